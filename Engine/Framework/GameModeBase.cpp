@@ -22,7 +22,7 @@ UClass*& DefaultGameModeClass() {
 
 AGameModeBase* GameModeOf(UWorld* World) { return World ? World->GetAuthGameMode<AGameModeBase>() : nullptr; }
 
-// The framework's part of world creation and of the net driver's logins.
+// The framework's part of world creation and of each server driver's logins.
 struct FGameModeHooks {
   FGameModeHooks() {
     FWorldDelegates::OnSetGameMode.AddLambda([](UWorld* World) {
@@ -33,24 +33,26 @@ struct FGameModeHooks {
       Params.ObjectFlags = RF_Transient;
       World->AuthorityGameMode = Cast<AGameModeBase>(World->SpawnActor(Class, static_cast<const FTransform*>(nullptr), Params));
     });
-    UNetDriver::SetLoginHandler([](UWorld* World, UNetConnection* Connection, const FString& Options, FString& OutError) -> AActor* {
-      AGameModeBase* GameMode = GameModeOf(World);
-      if (!GameMode) {
-        OutError = "The server has no game mode.";
-        return nullptr;
-      }
-      return GameMode->Login(Connection, Options, OutError);
-    });
-    UNetDriver::SetPostLoginHandler([](UWorld* World, UNetConnection* Connection) {
-      AGameModeBase* GameMode = GameModeOf(World);
-      auto* PC = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
-      if (GameMode && PC) GameMode->PostLogin(PC);
-    });
-    UNetDriver::SetLogoutHandler([](UWorld* World, UNetConnection* Connection) {
-      auto* PC = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
-      if (!PC) return;
-      if (AGameModeBase* GameMode = GameModeOf(World)) GameMode->Logout(PC);
-      PC->Destroy();
+    FNetDelegates::OnServerListening.AddLambda([](UNetDriver* Driver) {
+      Driver->SetLoginHandler([](UWorld* World, UNetConnection* Connection, const FString& Options, FString& OutError) -> AActor* {
+        AGameModeBase* GameMode = GameModeOf(World);
+        if (!GameMode) {
+          OutError = "The server has no game mode.";
+          return nullptr;
+        }
+        return GameMode->Login(Connection, Options, OutError);
+      });
+      Driver->SetPostLoginHandler([](UWorld* World, UNetConnection* Connection) {
+        AGameModeBase* GameMode = GameModeOf(World);
+        auto* PC = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
+        if (GameMode && PC) GameMode->PostLogin(PC);
+      });
+      Driver->SetLogoutHandler([](UWorld* World, UNetConnection* Connection) {
+        auto* PC = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
+        if (!PC) return;
+        if (AGameModeBase* GameMode = GameModeOf(World)) GameMode->Logout(PC);
+        PC->Destroy();
+      });
     });
   }
 };

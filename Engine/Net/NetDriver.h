@@ -26,16 +26,26 @@ class INetLink;
 class INetListener;
 class UFunction;
 class UNetConnection;
+class UNetDriver;
 class UWorld;
 struct FNetDriverInternals;
 
 // How the server admits a client: returns the actor that owns the connection (its player
-// controller) or none with a reason to refuse. The framework's game mode installs this.
+// controller) or none with a reason to refuse. Each server driver has its own; the framework
+// installs its game mode's when the driver starts listening (FNetDelegates).
 using FNetLoginHandler =
     std::function<AActor*(UWorld* World, UNetConnection* Connection, const FString& Options, FString& OutError)>;
 // Told after a login succeeded and the connection opened (calls to the client may flow), and
 // when a server connection closes, with its owning actor still alive.
 using FNetConnectionHandler = std::function<void(UWorld* World, UNetConnection* Connection)>;
+
+DECLARE_MULTICAST_DELEGATE_OneParam(FOnNetDriverEvent, UNetDriver*);
+class FNetDelegates {
+ public:
+  // A server driver has started listening, before any client is accepted: where the
+  // framework installs the driver's login handlers.
+  static FOnNetDriverEvent OnServerListening;
+};
 
 struct FNetDriverStats {
   // Bytes handed to the transport during the last net send, and in total.
@@ -94,9 +104,10 @@ class UNetDriver : public UObject {
   UObject* GetObjectFromGUID(FNetworkGUID GUID) const;
 
   // ---- Login (server) --------------------------------------------------------------------
-  static void SetLoginHandler(FNetLoginHandler Handler);
-  static void SetPostLoginHandler(FNetConnectionHandler Handler);
-  static void SetLogoutHandler(FNetConnectionHandler Handler);
+  // This driver's handlers; without a login handler every client is admitted with no owner.
+  void SetLoginHandler(FNetLoginHandler Handler);
+  void SetPostLoginHandler(FNetConnectionHandler Handler);
+  void SetLogoutHandler(FNetConnectionHandler Handler);
 
   const FNetDriverStats& GetStats() const { return Stats; }
 
@@ -110,6 +121,7 @@ class UNetDriver : public UObject {
   UNetConnection* CreateConnection(std::shared_ptr<INetLink> Link);
   void AttachToWorld();
   void DetachFromWorld();
+  void NotifyLogout(UNetConnection* Connection);
 
   TWeakObjectPtr<UWorld> World;
   bool bIsServer = false;
@@ -120,6 +132,9 @@ class UNetDriver : public UObject {
   FDelegateHandle DispatchHandle;
   FDelegateHandle FlushHandle;
   FNetDriverStats Stats;
+  FNetLoginHandler LoginHandler;
+  FNetConnectionHandler PostLoginHandler;
+  FNetConnectionHandler LogoutHandler;
 };
 
 namespace QD::Net {

@@ -1,0 +1,152 @@
+#pragma once
+// What the net driver keeps besides its public state, shared by its implementation files:
+// object ids (NetGUIDCache.cpp), sending (NetDriverSend.cpp), receiving
+// (NetDriverReceive.cpp) and remote calls (NetDriverRemoteCalls.cpp).
+
+#include <memory>
+
+#include "Core/CoreMinimal.h"
+#include "Net/BitArchive.h"
+#include "Net/NetConnectionState.h"
+#include "Net/NetDriver.h"
+#include "Net/NetSerialization.h"
+#include "Net/NetTransport.h"
+#include "Net/NetWireFormat.h"
+#include "Net/RepLayout.h"
+#include "Object/WeakObjectPtr.h"
+#include "World/EngineTypes.h"
+
+class AActor;
+class UClass;
+class UFunction;
+class UNetConnection;
+class UObject;
+class UWorld;
+struct FObjectNotifies;
+
+// One object of an actor as it stood at the actor's last replication pass, shared by every
+// connection: comparing against it once tells whether any connection can have something new.
+struct FNetObjectPassState {
+  FWeakObjectPtr Object;
+  std::shared_ptr<FRepShadowState> Shadow;
+  TArray<int32> FastArrayKeys;  // per layout command; INDEX_NONE for the others
+  // Per layout command: the bits of a shared value, written once per pass for every
+  // connection that needs it, and the pass they were written in.
+  TArray<FBitWriter> SharedBits;
+  TArray<uint32> SharedBitsPass;
+};
+
+struct FNetActorInfo {
+  double NextUpdateTime = 0.0;
+  bool bForceUpdate = false;
+  int32 DormancyFlushes = 0;
+  // Replication passes of this actor so far.
+  uint32 Pass = 0;
+  // What decides which objects travel and who may get what: owner, role, objects, switches.
+  TArray<uintptr_t> Signature;
+  TArray<FNetObjectPassState> Objects;
+};
+
+// Network ids of the objects one driver has named or been told of, both ways.
+class FNetGUIDCache {
+ public:
+  FNetworkGUID FindGUID(const UObject* Object) const;
+  UObject* FindObject(FNetworkGUID GUID) const;
+  // The object's id, handing out the next one when it has none.
+  FNetworkGUID AssignGUID(UObject* Object);
+  // Binds an id the server chose; the id's previous object loses it.
+  void MapGUID(FNetworkGUID GUID, UObject* Object);
+  void UnmapGUID(FNetworkGUID GUID);
+  // An object is being deleted: its id goes.
+  void ForgetObject(const FWeakObjectPtr& Object);
+
+ private:
+  TMap<FNetworkGUID, FWeakObjectPtr> GUIDToObject;
+  TMap<FWeakObjectPtr, FNetworkGUID> ObjectToGUID;
+  FNetworkGUID NextGUID = 1;
+};
+
+namespace QD::Net {
+// The topmost owner of an actor (the actor itself when it has none).
+AActor* TopOwner(const AActor* Actor);
+// The actor an object travels with: itself, a component's owner, a sub-object's outer actor.
+AActor* OwningActorOf(UObject* Object);
+FString ClassPathOf(const UClass* Class);
+UClass* ResolveClassPath(const FString& Path);
+}  // namespace QD::Net
+
+struct FNetDriverInternals {
+  explicit FNetDriverInternals(UNetDriver* InDriver);
+  ~FNetDriverInternals();
+  FNetDriverInternals(const FNetDriverInternals&) = delete;
+  FNetDriverInternals& operator=(const FNetDriverInternals&) = delete;
+
+  UNetDriver* Driver;
+  FNetGUIDCache GUIDs;
+  // Server.
+  TMap<FWeakObjectPtr, FNetActorInfo> ActorInfo;
+  TMap<FWeakObjectPtr, TArray<uint8>> ActiveOverrides;
+  // Reused by DetectActorChanges, which runs once per due actor.
+  TArray<UObject*> ScratchCandidates;
+  TArray<uintptr_t> ScratchSignature;
+  // Client.
+  TSet<FNetworkGUID> NetCreated;
+  TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
+  bool bWelcomed = false;
+  // Drops what the driver keeps about an object as it is deleted.
+  int32 DeletionListener = 0;
+
+  UWorld* World() const { return Driver->GetWorld(); }
+
+  FNetworkGUID FindGUID(const UObject* Object) const { return GUIDs.FindGUID(Object); }
+  UObject* FindObject(FNetworkGUID GUID) const { return GUIDs.FindObject(GUID); }
+  FNetworkGUID AssignGUID(UObject* Object) { return GUIDs.AssignGUID(Object); }
+  void MapGUID(FNetworkGUID GUID, UObject* Object) { GUIDs.MapGUID(GUID, Object); }
+  void UnmapGUID(FNetworkGUID GUID) { GUIDs.UnmapGUID(GUID); }
+  void OnObjectDeleted(UObject* Object);
+
+  // ---- Server side ----
+  void ReplicateActors(float DeltaSeconds);
+  bool IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth = 0) const;
+  ENetRole RoleFor(AActor* Actor, UNetConnection* Connection) const;
+  void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const;
+  // Info is the actor's pass state when written from a replication pass.
+  bool WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info = nullptr);
+  bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
+                       FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
+  void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);
+  void CallPreReplication(UObject* Object);
+  bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
+  bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
+
+  // ---- Both ----
+  void ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet);
+  void WriteRemoteCall(UNetConnection* Connection, UObject* Target, UFunction* Function, void* Parms);
+  void ReceiveRemoteCall(UNetConnection* Connection, FBitReader& Ar);
+  void SendPending(UNetConnection* Connection);
+  void HandleHello(UNetConnection* Connection, FBitReader& Ar);
+
+  // ---- Client side ----
+  void ReceiveActor(FBitReader& Ar);
+  void ReceiveDestroy(FBitReader& Ar, bool bDestroyed);
+  // Applies one object's values; its OnRep_ handlers are queued into Out, to run once every
+  // object of the update is applied.
+  bool ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection, TArray<FObjectNotifies>& Out);
+  static void RunNotifies(FObjectNotifies& Pending);
+  void DestroyNetObject(FNetworkGUID GUID);
+};
+
+// Resolves references for one connection: the server names only objects the peer has.
+class FConnectionPackageMap final : public FNetPackageMap {
+ public:
+  FConnectionPackageMap(FNetDriverInternals& InInternals, UNetConnection* InConnection)
+      : Internals(InInternals), Connection(InConnection) {}
+
+  bool SerializeObject(FBitArchive& Ar, UClass* ExpectedClass, UObject*& Object) override;
+
+ private:
+  bool Write(FBitArchive& Ar, UObject* Object);
+
+  FNetDriverInternals& Internals;
+  UNetConnection* Connection;
+};

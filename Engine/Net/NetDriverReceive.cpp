@@ -1,0 +1,433 @@
+#include <memory>
+
+#include "Net/NetConnection.h"
+#include "Net/NetDriver.h"
+#include "Net/NetDriverInternals.h"
+#include "Net/NetPropertySerializer.h"
+#include "Net/NetTransport.h"
+#include "Net/NetworkHooks.h"
+#include "Net/RemoteCall.h"
+#include "Object/Class.h"
+#include "Object/Property.h"
+#include "Object/UObjectGlobals.h"
+#include "World/ActorComponent.h"
+#include "World/Actor.h"
+#include "World/Level.h"
+#include "World/World.h"
+
+using namespace QD::Net;
+
+namespace {
+
+// A copy of a property's value (every element), for OnRep_ handlers that compare or take it.
+class FValueCopy {
+ public:
+  FValueCopy(const FProperty* InProperty, const void* Container) : Property(InProperty) {
+    Align = static_cast<std::size_t>(Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1);
+    Memory = ::operator new(static_cast<std::size_t>(Property->GetSize() > 0 ? Property->GetSize() : 1),
+                            std::align_val_t(Align));
+    for (int32 E = 0; E < Property->ArrayDim; ++E) {
+      Property->InitializeValue(At(E));
+      Property->CopySingleValue(At(E), Property->ContainerPtrToValuePtr<void>(Container, E));
+    }
+  }
+  ~FValueCopy() {
+    for (int32 E = 0; E < Property->ArrayDim; ++E) Property->DestroyValue(At(E));
+    ::operator delete(Memory, std::align_val_t(Align));
+  }
+  FValueCopy(const FValueCopy&) = delete;
+  FValueCopy& operator=(const FValueCopy&) = delete;
+  void* At(int32 Element) const { return static_cast<uint8*>(Memory) + Element * Property->GetElementSize(); }
+  bool Matches(const void* Container) const {
+    for (int32 E = 0; E < Property->ArrayDim; ++E) {
+      if (!Property->Identical(At(E), Property->ContainerPtrToValuePtr<void>(Container, E))) return false;
+    }
+    return true;
+  }
+
+ private:
+  const FProperty* Property;
+  std::size_t Align = 1;
+  void* Memory = nullptr;
+};
+
+}  // namespace
+
+// The OnRep_ handlers one object owes after an update, with the values from before it.
+struct FPendingNotify {
+  const FRepLayoutCmd* Cmd = nullptr;
+  std::unique_ptr<FValueCopy> Old;
+};
+struct FObjectNotifies {
+  FWeakObjectPtr Object;
+  TArray<FPendingNotify> Notifies;
+};
+
+// ---- Packets -----------------------------------------------------------------------------
+
+void UNetDriver::TickDispatch(float DeltaSeconds) {
+  if (bIsServer && Listener) {
+    TArray<std::shared_ptr<INetLink>> NewLinks;
+    Listener->AcceptNewLinks(NewLinks);
+    for (auto& Link : NewLinks) ClientConnections.push_back(CreateConnection(std::move(Link)));
+  }
+  TArray<UNetConnection*> Connections = bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection};
+  for (UNetConnection* Connection : Connections) {
+    if (!Connection || Connection->IsClosed()) continue;
+    TArray<FNetPacket> Packets;
+    Connection->Link->Receive(Packets);
+    for (const FNetPacket& Packet : Packets) {
+      if (Connection->IsClosed()) break;
+      Internals->ProcessPacket(Connection, Packet);
+    }
+    if (!Connection->Link->IsOpen() && !Connection->IsClosed()) {
+      UE_LOG(LogNet, Log, "Connection closed by the peer.");
+      if (bIsServer) NotifyLogout(Connection);
+      Connection->Close();
+    }
+  }
+}
+
+void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet) {
+  FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
+  while (Ar.GetBitsLeft() >= 8 && !Connection->IsClosed()) {
+    uint8 Type = 0;
+    Ar << Type;
+    const ENetMessage Message = static_cast<ENetMessage>(Type);
+    if (Message == ENetMessage::End) break;
+    const bool bServer = Driver->IsServer();
+    // A peer may only send what its side sends; anything else ends the packet.
+    const bool bAllowed = bServer ? (Message == ENetMessage::Hello || Message == ENetMessage::RemoteCall)
+                                  : (Message != ENetMessage::Hello);
+    if (!bAllowed) {
+      Ar.SetError();
+      break;
+    }
+    if (bServer && Message != ENetMessage::Hello && Connection->GetConnectionState() != ENetConnectionState::Open) {
+      Ar.SetError();
+      break;
+    }
+    switch (Message) {
+      case ENetMessage::Hello:
+        HandleHello(Connection, Ar);
+        break;
+      case ENetMessage::Welcome:
+        bWelcomed = true;
+        Connection->State = ENetConnectionState::Open;
+        break;
+      case ENetMessage::Refused: {
+        FString Reason;
+        Ar << Reason;
+        UE_LOG(LogNet, Warning, "The server refused the login: %s", *Reason);
+        Connection->Close();
+        break;
+      }
+      case ENetMessage::Actor:
+        ReceiveActor(Ar);
+        break;
+      case ENetMessage::DestroyActor:
+        ReceiveDestroy(Ar, true);
+        break;
+      case ENetMessage::CloseActor:
+        ReceiveDestroy(Ar, false);
+        break;
+      case ENetMessage::RemoteCall:
+        ReceiveRemoteCall(Connection, Ar);
+        break;
+      case ENetMessage::End:
+        break;
+    }
+    if (Ar.IsError()) break;
+  }
+  if (Ar.IsError()) {
+    ++Driver->Stats.MalformedPackets;
+    UE_LOG(LogNet, Warning, "Dropped the rest of a malformed packet.");
+  }
+}
+
+void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar) {
+  uint32 Version = 0;
+  FString Options;
+  Ar << Version << Options;
+  if (Ar.IsError()) return;
+  if (Connection->GetConnectionState() != ENetConnectionState::Pending) return;
+  FBitWriter& Out = Connection->GetState().Reliable;
+  auto Refuse = [&](const FString& Reason) {
+    UE_LOG(LogNet, Warning, "Refused a login: %s", *Reason);
+    WriteMessageType(Out, ENetMessage::Refused);
+    FString Copy = Reason;
+    Out << Copy;
+    SendPending(Connection);
+    Connection->Close();
+  };
+  if (Version != ProtocolVersion) {
+    Refuse("The client speaks another protocol version.");
+    return;
+  }
+  Connection->RequestOptions = Options;
+  AActor* Owner = nullptr;
+  if (Driver->LoginHandler) {
+    FString Error;
+    Owner = Driver->LoginHandler(World(), Connection, Options, Error);
+    if (!Owner) {
+      Refuse(Error.empty() ? FString("Login failed.") : Error);
+      return;
+    }
+  }
+  Connection->SetOwningActor(Owner);
+  Connection->State = ENetConnectionState::Open;
+  WriteMessageType(Out, ENetMessage::Welcome);
+  if (Driver->PostLoginHandler) Driver->PostLoginHandler(World(), Connection);
+}
+// ---- Client: actors ------------------------------------------------------------------------
+
+void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
+  UWorld* W = World();
+  uint32 ActorGUID = 0;
+  Ar.SerializeIntPacked(ActorGUID);
+  const bool bOpening = Ar.ReadBit();
+  FString ClassPath;
+  FName Name;
+  bool bStable = false, bConnectionOwner = false;
+  FVector Location;
+  FRotator Rotation;
+  if (bOpening) {
+    Ar << ClassPath << Name;
+    bStable = Ar.ReadBit();
+    bConnectionOwner = Ar.ReadBit();
+    Ar << Location.X << Location.Y << Location.Z << Rotation.Pitch << Rotation.Yaw << Rotation.Roll;
+  }
+  uint32 RoleValue = ROLE_SimulatedProxy;
+  const bool bRoleChanged = Ar.ReadBit();
+  if (bRoleChanged) Ar.SerializeInt(RoleValue, ROLE_MAX);
+  if (Ar.IsError() || !W) return;
+
+  AActor* Actor = nullptr;
+  bool bSpawnedHere = false;
+  if (bOpening) {
+    UClass* Class = ResolveClassPath(ClassPath);
+    if (!Class || !Class->IsChildOf(AActor::StaticClass()) || !Class->CanBeInstantiated()) {
+      UE_LOG(LogNet, Warning, "Cannot open actor %s: unknown actor class %s.", *Name.ToString(), *ClassPath);
+    } else if (bStable) {
+      // Each machine made this actor itself under the same name: pair them.
+      AActor* Found = W->PersistentLevel ? Cast<AActor>(StaticFindObjectFast(AActor::StaticClass(), W->PersistentLevel, Name))
+                                         : nullptr;
+      if (Found && Found->GetClass() != Class) {
+        UE_LOG(LogNet, Warning, "Cannot pair actor %s: it is a %s here and a %s on the server.", *Name.ToString(),
+               *Found->GetClass()->GetName(), *Class->GetName());
+      } else if (Found) {
+        Actor = Found;
+      } else {
+        FActorSpawnParameters Params;
+        Params.Name = Name;
+        Params.NameMode = ESpawnActorNameMode::Required_ReturnNull;
+        Params.bRemoteOwned = true;
+        Params.bNoFail = true;
+        Actor = W->SpawnActor(Class, &Location, &Rotation, Params);
+        bSpawnedHere = Actor != nullptr;
+      }
+    } else {
+      FActorSpawnParameters Params;
+      Params.Name = Name;
+      Params.NameMode = ESpawnActorNameMode::Requested;
+      Params.bRemoteOwned = true;
+      Params.bNoFail = true;
+      Actor = W->SpawnActor(Class, &Location, &Rotation, Params);
+      bSpawnedHere = Actor != nullptr;
+    }
+    if (Actor) {
+      MapGUID(ActorGUID, Actor);
+      if (bSpawnedHere) NetCreated.insert(ActorGUID);
+      if (bConnectionOwner && Driver->ServerConnection) Driver->ServerConnection->SetOwningActor(Actor);
+    }
+  } else {
+    Actor = Cast<AActor>(FindObject(ActorGUID));
+  }
+  if (Actor && bRoleChanged) {
+    Actor->SetRole(static_cast<ENetRole>(RoleValue));
+    Actor->SetRemoteRoleForBackwardsCompat(ROLE_Authority);
+  }
+
+  // Object blocks: the actor, its replicated components and sub-objects.
+  TArray<FObjectNotifies> Notifies;
+  while (!Ar.IsError() && Ar.ReadBit()) {
+    uint32 ObjectGUID = 0;
+    Ar.SerializeIntPacked(ObjectGUID);
+    const bool bNew = Ar.ReadBit();
+    FString ObjectClassPath;
+    FName ObjectName;
+    uint32 OuterGUID = 0;
+    const bool bIsActor = ObjectGUID == ActorGUID;
+    if (bNew && !bIsActor) {
+      Ar << ObjectClassPath << ObjectName;
+      Ar.SerializeIntPacked(OuterGUID);
+    }
+    FBitWriter Block;
+    if (!ReadBlock(Ar, Block)) break;
+
+    UObject* Target = nullptr;
+    if (bIsActor) {
+      Target = Actor;
+    } else if (bNew && Actor) {
+      UObject* Outer = FindObject(OuterGUID);
+      if (!Outer) Outer = Actor;
+      UClass* Class = ResolveClassPath(ObjectClassPath);
+      UObject* Found = StaticFindObjectFast(UObject::StaticClass(), Outer, ObjectName);
+      if (!Class || !Class->CanBeInstantiated()) {
+        UE_LOG(LogNet, Warning, "Cannot create sub-object %s: unknown class %s.", *ObjectName.ToString(), *ObjectClassPath);
+      } else if (Found && Found->GetClass() != Class) {
+        UE_LOG(LogNet, Warning, "Cannot pair sub-object %s: it is a %s here and a %s on the server.",
+               *ObjectName.ToString(), *Found->GetClass()->GetName(), *Class->GetName());
+      } else if (Found) {
+        Target = Found;
+      } else if (Class->IsChildOf(UActorComponent::StaticClass())) {
+        auto* Component = NewObject<UActorComponent>(Actor, Class, ObjectName);
+        if (Component) {
+          Component->RegisterComponent();
+          NetCreated.insert(ObjectGUID);
+        }
+        Target = Component;
+      } else {
+        Target = NewObject<UObject>(Outer, Class, ObjectName);
+        if (Target) NetCreated.insert(ObjectGUID);
+      }
+      if (Target) {
+        MapGUID(ObjectGUID, Target);
+        AddUnique(ActorSubObjects[ActorGUID], ObjectGUID);
+      }
+    } else if (!bNew) {
+      Target = FindObject(ObjectGUID);
+    }
+    if (!Target) continue;
+    FBitReader BlockReader(Block.GetData(), Block.GetNumBits());
+    if (!ReadProperties(BlockReader, Target, Driver->ServerConnection, Notifies)) {
+      UE_LOG(LogNet, Warning, "Malformed properties for %s.", *Target->GetName());
+    }
+  }
+  // Every value of the update is in place: now the handlers, object by object.
+  for (FObjectNotifies& Pending : Notifies) RunNotifies(Pending);
+  Notifies.clear();
+  uint32 NumRemoved = 0;
+  Ar.SerializeIntPacked(NumRemoved);
+  for (uint32 I = 0; I < NumRemoved && !Ar.IsError(); ++I) {
+    uint32 RemovedGUID = 0;
+    Ar.SerializeIntPacked(RemovedGUID);
+    const bool bDestroyed = Ar.ReadBit();
+    if (Ar.IsError()) break;
+    if (bDestroyed || NetCreated.contains(RemovedGUID)) DestroyNetObject(RemovedGUID);
+    UnmapGUID(RemovedGUID);
+    if (auto It = ActorSubObjects.find(ActorGUID); It != ActorSubObjects.end()) RemoveAll(It.value(), RemovedGUID);
+  }
+  if (bSpawnedHere && Actor && IsValid(Actor)) Actor->PostNetInit();
+}
+
+void FNetDriverInternals::DestroyNetObject(FNetworkGUID GUID) {
+  UObject* Object = FindObject(GUID);
+  NetCreated.erase(GUID);
+  if (!IsValid(Object)) return;
+  if (auto* Actor = Cast<AActor>(Object)) {
+    Actor->Destroy(true);
+  } else if (auto* Component = Cast<UActorComponent>(Object)) {
+    Component->DestroyComponent();
+  } else {
+    Object->MarkAsGarbage();
+  }
+}
+
+void FNetDriverInternals::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
+  uint32 GUID = 0;
+  Ar.SerializeIntPacked(GUID);
+  if (Ar.IsError()) return;
+  if (auto It = ActorSubObjects.find(GUID); It != ActorSubObjects.end()) {
+    for (FNetworkGUID Sub : It->second) {
+      if (NetCreated.contains(Sub)) NetCreated.erase(Sub);
+      UnmapGUID(Sub);
+    }
+    ActorSubObjects.erase(It);
+  }
+  // Actors this client made for itself (stable names) stay; the server only stops sending.
+  const bool bOurs = NetCreated.contains(GUID);
+  if (bOurs || bDestroyed) {
+    if (bOurs) DestroyNetObject(GUID);
+  }
+  UnmapGUID(GUID);
+}
+
+bool FNetDriverInternals::ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection,
+                                         TArray<FObjectNotifies>& Out) {
+  const FRepLayout& Layout = FRepLayout::Get(Object->GetClass());
+  auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object);
+  if (Hooks) Hooks->PreNetReceive();
+  TArray<FPendingNotify> Notifies;
+  FConnectionPackageMap Map(*this, Connection);
+  bool bOk = true;
+  while (true) {
+    uint32 Header = 0;
+    Ar.SerializeIntPacked(Header);
+    if (Ar.IsError()) {
+      bOk = false;
+      break;
+    }
+    if (Header == 0) break;
+    const int32 Index = static_cast<int32>(Header) - 1;
+    if (Index >= Num(Layout.Cmds)) {
+      Ar.SetError();
+      bOk = false;
+      break;
+    }
+    const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+    if (Cmd.Delta) {
+      FBitWriter DeltaBits;
+      if (!ReadBlock(Ar, DeltaBits)) {
+        bOk = false;
+        break;
+      }
+      FBitReader Delta(DeltaBits.GetData(), DeltaBits.GetNumBits());
+      FNetDeltaSerializeInfo Info;
+      Info.Reader = &Delta;
+      Info.Map = &Map;
+      Info.Object = Object;
+      if (!Cmd.Delta(Cmd.Property->ContainerPtrToValuePtr<void>(Object), Info) || Delta.IsError()) {
+        bOk = false;
+        break;
+      }
+      if (Cmd.RepNotify) Notifies.push_back({&Cmd, nullptr});
+      continue;
+    }
+    std::unique_ptr<FValueCopy> Old;
+    if (Cmd.RepNotify) Old = std::make_unique<FValueCopy>(Cmd.Property, Object);
+    FNetSerializeContext Ctx{&Map};
+    FNetPropertySerializer::ReadProperty(Ar, Cmd.Property, Object, Ctx);
+    if (Ar.IsError()) {
+      bOk = false;
+      break;
+    }
+    if (Cmd.RepNotify && (Cmd.NotifyCondition == REPNOTIFY_Always || !Old->Matches(Object))) {
+      // One notification per property per update, with the value from before the update.
+      bool bQueued = false;
+      for (const auto& Pending : Notifies) bQueued |= Pending.Cmd == &Cmd;
+      if (!bQueued) Notifies.push_back({&Cmd, std::move(Old)});
+    }
+  }
+  if (Hooks) Hooks->PostNetReceive();
+  FObjectNotifies& Pending = Out.emplace_back();
+  Pending.Object = Object;
+  Pending.Notifies = std::move(Notifies);
+  return bOk;
+}
+
+void FNetDriverInternals::RunNotifies(FObjectNotifies& Pending) {
+  UObject* Object = Pending.Object.Get();
+  if (!IsValid(Object)) return;
+  for (FPendingNotify& Notify : Pending.Notifies) {
+    UFunction* Function = Notify.Cmd->RepNotify;
+    if (!IsValid(Object)) return;
+    QD::Net::FParmsBlock Parms(Function);
+    if (Notify.Cmd->bNotifyTakesOldValue && Notify.Old) {
+      const FProperty* Parm = Function->GetOwnProperties().front();
+      Parm->CopySingleValue(Parm->ContainerPtrToValuePtr<void>(Parms.Get()), Notify.Old->At(0));
+    }
+    Function->Invoke(Object, Parms.Get());
+  }
+  if (auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object); Hooks && IsValid(Object)) Hooks->PostRepNotifies();
+}

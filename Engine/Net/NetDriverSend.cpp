@@ -1,0 +1,542 @@
+#include <cmath>
+#include <memory>
+
+#include "Net/FastArraySerializer.h"
+#include "Net/NetConnection.h"
+#include "Net/NetDriver.h"
+#include "Net/NetDriverInternals.h"
+#include "Net/NetPropertySerializer.h"
+#include "Net/NetTransport.h"
+#include "Net/NetworkHooks.h"
+#include "Net/ReplicatedSubObjects.h"
+#include "Object/Class.h"
+#include "Object/UObjectGlobals.h"
+#include "Object/Property.h"
+#include "World/ActorComponent.h"
+#include "World/Actor.h"
+#include "World/Level.h"
+#include "World/World.h"
+
+using namespace QD::Net;
+
+namespace {
+
+bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
+  switch (Condition) {
+    case COND_None:
+    case COND_Custom:
+    case COND_Dynamic:
+    case COND_SkipReplay:
+      return true;
+    case COND_InitialOnly:
+      return bInitial;
+    case COND_OwnerOnly:
+    case COND_ReplayOrOwner:
+      return bOwner;
+    case COND_SkipOwner:
+      return !bOwner;
+    case COND_SimulatedOnly:
+    case COND_SimulatedOrPhysics:
+    case COND_SimulatedOnlyNoReplay:
+    case COND_SimulatedOrPhysicsNoReplay:
+      return Role == ROLE_SimulatedProxy;
+    case COND_AutonomousOnly:
+      return Role == ROLE_AutonomousProxy;
+    case COND_InitialOrOwner:
+      return bInitial || bOwner;
+    case COND_ReplayOnly:
+    case COND_Never:
+    case COND_Max:
+      return false;
+  }
+  return false;
+}
+bool MatchesShadow(const FProperty* Property, const void* Container, const void* Shadow) {
+  for (int32 E = 0; E < Property->ArrayDim; ++E) {
+    const void* S = static_cast<const uint8*>(Shadow) + E * Property->GetElementSize();
+    if (!Property->Identical(S, Property->ContainerPtrToValuePtr<void>(Container, E))) return false;
+  }
+  return true;
+}
+
+void CopyToShadow(const FProperty* Property, const void* Container, void* Shadow) {
+  for (int32 E = 0; E < Property->ArrayDim; ++E) {
+    Property->CopySingleValue(static_cast<uint8*>(Shadow) + E * Property->GetElementSize(),
+                              Property->ContainerPtrToValuePtr<void>(Container, E));
+  }
+}
+// Records PreReplication's switches for the driver.
+class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
+ public:
+  explicit FChangedPropertyTracker(FNetDriverInternals& InInternals) : Internals(InInternals) {}
+  void SetCustomIsActiveOverride(UObject* OwningObject, int32 RepIndex, bool bIsActive) override {
+    if (!OwningObject || RepIndex < 0) return;
+    const FRepLayout& Layout = FRepLayout::Get(OwningObject->GetClass());
+    if (RepIndex >= Num(Layout.Cmds)) return;
+    TArray<uint8>& Flags = Internals.ActiveOverrides[FWeakObjectPtr(OwningObject)];
+    if (Flags.size() != Layout.Cmds.size()) Flags.assign(Layout.Cmds.size(), 1);
+    Flags[static_cast<std::size_t>(RepIndex)] = bIsActive ? 1 : 0;
+  }
+
+ private:
+  FNetDriverInternals& Internals;
+};
+
+}  // namespace
+// ---- Send --------------------------------------------------------------------------------
+
+void UNetDriver::TickFlush(float DeltaSeconds) {
+  uint64 BytesBefore = 0;
+  for (UNetConnection* C : bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection}) {
+    if (C) BytesBefore += C->GetBytesSent();
+  }
+  if (bIsServer) Internals->ReplicateActors(DeltaSeconds);
+  uint64 BytesAfter = 0;
+  for (UNetConnection* C : bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection}) {
+    if (!C) continue;
+    if (!C->IsClosed()) Internals->SendPending(C);
+    BytesAfter += C->GetBytesSent();
+  }
+  Stats.BytesSentLastFlush = BytesAfter - BytesBefore;
+  Stats.TotalBytesSent += Stats.BytesSentLastFlush;
+  if (bIsServer) std::erase_if(ClientConnections, [](UNetConnection* C) {
+    if (!C->IsClosed()) return false;
+    C->MarkAsGarbage();
+    return true;
+  });
+}
+
+void FNetDriverInternals::SendPending(UNetConnection* Connection) {
+  FNetConnectionState& State = Connection->GetState();
+  // Reliable traffic first: an unreliable call may name an actor this packet opens.
+  if (State.Reliable.GetNumBits() > 0) {
+    TArray<uint8> Bytes = State.Reliable.GetBuffer();
+    State.Reliable.Reset();
+    Connection->Link->Send(ENetLane::Reliable, std::move(Bytes));
+  }
+  for (FBitWriter& Call : State.Unreliable) {
+    TArray<uint8> Bytes = Call.GetBuffer();
+    Connection->Link->Send(ENetLane::Unreliable, std::move(Bytes));
+  }
+  State.Unreliable.clear();
+}
+
+bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
+  AActor* Viewer = Connection->GetOwningActor();
+  if (Actor->bAlwaysRelevant) return true;
+  if (!Viewer) return false;
+  if (Actor == Viewer || Connection->OwnsActor(Actor)) return true;
+  if (Actor->bNetUseOwnerRelevancy && Actor->GetOwner() && Depth < 8) {
+    return IsRelevant(Actor->GetOwner(), Connection, Depth + 1);
+  }
+  if (Actor->bOnlyRelevantToOwner) return false;
+  const INetViewer* ViewerHook = dynamic_cast<const INetViewer*>(Viewer);
+  const FVector ViewLocation = ViewerHook ? ViewerHook->GetNetViewLocation() : Viewer->GetActorLocation();
+  const FVector Delta = Actor->GetActorLocation() - ViewLocation;
+  const double DistSquared = Delta.X * Delta.X + Delta.Y * Delta.Y + Delta.Z * Delta.Z;
+  return DistSquared < static_cast<double>(Actor->NetCullDistanceSquared);
+}
+
+ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection) const {
+  ENetRole Role = Actor->GetRemoteRole();
+  if (Role == ROLE_None || Role == ROLE_Authority) Role = ROLE_SimulatedProxy;
+  // Only the owning client drives an autonomous proxy; everyone else simulates it.
+  if (Role == ROLE_AutonomousProxy && !Connection->OwnsActor(Actor)) Role = ROLE_SimulatedProxy;
+  return Role;
+}
+
+void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const {
+  Out.push_back(Actor);
+  TArray<UActorComponent*> Components;
+  Actor->GetComponents(Components);
+  for (UActorComponent* Component : Components) {
+    if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Out.push_back(Component);
+  }
+  const bool bOwner = Connection->OwnsActor(Actor);
+  const ENetRole Role = RoleFor(Actor, Connection);
+  for (const FReplicatedSubObjectInfo& Info : QD::Net::GetReplicatedSubObjects(Actor)) {
+    UObject* SubObject = Info.SubObject.Get();
+    if (!SubObject || !SubObject->IsSupportedForNetworking()) continue;
+    if (UActorComponent* Component = Info.Component.Get()) {
+      if (!Component->GetIsReplicated()) continue;
+    }
+    if (Info.Condition != COND_None && !ConditionAllows(Info.Condition, false, bOwner, Role) &&
+        Info.Condition != COND_InitialOnly) {
+      continue;
+    }
+    if (!Contains(Out, SubObject)) Out.push_back(SubObject);
+  }
+}
+
+bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info) {
+  // Every object that may travel with the actor, before any connection's conditions.
+  TArray<UObject*>& Candidates = ScratchCandidates;
+  TArray<uintptr_t>& Signature = ScratchSignature;
+  Candidates.clear();
+  Signature.clear();
+  Signature.push_back(reinterpret_cast<uintptr_t>(TopOwner(Actor)));
+  Signature.push_back(static_cast<uintptr_t>(Actor->GetRemoteRole()));
+  Candidates.push_back(Actor);
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
+  });
+  for (const FReplicatedSubObjectInfo& Entry : QD::Net::GetReplicatedSubObjects(Actor)) {
+    UObject* SubObject = Entry.SubObject.Get();
+    UActorComponent* Component = Entry.Component.Get();
+    const bool bTravels = SubObject && SubObject->IsSupportedForNetworking() && (!Component || Component->GetIsReplicated());
+    Signature.push_back(reinterpret_cast<uintptr_t>(SubObject));
+    Signature.push_back(static_cast<uintptr_t>(Entry.Condition) << 1 | (bTravels ? 1 : 0));
+    if (bTravels && !Contains(Candidates, static_cast<UObject*>(SubObject))) Candidates.push_back(SubObject);
+  }
+  for (UObject* Object : Candidates) {
+    Signature.push_back(reinterpret_cast<uintptr_t>(Object));
+    auto It = ActiveOverrides.find(FWeakObjectPtr(Object));
+    if (It == ActiveOverrides.end()) continue;
+    for (uint8 bActive : It->second) Signature.push_back(bActive);
+  }
+  bool bChanged = Signature != Info.Signature;
+  if (bChanged) std::swap(Info.Signature, Signature);
+
+  // The same objects as last pass, in the same order, is the usual case: keep them in place.
+  bool bSameObjects = Info.Objects.size() == Candidates.size();
+  for (std::size_t I = 0; bSameObjects && I < Candidates.size(); ++I) {
+    bSameObjects = Info.Objects[I].Object.Get(true) == Candidates[I];
+  }
+  TArray<FNetObjectPassState> Kept;
+  if (!bSameObjects) Kept.reserve(Candidates.size());
+  // Values against the last pass, all of them, so the pass state stays current.
+  for (std::size_t CandidateIndex = 0; CandidateIndex < Candidates.size(); ++CandidateIndex) {
+    UObject* Object = Candidates[CandidateIndex];
+    const FRepLayout& Layout = FRepLayout::Get(Object->GetClass());
+    FNetObjectPassState* StatePtr = nullptr;
+    if (bSameObjects) {
+      StatePtr = &Info.Objects[CandidateIndex];
+    } else {
+      FNetObjectPassState* Found = nullptr;
+      for (FNetObjectPassState& Previous : Info.Objects) {
+        if (Previous.Object.Get(true) == Object) Found = &Previous;
+      }
+      if (Found) {
+        Kept.push_back(std::move(*Found));
+      } else {
+        FNetObjectPassState Fresh;
+        Fresh.Object = Object;
+        Fresh.Shadow = std::make_shared<FRepShadowState>(Layout, Object->GetClass()->GetDefaultObject());
+        Fresh.FastArrayKeys.assign(Layout.Cmds.size(), INDEX_NONE);
+        Fresh.SharedBits.resize(Layout.Cmds.size());
+        Fresh.SharedBitsPass.assign(Layout.Cmds.size(), 0);
+        Kept.push_back(std::move(Fresh));
+      }
+      StatePtr = &Kept.back();
+    }
+    FNetObjectPassState& State = *StatePtr;
+    for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
+      const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+      if (Cmd.Delta) {
+        if (!Cmd.bFastArray) {
+          // A custom delta can only tell per connection.
+          bChanged = true;
+          continue;
+        }
+        const auto* Array = static_cast<const FFastArraySerializer*>(Cmd.Property->ContainerPtrToValuePtr<void>(Object));
+        int32& Key = State.FastArrayKeys[static_cast<std::size_t>(Index)];
+        if (Key != Array->GetArrayReplicationKey()) {
+          Key = Array->GetArrayReplicationKey();
+          bChanged = true;
+        }
+        continue;
+      }
+      void* ShadowValue = State.Shadow->GetValue(Index);
+      if (!MatchesShadow(Cmd.Property, Object, ShadowValue)) {
+        CopyToShadow(Cmd.Property, Object, ShadowValue);
+        bChanged = true;
+      }
+    }
+  }
+  if (!bSameObjects) {
+    bChanged = true;
+    Info.Objects = std::move(Kept);
+  }
+  return bChanged;
+}
+
+void FNetDriverInternals::CallPreReplication(UObject* Object) {
+  if (auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object)) {
+    FChangedPropertyTracker Tracker(*this);
+    Hooks->PreReplication(Tracker);
+  }
+}
+
+bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State,
+                                          UNetConnection* Connection, FNetObjectPassState* PassState, uint32 Pass,
+                                          bool bOwner, ENetRole Role) {
+  FRepShadowState& Shadow = *State.Shadow;
+  const FRepLayout& Layout = Shadow.Layout;
+  const bool bInitial = !State.bInitialSent;
+  const TArray<uint8>* Overrides = nullptr;
+  auto OverrideIt = ActiveOverrides.find(FWeakObjectPtr(Object));
+  if (OverrideIt != ActiveOverrides.end() && OverrideIt->second.size() == Layout.Cmds.size()) Overrides = &OverrideIt->second;
+  FConnectionPackageMap Map(*this, Connection);
+  bool bWrote = false;
+  bool bPendingResend = false;
+  for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
+    const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+    if (!ConditionAllows(Cmd.Condition, bInitial, bOwner, Role)) continue;
+    if (Overrides && !(*Overrides)[static_cast<std::size_t>(Index)]) continue;
+    uint32 Header = static_cast<uint32>(Index + 1);
+    if (Cmd.Delta) {
+      FBitWriter Delta;
+      std::shared_ptr<INetDeltaBaseState> NewState;
+      FNetDeltaSerializeInfo Info;
+      Info.Writer = &Delta;
+      Info.Map = &Map;
+      Info.OldState = Shadow.DeltaStates[static_cast<std::size_t>(Index)].get();
+      Info.NewState = &NewState;
+      Info.bIsInitial = bInitial;
+      Info.Object = Object;
+      const bool bChanged = Cmd.Delta(Cmd.Property->ContainerPtrToValuePtr<void>(Object), Info);
+      if (NewState) Shadow.DeltaStates[static_cast<std::size_t>(Index)] = NewState;
+      bPendingResend |= Info.bOutHasUnmapped;
+      if (bChanged) {
+        UE_LOG(LogRep, VeryVerbose, "Sending delta %s.%s", *Object->GetName(), *Cmd.Property->GetName());
+        Out.SerializeIntPacked(Header);
+        WriteBlock(Out, Delta);
+        bWrote = true;
+      }
+      continue;
+    }
+    void* ShadowValue = Shadow.GetValue(Index);
+    if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && MatchesShadow(Cmd.Property, Object, ShadowValue)) continue;
+    UE_LOG(LogRep, VeryVerbose, "Sending %s.%s", *Object->GetName(), *Cmd.Property->GetName());
+    Out.SerializeIntPacked(Header);
+    if (PassState && Cmd.bSharedBits) {
+      // The value is the same for every connection during one pass.
+      FBitWriter& Bits = PassState->SharedBits[static_cast<std::size_t>(Index)];
+      uint32& BitsPass = PassState->SharedBitsPass[static_cast<std::size_t>(Index)];
+      if (BitsPass != Pass) {
+        Bits.Reset();
+        FNetSerializeContext SharedCtx{&Map};
+        FNetPropertySerializer::WriteProperty(Bits, Cmd.Property, Object, SharedCtx);
+        BitsPass = Pass;
+      }
+      Out.AppendBits(Bits);
+      CopyToShadow(Cmd.Property, Object, ShadowValue);
+      Shadow.ForceResend[static_cast<std::size_t>(Index)] = 0;
+      bWrote = true;
+      continue;
+    }
+    FNetSerializeContext Ctx{&Map};
+    FNetPropertySerializer::WriteProperty(Out, Cmd.Property, Object, Ctx);
+    CopyToShadow(Cmd.Property, Object, ShadowValue);
+    Shadow.ForceResend[static_cast<std::size_t>(Index)] = Ctx.bHasUnmapped ? 1 : 0;
+    bWrote = true;
+  }
+  uint32 End = 0;
+  Out.SerializeIntPacked(End);
+  State.bInitialSent = true;
+  for (uint8 Resend : Shadow.ForceResend) bPendingResend |= Resend != 0;
+  State.bPendingResend = bPendingResend;
+  return bWrote;
+}
+
+bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info) {
+  FNetConnectionState& ConnState = Connection->GetState();
+  const FNetworkGUID ActorGUID = AssignGUID(Actor);
+  FActorChannelState& Channel = ConnState.ActorChannels[ActorGUID];
+  if (bOpening) {
+    Channel = FActorChannelState();
+    Channel.ActorGUID = ActorGUID;
+    Channel.Actor = Actor;
+    ConnState.KnownGUIDs.insert(ActorGUID);
+  }
+  const bool bOwner = Connection->OwnsActor(Actor);
+  const ENetRole Role = RoleFor(Actor, Connection);
+
+  FBitWriter Msg;
+  WriteMessageType(Msg, ENetMessage::Actor);
+  uint32 GUID = ActorGUID;
+  Msg.SerializeIntPacked(GUID);
+  Msg.WriteBit(bOpening);
+  if (bOpening) {
+    FString ClassPath = ClassPathOf(Actor->GetClass());
+    FName Name = Actor->GetFName();
+    Msg << ClassPath << Name;
+    Msg.WriteBit(Actor->IsNameStableForNetworking());
+    Msg.WriteBit(Actor == Connection->GetOwningActor());
+    FVector Location = Actor->GetActorLocation();
+    FRotator Rotation = Actor->GetActorRotation();
+    Msg << Location.X << Location.Y << Location.Z << Rotation.Pitch << Rotation.Yaw << Rotation.Roll;
+  }
+  const bool bRoleChanged = bOpening || Channel.SentRole != Role;
+  Msg.WriteBit(bRoleChanged);
+  if (bRoleChanged) {
+    uint32 RoleValue = static_cast<uint32>(Role);
+    Msg.SerializeInt(RoleValue, ROLE_MAX);
+    Channel.SentRole = Role;
+  }
+
+  TArray<UObject*> Objects;
+  GatherObjects(Actor, Connection, Objects);
+  bool bAnyObject = false;
+  TArray<FNetworkGUID> Present;
+  for (UObject* Object : Objects) {
+    const FNetworkGUID ObjectGUID = AssignGUID(Object);
+    Present.push_back(ObjectGUID);
+    FNetObjectChannelState* State = Channel.FindObject(ObjectGUID);
+    if (!State) {
+      Channel.Objects.emplace_back();
+      State = &Channel.Objects.back();
+      State->GUID = ObjectGUID;
+      State->Object = Object;
+      State->Shadow = std::make_unique<FRepShadowState>(FRepLayout::Get(Object->GetClass()),
+                                                        Object->GetClass()->GetDefaultObject());
+    }
+    const bool bNew = !State->bInitialSent;
+    FBitWriter Block;
+    FNetObjectPassState* PassState = nullptr;
+    if (Info) {
+      for (FNetObjectPassState& Candidate : Info->Objects) {
+        if (Candidate.Object.Get(true) == Object) PassState = &Candidate;
+      }
+    }
+    const bool bChanged =
+        WriteProperties(Block, Object, *State, Connection, PassState, Info ? Info->Pass : 0, bOwner, Role);
+    if (!bNew && !bChanged) continue;
+    Msg.WriteBit(true);
+    uint32 ObjectGUIDValue = ObjectGUID;
+    Msg.SerializeIntPacked(ObjectGUIDValue);
+    Msg.WriteBit(bNew);
+    if (bNew && Object != Actor) {
+      FString ClassPath = ClassPathOf(Object->GetClass());
+      FName Name = Object->GetFName();
+      uint32 OuterGUID = FindGUID(Object->GetOuter());
+      if (!ConnState.KnownGUIDs.contains(OuterGUID)) OuterGUID = ActorGUID;
+      Msg << ClassPath << Name;
+      Msg.SerializeIntPacked(OuterGUID);
+    }
+    WriteBlock(Msg, Block);
+    ConnState.KnownGUIDs.insert(ObjectGUID);
+    bAnyObject = true;
+  }
+  Msg.WriteBit(false);
+  Channel.bPendingResend = false;
+  for (const FNetObjectChannelState& State : Channel.Objects) Channel.bPendingResend |= State.bPendingResend;
+
+  // Sub-objects that left the list (or the object itself is gone).
+  TArray<std::pair<FNetworkGUID, bool>> Removed;
+  for (std::size_t I = 1; I < Channel.Objects.size();) {
+    FNetObjectChannelState& State = Channel.Objects[I];
+    if (Contains(Present, State.GUID)) {
+      ++I;
+      continue;
+    }
+    Removed.emplace_back(State.GUID, !State.Object.IsValid());
+    ConnState.KnownGUIDs.erase(State.GUID);
+    Channel.Objects.erase(Channel.Objects.begin() + static_cast<std::ptrdiff_t>(I));
+  }
+  uint32 NumRemoved = static_cast<uint32>(Removed.size());
+  Msg.SerializeIntPacked(NumRemoved);
+  for (auto& [RemovedGUID, bDestroyed] : Removed) {
+    uint32 Value = RemovedGUID;
+    Msg.SerializeIntPacked(Value);
+    Msg.WriteBit(bDestroyed);
+  }
+
+  if (!bOpening && !bRoleChanged && !bAnyObject && Removed.empty()) return false;
+  UE_LOG(LogRep, VeryVerbose, "Actor message for %s: %d bits (open %d)", *Actor->GetName(), int(Msg.GetNumBits()), int(bOpening));
+  ConnState.Reliable.AppendBits(Msg);
+  return true;
+}
+
+void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
+  FNetConnectionState& ConnState = Connection->GetState();
+  auto It = ConnState.ActorChannels.find(ActorGUID);
+  if (It == ConnState.ActorChannels.end()) return;
+  for (const FNetObjectChannelState& Object : It->second.Objects) ConnState.KnownGUIDs.erase(Object.GUID);
+  ConnState.KnownGUIDs.erase(ActorGUID);
+  ConnState.ActorChannels.erase(It);
+  WriteMessageType(ConnState.Reliable, Reason);
+  uint32 GUID = ActorGUID;
+  ConnState.Reliable.SerializeIntPacked(GUID);
+}
+
+bool FNetDriverInternals::EnsureActorOpen(UNetConnection* Connection, AActor* Actor) {
+  const FNetworkGUID GUID = FindGUID(Actor);
+  if (GUID && Connection->GetState().ActorChannels.contains(GUID)) return true;
+  return WriteActor(Connection, Actor, true);
+}
+
+void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
+  UWorld* W = World();
+  if (!W) return;
+  Driver->Stats.ActorsConsideredLastFlush = 0;
+  Driver->Stats.ActorsWrittenLastFlush = 0;
+  TArray<UNetConnection*> Connections;
+  for (UNetConnection* C : Driver->ClientConnections) {
+    if (C->GetConnectionState() == ENetConnectionState::Open) Connections.push_back(C);
+  }
+
+  // Actors destroyed since the last send.
+  for (UNetConnection* Connection : Connections) {
+    TArray<FNetworkGUID> Gone;
+    for (const auto& [GUID, Channel] : Connection->GetState().ActorChannels) {
+      AActor* Actor = Cast<AActor>(Channel.Actor.Get());
+      if (!Actor || Actor->IsActorBeingDestroyed()) Gone.push_back(GUID);
+    }
+    for (FNetworkGUID GUID : Gone) CloseActorChannel(Connection, GUID, ENetMessage::DestroyActor);
+  }
+
+  const double Now = W->GetTimeSeconds();
+  for (ULevel* Level : W->GetLevels()) {
+    if (!Level) continue;
+    for (AActor* Actor : Level->GetLiveActors()) {
+      if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
+      FNetActorInfo& Info = ActorInfo[FWeakObjectPtr(Actor)];
+      if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
+      ++Driver->Stats.ActorsConsideredLastFlush;
+      const float Frequency = Actor->NetUpdateFrequency > 0.001f ? Actor->NetUpdateFrequency : 0.001f;
+      Info.NextUpdateTime = Now + 1.0 / Frequency;
+      Info.bForceUpdate = false;
+
+      CallPreReplication(Actor);
+      ++Info.Pass;
+      const bool bActorChanged = DetectActorChanges(Actor, Info);
+      const ENetDormancy Dormancy = Actor->NetDormancy;
+      const bool bDormant = Dormancy == DORM_DormantAll || Dormancy == DORM_Initial;
+      // A placed or stable-named actor exists on every client already; asleep from the start
+      // it is not sent until it wakes or is flushed.
+      const bool bStartupDormant =
+          Dormancy == DORM_Initial && (Actor->IsNetStartupActor() || Actor->IsNameStableForNetworking());
+      bool bWroteAny = false;
+      // Assigned by the first connection that opens the actor.
+      FNetworkGUID GUID = FindGUID(Actor);
+      for (UNetConnection* Connection : Connections) {
+        FNetConnectionState& ConnState = Connection->GetState();
+        auto ChannelIt = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
+        const bool bOpen = ChannelIt != ConnState.ActorChannels.end();
+        if (!IsRelevant(Actor, Connection)) {
+          if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
+          continue;
+        }
+        if (!bOpen) {
+          if (bStartupDormant && Info.DormancyFlushes == 0) continue;
+          bWroteAny |= WriteActor(Connection, Actor, true, &Info);
+          GUID = FindGUID(Actor);
+          FActorChannelState& Opened = ConnState.ActorChannels[GUID];
+          Opened.SeenDormancyFlushes = Info.DormancyFlushes;
+          Opened.LastPass = Info.Pass;
+          continue;
+        }
+        FActorChannelState& Channel = ChannelIt.value();
+        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) continue;
+        Channel.SeenDormancyFlushes = Info.DormancyFlushes;
+        // Up to date at the previous pass and nothing changed since: nothing to compare.
+        const bool bUpToDate = !bActorChanged && !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
+        Channel.LastPass = Info.Pass;
+        if (bUpToDate) continue;
+        bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+      }
+      if (bWroteAny) ++Driver->Stats.ActorsWrittenLastFlush;
+    }
+  }
+}

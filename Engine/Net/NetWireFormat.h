@@ -1,0 +1,33 @@
+#pragma once
+// The net driver's wire format: message kinds, the protocol version, reference kinds and
+// length-prefixed blocks. Shared by the driver's implementation files only.
+
+#include "Core/CoreMinimal.h"
+#include "Net/BitArchive.h"
+
+namespace QD::Net {
+
+// The wire messages. Zero ends a packet, so the padding of the last byte reads as the end.
+enum class ENetMessage : uint8 {
+  End = 0,
+  Hello = 1,         // client: join, with options
+  Welcome = 2,       // server: joined
+  Refused = 3,       // server: login refused, with the reason
+  Actor = 4,         // server: open or update an actor and its sub-objects
+  DestroyActor = 5,  // server: the actor was destroyed
+  CloseActor = 6,    // server: the actor is no longer relevant to this client
+  RemoteCall = 7,    // either way: a net function call
+};
+inline constexpr uint32 ProtocolVersion = 1;
+
+// Object kinds of a reference on the wire.
+enum class ERefKind : uint32 { None = 0, NetGUID = 1, AbsolutePath = 2, WorldPath = 3, Max = 4 };
+
+void WriteMessageType(FBitWriter& Ar, ENetMessage Type);
+
+// A bounded sub-stream: the length goes first so a reader can skip what it cannot apply.
+void WriteBlock(FBitWriter& Ar, const FBitWriter& Block);
+// False (and the reader's error set) when the length promises more than is left.
+bool ReadBlock(FBitReader& Ar, FBitWriter& OutBlock);
+
+}  // namespace QD::Net
