@@ -4,7 +4,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(APawn, QDFramework) {
-  R.Property("Controller", &APawn::Controller).RepNotify("OnRep_Controller");
+  R.Property("Controller", &APawn::Controller).RepNotify(&APawn::OnRep_Controller);
   R.Function("OnRep_Controller", &APawn::OnRep_Controller);
 }
 

@@ -8,8 +8,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
-  R.Property("Pawn", &APlayerController::Pawn).RepNotify("OnRep_Pawn");
-  R.Property("PlayerState", &APlayerController::PlayerState).RepNotify("OnRep_PlayerState");
+  R.Property("Pawn", &APlayerController::Pawn).RepNotify(&APlayerController::OnRep_Pawn);
+  R.Property("PlayerState", &APlayerController::PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
   R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
   R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);
 }

@@ -420,14 +420,8 @@ void FNetDriverInternals::RunNotifies(FObjectNotifies& Pending) {
   UObject* Object = Pending.Object.Get();
   if (!IsValid(Object)) return;
   for (FPendingNotify& Notify : Pending.Notifies) {
-    UFunction* Function = Notify.Cmd->RepNotify;
     if (!IsValid(Object)) return;
-    QD::Net::FParmsBlock Parms(Function);
-    if (Notify.Cmd->bNotifyTakesOldValue && Notify.Old) {
-      const FProperty* Parm = Function->GetOwnProperties().front();
-      Parm->CopySingleValue(Parm->ContainerPtrToValuePtr<void>(Parms.Get()), Notify.Old->At(0));
-    }
-    Function->Invoke(Object, Parms.Get());
+    CallRepNotify(Object, Notify.Cmd->RepNotify, Notify.Cmd->Property, Notify.Old ? Notify.Old->At(0) : nullptr);
   }
   if (auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object); Hooks && IsValid(Object)) Hooks->PostRepNotifies();
 }

@@ -1,5 +1,6 @@
 #include "Net/RepLayout.h"
 
+#include <mutex>
 #include <new>
 
 #include "Net/FastArraySerializer.h"
@@ -7,6 +8,7 @@
 #include "Net/NetworkHooks.h"
 #include "Object/Class.h"
 #include "Object/Property.h"
+#include "Object/RepNotify.h"
 
 namespace {
 int32 AlignUp(int32 Value, int32 Align) { return (Value + Align - 1) / Align * Align; }
@@ -36,19 +38,13 @@ bool IsPlainNetValue(const FProperty* Property, int32 Depth = 0) {
   return false;
 }
 
-bool NotifyTakesOldValue(const UFunction* Notify, const FProperty* Property) {
-  if (!Notify) return false;
-  for (const FProperty* Parm : Notify->GetOwnProperties()) {
-    if (!Parm->HasAnyPropertyFlags(CPF_Parm) || Parm->HasAnyPropertyFlags(CPF_ReturnParm)) continue;
-    // The handler's first parameter must hold a value of the property's kind and size.
-    return Parm->GetClass() == Property->GetClass() && Parm->GetElementSize() == Property->GetElementSize();
-  }
-  return false;
-}
 }  // namespace
 
 const FRepLayout& FRepLayout::Get(const UClass* Class) {
+  // Built on first use; the lock lets any thread ask.
+  static std::mutex Lock;
   static TMap<const UClass*, std::unique_ptr<FRepLayout>> Cache;
+  std::lock_guard Guard(Lock);
   auto It = Cache.find(Class);
   if (It != Cache.end()) return *It->second;
   auto Layout = std::make_unique<FRepLayout>();
@@ -58,14 +54,9 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     Cmd.Property = Property;
     Cmd.Condition = Property->RepCondition;
     Cmd.NotifyCondition = Property->RepNotifyCondition;
-    if (!Property->RepNotifyFunc.IsNone()) {
-      Cmd.RepNotify = Class->FindFunctionByName(Property->RepNotifyFunc);
-      if (!Cmd.RepNotify) {
-        UE_LOG(LogRep, Warning, "%s: the notification %s of %s is not a registered function.", *Class->GetName(),
-               *Property->RepNotifyFunc.ToString(), *Property->GetName());
-      }
-      Cmd.bNotifyTakesOldValue = NotifyTakesOldValue(Cmd.RepNotify, Property);
-    }
+    // Handlers were checked when the class registered.
+    Cmd.RepNotify = FindRepNotify(Class, Property);
+    Cmd.bNotifyTakesOldValue = RepNotifyTakesOldValue(Cmd.RepNotify, Property);
     if (const auto* Struct = CastField<FStructProperty>(Property)) {
       Cmd.Delta = QD::Net::FindNetDeltaSerializer(Struct->Struct);
       Cmd.bFastArray = Cmd.Delta && Struct->Struct->IsChildOf(FFastArraySerializer::StaticStruct());

@@ -1,10 +1,15 @@
 #include "Object/Class.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "Object/ObjectInternals.h"
 #include "Object/Reflection.h"
+#include "Object/RepNotify.h"
 #include "Object/UObjectGlobals.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogClass, Log, All)
@@ -20,13 +25,58 @@ QD_IMPLEMENT_CLASS(UInterface, CoreUObject) { R.ClassFlags(CLASS_Interface | CLA
 QD_IMPLEMENT_CLASS(UPackage, CoreUObject) {}
 
 namespace {
+// Case-insensitive (ASCII) path keys, as script paths compare.
+struct FPathHash {
+  std::size_t operator()(const FString& Path) const { return QD::Ascii::Hash(Path); }
+};
+struct FPathEqual {
+  bool operator()(const FString& A, const FString& B) const { return QD::Ascii::Equals(A, B); }
+};
+template <typename T>
+using TPathIndex = std::unordered_map<FString, TArray<T*>, FPathHash, FPathEqual>;
+
+// Registered types and their lookups. Written under the exclusive lock (registration, on the
+// thread that registers), read under the shared one, so lookups are safe from any thread.
 struct FTypeRegistry {
+  std::shared_mutex Lock;
   TArray<UClass*> Classes;
   TArray<UScriptStruct*> Structs;
   TArray<UEnum*> Enums;
+  TPathIndex<UClass> ClassesByPath;
+  TPathIndex<UScriptStruct> StructsByPath;
+  TPathIndex<UEnum> EnumsByPath;
+  std::unordered_map<FName, TArray<UClass*>> ClassesByName;
+  TArray<FString> Errors;
   static FTypeRegistry& Get() {
     static FTypeRegistry R;
     return R;
+  }
+};
+
+// First live entry in registration order (a replaced script type stays listed as garbage).
+template <typename T>
+T* FirstLive(const TArray<T*>* Candidates) {
+  if (!Candidates) return nullptr;
+  for (T* Candidate : *Candidates) {
+    if (!Candidate->IsGarbage()) return Candidate;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* FindByPath(const TPathIndex<T>& Index, const FString& PathName) {
+  auto It = Index.find(PathName);
+  return FirstLive(It == Index.end() ? nullptr : &It->second);
+}
+
+// Registrations queued by static initialisers, per module, in the order they were queued.
+struct FRegistrationQueue {
+  std::recursive_mutex Lock;
+  TArray<std::pair<FName, void* (*)()>> Pending;
+  std::atomic<bool> bPending{false};
+  static FRegistrationQueue& Get() {
+    static FRegistrationQueue Q;
+    return Q;
   }
 };
 
@@ -45,7 +95,13 @@ FString StripTypePrefix(const char* CppName, bool bKeepPrefix) {
 }
 }  // namespace
 
-void FObjectInternals::RegisterClass(UClass* Class) { FTypeRegistry::Get().Classes.push_back(Class); }
+void FObjectInternals::RegisterClass(UClass* Class) {
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::unique_lock Guard(R.Lock);
+  R.Classes.push_back(Class);
+  R.ClassesByPath[Class->GetScriptPath()].push_back(Class);
+  R.ClassesByName[Class->GetFName()].push_back(Class);
+}
 
 // ---- UField / UStruct -------------------------------------------------------------------------
 
@@ -59,12 +115,11 @@ UStruct::~UStruct() {
   for (FProperty* P : OwnProperties) delete P;
 }
 
-bool UStruct::IsChildOf(const UStruct* Other) const {
-  if (!Other) return false;
-  for (const UStruct* S = this; S; S = S->SuperStruct) {
-    if (S == Other) return true;
-  }
-  return false;
+void UStruct::SetSuperStruct(UStruct* InSuper) {
+  SuperStruct = InSuper;
+  SuperChain.clear();
+  if (InSuper) SuperChain = InSuper->SuperChain;
+  SuperChain.push_back(this);
 }
 
 TArray<FProperty*> UStruct::GetAllProperties() const {
@@ -149,6 +204,16 @@ UClass* UFunction::GetOuterUClass() const { return Cast<UClass>(GetOuter()); }
 
 void UFunction::Invoke(UObject* Context, void* Parms) const {
   if (NativeThunk) NativeThunk(Context, Parms);
+}
+
+void UFunction::SetNativeKey(const void* Bytes, std::size_t Size) {
+  QD_CHECK(Size <= sizeof(NativeKey));
+  std::memcpy(NativeKey, Bytes, Size);
+  NativeKeySize = static_cast<uint8>(Size);
+}
+
+bool UFunction::HasNativeKey(const void* Bytes, std::size_t Size) const {
+  return NativeKeySize != 0 && NativeKeySize == Size && std::memcmp(NativeKey, Bytes, Size) == 0;
 }
 
 void UFunction::InitializeParms(void* Parms) const {
@@ -269,24 +334,117 @@ bool UClass::ImplementsInterface(const UClass* SomeInterface) const {
   return false;
 }
 
-const TArray<FProperty*>& UClass::GetReplicatedProperties() const {
-  if (!bReplicatedPropertiesBuilt) {
-    if (UClass* Super = GetSuperClass()) ReplicatedProperties = Super->GetReplicatedProperties();
-    for (FProperty* P : GetOwnProperties()) {
-      if (P->HasAnyPropertyFlags(CPF_Net)) {
-        P->RepIndex = Num(ReplicatedProperties);
-        ReplicatedProperties.push_back(P);
-      }
+const TArray<FProperty*>& UClass::GetReplicatedProperties() const { return ReplicatedProperties; }
+
+void UClass::BuildReplicatedProperties() {
+  ReplicatedProperties.clear();
+  if (UClass* Super = GetSuperClass()) ReplicatedProperties = Super->GetReplicatedProperties();
+  for (FProperty* P : GetOwnProperties()) {
+    if (P->HasAnyPropertyFlags(CPF_Net)) {
+      P->RepIndex = Num(ReplicatedProperties);
+      ReplicatedProperties.push_back(P);
     }
-    bReplicatedPropertiesBuilt = true;
   }
-  return ReplicatedProperties;
+  bReplicatedPropertiesBuilt = true;
 }
 
 // ---- Registry ---------------------------------------------------------------------------------
 
+namespace QD::Private {
+void QueueRegistration(const char* ModuleName, void* (*Register)()) {
+  FRegistrationQueue& Q = FRegistrationQueue::Get();
+  std::lock_guard Guard(Q.Lock);
+  Q.Pending.emplace_back(FName(ModuleName), Register);
+  Q.bPending.store(true, std::memory_order_release);
+}
+
+std::recursive_mutex& RegistrationLock() { return FRegistrationQueue::Get().Lock; }
+}  // namespace QD::Private
+
+namespace {
+// Runs the queued registrations of one module (or of all, for none). A registration may queue
+// or register others (a super in another module): those run at once, inside it.
+void RunQueued(FName ModuleName, bool bAll) {
+  FRegistrationQueue& Q = FRegistrationQueue::Get();
+  if (!Q.bPending.load(std::memory_order_acquire)) return;
+  std::lock_guard Guard(Q.Lock);
+  while (true) {
+    auto It = std::find_if(Q.Pending.begin(), Q.Pending.end(),
+                           [&](const auto& Entry) { return bAll || Entry.first == ModuleName; });
+    if (It == Q.Pending.end()) break;
+    void* (*Register)() = It->second;
+    Q.Pending.erase(It);
+    Register();
+  }
+  Q.bPending.store(!Q.Pending.empty(), std::memory_order_release);
+}
+
+void RecordErrors(const TArray<FString>& Errors) {
+  if (Errors.empty()) return;
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::unique_lock Guard(R.Lock);
+  for (const FString& E : Errors) {
+    UE_LOG(LogClass, Error, "%s", *E);
+    R.Errors.push_back(E);
+  }
+}
+}  // namespace
+
+void ProcessQueuedRegistrations(FName ModuleName) { RunQueued(ModuleName, false); }
+
+TArray<FString> FinalizeRegisteredTypes() {
+  RunQueued(FName(), true);
+  return GetRegistrationErrors();
+}
+
+TArray<FString> GetRegistrationErrors() {
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::shared_lock Guard(R.Lock);
+  return R.Errors;
+}
+
+TArray<FString> ValidateRegisteredType(const UStruct* Type) {
+  TArray<FString> Errors;
+  if (!Type) return Errors;
+  const FString TypeName = Type->GetName();
+  TSet<FName> Own;
+  for (const FProperty* P : Type->GetOwnProperties()) {
+    if (P->GetFName().IsNone()) {
+      Errors.push_back(FString::Printf("%s: a property is registered without a name.", *TypeName));
+    } else if (!Own.insert(P->GetFName()).second) {
+      Errors.push_back(FString::Printf("%s: the property name %s is registered twice.", *TypeName, *P->GetName()));
+    } else if (const UStruct* Super = Type->GetSuperStruct(); Super && Super->FindPropertyByName(P->GetFName())) {
+      Errors.push_back(FString::Printf("%s: the property %s hides one of %s.", *TypeName, *P->GetName(),
+                                       *Super->GetName()));
+    }
+  }
+  // Not Cast: this runs while the reflection classes themselves register.
+  const UClass* Class = dynamic_cast<const UClass*>(Type);
+  if (!Class) return Errors;
+  for (const auto& [Name, Function] : Class->GetOwnFunctions()) {
+    if (Name.IsNone()) Errors.push_back(FString::Printf("%s: a function is registered without a name.", *TypeName));
+  }
+  for (const FProperty* P : Class->GetOwnProperties()) {
+    if (!P->HasAnyPropertyFlags(CPF_RepNotify)) continue;
+    if (P->RepNotifyFunc.IsNone()) {
+      Errors.push_back(FString::Printf("%s: the RepNotify handler of %s is not a registered function.", *TypeName,
+                                       *P->GetName()));
+      continue;
+    }
+    const UFunction* Notify = Class->FindFunctionByName(P->RepNotifyFunc);
+    if (!Notify) {
+      Errors.push_back(FString::Printf("%s: the RepNotify handler %s of %s is not a registered function.",
+                                       *TypeName, *P->RepNotifyFunc.ToString(), *P->GetName()));
+    } else if (!IsRepNotifySignature(Notify, P)) {
+      Errors.push_back(FString::Printf("%s: the RepNotify handler %s must take nothing or the value of %s.",
+                                       *TypeName, *P->RepNotifyFunc.ToString(), *P->GetName()));
+    }
+  }
+  return Errors;
+}
+
 const TArray<UClass*>& GetAllClasses() {
-  FObjectInternals::ResolveDeferredClasses();
+  FinalizeRegisteredTypes();
   return FTypeRegistry::Get().Classes;
 }
 
@@ -298,31 +456,32 @@ void GetDerivedClasses(const UClass* Base, TArray<UClass*>& Out, bool bRecursive
 }
 
 UClass* FindClassByPath(const FString& PathName) {
-  for (UClass* C : FTypeRegistry::Get().Classes) {
-    if (!C->IsGarbage() && C->GetScriptPath().Equals(PathName, ESearchCase::IgnoreCase)) return C;
-  }
-  return nullptr;
+  RunQueued(FName(), true);
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::shared_lock Guard(R.Lock);
+  return FindByPath(R.ClassesByPath, PathName);
 }
 
 UClass* FindClassByName(FName Name) {
-  for (UClass* C : FTypeRegistry::Get().Classes) {
-    if (!C->IsGarbage() && C->GetFName() == Name) return C;
-  }
-  return nullptr;
+  RunQueued(FName(), true);
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::shared_lock Guard(R.Lock);
+  auto It = R.ClassesByName.find(Name);
+  return FirstLive(It == R.ClassesByName.end() ? nullptr : &It->second);
 }
 
 UScriptStruct* FindStructByPath(const FString& PathName) {
-  for (UScriptStruct* S : FTypeRegistry::Get().Structs) {
-    if (!S->IsGarbage() && S->GetScriptPath().Equals(PathName, ESearchCase::IgnoreCase)) return S;
-  }
-  return nullptr;
+  RunQueued(FName(), true);
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::shared_lock Guard(R.Lock);
+  return FindByPath(R.StructsByPath, PathName);
 }
 
 UEnum* FindEnumByPath(const FString& PathName) {
-  for (UEnum* E : FTypeRegistry::Get().Enums) {
-    if (!E->IsGarbage() && E->GetScriptPath().Equals(PathName, ESearchCase::IgnoreCase)) return E;
-  }
-  return nullptr;
+  RunQueued(FName(), true);
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::shared_lock Guard(R.Lock);
+  return FindByPath(R.EnumsByPath, PathName);
 }
 
 // ---- Native registration ----------------------------------------------------------------------
@@ -368,6 +527,14 @@ void FinishNativeClass(UClass* Class) {
     (void)Name;
     FObjectInternals::SetOuter(Function, Class);
   }
+  Class->BuildReplicatedProperties();
+  RecordErrors(ValidateRegisteredType(Class));
+}
+
+void FinishRegistration() {
+  // Type objects made while their own class was registering get it now, before they are
+  // published to other threads.
+  FObjectInternals::ResolveDeferredClasses();
 }
 
 UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName, UScriptStruct* Super,
@@ -378,17 +545,23 @@ UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName,
   Struct->SetSuperStruct(Super);
   Struct->SetCppStructOps(Ops);
   Struct->AddToRoot();
-  FTypeRegistry::Get().Structs.push_back(Struct);
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::unique_lock Guard(R.Lock);
+  R.Structs.push_back(Struct);
+  R.StructsByPath[Struct->GetScriptPath()].push_back(Struct);
   return Struct;
 }
 
-void FinishNativeStruct(UScriptStruct* Struct) { (void)Struct; }
+void FinishNativeStruct(UScriptStruct* Struct) { RecordErrors(ValidateRegisteredType(Struct)); }
 
 UEnum* AllocateNativeEnum(const char* CppName, const char* ModuleName) {
   UEnum* Enum = ConstructTypeObject<UEnum>(StripTypePrefix(CppName, true), &UEnum::StaticClass);
   Enum->SetModuleName(FName(ModuleName));
   Enum->AddToRoot();
-  FTypeRegistry::Get().Enums.push_back(Enum);
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::unique_lock Guard(R.Lock);
+  R.Enums.push_back(Enum);
+  R.EnumsByPath[Enum->GetScriptPath()].push_back(Enum);
   return Enum;
 }
 
@@ -405,4 +578,19 @@ UFunction* CreateFunction(UStruct* Owner, const char* Name, EFunctionFlags Flags
 }
 
 void FinishFunction(UFunction* Function, int32 Size, int32 Align) { Function->SetSizeAndAlignment(Size, Align); }
+
+void ResolveRepNotifies(UStruct* Owner, const TArray<FPendingRepNotify>& Pending) {
+  const UClass* Class = dynamic_cast<const UClass*>(Owner);
+  for (const FPendingRepNotify& Entry : Pending) {
+    // Unmatched handlers keep no name; the class's check reports them.
+    for (const UClass* C = Class; C && Entry.Property->RepNotifyFunc.IsNone(); C = C->GetSuperClass()) {
+      for (const auto& [Name, Function] : C->GetOwnFunctions()) {
+        if (Function->HasNativeKey(Entry.Key, Entry.KeySize)) {
+          Entry.Property->RepNotifyFunc = Name;
+          break;
+        }
+      }
+    }
+  }
+}
 }  // namespace QD::Reflection

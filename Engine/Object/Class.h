@@ -36,8 +36,14 @@ class UStruct : public UField {
   ~UStruct() override;
 
   UStruct* GetSuperStruct() const { return SuperStruct; }
-  void SetSuperStruct(UStruct* InSuper) { SuperStruct = InSuper; }
-  bool IsChildOf(const UStruct* Other) const;
+  void SetSuperStruct(UStruct* InSuper);
+  // Constant time: every struct keeps its chain of supers, root first and itself last, so
+  // Other is a super exactly when it sits at its own depth in this chain.
+  bool IsChildOf(const UStruct* Other) const {
+    if (!Other) return false;
+    const std::size_t Depth = Other->SuperChain.size() - 1;
+    return Depth < SuperChain.size() && SuperChain[Depth] == Other;
+  }
   template <typename T>
   bool IsChildOf() const {
     return IsChildOf(T::StaticClass());
@@ -63,6 +69,7 @@ class UStruct : public UField {
 
  private:
   UStruct* SuperStruct = nullptr;
+  TArray<const UStruct*> SuperChain{this};
   TArray<FProperty*> OwnProperties;
   int32 PropertiesSize = 0;
   int32 MinAlignment = 1;
@@ -122,12 +129,19 @@ class UFunction : public UStruct {
   void SetNativeThunk(FNativeThunk Thunk) { NativeThunk = std::move(Thunk); }
   void Invoke(UObject* Context, void* Parms) const;
 
+  // The bytes of the native member function the thunk calls, so that a handler named by its
+  // member pointer (a RepNotify) finds the function registered for it.
+  void SetNativeKey(const void* Bytes, std::size_t Size);
+  bool HasNativeKey(const void* Bytes, std::size_t Size) const;
+
   // Default-constructs and destroys a parameter block of this function.
   void InitializeParms(void* Parms) const;
   void DestroyParms(void* Parms) const;
 
  private:
   FNativeThunk NativeThunk;
+  uint8 NativeKey[16] = {};
+  uint8 NativeKeySize = 0;
 };
 
 class UEnum : public UField {
@@ -197,8 +211,10 @@ class UClass : public UStruct {
   bool ImplementsInterface(const UClass* SomeInterface) const;
   const TArray<FImplementedInterface>& GetInterfaces() const { return Interfaces; }
 
-  // Replicated properties of the class and its supers (CPF_Net), base first; built on first use.
+  // Replicated properties of the class and its supers (CPF_Net), base first; built when the
+  // class finishes registering.
   const TArray<FProperty*>& GetReplicatedProperties() const;
+  void BuildReplicatedProperties();
 
   // The object that owns a class default object and is told when one is made.
   static void SetDefaultObjectCreatedHook(std::function<void(UObject*)> Hook);
@@ -209,8 +225,8 @@ class UClass : public UStruct {
   mutable UObject* ClassDefaultObject = nullptr;
   TMap<FName, UFunction*> FuncMap;
   TArray<FImplementedInterface> Interfaces;
-  mutable TArray<FProperty*> ReplicatedProperties;
-  mutable bool bReplicatedPropertiesBuilt = false;
+  TArray<FProperty*> ReplicatedProperties;
+  bool bReplicatedPropertiesBuilt = false;
 };
 
 // Interfaces: UInterface describes an interface type; native interface classes (I...) are
@@ -229,11 +245,28 @@ class UPackage : public UObject {
 };
 
 // ---- Class registry -----------------------------------------------------------------------
-// Every concrete or abstract class registered so far, in registration order.
+// Static initialisers only queue the types a module declares. A module's queue is processed
+// when the module loads (FModuleManager::LoadModule, before its StartupModule); whatever is
+// still queued is processed by FinalizeRegisteredTypes, which the engine calls once at start-up
+// and every registry query calls when something is pending. Processing registers each type
+// once (its supers first, whichever module declares them), builds what it derives (super
+// chains, replicated properties, path lookups) and checks the registration. After that, the
+// registry may be read from any thread; a type registered later is finished as it registers.
+void ProcessQueuedRegistrations(FName ModuleName);
+// Processes every queue; returns the registration errors found so far (empty when sound).
+TArray<FString> FinalizeRegisteredTypes();
+// Errors found in registrations so far: a property or function name that is empty or taken,
+// a RepNotify handler that is not a registered function or does not take the property's value.
+TArray<FString> GetRegistrationErrors();
+// Checks one registered type now and returns its errors (also recorded for the above).
+TArray<FString> ValidateRegisteredType(const UStruct* Type);
+
+// Every concrete or abstract class registered so far, in registration order. Game thread.
 const TArray<UClass*>& GetAllClasses();
 // Classes derived from Base (not Base itself), including classes registered at run time.
 void GetDerivedClasses(const UClass* Base, TArray<UClass*>& Out, bool bRecursive = true);
-UClass* FindClassByPath(const FString& PathName);  // "/Script/Module.Name"
+// Lookups by hash; safe from any thread.
+UClass* FindClassByPath(const FString& PathName);  // "/Script/Module.Name", any case
 UClass* FindClassByName(FName Name);                 // first class with that object name
 UScriptStruct* FindStructByPath(const FString& PathName);
 UEnum* FindEnumByPath(const FString& PathName);
@@ -293,6 +326,8 @@ template <typename To, typename From>
 To* Cast(From* Object) {
   if (!Object) return nullptr;
   if constexpr (std::is_base_of_v<UObject, To> && std::is_base_of_v<UObject, From>) {
+    static_assert(std::is_same_v<typename To::ThisClass, std::remove_cv_t<To>>,
+                  "a reflected class needs QD_CLASS in its body");
     return Object->IsA(To::StaticClass()) ? static_cast<To*>(Object) : nullptr;
   } else {
     return dynamic_cast<To*>(Object);

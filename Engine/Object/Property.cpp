@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "Object/Class.h"
 #include "Object/Reflection.h"
@@ -18,14 +19,14 @@ TArray<FFieldClass*>& AllFieldClasses() {
 }  // namespace
 
 FFieldClass::FFieldClass(const char* InName, FFieldClass* InSuper) : Name(InName), Super(InSuper) {
-  AllFieldClasses().push_back(this);
-}
-
-bool FFieldClass::IsChildOf(const FFieldClass* Other) const {
-  for (const FFieldClass* C = this; C; C = C->Super) {
-    if (C == Other) return true;
-  }
-  return false;
+  // Kinds may first be asked for from several threads at once.
+  static std::mutex Lock;
+  std::lock_guard Guard(Lock);
+  TArray<FFieldClass*>& List = AllFieldClasses();
+  QD_CHECK(List.size() < 64);
+  OwnBit = 1ull << List.size();
+  AncestorBits = OwnBit | (Super ? Super->AncestorBits : 0);
+  List.push_back(this);
 }
 
 const TArray<FFieldClass*>& FFieldClass::GetAllFieldClasses() {

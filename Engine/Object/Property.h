@@ -22,13 +22,16 @@ class FFieldClass {
   FName GetFName() const { return Name; }
   FString GetName() const { return Name.ToString(); }
   FFieldClass* GetSuperClass() const { return Super; }
-  bool IsChildOf(const FFieldClass* Other) const;
+  // Constant time: each kind carries one bit per kind it derives from (itself included).
+  bool IsChildOf(const FFieldClass* Other) const { return Other && (AncestorBits & Other->OwnBit) != 0; }
   static const TArray<FFieldClass*>& GetAllFieldClasses();
   static FFieldClass* FindByName(FName InName);
 
  private:
   FName Name;
   FFieldClass* Super;
+  uint64 OwnBit = 0;
+  uint64 AncestorBits = 0;
 };
 
 #define QD_DECLARE_FIELD_CLASS()                        \

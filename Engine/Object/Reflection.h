@@ -3,12 +3,17 @@
 //
 //   QD_IMPLEMENT_CLASS(UMyThing, QDSaveLoad) {
 //     R.ClassFlags(CLASS_Abstract);
-//     R.Property("Health", &UMyThing::Health, CPF_SaveGame).RepNotify("OnRep_Health");
+//     R.Property("Health", &UMyThing::Health, CPF_SaveGame).RepNotify(&UMyThing::OnRep_Health);
 //     R.Function("OnRep_Health", &UMyThing::OnRep_Health);
 //   }
 //
-// The property kind follows from the member's C++ type.
+// The property kind follows from the member's C++ type. A RepNotify handler is named by its
+// member function, which must also be registered with R.Function; it takes nothing or the
+// property's previous value.
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -527,19 +532,38 @@ UFunction* RegisterFunctionWith(UStruct* Owner, const char* Name, EFunctionFlags
 template <typename TOwner, typename R, typename... Args>
 UFunction* RegisterFunction(UStruct* Owner, const char* Name, R (TOwner::*Fn)(Args...), EFunctionFlags Flags,
                             std::initializer_list<const char*> ParamNames) {
-  return RegisterFunctionWith<R, Args...>(Owner, Name, Flags, ParamNames, [Fn](UObject* Self, auto&... A) -> R {
-    return (static_cast<TOwner*>(Self)->*Fn)(A...);
-  });
+  UFunction* Function =
+      RegisterFunctionWith<R, Args...>(Owner, Name, Flags, ParamNames, [Fn](UObject* Self, auto&... A) -> R {
+        return (static_cast<TOwner*>(Self)->*Fn)(A...);
+      });
+  Function->SetNativeKey(&Fn, sizeof(Fn));
+  return Function;
 }
 
 template <typename TOwner, typename R, typename... Args>
 UFunction* RegisterFunction(UStruct* Owner, const char* Name, R (TOwner::*Fn)(Args...) const, EFunctionFlags Flags,
                             std::initializer_list<const char*> ParamNames) {
-  return RegisterFunctionWith<R, Args...>(Owner, Name, static_cast<EFunctionFlags>(Flags | FUNC_Const), ParamNames,
-                                          [Fn](UObject* Self, auto&... A) -> R {
-                                            return (static_cast<const TOwner*>(Self)->*Fn)(A...);
-                                          });
+  UFunction* Function = RegisterFunctionWith<R, Args...>(
+      Owner, Name, static_cast<EFunctionFlags>(Flags | FUNC_Const), ParamNames,
+      [Fn](UObject* Self, auto&... A) -> R { return (static_cast<const TOwner*>(Self)->*Fn)(A...); });
+  Function->SetNativeKey(&Fn, sizeof(Fn));
+  return Function;
 }
+
+// A RepNotify handler returns nothing and takes nothing or the member's previous value.
+template <typename TMember, typename... Args>
+inline constexpr bool TIsRepNotifySignature =
+    sizeof...(Args) == 0 ||
+    (sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, TMember> && ...) &&
+     ((std::is_same_v<Args, TMember> || std::is_same_v<Args, const TMember&>) && ...));
+
+// Member functions waiting to be matched to their registered UFunction when the class finishes.
+struct FPendingRepNotify {
+  FProperty* Property = nullptr;
+  uint8 Key[16] = {};
+  std::size_t KeySize = 0;
+};
+void ResolveRepNotifies(UStruct* Owner, const TArray<FPendingRepNotify>& Pending);
 
 // Static functions of a library class take no object.
 template <typename R, typename... Args>
@@ -552,28 +576,40 @@ UFunction* RegisterFunction(UStruct* Owner, const char* Name, R (*Fn)(Args...), 
 }  // namespace QD::Reflection
 
 // Options of one registered property, chained after Property(...).
-class FPropertyOptions {
+template <typename TOwner, typename TMember>
+class TPropertyOptions {
  public:
-  explicit FPropertyOptions(FProperty* InProperty) : Property(InProperty) {}
-  FPropertyOptions& RepNotify(const char* FunctionName) {
-    Property->RepNotifyFunc = FName(FunctionName);
+  TPropertyOptions(FProperty* InProperty, TArray<QD::Reflection::FPendingRepNotify>* InPending)
+      : Property(InProperty), Pending(InPending) {}
+  // The handler runs when a replicated value arrives (and when a save restores one).
+  template <typename TClass, typename... Args>
+  TPropertyOptions& RepNotify(void (TClass::*Handler)(Args...)) {
+    static_assert(std::is_base_of_v<TClass, TOwner>, "a RepNotify handler is a member of the class or a super");
+    static_assert(QD::Reflection::TIsRepNotifySignature<TMember, Args...>,
+                  "a RepNotify handler takes nothing or the property's previous value");
+    static_assert(sizeof(Handler) <= sizeof(QD::Reflection::FPendingRepNotify::Key));
+    QD::Reflection::FPendingRepNotify Entry;
+    Entry.Property = Property;
+    std::memcpy(Entry.Key, &Handler, sizeof(Handler));
+    Entry.KeySize = sizeof(Handler);
+    if (Pending) Pending->push_back(Entry);
     Property->SetPropertyFlags(CPF_Net | CPF_RepNotify);
     return *this;
   }
-  FPropertyOptions& Replicated(ELifetimeCondition Condition = COND_None) {
+  TPropertyOptions& Replicated(ELifetimeCondition Condition = COND_None) {
     Property->SetPropertyFlags(CPF_Net);
     Property->RepCondition = Condition;
     return *this;
   }
-  FPropertyOptions& Condition(ELifetimeCondition InCondition) {
+  TPropertyOptions& Condition(ELifetimeCondition InCondition) {
     Property->RepCondition = InCondition;
     return *this;
   }
-  FPropertyOptions& NotifyAlways() {
+  TPropertyOptions& NotifyAlways() {
     Property->RepNotifyCondition = REPNOTIFY_Always;
     return *this;
   }
-  FPropertyOptions& Flags(EPropertyFlags InFlags) {
+  TPropertyOptions& Flags(EPropertyFlags InFlags) {
     Property->SetPropertyFlags(InFlags);
     return *this;
   }
@@ -581,6 +617,7 @@ class FPropertyOptions {
 
  private:
   FProperty* Property;
+  TArray<QD::Reflection::FPendingRepNotify>* Pending;
 };
 
 template <typename TOwner>
@@ -589,7 +626,7 @@ class TReflectionBuilder {
   explicit TReflectionBuilder(UStruct* InStruct) : Struct(InStruct) {}
 
   template <typename TMember>
-  FPropertyOptions Property(const char* Name, TMember TOwner::*Member, EPropertyFlags Flags = CPF_None) {
+  TPropertyOptions<TOwner, TMember> Property(const char* Name, TMember TOwner::*Member, EPropertyFlags Flags = CPF_None) {
     const int32 Offset = QD::Reflection::MemberOffset(Member);
     FProperty* P;
     if constexpr (std::is_array_v<TMember>) {
@@ -600,7 +637,7 @@ class TReflectionBuilder {
       P = QD::Reflection::MakeProperty<TMember>(FName(Name), Offset, Flags);
     }
     Struct->AddProperty(P);
-    return FPropertyOptions(P);
+    return TPropertyOptions<TOwner, TMember>(P, &PendingNotifies);
   }
 
   template <typename F>
@@ -623,9 +660,12 @@ class TReflectionBuilder {
     if (UClass* C = Cast<UClass>(Struct)) C->AddInterface(TInterfaceClass::StaticClass());
   }
   UStruct* GetStruct() const { return Struct; }
+  // Names the RepNotify handlers by the functions registered for them.
+  void Finish() { QD::Reflection::ResolveRepNotifies(Struct, PendingNotifies); }
 
  private:
   UStruct* Struct;
+  TArray<QD::Reflection::FPendingRepNotify> PendingNotifies;
 };
 
 class FEnumBuilder {
@@ -648,10 +688,32 @@ UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName,
                                     const FCppStructOps& Ops);
 UEnum* AllocateNativeEnum(const char* CppName, const char* ModuleName);
 void FinishNativeStruct(UScriptStruct* Struct);
+void FinishRegistration();
 
+// Static initialisers only queue a type's registration under its module.
+void QueueRegistration(const char* ModuleName, void* (*Register)());
 struct FAutoRegister {
-  explicit FAutoRegister(void* (*Fn)()) { Fn(); }
+  FAutoRegister(const char* ModuleName, void* (*Register)()) { QueueRegistration(ModuleName, Register); }
 };
+
+// Registration runs once per type under one lock, from whichever thread first asks. Building
+// is the slot seen by the registering thread while it registers (a type that refers to
+// itself); Ready is published only when the type is complete.
+std::recursive_mutex& RegistrationLock();
+template <typename T, typename FRegister>
+T* GetOrRegisterType(std::atomic<T*>& Ready, T*& Building, FRegister&& Register) {
+  if (T* Type = Ready.load(std::memory_order_acquire)) return Type;
+  static thread_local int32 Depth = 0;
+  std::lock_guard Guard(RegistrationLock());
+  if (T* Type = Ready.load(std::memory_order_relaxed)) return Type;
+  if (Building) return Building;
+  ++Depth;
+  Register(Building);
+  --Depth;
+  if (Depth == 0) FinishRegistration();
+  Ready.store(Building, std::memory_order_release);
+  return Building;
+}
 
 template <typename T>
 UObject* ConstructObjectOf() {
@@ -660,6 +722,9 @@ UObject* ConstructObjectOf() {
 
 template <typename T>
 UClass* RegisterNativeClass(UClass*& Slot, const char* CppName, const char* ModuleName, bool bRuntime) {
+  static_assert(std::is_same_v<typename T::ThisClass, T>, "a reflected class needs QD_CLASS in its body");
+  // Classes made at run time come after every class of the linked modules.
+  if (bRuntime) FinalizeRegisteredTypes();
   UClass* Super = nullptr;
   if constexpr (!std::is_same_v<T, UObject>) Super = T::Super::StaticClass();
   UClass::FClassConstructor Ctor = nullptr;
@@ -668,6 +733,7 @@ UClass* RegisterNativeClass(UClass*& Slot, const char* CppName, const char* Modu
                              static_cast<int32>(alignof(T)), Ctor, bRuntime);
   TReflectionBuilder<T> Builder(Slot);
   T::RegisterReflection(Builder);
+  Builder.Finish();
   FinishNativeClass(Slot);
   return Slot;
 }
@@ -694,6 +760,7 @@ UScriptStruct* RegisterNativeStruct(UScriptStruct*& Slot, const char* CppName, c
   Slot = AllocateNativeStruct(CppName, ModuleName, Super, MakeStructOps<T>());
   TReflectionBuilder<T> Builder(Slot);
   Register(Builder);
+  Builder.Finish();
   FinishNativeStruct(Slot);
   return Slot;
 }
@@ -701,16 +768,18 @@ UScriptStruct* RegisterNativeStruct(UScriptStruct*& Slot, const char* CppName, c
 
 #define QD_IMPLEMENT_CLASS_INTERNAL(TClass, Module, bRuntime)                                     \
   UClass* TClass::StaticClass() {                                                                 \
-    static UClass* Class = nullptr;                                                               \
-    if (!Class) ::QD::Private::RegisterNativeClass<TClass>(Class, #TClass, #Module, bRuntime);     \
-    return Class;                                                                                 \
+    static std::atomic<UClass*> Ready{nullptr};                                                   \
+    static UClass* Building = nullptr;                                                            \
+    return ::QD::Private::GetOrRegisterType(Ready, Building, [](UClass*& Slot) {                   \
+      ::QD::Private::RegisterNativeClass<TClass>(Slot, #TClass, #Module, bRuntime);               \
+    });                                                                                           \
   }                                                                                               \
   void TClass::RegisterReflection(::TReflectionBuilder<TClass>& R)
 
-// Registers the class at static initialisation, as a class of a linked module.
+// Queues the class for registration with its module.
 #define QD_IMPLEMENT_CLASS(TClass, Module)                                                        \
   static ::QD::Private::FAutoRegister QD_CONCAT(GAutoRegisterClass_, TClass)(                     \
-      [] { return static_cast<void*>(TClass::StaticClass()); });                                  \
+      #Module, [] { return static_cast<void*>(TClass::StaticClass()); });                         \
   QD_IMPLEMENT_CLASS_INTERNAL(TClass, Module, false)
 
 // A class that stands in for a script class: registered when first asked for, flagged as
@@ -719,41 +788,43 @@ UScriptStruct* RegisterNativeStruct(UScriptStruct*& Slot, const char* CppName, c
 
 #define QD_IMPLEMENT_STRUCT(TStruct, Module)                                                             \
   static ::QD::Private::FAutoRegister QD_CONCAT(GAutoRegisterStruct_, TStruct)(                          \
-      [] { return static_cast<void*>(TStruct::StaticStruct()); });                                       \
+      #Module, [] { return static_cast<void*>(TStruct::StaticStruct()); });                              \
   UScriptStruct* TStruct::StaticStruct() {                                                               \
-    static UScriptStruct* Struct = nullptr;                                                              \
-    if (!Struct)                                                                                         \
-      ::QD::Private::RegisterNativeStruct<TStruct, TStruct::StructSuper>(Struct, #TStruct, #Module,      \
+    static std::atomic<UScriptStruct*> Ready{nullptr};                                                   \
+    static UScriptStruct* Building = nullptr;                                                            \
+    return ::QD::Private::GetOrRegisterType(Ready, Building, [](UScriptStruct*& Slot) {                   \
+      ::QD::Private::RegisterNativeStruct<TStruct, TStruct::StructSuper>(Slot, #TStruct, #Module,        \
                                                                          &TStruct::RegisterReflection);  \
-    return Struct;                                                                                       \
+    });                                                                                                  \
   }                                                                                                      \
   void TStruct::RegisterReflection(::TReflectionBuilder<TStruct>& R)
 
 #define QD_IMPLEMENT_EXTERNAL_STRUCT(TStruct, Module)                                                       \
   static void QD_CONCAT(RegisterExternalStruct_, TStruct)(::TReflectionBuilder<TStruct> & R);               \
   static ::QD::Private::FAutoRegister QD_CONCAT(GAutoRegisterExtStruct_, TStruct)(                          \
-      [] { return static_cast<void*>(TBaseStructure<TStruct>::Get()); });                                   \
+      #Module, [] { return static_cast<void*>(TBaseStructure<TStruct>::Get()); });                          \
   UScriptStruct* TBaseStructure<TStruct>::Get() {                                                           \
-    static UScriptStruct* Struct = nullptr;                                                                 \
-    if (!Struct)                                                                                            \
-      ::QD::Private::RegisterNativeStruct<TStruct, void>(Struct, #TStruct, #Module,                         \
+    static std::atomic<UScriptStruct*> Ready{nullptr};                                                      \
+    static UScriptStruct* Building = nullptr;                                                               \
+    return ::QD::Private::GetOrRegisterType(Ready, Building, [](UScriptStruct*& Slot) {                      \
+      ::QD::Private::RegisterNativeStruct<TStruct, void>(Slot, #TStruct, #Module,                           \
                                                          &QD_CONCAT(RegisterExternalStruct_, TStruct));     \
-    return Struct;                                                                                          \
+    });                                                                                                     \
   }                                                                                                         \
   static void QD_CONCAT(RegisterExternalStruct_, TStruct)(::TReflectionBuilder<TStruct> & R)
 
 #define QD_IMPLEMENT_ENUM(TEnum, Module)                                                          \
   static void QD_CONCAT(RegisterEnum_, TEnum)(::FEnumBuilder & E);                                \
   static ::QD::Private::FAutoRegister QD_CONCAT(GAutoRegisterEnum_, TEnum)(                       \
-      [] { return static_cast<void*>(StaticEnum<TEnum>()); });                                    \
+      #Module, [] { return static_cast<void*>(StaticEnum<TEnum>()); });                           \
   template <>                                                                                     \
   UEnum* StaticEnum<TEnum>() {                                                                    \
-    static UEnum* Enum = nullptr;                                                                 \
-    if (!Enum) {                                                                                  \
-      Enum = ::QD::Private::AllocateNativeEnum(#TEnum, #Module);                                  \
-      ::FEnumBuilder Builder(Enum);                                                               \
+    static std::atomic<UEnum*> Ready{nullptr};                                                    \
+    static UEnum* Building = nullptr;                                                             \
+    return ::QD::Private::GetOrRegisterType(Ready, Building, [](UEnum*& Slot) {                    \
+      Slot = ::QD::Private::AllocateNativeEnum(#TEnum, #Module);                                  \
+      ::FEnumBuilder Builder(Slot);                                                               \
       QD_CONCAT(RegisterEnum_, TEnum)(Builder);                                                   \
-    }                                                                                             \
-    return Enum;                                                                                  \
+    });                                                                                           \
   }                                                                                               \
   static void QD_CONCAT(RegisterEnum_, TEnum)(::FEnumBuilder & E)

@@ -26,8 +26,8 @@ QD_IMPLEMENT_CLASS(AActor, Engine) {
   R.Property("CustomTimeDilation", &AActor::CustomTimeDilation);
   R.Property("InitialLifeSpan", &AActor::InitialLifeSpan);
   R.Property("SpawnCollisionHandlingMethod", &AActor::SpawnCollisionHandlingMethod);
-  R.Property("Owner", &AActor::Owner).RepNotify("OnRep_Owner");
-  R.Property("Instigator", &AActor::Instigator).RepNotify("OnRep_Instigator");
+  R.Property("Owner", &AActor::Owner).RepNotify(&AActor::OnRep_Owner);
+  R.Property("Instigator", &AActor::Instigator).RepNotify(&AActor::OnRep_Instigator);
   // Roles are swapped by the net layer on the way, never copied as they are.
   R.Property("Role", &AActor::Role, CPF_Transient);
   R.Property("RemoteRole", &AActor::RemoteRole, CPF_Transient);

@@ -10,7 +10,7 @@ QD_IMPLEMENT_CLASS(UActorComponent, Engine) {
   R.Property("ComponentTags", &UActorComponent::ComponentTags);
   R.Property("bAutoActivate", &UActorComponent::bAutoActivate);
   R.Property("bReplicates", &UActorComponent::bReplicates).Replicated();
-  R.Property("bIsActive", &UActorComponent::bIsActive).RepNotify("OnRep_IsActive");
+  R.Property("bIsActive", &UActorComponent::bIsActive).RepNotify(&UActorComponent::OnRep_IsActive);
   R.Function("OnRep_IsActive", &UActorComponent::OnRep_IsActive);
 }
 

@@ -28,8 +28,9 @@ QD_IMPLEMENT_ENUM(ENetRole, Engine) {
 // namespace under the engine's name "EEndPlayReason".
 template <>
 UEnum* StaticEnum<EEndPlayReason::Type>() {
-  static UEnum* Enum = nullptr;
-  if (!Enum) {
+  static std::atomic<UEnum*> Ready{nullptr};
+  static UEnum* Building = nullptr;
+  return ::QD::Private::GetOrRegisterType(Ready, Building, [](UEnum*& Enum) {
     Enum = ::QD::Private::AllocateNativeEnum("EEndPlayReason", "Engine");
     ::FEnumBuilder E(Enum);
     E.Value("Destroyed", EEndPlayReason::Destroyed);
@@ -37,11 +38,10 @@ UEnum* StaticEnum<EEndPlayReason::Type>() {
     E.Value("EndPlayInEditor", EEndPlayReason::EndPlayInEditor);
     E.Value("RemovedFromWorld", EEndPlayReason::RemovedFromWorld);
     E.Value("Quit", EEndPlayReason::Quit);
-  }
-  return Enum;
+  });
 }
 static ::QD::Private::FAutoRegister GAutoRegisterEnum_EEndPlayReason(
-    [] { return static_cast<void*>(StaticEnum<EEndPlayReason::Type>()); });
+    "Engine", [] { return static_cast<void*>(StaticEnum<EEndPlayReason::Type>()); });
 
 QD_IMPLEMENT_ENUM(ENetDormancy, Engine) {
   E.Value("DORM_Never", DORM_Never);

@@ -6,7 +6,7 @@
 
 #include "ImGui/ImGuiContext.h"
 #include "ImGui/ImGuiOffscreenRenderer.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "VexleyPhotonCommandsModule.h"
 #include "VexleyPhotonWindowsModule.h"
 

@@ -30,8 +30,8 @@ void FNetTestItem::PreReplicatedRemove(const FNetTestItemArray& Array) {
 }
 
 QD_IMPLEMENT_CLASS(ANetTestActor, QDNetTests) {
-  R.Property("Health", &ANetTestActor::Health).RepNotify("OnRep_Health");
-  R.Property("Label", &ANetTestActor::Label).RepNotify("OnRep_Label");
+  R.Property("Health", &ANetTestActor::Health).RepNotify(&ANetTestActor::OnRep_Health);
+  R.Property("Label", &ANetTestActor::Label).RepNotify(&ANetTestActor::OnRep_Label);
   R.Property("InitialOnlyValue", &ANetTestActor::InitialOnlyValue).Replicated(COND_InitialOnly);
   R.Property("OwnerOnlyValue", &ANetTestActor::OwnerOnlyValue).Replicated(COND_OwnerOnly);
   R.Property("SkipOwnerValue", &ANetTestActor::SkipOwnerValue).Replicated(COND_SkipOwner);
@@ -111,7 +111,7 @@ void UNetTestComponent::Server_Bump(int32 By) {
 }
 
 QD_IMPLEMENT_CLASS(UNetTestSubObject, QDNetTests) {
-  R.Property("Score", &UNetTestSubObject::Score).RepNotify("OnRep_Score");
+  R.Property("Score", &UNetTestSubObject::Score).RepNotify(&UNetTestSubObject::OnRep_Score);
   R.Function("OnRep_Score", &UNetTestSubObject::OnRep_Score);
   R.Function("Server_AddScore", &UNetTestSubObject::Server_AddScore, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"By"});

@@ -20,7 +20,7 @@ QD_IMPLEMENT_CLASS(UTestThing, ObjectTests) {
   R.Property("bFlag", &UTestThing::bFlag, CPF_SaveGame);
   R.Property("I8", &UTestThing::I8);
   R.Property("I16", &UTestThing::I16);
-  R.Property("I32", &UTestThing::I32, CPF_SaveGame).RepNotify("OnRep_I32");
+  R.Property("I32", &UTestThing::I32, CPF_SaveGame).RepNotify(&UTestThing::OnRep_I32);
   R.Property("I64", &UTestThing::I64);
   R.Property("U8", &UTestThing::U8);
   R.Property("U16", &UTestThing::U16);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "UI/UICommandInfo.h"
 #include "UI/UICommandList.h"
 

@@ -8,7 +8,7 @@
 #include "ImGui/ImGuiWidgets.h"
 #include "Object/Property.h"
 #include "QD_CallbackSubsystem.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "VexleyPhotonWindowsModule.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "ImGui/ImGuiContext.h"
 #include "ImGui/ImGuiOffscreenRenderer.h"
 #include "ImGui/ImGuiWidgets.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "VexleyPhotonCommandsModule.h"
 #include "VexleyPhotonSettings.h"
 #include "VexleyPhotonWindowsModule.h"

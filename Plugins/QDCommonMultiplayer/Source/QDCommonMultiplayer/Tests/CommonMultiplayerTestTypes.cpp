@@ -7,7 +7,7 @@
 FQD_ProbeConfig GQD_Probe;
 
 QD_IMPLEMENT_CLASS(AQD_CounterSubsystemActor, QDCommonMultiplayerTests) {
-  R.Property("Counter", &AQD_CounterSubsystemActor::Counter).RepNotify("OnRep_Counter");
+  R.Property("Counter", &AQD_CounterSubsystemActor::Counter).RepNotify(&AQD_CounterSubsystemActor::OnRep_Counter);
   R.Function("OnRep_Counter", &AQD_CounterSubsystemActor::OnRep_Counter, FUNC_Native, {"Previous"});
 }
 QD_IMPLEMENT_CLASS(UQD_CounterSubsystem, QDCommonMultiplayerTests) {}
@@ -33,7 +33,7 @@ AQD_ManagerActor::AQD_ManagerActor() {
 }
 
 QD_IMPLEMENT_CLASS(UQD_TestGameStateSubsystem, QDCommonMultiplayerTests) {
-  R.Property("Score", &UQD_TestGameStateSubsystem::Score).RepNotify("OnRep_Score");
+  R.Property("Score", &UQD_TestGameStateSubsystem::Score).RepNotify(&UQD_TestGameStateSubsystem::OnRep_Score);
   R.Function("OnRep_Score", &UQD_TestGameStateSubsystem::OnRep_Score);
   R.Function("MC_Announce", &UQD_TestGameStateSubsystem::MC_Announce,
              FUNC_Net | FUNC_NetMulticast | FUNC_NetReliable, {"Value"});

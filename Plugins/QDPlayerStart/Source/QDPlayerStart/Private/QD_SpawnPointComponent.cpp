@@ -21,7 +21,7 @@ QD_IMPLEMENT_CLASS(UQD_SpawnPointComponent, QDPlayerStart) {
              CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   R.Property("SpawnPointProviderClass", &UQD_SpawnPointComponent::SpawnPointProviderClass, CPF_Edit);
   R.Property("SpawnPointProviderInstance", &UQD_SpawnPointComponent::SpawnPointProviderInstance, CPF_Transient);
-  R.Property("SpawnPointState", &UQD_SpawnPointComponent::SpawnPointState, CPF_SaveGame).RepNotify("OnRep_SpawnPointState");
+  R.Property("SpawnPointState", &UQD_SpawnPointComponent::SpawnPointState, CPF_SaveGame).RepNotify(&UQD_SpawnPointComponent::OnRep_SpawnPointState);
   R.Property("PersistentReference", &UQD_SpawnPointComponent::PersistentReference).Replicated();
   R.Function("OnRep_SpawnPointState", &UQD_SpawnPointComponent::OnRep_SpawnPointState, FUNC_Native);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;

@@ -10,6 +10,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Net/ReplicatedSubObjects.h"
+#include "Object/RepNotify.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ActorPersistenceSubsystem.h"
 #include "QD_JsonUtilities.h"
@@ -430,10 +431,8 @@ void UQD_SaveLoadObject::RestoreObjectData(UObject* Object, const FGuid& Guid, c
 
   // Restored replicated values reach their callbacks once, as if they had just arrived.
   for (FProperty* Property : Class->GetAllProperties()) {
-    if (!Property->HasAllPropertyFlags(CPF_SaveGame | CPF_Net) || Property->RepNotifyFunc.IsNone()) continue;
-    UFunction* Function = Object->FindFunction(Property->RepNotifyFunc);
-    if (!Function) continue;
-    Object->ProcessEvent(Function, Function->NumParms() > 0 ? Property->ContainerPtrToValuePtr<void>(Object) : nullptr);
+    if (!Property->HasAllPropertyFlags(CPF_SaveGame | CPF_Net)) continue;
+    CallRepNotify(Object, FindRepNotify(Class, Property), Property, Property->ContainerPtrToValuePtr<void>(Object));
   }
 }
 

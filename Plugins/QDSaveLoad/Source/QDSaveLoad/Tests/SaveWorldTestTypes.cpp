@@ -9,12 +9,12 @@ QD_IMPLEMENT_CLASS(UTestWorldStats, QDSaveLoadWorldTests) {
 }
 QD_IMPLEMENT_CLASS(UTestWorldArm, QDSaveLoadWorldTests) { R.Property("Reach", &UTestWorldArm::Reach, CPF_SaveGame); }
 QD_IMPLEMENT_CLASS(UTestWorldGadget, QDSaveLoadWorldTests) {
-  R.Property("Charge", &UTestWorldGadget::Charge, CPF_SaveGame).RepNotify("OnRep_Charge");
+  R.Property("Charge", &UTestWorldGadget::Charge, CPF_SaveGame).RepNotify(&UTestWorldGadget::OnRep_Charge);
   R.Function("OnRep_Charge", &UTestWorldGadget::OnRep_Charge);
 }
 QD_IMPLEMENT_CLASS(ATestWorldActor, QDSaveLoadWorldTests) {
   R.Property("Score", &ATestWorldActor::Score, CPF_SaveGame);
-  R.Property("Level", &ATestWorldActor::Level, CPF_SaveGame).RepNotify("OnRep_Level");
+  R.Property("Level", &ATestWorldActor::Level, CPF_SaveGame).RepNotify(&ATestWorldActor::OnRep_Level);
   R.Property("Gadget", &ATestWorldActor::Gadget, CPF_SaveGame);
   R.Property("Friend", &ATestWorldActor::Friend, CPF_SaveGame);
   R.Function("OnRep_Level", &ATestWorldActor::OnRep_Level);

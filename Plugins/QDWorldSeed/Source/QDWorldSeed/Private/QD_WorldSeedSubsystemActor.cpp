@@ -12,7 +12,7 @@ QD_IMPLEMENT_CLASS(AQD_WorldSeedSubsystemActor, QDWorldSeed) {
   R.ClassFlags(CLASS_Transient);
   R.Property("WorldSeed", &AQD_WorldSeedSubsystemActor::WorldSeed, CPF_Protected)
       .Replicated(COND_InitialOnly)
-      .RepNotify("OnRep_WorldSeed");
+      .RepNotify(&AQD_WorldSeedSubsystemActor::OnRep_WorldSeed);
   R.Function("OnRep_WorldSeed", &AQD_WorldSeedSubsystemActor::OnRep_WorldSeed);
 }
 

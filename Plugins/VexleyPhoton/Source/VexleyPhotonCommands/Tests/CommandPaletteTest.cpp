@@ -5,7 +5,7 @@
 #include "ImGui/ImGuiContext.h"
 #include "ImGui/ImGuiWidgets.h"
 #include "Testing/EngineTestFixture.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "VexleyPhotonCommandsModule.h"
 #include "VexleyPhotonSettings.h"
 #include "World/Ticker.h"

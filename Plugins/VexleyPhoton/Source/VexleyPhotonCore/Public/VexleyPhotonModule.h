@@ -5,7 +5,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Object/Delegates.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 
 class FVexleyPhotonModule : public IModuleInterface {
  public:

@@ -4,7 +4,7 @@
 #include "ImGui/ImGuiContext.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "VexleyPhotonHandle.h"
 #include "VexleyPhotonModule.h"
 #include "World/Ticker.h"

@@ -5,7 +5,7 @@
 #include "Core/Config.h"
 #include "ImGui/ImGuiContext.h"
 #include "Testing/EngineTestFixture.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 #include "VexleyPhotonCommandsModule.h"
 #include "VexleyPhotonSettings.h"
 #include "VexleyPhotonWindowsModule.h"

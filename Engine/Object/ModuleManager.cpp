@@ -1,6 +1,8 @@
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 
 #include <algorithm>
+
+#include "Object/Class.h"
 
 FModuleManager& FModuleManager::Get() {
   static FModuleManager Manager;
@@ -17,6 +19,7 @@ IModuleInterface* FModuleManager::LoadModule(FName ModuleName) {
   if (IModuleInterface* Existing = GetModule(ModuleName)) return Existing;
   const auto It = Registered.find(ModuleName);
   if (It == Registered.end()) return nullptr;
+  ProcessQueuedRegistrations(ModuleName);
   // Listed before start-up, so a module that looks itself (or its peers) up while starting
   // finds itself loaded.
   Loaded.push_back(FLoaded{ModuleName, It->second()});

@@ -1,0 +1,45 @@
+#pragma once
+// Aligned storage for values that reflection describes: the elements of one property, a
+// function's parameter block, or raw bytes that the owner lays out (a shadow of several
+// properties). Values are constructed on creation and destroyed with the buffer.
+
+#include <cstddef>
+
+#include "Core/CoreTypes.h"
+
+class FProperty;
+class UFunction;
+
+class FValueBuffer {
+ public:
+  FValueBuffer() = default;
+  // Raw bytes, zero-filled; the owner constructs and destroys what it places there.
+  FValueBuffer(int32 Size, int32 Align);
+  // Count default-constructed elements of Property (its ArrayDim when negative).
+  explicit FValueBuffer(const FProperty* Property, int32 Count = -1);
+  // A default-constructed parameter block of Function.
+  explicit FValueBuffer(const UFunction* Function);
+  ~FValueBuffer();
+  FValueBuffer(FValueBuffer&& Other) noexcept;
+  FValueBuffer& operator=(FValueBuffer&& Other) noexcept;
+  FValueBuffer(const FValueBuffer&) = delete;
+  FValueBuffer& operator=(const FValueBuffer&) = delete;
+
+  void* Get() const { return Memory; }
+  // Element Index of a property buffer.
+  void* At(int32 Index) const;
+
+  // Property buffers: copy from, and compare with, the property's value in a container.
+  void CopyFromContainer(const void* Container) const;
+  bool MatchesContainer(const void* Container) const;
+
+ private:
+  void Allocate(std::size_t Size, std::size_t Align);
+  void Release();
+
+  void* Memory = nullptr;
+  std::size_t Alignment = 1;
+  const FProperty* Property = nullptr;
+  const UFunction* Function = nullptr;
+  int32 Count = 0;
+};
