@@ -10,6 +10,7 @@
 #include "Net/NetworkHooks.h"
 #include "Net/RemoteCall.h"
 #include "Net/ReplicatedSubObjects.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/ActorComponent.h"
 #include "World/Actor.h"
@@ -443,7 +444,19 @@ class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
 
 // ---- Driver ------------------------------------------------------------------------------
 
-UNetDriver::UNetDriver() : Internals(std::make_unique<FNetDriverInternals>(this)) {}
+// A driver lives as long as its world (it is part of the root set; the world's garbage takes
+// it along).
+UNetDriver::UNetDriver() : Internals(std::make_unique<FNetDriverInternals>(this)) {
+  if (!HasAnyFlags(RF_ClassDefaultObject)) AddToRoot();
+}
+
+void UNetDriver::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObjects(ClientConnections);
+  Collector.AddReferencedObject(ServerConnection);
+  // Sub-objects a client made for the server's live through the driver, as a channel keeps them.
+  for (const FNetworkGUID& GUID : Internals->NetCreated) Collector.AddReferencedObject(Internals->FindObject(GUID));
+}
 
 UNetDriver::~UNetDriver() {
   DetachFromWorld();
