@@ -3,6 +3,7 @@
 #include "Net/NetConnection.h"
 #include "Net/NetDriverInternals.h"
 #include "Object/ObjectArray.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 #include "World/World.h"
@@ -36,7 +37,19 @@ void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
 
 FOnNetDriverEvent FNetDelegates::OnServerListening;
 
-UNetDriver::UNetDriver() : Internals(std::make_unique<FNetDriverInternals>(this)) {}
+// A driver lives as long as its world (it is part of the root set; the world's garbage takes
+// it along).
+UNetDriver::UNetDriver() : Internals(std::make_unique<FNetDriverInternals>(this)) {
+  if (!HasAnyFlags(RF_ClassDefaultObject)) AddToRoot();
+}
+
+void UNetDriver::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObjects(ClientConnections);
+  Collector.AddReferencedObject(ServerConnection);
+  // Sub-objects a client made for the server's live through the driver, as a channel keeps them.
+  for (const FNetworkGUID& GUID : Internals->NetCreated) Collector.AddReferencedObject(Internals->FindObject(GUID));
+}
 
 UNetDriver::~UNetDriver() {
   DetachFromWorld();

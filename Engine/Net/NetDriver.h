@@ -64,6 +64,7 @@ class UNetDriver : public UObject {
 
   UNetDriver();
   ~UNetDriver() override;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Server: accepts clients from the listener. The world becomes a listen server unless it is
   // a dedicated server already.

@@ -9,6 +9,7 @@
 #include "Net/RemoteCall.h"
 #include "Object/Class.h"
 #include "Object/Property.h"
+#include "Object/RepNotify.h"
 #include "Object/UObjectGlobals.h"
 #include "World/ActorComponent.h"
 #include "World/Actor.h"

@@ -34,12 +34,12 @@ std::unordered_map<const UObject*, UClass* (*)()>& DeferredClasses() {
   return Map;
 }
 
-TArray<UObject*>& PendingGarbage() {
+}  // namespace
+
+TArray<UObject*>& FObjectInternals::PendingGarbage() {
   static TArray<UObject*> List;
   return List;
 }
-bool GGarbageRequested = false;
-}  // namespace
 
 void FObjectInternals::PushConstruct(const FObjectConstructParams& Params) { GConstructStack.push_back(Params); }
 void FObjectInternals::PopConstruct() { GConstructStack.pop_back(); }
@@ -65,9 +65,7 @@ void FObjectInternals::ResolveDeferredClasses() {
   if (Map.empty()) return;
   auto Copy = Map;
   Map.clear();
-  for (auto& [Object, Fn] : Copy) {
-    const_cast<UObject*>(Object)->ClassPrivate = Fn();
-  }
+  for (auto& [Object, Fn] : Copy) SetClass(const_cast<UObject*>(Object), Fn());
 }
 
 // ---- UObject -------------------------------------------------------------------------------
@@ -81,7 +79,10 @@ UObject::UObject() {
     ObjectFlags = P.Flags;
     if (!P.Class && P.DeferredClass) DeferredClasses()[this] = P.DeferredClass;
   }
-  InternalIndex = FUObjectArray::Get().AllocateIndex(this);
+  FUObjectArray& Array = FUObjectArray::Get();
+  InternalIndex = Array.AllocateIndex(this);
+  Array.IndexOuter(this, OuterPrivate);
+  if (ClassPrivate) Array.IndexClass(this, ClassPrivate);
 }
 
 UObject::UObject(FBootstrapTag) : UObject() {}
@@ -98,7 +99,7 @@ UClass* UObject::GetClassSlow() const {
   if (It == Map.end()) return nullptr;
   auto Fn = It->second;
   Map.erase(It);
-  const_cast<UObject*>(this)->ClassPrivate = Fn();
+  FObjectInternals::SetClass(const_cast<UObject*>(this), Fn());
   return ClassPrivate;
 }
 
@@ -160,7 +161,7 @@ bool UObject::Rename(const char* NewName, UObject* NewOuter) {
   if (Existing && Existing != this) return false;
   FObjectInternals::UnhashObject(this);
   NamePrivate = Target;
-  OuterPrivate = TargetOuter;
+  FObjectInternals::SetOuter(this, TargetOuter);
   if (!IsGarbage()) FObjectInternals::HashObject(this);
   return true;
 }
@@ -209,7 +210,7 @@ void UObject::MarkAsGarbage() {
   }
   // The name is free at once, so a replacement can take it in the same frame.
   FObjectInternals::UnhashObject(this);
-  PendingGarbage().push_back(this);
+  FObjectInternals::PendingGarbage().push_back(this);
 }
 
 bool UObject::IsGarbage() const { return HasAnyFlags(RF_MirroredGarbage); }
@@ -449,14 +450,24 @@ UObject* StaticFindObject(const UClass* Class, const UObject* Outer, const FStri
   return Current;
 }
 
-void GetObjectsWithOuter(const UObject* Outer, TArray<UObject*>& Out, bool bIncludeNested) {
-  FUObjectArray& Array = FUObjectArray::Get();
-  for (int32 I = 0; I < Array.GetObjectArrayNum(); ++I) {
-    const FUObjectItem* Item = Array.IndexToItem(I);
-    if (!Item || !Item->Object || Item->HasFlag(EInternalObjectFlags::Garbage)) continue;
-    UObject* O = Item->Object;
-    if (bIncludeNested ? O->IsIn(Outer) : O->GetOuter() == Outer) Out.push_back(O);
+namespace {
+bool ByInternalIndex(const UObject* A, const UObject* B) { return A->GetInternalIndex() < B->GetInternalIndex(); }
+
+void AppendObjectsWithOuter(const FUObjectArray& Array, const UObject* Outer, TArray<UObject*>& Out, bool bNested) {
+  const TArray<UObject*>* Inner = Array.FindObjectsWithOuter(Outer);
+  if (!Inner) return;
+  for (UObject* O : *Inner) {
+    if (!O->IsGarbage()) Out.push_back(O);
+    if (bNested) AppendObjectsWithOuter(Array, O, Out, true);
   }
+}
+}  // namespace
+
+void GetObjectsWithOuter(const UObject* Outer, TArray<UObject*>& Out, bool bIncludeNested) {
+  if (!Outer) return;
+  const std::size_t First = Out.size();
+  AppendObjectsWithOuter(FUObjectArray::Get(), Outer, Out, bIncludeNested);
+  std::sort(Out.begin() + static_cast<std::ptrdiff_t>(First), Out.end(), ByInternalIndex);
 }
 
 UPackage* CreatePackage(const FString& LongName) {
@@ -496,69 +507,24 @@ UPackage* GetTransientPackage() {
 
 void ForEachObjectOfClass(const UClass* Class, const std::function<void(UObject*)>& Visitor, bool bIncludeDerived,
                           bool bIncludeDefaults) {
+  if (!Class) return;
   FObjectInternals::ResolveDeferredClasses();
-  FUObjectArray& Array = FUObjectArray::Get();
-  const int32 Count = Array.GetObjectArrayNum();  // objects made by the visitor are not visited
-  for (int32 I = 0; I < Count; ++I) {
-    const FUObjectItem* Item = Array.IndexToItem(I);
-    if (!Item || !Item->Object || Item->HasFlag(EInternalObjectFlags::Garbage)) continue;
-    UObject* O = Item->Object;
+  const FUObjectArray& Array = FUObjectArray::Get();
+  // A snapshot: objects made by the visitor are not visited.
+  TArray<UObject*> Objects;
+  auto AddClass = [&](const UClass* C) {
+    if (const TArray<UObject*>* Of = Array.FindObjectsOfExactClass(C)) Objects.insert(Objects.end(), Of->begin(), Of->end());
+  };
+  AddClass(Class);
+  if (bIncludeDerived) {
+    TArray<UClass*> Derived;
+    GetDerivedClasses(Class, Derived, true);
+    for (const UClass* C : Derived) AddClass(C);
+  }
+  std::sort(Objects.begin(), Objects.end(), ByInternalIndex);
+  for (UObject* O : Objects) {
+    if (O->IsGarbage()) continue;  // also when the visitor marked it
     if (!bIncludeDefaults && O->HasAnyFlags(RF_ClassDefaultObject)) continue;
-    if (bIncludeDerived ? O->IsA(Class) : O->GetClass() == Class) Visitor(O);
+    Visitor(O);
   }
-}
-
-// ---- Garbage --------------------------------------------------------------------------------
-
-void RequestGarbageCollection() { GGarbageRequested = true; }
-bool IsGarbageCollectionRequested() { return GGarbageRequested; }
-int32 GetPendingGarbageCount() { return Num(PendingGarbage()); }
-
-void CollectGarbage(EObjectFlags KeepFlags, bool bFullPurge) {
-  (void)bFullPurge;
-  GGarbageRequested = false;
-  TArray<UObject*>& Pending = PendingGarbage();
-  if (Pending.empty()) return;
-  FUObjectArray& Array = FUObjectArray::Get();
-  // Everything inside a garbage object goes with it.
-  bool bAdded = true;
-  while (bAdded) {
-    bAdded = false;
-    for (int32 I = 0; I < Array.GetObjectArrayNum(); ++I) {
-      FUObjectItem* Item = Array.IndexToItem(I);
-      if (!Item || !Item->Object || Item->HasFlag(EInternalObjectFlags::Garbage)) continue;
-      UObject* Outer = Item->Object->GetOuter();
-      if (Outer && Outer->IsGarbage()) {
-        Item->Object->MarkAsGarbage();
-        bAdded = true;
-      }
-    }
-  }
-  TArray<UObject*> Doomed;
-  Doomed.swap(Pending);
-  TArray<UObject*> Kept;
-  for (UObject* O : Doomed) {
-    if (KeepFlags != RF_NoFlags && O->HasAnyFlags(KeepFlags)) Kept.push_back(O);
-  }
-  std::erase_if(Doomed, [&](UObject* O) { return std::find(Kept.begin(), Kept.end(), O) != Kept.end(); });
-  for (UObject* O : Kept) Pending.push_back(O);
-  for (UObject* O : Doomed) {
-    O->SetFlags(RF_BeginDestroyed);
-    O->BeginDestroy();
-  }
-  for (UObject* O : Doomed) {
-    O->SetFlags(RF_FinishDestroyed);
-    O->FinishDestroy();
-    Array.NotifyDeleted(O, O->GetInternalIndex());
-  }
-  // Inner objects first, so a destructor never sees a deleted outer.
-  std::stable_sort(Doomed.begin(), Doomed.end(), [](const UObject* A, const UObject* B) {
-    int32 DA = 0, DB = 0;
-    for (const UObject* O = A->GetOuter(); O; O = O->GetOuter()) ++DA;
-    for (const UObject* O = B->GetOuter(); O; O = O->GetOuter()) ++DB;
-    return DA > DB;
-  });
-  for (UObject* O : Doomed) delete O;
-  // Destructors may have marked more objects.
-  if (!Pending.empty() && Kept.empty()) CollectGarbage(KeepFlags, true);
 }

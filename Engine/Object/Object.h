@@ -12,6 +12,7 @@ class UPackage;
 class UWorld;
 class UObject;
 class FProperty;
+class FReferenceCollector;
 template <typename T>
 class TReflectionBuilder;
 
@@ -92,6 +93,10 @@ class UObject {
   virtual void PostLoad() {}
   virtual void BeginDestroy() {}
   virtual void FinishDestroy() {}
+  // Reports the objects this one keeps alive other than through its reflected properties
+  // (members that are not registered, containers of pointers, objects held by helpers).
+  // Overrides call Super::AddReferencedObjects first.
+  virtual void AddReferencedObjects(FReferenceCollector& Collector) {}
   virtual UWorld* GetWorld() const;
   virtual bool IsNameStableForNetworking() const;
   virtual bool IsFullNameStableForNetworking() const;

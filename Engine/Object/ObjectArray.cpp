@@ -1,5 +1,7 @@
 #include "Object/ObjectArray.h"
 
+#include "Object/Object.h"
+
 FUObjectArray& FUObjectArray::Get() {
   static FUObjectArray Array;
   return Array;
@@ -18,6 +20,8 @@ int32 FUObjectArray::AllocateIndex(UObject* Object) {
   Item.Object = Object;
   Item.SerialNumber = NextSerial++;
   Item.Flags = 0;
+  Item.MarkEpoch = 0;
+  LiveObjects.insert(Object);
   ++LiveCount;
   return Index;
 }
@@ -25,6 +29,12 @@ int32 FUObjectArray::AllocateIndex(UObject* Object) {
 void FUObjectArray::FreeIndex(int32 Index) {
   if (Index < 0 || Index >= Num(Items)) return;
   FUObjectItem& Item = Items[static_cast<std::size_t>(Index)];
+  if (Item.OuterSlot >= 0) RemoveFromIndex(ByOuter, Item.IndexedOuter, &FUObjectItem::OuterSlot, Items, Item.OuterSlot);
+  if (Item.ClassSlot >= 0) RemoveFromIndex(ByClass, Item.IndexedClass, &FUObjectItem::ClassSlot, Items, Item.ClassSlot);
+  Item.OuterSlot = Item.ClassSlot = -1;
+  Item.IndexedOuter = nullptr;
+  Item.IndexedClass = nullptr;
+  LiveObjects.erase(Item.Object);
   Item.Object = nullptr;
   Item.SerialNumber = 0;
   Item.Flags = 0;
@@ -75,4 +85,60 @@ void FUObjectArray::NotifyCreated(UObject* Object, int32 Index) {
 void FUObjectArray::NotifyDeleted(UObject* Object, int32 Index) {
   const auto Listeners = DeletionListeners;
   for (const auto& [Handle, Fn] : Listeners) Fn(Object, Index);
+}
+
+template <typename TKey>
+void FUObjectArray::RemoveFromIndex(std::unordered_map<TKey, TArray<UObject*>>& Index, TKey Key,
+                                    int32 FUObjectItem::*Slot, TArray<FUObjectItem>& Items, int32 Position) {
+  auto It = Index.find(Key);
+  if (It == Index.end()) return;
+  TArray<UObject*>& List = It->second;
+  const std::size_t P = static_cast<std::size_t>(Position);
+  if (P >= List.size()) return;
+  // Swap with the last entry, so removal does not move the rest.
+  UObject* Moved = List.back();
+  List[P] = Moved;
+  List.pop_back();
+  if (P < List.size()) Items[static_cast<std::size_t>(Moved->GetInternalIndex())].*Slot = Position;
+  if (List.empty()) Index.erase(It);
+}
+
+void FUObjectArray::IndexOuter(UObject* Object, const UObject* Outer) {
+  FUObjectItem* Item = IndexToItem(Object->GetInternalIndex());
+  if (!Item) return;
+  if (Item->OuterSlot >= 0) {
+    if (Item->IndexedOuter == Outer) return;
+    RemoveFromIndex(ByOuter, Item->IndexedOuter, &FUObjectItem::OuterSlot, Items, Item->OuterSlot);
+  }
+  TArray<UObject*>& List = ByOuter[Outer];
+  Item = IndexToItem(Object->GetInternalIndex());
+  Item->OuterSlot = Num(List);
+  Item->IndexedOuter = Outer;
+  List.push_back(Object);
+}
+
+void FUObjectArray::IndexClass(UObject* Object, const UClass* Class) {
+  FUObjectItem* Item = IndexToItem(Object->GetInternalIndex());
+  if (!Item) return;
+  if (Item->ClassSlot >= 0) {
+    if (Item->IndexedClass == Class) return;
+    RemoveFromIndex(ByClass, Item->IndexedClass, &FUObjectItem::ClassSlot, Items, Item->ClassSlot);
+    Item->ClassSlot = -1;
+    Item->IndexedClass = nullptr;
+  }
+  if (!Class) return;
+  TArray<UObject*>& List = ByClass[Class];
+  Item->ClassSlot = Num(List);
+  Item->IndexedClass = Class;
+  List.push_back(Object);
+}
+
+const TArray<UObject*>* FUObjectArray::FindObjectsWithOuter(const UObject* Outer) const {
+  auto It = ByOuter.find(Outer);
+  return It == ByOuter.end() ? nullptr : &It->second;
+}
+
+const TArray<UObject*>* FUObjectArray::FindObjectsOfExactClass(const UClass* Class) const {
+  auto It = ByClass.find(Class);
+  return It == ByClass.end() ? nullptr : &It->second;
 }

@@ -19,13 +19,22 @@ struct FObjectInternals {
   static void PopConstruct();
 
   static void SetName(UObject* Object, FName Name) { Object->NamePrivate = Name; }
-  static void SetOuter(UObject* Object, UObject* Outer) { Object->OuterPrivate = Outer; }
-  static void SetClass(UObject* Object, UClass* Class) { Object->ClassPrivate = Class; }
+  static void SetOuter(UObject* Object, UObject* Outer) {
+    Object->OuterPrivate = Outer;
+    FUObjectArray::Get().IndexOuter(Object, Outer);
+  }
+  static void SetClass(UObject* Object, UClass* Class) {
+    Object->ClassPrivate = Class;
+    FUObjectArray::Get().IndexClass(Object, Class);
+  }
 
   // Name hash: (outer, name) of every live, non-garbage object.
   static void HashObject(UObject* Object);
   static void UnhashObject(UObject* Object);
   static UObject* FindInHash(const UObject* Outer, FName Name);
+
+  // Objects marked as garbage since the last collection.
+  static TArray<UObject*>& PendingGarbage();
 
   static void ResolveDeferredClasses();
   static void RegisterClass(UClass* Class);

@@ -1,5 +1,6 @@
 #include "Object/Subsystem.h"
 
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 
@@ -126,4 +127,9 @@ TArray<USubsystem*> FSubsystemCollectionBase::GetAllSubsystems() const {
     if (Subsystem) Result.push_back(Subsystem.Get());
   }
   return Result;
+}
+
+void FSubsystemCollectionBase::AddReferencedObjects(FReferenceCollector& Collector) const {
+  for (const auto& [Class, Subsystem] : ByClass) Collector.AddReferencedObject(Subsystem);
+  Collector.AddReferencedObjects(Initialised);
 }

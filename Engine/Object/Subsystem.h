@@ -64,6 +64,10 @@ class FSubsystemCollectionBase {
   // Returns the existing one when the class already has a subsystem here.
   USubsystem* AddSubsystem(UClass* SubsystemClass);
 
+  // Keeps every subsystem of the collection alive; the owner calls it from its own
+  // AddReferencedObjects.
+  void AddReferencedObjects(FReferenceCollector& Collector) const;
+
  private:
   bool IsCandidateClass(const UClass* Class) const;
   USubsystem* AddAndInitializeSubsystem(UClass* SubsystemClass);

@@ -88,10 +88,17 @@ class TObjectRange {
   TArray<T*> Objects;
 };
 
-// Deletes every object marked as garbage, and everything inside those objects. Objects are
-// told BeginDestroy and FinishDestroy first; weak and checked pointers to them go none.
-// bFullPurge is accepted for callers that ask for it; every collection here is a full purge.
+// Deletes every object marked as garbage, everything inside those objects, and every object
+// that cannot be reached from the root set (see ReferenceCollector.h for what keeps an object
+// alive). Objects with any of KeepFlags are kept. Objects are told BeginDestroy and
+// FinishDestroy first; weak and checked pointers to them go none. It costs a pass over every
+// live object. bFullPurge is accepted for callers that ask for it; every collection here is a
+// full purge.
 void CollectGarbage(EObjectFlags KeepFlags = RF_NoFlags, bool bFullPurge = true);
+// Deletes only the objects marked as garbage and everything inside them, without looking for
+// unreachable objects; costs what it deletes. The engine runs it at the end of each frame
+// between collections.
+void PurgePendingGarbage(EObjectFlags KeepFlags = RF_NoFlags);
 // Asks for a collection at the next opportunity (the engine runs it at the end of its frame).
 void RequestGarbageCollection();
 bool IsGarbageCollectionRequested();

@@ -9,6 +9,7 @@
 #include "Core/Console.h"
 #include "Core/Paths.h"
 #include "Core/Threading.h"
+#include "Object/Class.h"
 #include "Object/UObjectGlobals.h"
 #include "World/GameInstance.h"
 
@@ -56,7 +57,47 @@ FScopedConfigSandbox::~FScopedConfigSandbox() {
   FPaths::SetProjectSavedDirOverride(FString());
 }
 
+namespace {
+bool IsCollectable(const UObject* Object) {
+  return !Object->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone) &&
+         !Object->IsA(UField::StaticClass()) && !Object->IsA(UPackage::StaticClass());
+}
+uint64 IdentityOf(const UObject* Object) {
+  return (static_cast<uint64>(static_cast<uint32>(Object->GetInternalIndex())) << 32) |
+         static_cast<uint32>(FUObjectArray::Get().GetSerialNumber(Object->GetInternalIndex()));
+}
+}  // namespace
+
+int32 CountCollectableObjects() {
+  int32 Count = 0;
+  ForEachObjectOfClass(UObject::StaticClass(), [&Count](UObject* Object) { Count += IsCollectable(Object) ? 1 : 0; });
+  return Count;
+}
+
+std::unordered_set<uint64> SnapshotCollectableObjects() {
+  std::unordered_set<uint64> Snapshot;
+  ForEachObjectOfClass(UObject::StaticClass(), [&Snapshot](UObject* Object) {
+    if (IsCollectable(Object)) Snapshot.insert(IdentityOf(Object));
+  });
+  return Snapshot;
+}
+
+FString DescribeCollectableObjectsSince(const std::unordered_set<uint64>& Snapshot, int32 MaxObjects) {
+  FString Out;
+  int32 Shown = 0;
+  ForEachObjectOfClass(UObject::StaticClass(), [&](UObject* Object) {
+    if (!IsCollectable(Object) || Snapshot.contains(IdentityOf(Object)) || Shown >= MaxObjects) return;
+    ++Shown;
+    Out += Object->GetFullName();
+    Out += Object->IsRooted() ? " (rooted)\n" : "\n";
+  });
+  return Out;
+}
+
 void FEngineTestFixture::SetUp() {
+  CollectGarbage();
+  BaselineObjectCount = CountCollectableObjects();
+  BaselineObjects = SnapshotCollectableObjects();
   SavedDir = std::make_unique<FScopedTemporarySavedDir>();
   FGameThreadQueue::SetGameThread();
   IConsoleManager::Get().ResetAllVariablesToDefaults();
@@ -78,6 +119,11 @@ void FEngineTestFixture::TearDown() {
   CollectGarbage();
   World = nullptr;
   GameInstance = nullptr;
+  if (bExpectObjectCountAtBaseline) {
+    const int32 Count = CountCollectableObjects();
+    EXPECT_EQ(Count, BaselineObjectCount) << "objects left alive after the test:\n"
+                                         << DescribeCollectableObjectsSince(BaselineObjects);
+  }
   IConsoleManager::Get().ResetAllVariablesToDefaults();
   SavedDir.reset();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unordered_set>
 
 #include "Core/CoreMinimal.h"
 #include "World/Engine.h"
@@ -52,6 +53,15 @@ class FScopedConfigSandbox {
   FString Root;
 };
 
+// Objects a test can leave behind: every live object except types, packages, class default
+// objects and their subobjects, and standalone objects, which live for the process. After a full
+// collection this returns to what it was before a test that cleans up after itself.
+int32 CountCollectableObjects();
+// Identities (slot and serial number) of the collectable objects alive now.
+std::unordered_set<uint64> SnapshotCollectableObjects();
+// The collectable objects not in the snapshot (as "<Class> <Path>"), for a failure message.
+FString DescribeCollectableObjectsSince(const std::unordered_set<uint64>& Snapshot, int32 MaxObjects = 20);
+
 class FEngineTestFixture : public ::testing::Test {
  protected:
   static constexpr float DefaultDeltaSeconds = 1.0f / 60.0f;
@@ -69,6 +79,12 @@ class FEngineTestFixture : public ::testing::Test {
   void TickFrames(int32 Frames, float DeltaSeconds = DefaultDeltaSeconds);
   // Ticks until at least Seconds of engine time have passed.
   void AdvanceSeconds(double Seconds, float DeltaSeconds = DefaultDeltaSeconds);
+
+  // Taken in SetUp after a full collection; TearDown collects again and expects the count of
+  // collectable objects back at it. Set false in a test that leaves objects on purpose.
+  int32 BaselineObjectCount = 0;
+  std::unordered_set<uint64> BaselineObjects;
+  bool bExpectObjectCountAtBaseline = true;
 
   std::unique_ptr<FScopedTemporarySavedDir> SavedDir;
   FLogCapture Log;

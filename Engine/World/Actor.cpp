@@ -1,6 +1,7 @@
 #include "World/Actor.h"
 
 #include "Object/CoreStructs.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/ActorComponent.h"
 #include "World/EngineLogs.h"
@@ -43,6 +44,13 @@ AActor::AActor() {
 }
 
 AActor::~AActor() = default;
+
+void AActor::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(RootComponent);
+  Collector.AddReferencedObjects(OwnedComponents);
+  Collector.AddReferencedObjects(InstanceComponents);
+}
 
 void AActor::PostInitProperties() {
   Super::PostInitProperties();

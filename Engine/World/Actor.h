@@ -41,6 +41,7 @@ class AActor : public UObject {
   QD_CLASS(AActor, UObject)
 
   AActor();
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
   ~AActor() override;
 
   FActorTickFunction PrimaryActorTick;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "Core/Console.h"
 #include "Core/Threading.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "World/EngineLogs.h"
@@ -17,6 +19,13 @@ float GAverageMS = 0.f;
 float GAverageFPS = 0.f;
 
 namespace {
+TAutoConsoleVariable<float> CVarTimeBetweenCollections(
+    "gc.TimeBetweenPurgingPendingKillObjects", 61.1f,
+    "Seconds of engine time between collections that look for unreachable objects; objects marked as "
+    "garbage are deleted at the end of every frame.");
+TAutoConsoleVariable<int32> CVarCollectEveryFrame("gc.CollectGarbageEveryFrame", 0,
+                                                   "1: look for unreachable objects at the end of every frame.");
+
 bool GIsRunningCommandlet = false;
 bool GIsRunningDedicatedServer = false;
 bool GIsUnattended = false;
@@ -36,7 +45,19 @@ FOnPostEngineInit UEngine::OnPostEngineInit;
 
 QD_IMPLEMENT_CLASS(UEngine, Engine) {}
 
-UEngine::UEngine() = default;
+// Engines are part of the root set: what they hold stays alive.
+UEngine::UEngine() {
+  if (!HasAnyFlags(RF_ClassDefaultObject)) AddToRoot();
+}
+
+void UEngine::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  for (const FWorldContext& Context : WorldList) {
+    Collector.AddReferencedObject(Context.OwningGameInstance);
+    Collector.AddReferencedObject(Context.World());
+  }
+  SubsystemCollection.AddReferencedObjects(Collector);
+}
 
 UEngine::~UEngine() {
   if (GEngine == this) GEngine = nullptr;
@@ -101,7 +122,14 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   for (const TWeakObjectPtr<UWorld>& Weak : Worlds) {
     if (UWorld* World = Weak.Get(/*bEvenIfGarbage=*/true)) World->CompactLevels();
   }
-  if (GetPendingGarbageCount() > 0 || IsGarbageCollectionRequested()) CollectGarbage();
+  TimeSinceLastCollection += DeltaSeconds;
+  if (IsGarbageCollectionRequested() || CVarCollectEveryFrame.GetValueOnGameThread() != 0 ||
+      TimeSinceLastCollection >= CVarTimeBetweenCollections.GetValueOnGameThread()) {
+    CollectGarbage();
+    TimeSinceLastCollection = 0.0;
+  } else if (GetPendingGarbageCount() > 0) {
+    PurgePendingGarbage();
+  }
 
   ++GFrameCounter;
   bIsTicking = false;

@@ -6,7 +6,9 @@
 //   1. every world of a context ticks (UWorld::Tick has its own steps)
 //   2. the core ticker (FTSTicker::GetCoreTicker())
 //   3. the game-thread queue (work other threads handed back)
-//   4. levels drop the entries of destroyed actors; objects marked as garbage are deleted
+//   4. levels drop the entries of destroyed actors; objects marked as garbage are deleted, and
+//      every "gc.TimeBetweenPurgingPendingKillObjects" seconds (or when a collection was
+//      requested) so is every object no longer reachable
 //   5. the frame counter advances
 
 #include <memory>
@@ -88,6 +90,7 @@ class UEngine : public UObject {
 
   UEngine();
   ~UEngine() override;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Creates the engine subsystems, becomes GEngine when there is none, then broadcasts
   // OnPostEngineInit.
@@ -141,6 +144,7 @@ class UEngine : public UObject {
   FWorldContextList WorldList;
   TSubsystemCollection<UEngineSubsystem> SubsystemCollection;
   int32 NextWorldContextHandle = 0;
+  double TimeSinceLastCollection = 0.0;
   bool bIsInitialized = false;
   bool bIsTicking = false;
 };

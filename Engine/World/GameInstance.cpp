@@ -1,5 +1,6 @@
 #include "World/GameInstance.h"
 
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/Engine.h"
 #include "World/EngineLogs.h"
@@ -7,6 +8,12 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UGameInstance, Engine) {}
+
+void UGameInstance::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObjects(LocalPlayers);
+  SubsystemCollection.AddReferencedObjects(Collector);
+}
 
 void UGameInstance::Init() {
   if (bInitialized) return;

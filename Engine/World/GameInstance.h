@@ -12,6 +12,7 @@ struct FWorldContext;
 
 class UGameInstance : public UObject {
   QD_CLASS(UGameInstance, UObject)
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // The base creates the game-instance subsystems; overrides call it first.
   virtual void Init();

@@ -1,5 +1,6 @@
 #include "World/Level.h"
 
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 #include "World/ActorComponent.h"
@@ -10,6 +11,13 @@
 QD_IMPLEMENT_CLASS(ULevel, Engine) {}
 
 UWorld* ULevel::GetWorld() const { return OwningWorld.Get(); }
+
+void ULevel::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObjects(Actors);
+  Collector.AddReferencedObject(OwningWorld);
+  Collector.AddReferencedObject(WorldSettings);
+}
 
 bool ULevel::IsPersistentLevel() const {
   const UWorld* World = OwningWorld.Get();

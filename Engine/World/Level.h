@@ -23,6 +23,7 @@ class ULevel : public UObject {
   bool bIsBeingRemoved = false;
 
   UWorld* GetWorld() const override;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
   bool IsPersistentLevel() const;
   // The package the level lives in, with any play-in-editor prefix removed
   // ("/Game/Maps/UEDPIE_1_Main" -> "/Game/Maps/Main").

@@ -1,6 +1,7 @@
 #include "World/LevelStreaming.h"
 
 #include "Object/CoreStructs.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 #include "World/ActorComponent.h"
@@ -52,6 +53,11 @@ QD_IMPLEMENT_CLASS(ULevelStreaming, Engine) {
 }
 QD_IMPLEMENT_CLASS(ULevelStreamingDynamic, Engine) {}
 QD_IMPLEMENT_CLASS(ULevelStreamingAlwaysLoaded, Engine) {}
+
+void ULevelStreaming::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(LoadedLevel);
+}
 
 void ULevelStreaming::SetLevelLoader(FLevelLoader Loader) { LevelLoader() = std::move(Loader); }
 

@@ -31,6 +31,7 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE(FLevelStreamingLoadedStatus);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FLevelStreamingVisibilityStatus);
 class ULevelStreaming : public UObject {
   QD_CLASS(ULevelStreaming, UObject)
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Fills a newly created level (spawning its placed actors); false fails the load. Without a
   // loader a streamed level starts empty.

@@ -1,9 +1,15 @@
 #include "World/LocalPlayer.h"
 
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/GameInstance.h"
 
 QD_IMPLEMENT_CLASS(ULocalPlayer, Engine) {}
+
+void ULocalPlayer::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  SubsystemCollection.AddReferencedObjects(Collector);
+}
 
 void ULocalPlayer::PlayerAdded(int32 InControllerId) {
   ControllerId = InControllerId;

@@ -9,6 +9,7 @@ class UWorld;
 
 class ULocalPlayer : public UObject {
   QD_CLASS(ULocalPlayer, UObject)
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // From UGameInstance::AddLocalPlayer: creates the player's subsystems.
   virtual void PlayerAdded(int32 InControllerId);

@@ -1,6 +1,7 @@
 #include "World/SceneComponent.h"
 
 #include "Object/CoreStructs.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 #include "World/EngineLogs.h"
@@ -14,6 +15,12 @@ QD_IMPLEMENT_CLASS(USceneComponent, Engine) {
 }
 
 USceneComponent::USceneComponent() = default;
+
+void USceneComponent::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(AttachParent);
+  Collector.AddReferencedObjects(AttachChildren);
+}
 
 // ---- Relative transform ---------------------------------------------------------------------
 

@@ -24,6 +24,7 @@ DECLARE_MULTICAST_DELEGATE_ThreeParams(FTransformUpdated, USceneComponent*, EUpd
 
 class USceneComponent : public UActorComponent {
   QD_CLASS(USceneComponent, UActorComponent)
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   USceneComponent();
 

@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "World/Actor.h"
@@ -41,7 +42,21 @@ constexpr const char* PIEPrefix = "UEDPIE_";
 constexpr int32 MaxStreamingPasses = 16;
 }  // namespace
 
-UWorld::UWorld() : TimerManager(std::make_unique<FTimerManager>()), TickTaskManager(std::make_unique<FTickTaskManager>()) {}
+// Worlds are part of the root set until they are destroyed (marked as garbage).
+UWorld::UWorld() : TimerManager(std::make_unique<FTimerManager>()), TickTaskManager(std::make_unique<FTickTaskManager>()) {
+  if (!HasAnyFlags(RF_ClassDefaultObject)) AddToRoot();
+}
+
+void UWorld::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(PersistentLevel);
+  Collector.AddReferencedObjects(Levels);
+  Collector.AddReferencedObjects(StreamingLevels);
+  Collector.AddReferencedObject(AuthorityGameMode);
+  Collector.AddReferencedObject(GameState);
+  Collector.AddReferencedObject(OwningGameInstance.Get());
+  SubsystemCollection.AddReferencedObjects(Collector);
+}
 
 UWorld::~UWorld() = default;
 

@@ -150,6 +150,7 @@ class UWorld : public UObject {
 
   UWorld();
   ~UWorld() override;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // ---- Creation and destruction -----------------------------------------------------------
   // Creates a world with its package and persistent level and brings it as far as the

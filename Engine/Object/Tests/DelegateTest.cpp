@@ -74,7 +74,10 @@ class DelegateFixture : public ::testing::Test {
   void SetUp() override { GCalls.clear(); }
   void TearDown() override {
     for (const TWeakObjectPtr<UObject>& Weak : Created) {
-      if (UObject* Object = Weak.Get()) Object->MarkAsGarbage();
+      if (UObject* Object = Weak.Get()) {
+        Object->RemoveFromRoot();
+        Object->MarkAsGarbage();
+      }
     }
     CollectGarbage();
     GCalls.clear();
@@ -83,6 +86,8 @@ class DelegateFixture : public ::testing::Test {
   UDelegateListener* MakeListener(const char* Tag) {
     UDelegateListener* Listener = NewObject<UDelegateListener>();
     Listener->Tag = Tag;
+    // Tests hold listeners in locals across collections.
+    Listener->AddToRoot();
     Created.push_back(Listener);
     return Listener;
   }

@@ -32,6 +32,7 @@ TEST(ObjectLifetime, GarbageIsAbsentAtOnceAndDeletedWhenCollected) {
   // The name is free at once.
   UTestThing* Replacement = NewObject<UTestThing>(Package, FName("Parent"));
   ASSERT_NE(Replacement, nullptr);
+  Replacement->AddToRoot();  // held across the collection by a local
   EXPECT_NE(Replacement, Parent);
 
   CollectGarbage();

@@ -93,6 +93,7 @@ class ScriptMessageBindingTest : public FEngineTestFixture {
     Parent = UGameplayTagsManager::Get().AddNativeGameplayTag("Test.Message");
     Child = UGameplayTagsManager::Get().AddNativeGameplayTag("Test.Message.Child");
     Listener = NewObject<UTestMessageListener>(GameInstance, ListenerClass());
+    Listener->AddToRoot();  // the bus holds listeners weakly; the fixture keeps this one
   }
 
   FScriptCallResult Register(UObject* Object, const char* Function, int32 PayloadTypeId, FGameplayTag Channel,
