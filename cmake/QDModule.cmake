@@ -1,18 +1,116 @@
 # Shared helpers for the engine areas and the game's modules.
 #
-# qd_add_module(<Name> [PCH] DEPS <targets...>)
-#   Builds a static library from the .cpp files of the current folder (recursively, outside
-#   Tests/), with the folder's parent as include root, so that headers read as "Core/Name.h".
+# qd_add_module(<Name> [INCLUDE_ROOT <dir>] [SOURCES <files...>] DEPS <targets...>)
+#   Builds a shared library from the .cpp files of the current folder (recursively, outside
+#   Tests/; or from SOURCES and their headers), with the folder's parent as include root, so
+#   that headers read as "Core/Name.h".
 # qd_add_module_tests(<Name> DEPS <targets...>)
-#   Builds <Name>Tests from Tests/*.cpp and registers every case with CTest.
+#   Builds <Name>Tests from Tests/*.cpp and registers every case with CTest. It links the test
+#   fixtures its dependencies can carry: QDTestingCore (temporary folders) always, QDTesting
+#   (engine and world) when they reach QDWorld, QDNetTesting (server and clients, which brings
+#   QDFramework's game mode and player controllers) when they reach QDNet.
+function(qd_link_test_fixtures TESTS)
+  get_target_property(_deps ${TESTS} QD_DEPS)
+  set(_fixtures QDTestingCore)
+  qd_reaches(_world QDWorld ${_deps})
+  if(_world)
+    list(APPEND _fixtures QDTesting)
+  endif()
+  qd_reaches(_net QDNet ${_deps})
+  if(_net)
+    list(APPEND _fixtures QDNetTesting)
+  endif()
+  target_link_libraries(${TESTS} PRIVATE ${_fixtures})
+  set_property(TARGET ${TESTS} APPEND PROPERTY QD_DEPS ${_fixtures})
+endfunction()
+
+# qd_add_plugin_module(<Name> DEPS <targets...>)
+#   A game module under Plugins/<Plugin>/Source/<Name> or Source/<Name> (see below).
+#
+# Every module and its tests must declare, through DEPS, each module whose headers it includes
+# (directly or through a declared module); scripts/check-module-deps checks this against the
+# module graph that qd_write_module_graph() writes at the end of configuration.
+
+option(QD_USE_PCH "Precompile the common Core headers once and reuse them in every target" ON)
 
 set(QD_CORE_PCH "${PROJECT_SOURCE_DIR}/Engine/Core/CoreMinimal.h")
-set(QD_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+set(QD_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Winvalid-pch)
+# What QDCore links; the precompiled header is built against the same.
+set(QD_CORE_DEPS fmt::fmt nlohmann_json::nlohmann_json tsl::ordered_map Threads::Threads)
+
+# One precompiled header serves every target, so every target must compile with the same flags:
+# executables compile position-independent like the shared libraries (they still link as PIE).
+set(CMAKE_CXX_COMPILE_OPTIONS_PIE "${CMAKE_CXX_COMPILE_OPTIONS_PIC}")
+
+if(QD_USE_PCH)
+  set(_pch_source "${PROJECT_BINARY_DIR}/QDPrecompiled.cpp")
+  if(NOT EXISTS "${_pch_source}")
+    file(WRITE "${_pch_source}" "// Builds the precompiled header that every target reuses.\n")
+  endif()
+  add_library(QDPrecompiled OBJECT "${_pch_source}")
+  target_include_directories(QDPrecompiled PRIVATE "${PROJECT_SOURCE_DIR}/Engine")
+  target_compile_options(QDPrecompiled PRIVATE ${QD_WARNINGS})
+  target_link_libraries(QDPrecompiled PRIVATE ${QD_CORE_DEPS})
+  target_precompile_headers(QDPrecompiled PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${QD_CORE_PCH}>")
+  # With ccache in preprocessor mode the header must be named in the preprocessed output.
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(QDPrecompiled PRIVATE -fpch-preprocess)
+  endif()
+endif()
+
+# Warnings and the shared precompiled header, for every target of ours.
+function(qd_target_defaults TARGET)
+  target_compile_options(${TARGET} PRIVATE ${QD_WARNINGS})
+  if(QD_USE_PCH)
+    target_precompile_headers(${TARGET} REUSE_FROM QDPrecompiled)
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${TARGET} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+endfunction()
+
+# True in OUT when one of TARGETS is WANTED or links it, directly or through other targets.
+function(qd_reaches OUT WANTED)
+  set(_seen "")
+  set(_todo ${ARGN})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t STREQUAL WANTED)
+      set(${OUT} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_imported ${_t} IMPORTED)
+    if(_imported)
+      continue()
+    endif()
+    get_target_property(_links ${_t} LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _todo ${_links})
+    endif()
+  endwhile()
+  set(${OUT} FALSE PARENT_SCOPE)
+endfunction()
 
 function(qd_add_module NAME)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS;PUBLIC_DEFS" ${ARGN})
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  list(FILTER _srcs EXCLUDE REGEX "/Tests/")
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS;PUBLIC_DEFS;SOURCES" ${ARGN})
+  set(_files "")
+  if(ARG_SOURCES)
+    set(_srcs ${ARG_SOURCES})
+    foreach(_src ${_srcs})
+      string(REGEX REPLACE "\\.cpp$" ".h" _header "${_src}")
+      list(APPEND _files "${_src}")
+      if(EXISTS "${_header}")
+        list(APPEND _files "${_header}")
+      endif()
+    endforeach()
+  else()
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(FILTER _srcs EXCLUDE REGEX "/Tests/")
+  endif()
   if(NOT ARG_INCLUDE_ROOT)
     get_filename_component(ARG_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   endif()
@@ -20,14 +118,18 @@ function(qd_add_module NAME)
   # runs when the module loads, whether or not a caller names one of its symbols.
   add_library(${NAME} SHARED ${_srcs})
   set_property(GLOBAL APPEND PROPERTY QD_ALL_MODULES ${NAME})
+  set_target_properties(${NAME} PROPERTIES QD_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}"
+                                           QD_DEPS "${ARG_DEPS}" QD_FILES "${_files}")
   target_include_directories(${NAME} PUBLIC "${ARG_INCLUDE_ROOT}")
-  target_compile_options(${NAME} PRIVATE ${QD_WARNINGS})
   target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
   if(ARG_PUBLIC_DEFS)
     target_compile_definitions(${NAME} PUBLIC ${ARG_PUBLIC_DEFS})
   endif()
-  # The Core headers every file includes are precompiled once per target.
-  target_precompile_headers(${NAME} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${QD_CORE_PCH}>")
+  qd_target_defaults(${NAME})
+  # Installed beside the executable's lib/ folder; test fixtures stay in the build tree.
+  if(NOT NAME MATCHES "^QD.*Testing")
+    install(TARGETS ${NAME} LIBRARY DESTINATION lib)
+  endif()
 endfunction()
 
 function(qd_add_module_tests NAME)
@@ -40,13 +142,35 @@ function(qd_add_module_tests NAME)
     return()
   endif()
   add_executable(${NAME}Tests ${_tests})
-  target_compile_options(${NAME}Tests PRIVATE ${QD_WARNINGS})
-  target_link_libraries(${NAME}Tests PRIVATE ${ARG_DEPS} QDTesting GTest::gtest GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${NAME}Tests PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${QD_CORE_PCH}>")
+  set_property(GLOBAL APPEND PROPERTY QD_ALL_TESTS ${NAME}Tests)
+  set_target_properties(${NAME}Tests PROPERTIES QD_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/Tests"
+                                                QD_DEPS "${ARG_DEPS}" QD_FILES "")
+  target_link_libraries(${NAME}Tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Game modules are defined in folder order, not dependency order: choose the fixtures once
+  # every module exists.
+  # (Deferred arguments are read when the call runs, so the name is written into the call.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL qd_link_test_fixtures [[${NAME}Tests]])")
+  qd_target_defaults(${NAME}Tests)
   gtest_discover_tests(${NAME}Tests
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     PROPERTIES ENVIRONMENT "QD_PROJECT_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(qd_link_test_fixtures TESTS)
+  get_target_property(_deps ${TESTS} QD_DEPS)
+  set(_fixtures QDTestingCore)
+  qd_reaches(_world QDWorld ${_deps})
+  if(_world)
+    list(APPEND _fixtures QDTesting)
+  endif()
+  qd_reaches(_net QDNet ${_deps})
+  if(_net)
+    list(APPEND _fixtures QDNetTesting)
+  endif()
+  target_link_libraries(${TESTS} PRIVATE ${_fixtures})
+  set_property(TARGET ${TESTS} APPEND PROPERTY QD_DEPS ${_fixtures})
 endfunction()
 
 # qd_add_plugin_module(<Name> DEPS <targets...>)
@@ -66,4 +190,50 @@ function(qd_add_plugin_module NAME)
   if(TARGET ${NAME}Tests AND EXISTS "${_dir}/Private")
     target_include_directories(${NAME}Tests PRIVATE "${_dir}/Private")
   endif()
+endfunction()
+
+# Writes <build>/QDModuleGraph.json: every module and test program in the order CMake defined
+# them (for the engine areas, their dependency order), with its folder, include folders and
+# the modules it declares. Read by scripts/check-module-deps. Runs after the test fixtures are
+# chosen.
+function(qd_write_module_graph)
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL qd_write_module_graph_now)
+endfunction()
+
+function(qd_write_module_graph_now)
+  get_property(_modules GLOBAL PROPERTY QD_ALL_MODULES)
+  get_property(_tests GLOBAL PROPERTY QD_ALL_TESTS)
+  set(_entries "")
+  foreach(_t ${_modules} ${_tests})
+    get_target_property(_dir ${_t} QD_SOURCE_DIR)
+    get_target_property(_deps ${_t} QD_DEPS)
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_public ${_t} INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(_private ${_t} INCLUDE_DIRECTORIES)
+    set(_e "{\"name\": \"${_t}\", \"dir\": \"${_dir}\", \"tests\": ")
+    if(_type STREQUAL "EXECUTABLE")
+      string(APPEND _e "true")
+    else()
+      string(APPEND _e "false")
+    endif()
+    get_target_property(_files ${_t} QD_FILES)
+    foreach(_field deps public private files)
+      set(_items "")
+      if(_${_field})
+        foreach(_i ${_${_field}})
+          if(_i MATCHES "^\\$<")
+            continue()
+          endif()
+          list(APPEND _items "\"${_i}\"")
+        endforeach()
+      endif()
+      list(JOIN _items ", " _items)
+      string(APPEND _e ", \"${_field}\": [${_items}]")
+    endforeach()
+    string(APPEND _e "}")
+    list(APPEND _entries "${_e}")
+  endforeach()
+  list(JOIN _entries ",\n  " _body)
+  file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/QDModuleGraph.json" @ONLY
+       CONTENT "{\"engine\": \"${PROJECT_SOURCE_DIR}/Engine\", \"modules\": [\n  ${_body}\n]}\n")
 endfunction()

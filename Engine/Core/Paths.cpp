@@ -43,9 +43,15 @@ bool IsProjectRoot(const fs::path& Dir) {
   return fs::is_regular_file(Dir / "CMakePresets.json", Error) && fs::is_directory(Dir / "Content", Error);
 }
 
-bool FindRootAbove(fs::path Dir, FString& Out) {
+// An installed tree: the executable in <root>/bin, beside <root>/Content and <root>/Config.
+bool IsInstalledRoot(const fs::path& Dir) {
+  std::error_code Error;
+  return fs::is_directory(Dir / "Content", Error) && fs::is_directory(Dir / "Config", Error);
+}
+
+bool FindRootAbove(fs::path Dir, bool bAcceptInstalled, FString& Out) {
   while (!Dir.empty()) {
-    if (IsProjectRoot(Dir)) {
+    if (IsProjectRoot(Dir) || (bAcceptInstalled && IsInstalledRoot(Dir))) {
       Out = WithTrailingSlash(ToForwardSlashes(Dir.generic_string()));
       return true;
     }
@@ -56,16 +62,20 @@ bool FindRootAbove(fs::path Dir, FString& Out) {
   return false;
 }
 
+// The executable's own location comes before the working directory, so that an installed
+// game started from any folder (a source tree included) reads its own content.
 FString FindProjectDir() {
   if (const char* Env = std::getenv("QD_PROJECT_DIR"); Env && *Env) {
     return FullDirectoryFrom(CurrentDirectory(), Env);
   }
   FString Found;
+  const FString Exe = FPlatformProcess::BaseDir();
+  if (!Exe.empty() && FindRootAbove(fs::path(std::string(Exe)), true, Found)) return Found;
   std::error_code Error;
   const fs::path Cwd = fs::current_path(Error);
-  if (!Error && FindRootAbove(Cwd, Found)) return Found;
-  const FString Exe = FPlatformProcess::BaseDir();
-  if (!Exe.empty() && FindRootAbove(fs::path(std::string(Exe)), Found)) return Found;
+  if (!Error && FindRootAbove(Cwd, false, Found)) return Found;
+  // Nothing found: an installed executable still names its own tree, so errors point there.
+  if (Exe.size() > 5 && Exe.ends_with("/bin/")) return Exe.substr(0, Exe.size() - 4);
   return CurrentDirectory();
 }
 
@@ -140,7 +150,26 @@ FString FPaths::ProjectSavedDir() {
   if (const char* Env = std::getenv("QD_SAVED_DIR"); Env && *Env) {
     return FullDirectoryFrom(CurrentDirectory(), Env);
   }
-  return ProjectDir() + "Saved/";
+  return IsRunningFromSourceTree() ? ProjectDir() + "Saved/" : UserDataDir();
+}
+
+bool FPaths::IsRunningFromSourceTree() {
+  static const bool bSourceTree = IsProjectRoot(fs::path(std::string(ProjectDir()))) &&
+                                  IsUnderDirectory(FPlatformProcess::BaseDir(), ProjectDir());
+  return bSourceTree;
+}
+
+FString FPaths::UserDataDir() {
+  // XDG: a relative $XDG_DATA_HOME is invalid and ignored.
+  FString Base;
+  if (const char* Xdg = std::getenv("XDG_DATA_HOME"); Xdg && Xdg[0] == '/') {
+    Base = ToForwardSlashes(Xdg);
+  } else if (const char* Home = std::getenv("HOME"); Home && Home[0] == '/') {
+    Base = ToForwardSlashes(Home) + "/.local/share";
+  } else {
+    Base = CurrentDirectory();
+  }
+  return WithTrailingSlash(ConvertRelativePathToFull(Base, "SkarnvikDruvels"));
 }
 
 FString FPaths::ProjectLogDir() { return ProjectSavedDir() + "Logs/"; }

@@ -11,18 +11,26 @@
 
 class FPaths {
  public:
-  // The repository root: $QD_PROJECT_DIR, else the first folder holding "CMakePresets.json" and
-  // "Content" walking up from the working directory, then from the executable's directory, else
-  // the working directory. Found once.
+  // The game's root: $QD_PROJECT_DIR; else, walking up from the executable's directory, the
+  // first source tree (a folder holding "CMakePresets.json" and "Content") or installed tree (a
+  // folder holding "Content" and "Config"); else the first source tree walking up from the
+  // working directory; else the tree above the executable's "bin" folder; else the working
+  // directory. Found once.
   static FString ProjectDir();
   static FString ProjectContentDir();  // ProjectDir/Content/
   static FString ProjectConfigDir();   // ProjectDir/Config/, or the override
   static FString ProjectPluginsDir();  // ProjectDir/Plugins/
   static FString EngineDir();          // ProjectDir/Engine/
-  // ProjectDir/Saved/, replaced (first match wins) by SetProjectSavedDirOverride, the command
-  // line's "-saveddir=<path>", then $QD_SAVED_DIR. Relative overrides are taken from the
-  // working directory. Read on every call, so a test's override takes effect at once.
+  // ProjectDir/Saved/ when running from the source tree, else UserDataDir(); replaced (first
+  // match wins) by SetProjectSavedDirOverride, the command line's "-saveddir=<path>", then
+  // $QD_SAVED_DIR. Relative overrides are taken from the working directory. Read on every call,
+  // so a test's override takes effect at once.
   static FString ProjectSavedDir();
+  // True when ProjectDir is a source tree and the executable lies inside it.
+  static bool IsRunningFromSourceTree();
+  // The user's data folder for the game: $XDG_DATA_HOME/SkarnvikDruvels/, else
+  // $HOME/.local/share/SkarnvikDruvels/. Read on every call.
+  static FString UserDataDir();
   static FString ProjectLogDir();          // ProjectSavedDir/Logs/
   static FString GeneratedConfigDir();     // ProjectSavedDir/Config/
   // An empty path removes the override.

@@ -1,5 +1,5 @@
 #pragma once
-// Fixtures shared by every module's tests: a temporary saved folder, a log capture, and an
+// The engine fixture shared by module tests: a temporary saved folder, a log capture, and an
 // engine with a game instance and a game world whose clock tests advance frame by frame.
 
 #include <gtest/gtest.h>
@@ -8,50 +8,11 @@
 #include <unordered_set>
 
 #include "Core/CoreMinimal.h"
+#include "Testing/TemporaryDirectory.h"
 #include "World/Engine.h"
 #include "World/World.h"
 
 class UGameInstance;
-
-// A folder under the system's temporary folder, removed with everything in it at the end.
-class FTemporaryDirectory {
- public:
-  explicit FTemporaryDirectory(const char* Prefix = "qd_test");
-  ~FTemporaryDirectory();
-  FTemporaryDirectory(const FTemporaryDirectory&) = delete;
-  FTemporaryDirectory& operator=(const FTemporaryDirectory&) = delete;
-  // Ends with "/".
-  const FString& GetPath() const { return Path; }
-
- private:
-  FString Path;
-};
-
-// Points the saved folder (save games, saved configuration) at a temporary folder while it
-// lives, and drops cached configuration on both ends so no test sees another's files.
-class FScopedTemporarySavedDir {
- public:
-  FScopedTemporarySavedDir();
-  ~FScopedTemporarySavedDir();
-  const FString& GetPath() const { return Dir.GetPath(); }
-
- private:
-  FTemporaryDirectory Dir;
-};
-
-// Points both the project's config folder and the saved folder into a temporary folder
-// ("<Root>/Config", "<Root>/Saved") while it lives, dropping cached configuration on both ends.
-class FScopedConfigSandbox {
- public:
-  FScopedConfigSandbox();
-  ~FScopedConfigSandbox();
-  // Without a trailing "/".
-  const FString& GetRoot() const { return Root; }
-
- private:
-  FTemporaryDirectory Dir;
-  FString Root;
-};
 
 // Objects a test can leave behind: every live object except types, packages, class default
 // objects and their subobjects, and standalone objects, which live for the process. After a full

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Core/Paths.h"
 #include "Core/Threading.h"
 #include "DebugWindowsCapture.h"
 #include "Object/UObjectGlobals.h"
@@ -39,6 +40,22 @@ bool LoadWorld(UWorld* World, const FString& Slot) {
   return true;
 }
 
+// The game's content and default configuration; without them a world runs without its data
+// and a save would hold none of it.
+bool FindContent() {
+  for (const FString& Dir : {FPaths::ProjectContentDir(), FPaths::ProjectConfigDir()}) {
+    if (!FPaths::DirectoryExists(Dir)) {
+      UE_LOG(LogHost, Error,
+             "Could not find the game's content: the folder '%s' does not exist. The game looks for "
+             "Content/ and Config/ beside its bin/ folder or in its source tree; set QD_PROJECT_DIR "
+             "to the folder that holds them.",
+             *Dir);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
   UQD_GameSaveLoadObject* Save = MakeWorldSave(World, Slot);
   if (!Save) return false;
@@ -58,6 +75,7 @@ bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
 }  // namespace
 
 int32 RunHost(const FHostOptions& Options) {
+  if (!FindContent()) return 1;
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));

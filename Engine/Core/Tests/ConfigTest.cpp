@@ -9,7 +9,7 @@
 #include "Core/FileManager.h"
 #include "Core/FileManagerFaults.h"
 #include "Core/Paths.h"
-#include "Testing/EngineTestFixture.h"
+#include "Testing/TemporaryDirectory.h"
 
 namespace {
 // Defaults and saved folders of its own per test; the config cache is dropped on both ends.

@@ -115,6 +115,48 @@ TEST(Paths, SamePathAndUnderDirectoryIgnoreCase) {
   EXPECT_TRUE(FPaths::IsUnderDirectory("/x/y", "/"));
 }
 
+TEST(Paths, UserDataDirFollowsXdgThenHome) {
+  const auto Save = [](const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value ? std::optional<FString>(Value) : std::nullopt;
+  };
+  const std::optional<FString> OldXdg = Save("XDG_DATA_HOME");
+  const std::optional<FString> OldHome = Save("HOME");
+  struct FCase {
+    const char* Xdg;
+    const char* Home;
+    const char* Expected;
+  };
+  // A relative or empty XDG_DATA_HOME is not a data folder.
+  const FCase Cases[] = {
+      {"/tmp/qd_xdg", "/tmp/qd_home", "/tmp/qd_xdg/SkarnvikDruvels/"},
+      {"/tmp/qd_xdg/", "/tmp/qd_home", "/tmp/qd_xdg/SkarnvikDruvels/"},
+      {"relative/data", "/tmp/qd_home", "/tmp/qd_home/.local/share/SkarnvikDruvels/"},
+      {"", "/tmp/qd_home", "/tmp/qd_home/.local/share/SkarnvikDruvels/"},
+      {nullptr, "/tmp/qd_home", "/tmp/qd_home/.local/share/SkarnvikDruvels/"},
+  };
+  for (const FCase& Case : Cases) {
+    if (Case.Xdg) {
+      setenv("XDG_DATA_HOME", Case.Xdg, 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    setenv("HOME", Case.Home, 1);
+    EXPECT_EQ(FPaths::UserDataDir(), Case.Expected) << (Case.Xdg ? Case.Xdg : "(unset)");
+  }
+  const auto Restore = [](const char* Name, const std::optional<FString>& Value) {
+    if (Value) {
+      setenv(Name, Value->c_str(), 1);
+    } else {
+      unsetenv(Name);
+    }
+  };
+  Restore("XDG_DATA_HOME", OldXdg);
+  Restore("HOME", OldHome);
+  // The tests run from the source tree, whose saved folder stays its own.
+  EXPECT_TRUE(FPaths::IsRunningFromSourceTree());
+}
+
 TEST(Paths, ProjectFoldersAndSavedDirOverrides) {
   const FString Project = FPaths::ProjectDir();
   ASSERT_FALSE(Project.empty());

@@ -8,7 +8,7 @@
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Tags/GameplayTagsManager.h"
-#include "Testing/EngineTestFixture.h"
+#include "Testing/TemporaryDirectory.h"
 
 namespace {
 // A config folder of its own holding DefaultGameplayTags.ini; the config cache is dropped on
