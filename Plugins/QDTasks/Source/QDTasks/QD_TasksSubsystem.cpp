@@ -181,8 +181,12 @@ void UQD_TasksSubsystem::OnTaskFinished(FQD_TaskHandle OwningHandle, UQD_Task* T
   }
   // Only the current task moves its run: a task of the run that was restarted after the run
   // moved on would otherwise skip a task that never ran.
+  // A current task marked as garbage still ends its turn, or the run would never complete.
   FQD_TasksRecord& Record = It.value();
-  if (!Task || Record.GetCurrentTask() != Task) {
+  const UQD_Task* Current = IsValidIndex(Record.Tasks, Record.CurrentTaskIndex)
+                                ? Record.Tasks[static_cast<std::size_t>(Record.CurrentTaskIndex)].Get()
+                                : nullptr;
+  if (!Task || Current != Task) {
     UE_LOG(LogQDTasks, Warning,
            "UQD_TasksSubsystem::OnTaskFinished: Task '%s' is not the current task of collection '%s'. Ignored.",
            Task ? *Task->GetTaskName().ToString() : "None", *Record.CollectionName.ToString());

@@ -99,8 +99,10 @@ void UQD_ReferenceSubsystem::Tick(float DeltaTime) {
 }
 
 bool UQD_ReferenceSubsystem::IsSavedIdentityCurrent(UObject* Object, const FGuid& Id) const {
-  UQD_SaveSubsystem* Save = UQD_SaveSubsystem::Get();
-  return Save && Save->FindOrAddGuidByObject(Object) == Id;
+  // Only read: an object that lost its identity must not be given a new one here, which would
+  // later keep it from taking its saved identity back.
+  const UQD_SaveSubsystem* Save = UQD_SaveSubsystem::Get();
+  return Save && Id.IsValid() && Save->FindGuidByObject(Object) == Id;
 }
 
 FQD_ReferenceBinding UQD_ReferenceSubsystem::BeginBinding(UObject* Object, FGuid Identity) {

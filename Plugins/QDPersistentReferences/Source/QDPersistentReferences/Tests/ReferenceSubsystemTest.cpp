@@ -239,6 +239,23 @@ TEST_F(ReferenceSubsystemTest, ASavedBindingWhoseGuidChangedCannotPublishAndReso
   EXPECT_FALSE(References->Publish(Binding));
 }
 
+TEST_F(ReferenceSubsystemTest, PublishAndResolveNeverGiveAnObjectWithoutIdentityANewOne) {
+  AReferenceTestActor* Actor = SpawnActor();
+  UQD_SaveSubsystem* Save = UQD_SaveSubsystem::Get();
+  ASSERT_NE(Save, nullptr);
+  const FQD_ReferenceBinding Binding = References->BeginSavedBinding(Actor);
+  ASSERT_FALSE(Binding.IsEmpty());
+  Save->Unregister(Actor, Binding.Id);
+
+  EXPECT_FALSE(References->Publish(Binding));
+  EXPECT_EQ(StatusOf(Binding.Id), EQD_ReferenceStatus::Unavailable);
+  EXPECT_FALSE(Save->FindGuidByObject(Actor).IsValid()) << "the lookups only read the registry";
+  // Its saved identity can still come back, as a restore gives it.
+  EXPECT_EQ(Save->AssignGuid(Actor, Binding.Id), Binding.Id);
+  EXPECT_TRUE(References->Publish(Binding));
+  EXPECT_EQ(StatusOf(Binding.Id), EQD_ReferenceStatus::Available);
+}
+
 }  // namespace
 
 namespace {

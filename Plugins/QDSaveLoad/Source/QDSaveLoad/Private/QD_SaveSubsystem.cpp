@@ -106,6 +106,12 @@ FGuid UQD_SaveSubsystem::FindOrAddGuidByObject(UObject* Object) {
   }
 }
 
+FGuid UQD_SaveSubsystem::FindGuidByObject(const UObject* Object) const {
+  if (!Object) return FGuid();
+  const auto It = ObjectToGuid.find(Object->GetInternalIndex());
+  return It == ObjectToGuid.end() ? FGuid() : It->second;
+}
+
 UObject* UQD_SaveSubsystem::GetObjectByGuid(const FGuid& Guid) {
   if (!Guid.IsValid()) return nullptr;
   const auto It = GuidToObject.find(Guid);

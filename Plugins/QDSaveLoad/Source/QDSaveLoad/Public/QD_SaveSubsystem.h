@@ -52,6 +52,8 @@ class UQD_SaveSubsystem : public UEngineSubsystem {
   // The object's GUID, a new random one on first use; the zero GUID (and an error) for an
   // object that is none or being destroyed.
   FGuid FindOrAddGuidByObject(UObject* Object);
+  // The object's GUID when it has one; the zero GUID otherwise. Never creates one.
+  FGuid FindGuidByObject(const UObject* Object) const;
   // The live object of the GUID, or none.
   UObject* GetObjectByGuid(const FGuid& Guid);
   // Binds Guid to the object unless the object already has a GUID, which is returned

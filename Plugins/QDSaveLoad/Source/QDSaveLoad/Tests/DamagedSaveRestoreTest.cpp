@@ -1,8 +1,28 @@
 // A damaged or crafted world document: each bad record is reported and skipped, and the rest of
 // the document still restores.
 
+#include "Object/Reflection.h"
+#include "QD_ActorSaveLoadObject.h"
+#include "QD_LocalPlayerSaveLoadObject.h"
 #include "QD_SaveTypes.h"
 #include "SaveWorldTestTypes.h"
+#include "World/EngineSubsystem.h"
+#include "World/LocalPlayer.h"
+
+// Saved classes that a damaged document can name but the running game cannot match.
+class UTestOtherGameInstance : public UGameInstance {
+  QD_CLASS(UTestOtherGameInstance, UGameInstance)
+};
+class UTestDeclinedEngineSubsystem : public UEngineSubsystem {
+  QD_CLASS(UTestDeclinedEngineSubsystem, UEngineSubsystem)
+  bool ShouldCreateSubsystem(UObject*) const override { return false; }
+};
+class UTestAbstractGadget : public UObject {
+  QD_CLASS(UTestAbstractGadget, UObject)
+};
+QD_IMPLEMENT_CLASS(UTestOtherGameInstance, QDSaveLoadDamageTests) {}
+QD_IMPLEMENT_CLASS(UTestDeclinedEngineSubsystem, QDSaveLoadDamageTests) {}
+QD_IMPLEMENT_CLASS(UTestAbstractGadget, QDSaveLoadDamageTests) { R.ClassFlags(CLASS_Abstract); }
 
 namespace {
 TSharedPtr<FJsonObject> CopyRecord(const TSharedPtr<FJsonObject>& Record) {
@@ -20,7 +40,12 @@ class DamagedSaveRestoreTest : public SaveWorldTest {
     SaveWorldTest::SetUp();
     SaveClasses({{ATestWorldActor::StaticClass(), nullptr},
                  {UTestWorldStats::StaticClass(), nullptr},
-                 {UTestWorldGadget::StaticClass(), nullptr}});
+                 {UTestWorldGadget::StaticClass(), nullptr},
+                 {ATestBareActor::StaticClass(), nullptr},
+                 {UTestOtherGameInstance::StaticClass(), nullptr},
+                 {UTestDeclinedEngineSubsystem::StaticClass(), nullptr},
+                 {UTestAbstractGadget::StaticClass(), nullptr},
+                 {ULocalPlayer::StaticClass(), nullptr}});
     MakeWorld();
     Spawned = World->SpawnActor<ATestWorldActor>(FVector(1, 2, 3), FRotator::ZeroRotator);
     Spawned->Score = 8;
@@ -222,4 +247,133 @@ TEST_F(DamagedSaveRestoreTest, ACraftedClassOrAssetPathLoadsNothingElse) {
   ASSERT_NE(NewSpawned, nullptr);
   EXPECT_EQ(NewSpawned->Friend.Get(), nullptr);
   EXPECT_EQ(NewSpawned->Score, 8);
+}
+
+TEST_F(DamagedSaveRestoreTest, EveryRefusedRecordIsReportedWithItsText) {
+  const TSharedPtr<FJsonObject> Original = CopyRecord(Document);
+  UWorld* Elsewhere = nullptr;
+  ATestWorldActor* Foreign = nullptr;
+  const auto AddRecord = [](FJsonObject& Doc, EQD_ObjectFlag Kind, UClass* Class, const FString& Outer,
+                            const char* Name) {
+    auto Record = MakeShared<FJsonObject>();
+    Record->SetIntegerField("Type", ToMask(Kind));
+    Record->SetStringField("Path", Class->GetPathName());
+    if (!Outer.IsEmpty()) Record->SetStringField("Outer", Outer);
+    if (Name) Record->SetStringField("Name", Name);
+    Doc.SetObjectField(FGuid::NewGuid().ToString(), Record);
+    return Record;
+  };
+  const auto PlacedCopy = [&](FJsonObject& Doc, const char* Name, UClass* Class) {
+    TSharedPtr<FJsonObject> Record = CopyRecord(Doc.GetObjectField(PlacedAGuid.ToString()));
+    Record->SetStringField("Name", Name);
+    Record->SetStringField("Path", Class->GetPathName());
+    Record->RemoveField("Components");
+    Record->RemoveField("Data");
+    Doc.SetObjectField(FGuid::NewGuid().ToString(), Record);
+  };
+  struct FCase {
+    const char* What;
+    std::function<void(FJsonObject&)> Damage;
+    std::function<FString()> Failure;
+  };
+  const TArray<FCase> Cases = {
+      {"a placed actor that is not in its level",
+       [&](FJsonObject& Doc) { PlacedCopy(Doc, "Nowhere", ATestWorldActor::StaticClass()); },
+       [] { return FString("Could not restore actor: TestWorldActor"); }},
+      {"a placed actor saved under another class",
+       [&](FJsonObject& Doc) { PlacedCopy(Doc, "PlacedA", ATestBareActor::StaticClass()); },
+       [&] { return "Saved actor identity does not match its level or class: " + Placed("PlacedA")->GetPathName(); }},
+      {"a game instance of another class",
+       [&](FJsonObject& Doc) { AddRecord(Doc, EQD_ObjectFlag::GameInstance, UTestOtherGameInstance::StaticClass(), "", nullptr); },
+       [] { return FString("Current GameInstance does not match the saved class: TestOtherGameInstance"); }},
+      {"an engine subsystem that does not exist",
+       [&](FJsonObject& Doc) {
+         AddRecord(Doc, EQD_ObjectFlag::EngineSubsystem, UTestDeclinedEngineSubsystem::StaticClass(), "", nullptr);
+       },
+       [] { return FString("Could not restore subsystem: TestDeclinedEngineSubsystem"); }},
+      {"an object of a class that cannot be made",
+       [&](FJsonObject& Doc) {
+         AddRecord(Doc, EQD_ObjectFlag::Object, UTestAbstractGadget::StaticClass(), SpawnedGuid.ToString(), nullptr);
+       },
+       [] { return FString("Could not restore object: TestAbstractGadget"); }},
+      {"a record of an actor of another world",
+       [&](FJsonObject& Doc) {
+         TSharedPtr<FJsonObject> Record = CopyRecord(Doc.GetObjectField(SpawnedGuid.ToString()));
+         Record->RemoveField("Components");
+         Doc.SetObjectField(GuidOf(Foreign).ToString(), Record);
+       },
+       [&] { return "Saved object belongs to another level: " + Foreign->GetPathName(); }},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Document = CopyRecord(Original);
+    WriteDocument(Path, Document);
+    DestroyWorld();
+    if (Elsewhere) Elsewhere->DestroyWorld(false);
+    MakeWorld();
+    Elsewhere = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, nullptr, "Elsewhere");
+    Foreign = Elsewhere->SpawnActor<ATestWorldActor>();
+    Case.Damage(*Document);
+    WriteDocument(Path, Document);
+    UQD_LevelSaveLoadObject* Load = MakeWorldSave();
+    Log.Clear();
+    Load->Load();
+    EXPECT_EQ(Load->GetOperationError(), Case.Failure());
+    auto* NewSpawned = Cast<ATestWorldActor>(ObjectOf(SpawnedGuid));
+    ASSERT_NE(NewSpawned, nullptr);
+    EXPECT_EQ(NewSpawned->Score, 8) << "the other records still restore";
+  }
+  if (Elsewhere) Elsewhere->DestroyWorld(false);
+}
+
+TEST_F(DamagedSaveRestoreTest, OtherKindsReportLostRecordsAndClasses) {
+  // An actor save whose document lost every record, read by a save object of a new session.
+  const auto MakeActorSave = [&] {
+    auto* Save = NewObject<UQD_ActorSaveLoadObject>(UQD_SaveSubsystem::Get());
+    Save->Initialize(World, "Wolf", nullptr, "SpawnedActors");
+    Save->SetAssignedActor(Spawned);
+    return Save;
+  };
+  ASSERT_TRUE(SaveAndWait(MakeActorSave()));
+  UQD_ActorSaveLoadObject* ActorSave = MakeActorSave();
+  TSharedPtr<FJsonObject> ActorDoc = ReadDocument(ActorSave->GetSaveFilePath());
+  TArray<FString> Records;
+  for (const auto& [Key, Value] : ActorDoc->GetMembers()) {
+    if (FGuid::FromString(Key).IsValid()) Records.push_back(Key);
+  }
+  ASSERT_FALSE(Records.empty());
+  for (const FString& Key : Records) ActorDoc->RemoveField(Key);
+  WriteDocument(ActorSave->GetSaveFilePath(), ActorDoc);
+  ActorSave->Load();
+  const FString Missing = FString::Printf("Missing saved object record %s in %s",
+                                          *FGuid().ToString(EGuidFormats::Digits), *ActorSave->GetSaveFilePath());
+  EXPECT_EQ(ActorSave->GetOperationError(), Missing);
+  EXPECT_TRUE(Log.Contains("LoadExistingObject: " + Missing));
+
+  // Local-player documents: no owning player, then a record whose class is not available.
+  FString Error;
+  ULocalPlayer* Player = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Player, nullptr) << Error;
+  const auto MakeLocalSave = [&] {
+    auto* Save = NewObject<UQD_LocalPlayerSaveLoadObject>(UQD_SaveSubsystem::Get());
+    Save->Initialize(World, "L1", nullptr, "LocalPlayerData/L1");
+    Save->SetLocalPlayer(Player);
+    return Save;
+  };
+  ASSERT_TRUE(SaveAndWait(MakeLocalSave()));
+  UQD_LocalPlayerSaveLoadObject* LocalSave = MakeLocalSave();
+  const FGuid PlayerGuid = GuidOf(Player);
+  TSharedPtr<FJsonObject> LocalDoc = ReadDocument(LocalSave->GetSaveFilePath());
+  ASSERT_TRUE(LocalDoc->HasField(PlayerGuid.ToString()));
+  LocalDoc->GetObjectField(PlayerGuid.ToString())->SetStringField("Path", "/Script/Nowhere.Player");
+  WriteDocument(LocalSave->GetSaveFilePath(), LocalDoc);
+  LocalSave->Load();
+  EXPECT_EQ(LocalSave->GetOperationError(),
+            "Saved class is unavailable for " + PlayerGuid.ToString() + ": /Script/Nowhere.Player");
+
+  auto* Orphan = NewObject<UQD_LocalPlayerSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Orphan->Initialize(World, "L1", nullptr, "LocalPlayerData/L1");
+  Orphan->Load();
+  EXPECT_EQ(Orphan->GetOperationError(), "Cannot restore local player data without its owning player.");
+  GameInstance->RemoveLocalPlayer(Player);
 }

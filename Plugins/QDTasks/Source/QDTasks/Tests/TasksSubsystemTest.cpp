@@ -338,6 +338,20 @@ TEST_F(TasksSubsystemTest, AnInstanceGoneBeforeItsTurnIsSkipped) {
   EXPECT_EQ(Outcome.Finished, TArray<FQD_TaskHandle>{Handle});
 }
 
+TEST_F(TasksSubsystemTest, ACurrentTaskMarkedAsGarbageStillEndsItsTurn) {
+  FRunOutcome Outcome;
+  const FQD_TaskHandle Handle =
+      Tasks->RunTasks(FName("Run"), {MakeTemplate("A", UTestTask::Wait), MakeTemplate("B")}, FinishInto(Outcome),
+                      FailInto(Outcome));
+  UTestTask* A = CurrentTask(Handle);
+  ASSERT_NE(A, nullptr);
+  A->MarkAsGarbage();
+  A->Finish();
+  EXPECT_FALSE(Log.Contains("is not the current task"));
+  EXPECT_EQ(UTestTask::Started, (TArray<FName>{"A", "B"}));
+  EXPECT_EQ(Outcome.Finished, TArray<FQD_TaskHandle>{Handle});
+}
+
 TEST_F(TasksSubsystemTest, QueriesFollowTheCurrentTask) {
   const FQD_TaskHandle Handle =
       Tasks->RunTasks(FName("Run"), {MakeTemplate("A", UTestTask::Wait), MakeTemplate("B", UTestTask::Wait)},
