@@ -176,3 +176,38 @@ TEST(KestruneGameModule, LoadsLikeThePlugInModulesAndRunsHeadless) {
 }
 
 }  // namespace
+
+#include "Inventory/QD_InventoryItemDefinition.h"
+#include "Script/ScriptBindRegistry.h"
+
+namespace {
+TEST(KestruneScriptBinds, TheItemParameterTypeIsBoundAtOrder100) {
+  FScriptBindRegistry& Registry = FScriptBindRegistry::Get();
+  bool bFound = false;
+  for (const FScriptBindRegistry::FBindInfo& Bind : Registry.GetBinds()) {
+    if (Bind.Name == FName("InventoryItemParam")) {
+      bFound = true;
+      EXPECT_EQ(Bind.Order, 100);
+    }
+  }
+  EXPECT_TRUE(bFound);
+  Registry.CallBinds();
+  EXPECT_NE(Registry.FindType("FInventoryItemParam"), nullptr);
+  EXPECT_NE(Registry.FindMethodByDeclaration(
+                "FInventoryItemParam", "TSubclassOf<UQD_InventoryItemDefinition> GetDefinition() const no_discard"),
+            nullptr);
+  EXPECT_NE(Registry.FindMethodByDeclaration("FInventoryItemParam",
+                                             "UQD_InventoryItemInstance GetInstance() const no_discard"),
+            nullptr);
+  EXPECT_NE(Registry.FindBehaviour("FInventoryItemParam", EScriptBehaviour::Construct,
+                                   "void f(UQD_InventoryItemInstance InInstance)"),
+            nullptr);
+
+  auto* Instance = NewObject<UQD_InventoryItemInstance>(GetTransientPackage());
+  Instance->ItemDefinition = UQD_InventoryItemDefinition::StaticClass();
+  const FInventoryItemParam FromInstance(Instance);
+  EXPECT_EQ(FromInstance.GetInstance(), Instance);
+  EXPECT_EQ(FromInstance.GetDefinition().Get(), UQD_InventoryItemDefinition::StaticClass());
+  Instance->MarkAsGarbage();
+}
+}  // namespace
