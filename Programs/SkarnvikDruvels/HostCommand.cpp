@@ -7,6 +7,7 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
+#include "UI/ModuleManager.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
@@ -60,6 +61,8 @@ bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
 int32 RunHost(const FHostOptions& Options) {
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
+  // The game module's start-up, as the engine runs it before the first world.
+  FModuleManager::Get().LoadModule(FName("KestruneGame"));
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
@@ -94,5 +97,6 @@ int32 RunHost(const FHostOptions& Options) {
   Engine->MarkAsGarbage();
   CollectGarbage();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
+  FModuleManager::Get().UnloadModule(FName("KestruneGame"));
   return bPictured ? 0 : 1;
 }
