@@ -1,5 +1,7 @@
 #include "Core/KestruneGlobals.h"
 
+#include "Core/CustomVersion.h"
+
 namespace KestruneNames {
 const FName PreloadGameplayEffects("PreloadGameplayEffects");
 const FName PreloadRevelMemberActor("PreloadRevelMemberActor");
@@ -78,3 +80,9 @@ FCriticalSection& PerformanceMenuTimers() {
 }  // namespace KestruneLocks
 
 const FGuid FQDStaticMeshActorSettingsVersion::GUID(0xFBD3C676, 0x1E384E5A, 0x86F3F540, 0x097D1C28);
+
+namespace {
+FCustomVersionRegistration GRegisterStaticMeshActorSettingsVersion(FQDStaticMeshActorSettingsVersion::GUID,
+                                                                   FQDStaticMeshActorSettingsVersion::LatestVersion,
+                                                                   FQDStaticMeshActorSettingsVersion::FriendlyName);
+}  // namespace

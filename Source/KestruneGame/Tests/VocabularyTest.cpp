@@ -14,6 +14,7 @@
 #include "Core/KestruneGlobals.h"
 #include "Core/KestruneLogChannels.h"
 #include "Core/Paths.h"
+#include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
@@ -209,5 +210,41 @@ TEST(KestruneScriptBinds, TheItemParameterTypeIsBoundAtOrder100) {
   EXPECT_EQ(FromInstance.GetInstance(), Instance);
   EXPECT_EQ(FromInstance.GetDefinition().Get(), UQD_InventoryItemDefinition::StaticClass());
   Instance->MarkAsGarbage();
+}
+}  // namespace
+
+#include "Core/CustomVersion.h"
+#include "QD_WorldSeedBlueprintFunctionLibrary.h"
+#include "Voxel/QD_VoxelFunctionLibrary.h"
+#include "Voxel/VoxelGraphFunctions.h"
+
+namespace {
+class UWaterSettingsForTest : public UObject {
+  QD_CLASS(UWaterSettingsForTest, UObject)
+ public:
+  double WaterLevel = -120.5;
+};
+}  // namespace
+
+QD_IMPLEMENT_CLASS(UWaterSettingsForTest, KestruneGameTests) {
+  R.Property("WaterLevel", &UWaterSettingsForTest::WaterLevel);
+}
+
+namespace {
+TEST(KestruneStartupRegistrations, VersionAndVoxelGraphFunctionsAreRegistered) {
+  const TOptional<FCustomVersion> Version = FCurrentCustomVersions::Get(FQDStaticMeshActorSettingsVersion::GUID);
+  ASSERT_TRUE(Version.has_value());
+  EXPECT_EQ(Version->Version, 1);
+  EXPECT_EQ(Version->FriendlyName, "QDStaticMeshActorSettingsVer");
+
+  const FVoxelGraphFunction* Seed = FVoxelGraphFunctions::Find("QD_VoxelFunctionLibrary", "GetSeed");
+  const FVoxelGraphFunction* Water = FVoxelGraphFunctions::Find("QD_VoxelFunctionLibrary", "GetWaterLevel");
+  ASSERT_NE(Seed, nullptr);
+  ASSERT_NE(Water, nullptr);
+  EXPECT_EQ((*Seed)(nullptr), static_cast<double>(UQD_WorldSeedBlueprintFunctionLibrary::GetWorldSeed()));
+  auto* Settings = NewObject<UWaterSettingsForTest>(GetTransientPackage());
+  EXPECT_FLOAT_EQ(static_cast<float>((*Water)(Settings)), -120.5f);
+  EXPECT_EQ((*Water)(nullptr), 0.0);
+  Settings->MarkAsGarbage();
 }
 }  // namespace
