@@ -37,21 +37,31 @@ FString QD_RecipeList::GetRecipeText(const FPrimaryAssetId& Id) {
   return Id.PrimaryAssetType.ToString() + ":" + Id.PrimaryAssetName.ToString();
 }
 
-bool QD_RecipeList::RecipeTextLess(const FPrimaryAssetId& A, const FPrimaryAssetId& B) {
-  const FString TA = GetRecipeText(A), TB = GetRecipeText(B);
-  return std::lexicographical_compare(TA.begin(), TA.end(), TB.begin(), TB.end(), [](char X, char Y) {
+namespace {
+// Texts ordered by code unit with ASCII letters taken in lower case.
+bool TextLessIgnoringAsciiCase(const FString& A, const FString& B) {
+  return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
     const auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; };
     return static_cast<unsigned char>(Lower(X)) < static_cast<unsigned char>(Lower(Y));
   });
 }
+}  // namespace
+
+bool QD_RecipeList::RecipeTextLess(const FPrimaryAssetId& A, const FPrimaryAssetId& B) {
+  return TextLessIgnoringAsciiCase(GetRecipeText(A), GetRecipeText(B));
+}
 
 void FQD_RecipeIdRegistry::Rebuild(TArray<FPrimaryAssetId> Ids) {
   IdsByHash.clear();
-  std::stable_sort(Ids.begin(), Ids.end(), &QD_RecipeList::RecipeTextLess);
+  // Each id's text once, rather than at every comparison.
+  TArray<std::pair<FString, FPrimaryAssetId>> Sorted;
+  Sorted.reserve(Ids.size());
+  for (const FPrimaryAssetId& Id : Ids) Sorted.emplace_back(QD_RecipeList::GetRecipeText(Id), Id);
+  std::stable_sort(Sorted.begin(), Sorted.end(),
+                   [](const auto& A, const auto& B) { return TextLessIgnoringAsciiCase(A.first, B.first); });
   FMD5 Md5;
   TSet<uint32> Colliding;
-  for (const FPrimaryAssetId& Id : Ids) {
-    const FString Text = QD_RecipeList::GetRecipeText(Id);
+  for (const auto& [Text, Id] : Sorted) {
     Md5.Update(Text.c_str(), Text.size() + 1);  // with its terminating zero
     const uint32 Hash = RecipeHash(Id);
     if (IdsByHash.contains(Hash)) Colliding.insert(Hash);
