@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Core/CoreMinimal.h"
+#include "Object/Class.h"
 
 namespace PCGHelpers {
 // Mixes two seeds as the procedural plug-in does.
@@ -12,6 +13,8 @@ int32 ComputeSeed(int32 A, int32 B);
 }  // namespace PCGHelpers
 
 struct FPCGContext {
+  QD_STRUCT(FPCGContext)
+
   // The node settings' seed (the plug-in's default is 42).
   int32 SettingsSeed = 42;
   // The seed of the component that runs the graph, when there is one.

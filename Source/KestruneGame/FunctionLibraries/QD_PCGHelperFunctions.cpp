@@ -5,7 +5,20 @@
 
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(UQD_PCGHelperFunctions, KestruneGame) { R.ClassFlags(CLASS_Abstract); }
+namespace {
+// Scripts get the shuffled array back as a copy.
+TArray<FPCGPoint> ScriptShufflePointMetadataEntries(TArray<FPCGPoint>& InPoints, const FPCGContext& Context) {
+  return UQD_PCGHelperFunctions::ShufflePointMetadataEntries(InPoints, Context);
+}
+}  // namespace
+
+QD_IMPLEMENT_CLASS(UQD_PCGHelperFunctions, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("ShufflePointMetadataEntries", &ScriptShufflePointMetadataEntries, Callable, {"InPoints", "Context"});
+  R.Function("ShufflePointTransforms", &UQD_PCGHelperFunctions::ShufflePointTransforms, Callable,
+             {"InPoints", "Context"});
+}
 
 float QD_PCGHelpers::NextFraction(uint32& Seed) {
   Seed = Seed * 196314165u + 907633515u;

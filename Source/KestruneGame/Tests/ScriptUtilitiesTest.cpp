@@ -133,3 +133,13 @@ TEST(FGameplayAbilityTargetData_RangedFireTarget, TextFormListsTheShot) {
 }
 
 }  // namespace
+
+namespace {
+TEST(QD_PCGHelperFunctions, ScriptsCallTheShufflesThroughReflection) {
+  UFunction* Function = UQD_PCGHelperFunctions::StaticClass()->FindFunctionByName("ShufflePointMetadataEntries");
+  ASSERT_NE(Function, nullptr);
+  EXPECT_NE(Function->GetReturnProperty(), nullptr) << "scripts get a copy back";
+  EXPECT_NE(UQD_PCGHelperFunctions::StaticClass()->FindFunctionByName("ShufflePointTransforms"), nullptr);
+  EXPECT_NE(UQD_GameplayTagMixinLibrary::StaticClass()->FindFunctionByName("GetSubTags"), nullptr);
+}
+}  // namespace
