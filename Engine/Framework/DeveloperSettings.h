@@ -8,4 +8,10 @@
 
 class UDeveloperSettings : public UObject {
   QD_CLASS(UDeveloperSettings, UObject)
+
+  // Where the settings are listed: the container, the category and the section. The section is
+  // the class's name unless a class says otherwise.
+  virtual FName GetContainerName() const { return FName("Project"); }
+  virtual FName GetCategoryName() const;
+  virtual FName GetSectionName() const;
 };

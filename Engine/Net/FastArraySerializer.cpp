@@ -36,18 +36,30 @@ bool FastArrayDeltaWrite(void* Items, const FFastArrayItemOps& Ops, FFastArraySe
 
   auto New = std::make_shared<FFastArrayBaseState>();
   TArray<int32> Changed;
+  bool bHeldBack = false;
   const int32 Count = Ops.Num(Items);
   for (int32 I = 0; I < Count; ++I) {
     FFastArraySerializerItem* Item = Ops.At(Items, I);
     // Added without MarkItemDirty: give it an identity now rather than never sending it.
     if (Item->ReplicationID == INDEX_NONE) Array.MarkItemDirty(*Item);
-    New->IDToKey.insert_or_assign(Item->ReplicationID, Item->ReplicationKey);
-    if (!Old) {
-      Changed.push_back(I);
+    TMap<int32, int32>::const_iterator It;
+    bool bHeld = false;
+    if (Old) {
+      It = Old->IDToKey.find(Item->ReplicationID);
+      bHeld = It != Old->IDToKey.end();
+    }
+    if (bHeld && It->second == Item->ReplicationKey) {
+      New->IDToKey.insert_or_assign(Item->ReplicationID, Item->ReplicationKey);
       continue;
     }
-    auto It = Old->IDToKey.find(Item->ReplicationID);
-    if (It == Old->IDToKey.end() || It->second != Item->ReplicationKey) Changed.push_back(I);
+    if (Ops.ShouldWrite && !Ops.ShouldWrite(Array, *Item)) {
+      // Left for a later delta: the connection keeps what it has of the item, if anything.
+      if (bHeld) New->IDToKey.insert_or_assign(Item->ReplicationID, It->second);
+      bHeldBack = true;
+      continue;
+    }
+    New->IDToKey.insert_or_assign(Item->ReplicationID, Item->ReplicationKey);
+    Changed.push_back(I);
   }
   TArray<int32> Deleted;
   if (Old) {
@@ -55,7 +67,10 @@ bool FastArrayDeltaWrite(void* Items, const FFastArrayItemOps& Ops, FFastArraySe
       if (!New->IDToKey.contains(ID)) Deleted.push_back(ID);
     }
   }
-  New->ArrayReplicationKey = Array.GetArrayReplicationKey();
+  // With items held back the array is not up to date for this connection yet.
+  New->ArrayReplicationKey = bHeldBack ? INDEX_NONE : Array.GetArrayReplicationKey();
+  // The driver then considers the array again at its next pass, as it does for unmapped items.
+  if (bHeldBack) Parms.bOutHasUnmapped = true;
 
   // Nothing new for this connection (an empty array is what a new copy has already).
   if (Changed.empty() && Deleted.empty()) {

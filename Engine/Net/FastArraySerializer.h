@@ -96,6 +96,9 @@ struct FFastArraySerializer {
   void PostReplicatedAdd(const TArray<int32>& AddedIndices, int32 FinalSize) {}
   void PostReplicatedChange(const TArray<int32>& ChangedIndices, int32 FinalSize) {}
   void PostReplicatedReceive(const FFastArrayPostReceiveParameters& Parameters) {}
+  // Whether a changed item goes into the delta being written; one left out goes in a later one.
+  // Arrays hide this with their own to spread a large change over several updates.
+  bool ShouldWriteFastArrayItem(const FFastArraySerializerItem& Item) const { return true; }
 
  private:
   void IncrementArrayReplicationKey();
@@ -119,6 +122,8 @@ struct FFastArrayItemOps {
   FFastArraySerializerItem* (*At)(void* Items, int32 Index) = nullptr;
   FFastArraySerializerItem* (*AddDefault)(void* Items) = nullptr;
   void (*RemoveAt)(void* Items, int32 Index) = nullptr;
+  // Optional: the array's choice of the changed items to write now.
+  bool (*ShouldWrite)(const FFastArraySerializer& Array, const FFastArraySerializerItem& Item) = nullptr;
 };
 struct FFastArrayCallbacks {
   void* Array = nullptr;
@@ -146,6 +151,9 @@ bool FastArrayDeltaSerialize(TArray<TItem>& Items, FNetDeltaSerializeInfo& Parms
   Ops.RemoveAt = [](void* I, int32 Index) {
     auto& A = *static_cast<FItems*>(I);
     A.erase(A.begin() + Index);
+  };
+  Ops.ShouldWrite = [](const FFastArraySerializer& A, const FFastArraySerializerItem& Item) {
+    return static_cast<const TArraySerializer&>(A).ShouldWriteFastArrayItem(static_cast<const TItem&>(Item));
   };
   if (Parms.IsWriting()) return QD::Net::FastArrayDeltaWrite(&Items, Ops, Array, Parms);
 

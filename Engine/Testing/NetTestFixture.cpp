@@ -28,6 +28,7 @@ UWorld* FNetTestFixture::CreateWorld(ENetMode NetMode) {
   Params.NetMode = NetMode;
   Params.WorldName = Options.MapName;
   Params.SpawnLevelActors = Options.SpawnLevelActors;
+  if (Options.bCreateGameInstances) Params.GameInstance = Engine->CreateGameInstance();
   return UWorld::CreateWorld(Params);
 }
 

@@ -37,6 +37,8 @@ struct FNetTestOptions {
   // Places actors in each world as its level is created (server and clients alike).
   std::function<void(UWorld& World)> SpawnLevelActors;
   float DeltaSeconds = 1.f / 60.f;
+  // Gives the server and every client a game instance of its own, as separate processes have.
+  bool bCreateGameInstances = false;
   // Frames Start and AddClient wait at most for a client's controller to arrive.
   int32 MaxJoinFrames = 120;
 };

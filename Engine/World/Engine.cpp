@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "Core/Config.h"
 #include "Core/Console.h"
+#include "Core/ConsoleVariablesIni.h"
 #include "Core/Threading.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
@@ -35,6 +37,16 @@ bool IsRunningCommandlet() { return GIsRunningCommandlet; }
 void SetIsRunningCommandlet(bool bInRunningCommandlet) { GIsRunningCommandlet = bInRunningCommandlet; }
 bool IsRunningDedicatedServer() { return GIsRunningDedicatedServer; }
 void SetIsRunningDedicatedServer(bool bInDedicatedServer) { GIsRunningDedicatedServer = bInDedicatedServer; }
+namespace {
+FString& ProjectNameStorage() {
+  static FString Name("UnrealGame");
+  return Name;
+}
+}  // namespace
+
+FString FApp::GetProjectName() { return ProjectNameStorage(); }
+void FApp::SetProjectName(const FString& InProjectName) { ProjectNameStorage() = InProjectName; }
+
 bool FApp::IsUnattended() { return GIsUnattended; }
 void FApp::SetUnattended(bool bInUnattended) { GIsUnattended = bInUnattended; }
 
@@ -43,7 +55,7 @@ void FWorldContext::SetCurrentWorld(UWorld* World) { ThisCurrentWorld = World; }
 
 FOnPostEngineInit UEngine::OnPostEngineInit;
 
-QD_IMPLEMENT_CLASS(UEngine, Engine) {}
+QD_IMPLEMENT_CLASS(UEngine, Engine) { R.Property("AssetManager", &UEngine::AssetManager, CPF_Transient); }
 
 // Engines are part of the root set: what they hold stays alive.
 UEngine::UEngine() {
@@ -67,6 +79,7 @@ void UEngine::Init() {
   if (bIsInitialized) return;
   bIsInitialized = true;
   if (!GEngine) GEngine = this;
+  ApplyCVarSettingsFromIni("ConsoleVariables", GEngineIni, ECVF_SetByConsoleVariablesIni);
   SubsystemCollection.Initialize(this);
   OnPostEngineInit.Broadcast();
 }

@@ -38,6 +38,9 @@ struct FApp {
   // No user is there to answer prompts (automation, build machines).
   static bool IsUnattended();
   static void SetUnattended(bool bInUnattended);
+  // The game's internal name ("UnrealGame" until the game module names itself).
+  static FString GetProjectName();
+  static void SetProjectName(const FString& InProjectName);
 };
 
 // A world slot of the engine: one per game instance, plus worlds made without one.
@@ -103,6 +106,9 @@ class UEngine : public UObject {
   // Inside Tick.
   bool IsTicking() const { return bIsTicking; }
   static FOnPostEngineInit OnPostEngineInit;
+
+  // The asset manager (a UAssetManager of the framework), made after the engine started.
+  TObjectPtr<UObject> AssetManager;
 
   // ---- World contexts ---------------------------------------------------------------------
   FWorldContext& CreateNewWorldContext(EWorldType::Type WorldType);

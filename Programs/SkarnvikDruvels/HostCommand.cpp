@@ -8,6 +8,7 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
+#include "Object/ModuleManager.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
@@ -78,6 +79,8 @@ int32 RunHost(const FHostOptions& Options) {
   if (!FindContent()) return 1;
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
+  // The game module's start-up, as the engine runs it before the first world.
+  FModuleManager::Get().LoadModule(FName("KestruneGame"));
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
@@ -112,5 +115,6 @@ int32 RunHost(const FHostOptions& Options) {
   Engine->MarkAsGarbage();
   CollectGarbage();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
+  FModuleManager::Get().UnloadModule(FName("KestruneGame"));
   return bPictured ? 0 : 1;
 }

@@ -1,0 +1,28 @@
+#include "Compendium/QD_LoreComponentSaveHandler.h"
+
+#include "Compendium/QD_LoreComponent.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_LoreComponentSaveHandler, KestruneGame) {}
+
+void UQD_LoreComponentSaveHandler::PrepareSave(UObject* Object, const TSharedPtr<FJsonObject>& Record) {
+  Super::PrepareSave(Object, Record);
+  auto* SaveObject = Cast<UQD_LoreComponentSaveObject>(Object);
+  auto* Lore = IsValid(Object) ? Object->GetTypedOuter<UQD_LoreComponent>() : nullptr;
+  if (!IsValid(SaveObject) || !IsValid(Lore)) return;
+  SaveObject->UnlockedLoreAssets = Lore->UnlockedLoreAssets;
+  SaveObject->UnlockedAdditionalSlots = Lore->UnlockedAdditionalSlots;
+}
+
+void UQD_LoreComponentSaveHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>& Record) {
+  Super::OnLoaded(Object, Record);
+  auto* SaveObject = Cast<UQD_LoreComponentSaveObject>(Object);
+  auto* Lore = IsValid(Object) ? Object->GetTypedOuter<UQD_LoreComponent>() : nullptr;
+  if (!IsValid(SaveObject) || !IsValid(Lore)) return;
+  Lore->UnlockedLoreAssets = SaveObject->UnlockedLoreAssets;
+  Lore->UnlockedAdditionalSlots = SaveObject->UnlockedAdditionalSlots;
+  // The restored list is its own previous list: its entries are not new, its events still run.
+  Lore->OnRep_UnlockedLoreAssets(Lore->UnlockedLoreAssets);
+  Lore->OnLoreLoaded.Broadcast();
+  Lore->SaveObject = SaveObject;
+}

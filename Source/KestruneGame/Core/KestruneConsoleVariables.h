@@ -1,0 +1,83 @@
+#pragma once
+// The game module's console variables, registered while the module initialises. Readers look them
+// up through these objects or by name through the console manager.
+
+#include "Core/Console.h"
+
+namespace KestruneConsoleVariables {
+extern TAutoConsoleVariable<bool> CVarks_Construction_Free;
+extern TAutoConsoleVariable<bool> CVarks_Construction_DisableStability;
+extern TAutoConsoleVariable<bool> CVarks_Construction_BuildingDrone;
+extern TAutoConsoleVariable<int32> CVarks_Construction_UseInstancedStructures;
+extern TAutoConsoleVariable<bool> CVarks_Construction_LogDiagnostics;
+extern TAutoConsoleVariable<float> CVarks_Construction_SlowOperationThresholdMs;
+extern TAutoConsoleVariable<bool> CVarbuilding_DebugDraw;
+extern TAutoConsoleVariable<bool> CVarbuilding_DebugDrawSnapToOther;
+extern TAutoConsoleVariable<int32> CVarbuilding_DebugDrawStability;
+extern TAutoConsoleVariable<bool> CVarbuilding_DebugDrawTargetSockets;
+extern TAutoConsoleVariable<bool> CVarDrone_CanTeleportToDrone;
+extern TAutoConsoleVariable<float> CVarDrone_Follow_InterpSpeed;
+extern TAutoConsoleVariable<int32> CVarDrone_Follow_OffsetRelativeToTarget;
+extern TAutoConsoleVariable<float> CVarDrone_Follow_OffsetX;
+extern TAutoConsoleVariable<float> CVarDrone_Follow_OffsetY;
+extern TAutoConsoleVariable<float> CVarDrone_Follow_OffsetZ;
+extern TAutoConsoleVariable<float> CVarDrone_Follow_SearchRadius;
+extern TAutoConsoleVariable<bool> CVarks_DebugNavGrid;
+extern TAutoConsoleVariable<bool> CVarks_DebugMovementTrailCapsule;
+extern TAutoConsoleVariable<float> CVarks_DebugMovementTrailLength;
+extern TAutoConsoleVariable<bool> CVarks_DebugCamera;
+extern TAutoConsoleVariable<bool> CVarks_camera_springarm_debug;
+extern TAutoConsoleVariable<bool> CVarqd_DebugWorldBounds;
+extern TAutoConsoleVariable<bool> CVarks_foliage_DrawDuplicateInstanceLocations;
+extern TAutoConsoleVariable<bool> CVarFoliageParallelFor;
+extern TAutoConsoleVariable<int32> CVarks_PCG_Boost_Enabled;
+extern TAutoConsoleVariable<float> CVarks_PCG_Boost_FrameTimeMs;
+extern TAutoConsoleVariable<int32> CVarks_PCG_Boost_NumGeneratingComponents;
+extern TAutoConsoleVariable<int32> CVarks_PCG_DeactivateOnLevelRemoval;
+extern TAutoConsoleVariable<int32> CVarks_PCG_HoldClientRuntimeGenerationUntilSeed;
+extern TAutoConsoleVariable<int32> CVarks_PCG_RegenerateEarlyRuntimeCells;
+extern TAutoConsoleVariable<int32> CVarks_PCG_HoldRuntimeGenerationUntilFoliage;
+extern TAutoConsoleVariable<int32> CVarks_Voxel_HoldStatesUntilFoliage;
+extern TAutoConsoleVariable<float> CVarks_Tasks_WaitForAllPCGTasks_LogIntervalSeconds;
+extern TAutoConsoleVariable<int32> CVarks_Tasks_WaitForAllPCGTasks_GCThresholdMB;
+extern TAutoConsoleVariable<int32> CVarks_Tasks_WaitForAllPCGTasks_GCBelowFreeMB;
+extern TAutoConsoleVariable<float> CVarks_Tasks_WaitForAllPCGTasks_GCMinIntervalSeconds;
+extern TAutoConsoleVariable<float> CVarks_Tasks_WaitForAllPCGTasks_MemoryCheckIntervalSeconds;
+extern TAutoConsoleVariable<bool> CVarks_Tasks_WaitForAllPCGTasks_FullPurgeWhenDone;
+extern TAutoConsoleVariable<int32> CVarks_Tasks_WaitForLocations_Mode;
+extern TAutoConsoleVariable<float> CVarks_Tasks_WaitForLocations_LogIntervalSeconds;
+extern TAutoConsoleVariable<float> CVarks_Tasks_WaitForLocations_TimeoutSeconds;
+extern TAutoConsoleVariable<int32> CVarks_Tasks_WaitVoxelLandscape_Mode;
+extern TAutoConsoleVariable<int32> CVarks_Tasks_WorldGenerationStage_WriteProfilerCsvAtEnd;
+extern TAutoConsoleVariable<int32> CVarks_Voxel_TerrainProbe_Enabled;
+extern TAutoConsoleVariable<float> CVarks_Voxel_TerrainProbe_CenterX;
+extern TAutoConsoleVariable<float> CVarks_Voxel_TerrainProbe_CenterY;
+extern TAutoConsoleVariable<float> CVarks_Voxel_TerrainProbe_HalfExtentCm;
+extern TAutoConsoleVariable<float> CVarks_Voxel_TerrainProbe_SpacingCm;
+extern TAutoConsoleVariable<FString> CVarks_Voxel_TerrainProbe_LayerPath;
+extern TAutoConsoleVariable<FString> CVarks_Voxel_TerrainProbe_MetadataPaths;
+extern TAutoConsoleVariable<FString> CVarks_Voxel_TerrainProbe_DumpDirectory;
+extern TAutoConsoleVariable<FString> CVarks_Voxel_TerrainProbe_DumpLabel;
+extern TAutoConsoleVariable<int32> CVarks_Voxel_StampTies_Mode;
+extern TAutoConsoleVariable<int32> CVarks_Voxel_StampTies_IgnoreHash;
+extern TAutoConsoleVariable<int32> CVarks_Voxel_StampTies_MaxLogged;
+extern TAutoConsoleVariable<int32> CVarks_Voxel_StampTies_MaxProbes;
+extern TAutoConsoleVariable<float> CVarks_Voxel_StampTies_ProbeHalfExtentCm;
+extern TAutoConsoleVariable<float> CVarks_Voxel_StampTies_ProbeSpacingCm;
+extern TAutoConsoleVariable<FString> CVarks_Voxel_StampTies_DumpLabels;
+extern TAutoConsoleVariable<int32> CVarKS_DeviceProfile_Console_TargetFPS;
+extern TAutoConsoleVariable<int32> CVarKS_DeviceProfile_Console_FrameSyncType;
+extern TAutoConsoleVariable<int32> CVarKS_DeviceProfile_Mobile_DefaultFrameRate;
+extern TAutoConsoleVariable<int32> CVarKS_DeviceProfile_Mobile_MaxFrameRate;
+extern TAutoConsoleVariable<FString> CVarKS_DeviceProfile_Mobile_OverallQualityLimits;
+extern TAutoConsoleVariable<FString> CVarKS_DeviceProfile_Mobile_ResolutionQualityLimits;
+extern TAutoConsoleVariable<FString> CVarKS_DeviceProfile_Mobile_ResolutionQualityRecommendation;
+extern TAutoConsoleVariable<bool> CVarQD_ShowLoadingScreenReason;
+
+// Gamepad stick dead zones: process-wide values the console writes directly.
+extern float DefaultLeftStickInnerDeadZone;
+extern float DefaultRightStickInnerDeadZone;
+
+// Every variable name of the module, in registration order.
+const TArray<const char*>& GetVariableNames();
+}  // namespace KestruneConsoleVariables

@@ -1,0 +1,33 @@
+#include "Core/KestruneGameModule.h"
+
+#include "Core/Config.h"
+#include "Core/Console.h"
+#include "Core/KestruneLogChannels.h"
+#include "World/Engine.h"
+
+namespace {
+// The game's internal name, set while the module initialises.
+struct FSetProjectName {
+  FSetProjectName() { FApp::SetProjectName("SkarnvikDruvels"); }
+} GSetProjectName;
+}  // namespace
+
+void FKestruneGameModule::StartupModule() {
+  FString AdapterName;
+  GConfig->GetString("KestruneGame", "GraphicsAdapterName", AdapterName, GEngineIni);
+  ApplyGraphicsAdapterWorkarounds(AdapterName);
+}
+
+void FKestruneGameModule::ShutdownModule() {}
+
+void FKestruneGameModule::ApplyGraphicsAdapterWorkarounds(const FString& AdapterName) {
+  if (!AdapterName.Contains("AMD", ESearchCase::CaseSensitive)) return;
+  UE_LOG(LogKestrune, Log, "Graphics adapter '%s': hardware ray tracing off", *AdapterName);
+  for (const char* Name : {"r.Lumen.HardwareRayTracing", "r.RayTracing.Enable"}) {
+    if (IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name)) {
+      Variable->Set("false", ECVF_SetByCode);
+    }
+  }
+}
+
+IMPLEMENT_MODULE(FKestruneGameModule, KestruneGame)

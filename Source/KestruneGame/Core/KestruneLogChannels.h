@@ -1,0 +1,31 @@
+#pragma once
+// The game module's log categories. Every level up to VeryVerbose is compiled in.
+
+#include "Core/Logging.h"
+
+DECLARE_LOG_CATEGORY_EXTERN(LogKestrune, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneAbilitySystem, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneAssetManager, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneCamera, Display, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneCheatManager, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneGASLibrary, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneGameplayEffect, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneInventory, Display, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneSpringArm, Display, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKestruneUIActionRouter, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogCharacterMovement, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogRuzavNavigation, Display, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogKSLandscape, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogMutatorSubsystem, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogPerformance, Display, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogPlayerDialogue, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQDFoliage, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQDGauntlet, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQDSignificance, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQD_LostDruvelsWorldSubsystem, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQD_SearchAreaSubsystem, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQD_SimpleActorSpawnHandler, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogQD_StructureInstances, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogSpline, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogStaticMeshFunctionLibrary, Log, All)
+DECLARE_LOG_CATEGORY_EXTERN(LogWorldLifecycle, Log, All)
