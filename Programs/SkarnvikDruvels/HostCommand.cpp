@@ -7,6 +7,7 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
+#include "TerminalConsole.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
@@ -60,6 +61,8 @@ bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
 int32 RunHost(const FHostOptions& Options) {
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
+  FTerminalConsole::StartDeveloperConsole(Options.bDeveloperConsole);
+  FTerminalConsole Terminal;
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
@@ -74,8 +77,14 @@ int32 RunHost(const FHostOptions& Options) {
     return 1;
   }
   if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
+  if (Options.bConsole) Terminal.StartReading();
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
-  for (int32 Frame = 0; Frame < Options.Frames; ++Frame) Engine->Tick(DeltaSeconds);
+  for (int32 Frame = 0; Frame < Options.Frames; ++Frame) {
+    Terminal.RunPendingLines(World);
+    Engine->Tick(DeltaSeconds);
+  }
+  Terminal.Finish(World);
   if (!Options.SaveSlot.IsEmpty() && !SaveWorld(Engine, World, Options.SaveSlot)) {
     Engine->PreExit();
     return 1;
@@ -90,6 +99,7 @@ int32 RunHost(const FHostOptions& Options) {
               *Options.WorldName, Options.Frames, Options.TickRate, World->GetTimeSeconds(), Actors);
   std::fflush(stdout);
   const bool bPictured = !bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir);
+  FTerminalConsole::StopDeveloperConsole();
   Engine->PreExit();
   Engine->MarkAsGarbage();
   CollectGarbage();
