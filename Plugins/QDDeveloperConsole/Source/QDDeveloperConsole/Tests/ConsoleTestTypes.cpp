@@ -80,6 +80,48 @@ void UConsoleTestSlot::Define(UQD_ConsoleCommandBuilder* Command) const {
 }
 void UConsoleTestSlot::Run(UQD_ConsoleExecution* Execution, const FString& SlotName) { Record(Execution, SlotName); }
 
+QD_IMPLEMENT_CLASS(UConsoleTestDeferred, QDDeveloperConsoleTests) {
+  R.Function("Run", &UConsoleTestDeferred::Run, FUNC_Native, {"Execution"});
+}
+UQD_ConsoleExecution*& GetDeferredTestExecution() {
+  static UQD_ConsoleExecution* Execution = nullptr;
+  return Execution;
+}
+void UConsoleTestDeferred::Define(UQD_ConsoleCommandBuilder* Command) const {
+  Command->Name("qd.Test.Defer")->Local()->ExecuteByName("Run");
+}
+void UConsoleTestDeferred::Run(UQD_ConsoleExecution* Execution) {
+  Record(Execution, FString());
+  Execution->Defer();
+  Execution->Write("started");
+  GetDeferredTestExecution() = Execution;
+}
+
+QD_IMPLEMENT_CLASS(UConsoleTestCount, QDDeveloperConsoleTests) {
+  R.Function("Run", &UConsoleTestCount::Run, FUNC_Native, {"Execution", "Count"});
+}
+void UConsoleTestCount::Define(UQD_ConsoleCommandBuilder* Command) const {
+  Command->Name("qd.Test.Count")->Arg("Count", UQD_ConsoleArgs::Inferred())->Local()->ExecuteByName("Run");
+}
+void UConsoleTestCount::Run(UQD_ConsoleExecution* Execution, int32 Count) { Record(Execution, FString::FromInt(Count)); }
+
+QD_IMPLEMENT_CLASS(UConsoleTestDefinitions, QDDeveloperConsoleTests) {}
+std::function<void(UQD_ConsoleRegistry*)>& GetTestDefinitions() {
+  static std::function<void(UQD_ConsoleRegistry*)> Definitions;
+  return Definitions;
+}
+void UConsoleTestDefinitions::Define(UQD_ConsoleRegistry* Registry) const {
+  if (GetTestDefinitions()) GetTestDefinitions()(Registry);
+}
+
+QD_IMPLEMENT_CLASS(UConsoleTestCheatManager, QDDeveloperConsoleTests) {
+  R.Function("God", &UConsoleTestCheatManager::God, FUNC_Native | FUNC_Exec);
+  R.Function("Count", &UConsoleTestCheatManager::Count, FUNC_Native | FUNC_Exec, {"N"});
+  R.Function("Summon", &UConsoleTestCheatManager::Summon, FUNC_Native | FUNC_Exec | FUNC_BlueprintAuthorityOnly,
+             {"What"});
+  R.Function("NotExec", &UConsoleTestCheatManager::NotExec, FUNC_Native);
+}
+
 FConsoleRegistryScope::FConsoleRegistryScope(TArray<UClass*> Classes) {
   FModuleManager::Get().LoadModule(FQDDeveloperConsoleModule::GetModuleName());
   UQD_ConsoleRegistry::SetClassFilter([Classes](const UClass* Class) {
@@ -91,6 +133,7 @@ FConsoleRegistryScope::FConsoleRegistryScope(TArray<UClass*> Classes) {
 FConsoleRegistryScope::~FConsoleRegistryScope() {
   UQD_ConsoleRegistry::Release();
   UQD_ConsoleRegistry::SetClassFilter(nullptr);
+  GetTestDefinitions() = nullptr;
   FModuleManager::Get().UnloadModule(FQDDeveloperConsoleModule::GetModuleName());
   GetConsoleTestRuns().clear();
 }

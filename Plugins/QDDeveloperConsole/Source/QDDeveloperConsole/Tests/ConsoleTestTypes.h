@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Framework/CheatManager.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
 #include "QD_ConsoleCheat.h"
@@ -58,6 +61,41 @@ class UConsoleTestSlot : public UQD_ConsoleCheat {
   QD_CLASS(UConsoleTestSlot, UQD_ConsoleCheat)
   void Define(UQD_ConsoleCommandBuilder* Command) const override;
   void Run(UQD_ConsoleExecution* Execution, const FString& SlotName);
+};
+
+// "qd.Test.Defer", local: holds its execution open (kept in GetDeferredTestExecution).
+class UConsoleTestDeferred : public UQD_ConsoleCheat {
+  QD_CLASS(UConsoleTestDeferred, UQD_ConsoleCheat)
+  void Define(UQD_ConsoleCommandBuilder* Command) const override;
+  void Run(UQD_ConsoleExecution* Execution);
+};
+UQD_ConsoleExecution*& GetDeferredTestExecution();
+
+// "qd.Test.Count <Count>", local, with an integer parameter of inferred kind.
+class UConsoleTestCount : public UQD_ConsoleCheat {
+  QD_CLASS(UConsoleTestCount, UQD_ConsoleCheat)
+  void Define(UQD_ConsoleCommandBuilder* Command) const override;
+  void Run(UQD_ConsoleExecution* Execution, int32 Count);
+};
+
+// Declares whatever the test puts in GetTestDefinitions().
+class UConsoleTestDefinitions : public UQD_ConsoleDefinitions {
+  QD_CLASS(UConsoleTestDefinitions, UQD_ConsoleDefinitions)
+  void Define(UQD_ConsoleRegistry* Registry) const override;
+};
+std::function<void(UQD_ConsoleRegistry*)>& GetTestDefinitions();
+
+// A cheat manager with Exec functions: "God", "Count <N>", the authority-only "Summon <What>"
+// and the plain function "NotExec".
+class UConsoleTestCheatManager : public UCheatManager {
+  QD_CLASS(UConsoleTestCheatManager, UCheatManager)
+  void God() { ++GodCalls; }
+  void Count(int32 N) { LastCount = N; }
+  void Summon(const FString& What) { LastSummon = What; }
+  void NotExec() {}
+  int32 GodCalls = 0;
+  int32 LastCount = -1;
+  FString LastSummon;
 };
 
 // Loads the console module, narrows the registry to the given classes and rebuilds it.
