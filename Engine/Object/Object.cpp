@@ -272,7 +272,15 @@ bool UObject::CallFunctionByNameWithArguments(const char* Command, FOutputDevice
     Cursor = Start >= 0 ? Start + Args[Index].Len() : Cursor;
     if (P->IsA<FStrProperty>()) {
       FString Text = (Index == Num(Parms) - 1 && Start >= 0) ? Rest.Mid(Start) : Args[Index];
-      if (Text.Len() >= 2 && Text.front() == '"' && Text.back() == '"') Text = Text.Mid(1, Text.Len() - 2);
+      if (Text.Len() >= 2 && Text.front() == '"' && Text.back() == '"') {
+        // A quoted argument: backslash escapes of quotes and backslashes are undone.
+        FString Unquoted;
+        for (int32 C = 1; C < Text.Len() - 1; ++C) {
+          if (Text[C] == '\\' && C + 1 < Text.Len() - 1 && (Text[C + 1] == '"' || Text[C + 1] == '\\')) ++C;
+          Unquoted.push_back(Text[C]);
+        }
+        Text = Unquoted;
+      }
       *static_cast<FString*>(Value) = Text;
     } else if (!P->ImportText(*Args[Index], Value)) {
       ConsoleOutputLine(Output, FString::Printf("Bad argument %s for %s", *P->GetName(), *Function->GetName()));

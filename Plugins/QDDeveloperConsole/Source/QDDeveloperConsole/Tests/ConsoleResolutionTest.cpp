@@ -64,6 +64,10 @@ TEST_F(ConsoleResolutionTest, UndeclaredAuthorityOnlyFunctionRunsOnTheServerAndT
   EXPECT_EQ(Parsed.ResolvedLine, "Summon \"a \\\"big rock\\\" now\"");
   EXPECT_TRUE(Parsed.bRunOnServer);
   EXPECT_EQ(DescribeRoute(Player, "Summon x"), "Server");
+  // This machine has authority here, so the resolved line runs on the cheat manager at once.
+  EXPECT_FALSE(RunResolvedLine(Player, Parsed.ResolvedLine)) << "left to the player's console";
+  Player->ConsoleCommand(Parsed.ResolvedLine);
+  EXPECT_EQ(Cheats->LastSummon, "a \"big rock\" now");
   EXPECT_FALSE(IsProjectClass(UCheatManager::StaticClass()));
 }
 

@@ -85,6 +85,10 @@ TEST_F(ConsoleTransportTest, ServerWithoutACheatManagerAnswersUnavailable) {
   ASSERT_EQ(Num(Received[0].Output), 1);
   EXPECT_EQ(Received[0].Output[0].Text, "Server execution is unavailable or the command is too long.");
   EXPECT_EQ(Received[0].Output[0].Level, EQD_ConsoleOutputLevel::Error);
+  // A request whose id is longer than a record id gets no answer at all.
+  ClientController(0)->FindComponentByClass<UQD_ConsoleTransport>()->ServerRun(FString(65, 'a'), "stat fps");
+  Net->Tick(3);
+  EXPECT_EQ(Num(Received), 1);
 }
 
 TEST_F(ConsoleTransportTest, OutputComesBackInBoundedBatchesAndEndsWithItsState) {
