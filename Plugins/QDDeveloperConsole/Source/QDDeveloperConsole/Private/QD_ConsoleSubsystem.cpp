@@ -137,6 +137,14 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
     if (Entry.Text.IsEmpty()) continue;
     if (!State.IsEmpty() && !Entry.Text.EndsWith("\n")) Entry.Text += "\n";
     It->Output.push_back(Entry);
+    while (!ConsoleLog.empty() &&
+           (Num(ConsoleLog) >= MaxLogEntries || ConsoleLogCharacters + Entry.Text.Len() > MaxLogCharacters)) {
+      ConsoleLogCharacters -= ConsoleLog.front().Text.Len();
+      ConsoleLog.erase(ConsoleLog.begin());
+    }
+    ConsoleLog.push_back(Entry);
+    ConsoleLogCharacters += Entry.Text.Len();
+    ++LogRevision;
     FQD_ConsoleOutputMessage Latest = Entry;
     Latest.Text = Latest.Text.Right(MaxLatestOutputCharacters);
     LatestCommandOutput.push_back(Latest);

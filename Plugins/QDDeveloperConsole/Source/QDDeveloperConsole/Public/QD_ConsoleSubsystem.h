@@ -24,6 +24,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   QD_CLASS(UQD_ConsoleSubsystem, ULocalPlayerSubsystem)
 
   static constexpr int32 MaxLatestOutputCharacters = 720;
+  static constexpr int32 MaxLogEntries = 1000;
+  static constexpr int32 MaxLogCharacters = 262144;
 
   bool ShouldCreateSubsystem(UObject* Outer) const override;
   void Deinitialize() override;
@@ -45,6 +47,9 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
 
   TArray<FQD_ConsoleRecord> History;
   TArray<FQD_ConsoleOutputMessage> LatestCommandOutput;
+  // Every message of this session's records, oldest first, bounded in entries and characters.
+  TArray<FQD_ConsoleOutputMessage> ConsoleLog;
+  int32 LogRevision = 0;
   int32 HistoryRevision = 0;
   int32 OutputRevision = 0;
   FString Input;
@@ -54,4 +59,5 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
 
  private:
   bool bShuttingDown = false;
+  int32 ConsoleLogCharacters = 0;
 };

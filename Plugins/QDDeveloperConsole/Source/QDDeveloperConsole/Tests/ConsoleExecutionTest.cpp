@@ -190,6 +190,7 @@ TEST_F(ConsoleExecutionTest, ConsoleRecordsFinishWithTheirOutputWhenSwitchedOn) 
   EXPECT_EQ(Console->History[0].State, "Pending output");
   GetDeferredTestExecution()->Complete();
   EXPECT_EQ(Console->History[0].State, "Dispatched");
+  EXPECT_EQ(Console->ConsoleLog.back().Text, "[LogTemp] started\n");
   GameInstance->RemoveLocalPlayer(Local);
 }
 
