@@ -7,7 +7,9 @@
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleRegistry.h"
+#include "Object/CoreDelegates.h"
 #include "Object/UObjectGlobals.h"
+#include "QDDeveloperConsole.h"
 #include "QD_ConsoleValueProvider.h"
 
 namespace {
@@ -171,6 +173,28 @@ TEST(ConsolePreview, RowsAreBoundedInNumberAndLength) {
   EXPECT_TRUE(Preview->Rows.empty());
   EXPECT_FALSE(Preview->bLimited);
   EXPECT_EQ(Preview->Status, "Loading preview...");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleModule, BuildsAfterModuleLoadingAndEndsItsSessionOnceAtExit) {
+  UQD_ConsoleRegistry::SetClassFilter([](const UClass* Class) { return Class == UConsoleTestToggleRecording::StaticClass(); });
+  FModuleManager::Get().LoadModule(FQDDeveloperConsoleModule::GetModuleName());
+  EXPECT_EQ(UQD_ConsoleRegistry::GetIfExists(), nullptr);
+  FCoreDelegates::OnAllModuleLoadingPhasesComplete.Broadcast();
+  ASSERT_NE(UQD_ConsoleRegistry::GetIfExists(), nullptr);
+  EXPECT_TRUE(IsRegisteredName("ToggleVisLoggerRecording"));
+
+  FCoreDelegates::OnPreExit.Broadcast();
+  EXPECT_EQ(UQD_ConsoleRegistry::GetIfExists(), nullptr);
+  EXPECT_FALSE(IsRegisteredName("ToggleVisLoggerRecording"));
+  // The session has ended: module loading completing again builds nothing.
+  FCoreDelegates::OnAllModuleLoadingPhasesComplete.Broadcast();
+  EXPECT_EQ(UQD_ConsoleRegistry::GetIfExists(), nullptr);
+  FModuleManager::Get().UnloadModule(FQDDeveloperConsoleModule::GetModuleName());
+  UQD_ConsoleRegistry::SetClassFilter(nullptr);
 }
 
 }  // namespace
