@@ -6,7 +6,7 @@
 #include "Core/Guid.h"
 #include "Framework/CheatManager.h"
 #include "Framework/PlayerController.h"
-#include "Net/RemoteCall.h"
+#include "Object/Class.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleCommandBuilder.h"

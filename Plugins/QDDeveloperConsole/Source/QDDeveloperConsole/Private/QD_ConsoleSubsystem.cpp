@@ -102,6 +102,7 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
   const FString Id = Record.Id;
   const FString Route = Record.Route;
   History.insert(History.begin(), Record);
+  if (Num(History) > MaxHistoryRecords) History.resize(MaxHistoryRecords);
   ++HistoryRevision;
   if (!Parsed.bSuccess) {
     if (Source == "Console") {

@@ -1,6 +1,8 @@
 // Tokens, quoting and argument values.
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cwctype>
 #include <limits>
 
@@ -13,7 +15,12 @@
 #include "World/World.h"
 
 namespace {
-bool IsWhiteSpace(char C) { return std::iswspace(static_cast<wint_t>(static_cast<unsigned char>(C))) != 0; }
+// Lines are UTF-8: only single-byte characters can be white space, so no byte of a longer
+// character splits a token.
+bool IsWhiteSpace(char C) {
+  const unsigned char U = static_cast<unsigned char>(C);
+  return U < 0x80 && std::iswspace(static_cast<wint_t>(U)) != 0;
+}
 
 // The engine's double reading: optional sign, digits with an optional point, an optional
 // exponent, an optional trailing f, blanks around it.

@@ -2,6 +2,8 @@
 // Command lines: tokenising and quoting, argument values, resolution of typed names, parsing
 // with every user message, and routing to this machine or to the server.
 
+#include <functional>
+
 #include "QD_ConsoleExecution.h"
 #include "QD_ConsoleTypes.h"
 

@@ -25,6 +25,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
 
   static constexpr int32 MaxLatestOutputCharacters = 720;
   static constexpr int32 MaxLogEntries = 1000;
+  // Records kept in History; the oldest go first.
+  static constexpr int32 MaxHistoryRecords = 500;
   static constexpr int32 MaxLogCharacters = 262144;
 
   bool ShouldCreateSubsystem(UObject* Outer) const override;
