@@ -5,7 +5,12 @@
 
 #include "ConsoleTestTypes.h"
 #include "Framework/CheatManager.h"
+#include "QDDeveloperConsole.h"
+#include "QD_ConsoleSubsystem.h"
 #include "Testing/NetTestFixture.h"
+#include "World/Engine.h"
+#include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleTransport.h"
 #include "World/World.h"
@@ -148,6 +153,33 @@ TEST_F(ConsoleTransportTest, SlotNamesFromClientsArePlainNamesOnTheServer) {
   Net->Tick(3);
   ASSERT_EQ(Num(GetConsoleTestRuns()), 1);
   EXPECT_EQ(GetConsoleTestRuns()[0].Argument, "World1");
+}
+
+TEST_F(ConsoleTransportTest, ClientRecordTakesTheServersOutputAndFinalState) {
+  GiveCheats(ServerController(0));
+  GiveCheats(ClientController(0));
+  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(true);
+  // The fixture's client worlds come without a game instance of their own.
+  UWorld* ClientWorld = Net->GetClientWorld(0);
+  UGameInstance* GameInstance = Net->GetEngine()->CreateGameInstance();
+  FWorldContext& Context = Net->GetEngine()->CreateNewWorldContext(EWorldType::Game);
+  Context.OwningGameInstance = GameInstance;
+  Context.SetCurrentWorld(ClientWorld);
+  GameInstance->SetWorldContext(&Context);
+  ClientWorld->SetGameInstance(GameInstance);
+  FString Error;
+  ULocalPlayer* Local = GameInstance->CreateLocalPlayer(0, Error);
+  UQD_ConsoleSubsystem* Console = UQD_ConsoleSubsystem::ForPlayer(ClientController(0));
+  ASSERT_NE(Console, nullptr) << *Error;
+  EXPECT_EQ(Console->GetContext(), "CLIENT");
+  Console->Execute("qd.Test.Output 0", "Console");
+  ASSERT_EQ(Num(Console->History), 1);
+  EXPECT_EQ(Console->History[0].State, "Dispatching");
+  EXPECT_EQ(Console->History[0].Route, "Server");
+  Net->Tick(3);
+  EXPECT_EQ(Console->History[0].State, "Dispatched");
+  GameInstance->RemoveLocalPlayer(Local);
+  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(false);
 }
 
 class ConsoleListenHostTest : public ConsoleTransportTest {
