@@ -134,6 +134,12 @@ void UQD_ConsoleRegistry::Release() {
   Registry->UnregisterConsoleCommands();
   GRegistry = nullptr;
   Registry->RemoveFromRoot();
+  // Nothing of a registry outlives its rebuild: its entries, specifications and providers go
+  // with it, so rebuilds after every reload keep the object count flat.
+  TArray<UObject*> Owned;
+  GetObjectsWithOuter(Registry, Owned, true);
+  for (UObject* Object : Owned) Object->MarkAsGarbage();
+  Registry->MarkAsGarbage();
 }
 
 UQD_ConsoleCommandBuilder* UQD_ConsoleRegistry::ExecByName(UClass* Class, FName Function) {

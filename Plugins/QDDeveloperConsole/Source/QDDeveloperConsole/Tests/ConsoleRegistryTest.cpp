@@ -50,6 +50,11 @@ TEST(ConsoleRegistry, ValidSetRegistersItsPublicNamesAgainOnEveryRebuild) {
       EXPECT_EQ(Object->GetHelp(), "Set Visual Logger recording to file.");
       EXPECT_TRUE(Object->TestFlags(ECVF_Cheat));
     }
+    int32 LiveCommands = 0;
+    ForEachObjectOfClass(UQD_ConsoleCommandBuilder::StaticClass(), [&LiveCommands](UObject* Object) {
+      LiveCommands += IsValid(Object) && !Object->HasAnyFlags(RF_ClassDefaultObject) ? 1 : 0;
+    });
+    EXPECT_EQ(LiveCommands, 1) << "a rebuild leaves nothing of the previous registry";
   }
   UQD_ConsoleRegistry::Release();
   EXPECT_FALSE(IsRegisteredName("ToggleVisLoggerRecording"));
