@@ -31,6 +31,8 @@ bool FQDDeveloperConsoleModule::IsInteractiveConsoleEnabled() {
 
 void FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(bool bEnabled) { GInteractiveOverride = bEnabled; }
 
+void FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch() { GInteractiveOverride.reset(); }
+
 void FQDDeveloperConsoleModule::StartupModule() {
   bFinished = false;
   PreExitHandle = FCoreDelegates::OnPreExit.AddRaw(this, &FQDDeveloperConsoleModule::EndSession);

@@ -32,6 +32,8 @@ class FQDDeveloperConsoleModule : public IModuleInterface {
   // configuration, or the executable's --developer-console, switches it on.
   static bool IsInteractiveConsoleEnabled();
   static void SetInteractiveConsoleEnabled(bool bEnabled);
+  // Back to what the setting says.
+  static void ResetInteractiveConsoleSwitch();
 
  private:
   FDelegateHandle ModulesLoadedHandle;

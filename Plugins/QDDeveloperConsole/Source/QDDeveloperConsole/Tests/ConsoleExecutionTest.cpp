@@ -92,7 +92,7 @@ class ConsoleExecutionTest : public FEngineTestFixture {
   }
   void TearDown() override {
     Scope.reset();
-    FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(false);
+    FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch();
     FEngineTestFixture::TearDown();
   }
   std::unique_ptr<FConsoleRegistryScope> Scope;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleTestTypes.h"
+#include "Core/Config.h"
 #include "Core/Console.h"
+#include "Core/FileManager.h"
+#include "Testing/EngineTestFixture.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleRegistry.h"
@@ -200,6 +203,23 @@ TEST(ConsoleModule, BuildsAfterModuleLoadingAndEndsItsSessionOnceAtExit) {
   EXPECT_EQ(UQD_ConsoleRegistry::GetIfExists(), nullptr);
   FModuleManager::Get().UnloadModule(FQDDeveloperConsoleModule::GetModuleName());
   UQD_ConsoleRegistry::SetClassFilter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleModule, InteractiveConsoleIsOffUnlessTheSettingOrTheSwitchTurnsItOn) {
+  FScopedConfigSandbox Sandbox;
+  EXPECT_FALSE(FQDDeveloperConsoleModule::IsInteractiveConsoleEnabled());
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("[/Script/QDDeveloperConsole.DeveloperConsole]\nbInteractiveConsole=True\n",
+                                            Sandbox.GetRoot() + "/Config/DefaultGame.ini"));
+  GConfig->Reset();
+  EXPECT_TRUE(FQDDeveloperConsoleModule::IsInteractiveConsoleEnabled());
+  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(false);
+  EXPECT_FALSE(FQDDeveloperConsoleModule::IsInteractiveConsoleEnabled());
+  FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch();
+  EXPECT_TRUE(FQDDeveloperConsoleModule::IsInteractiveConsoleEnabled());
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(ConsoleTransportTest, ClientRecordTakesTheServersOutputAndFinalState) {
   Net->Tick(3);
   EXPECT_EQ(Console->History[0].State, "Dispatched");
   GameInstance->RemoveLocalPlayer(Local);
-  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(false);
+  FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch();
 }
 
 class ConsoleListenHostTest : public ConsoleTransportTest {
