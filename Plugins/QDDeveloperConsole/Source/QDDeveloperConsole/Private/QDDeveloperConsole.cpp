@@ -7,6 +7,7 @@
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleValidationTiming.h"
+#include "Script/ScriptReload.h"
 #include "World/World.h"
 
 namespace {
@@ -45,7 +46,13 @@ void FQDDeveloperConsoleModule::StartupModule() {
   FLogRouter::AddOutputDevice(Capture.get());
 }
 
-void FQDDeveloperConsoleModule::HandleModulesLoaded() { RebuildConsoleRegistry("Startup"); }
+void FQDDeveloperConsoleModule::HandleModulesLoaded() {
+  if (bFinished) return;
+  RebuildConsoleRegistry("Startup");
+  if (!ScriptReloadHandle.IsValid()) {
+    ScriptReloadHandle = FScriptHostEvents::OnPostReload.AddRaw(this, &FQDDeveloperConsoleModule::HandleScriptReload);
+  }
+}
 
 void FQDDeveloperConsoleModule::HandleScriptReload(bool bFullReload) {
   RebuildConsoleRegistry(bFullReload ? "FullReload" : "SoftReload");
@@ -72,7 +79,8 @@ void FQDDeveloperConsoleModule::EndSession() {
   bFinished = true;
   FCoreDelegates::OnAllModuleLoadingPhasesComplete.Remove(ModulesLoadedHandle);
   FWorldDelegates::OnWorldBeginTearDown.Remove(WorldCleanupHandle);
-  ModulesLoadedHandle = WorldCleanupHandle = FDelegateHandle();
+  FScriptHostEvents::OnPostReload.Remove(ScriptReloadHandle);
+  ModulesLoadedHandle = WorldCleanupHandle = ScriptReloadHandle = FDelegateHandle();
   ClearFunctionDescriptionCache();
   UQD_ConsoleRegistry::Release();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The developer console module: rebuilds the command registry when all modules have loaded
-// (and on request after a script reload), interrupts executions of a world being torn down,
+// and after every script reload, interrupts executions of a world being torn down,
 // captures command output from the log, and ends its session once at exit.
 
 #include <memory>
@@ -23,7 +23,7 @@ class FQDDeveloperConsoleModule : public IModuleInterface {
   void HandleModulesLoaded();
   // Reason: "Startup", "FullReload" or "SoftReload".
   static void RebuildConsoleRegistry(const FString& Reason);
-  // The scripting host's post-reload event lands here.
+  // Bound to the scripting host's post-reload event.
   void HandleScriptReload(bool bFullReload);
   void EndSession();
 
@@ -37,6 +37,7 @@ class FQDDeveloperConsoleModule : public IModuleInterface {
 
  private:
   FDelegateHandle ModulesLoadedHandle;
+  FDelegateHandle ScriptReloadHandle;
   FDelegateHandle WorldCleanupHandle;
   FDelegateHandle PreExitHandle;
   std::unique_ptr<FQD_ConsoleOutputCapture> Capture;

@@ -13,6 +13,7 @@
 #include "Object/CoreDelegates.h"
 #include "Object/UObjectGlobals.h"
 #include "QDDeveloperConsole.h"
+#include "Script/ScriptReload.h"
 #include "QD_ConsoleValueProvider.h"
 
 namespace {
@@ -194,12 +195,18 @@ TEST(ConsoleModule, BuildsAfterModuleLoadingAndEndsItsSessionOnceAtExit) {
   FCoreDelegates::OnAllModuleLoadingPhasesComplete.Broadcast();
   ASSERT_NE(UQD_ConsoleRegistry::GetIfExists(), nullptr);
   EXPECT_TRUE(IsRegisteredName("ToggleVisLoggerRecording"));
+  // Every script reload rebuilds the registry from scratch.
+  const UQD_ConsoleRegistry* BeforeReload = UQD_ConsoleRegistry::GetIfExists();
+  FScriptHostEvents::OnPostReload.Broadcast(true);
+  EXPECT_NE(UQD_ConsoleRegistry::GetIfExists(), BeforeReload);
+  EXPECT_TRUE(IsRegisteredName("ToggleVisLoggerRecording"));
 
   FCoreDelegates::OnPreExit.Broadcast();
   EXPECT_EQ(UQD_ConsoleRegistry::GetIfExists(), nullptr);
   EXPECT_FALSE(IsRegisteredName("ToggleVisLoggerRecording"));
   // The session has ended: module loading completing again builds nothing.
   FCoreDelegates::OnAllModuleLoadingPhasesComplete.Broadcast();
+  FScriptHostEvents::OnPostReload.Broadcast(false);
   EXPECT_EQ(UQD_ConsoleRegistry::GetIfExists(), nullptr);
   FModuleManager::Get().UnloadModule(FQDDeveloperConsoleModule::GetModuleName());
   UQD_ConsoleRegistry::SetClassFilter(nullptr);
