@@ -313,8 +313,7 @@ void UQD_ConsoleRegistry::CheckCommand(int32 Index) {
     RecordCommandError(C, "Argument names and specifications differ in count");
   } else {
     for (int32 Position = 0; Position < Num(C->Arguments); ++Position) {
-      bool bUnused = false;
-      CheckArgument(C, Position, Function, Variable, bUnused);
+      CheckArgument(C, Position, Function, Variable);
     }
     const FString Key = ((C->ExecClass || C->HandlerClass) ? C->CommandName : C->TargetName).ToLower();
     if (!C->ExecClass && NameIndex.find(Key) != NameIndex.end()) RecordCommandError(C, "Duplicate command name");
@@ -333,7 +332,7 @@ void UQD_ConsoleRegistry::CheckCommand(int32 Index) {
 }
 
 void UQD_ConsoleRegistry::CheckArgument(UQD_ConsoleCommandBuilder* C, int32 Position, UFunction* Function,
-                                        IConsoleVariable* Variable, bool& bProviderReported) {
+                                        IConsoleVariable* Variable) {
   const FString Name = C->ArgumentNames[Position].ToString();
   UQD_ConsoleArgumentBuilder* S = C->Arguments[Position];
   auto Error = [&](const FString& Message) { RecordCommandError(C, "Argument " + Name + ": " + Message); };

@@ -73,7 +73,7 @@ class UQD_ConsoleRegistry : public UObject {
   void CollectDeclarations(const TArray<UClass*>& Classes);
   void CheckCommand(int32 Index);
   void CheckArgument(UQD_ConsoleCommandBuilder* Command, int32 Position, UFunction* Function,
-                     class IConsoleVariable* Variable, bool& bProviderReported);
+                     class IConsoleVariable* Variable);
   void CheckHandlerSignature(UQD_ConsoleCommandBuilder* Command, UFunction* Function);
   void IndexPublicNames();
 };
