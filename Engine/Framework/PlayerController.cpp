@@ -1,5 +1,7 @@
 #include "Framework/PlayerController.h"
 
+#include "Core/Console.h"
+#include "Framework/CheatManager.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerState.h"
 #include "Net/NetConnection.h"
@@ -10,6 +12,7 @@
 QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   R.Property("Pawn", &APlayerController::Pawn).RepNotify(&APlayerController::OnRep_Pawn);
   R.Property("PlayerState", &APlayerController::PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
+  R.Property("CheatManager", &APlayerController::CheatManager, CPF_Transient);
   R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
   R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);
 }
@@ -90,4 +93,27 @@ APawn* APlayerController::GetPawn() const { return Pawn.Get(); }
 FVector APlayerController::GetNetViewLocation() const {
   if (const APawn* Current = Pawn.Get()) return Current->GetActorLocation();
   return GetActorLocation();
+}
+
+FString APlayerController::ConsoleCommand(const FString& Command, bool bWriteToLog) {
+  FOutputDeviceToLog ToLog;
+  FOutputDeviceCapture Captured;
+  FOutputDevice& Output = bWriteToLog ? static_cast<FOutputDevice&>(ToLog) : static_cast<FOutputDevice&>(Captured);
+  const FString Line = Command.TrimStartAndEnd();
+  if (Line.IsEmpty()) return FString();
+  FString Name;
+  if (!Line.Split(" ", &Name, nullptr)) Name = Line;
+  for (UObject* Receiver : {static_cast<UObject*>(this), static_cast<UObject*>(GetPawn()),
+                            static_cast<UObject*>(CheatManager.Get())}) {
+    if (!IsValid(Receiver)) continue;
+    UFunction* Function = Receiver->FindFunction(FName(Name));
+    if (Function && Function->HasAnyFunctionFlags(FUNC_Exec)) {
+      Receiver->CallFunctionByNameWithArguments(*Line, Output, this);
+      return bWriteToLog ? FString() : Captured.GetText();
+    }
+  }
+  if (!IConsoleManager::Get().ProcessUserConsoleInput(*Line, Output, GetWorld())) {
+    ConsoleOutputLine(Output, FString::Printf("Command not recognized: %s", *Line));
+  }
+  return bWriteToLog ? FString() : Captured.GetText();
 }

@@ -8,6 +8,7 @@
 
 class APawn;
 class APlayerState;
+class UCheatManager;
 class UNetConnection;
 
 class APlayerController : public AActor, public INetViewer {
@@ -45,9 +46,17 @@ class APlayerController : public AActor, public INetViewer {
 
   FVector GetNetViewLocation() const override;
 
+  // Runs a line typed into this player's console: an Exec function of the controller, its
+  // pawn or its cheat manager (in that order), otherwise the console manager's line input.
+  // With bWriteToLog the response goes to the log and nothing is returned; otherwise the
+  // response lines are returned.
+  virtual FString ConsoleCommand(const FString& Command, bool bWriteToLog = true);
+
   TSubclassOf<APlayerState> PlayerStateClass;
   TObjectPtr<APawn> Pawn;
   TObjectPtr<APlayerState> PlayerState;
+  // This machine's cheats for the player; none unless cheats are enabled for it.
+  TObjectPtr<UCheatManager> CheatManager;
   // Where the player started (a player start, or the world settings when none existed).
   TWeakObjectPtr<AActor> StartSpot;
 

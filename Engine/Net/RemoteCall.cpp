@@ -10,17 +10,6 @@
 
 namespace QD::Net {
 
-FParmsBlock::FParmsBlock(UFunction* InFunction) : Function(InFunction) {
-  const std::size_t Size = static_cast<std::size_t>(Function->GetParmsSize() > 0 ? Function->GetParmsSize() : 1);
-  Memory = ::operator new(Size, std::align_val_t(alignof(std::max_align_t)));
-  Function->InitializeParms(Memory);
-}
-
-FParmsBlock::~FParmsBlock() {
-  Function->DestroyParms(Memory);
-  ::operator delete(Memory, std::align_val_t(alignof(std::max_align_t)));
-}
-
 UFunction* FRpcSite::GetFunction() {
   if (bResolved) return Function;
   bResolved = true;

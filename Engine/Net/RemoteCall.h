@@ -57,18 +57,7 @@ void FillParm(FProperty* Prop, void* Parms, TArg&& Arg) {
 }
 
 // Aligned scratch memory for one parameter block.
-class FParmsBlock {
- public:
-  explicit FParmsBlock(UFunction* InFunction);
-  ~FParmsBlock();
-  FParmsBlock(const FParmsBlock&) = delete;
-  FParmsBlock& operator=(const FParmsBlock&) = delete;
-  void* Get() const { return Memory; }
-
- private:
-  UFunction* Function;
-  void* Memory;
-};
+using FParmsBlock = ::FFunctionParmsBlock;
 
 template <typename... TParams, typename... TArgs, std::size_t... I>
 void FillParms(UFunction* Function, void* Parms, std::index_sequence<I...>, TArgs&&... Args) {

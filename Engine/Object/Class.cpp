@@ -1,5 +1,8 @@
 #include "Object/Class.h"
 
+#include <cstddef>
+#include <new>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -222,6 +225,17 @@ void UFunction::InitializeParms(void* Parms) const {
 
 void UFunction::DestroyParms(void* Parms) const {
   for (FProperty* P : GetOwnProperties()) P->DestroyValue_InContainer(Parms);
+}
+
+FFunctionParmsBlock::FFunctionParmsBlock(UFunction* InFunction) : Function(InFunction) {
+  const std::size_t Size = static_cast<std::size_t>(Function->GetParmsSize() > 0 ? Function->GetParmsSize() : 1);
+  Memory = ::operator new(Size, std::align_val_t(alignof(std::max_align_t)));
+  Function->InitializeParms(Memory);
+}
+
+FFunctionParmsBlock::~FFunctionParmsBlock() {
+  Function->DestroyParms(Memory);
+  ::operator delete(Memory, std::align_val_t(alignof(std::max_align_t)));
 }
 
 // ---- UEnum ------------------------------------------------------------------------------------

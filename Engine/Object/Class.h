@@ -144,6 +144,20 @@ class UFunction : public UStruct {
   uint8 NativeKeySize = 0;
 };
 
+// A parameter block of one function, default-constructed for its whole lifetime.
+class FFunctionParmsBlock {
+ public:
+  explicit FFunctionParmsBlock(UFunction* InFunction);
+  ~FFunctionParmsBlock();
+  FFunctionParmsBlock(const FFunctionParmsBlock&) = delete;
+  FFunctionParmsBlock& operator=(const FFunctionParmsBlock&) = delete;
+  void* Get() const { return Memory; }
+
+ private:
+  UFunction* Function;
+  void* Memory;
+};
+
 class UEnum : public UField {
   QD_CLASS(UEnum, UField)
   UEnum();

@@ -1,9 +1,11 @@
 #include "Object/Object.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "Core/Config.h"
+#include "Core/Console.h"
 #include "Object/Class.h"
 #include "Object/ObjectInternals.h"
 #include "Object/Reflection.h"
@@ -244,6 +246,50 @@ UFunction* UObject::FindFunctionChecked(FName Name) const {
 
 void UObject::ProcessEvent(UFunction* Function, void* Parms) {
   if (Function && !IsGarbage()) Function->Invoke(this, Parms);
+}
+
+bool UObject::CallFunctionByNameWithArguments(const char* Command, FOutputDevice& Output, UObject* Executor,
+                                               bool bForceCallWithNonExec) {
+  (void)Executor;
+  const FString Line = FString(Command ? Command : "").TrimStart();
+  int32 NameEnd = 0;
+  while (NameEnd < Line.Len() && !std::isspace(static_cast<unsigned char>(Line[NameEnd]))) ++NameEnd;
+  if (NameEnd == 0) return false;
+  UFunction* Function = FindFunction(FName(Line.Left(NameEnd)));
+  if (!Function || (!bForceCallWithNonExec && !Function->HasAnyFunctionFlags(FUNC_Exec))) return false;
+  const FString Rest = Line.Mid(NameEnd).TrimStartAndEnd();
+  const TArray<FString> Args = ParseConsoleCommandArguments(Rest);
+  TArray<FProperty*> Parms;
+  for (FProperty* P : Function->GetOwnProperties()) {
+    if (P->HasAnyPropertyFlags(CPF_Parm) && !P->HasAnyPropertyFlags(CPF_ReturnParm)) Parms.push_back(P);
+  }
+  FFunctionParmsBlock Block(Function);
+  // Where each argument starts in Rest, so that a last string parameter can take the rest.
+  int32 Cursor = 0;
+  for (int32 Index = 0; Index < Num(Parms) && Index < Num(Args); ++Index) {
+    FProperty* P = Parms[Index];
+    void* Value = P->ContainerPtrToValuePtr<void>(Block.Get());
+    const int32 Start = Rest.Find(Args[Index], ESearchCase::CaseSensitive, ESearchDir::FromStart, Cursor);
+    Cursor = Start >= 0 ? Start + Args[Index].Len() : Cursor;
+    if (P->IsA<FStrProperty>()) {
+      FString Text = (Index == Num(Parms) - 1 && Start >= 0) ? Rest.Mid(Start) : Args[Index];
+      if (Text.Len() >= 2 && Text.front() == '"' && Text.back() == '"') {
+        // A quoted argument: backslash escapes of quotes and backslashes are undone.
+        FString Unquoted;
+        for (int32 C = 1; C < Text.Len() - 1; ++C) {
+          if (Text[C] == '\\' && C + 1 < Text.Len() - 1 && (Text[C + 1] == '"' || Text[C + 1] == '\\')) ++C;
+          Unquoted.push_back(Text[C]);
+        }
+        Text = Unquoted;
+      }
+      *static_cast<FString*>(Value) = Text;
+    } else if (!P->ImportText(*Args[Index], Value)) {
+      ConsoleOutputLine(Output, FString::Printf("Bad argument %s for %s", *P->GetName(), *Function->GetName()));
+      return false;
+    }
+  }
+  ProcessEvent(Function, Block.Get());
+  return true;
 }
 
 UObject* UObject::CreateDefaultSubobject(FName Name, UClass* Class, bool bTransient) {

@@ -13,6 +13,7 @@ class UWorld;
 class UObject;
 class FProperty;
 class FReferenceCollector;
+class FOutputDevice;
 template <typename T>
 class TReflectionBuilder;
 
@@ -108,6 +109,12 @@ class UObject {
   UFunction* FindFunction(FName Name) const;
   UFunction* FindFunctionChecked(FName Name) const;
   virtual void ProcessEvent(UFunction* Function, void* Parms);
+  // Runs "FunctionName arguments" typed into a console: the function must be Exec unless
+  // forced; the arguments are split as the console splits them and imported by parameter order
+  // (a last string parameter takes the rest of the line). False when there is no such function
+  // or an argument does not import; the function is then not called.
+  bool CallFunctionByNameWithArguments(const char* Command, FOutputDevice& Output, UObject* Executor,
+                                       bool bForceCallWithNonExec = false);
 
   // Configuration of classes with a config name.
   void LoadConfig(const UClass* ConfigClass = nullptr, const char* Filename = nullptr);

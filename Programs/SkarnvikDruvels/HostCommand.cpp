@@ -9,6 +9,7 @@
 #include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
 #include "Object/ModuleManager.h"
+#include "TerminalConsole.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
@@ -81,6 +82,8 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   // The game module's start-up, as the engine runs it before the first world.
   FModuleManager::Get().LoadModule(FName("KestruneGame"));
+  FTerminalConsole::StartDeveloperConsole(Options.bDeveloperConsole);
+  FTerminalConsole Terminal;
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
@@ -95,8 +98,14 @@ int32 RunHost(const FHostOptions& Options) {
     return 1;
   }
   if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
+  if (Options.bConsole) Terminal.StartReading();
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
-  for (int32 Frame = 0; Frame < Options.Frames; ++Frame) Engine->Tick(DeltaSeconds);
+  for (int32 Frame = 0; Frame < Options.Frames; ++Frame) {
+    Terminal.RunPendingLines(World);
+    Engine->Tick(DeltaSeconds);
+  }
+  Terminal.Finish(World);
   if (!Options.SaveSlot.IsEmpty() && !SaveWorld(Engine, World, Options.SaveSlot)) {
     Engine->PreExit();
     return 1;
@@ -111,6 +120,7 @@ int32 RunHost(const FHostOptions& Options) {
               *Options.WorldName, Options.Frames, Options.TickRate, World->GetTimeSeconds(), Actors);
   std::fflush(stdout);
   const bool bPictured = !bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir);
+  FTerminalConsole::StopDeveloperConsole();
   Engine->PreExit();
   Engine->MarkAsGarbage();
   CollectGarbage();

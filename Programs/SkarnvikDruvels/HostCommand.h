@@ -15,6 +15,12 @@ struct FHostOptions {
   FString DebugWindowsDir;
   // Debug windows opened at the start when pictured.
   TArray<FString> OpenDebugWindows;
+  // Console lines run once start-up is ready, in order.
+  TArray<FString> ExecLines;
+  // Console lines are read from standard input while the host runs.
+  bool bConsole = false;
+  // Switches the interactive developer console on.
+  bool bDeveloperConsole = false;
 };
 
 // Returns the process exit code.

@@ -21,6 +21,11 @@ int main(int argc, char** argv) {
   HostCmd->add_option("--save", Host.SaveSlot, "Save slot to save the world into at the end");
   HostCmd->add_option("--debug-windows", Host.DebugWindowsDir, "Folder for a picture of the open debug windows");
   HostCmd->add_option("--open-debug-window", Host.OpenDebugWindows, "Debug window to open (with --debug-windows)");
+  HostCmd->add_option("--exec", Host.ExecLines, "Console line to run once start-up is ready (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  HostCmd->add_flag("--console", Host.bConsole, "Read console lines from standard input while hosting");
+  HostCmd->add_flag("--developer-console", Host.bDeveloperConsole, "Switch the interactive developer console on");
   // The saved folder is read from -saveddir= by the engine; accept it here too.
   FString SavedDir;
   HostCmd->add_option("--saved-dir", SavedDir, "Folder for saved games, configuration and logs");

@@ -1,0 +1,4 @@
+#include "Object/CoreDelegates.h"
+
+FCoreSimpleEvent FCoreDelegates::OnAllModuleLoadingPhasesComplete;
+FCoreSimpleEvent FCoreDelegates::OnPreExit;

@@ -1,0 +1,3 @@
+#include "Script/ScriptReload.h"
+
+FScriptPostReloadEvent FScriptHostEvents::OnPostReload;

@@ -1,0 +1,96 @@
+#include "QDDeveloperConsole.h"
+
+#include "Core/Config.h"
+#include "Core/Console.h"
+#include "Object/CoreDelegates.h"
+#include "QD_ConsoleExecution.h"
+#include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleSchema.h"
+#include "QD_ConsoleValidationTiming.h"
+#include "Script/ScriptReload.h"
+#include "World/World.h"
+
+namespace {
+TAutoConsoleVariable<bool> CVarProfileValidation(
+    "ks.Debug.Console.ProfileValidation", false,
+    "Log phase timings for console declaration validation on startup and each script reload.");
+
+constexpr const char* SettingsSection = "/Script/QDDeveloperConsole.DeveloperConsole";
+TOptional<bool> GInteractiveOverride;
+}  // namespace
+
+FQDDeveloperConsoleModule* FQDDeveloperConsoleModule::Get() {
+  return FModuleManager::GetModulePtr<FQDDeveloperConsoleModule>(GetModuleName());
+}
+
+bool FQDDeveloperConsoleModule::IsInteractiveConsoleEnabled() {
+  if (GInteractiveOverride) return *GInteractiveOverride;
+  bool bEnabled = false;
+  GConfig->GetBool(SettingsSection, "bInteractiveConsole", bEnabled, GGameIni);
+  return bEnabled;
+}
+
+void FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(bool bEnabled) { GInteractiveOverride = bEnabled; }
+
+void FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch() { GInteractiveOverride.reset(); }
+
+void FQDDeveloperConsoleModule::StartupModule() {
+  bFinished = false;
+  PreExitHandle = FCoreDelegates::OnPreExit.AddRaw(this, &FQDDeveloperConsoleModule::EndSession);
+  ModulesLoadedHandle =
+      FCoreDelegates::OnAllModuleLoadingPhasesComplete.AddRaw(this, &FQDDeveloperConsoleModule::HandleModulesLoaded);
+  WorldCleanupHandle = FWorldDelegates::OnWorldBeginTearDown.AddLambda([](UWorld* World) {
+    if (UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists()) Registry->InterruptExecutions(World);
+  });
+  Capture = std::make_unique<FQD_ConsoleOutputCapture>();
+  FLogRouter::AddOutputDevice(Capture.get());
+}
+
+void FQDDeveloperConsoleModule::HandleModulesLoaded() {
+  if (bFinished) return;
+  RebuildConsoleRegistry("Startup");
+  if (!ScriptReloadHandle.IsValid()) {
+    ScriptReloadHandle = FScriptHostEvents::OnPostReload.AddRaw(this, &FQDDeveloperConsoleModule::HandleScriptReload);
+  }
+}
+
+void FQDDeveloperConsoleModule::HandleScriptReload(bool bFullReload) {
+  RebuildConsoleRegistry(bFullReload ? "FullReload" : "SoftReload");
+}
+
+void FQDDeveloperConsoleModule::RebuildConsoleRegistry(const FString& Reason) {
+  FQD_ConsoleValidationTiming Timing;
+  const bool bProfile = CVarProfileValidation.GetValueOnGameThread();
+  if (bProfile) BeginValidationTiming(Timing);
+  ClearFunctionDescriptionCache();
+  UQD_ConsoleRegistry::Release();
+  UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::Get();
+  MarkValidationPhase(EQD_ConsoleValidationPhase::Registration);
+  Registry->RegisterConsoleCommands();
+  MarkValidationPhase(EQD_ConsoleValidationPhase::Reporting);
+  Registry->ReportValidationSummary();
+  if (bProfile) {
+    EndValidationTiming(Timing, Reason, Registry->Errors.empty(), Num(Registry->Commands), Num(Registry->Providers));
+  }
+}
+
+void FQDDeveloperConsoleModule::EndSession() {
+  if (bFinished) return;
+  bFinished = true;
+  FCoreDelegates::OnAllModuleLoadingPhasesComplete.Remove(ModulesLoadedHandle);
+  FWorldDelegates::OnWorldBeginTearDown.Remove(WorldCleanupHandle);
+  FScriptHostEvents::OnPostReload.Remove(ScriptReloadHandle);
+  ModulesLoadedHandle = WorldCleanupHandle = ScriptReloadHandle = FDelegateHandle();
+  ClearFunctionDescriptionCache();
+  UQD_ConsoleRegistry::Release();
+}
+
+void FQDDeveloperConsoleModule::ShutdownModule() {
+  FCoreDelegates::OnPreExit.Remove(PreExitHandle);
+  PreExitHandle = FDelegateHandle();
+  EndSession();
+  if (Capture) FLogRouter::RemoveOutputDevice(Capture.get());
+  Capture.reset();
+}
+
+IMPLEMENT_MODULE(FQDDeveloperConsoleModule, QDDeveloperConsole)

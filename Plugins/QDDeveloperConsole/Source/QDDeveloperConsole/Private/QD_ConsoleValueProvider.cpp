@@ -1,0 +1,79 @@
+#include "QD_ConsoleValueProvider.h"
+
+#include "Framework/PlayerController.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_ConsoleValueProvider, QDDeveloperConsole) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Property("TypeId", &UQD_ConsoleValueProvider::TypeId);
+  R.Property("RefreshSeconds", &UQD_ConsoleValueProvider::RefreshSeconds);
+  R.Property("bFilterByInput", &UQD_ConsoleValueProvider::bFilterByInput);
+}
+
+QD_IMPLEMENT_CLASS(UQD_ConsolePreviewProvider, QDDeveloperConsole) {
+  R.Property("Title", &UQD_ConsolePreviewProvider::Title);
+  R.Property("bUsesAsset", &UQD_ConsolePreviewProvider::bUsesAsset);
+  R.Property("ThumbnailClass", &UQD_ConsolePreviewProvider::ThumbnailClass);
+  R.Property("Status", &UQD_ConsolePreviewProvider::Status);
+  R.Property("Rows", &UQD_ConsolePreviewProvider::Rows);
+  R.Property("bComplete", &UQD_ConsolePreviewProvider::bComplete);
+  R.Property("bLimited", &UQD_ConsolePreviewProvider::bLimited);
+}
+
+FQD_ConsoleValueResult UQD_ConsoleValueProvider::ResolveValue(const FQD_ConsoleValueContext& Query,
+                                                              const FString& Value) const {
+  FQD_ConsoleValueResult Result;
+  Result.bValid = true;
+  Result.Value = Value;
+  return Result;
+}
+
+UWorld* UQD_ConsoleValueProvider::GetWorld() const {
+  APlayerController* Player = ContextPlayer.Get();
+  return IsValid(Player) ? Player->GetWorld() : nullptr;
+}
+
+FQD_ConsoleProviderPlayerScope::FQD_ConsoleProviderPlayerScope(const UQD_ConsoleValueProvider* InProvider,
+                                                               APlayerController* Player)
+    : Provider(const_cast<UQD_ConsoleValueProvider*>(InProvider)) {
+  if (!Provider) return;
+  Previous = Provider->ContextPlayer;
+  Provider->ContextPlayer = Player;
+}
+
+FQD_ConsoleProviderPlayerScope::~FQD_ConsoleProviderPlayerScope() {
+  if (Provider) Provider->ContextPlayer = Previous;
+}
+
+void UQD_ConsolePreviewProvider::Add(const FString& Label, const FString& Detail, int32 Depth) {
+  if (Num(Rows) >= MaxRows) {
+    bLimited = true;
+    return;
+  }
+  FQD_ConsolePreviewRow Row;
+  Row.Label = Label.Left(MaxRowText);
+  Row.Detail = Detail.Left(MaxRowText);
+  Row.Depth = Depth;
+  Rows.push_back(Row);
+}
+
+void UQD_ConsolePreviewProvider::BeginPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option,
+                                              UObject* Asset) {
+  PreviewPlayer = Context.Player;
+  BuildPreview(Context, Option, Asset);
+}
+
+void UQD_ConsolePreviewProvider::ResetPreview() {
+  Rows.clear();
+  Status = "Loading preview...";
+  bComplete = false;
+  bLimited = false;
+  PreviewPlayer = nullptr;
+  Reset();
+}
+
+UWorld* UQD_ConsolePreviewProvider::GetWorld() const {
+  if (APlayerController* Player = ContextPlayer.Get(); IsValid(Player)) return Player->GetWorld();
+  if (APlayerController* Player = PreviewPlayer.Get(); IsValid(Player)) return Player->GetWorld();
+  return nullptr;
+}

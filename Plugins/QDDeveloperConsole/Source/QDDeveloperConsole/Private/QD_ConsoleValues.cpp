@@ -1,0 +1,270 @@
+// Tokens, quoting and argument values.
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cwctype>
+#include <limits>
+
+#include "Framework/PlayerController.h"
+#include "QD_ConsoleArgumentBuilder.h"
+#include "QD_ConsoleCommandBuilder.h"
+#include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleSchema.h"
+#include "QD_ConsoleValueProvider.h"
+#include "World/World.h"
+
+namespace {
+// Lines are UTF-8: only single-byte characters can be white space, so no byte of a longer
+// character splits a token.
+bool IsWhiteSpace(char C) {
+  const unsigned char U = static_cast<unsigned char>(C);
+  return U < 0x80 && std::iswspace(static_cast<wint_t>(U)) != 0;
+}
+
+// The engine's double reading: optional sign, digits with an optional point, an optional
+// exponent, an optional trailing f, blanks around it.
+bool TryParseDouble(const FString& Text, double& Out) {
+  FString Trimmed = Text.TrimStartAndEnd();
+  if (!Trimmed.IsEmpty() && (Trimmed.back() == 'f' || Trimmed.back() == 'F')) Trimmed.pop_back();
+  std::size_t Index = 0;
+  const std::size_t Length = Trimmed.size();
+  if (Index < Length && (Trimmed[Index] == '+' || Trimmed[Index] == '-')) ++Index;
+  std::size_t Digits = 0;
+  while (Index < Length && std::isdigit(static_cast<unsigned char>(Trimmed[Index]))) ++Index, ++Digits;
+  if (Index < Length && Trimmed[Index] == '.') {
+    ++Index;
+    while (Index < Length && std::isdigit(static_cast<unsigned char>(Trimmed[Index]))) ++Index, ++Digits;
+  }
+  if (Digits == 0) return false;
+  if (Index < Length && (Trimmed[Index] == 'e' || Trimmed[Index] == 'E')) {
+    ++Index;
+    if (Index < Length && (Trimmed[Index] == '+' || Trimmed[Index] == '-')) ++Index;
+    std::size_t ExponentDigits = 0;
+    while (Index < Length && std::isdigit(static_cast<unsigned char>(Trimmed[Index]))) ++Index, ++ExponentDigits;
+    if (ExponentDigits == 0) return false;
+  }
+  if (Index != Length) return false;
+  Out = std::strtod(Trimmed.c_str(), nullptr);
+  return true;
+}
+
+bool IsTrueText(const FString& Text) { return Text == "1" || QD::Ascii::Equals(Text, "true"); }
+bool IsFalseText(const FString& Text) { return Text == "0" || QD::Ascii::Equals(Text, "false"); }
+
+bool IsBooleanArgument(const FQD_ConsoleArgumentInfo& Argument, const UQD_ConsoleArgumentBuilder* Spec) {
+  return Argument.Type == "bool" || (Spec && Spec->Kind == EQD_ConsoleArgumentKind::Boolean);
+}
+
+bool IsIntegerArgument(const FQD_ConsoleArgumentInfo& Argument, const UQD_ConsoleArgumentBuilder* Spec) {
+  if (Spec && (Spec->Kind == EQD_ConsoleArgumentKind::Integer || Spec->Kind == EQD_ConsoleArgumentKind::Number)) {
+    return Spec->Kind == EQD_ConsoleArgumentKind::Integer;
+  }
+  return Argument.Type.StartsWith("int", ESearchCase::CaseSensitive) ||
+         Argument.Type.StartsWith("uint", ESearchCase::CaseSensitive);
+}
+}  // namespace
+
+TArray<FQD_ConsoleToken> TokenizeCommandLine(const FString& Line) {
+  TArray<FQD_ConsoleToken> Tokens;
+  const int32 Length = Line.Len();
+  int32 P = 0;
+  while (P < Length) {
+    while (P < Length && IsWhiteSpace(Line[P])) ++P;
+    if (P >= Length) break;
+    FQD_ConsoleToken Token;
+    Token.Start = P;
+    bool bInQuotes = false;
+    while (P < Length && (bInQuotes || !IsWhiteSpace(Line[P]))) {
+      const char C = Line[P];
+      if (C == '"') {
+        bInQuotes = !bInQuotes;
+        ++P;
+      } else if (bInQuotes && C == '\\' && P + 1 < Length && (Line[P + 1] == '"' || Line[P + 1] == '\\')) {
+        Token.Text.push_back(Line[P + 1]);
+        P += 2;
+      } else {
+        Token.Text.push_back(C);
+        ++P;
+      }
+    }
+    Token.End = P;
+    Token.bClosed = !bInQuotes;
+    Tokens.push_back(Token);
+  }
+  return Tokens;
+}
+
+FString QuoteArgument(const FString& Value) {
+  const bool bPlain = !Value.IsEmpty() && Value.find_first_of(" \t\"") == FString::npos;
+  if (bPlain) return Value;
+  FString Quoted = "\"";
+  for (char C : Value) {
+    if (C == '\\') Quoted += "\\\\";
+    else if (C == '"') Quoted += "\\\"";
+    else Quoted.push_back(C);
+  }
+  Quoted += "\"";
+  return Quoted;
+}
+
+bool IsPlainFileName(const FString& Text) {
+  if (Text.IsEmpty() || Text.Len() > 255 || Text.front() == '.' || Text.Contains("..")) return false;
+  for (char C : Text) {
+    const unsigned char U = static_cast<unsigned char>(C);
+    if (U < 0x20 || U == 0x7f || C == '/' || C == '\\' || C == ':' || C == '*' || C == '?' || C == '"' || C == '<' ||
+        C == '>' || C == '|')
+      return false;
+  }
+  return true;
+}
+
+FQD_ConsoleIntegerText ParseIntegerText(const FString& Text, const FString& TypeName) {
+  FQD_ConsoleIntegerText Result;
+  const FString Trimmed = Text.TrimStartAndEnd();
+  if (Trimmed.IsEmpty()) return Result;
+  const bool bUnsigned = TypeName.StartsWith("uint", ESearchCase::CaseSensitive);
+  int32 Width = 32;
+  if (TypeName.EndsWith("64", ESearchCase::CaseSensitive)) Width = 64;
+  else if (TypeName.EndsWith("16", ESearchCase::CaseSensitive)) Width = 16;
+  else if (TypeName.EndsWith("8", ESearchCase::CaseSensitive)) Width = 8;
+  const bool bNegative = Trimmed[0] == '-';
+  if (bNegative && bUnsigned) return Result;
+  uint64 Largest = 0;
+  if (bUnsigned) Largest = Width == 64 ? std::numeric_limits<uint64>::max() : (uint64(1) << Width) - 1;
+  else Largest = (uint64(1) << (Width - 1)) - (bNegative ? 0 : 1);
+  int32 Index = (Trimmed[0] == '-' || Trimmed[0] == '+') ? 1 : 0;
+  if (Index >= Trimmed.Len()) return Result;
+  uint64 Value = 0;
+  for (; Index < Trimmed.Len(); ++Index) {
+    const char C = Trimmed[Index];
+    if (C < '0' || C > '9') return Result;
+    const uint64 Digit = static_cast<uint64>(C - '0');
+    if (Value > (Largest - Digit) / 10) return Result;
+    Value = Value * 10 + Digit;
+  }
+  Result.bSuccess = true;
+  Result.Normalised = (bNegative && Value != 0 ? "-" : "") + FString(std::to_string(Value));
+  Result.Number = bNegative ? -static_cast<double>(Value) : static_cast<double>(Value);
+  return Result;
+}
+
+bool MatchChoice(const FQD_ConsoleArgumentInfo& Argument, const FString& Choice, const FString& Value, double Number) {
+  const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+  if (Argument.bNumeric) {
+    if (IsIntegerArgument(Argument, Spec)) {
+      const FQD_ConsoleIntegerText Parsed = ParseIntegerText(Choice, Argument.Type);
+      return Parsed.bSuccess && Parsed.Normalised == Value;
+    }
+    double ChoiceNumber = 0.0;
+    return TryParseDouble(Choice, ChoiceNumber) && ChoiceNumber == Number;
+  }
+  if (!IsBooleanArgument(Argument, Spec)) return QD::Ascii::Equals(Choice, Value);
+  return (IsTrueText(Choice) && IsTrueText(Value)) || (!IsTrueText(Choice) && !IsTrueText(Value));
+}
+
+bool ValidateArgumentValue(const FQD_ConsoleArgumentInfo& Argument, const FQD_ConsoleValueContext& Context,
+                           FString& Value, FString& Message, bool bCheckProvider) {
+  const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+  if (UEnum* Enum = Argument.Enum) {
+    const bool bName = Enum->GetValueByNameString(Value) != INDEX_NONE;
+    int64 Number = 0;
+    const bool bNumber = LexStrings::TryParseInt64(*Value, Number) && Enum->IsValidEnumValue(Number);
+    if (!bName && !bNumber) {
+      Message = Argument.Name + " requires a member of " + Enum->GetName();
+      return false;
+    }
+  }
+  double Number = 0.0;
+  if (Argument.bNumeric) {
+    const bool bInteger = IsIntegerArgument(Argument, Spec);
+    bool bRead = false;
+    FString Normalised;
+    if (bInteger) {
+      const FQD_ConsoleIntegerText Parsed = ParseIntegerText(Value, Argument.Type);
+      bRead = Parsed.bSuccess;
+      Normalised = Parsed.Normalised;
+      Number = Parsed.Number;
+    } else {
+      bRead = TryParseDouble(Value, Number);
+    }
+    const bool bFinite = bRead && std::isfinite(Number) &&
+                         !(Argument.Type == "float" && std::fabs(Number) > 3.4028234663852886e38);
+    if (!bFinite) {
+      Message = bInteger ? FString::Printf("%s requires a decimal integer within the range of %s.", *Argument.Name,
+                                           *Argument.Type)
+                         : Argument.Name + " requires a finite number.";
+      return false;
+    }
+    if (Spec && Spec->Limits && (Number < Spec->Limits->Minimum || Number > Spec->Limits->Maximum)) {
+      Message = FString::Printf("%s must be between %g and %g.", *Argument.Name, Spec->Limits->Minimum,
+                                Spec->Limits->Maximum);
+      return false;
+    }
+    if (bInteger) Value = Normalised;
+  }
+  if (IsBooleanArgument(Argument, Spec) && !IsTrueText(Value) && !IsFalseText(Value)) {
+    Message = Argument.Name + " requires true, false, 0 or 1.";
+    return false;
+  }
+  if (Spec && !Spec->Choices.empty()) {
+    const FString* Match = nullptr;
+    for (const FString& Choice : Spec->Choices) {
+      if (MatchChoice(Argument, Choice, Value, Number)) {
+        Match = &Choice;
+        break;
+      }
+    }
+    if (!Match) {
+      Message = Argument.Name + " requires one of: " + FString::Join(Spec->Choices, ", ");
+      return false;
+    }
+    Value = *Match;
+  }
+  if (Spec && Spec->bPlainName && !IsPlainFileName(Value)) {
+    Message = Argument.Name + " requires a plain name without path separators or \"..\".";
+    return false;
+  }
+  if (bCheckProvider && Spec && Spec->ValueProvider) {
+    UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
+    if (const UQD_ConsoleValueProvider* Provider = Registry ? Registry->FindProvider(Spec->ValueProvider) : nullptr) {
+      FQD_ConsoleValueResult Answer;
+      {
+        FQD_ConsoleProviderPlayerScope Scope(Provider, Context.Player.Get());
+        Answer = Provider->ResolveValue(Context, Value);
+      }
+      if (!Answer.bValid) {
+        Message = Argument.Name + ": " + Answer.Error;
+        return false;
+      }
+      Value = Answer.Value;
+    }
+  }
+  return true;
+}
+
+FQD_ConsoleValueContext MakeValueContext(APlayerController* Player, const FQD_ConsoleCommandInfo& Info,
+                                         const TArray<FQD_ConsoleToken>& Tokens, int32 ArgumentIndex) {
+  FQD_ConsoleValueContext Context;
+  Context.Player = Player;
+  const UQD_ConsoleCommandBuilder* Declaration = Info.Declaration.Get();
+  if (Declaration && Declaration->bAbilitySystemAlias) {
+    // Values of the player this machine plays (never another player's controller).
+    Context.Player = Player ? GetFirstLocalPlayerController(Player->GetWorld()) : nullptr;
+    for (const FQD_ConsoleToken& Token : Tokens) Context.bRemoteValues |= QD::Ascii::Equals(Token.Text, "-server");
+  }
+  if (!IsValidIndex(Info.Arguments, ArgumentIndex)) return Context;
+  const FQD_ConsoleArgumentInfo& Argument = Info.Arguments[ArgumentIndex];
+  Context.ParameterClass = Argument.MetaClass;
+  if (IsValidIndex(Tokens, ArgumentIndex + 1)) Context.Input = Tokens[ArgumentIndex + 1].Text;
+  const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+  if (Spec && !Spec->Dependency.IsNone()) {
+    for (int32 Earlier = 0; Earlier < ArgumentIndex; ++Earlier) {
+      if (!QD::Ascii::Equals(Info.Arguments[Earlier].Name, Spec->Dependency.ToString())) continue;
+      if (IsValidIndex(Tokens, Earlier + 1)) Context.DependencyValue = Tokens[Earlier + 1].Text;
+      else Context.DependencyValue = Info.Arguments[Earlier].Default;
+      break;
+    }
+  }
+  return Context;
+}

@@ -1,0 +1,197 @@
+// Execution contexts, their limits and batches, held executions, and the console's records.
+
+#include <gtest/gtest.h>
+
+#include "ConsoleTestTypes.h"
+#include "Framework/CheatManager.h"
+#include "QDDeveloperConsole.h"
+#include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleSchema.h"
+#include "QD_ConsoleSubsystem.h"
+#include "Testing/EngineTestFixture.h"
+#include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
+
+namespace {
+
+struct FSentBatch {
+  TArray<FQD_ConsoleOutputMessage> Messages;
+  FString State;
+};
+
+// A dispatched context whose batches are kept.
+struct FRecordingContext {
+  FRecordingContext() {
+    Context = CreateExecutionContext([this](const TArray<FQD_ConsoleOutputMessage>& Messages, const FString& State) {
+      Sent.push_back({Messages, State});
+    });
+    Context->bDispatched = true;
+  }
+  TArray<int32> BatchSizes() const {
+    TArray<int32> Sizes;
+    for (const FSentBatch& Batch : Sent) Sizes.push_back(Num(Batch.Messages));
+    return Sizes;
+  }
+  FQD_ConsoleExecutionContextRef Context;
+  TArray<FSentBatch> Sent;
+};
+
+TEST(ConsoleOutput, NeighbouringLinesOfOneKindMergeAndOthersSplit) {
+  FRecordingContext Recording;
+  AppendCapturedLine(*Recording.Context, "a", EQD_ConsoleOutputLevel::Display, "LogTemp");
+  AppendCapturedLine(*Recording.Context, "b", EQD_ConsoleOutputLevel::Display, "LogTemp");
+  AppendCapturedLine(*Recording.Context, "c", EQD_ConsoleOutputLevel::Warning, "LogTemp");
+  AppendCapturedLine(*Recording.Context, "d", EQD_ConsoleOutputLevel::Display, "LogTemp");
+  FlushExecutionContext(Recording.Context);
+  ASSERT_EQ(Num(Recording.Sent), 2);
+  ASSERT_EQ(Num(Recording.Sent[0].Messages), 3);
+  EXPECT_EQ(Recording.Sent[0].Messages[0].Text, "a\nb\n");
+  EXPECT_EQ(Recording.Sent[0].Messages[1].Text, "c\n");
+  EXPECT_EQ(Recording.Sent[1].State, "Dispatched");
+}
+
+TEST(ConsoleOutput, LongMessagesSplitIntoBatchesOfAtMost4096Characters) {
+  FRecordingContext Recording;
+  AppendCapturedLine(*Recording.Context, FString(9999, 'x'), EQD_ConsoleOutputLevel::Log, "LogTemp");
+  FlushExecutionContext(Recording.Context);
+  ASSERT_EQ(Num(Recording.Sent), 4);
+  EXPECT_EQ(Recording.Sent[0].Messages[0].Text.Len(), 4096);
+  EXPECT_EQ(Recording.Sent[1].Messages[0].Text.Len(), 4096);
+  EXPECT_EQ(Recording.Sent[2].Messages[0].Text.Len(), 1808);
+  EXPECT_TRUE(Recording.Sent[3].Messages.empty());
+}
+
+TEST(ConsoleOutput, LineLimitLeavesOnlyTheTruncationWarning) {
+  FRecordingContext Recording;
+  for (int32 Line = 0; Line < 1024; ++Line) {
+    AppendCapturedLine(*Recording.Context, "l", Line % 2 ? EQD_ConsoleOutputLevel::Log : EQD_ConsoleOutputLevel::Display,
+                       "LogTemp");
+  }
+  AppendCapturedLine(*Recording.Context, "last", EQD_ConsoleOutputLevel::Log, "LogTemp");
+  AppendCapturedLine(*Recording.Context, "after", EQD_ConsoleOutputLevel::Log, "LogTemp");
+  FlushExecutionContext(Recording.Context);
+  FString All;
+  for (const FSentBatch& Batch : Recording.Sent) {
+    for (const FQD_ConsoleOutputMessage& Message : Batch.Messages) All += Message.Text;
+  }
+  EXPECT_TRUE(All.EndsWith("l\n[Command output truncated]\n", ESearchCase::CaseSensitive));
+  EXPECT_FALSE(All.Contains("last"));
+}
+
+class ConsoleExecutionTest : public FEngineTestFixture {
+ protected:
+  void SetUp() override {
+    FEngineTestFixture::SetUp();
+    Scope = std::make_unique<FConsoleRegistryScope>(TArray<UClass*>{
+        UConsoleTestDeferred::StaticClass(), UConsoleTestCount::StaticClass(), UConsoleTestToggleRecording::StaticClass()});
+    ASSERT_TRUE(Scope->Rebuild()->Errors.empty());
+    Player = Cast<APlayerController>(World->SpawnActor(AConsoleTestPlayerController::StaticClass()));
+    ASSERT_NE(Player, nullptr);
+    Player->CheatManager = UCheatManager::CreateCheatManager(Player);
+    GetDeferredTestExecution() = nullptr;
+  }
+  void TearDown() override {
+    Scope.reset();
+    FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch();
+    FEngineTestFixture::TearDown();
+  }
+  std::unique_ptr<FConsoleRegistryScope> Scope;
+  APlayerController* Player = nullptr;
+};
+
+TEST_F(ConsoleExecutionTest, HeldExecutionReportsPendingOutputUntilItCompletes) {
+  TArray<FString> States;
+  TArray<FString> Texts;
+  RunWithContext(Player, "id", "qd.Test.Defer", [&States, &Texts](const TArray<FQD_ConsoleOutputMessage>& Messages, const FString& State) {
+    if (!State.IsEmpty()) States.push_back(State);
+    for (const FQD_ConsoleOutputMessage& Message : Messages) Texts.push_back(Message.Text);
+  });
+  UQD_ConsoleExecution* Execution = GetDeferredTestExecution();
+  ASSERT_NE(Execution, nullptr);
+  EXPECT_EQ(States, (TArray<FString>{"Pending output"}));
+  EXPECT_EQ(Texts, (TArray<FString>{"[LogTemp] started\n"}));
+  Execution->Write("finished");
+  Execution->Complete();
+  EXPECT_EQ(States, (TArray<FString>{"Pending output", "Pending output", "Dispatched"}));
+  Execution->Write("ignored after completion");
+  EXPECT_EQ(Num(States), 3);
+  EXPECT_TRUE(UQD_ConsoleRegistry::GetIfExists()->ActiveExecutions.empty());
+}
+
+TEST_F(ConsoleExecutionTest, FailedOrInterruptedExecutionsEndFailed) {
+  TArray<FString> States;
+  auto Sink = [&States](const TArray<FQD_ConsoleOutputMessage>&, const FString& State) {
+    if (!State.IsEmpty()) States.push_back(State);
+  };
+  RunWithContext(Player, "a", "qd.Test.Defer", Sink);
+  GetDeferredTestExecution()->Fail("broken");
+  GetDeferredTestExecution()->Complete();
+  EXPECT_EQ(States.back(), "Failed");
+
+  States.clear();
+  RunWithContext(Player, "b", "qd.Test.Defer", Sink);
+  Log.Clear();
+  UQD_ConsoleRegistry::GetIfExists()->InterruptExecutions(World);
+  EXPECT_EQ(States, (TArray<FString>{"Pending output", "Failed"}));
+  EXPECT_TRUE(Log.Contains("Command interrupted: world or script session ended."));
+  EXPECT_TRUE(GetDeferredTestExecution()->IsCompleted());
+}
+
+TEST_F(ConsoleExecutionTest, ArgumentThatDoesNotImportFailsWithoutCallingTheHandler) {
+  TArray<FString> States;
+  TArray<FString> Output;
+  FQD_ConsoleExecutionContextRef Context =
+      CreateExecutionContext([&](const TArray<FQD_ConsoleOutputMessage>& Messages, const FString& State) {
+        if (!State.IsEmpty()) States.push_back(State);
+        for (const FQD_ConsoleOutputMessage& Message : Messages) Output.push_back(Message.Text);
+      });
+  {
+    FQD_ConsoleExecutionScope Scope(Context);
+    EXPECT_TRUE(RunResolvedLine(Player, "qd.Test.Count many"));
+    EXPECT_TRUE(RunResolvedLine(Player, "qd.Test.Count 12"));
+  }
+  Context->bDispatched = true;
+  FlushExecutionContext(Context);
+  ASSERT_EQ(Num(GetConsoleTestRuns()), 1);
+  EXPECT_EQ(GetConsoleTestRuns()[0].Argument, "12");
+  ASSERT_FALSE(Output.empty());
+  EXPECT_EQ(Output[0], "[LogTemp] Cannot convert argument Count\n");
+  EXPECT_EQ(States, (TArray<FString>{"Failed"}));
+  // Through the parser the value never gets that far.
+  EXPECT_EQ(ParseCommandLine(Player, "qd.Test.Count many").Message,
+            "Count requires a decimal integer within the range of int32.");
+}
+
+TEST_F(ConsoleExecutionTest, ConsoleRecordsFinishWithTheirOutputWhenSwitchedOn) {
+  EXPECT_EQ(UQD_ConsoleSubsystem::ForPlayer(Player), nullptr) << "off by default";
+  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(true);
+  FString Error;
+  ULocalPlayer* Local = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Local, nullptr) << *Error;
+  UQD_ConsoleSubsystem* Console = UQD_ConsoleSubsystem::ForPlayer(Player);
+  ASSERT_NE(Console, nullptr);
+  EXPECT_EQ(Console->GetContext(), "STANDALONE");
+
+  Console->Execute("ToggleVisLoggerRecording true", "Console");
+  ASSERT_EQ(Num(Console->History), 1);
+  EXPECT_EQ(Console->History[0].State, "Dispatched") << "a local command's record takes its final state";
+  EXPECT_EQ(Console->History[0].Route, "Server");
+  EXPECT_EQ(Console->History[0].ResolvedCommand, "ks.Debug.VisualLogger.ToggleRecording true");
+  ASSERT_EQ(Num(GetConsoleTestRuns()), 1);
+
+  Console->Execute("\"bad", "Console");
+  EXPECT_EQ(Console->History[0].State, "Validation failed");
+  ASSERT_EQ(Num(Console->History[0].Output), 1);
+  EXPECT_EQ(Console->History[0].Output[0].Text, "Close the quoted command name before executing.\n");
+  EXPECT_EQ(Console->Hint, "Close the quoted command name before executing.");
+  EXPECT_TRUE(Console->bHintError);
+
+  Console->Execute("qd.Test.Defer", "Console");
+  EXPECT_EQ(Console->History[0].State, "Pending output");
+  GetDeferredTestExecution()->Complete();
+  EXPECT_EQ(Console->History[0].State, "Dispatched");
+  EXPECT_EQ(Console->ConsoleLog.back().Text, "[LogTemp] started\n");
+  GameInstance->RemoveLocalPlayer(Local);
+}
+
+}  // namespace

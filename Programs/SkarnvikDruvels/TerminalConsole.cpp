@@ -1,0 +1,113 @@
+#include "TerminalConsole.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Object/CoreDelegates.h"
+#include "QDDeveloperConsole.h"
+#include "QD_ConsoleSchema.h"
+#include "Object/ModuleManager.h"
+
+namespace {
+// A line longer than this is kept only as far as the console needs to refuse it.
+constexpr std::size_t MaxKeptLine = QD_ConsoleLimits::MaxLineLength + 1;
+}  // namespace
+
+FTerminalConsole::~FTerminalConsole() {
+  bStopping = true;
+  if (Reader.joinable()) Reader.join();
+}
+
+void FTerminalConsole::StartDeveloperConsole(bool bInteractive) {
+  if (bInteractive) FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(true);
+  FModuleManager::Get().LoadModule(FQDDeveloperConsoleModule::GetModuleName());
+  FCoreDelegates::OnAllModuleLoadingPhasesComplete.Broadcast();
+}
+
+void FTerminalConsole::StopDeveloperConsole() {
+  FCoreDelegates::OnPreExit.Broadcast();
+  FModuleManager::Get().UnloadModule(FQDDeveloperConsoleModule::GetModuleName());
+}
+
+void FTerminalConsole::RunLine(UWorld* World, const FString& Line) {
+  ExecuteTerminalLine(World, Line, [](const FString& Text) {
+    std::fputs(*Text, stdout);
+    std::fflush(stdout);
+  });
+}
+
+void FTerminalConsole::StartReading() {
+  if (!Reader.joinable()) Reader = std::thread([this] { ReadLoop(); });
+}
+
+void FTerminalConsole::PushLine(std::string Line) {
+  if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+  std::lock_guard<std::mutex> Guard(Lock);
+  Pending.push_back(FString(std::move(Line)));
+}
+
+bool FTerminalConsole::ReadAvailable(int TimeoutMs) {
+  pollfd Fd{STDIN_FILENO, POLLIN, 0};
+  const int Ready = poll(&Fd, 1, TimeoutMs);
+  if (Ready < 0) return errno == EINTR;
+  if (Ready == 0) return true;
+  char Buffer[4096];
+  const ssize_t Count = read(STDIN_FILENO, Buffer, sizeof(Buffer));
+  if (Count < 0) return errno == EINTR || errno == EAGAIN;
+  if (Count == 0) {
+    if (!Partial.empty() && !bDiscardingLongLine) PushLine(std::move(Partial));
+    Partial.clear();
+    return false;
+  }
+  for (ssize_t Index = 0; Index < Count; ++Index) {
+    const char C = Buffer[Index];
+    if (C == '\n') {
+      if (!bDiscardingLongLine) PushLine(std::move(Partial));
+      Partial.clear();
+      bDiscardingLongLine = false;
+    } else if (!bDiscardingLongLine) {
+      Partial.push_back(C);
+      if (Partial.size() > MaxKeptLine) {
+        // Handed on now so that the console refuses it; the rest of the line is dropped.
+        PushLine(std::move(Partial));
+        Partial.clear();
+        bDiscardingLongLine = true;
+      }
+    }
+  }
+  return true;
+}
+
+void FTerminalConsole::ReadLoop() {
+  while (!bStopping) {
+    if (!ReadAvailable(50)) {
+      bEndOfInput = true;
+      return;
+    }
+  }
+}
+
+void FTerminalConsole::RunPendingLines(UWorld* World) {
+  TArray<FString> Lines;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Lines.swap(Pending);
+  }
+  for (const FString& Line : Lines) RunLine(World, Line);
+}
+
+void FTerminalConsole::Finish(UWorld* World) {
+  if (Reader.joinable()) {
+    bStopping = true;
+    Reader.join();
+    // Input that was already written before the last frame still runs.
+    while (!bEndOfInput) {
+      pollfd Fd{STDIN_FILENO, POLLIN, 0};
+      if (poll(&Fd, 1, 0) <= 0 || !ReadAvailable(0)) break;
+    }
+  }
+  RunPendingLines(World);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The host's terminal console: lines given with --exec, and with --console lines read from
+// standard input by a reader thread and handed to the game thread, all run through the
+// developer console for the world and printed to standard output.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Core/CoreMinimal.h"
+
+class UWorld;
+
+class FTerminalConsole {
+ public:
+  ~FTerminalConsole();
+
+  // Loads the developer console module and builds its registry (the end of module loading).
+  static void StartDeveloperConsole(bool bInteractive);
+  // Ends the console's session and unloads it (the start of exit).
+  static void StopDeveloperConsole();
+
+  // Starts reading standard input; returns at once.
+  void StartReading();
+  // Runs the lines read so far; game thread.
+  void RunPendingLines(UWorld* World);
+  // Stops reading, takes what standard input already holds, and runs it.
+  void Finish(UWorld* World);
+
+  static void RunLine(UWorld* World, const FString& Line);
+
+ private:
+  void ReadLoop();
+  // Reads what is available now, waiting at most TimeoutMs; false at the end of input.
+  bool ReadAvailable(int TimeoutMs);
+  void PushLine(std::string Line);
+
+  std::thread Reader;
+  std::atomic<bool> bStopping{false};
+  std::mutex Lock;
+  TArray<FString> Pending;
+  std::string Partial;
+  bool bDiscardingLongLine = false;
+  bool bEndOfInput = false;
+};
