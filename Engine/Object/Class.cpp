@@ -46,6 +46,8 @@ struct FTypeRegistry {
   TPathIndex<UScriptStruct> StructsByPath;
   TPathIndex<UEnum> EnumsByPath;
   std::unordered_map<FName, TArray<UClass*>> ClassesByName;
+  // Registered but not yet in the lookups: a type is found only once it is complete.
+  TArray<UField*> Unpublished;
   TArray<FString> Errors;
   static FTypeRegistry& Get() {
     static FTypeRegistry R;
@@ -99,8 +101,7 @@ void FObjectInternals::RegisterClass(UClass* Class) {
   FTypeRegistry& R = FTypeRegistry::Get();
   std::unique_lock Guard(R.Lock);
   R.Classes.push_back(Class);
-  R.ClassesByPath[Class->GetScriptPath()].push_back(Class);
-  R.ClassesByName[Class->GetFName()].push_back(Class);
+  R.Unpublished.push_back(Class);
 }
 
 // ---- UField / UStruct -------------------------------------------------------------------------
@@ -359,6 +360,11 @@ void QueueRegistration(const char* ModuleName, void* (*Register)()) {
 }
 
 std::recursive_mutex& RegistrationLock() { return FRegistrationQueue::Get().Lock; }
+
+int32& RegistrationDepth() {
+  static thread_local int32 Depth = 0;
+  return Depth;
+}
 }  // namespace QD::Private
 
 namespace {
@@ -394,6 +400,10 @@ void ProcessQueuedRegistrations(FName ModuleName) { RunQueued(ModuleName, false)
 
 TArray<FString> FinalizeRegisteredTypes() {
   RunQueued(FName(), true);
+  {
+    std::lock_guard Guard(QD::Private::RegistrationLock());
+    if (QD::Private::RegistrationDepth() == 0) QD::Private::FinishRegistration();
+  }
   return GetRegistrationErrors();
 }
 
@@ -532,9 +542,22 @@ void FinishNativeClass(UClass* Class) {
 }
 
 void FinishRegistration() {
-  // Type objects made while their own class was registering get it now, before they are
-  // published to other threads.
+  // Type objects made while their own class was registering get it now, before other threads
+  // can find them.
   FObjectInternals::ResolveDeferredClasses();
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::unique_lock Guard(R.Lock);
+  for (UField* Type : R.Unpublished) {
+    if (auto* Class = dynamic_cast<UClass*>(Type)) {
+      R.ClassesByPath[Class->GetScriptPath()].push_back(Class);
+      R.ClassesByName[Class->GetFName()].push_back(Class);
+    } else if (auto* Struct = dynamic_cast<UScriptStruct*>(Type)) {
+      R.StructsByPath[Struct->GetScriptPath()].push_back(Struct);
+    } else if (auto* Enum = dynamic_cast<UEnum*>(Type)) {
+      R.EnumsByPath[Enum->GetScriptPath()].push_back(Enum);
+    }
+  }
+  R.Unpublished.clear();
 }
 
 UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName, UScriptStruct* Super,
@@ -548,7 +571,7 @@ UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName,
   FTypeRegistry& R = FTypeRegistry::Get();
   std::unique_lock Guard(R.Lock);
   R.Structs.push_back(Struct);
-  R.StructsByPath[Struct->GetScriptPath()].push_back(Struct);
+  R.Unpublished.push_back(Struct);
   return Struct;
 }
 
@@ -561,7 +584,7 @@ UEnum* AllocateNativeEnum(const char* CppName, const char* ModuleName) {
   FTypeRegistry& R = FTypeRegistry::Get();
   std::unique_lock Guard(R.Lock);
   R.Enums.push_back(Enum);
-  R.EnumsByPath[Enum->GetScriptPath()].push_back(Enum);
+  R.Unpublished.push_back(Enum);
   return Enum;
 }
 

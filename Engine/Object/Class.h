@@ -322,12 +322,16 @@ UScriptStruct* StaticStructOf() {
   UEnum* StaticEnum<TEnum>();
 
 // ---- Casts ------------------------------------------------------------------------------
+// A reflected class declares QD_CLASS in its own body; a subclass without it would pass for
+// its super everywhere, so casts, NewObject and registration refuse it at compile time.
+template <typename T>
+concept HasClassMacro = requires { typename T::ThisClass; } && std::is_same_v<typename T::ThisClass, std::remove_cv_t<T>>;
+
 template <typename To, typename From>
 To* Cast(From* Object) {
   if (!Object) return nullptr;
   if constexpr (std::is_base_of_v<UObject, To> && std::is_base_of_v<UObject, From>) {
-    static_assert(std::is_same_v<typename To::ThisClass, std::remove_cv_t<To>>,
-                  "a reflected class needs QD_CLASS in its body");
+    static_assert(HasClassMacro<To>, "a reflected class needs QD_CLASS in its body");
     return Object->IsA(To::StaticClass()) ? static_cast<To*>(Object) : nullptr;
   } else {
     return dynamic_cast<To*>(Object);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Core/Threading.h"
+#include "Object/Class.h"
 #include "DebugWindowsCapture.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
@@ -60,6 +61,11 @@ bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
 int32 RunHost(const FHostOptions& Options) {
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
+  // Every linked type registers before anything runs; a faulty registration stops the start.
+  if (const TArray<FString> Errors = FinalizeRegisteredTypes(); !Errors.empty()) {
+    UE_LOG(LogHost, Error, "%d reflected types are registered wrongly; the first: %s", Num(Errors), *Errors.front());
+    return 1;
+  }
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
