@@ -1,7 +1,5 @@
 #include "Net/RemoteCall.h"
 
-#include <new>
-
 #include "Net/NetDriver.h"
 #include "Net/NetworkHooks.h"
 #include "World/ActorComponent.h"
@@ -9,17 +7,6 @@
 #include "World/World.h"
 
 namespace QD::Net {
-
-FParmsBlock::FParmsBlock(UFunction* InFunction) : Function(InFunction) {
-  const std::size_t Size = static_cast<std::size_t>(Function->GetParmsSize() > 0 ? Function->GetParmsSize() : 1);
-  Memory = ::operator new(Size, std::align_val_t(alignof(std::max_align_t)));
-  Function->InitializeParms(Memory);
-}
-
-FParmsBlock::~FParmsBlock() {
-  Function->DestroyParms(Memory);
-  ::operator delete(Memory, std::align_val_t(alignof(std::max_align_t)));
-}
 
 UFunction* FRpcSite::GetFunction() {
   if (bResolved) return Function;

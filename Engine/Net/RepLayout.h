@@ -8,6 +8,7 @@
 #include "Core/CoreMinimal.h"
 #include "Net/NetSerialization.h"
 #include "Object/ObjectMacros.h"
+#include "Object/ValueBuffer.h"
 
 class FProperty;
 class UClass;
@@ -59,5 +60,5 @@ class FRepShadowState {
   TArray<uint8> ForceResend;
 
  private:
-  void* Memory = nullptr;
+  FValueBuffer Shadow;
 };
