@@ -368,18 +368,20 @@ int32& RegistrationDepth() {
 }  // namespace QD::Private
 
 namespace {
-// Runs the queued registrations of one module (or of all, for none). A registration may queue
-// or register others (a super in another module): those run at once, inside it.
+// Runs the queued registrations of one module (or of all, for none) in the order they were
+// queued, with everything queued before them: a library's static initialisers run after
+// those of the libraries it links, so what comes first is what the module may depend on. A
+// registration may register others (a super in another module) at once, inside it.
 void RunQueued(FName ModuleName, bool bAll) {
   FRegistrationQueue& Q = FRegistrationQueue::Get();
   if (!Q.bPending.load(std::memory_order_acquire)) return;
   std::lock_guard Guard(Q.Lock);
-  while (true) {
-    auto It = std::find_if(Q.Pending.begin(), Q.Pending.end(),
-                           [&](const auto& Entry) { return bAll || Entry.first == ModuleName; });
-    if (It == Q.Pending.end()) break;
-    void* (*Register)() = It->second;
-    Q.Pending.erase(It);
+  while (!Q.Pending.empty()) {
+    const bool bDue = bAll || std::any_of(Q.Pending.begin(), Q.Pending.end(),
+                                          [&](const auto& Entry) { return Entry.first == ModuleName; });
+    if (!bDue) break;
+    void* (*Register)() = Q.Pending.front().second;
+    Q.Pending.erase(Q.Pending.begin());
     Register();
   }
   Q.bPending.store(!Q.Pending.empty(), std::memory_order_release);

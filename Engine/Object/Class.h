@@ -246,7 +246,8 @@ class UPackage : public UObject {
 
 // ---- Class registry -----------------------------------------------------------------------
 // Static initialisers only queue the types a module declares. A module's queue is processed
-// when the module loads (FModuleManager::LoadModule, before its StartupModule); whatever is
+// when the module loads (FModuleManager::LoadModule, before its StartupModule), together with
+// everything queued before it (the libraries it links initialise first); whatever is
 // still queued is processed by FinalizeRegisteredTypes, which the engine calls once at start-up
 // and every registry query calls when something is pending. Processing registers each type
 // once (its supers first, whichever module declares them), builds what it derives (super

@@ -142,6 +142,11 @@ class FQueueTestModule : public IModuleInterface {
 TEST(Registration, AModulesQueueRegistersWhenItLoadsBeforeItsStartup) {
   TArray<FString>& Log = FQueueTestModule::Log();
   Log.clear();
+  // Queued earlier: a library the module links.
+  QD::Private::QueueRegistration("QueueTestDependency", [] {
+    FQueueTestModule::Log().push_back("Type of a dependency");
+    return static_cast<void*>(nullptr);
+  });
   QD::Private::QueueRegistration("QueueTestModule", [] {
     FQueueTestModule::Log().push_back("Type of the module");
     return static_cast<void*>(nullptr);
@@ -152,12 +157,13 @@ TEST(Registration, AModulesQueueRegistersWhenItLoadsBeforeItsStartup) {
   });
   FModuleManager::Get().RegisterModule("QueueTestModule", [] { return std::make_unique<FQueueTestModule>(); });
   ASSERT_NE(FModuleManager::Get().LoadModule("QueueTestModule"), nullptr);
-  EXPECT_THAT(Log, ::testing::ElementsAre("Type of the module", "Startup"));
+  EXPECT_THAT(Log, ::testing::ElementsAre("Type of a dependency", "Type of the module", "Startup"));
 
   // What no loaded module claimed registers at the finalisation step, once.
   FinalizeRegisteredTypes();
   FinalizeRegisteredTypes();
-  EXPECT_THAT(Log, ::testing::ElementsAre("Type of the module", "Startup", "Type of another module"));
+  EXPECT_THAT(Log, ::testing::ElementsAre("Type of a dependency", "Type of the module", "Startup",
+                                          "Type of another module"));
   FModuleManager::Get().UnloadModule("QueueTestModule");
 }
 
