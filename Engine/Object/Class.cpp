@@ -346,7 +346,6 @@ void UClass::BuildReplicatedProperties() {
       ReplicatedProperties.push_back(P);
     }
   }
-  bReplicatedPropertiesBuilt = true;
 }
 
 // ---- Registry ---------------------------------------------------------------------------------

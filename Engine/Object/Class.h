@@ -226,7 +226,6 @@ class UClass : public UStruct {
   TMap<FName, UFunction*> FuncMap;
   TArray<FImplementedInterface> Interfaces;
   TArray<FProperty*> ReplicatedProperties;
-  bool bReplicatedPropertiesBuilt = false;
 };
 
 // Interfaces: UInterface describes an interface type; native interface classes (I...) are

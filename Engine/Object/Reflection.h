@@ -557,8 +557,7 @@ UFunction* RegisterFunction(UStruct* Owner, const char* Name, R (TOwner::*Fn)(Ar
 template <typename TMember, typename... Args>
 inline constexpr bool TIsRepNotifySignature =
     sizeof...(Args) == 0 ||
-    (sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, TMember> && ...) &&
-     ((std::is_same_v<Args, TMember> || std::is_same_v<Args, const TMember&>) && ...));
+    (sizeof...(Args) == 1 && ((std::is_same_v<Args, TMember> || std::is_same_v<Args, const TMember&>) && ...));
 
 // Member functions waiting to be matched to their registered UFunction when the class finishes.
 struct FPendingRepNotify {
