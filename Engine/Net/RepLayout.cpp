@@ -56,7 +56,6 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     Cmd.NotifyCondition = Property->RepNotifyCondition;
     // Handlers were checked when the class registered.
     Cmd.RepNotify = FindRepNotify(Class, Property);
-    Cmd.bNotifyTakesOldValue = RepNotifyTakesOldValue(Cmd.RepNotify, Property);
     if (const auto* Struct = CastField<FStructProperty>(Property)) {
       Cmd.Delta = QD::Net::FindNetDeltaSerializer(Struct->Struct);
       Cmd.bFastArray = Cmd.Delta && Struct->Struct->IsChildOf(FFastArraySerializer::StaticStruct());

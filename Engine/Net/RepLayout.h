@@ -21,8 +21,6 @@ struct FRepLayoutCmd {
   ELifetimeRepNotifyCondition NotifyCondition = REPNOTIFY_OnChanged;
   // The OnRep_ handler, found on the class; none when the property has no notification.
   UFunction* RepNotify = nullptr;
-  // The handler takes the value the property had before the update.
-  bool bNotifyTakesOldValue = false;
   // Set for struct properties sent as deltas (fast arrays and other NetDeltaSerialize types).
   FNetDeltaSerializeFunc Delta = nullptr;
   // A delta property that is a fast array: its array key tells whether anything changed.
