@@ -63,3 +63,42 @@ static void VisitEveryReflectedProperty(benchmark::State& State) {
   CollectGarbage();
 }
 BENCHMARK(VisitEveryReflectedProperty)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+class UBenchDeepThing : public UBenchThing {
+  QD_CLASS(UBenchDeepThing, UBenchThing)
+};
+QD_IMPLEMENT_CLASS(UBenchDeepThing, Benchmarks) {}
+
+// Casts up and across a class chain, the check every Cast makes.
+static void CastAlongTheClassChain(benchmark::State& State) {
+  TArray<UObject*> Objects;
+  for (int32 I = 0; I < 1000; ++I) {
+    Objects.push_back(I % 2 ? static_cast<UObject*>(NewObject<UBenchDeepThing>()) : NewObject<UBenchThing>());
+  }
+  for (auto _ : State) {
+    int64 Hits = 0;
+    for (UObject* Object : Objects) {
+      Hits += Cast<UBenchDeepThing>(Object) != nullptr;
+      Hits += Cast<UBenchThing>(Object) != nullptr;
+      Hits += Cast<UClass>(Object) != nullptr;
+    }
+    benchmark::DoNotOptimize(Hits);
+  }
+  State.SetItemsProcessed(State.iterations() * Num(Objects) * 3);
+  for (UObject* Object : Objects) Object->MarkAsGarbage();
+  CollectGarbage();
+}
+BENCHMARK(CastAlongTheClassChain);
+
+// Class lookup by script path, as restore does for every saved record.
+static void FindClassesByPath(benchmark::State& State) {
+  TArray<FString> Paths;
+  for (UClass* Class : GetAllClasses()) Paths.push_back(Class->GetScriptPath());
+  for (auto _ : State) {
+    int64 Found = 0;
+    for (const FString& Path : Paths) Found += FindClassByPath(Path) != nullptr;
+    benchmark::DoNotOptimize(Found);
+  }
+  State.SetItemsProcessed(State.iterations() * Num(Paths));
+}
+BENCHMARK(FindClassesByPath);

@@ -175,9 +175,21 @@ uint32 FGuid::operator[](int32 Index) const {
   }
 }
 
+namespace {
+// Thirty-two hex digits of the four words, without a format pass (saves write many).
+FString HexDigits(const FGuid& Guid, const char* Digits) {
+  FString Out(32, '0');
+  const uint32 Words[4] = {Guid.A, Guid.B, Guid.C, Guid.D};
+  for (int32 W = 0; W < 4; ++W) {
+    for (int32 N = 0; N < 8; ++N) Out[static_cast<std::size_t>(W * 8 + N)] = Digits[(Words[W] >> (28 - 4 * N)) & 0xF];
+  }
+  return Out;
+}
+}  // namespace
+
 FString FGuid::ToString(EGuidFormats Format) const {
   switch (Format) {
-    case EGuidFormats::DigitsLower: return FString::Printf("%08x%08x%08x%08x", A, B, C, D);
+    case EGuidFormats::DigitsLower: return HexDigits(*this, "0123456789abcdef");
     case EGuidFormats::DigitsWithHyphens:
       return FString::Printf("%08X-%04X-%04X-%04X-%04X%08X", A, B >> 16, B & 0xFFFF, C >> 16, C & 0xFFFF, D);
     case EGuidFormats::DigitsWithHyphensLower:
@@ -193,7 +205,7 @@ FString FGuid::ToString(EGuidFormats Format) const {
     case EGuidFormats::UniqueObjectGuid: return FString::Printf("%08X-%08X-%08X-%08X", A, B, C, D);
     case EGuidFormats::Digits: break;
   }
-  return FString::Printf("%08X%08X%08X%08X", A, B, C, D);
+  return HexDigits(*this, "0123456789ABCDEF");
 }
 
 bool FGuid::ParseExact(std::string_view Text, EGuidFormats Format, FGuid& OutGuid) {

@@ -63,15 +63,20 @@ std::size_t FindImpl(std::string_view Hay, std::string_view Needle, ESearchCase 
 }  // namespace
 
 FString FString::VPrintf(const char* Format, va_list Args) {
+  // One pass for the usual short text; a second only when it does not fit on the stack.
+  char Stack[512];
   va_list Copy;
   va_copy(Copy, Args);
-  const int Needed = std::vsnprintf(nullptr, 0, Format, Copy);
+  const int Needed = std::vsnprintf(Stack, sizeof(Stack), Format, Copy);
   va_end(Copy);
   FString Result;
-  if (Needed > 0) {
-    Result.resize(static_cast<std::size_t>(Needed));
-    std::vsnprintf(Result.data(), static_cast<std::size_t>(Needed) + 1, Format, Args);
+  if (Needed <= 0) return Result;
+  if (static_cast<std::size_t>(Needed) < sizeof(Stack)) {
+    Result.assign(Stack, static_cast<std::size_t>(Needed));
+    return Result;
   }
+  Result.resize(static_cast<std::size_t>(Needed));
+  std::vsnprintf(Result.data(), static_cast<std::size_t>(Needed) + 1, Format, Args);
   return Result;
 }
 

@@ -1,36 +1,13 @@
 #include "Net/NetPropertySerializer.h"
 
 #include <cstring>
-#include <new>
 
 #include "Object/Class.h"
 #include "Object/InstancedStruct.h"
 #include "Object/Property.h"
+#include "Object/PropertyVisitor.h"
 
 namespace {
-
-// Element storage for set and map reads: aligned, constructed and destroyed by the property.
-class FScratchValue {
- public:
-  explicit FScratchValue(const FProperty* InProperty) : Property(InProperty) {
-    const std::size_t Align = static_cast<std::size_t>(Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1);
-    Memory = ::operator new(static_cast<std::size_t>(Property->GetElementSize() > 0 ? Property->GetElementSize() : 1),
-                            std::align_val_t(Align));
-    Property->InitializeValue(Memory);
-  }
-  ~FScratchValue() {
-    Property->DestroyValue(Memory);
-    const std::size_t Align = static_cast<std::size_t>(Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1);
-    ::operator delete(Memory, std::align_val_t(Align));
-  }
-  FScratchValue(const FScratchValue&) = delete;
-  FScratchValue& operator=(const FScratchValue&) = delete;
-  void* Get() const { return Memory; }
-
- private:
-  const FProperty* Property;
-  void* Memory = nullptr;
-};
 
 // A count read from a peer may not promise more elements than the data could hold.
 bool ReadCount(FBitReader& Ar, uint32& Count) {
@@ -122,28 +99,31 @@ void FNetPropertySerializer::ReadProperty(FBitReader& Ar, const FProperty* Prope
   }
 }
 
-void FNetPropertySerializer::WriteValue(FBitWriter& Ar, const FProperty* Property, const void* Value,
-                                        FNetSerializeContext& Ctx) {
-  if (const auto* Bool = CastField<FBoolProperty>(Property)) {
-    Ar.WriteBit(Bool->GetPropertyValue(Value));
-  } else if (const auto* Enum = CastField<FEnumProperty>(Property)) {
-    WriteNumeric(Ar, Enum->GetUnderlyingProperty(), Value);
-  } else if (const auto* Numeric = CastField<FNumericProperty>(Property)) {
-    WriteNumeric(Ar, Numeric, Value);
-  } else if (CastField<FStrProperty>(Property)) {
-    Ar << *const_cast<FString*>(static_cast<const FString*>(Value));
-  } else if (CastField<FNameProperty>(Property)) {
-    Ar << *const_cast<FName*>(static_cast<const FName*>(Value));
-  } else if (CastField<FTextProperty>(Property)) {
+namespace {
+// The wire form of each kind of value.
+struct FNetValueWriter {
+  FBitWriter& Ar;
+  const void* Value;
+  FNetSerializeContext& Ctx;
+
+  void operator()(const FBoolProperty* Bool) const { Ar.WriteBit(Bool->GetPropertyValue(Value)); }
+  void operator()(const FEnumProperty* Enum) const { WriteNumeric(Ar, Enum->GetUnderlyingProperty(), Value); }
+  void operator()(const FNumericProperty* Numeric) const { WriteNumeric(Ar, Numeric, Value); }
+  void operator()(const FStrProperty*) const { Ar << *const_cast<FString*>(static_cast<const FString*>(Value)); }
+  void operator()(const FNameProperty*) const { Ar << *const_cast<FName*>(static_cast<const FName*>(Value)); }
+  void operator()(const FTextProperty*) const {
     const FText& Text = *static_cast<const FText*>(Value);
     FString Namespace = Text.GetNamespace(), Key = Text.GetKey(), Display = Text.ToString();
     Ar << Namespace << Key << Display;
-  } else if (const auto* Struct = CastField<FStructProperty>(Property)) {
-    SerializeStruct(Ar, Struct->Struct, const_cast<void*>(Value), Ctx);
-  } else if (const auto* Soft = CastField<FSoftObjectProperty>(Property)) {
+  }
+  void operator()(const FStructProperty* Struct) const {
+    FNetPropertySerializer::SerializeStruct(Ar, Struct->Struct, const_cast<void*>(Value), Ctx);
+  }
+  void operator()(const FSoftObjectProperty* Soft) const {
     FString Path = Soft->GetSoftPath(Value);
     Ar << Path;
-  } else if (const auto* Object = CastField<FObjectPropertyBase>(Property)) {
+  }
+  void operator()(const FObjectPropertyBase* Object) const {
     UObject* Ref = Object->GetObjectPropertyValue(Value);
     if (!Ctx.Map) {
       Ar.WriteBit(false);
@@ -151,70 +131,85 @@ void FNetPropertySerializer::WriteValue(FBitWriter& Ar, const FProperty* Propert
     } else if (!Ctx.Map->SerializeObject(Ar, Object->PropertyClass, Ref)) {
       Ctx.bHasUnmapped = true;
     }
-  } else if (const auto* Array = CastField<FArrayProperty>(Property)) {
+  }
+  void operator()(const FArrayProperty* Array) const {
     FScriptArrayHelper Helper(Array, Value);
     uint32 Count = static_cast<uint32>(Helper.Num());
     Ar.SerializeIntPacked(Count);
-    for (int32 I = 0; I < Helper.Num(); ++I) WriteValue(Ar, Array->Inner, Helper.GetRawPtr(I), Ctx);
-  } else if (const auto* Set = CastField<FSetProperty>(Property)) {
+    for (int32 I = 0; I < Helper.Num(); ++I) FNetPropertySerializer::WriteValue(Ar, Array->Inner, Helper.GetRawPtr(I), Ctx);
+  }
+  void operator()(const FSetProperty* Set) const {
     FScriptSetHelper Helper(Set, Value);
     uint32 Count = static_cast<uint32>(Helper.Num());
     Ar.SerializeIntPacked(Count);
-    for (int32 I = 0; I < Helper.Num(); ++I) WriteValue(Ar, Set->ElementProp, Helper.GetElementPtr(I), Ctx);
-  } else if (const auto* Map = CastField<FMapProperty>(Property)) {
+    for (int32 I = 0; I < Helper.Num(); ++I) {
+      FNetPropertySerializer::WriteValue(Ar, Set->ElementProp, Helper.GetElementPtr(I), Ctx);
+    }
+  }
+  void operator()(const FMapProperty* Map) const {
     FScriptMapHelper Helper(Map, Value);
     uint32 Count = static_cast<uint32>(Helper.Num());
     Ar.SerializeIntPacked(Count);
     for (int32 I = 0; I < Helper.Num(); ++I) {
-      WriteValue(Ar, Map->KeyProp, Helper.GetKeyPtr(I), Ctx);
-      WriteValue(Ar, Map->ValueProp, Helper.GetValuePtr(I), Ctx);
+      FNetPropertySerializer::WriteValue(Ar, Map->KeyProp, Helper.GetKeyPtr(I), Ctx);
+      FNetPropertySerializer::WriteValue(Ar, Map->ValueProp, Helper.GetValuePtr(I), Ctx);
     }
-  } else if (const auto* Optional = CastField<FOptionalProperty>(Property)) {
+  }
+  void operator()(const FOptionalProperty* Optional) const {
     const bool bSet = Optional->IsSet(Value);
     Ar.WriteBit(bSet);
-    if (bSet) WriteValue(Ar, Optional->ValueProperty, Optional->GetValuePointerForRead(Value), Ctx);
-  } else if (CastField<FDelegateProperty>(Property) || CastField<FMulticastDelegateProperty>(Property) ||
-             CastField<FFieldPathProperty>(Property)) {
-    // Bindings name functions of objects on this machine; they do not travel.
-  } else {
+    if (bSet) FNetPropertySerializer::WriteValue(Ar, Optional->ValueProperty, Optional->GetValuePointerForRead(Value), Ctx);
+  }
+  // Bindings name functions of objects on this machine; they do not travel.
+  void operator()(const FDelegateProperty*) const {}
+  void operator()(const FMulticastDelegateProperty*) const {}
+  void operator()(const FFieldPathProperty*) const {}
+  void operator()(const FProperty* Property) const {
     FString Text;
     Property->ExportTextItem(Text, Value);
     Ar << Text;
   }
-}
+};
 
-void FNetPropertySerializer::ReadValue(FBitReader& Ar, const FProperty* Property, void* Value,
-                                       FNetSerializeContext& Ctx) {
-  if (Ar.IsError()) return;
-  if (const auto* Bool = CastField<FBoolProperty>(Property)) {
+// Reads what FNetValueWriter wrote; an error leaves scalar values untouched.
+struct FNetValueReader {
+  FBitReader& Ar;
+  void* Value;
+  FNetSerializeContext& Ctx;
+
+  void operator()(const FBoolProperty* Bool) const {
     const bool bValue = Ar.ReadBit();
     if (!Ar.IsError()) Bool->SetPropertyValue(Value, bValue);
-  } else if (const auto* Enum = CastField<FEnumProperty>(Property)) {
-    ReadNumeric(Ar, Enum->GetUnderlyingProperty(), Value);
-  } else if (const auto* Numeric = CastField<FNumericProperty>(Property)) {
-    ReadNumeric(Ar, Numeric, Value);
-  } else if (CastField<FStrProperty>(Property)) {
+  }
+  void operator()(const FEnumProperty* Enum) const { ReadNumeric(Ar, Enum->GetUnderlyingProperty(), Value); }
+  void operator()(const FNumericProperty* Numeric) const { ReadNumeric(Ar, Numeric, Value); }
+  void operator()(const FStrProperty*) const {
     FString Text;
     Ar << Text;
     if (!Ar.IsError()) *static_cast<FString*>(Value) = std::move(Text);
-  } else if (CastField<FNameProperty>(Property)) {
+  }
+  void operator()(const FNameProperty*) const {
     FName Name;
     Ar << Name;
     if (!Ar.IsError()) *static_cast<FName*>(Value) = Name;
-  } else if (CastField<FTextProperty>(Property)) {
+  }
+  void operator()(const FTextProperty*) const {
     FString Namespace, Key, Display;
     Ar << Namespace << Key << Display;
     if (!Ar.IsError()) {
       *static_cast<FText*>(Value) = Namespace.empty() && Key.empty() ? FText::FromString(Display)
                                                                      : FText::AsLocalizable(Namespace, Key, Display);
     }
-  } else if (const auto* Struct = CastField<FStructProperty>(Property)) {
-    SerializeStruct(Ar, Struct->Struct, Value, Ctx);
-  } else if (const auto* Soft = CastField<FSoftObjectProperty>(Property)) {
+  }
+  void operator()(const FStructProperty* Struct) const {
+    FNetPropertySerializer::SerializeStruct(Ar, Struct->Struct, Value, Ctx);
+  }
+  void operator()(const FSoftObjectProperty* Soft) const {
     FString Path;
     Ar << Path;
     if (!Ar.IsError()) Soft->SetSoftPath(Value, Path);
-  } else if (const auto* Object = CastField<FObjectPropertyBase>(Property)) {
+  }
+  void operator()(const FObjectPropertyBase* Object) const {
     UObject* Ref = nullptr;
     if (!Ctx.Map) {
       if (Ar.ReadBit()) Ar.SetError();
@@ -225,48 +220,67 @@ void FNetPropertySerializer::ReadValue(FBitReader& Ar, const FProperty* Property
     // A reference of the wrong class is none rather than a wrongly typed pointer.
     if (Ref && Object->PropertyClass && !Ref->IsA(Object->PropertyClass)) Ref = nullptr;
     Object->SetObjectPropertyValue(Value, Ref);
-  } else if (const auto* Array = CastField<FArrayProperty>(Property)) {
+  }
+  void operator()(const FArrayProperty* Array) const {
     uint32 Count = 0;
     if (!ReadCount(Ar, Count)) return;
     FScriptArrayHelper Helper(Array, Value);
     Helper.Resize(static_cast<int32>(Count));
     for (int32 I = 0; I < static_cast<int32>(Count) && !Ar.IsError(); ++I) {
-      ReadValue(Ar, Array->Inner, Helper.GetRawPtr(I), Ctx);
+      FNetPropertySerializer::ReadValue(Ar, Array->Inner, Helper.GetRawPtr(I), Ctx);
     }
-  } else if (const auto* Set = CastField<FSetProperty>(Property)) {
+  }
+  void operator()(const FSetProperty* Set) const {
     uint32 Count = 0;
     if (!ReadCount(Ar, Count)) return;
     FScriptSetHelper Helper(Set, Value);
     Helper.EmptyElements();
     for (uint32 I = 0; I < Count && !Ar.IsError(); ++I) {
-      Helper.AddElement([&](void* Element) { ReadValue(Ar, Set->ElementProp, Element, Ctx); });
+      Helper.AddElement([&](void* Element) { FNetPropertySerializer::ReadValue(Ar, Set->ElementProp, Element, Ctx); });
     }
-  } else if (const auto* Map = CastField<FMapProperty>(Property)) {
+  }
+  void operator()(const FMapProperty* Map) const {
     uint32 Count = 0;
     if (!ReadCount(Ar, Count)) return;
     FScriptMapHelper Helper(Map, Value);
     Helper.EmptyValues();
     for (uint32 I = 0; I < Count && !Ar.IsError(); ++I) {
       Helper.AddPair([&](void* Key, void* Val) {
-        ReadValue(Ar, Map->KeyProp, Key, Ctx);
-        ReadValue(Ar, Map->ValueProp, Val, Ctx);
+        FNetPropertySerializer::ReadValue(Ar, Map->KeyProp, Key, Ctx);
+        FNetPropertySerializer::ReadValue(Ar, Map->ValueProp, Val, Ctx);
       });
     }
-  } else if (const auto* Optional = CastField<FOptionalProperty>(Property)) {
+  }
+  void operator()(const FOptionalProperty* Optional) const {
     const bool bSet = Ar.ReadBit();
     if (Ar.IsError()) return;
     if (!bSet) {
       Optional->MarkUnset(Value);
     } else {
-      ReadValue(Ar, Optional->ValueProperty, Optional->MarkSetAndGetInitializedValuePointerToReplace(Value), Ctx);
+      FNetPropertySerializer::ReadValue(Ar, Optional->ValueProperty,
+                                        Optional->MarkSetAndGetInitializedValuePointerToReplace(Value), Ctx);
     }
-  } else if (CastField<FDelegateProperty>(Property) || CastField<FMulticastDelegateProperty>(Property) ||
-             CastField<FFieldPathProperty>(Property)) {
-  } else {
+  }
+  void operator()(const FDelegateProperty*) const {}
+  void operator()(const FMulticastDelegateProperty*) const {}
+  void operator()(const FFieldPathProperty*) const {}
+  void operator()(const FProperty* Property) const {
     FString Text;
     Ar << Text;
     if (!Ar.IsError() && !Property->ImportText(Text.c_str(), Value)) Ar.SetError();
   }
+};
+}  // namespace
+
+void FNetPropertySerializer::WriteValue(FBitWriter& Ar, const FProperty* Property, const void* Value,
+                                        FNetSerializeContext& Ctx) {
+  VisitPropertyKind(Property, FNetValueWriter{Ar, Value, Ctx});
+}
+
+void FNetPropertySerializer::ReadValue(FBitReader& Ar, const FProperty* Property, void* Value,
+                                       FNetSerializeContext& Ctx) {
+  if (Ar.IsError()) return;
+  VisitPropertyKind(Property, FNetValueReader{Ar, Value, Ctx});
 }
 
 void FNetPropertySerializer::WriteParms(FBitWriter& Ar, const UFunction* Function, const void* Parms,

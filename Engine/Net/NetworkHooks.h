@@ -23,10 +23,12 @@ int32 GetRepIndex(const UClass* Class, FName PropertyName);
 }  // namespace QD::Net
 
 // Inside PreReplication(IRepChangedPropertyTracker& ChangedPropertyTracker): an inactive
-// property is not sent this time; it goes out once it is active again and differs.
+// property is not sent this time; it goes out once it is active again and differs. The
+// property must be a member of the class (the compiler checks).
 #define DOREPLIFETIME_ACTIVE_OVERRIDE(ClassName, PropertyName, bActive)                              \
-  ChangedPropertyTracker.SetCustomIsActiveOverride(                                                  \
-      this, ::QD::Net::GetRepIndex(ClassName::StaticClass(), FName(#PropertyName)), (bActive))
+  ((void)sizeof(&ClassName::PropertyName),                                                           \
+   ChangedPropertyTracker.SetCustomIsActiveOverride(                                                 \
+       this, ::QD::Net::GetRepIndex(ClassName::StaticClass(), FName(#PropertyName)), (bActive)))
 
 class INetReplicationHooks {
  public:

@@ -1,7 +1,5 @@
 #include "Net/RemoteCall.h"
 
-#include <new>
-
 #include "Net/NetDriver.h"
 #include "Net/NetworkHooks.h"
 #include "World/ActorComponent.h"

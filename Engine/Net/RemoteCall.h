@@ -24,6 +24,7 @@
 #include "Net/NetTypes.h"
 #include "Object/Class.h"
 #include "Object/Property.h"
+#include "Object/ValueBuffer.h"
 
 class UObject;
 class UFunction;
@@ -56,8 +57,8 @@ void FillParm(FProperty* Prop, void* Parms, TArg&& Arg) {
   Prop->CopySingleValue(Prop->ContainerPtrToValuePtr<void>(Parms), &Value);
 }
 
-// Aligned scratch memory for one parameter block.
-using FParmsBlock = ::FFunctionParmsBlock;
+// A default-constructed parameter block of a function.
+using FParmsBlock = ::FValueBuffer;
 
 template <typename... TParams, typename... TArgs, std::size_t... I>
 void FillParms(UFunction* Function, void* Parms, std::index_sequence<I...>, TArgs&&... Args) {

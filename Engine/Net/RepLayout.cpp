@@ -56,7 +56,6 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     Cmd.NotifyCondition = Property->RepNotifyCondition;
     // Handlers were checked when the class registered.
     Cmd.RepNotify = FindRepNotify(Class, Property);
-    Cmd.bNotifyTakesOldValue = RepNotifyTakesOldValue(Cmd.RepNotify, Property);
     if (const auto* Struct = CastField<FStructProperty>(Property)) {
       Cmd.Delta = QD::Net::FindNetDeltaSerializer(Struct->Struct);
       Cmd.bFastArray = Cmd.Delta && Struct->Struct->IsChildOf(FFastArraySerializer::StaticStruct());
@@ -75,16 +74,16 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }
 
-FRepShadowState::FRepShadowState(const FRepLayout& InLayout, const UObject* Defaults) : Layout(InLayout) {
-  const std::size_t Size = static_cast<std::size_t>(Layout.ShadowSize > 0 ? Layout.ShadowSize : 1);
-  Memory = ::operator new(Size, std::align_val_t(static_cast<std::size_t>(Layout.ShadowAlign)));
+FRepShadowState::FRepShadowState(const FRepLayout& InLayout, const UObject* Defaults)
+    : Layout(InLayout), Shadow(InLayout.ShadowSize, InLayout.ShadowAlign) {
+  uint8* Memory = static_cast<uint8*>(Shadow.Get());
   DeltaStates.resize(Layout.Cmds.size());
   ForceResend.assign(Layout.Cmds.size(), 0);
   for (std::size_t I = 0; I < Layout.Cmds.size(); ++I) {
     const FRepLayoutCmd& Cmd = Layout.Cmds[I];
     if (Cmd.ShadowOffset == INDEX_NONE) continue;
     for (int32 E = 0; E < Cmd.Property->ArrayDim; ++E) {
-      void* Dest = static_cast<uint8*>(Memory) + Cmd.ShadowOffset + E * Cmd.Property->GetElementSize();
+      void* Dest = Memory + Cmd.ShadowOffset + E * Cmd.Property->GetElementSize();
       Cmd.Property->InitializeValue(Dest);
       if (Defaults) Cmd.Property->CopySingleValue(Dest, Cmd.Property->ContainerPtrToValuePtr<void>(Defaults, E));
     }
@@ -95,15 +94,14 @@ FRepShadowState::~FRepShadowState() {
   for (const FRepLayoutCmd& Cmd : Layout.Cmds) {
     if (Cmd.ShadowOffset == INDEX_NONE) continue;
     for (int32 E = 0; E < Cmd.Property->ArrayDim; ++E) {
-      Cmd.Property->DestroyValue(static_cast<uint8*>(Memory) + Cmd.ShadowOffset + E * Cmd.Property->GetElementSize());
+      Cmd.Property->DestroyValue(static_cast<uint8*>(Shadow.Get()) + Cmd.ShadowOffset + E * Cmd.Property->GetElementSize());
     }
   }
-  ::operator delete(Memory, std::align_val_t(static_cast<std::size_t>(Layout.ShadowAlign)));
 }
 
 void* FRepShadowState::GetValue(int32 CmdIndex) const {
   const int32 Offset = Layout.Cmds[static_cast<std::size_t>(CmdIndex)].ShadowOffset;
-  return Offset == INDEX_NONE ? nullptr : static_cast<uint8*>(Memory) + Offset;
+  return Offset == INDEX_NONE ? nullptr : static_cast<uint8*>(Shadow.Get()) + Offset;
 }
 
 int32 QD::Net::GetRepIndex(const UClass* Class, FName PropertyName) {

@@ -8,6 +8,7 @@
 #include "Core/CoreMinimal.h"
 #include "Net/NetSerialization.h"
 #include "Object/ObjectMacros.h"
+#include "Object/ValueBuffer.h"
 
 class FProperty;
 class UClass;
@@ -20,8 +21,6 @@ struct FRepLayoutCmd {
   ELifetimeRepNotifyCondition NotifyCondition = REPNOTIFY_OnChanged;
   // The OnRep_ handler, found on the class; none when the property has no notification.
   UFunction* RepNotify = nullptr;
-  // The handler takes the value the property had before the update.
-  bool bNotifyTakesOldValue = false;
   // Set for struct properties sent as deltas (fast arrays and other NetDeltaSerialize types).
   FNetDeltaSerializeFunc Delta = nullptr;
   // A delta property that is a fast array: its array key tells whether anything changed.
@@ -59,5 +58,5 @@ class FRepShadowState {
   TArray<uint8> ForceResend;
 
  private:
-  void* Memory = nullptr;
+  FValueBuffer Shadow;
 };

@@ -49,6 +49,8 @@ struct FTypeRegistry {
   TPathIndex<UScriptStruct> StructsByPath;
   TPathIndex<UEnum> EnumsByPath;
   std::unordered_map<FName, TArray<UClass*>> ClassesByName;
+  // Registered but not yet in the lookups: a type is found only once it is complete.
+  TArray<UField*> Unpublished;
   TArray<FString> Errors;
   static FTypeRegistry& Get() {
     static FTypeRegistry R;
@@ -102,8 +104,7 @@ void FObjectInternals::RegisterClass(UClass* Class) {
   FTypeRegistry& R = FTypeRegistry::Get();
   std::unique_lock Guard(R.Lock);
   R.Classes.push_back(Class);
-  R.ClassesByPath[Class->GetScriptPath()].push_back(Class);
-  R.ClassesByName[Class->GetFName()].push_back(Class);
+  R.Unpublished.push_back(Class);
 }
 
 // ---- UField / UStruct -------------------------------------------------------------------------
@@ -227,16 +228,6 @@ void UFunction::DestroyParms(void* Parms) const {
   for (FProperty* P : GetOwnProperties()) P->DestroyValue_InContainer(Parms);
 }
 
-FFunctionParmsBlock::FFunctionParmsBlock(UFunction* InFunction) : Function(InFunction) {
-  const std::size_t Size = static_cast<std::size_t>(Function->GetParmsSize() > 0 ? Function->GetParmsSize() : 1);
-  Memory = ::operator new(Size, std::align_val_t(alignof(std::max_align_t)));
-  Function->InitializeParms(Memory);
-}
-
-FFunctionParmsBlock::~FFunctionParmsBlock() {
-  Function->DestroyParms(Memory);
-  ::operator delete(Memory, std::align_val_t(alignof(std::max_align_t)));
-}
 
 // ---- UEnum ------------------------------------------------------------------------------------
 
@@ -359,7 +350,6 @@ void UClass::BuildReplicatedProperties() {
       ReplicatedProperties.push_back(P);
     }
   }
-  bReplicatedPropertiesBuilt = true;
 }
 
 // ---- Registry ---------------------------------------------------------------------------------
@@ -373,21 +363,28 @@ void QueueRegistration(const char* ModuleName, void* (*Register)()) {
 }
 
 std::recursive_mutex& RegistrationLock() { return FRegistrationQueue::Get().Lock; }
+
+int32& RegistrationDepth() {
+  static thread_local int32 Depth = 0;
+  return Depth;
+}
 }  // namespace QD::Private
 
 namespace {
-// Runs the queued registrations of one module (or of all, for none). A registration may queue
-// or register others (a super in another module): those run at once, inside it.
+// Runs the queued registrations of one module (or of all, for none) in the order they were
+// queued, with everything queued before them: a library's static initialisers run after
+// those of the libraries it links, so what comes first is what the module may depend on. A
+// registration may register others (a super in another module) at once, inside it.
 void RunQueued(FName ModuleName, bool bAll) {
   FRegistrationQueue& Q = FRegistrationQueue::Get();
   if (!Q.bPending.load(std::memory_order_acquire)) return;
   std::lock_guard Guard(Q.Lock);
-  while (true) {
-    auto It = std::find_if(Q.Pending.begin(), Q.Pending.end(),
-                           [&](const auto& Entry) { return bAll || Entry.first == ModuleName; });
-    if (It == Q.Pending.end()) break;
-    void* (*Register)() = It->second;
-    Q.Pending.erase(It);
+  while (!Q.Pending.empty()) {
+    const bool bDue = bAll || std::any_of(Q.Pending.begin(), Q.Pending.end(),
+                                          [&](const auto& Entry) { return Entry.first == ModuleName; });
+    if (!bDue) break;
+    void* (*Register)() = Q.Pending.front().second;
+    Q.Pending.erase(Q.Pending.begin());
     Register();
   }
   Q.bPending.store(!Q.Pending.empty(), std::memory_order_release);
@@ -408,6 +405,10 @@ void ProcessQueuedRegistrations(FName ModuleName) { RunQueued(ModuleName, false)
 
 TArray<FString> FinalizeRegisteredTypes() {
   RunQueued(FName(), true);
+  {
+    std::lock_guard Guard(QD::Private::RegistrationLock());
+    if (QD::Private::RegistrationDepth() == 0) QD::Private::FinishRegistration();
+  }
   return GetRegistrationErrors();
 }
 
@@ -546,9 +547,22 @@ void FinishNativeClass(UClass* Class) {
 }
 
 void FinishRegistration() {
-  // Type objects made while their own class was registering get it now, before they are
-  // published to other threads.
+  // Type objects made while their own class was registering get it now, before other threads
+  // can find them.
   FObjectInternals::ResolveDeferredClasses();
+  FTypeRegistry& R = FTypeRegistry::Get();
+  std::unique_lock Guard(R.Lock);
+  for (UField* Type : R.Unpublished) {
+    if (auto* Class = dynamic_cast<UClass*>(Type)) {
+      R.ClassesByPath[Class->GetScriptPath()].push_back(Class);
+      R.ClassesByName[Class->GetFName()].push_back(Class);
+    } else if (auto* Struct = dynamic_cast<UScriptStruct*>(Type)) {
+      R.StructsByPath[Struct->GetScriptPath()].push_back(Struct);
+    } else if (auto* Enum = dynamic_cast<UEnum*>(Type)) {
+      R.EnumsByPath[Enum->GetScriptPath()].push_back(Enum);
+    }
+  }
+  R.Unpublished.clear();
 }
 
 UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName, UScriptStruct* Super,
@@ -562,7 +576,7 @@ UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName,
   FTypeRegistry& R = FTypeRegistry::Get();
   std::unique_lock Guard(R.Lock);
   R.Structs.push_back(Struct);
-  R.StructsByPath[Struct->GetScriptPath()].push_back(Struct);
+  R.Unpublished.push_back(Struct);
   return Struct;
 }
 
@@ -575,7 +589,7 @@ UEnum* AllocateNativeEnum(const char* CppName, const char* ModuleName) {
   FTypeRegistry& R = FTypeRegistry::Get();
   std::unique_lock Guard(R.Lock);
   R.Enums.push_back(Enum);
-  R.EnumsByPath[Enum->GetScriptPath()].push_back(Enum);
+  R.Unpublished.push_back(Enum);
   return Enum;
 }
 

@@ -144,19 +144,6 @@ class UFunction : public UStruct {
   uint8 NativeKeySize = 0;
 };
 
-// A parameter block of one function, default-constructed for its whole lifetime.
-class FFunctionParmsBlock {
- public:
-  explicit FFunctionParmsBlock(UFunction* InFunction);
-  ~FFunctionParmsBlock();
-  FFunctionParmsBlock(const FFunctionParmsBlock&) = delete;
-  FFunctionParmsBlock& operator=(const FFunctionParmsBlock&) = delete;
-  void* Get() const { return Memory; }
-
- private:
-  UFunction* Function;
-  void* Memory;
-};
 
 class UEnum : public UField {
   QD_CLASS(UEnum, UField)
@@ -240,7 +227,6 @@ class UClass : public UStruct {
   TMap<FName, UFunction*> FuncMap;
   TArray<FImplementedInterface> Interfaces;
   TArray<FProperty*> ReplicatedProperties;
-  bool bReplicatedPropertiesBuilt = false;
 };
 
 // Interfaces: UInterface describes an interface type; native interface classes (I...) are
@@ -260,7 +246,8 @@ class UPackage : public UObject {
 
 // ---- Class registry -----------------------------------------------------------------------
 // Static initialisers only queue the types a module declares. A module's queue is processed
-// when the module loads (FModuleManager::LoadModule, before its StartupModule); whatever is
+// when the module loads (FModuleManager::LoadModule, before its StartupModule), together with
+// everything queued before it (the libraries it links initialise first); whatever is
 // still queued is processed by FinalizeRegisteredTypes, which the engine calls once at start-up
 // and every registry query calls when something is pending. Processing registers each type
 // once (its supers first, whichever module declares them), builds what it derives (super
@@ -336,12 +323,16 @@ UScriptStruct* StaticStructOf() {
   UEnum* StaticEnum<TEnum>();
 
 // ---- Casts ------------------------------------------------------------------------------
+// A reflected class declares QD_CLASS in its own body; a subclass without it would pass for
+// its super everywhere, so casts, NewObject and registration refuse it at compile time.
+template <typename T>
+concept HasClassMacro = requires { typename T::ThisClass; } && std::is_same_v<typename T::ThisClass, std::remove_cv_t<T>>;
+
 template <typename To, typename From>
 To* Cast(From* Object) {
   if (!Object) return nullptr;
   if constexpr (std::is_base_of_v<UObject, To> && std::is_base_of_v<UObject, From>) {
-    static_assert(std::is_same_v<typename To::ThisClass, std::remove_cv_t<To>>,
-                  "a reflected class needs QD_CLASS in its body");
+    static_assert(HasClassMacro<To>, "a reflected class needs QD_CLASS in its body");
     return Object->IsA(To::StaticClass()) ? static_cast<To*>(Object) : nullptr;
   } else {
     return dynamic_cast<To*>(Object);

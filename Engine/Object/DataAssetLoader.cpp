@@ -5,6 +5,7 @@
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Object/Class.h"
+#include "Object/PropertyVisitor.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
 
@@ -55,10 +56,16 @@ FString ScalarText(const FJson& Json) {
   return FString();
 }
 
-bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObject* Asset, FString& Error) {
-  if (const auto* Struct = CastField<FStructProperty>(Property)) {
+// How an asset document's value reaches each kind of property.
+struct FAssetValueApplier {
+  void* Value;
+  const FJson& Json;
+  UObject* Asset;
+  FString& Error;
+
+  bool operator()(const FStructProperty* Struct) const {
     if (!Json.is_object() || !Struct->Struct) {
-      Error = FString::Printf("'%s' expects an object", *Property->GetName());
+      Error = FString::Printf("'%s' expects an object", *Struct->GetName());
       return false;
     }
     for (auto It = Json.begin(); It != Json.end(); ++It) {
@@ -67,9 +74,9 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
     }
     return true;
   }
-  if (const auto* Array = CastField<FArrayProperty>(Property)) {
+  bool operator()(const FArrayProperty* Array) const {
     if (!Json.is_array()) {
-      Error = FString::Printf("'%s' expects an array", *Property->GetName());
+      Error = FString::Printf("'%s' expects an array", *Array->GetName());
       return false;
     }
     FScriptArrayHelper Helper(Array, Value);
@@ -80,9 +87,9 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
     }
     return true;
   }
-  if (const auto* Set = CastField<FSetProperty>(Property)) {
+  bool operator()(const FSetProperty* Set) const {
     if (!Json.is_array()) {
-      Error = FString::Printf("'%s' expects an array", *Property->GetName());
+      Error = FString::Printf("'%s' expects an array", *Set->GetName());
       return false;
     }
     FScriptSetHelper Helper(Set, Value);
@@ -93,7 +100,7 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
     }
     return bOk;
   }
-  if (const auto* Map = CastField<FMapProperty>(Property)) {
+  bool operator()(const FMapProperty* Map) const {
     FScriptMapHelper Helper(Map, Value);
     Helper.EmptyValues();
     bool bOk = true;
@@ -114,12 +121,12 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
         });
       }
     } else {
-      Error = FString::Printf("'%s' expects an object or an array", *Property->GetName());
+      Error = FString::Printf("'%s' expects an object or an array", *Map->GetName());
       return false;
     }
     return bOk;
   }
-  if (const auto* Optional = CastField<FOptionalProperty>(Property)) {
+  bool operator()(const FOptionalProperty* Optional) const {
     if (Json.is_null()) {
       Optional->MarkUnset(Value);
       return true;
@@ -127,11 +134,12 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
     return ApplyValue(Optional->ValueProperty, Optional->MarkSetAndGetInitializedValuePointerToReplace(Value), Json,
                       Asset, Error);
   }
-  if (const auto* ObjectProp = CastField<FObjectPropertyBase>(Property)) {
+  // Soft references come here too: they take paths, never instanced objects.
+  bool operator()(const FObjectPropertyBase* ObjectProp) const {
     if (Json.is_object() && !ObjectProp->IsA(FSoftObjectProperty::StaticClass())) {
       UObject* Instanced = MakeInstancedObject(ObjectProp, Json, Asset, Error);
       if (!Instanced) {
-        if (Error.empty()) Error = FString::Printf("'%s' has no valid \"Class\"", *Property->GetName());
+        if (Error.empty()) Error = FString::Printf("'%s' has no valid \"Class\"", *ObjectProp->GetName());
         return false;
       }
       ObjectProp->SetObjectPropertyValue(Value, Instanced);
@@ -142,16 +150,18 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
       return true;
     }
     if (!ObjectProp->ImportText(ScalarText(Json).c_str(), Value)) {
-      Error = FString::Printf("'%s' does not name an object of the expected class", *Property->GetName());
+      Error = FString::Printf("'%s' does not name an object of the expected class", *ObjectProp->GetName());
       return false;
     }
     return true;
   }
-  if (const auto* Bool = CastField<FBoolProperty>(Property); Bool && Json.is_boolean()) {
+  bool operator()(const FBoolProperty* Bool) const {
+    if (!Json.is_boolean()) return Import(Bool);
     Bool->SetPropertyValue(Value, Json.get<bool>());
     return true;
   }
-  if (const auto* Numeric = CastField<FNumericProperty>(Property); Numeric && Json.is_number()) {
+  bool operator()(const FNumericProperty* Numeric) const {
+    if (!Json.is_number()) return Import(Numeric);
     if (Numeric->IsFloatingPoint()) {
       Numeric->SetFloatingPointPropertyValue(Value, Json.get<double>());
     } else if (Json.is_number_unsigned()) {
@@ -161,11 +171,20 @@ bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObje
     }
     return true;
   }
-  if (!Property->ImportText(ScalarText(Json).c_str(), Value)) {
-    Error = FString::Printf("'%s' cannot take the value %s", *Property->GetName(), Json.dump().c_str());
-    return false;
+  bool operator()(const FProperty* Property) const { return Import(Property); }
+
+  // Everything else reads the value's text form.
+  bool Import(const FProperty* Property) const {
+    if (!Property->ImportText(ScalarText(Json).c_str(), Value)) {
+      Error = FString::Printf("'%s' cannot take the value %s", *Property->GetName(), Json.dump().c_str());
+      return false;
+    }
+    return true;
   }
-  return true;
+};
+
+bool ApplyValue(const FProperty* Property, void* Value, const FJson& Json, UObject* Asset, FString& Error) {
+  return VisitPropertyKind(Property, FAssetValueApplier{Value, Json, Asset, Error});
 }
 
 FString PackageOf(const FString& ObjectPath) {

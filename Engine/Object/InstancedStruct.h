@@ -3,6 +3,7 @@
 // struct's memory, constructed through the type's own operations; copies are deep.
 
 #include "Object/Class.h"
+#include "Object/ValueBuffer.h"
 
 class FInstancedStruct {
  public:
@@ -11,13 +12,10 @@ class FInstancedStruct {
   FInstancedStruct() = default;
   explicit FInstancedStruct(const UScriptStruct* InScriptStruct) { InitializeAs(InScriptStruct); }
   FInstancedStruct(const FInstancedStruct& Other) { InitializeAs(Other.ScriptStruct, Other.Memory); }
-  FInstancedStruct(FInstancedStruct&& Other) noexcept : ScriptStruct(Other.ScriptStruct), Memory(Other.Memory) {
-    Other.ScriptStruct = nullptr;
-    Other.Memory = nullptr;
-  }
+  FInstancedStruct(FInstancedStruct&& Other) noexcept { *this = std::move(Other); }
   FInstancedStruct& operator=(const FInstancedStruct& Other);
   FInstancedStruct& operator=(FInstancedStruct&& Other) noexcept;
-  ~FInstancedStruct() { Reset(); }
+  ~FInstancedStruct() = default;
 
   template <typename T>
   static FInstancedStruct Make(const T& Value) {
@@ -56,5 +54,6 @@ class FInstancedStruct {
 
  private:
   const UScriptStruct* ScriptStruct = nullptr;
-  uint8* Memory = nullptr;
+  FValueBuffer Storage;
+  uint8* Memory = nullptr;  // Storage's bytes
 };

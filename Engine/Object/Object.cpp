@@ -9,6 +9,7 @@
 #include "Object/Class.h"
 #include "Object/ObjectInternals.h"
 #include "Object/Reflection.h"
+#include "Object/ValueBuffer.h"
 #include "Object/UObjectGlobals.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogObj, Log, All)
@@ -263,7 +264,7 @@ bool UObject::CallFunctionByNameWithArguments(const char* Command, FOutputDevice
   for (FProperty* P : Function->GetOwnProperties()) {
     if (P->HasAnyPropertyFlags(CPF_Parm) && !P->HasAnyPropertyFlags(CPF_ReturnParm)) Parms.push_back(P);
   }
-  FFunctionParmsBlock Block(Function);
+  FValueBuffer Block(Function);
   // Where each argument starts in Rest, so that a last string parameter can take the rest.
   int32 Cursor = 0;
   for (int32 Index = 0; Index < Num(Parms) && Index < Num(Args); ++Index) {

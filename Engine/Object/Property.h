@@ -22,6 +22,8 @@ class FFieldClass {
   FName GetFName() const { return Name; }
   FString GetName() const { return Name.ToString(); }
   FFieldClass* GetSuperClass() const { return Super; }
+  uint64 GetOwnBit() const { return OwnBit; }
+  uint64 GetAncestorBits() const { return AncestorBits; }
   // Constant time: each kind carries one bit per kind it derives from (itself included).
   bool IsChildOf(const FFieldClass* Other) const { return Other && (AncestorBits & Other->OwnBit) != 0; }
   static const TArray<FFieldClass*>& GetAllFieldClasses();
@@ -51,7 +53,10 @@ class FProperty {
 
   static FFieldClass* StaticClass();
   virtual FFieldClass* GetClass() const { return StaticClass(); }
-  bool IsA(const FFieldClass* FieldClass) const { return GetClass()->IsChildOf(FieldClass); }
+  bool IsA(const FFieldClass* FieldClass) const { return FieldClass && (GetKindBits() & FieldClass->GetOwnBit()) != 0; }
+  // The bits of every kind this property is, cached when the concrete property is made.
+  uint64 GetKindBits() const { return KindBits ? KindBits : GetClass()->GetAncestorBits(); }
+  void CacheKindBits() { KindBits = GetClass()->GetAncestorBits(); }
   template <typename T>
   bool IsA() const {
     return IsA(T::StaticClass());
@@ -120,6 +125,7 @@ class FProperty {
   EPropertyFlags PropertyFlags;
   UStruct* OwnerStruct = nullptr;
   FProperty* OwnerProperty = nullptr;
+  uint64 KindBits = 0;
 
   friend class FPropertyFactory;
 };
@@ -443,11 +449,13 @@ class FOptionalProperty : public FProperty {
 };
 
 // Casts a property to a kind; none when it is not of that kind.
+// Constant time: one test of the property's cached kind bits.
 template <typename T>
 T* CastField(FProperty* Property) {
-  return Property && Property->IsA(T::StaticClass()) ? static_cast<T*>(Property) : nullptr;
+  return Property && (Property->GetKindBits() & T::StaticClass()->GetOwnBit()) ? static_cast<T*>(Property) : nullptr;
 }
 template <typename T>
 const T* CastField(const FProperty* Property) {
-  return Property && Property->IsA(T::StaticClass()) ? static_cast<const T*>(Property) : nullptr;
+  return Property && (Property->GetKindBits() & T::StaticClass()->GetOwnBit()) ? static_cast<const T*>(Property)
+                                                                               : nullptr;
 }

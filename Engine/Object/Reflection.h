@@ -122,8 +122,11 @@ struct TIsComparable<std::optional<T>> : TIsComparable<T> {};
 template <typename TBase, typename T>
 class TProperty : public TBase {
  public:
+  // The most derived type of every native property: its kind is known here.
   TProperty(FName InName, int32 InOffset, EPropertyFlags InFlags)
-      : TBase(InName, InOffset, static_cast<int32>(sizeof(T)), static_cast<int32>(alignof(T)), InFlags) {}
+      : TBase(InName, InOffset, static_cast<int32>(sizeof(T)), static_cast<int32>(alignof(T)), InFlags) {
+    this->CacheKindBits();
+  }
   void InitializeValue(void* Dest) const override { new (Dest) T(); }
   void DestroyValue(void* Dest) const override { static_cast<T*>(Dest)->~T(); }
   void CopySingleValue(void* Dest, const void* Src) const override {
@@ -554,8 +557,7 @@ UFunction* RegisterFunction(UStruct* Owner, const char* Name, R (TOwner::*Fn)(Ar
 template <typename TMember, typename... Args>
 inline constexpr bool TIsRepNotifySignature =
     sizeof...(Args) == 0 ||
-    (sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, TMember> && ...) &&
-     ((std::is_same_v<Args, TMember> || std::is_same_v<Args, const TMember&>) && ...));
+    (sizeof...(Args) == 1 && ((std::is_same_v<Args, TMember> || std::is_same_v<Args, const TMember&>) && ...));
 
 // Member functions waiting to be matched to their registered UFunction when the class finishes.
 struct FPendingRepNotify {
@@ -699,18 +701,18 @@ struct FAutoRegister {
 // Registration runs once per type under one lock, from whichever thread first asks. Building
 // is the slot seen by the registering thread while it registers (a type that refers to
 // itself); Ready is published only when the type is complete.
+// Types registered inside another's registration are published with the outermost one.
 std::recursive_mutex& RegistrationLock();
+int32& RegistrationDepth();
 template <typename T, typename FRegister>
 T* GetOrRegisterType(std::atomic<T*>& Ready, T*& Building, FRegister&& Register) {
   if (T* Type = Ready.load(std::memory_order_acquire)) return Type;
-  static thread_local int32 Depth = 0;
   std::lock_guard Guard(RegistrationLock());
   if (T* Type = Ready.load(std::memory_order_relaxed)) return Type;
   if (Building) return Building;
-  ++Depth;
+  ++RegistrationDepth();
   Register(Building);
-  --Depth;
-  if (Depth == 0) FinishRegistration();
+  if (--RegistrationDepth() == 0) FinishRegistration();
   Ready.store(Building, std::memory_order_release);
   return Building;
 }
@@ -722,7 +724,7 @@ UObject* ConstructObjectOf() {
 
 template <typename T>
 UClass* RegisterNativeClass(UClass*& Slot, const char* CppName, const char* ModuleName, bool bRuntime) {
-  static_assert(std::is_same_v<typename T::ThisClass, T>, "a reflected class needs QD_CLASS in its body");
+  static_assert(HasClassMacro<T>, "a reflected class needs QD_CLASS in its body");
   // Classes made at run time come after every class of the linked modules.
   if (bRuntime) FinalizeRegisteredTypes();
   UClass* Super = nullptr;

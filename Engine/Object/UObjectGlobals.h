@@ -23,7 +23,7 @@ UObject* StaticConstructObject_Internal(const FStaticConstructObjectParameters& 
 template <typename T>
 T* NewObject(UObject* Outer = nullptr, UClass* Class = nullptr, FName Name = NAME_None,
              EObjectFlags Flags = RF_NoFlags, UObject* Template = nullptr) {
-  static_assert(std::is_same_v<typename T::ThisClass, T>, "a reflected class needs QD_CLASS in its body");
+  static_assert(HasClassMacro<T>, "a reflected class needs QD_CLASS in its body");
   FStaticConstructObjectParameters Params;
   Params.Class = Class ? Class : T::StaticClass();
   Params.Outer = Outer;

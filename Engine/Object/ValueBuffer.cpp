@@ -38,6 +38,13 @@ FValueBuffer::FValueBuffer(const UFunction* InFunction) : Function(InFunction) {
   Function->InitializeParms(Memory);
 }
 
+FValueBuffer::FValueBuffer(const UScriptStruct* InStruct, const void* Source) : Struct(InStruct) {
+  const FCppStructOps& Ops = Struct->GetCppStructOps();
+  Allocate(static_cast<std::size_t>(std::max(Ops.Size, 0)), ValidAlign(Ops.Alignment));
+  if (Ops.Construct) Ops.Construct(Memory);
+  if (Source && Ops.Copy) Ops.Copy(Memory, Source);
+}
+
 FValueBuffer::~FValueBuffer() { Release(); }
 
 void FValueBuffer::Release() {
@@ -46,6 +53,8 @@ void FValueBuffer::Release() {
     for (int32 E = 0; E < Count; ++E) Property->DestroyValue(At(E));
   } else if (Function) {
     Function->DestroyParms(Memory);
+  } else if (Struct && Struct->GetCppStructOps().Destruct) {
+    Struct->GetCppStructOps().Destruct(Memory);
   }
   ::operator delete(Memory, std::align_val_t(Alignment));
   Memory = nullptr;
@@ -60,21 +69,11 @@ FValueBuffer& FValueBuffer::operator=(FValueBuffer&& Other) noexcept {
   Alignment = Other.Alignment;
   Property = Other.Property;
   Function = Other.Function;
+  Struct = Other.Struct;
   Count = Other.Count;
   return *this;
 }
 
 void* FValueBuffer::At(int32 Index) const {
   return static_cast<uint8*>(Memory) + static_cast<std::size_t>(Index) * static_cast<std::size_t>(Property->GetElementSize());
-}
-
-void FValueBuffer::CopyFromContainer(const void* Container) const {
-  for (int32 E = 0; E < Count; ++E) Property->CopySingleValue(At(E), Property->ContainerPtrToValuePtr<void>(Container, E));
-}
-
-bool FValueBuffer::MatchesContainer(const void* Container) const {
-  for (int32 E = 0; E < Count; ++E) {
-    if (!Property->Identical(At(E), Property->ContainerPtrToValuePtr<void>(Container, E))) return false;
-  }
-  return true;
 }

@@ -9,6 +9,7 @@
 
 class FProperty;
 class UFunction;
+class UScriptStruct;
 
 class FValueBuffer {
  public:
@@ -19,6 +20,8 @@ class FValueBuffer {
   explicit FValueBuffer(const FProperty* Property, int32 Count = -1);
   // A default-constructed parameter block of Function.
   explicit FValueBuffer(const UFunction* Function);
+  // A value of Struct: a copy of Source when given, else the type's default (padding zeroed).
+  FValueBuffer(const UScriptStruct* Struct, const void* Source);
   ~FValueBuffer();
   FValueBuffer(FValueBuffer&& Other) noexcept;
   FValueBuffer& operator=(FValueBuffer&& Other) noexcept;
@@ -29,10 +32,6 @@ class FValueBuffer {
   // Element Index of a property buffer.
   void* At(int32 Index) const;
 
-  // Property buffers: copy from, and compare with, the property's value in a container.
-  void CopyFromContainer(const void* Container) const;
-  bool MatchesContainer(const void* Container) const;
-
  private:
   void Allocate(std::size_t Size, std::size_t Align);
   void Release();
@@ -41,5 +40,6 @@ class FValueBuffer {
   std::size_t Alignment = 1;
   const FProperty* Property = nullptr;
   const UFunction* Function = nullptr;
+  const UScriptStruct* Struct = nullptr;
   int32 Count = 0;
 };

@@ -78,6 +78,8 @@ UEngine::~UEngine() {
 void UEngine::Init() {
   if (bIsInitialized) return;
   bIsInitialized = true;
+  // Types still queued by their modules register now (their errors are logged).
+  FinalizeRegisteredTypes();
   if (!GEngine) GEngine = this;
   ApplyCVarSettingsFromIni("ConsoleVariables", GEngineIni, ECVF_SetByConsoleVariablesIni);
   SubsystemCollection.Initialize(this);

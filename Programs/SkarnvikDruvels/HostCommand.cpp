@@ -4,6 +4,7 @@
 
 #include "Core/Paths.h"
 #include "Core/Threading.h"
+#include "Object/Class.h"
 #include "DebugWindowsCapture.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
@@ -80,6 +81,11 @@ int32 RunHost(const FHostOptions& Options) {
   if (!FindContent()) return 1;
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
+  // Every linked type registers before anything runs; a faulty registration stops the start.
+  if (const TArray<FString> Errors = FinalizeRegisteredTypes(); !Errors.empty()) {
+    UE_LOG(LogHost, Error, "%d reflected types are registered wrongly; the first: %s", Num(Errors), *Errors.front());
+    return 1;
+  }
   // The game module's start-up, as the engine runs it before the first world.
   FModuleManager::Get().LoadModule(FName("KestruneGame"));
   FTerminalConsole::StartDeveloperConsole(Options.bDeveloperConsole);

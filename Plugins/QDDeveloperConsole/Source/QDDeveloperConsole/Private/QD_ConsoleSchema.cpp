@@ -6,6 +6,7 @@
 #include "Core/Guid.h"
 #include "Framework/CheatManager.h"
 #include "Framework/PlayerController.h"
+#include "Object/ValueBuffer.h"
 #include "Object/Class.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleArgumentBuilder.h"
@@ -340,7 +341,7 @@ bool RunResolvedLine(APlayerController* P, const FString& Line) {
   UObject* Handler = NewObject<UObject>(Execution, U->HandlerClass);
   Execution->Handler = Handler;
   {
-    FFunctionParmsBlock Block(Function);
+    FValueBuffer Block(Function);
     bool bConverted = true;
     for (FProperty* Parameter : Function->GetOwnProperties()) {
       if (!Parameter->HasAnyPropertyFlags(CPF_Parm)) break;
