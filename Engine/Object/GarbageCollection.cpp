@@ -93,6 +93,12 @@ class FReachabilityMarker final : public FReferenceCollector {
       UObject* Object = Stack.back();
       Stack.pop_back();
       AddReferencedObject(Object->GetOuter());
+      // Default subobjects live as long as their owner, however the owner holds them.
+      if (const TArray<UObject*>* Inner = Array.FindObjectsWithOuter(Object)) {
+        for (UObject* Subobject : *Inner) {
+          if (Subobject->HasAnyFlags(RF_DefaultSubObject)) AddReferencedObject(Subobject);
+        }
+      }
       UClass* Class = Object->GetClass();
       AddReferencedObject(Class);
       if (Class) AddPropertyReferences(Class, Object);
