@@ -21,6 +21,7 @@ int32 FUObjectArray::AllocateIndex(UObject* Object) {
   Item.SerialNumber = NextSerial++;
   Item.Flags = 0;
   Item.MarkEpoch = 0;
+  Item.bHasDefaultSubobjects = false;
   LiveObjects.insert(Object);
   ++LiveCount;
   return Index;

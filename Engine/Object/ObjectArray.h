@@ -24,6 +24,8 @@ struct FUObjectItem {
   // Where the object sits in the outer and class indices (-1: not indexed).
   int32 OuterSlot = -1;
   int32 ClassSlot = -1;
+  // Has made default subobjects, which garbage collection keeps alive with it.
+  bool bHasDefaultSubobjects = false;
   const UObject* IndexedOuter = nullptr;
   const UClass* IndexedClass = nullptr;
 

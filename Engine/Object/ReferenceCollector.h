@@ -25,11 +25,15 @@ class FReferenceCollector {
 
   template <typename T>
   void AddReferencedObject(const TObjectPtr<T>& Object) {
-    AddReferencedObject(static_cast<const UObject*>(Object.Get()));
+    AddReferencedLiveObject(static_cast<const UObject*>(Object.Get()));
   }
   // Every element of a range of object pointers (raw or checked).
   template <typename TRange>
   void AddReferencedObjects(const TRange& Range) {
     for (const auto& Object : Range) AddReferencedObject(Object);
   }
+
+ protected:
+  // For pointers known to be none or live (checked pointers): skips the check of the address.
+  virtual void AddReferencedLiveObject(const UObject* Object) { AddReferencedObject(Object); }
 };
