@@ -1,24 +1,44 @@
 #include "Core/Name.h"
 
-#include <deque>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace {
+// Entries live in chunks that never move once made, so reading a name's text takes neither
+// the lock nor a copy: the lock guards only adding entries and the folded-spelling map.
 struct FNameTable {
+  static constexpr uint32 ChunkBits = 12;
+  static constexpr uint32 ChunkSize = 1u << ChunkBits;
+  static constexpr uint32 MaxChunks = 1u << 14;  // 64M names
+
   std::mutex Lock;
-  std::deque<std::string> Entries;                      // display spelling, first seen
+  std::atomic<std::string*> Chunks[MaxChunks] = {};    // display spelling, first seen
+  uint32 Count = 0;                                    // guarded by Lock
   std::unordered_map<std::string, uint32> ByLowerCase;  // folded spelling -> index
 
   FNameTable() {
-    Entries.emplace_back("None");
+    Append("None");
     ByLowerCase.emplace("none", 0);
   }
 
   static FNameTable& Get() {
     static FNameTable Table;
     return Table;
+  }
+
+  // Under Lock (or from the constructor).
+  uint32 Append(std::string_view Text) {
+    const uint32 Index = Count;
+    std::string* Chunk = Chunks[Index >> ChunkBits].load(std::memory_order_relaxed);
+    if (!Chunk) {
+      Chunk = new std::string[ChunkSize];
+      Chunks[Index >> ChunkBits].store(Chunk, std::memory_order_release);
+    }
+    Chunk[Index & (ChunkSize - 1)] = std::string(Text);
+    ++Count;
+    return Index;
   }
 
   bool Find(std::string_view Text, EFindName Mode, uint32& OutIndex) {
@@ -30,16 +50,16 @@ struct FNameTable {
       OutIndex = It->second;
       return true;
     }
-    if (Mode == FNAME_Find) return false;
-    OutIndex = static_cast<uint32>(Entries.size());
-    Entries.emplace_back(Text);
+    if (Mode == FNAME_Find || Count >= MaxChunks * ChunkSize) return false;
+    OutIndex = Append(Text);
     ByLowerCase.emplace(std::move(Lower), OutIndex);
     return true;
   }
 
-  std::string Lookup(uint32 Index) {
-    std::lock_guard Guard(Lock);
-    return Entries[Index];
+  // An index comes only from an FName made after its entry was written.
+  std::string_view Lookup(uint32 Index) const {
+    const std::string* Chunk = Chunks[Index >> ChunkBits].load(std::memory_order_acquire);
+    return Chunk[Index & (ChunkSize - 1)];
   }
 };
 
@@ -92,7 +112,8 @@ FString FName::ToString() const {
 
 int32 FName::Compare(const FName& Other) const {
   if (Index != Other.Index) {
-    const int C = QD::Ascii::Compare(GetPlainNameString(), Other.GetPlainNameString());
+    const FNameTable& Table = FNameTable::Get();
+    const int C = QD::Ascii::Compare(Table.Lookup(Index), Table.Lookup(Other.Index));
     if (C != 0) return C;
   }
   return Number - Other.Number;

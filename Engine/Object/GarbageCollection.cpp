@@ -72,8 +72,12 @@ class FReachabilityMarker final : public FReferenceCollector {
 
   void AddReferencedObject(const UObject* Object) override {
     // The address is checked before it is read: a raw member may still point at an object
-    // deleted by an earlier collection.
-    if (!Object || !Array.IsLiveObject(Object)) return;
+    // deleted by an earlier purge.
+    if (Object && Array.IsLiveObject(Object)) AddReferencedLiveObject(Object);
+  }
+
+  void AddReferencedLiveObject(const UObject* Object) override {
+    if (!Object) return;
     FUObjectItem* Item = Array.IndexToItem(Object->GetInternalIndex());
     if (!Item || Item->Object != Object || Item->MarkEpoch == Epoch) return;
     if (Item->HasFlag(EInternalObjectFlags::Garbage)) return;
@@ -88,13 +92,25 @@ class FReachabilityMarker final : public FReferenceCollector {
     }
   }
 
+  void AddRoot(UObject* Object) { AddReferencedLiveObject(Object); }
+
   void Run() {
     while (!Stack.empty()) {
       UObject* Object = Stack.back();
       Stack.pop_back();
-      AddReferencedObject(Object->GetOuter());
+      // The outer of a live object is live.
+      AddReferencedLiveObject(Object->GetOuter());
+      // Default subobjects live as long as their owner, however the owner holds them.
+      const FUObjectItem* Item = Array.IndexToItem(Object->GetInternalIndex());
+      if (Item && Item->bHasDefaultSubobjects) {
+        if (const TArray<UObject*>* Inner = Array.FindObjectsWithOuter(Object)) {
+          for (UObject* Subobject : *Inner) {
+            if (Subobject->HasAnyFlags(RF_DefaultSubObject)) AddReferencedLiveObject(Subobject);
+          }
+        }
+      }
       UClass* Class = Object->GetClass();
-      AddReferencedObject(Class);
+      AddReferencedLiveObject(Class);
       if (Class) AddPropertyReferences(Class, Object);
       Object->AddReferencedObjects(*this);
     }
@@ -103,10 +119,11 @@ class FReachabilityMarker final : public FReferenceCollector {
  private:
   void VisitValue(const FProperty* Property, const void* Value) {
     if (const auto* Object = CastField<FObjectPropertyBase>(Property)) {
+      // Raw and checked members register alike, so the value's address is checked.
       if (IsStrongReference(Object)) AddReferencedObject(Object->GetObjectPropertyValue(Value));
     } else if (Property->IsA<FInterfaceProperty>()) {
       // Every interface value starts with the checked pointer to its object.
-      AddReferencedObject(*static_cast<const TObjectPtr<UObject>*>(Value));
+      FReferenceCollector::AddReferencedObject(*static_cast<const TObjectPtr<UObject>*>(Value));
     } else if (const auto* Struct = CastField<FStructProperty>(Property)) {
       if (Struct->Struct == FInstancedStruct::StaticStruct()) {
         const auto* Instance = static_cast<const FInstancedStruct*>(Value);
@@ -221,7 +238,7 @@ void CollectGarbage(EObjectFlags KeepFlags, bool bFullPurge) {
   for (int32 I = 0; I < Count; ++I) {
     const FUObjectItem* Item = Array.IndexToItem(I);
     if (Item && Item->Object && !Item->HasFlag(EInternalObjectFlags::Garbage) && IsRoot(Item->Object, *Item, KeepFlags)) {
-      Marker.AddReferencedObject(Item->Object);
+      Marker.AddRoot(Item->Object);
     }
   }
   FGCObject::AddAllReferencedObjects(Marker);

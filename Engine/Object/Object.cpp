@@ -302,6 +302,7 @@ UObject* UObject::CreateDefaultSubobject(FName Name, UClass* Class, bool bTransi
   Params.Outer = this;
   Params.Name = Name;
   Params.SetFlags = Flags & ~RF_ClassDefaultObject;
+  if (FUObjectItem* Item = FUObjectArray::Get().IndexToItem(InternalIndex)) Item->bHasDefaultSubobjects = true;
   return StaticConstructObject_Internal(Params);
 }
 

@@ -1,6 +1,38 @@
 #include "Object/ObjectArray.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "Object/Object.h"
+
+struct FUObjectArray::FIndices {
+  std::unordered_map<const UObject*, TArray<UObject*>> ByOuter;
+  std::unordered_map<const UClass*, TArray<UObject*>> ByClass;
+  std::unordered_set<const UObject*> LiveObjects;
+};
+
+namespace {
+// Swaps the entry with the last one of its list, so removal does not move the rest.
+template <typename TKey>
+void RemoveFromIndex(std::unordered_map<TKey, TArray<UObject*>>& Index, TKey Key, int32 FUObjectItem::*Slot,
+                     TArray<FUObjectItem>& Items, int32 Position) {
+  auto It = Index.find(Key);
+  if (It == Index.end()) return;
+  TArray<UObject*>& List = It->second;
+  const std::size_t P = static_cast<std::size_t>(Position);
+  if (P >= List.size()) return;
+  UObject* Moved = List.back();
+  List[P] = Moved;
+  List.pop_back();
+  if (P < List.size()) Items[static_cast<std::size_t>(Moved->GetInternalIndex())].*Slot = Position;
+  if (List.empty()) Index.erase(It);
+}
+}  // namespace
+
+FUObjectArray::FUObjectArray() : Indices(std::make_unique<FIndices>()) {}
+FUObjectArray::~FUObjectArray() = default;
+
+bool FUObjectArray::IsLiveObject(const UObject* Object) const { return Indices->LiveObjects.contains(Object); }
 
 FUObjectArray& FUObjectArray::Get() {
   static FUObjectArray Array;
@@ -21,7 +53,8 @@ int32 FUObjectArray::AllocateIndex(UObject* Object) {
   Item.SerialNumber = NextSerial++;
   Item.Flags = 0;
   Item.MarkEpoch = 0;
-  LiveObjects.insert(Object);
+  Item.bHasDefaultSubobjects = false;
+  Indices->LiveObjects.insert(Object);
   ++LiveCount;
   return Index;
 }
@@ -29,12 +62,12 @@ int32 FUObjectArray::AllocateIndex(UObject* Object) {
 void FUObjectArray::FreeIndex(int32 Index) {
   if (Index < 0 || Index >= Num(Items)) return;
   FUObjectItem& Item = Items[static_cast<std::size_t>(Index)];
-  if (Item.OuterSlot >= 0) RemoveFromIndex(ByOuter, Item.IndexedOuter, &FUObjectItem::OuterSlot, Items, Item.OuterSlot);
-  if (Item.ClassSlot >= 0) RemoveFromIndex(ByClass, Item.IndexedClass, &FUObjectItem::ClassSlot, Items, Item.ClassSlot);
+  if (Item.OuterSlot >= 0) RemoveFromIndex(Indices->ByOuter, Item.IndexedOuter, &FUObjectItem::OuterSlot, Items, Item.OuterSlot);
+  if (Item.ClassSlot >= 0) RemoveFromIndex(Indices->ByClass, Item.IndexedClass, &FUObjectItem::ClassSlot, Items, Item.ClassSlot);
   Item.OuterSlot = Item.ClassSlot = -1;
   Item.IndexedOuter = nullptr;
   Item.IndexedClass = nullptr;
-  LiveObjects.erase(Item.Object);
+  Indices->LiveObjects.erase(Item.Object);
   Item.Object = nullptr;
   Item.SerialNumber = 0;
   Item.Flags = 0;
@@ -87,30 +120,14 @@ void FUObjectArray::NotifyDeleted(UObject* Object, int32 Index) {
   for (const auto& [Handle, Fn] : Listeners) Fn(Object, Index);
 }
 
-template <typename TKey>
-void FUObjectArray::RemoveFromIndex(std::unordered_map<TKey, TArray<UObject*>>& Index, TKey Key,
-                                    int32 FUObjectItem::*Slot, TArray<FUObjectItem>& Items, int32 Position) {
-  auto It = Index.find(Key);
-  if (It == Index.end()) return;
-  TArray<UObject*>& List = It->second;
-  const std::size_t P = static_cast<std::size_t>(Position);
-  if (P >= List.size()) return;
-  // Swap with the last entry, so removal does not move the rest.
-  UObject* Moved = List.back();
-  List[P] = Moved;
-  List.pop_back();
-  if (P < List.size()) Items[static_cast<std::size_t>(Moved->GetInternalIndex())].*Slot = Position;
-  if (List.empty()) Index.erase(It);
-}
-
 void FUObjectArray::IndexOuter(UObject* Object, const UObject* Outer) {
   FUObjectItem* Item = IndexToItem(Object->GetInternalIndex());
   if (!Item) return;
   if (Item->OuterSlot >= 0) {
     if (Item->IndexedOuter == Outer) return;
-    RemoveFromIndex(ByOuter, Item->IndexedOuter, &FUObjectItem::OuterSlot, Items, Item->OuterSlot);
+    RemoveFromIndex(Indices->ByOuter, Item->IndexedOuter, &FUObjectItem::OuterSlot, Items, Item->OuterSlot);
   }
-  TArray<UObject*>& List = ByOuter[Outer];
+  TArray<UObject*>& List = Indices->ByOuter[Outer];
   Item = IndexToItem(Object->GetInternalIndex());
   Item->OuterSlot = Num(List);
   Item->IndexedOuter = Outer;
@@ -122,23 +139,23 @@ void FUObjectArray::IndexClass(UObject* Object, const UClass* Class) {
   if (!Item) return;
   if (Item->ClassSlot >= 0) {
     if (Item->IndexedClass == Class) return;
-    RemoveFromIndex(ByClass, Item->IndexedClass, &FUObjectItem::ClassSlot, Items, Item->ClassSlot);
+    RemoveFromIndex(Indices->ByClass, Item->IndexedClass, &FUObjectItem::ClassSlot, Items, Item->ClassSlot);
     Item->ClassSlot = -1;
     Item->IndexedClass = nullptr;
   }
   if (!Class) return;
-  TArray<UObject*>& List = ByClass[Class];
+  TArray<UObject*>& List = Indices->ByClass[Class];
   Item->ClassSlot = Num(List);
   Item->IndexedClass = Class;
   List.push_back(Object);
 }
 
 const TArray<UObject*>* FUObjectArray::FindObjectsWithOuter(const UObject* Outer) const {
-  auto It = ByOuter.find(Outer);
-  return It == ByOuter.end() ? nullptr : &It->second;
+  auto It = Indices->ByOuter.find(Outer);
+  return It == Indices->ByOuter.end() ? nullptr : &It->second;
 }
 
 const TArray<UObject*>* FUObjectArray::FindObjectsOfExactClass(const UClass* Class) const {
-  auto It = ByClass.find(Class);
-  return It == ByClass.end() ? nullptr : &It->second;
+  auto It = Indices->ByClass.find(Class);
+  return It == Indices->ByClass.end() ? nullptr : &It->second;
 }

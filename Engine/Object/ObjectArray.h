@@ -6,8 +6,7 @@
 // inside an outer or of a class costs what it returns rather than a pass over every slot.
 
 #include <functional>
-#include <unordered_map>
-#include <unordered_set>
+#include <memory>
 
 #include "Core/Containers.h"
 #include "Object/ObjectMacros.h"
@@ -24,6 +23,8 @@ struct FUObjectItem {
   // Where the object sits in the outer and class indices (-1: not indexed).
   int32 OuterSlot = -1;
   int32 ClassSlot = -1;
+  // Has made default subobjects, which garbage collection keeps alive with it.
+  bool bHasDefaultSubobjects = false;
   const UObject* IndexedOuter = nullptr;
   const UClass* IndexedClass = nullptr;
 
@@ -35,6 +36,8 @@ class FUObjectArray {
   using FObjectListener = std::function<void(UObject*, int32 /*Index*/)>;
 
   static FUObjectArray& Get();
+  FUObjectArray();
+  ~FUObjectArray();
 
   int32 AllocateIndex(UObject* Object);
   void FreeIndex(int32 Index);
@@ -63,16 +66,11 @@ class FUObjectArray {
   const TArray<UObject*>* FindObjectsWithOuter(const UObject* Outer) const;
   const TArray<UObject*>* FindObjectsOfExactClass(const UClass* Class) const;
   // True when the address is a live object (one not yet deleted), without reading it.
-  bool IsLiveObject(const UObject* Object) const { return LiveObjects.contains(Object); }
+  bool IsLiveObject(const UObject* Object) const;
 
  private:
-  template <typename TKey>
-  static void RemoveFromIndex(std::unordered_map<TKey, TArray<UObject*>>& Index, TKey Key, int32 FUObjectItem::*Slot,
-                              TArray<FUObjectItem>& Items, int32 Position);
-
-  std::unordered_map<const UObject*, TArray<UObject*>> ByOuter;
-  std::unordered_map<const UClass*, TArray<UObject*>> ByClass;
-  std::unordered_set<const UObject*> LiveObjects;
+  struct FIndices;
+  std::unique_ptr<FIndices> Indices;
   TArray<FUObjectItem> Items;
   TArray<int32> FreeIndices;
   int32 LiveCount = 0;

@@ -4,8 +4,9 @@
 //
 // An object stays alive while it can be reached from the root set (rooted objects, class
 // default objects and their subobjects, types, standalone objects, engines and worlds)
-// through its outer, its reflected object properties (weak, lazy and soft references do not
-// keep alive) and what AddReferencedObjects reports. An object held only in a member that is
+// through its outer, its default subobjects, its reflected object properties (weak, lazy and
+// soft references do not keep alive), what AddReferencedObjects reports and what live
+// FGCObjects (TStrongObjectPtr among them) report. An object held only in a member that is
 // not registered with reflection (a raw pointer, a std::vector or map of pointers, a helper
 // struct) is collected unless its holder reports it.
 
@@ -24,11 +25,15 @@ class FReferenceCollector {
 
   template <typename T>
   void AddReferencedObject(const TObjectPtr<T>& Object) {
-    AddReferencedObject(static_cast<const UObject*>(Object.Get()));
+    AddReferencedLiveObject(static_cast<const UObject*>(Object.Get()));
   }
   // Every element of a range of object pointers (raw or checked).
   template <typename TRange>
   void AddReferencedObjects(const TRange& Range) {
     for (const auto& Object : Range) AddReferencedObject(Object);
   }
+
+ protected:
+  // For pointers known to be none or live (checked pointers): skips the check of the address.
+  virtual void AddReferencedLiveObject(const UObject* Object) { AddReferencedObject(Object); }
 };

@@ -5,6 +5,7 @@
 #include "Net/LoopbackTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Testing/EngineTestFixture.h"
 #include "Object/UObjectGlobals.h"
 #include "World/Engine.h"
 #include "World/World.h"
@@ -157,8 +158,16 @@ std::shared_ptr<FLoopbackLink> FNetTestFixture::GetClientEnd(int32 ClientIndex) 
 }
 
 void FNetTest::SetUp() {
+  CollectGarbage();
+  BaselineObjectCount = CountCollectableObjects();
+  BaselineObjects = SnapshotCollectableObjects();
   Net = std::make_unique<FNetTestFixture>(GetNetOptions());
   ASSERT_TRUE(Net->Start());
 }
 
-void FNetTest::TearDown() { Net.reset(); }
+void FNetTest::TearDown() {
+  Net.reset();
+  CollectGarbage();
+  EXPECT_EQ(CountCollectableObjects(), BaselineObjectCount)
+      << "objects left alive after the test:\n" << DescribeCollectableObjectsSince(BaselineObjects);
+}

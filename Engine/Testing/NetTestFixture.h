@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,7 @@ class FNetTest : public ::testing::Test {
   void TearDown() override;
 
   std::unique_ptr<FNetTestFixture> Net;
+  // Collectable objects before the test; TearDown expects the count back at it.
+  int32 BaselineObjectCount = 0;
+  std::unordered_set<uint64> BaselineObjects;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "Core/CoreMinimal.h"
 
 TEST(Name, CaseInsensitiveWithNumberSuffixAndFirstSpelling) {
@@ -17,6 +20,26 @@ TEST(Name, CaseInsensitiveWithNumberSuffixAndFirstSpelling) {
   EXPECT_TRUE(FName("none").IsNone());
   EXPECT_TRUE(FName("").IsNone());
   EXPECT_TRUE(FName("NeverSeenBefore_xyz", FNAME_Find).IsNone());
+}
+
+// Names are made and printed from several threads at once while the table grows past many
+// chunks; each thread reads back what it made and what the main thread made before.
+TEST(Name, PrintingWhileOtherThreadsAddNamesReadsStableText) {
+  const FName Before("NameBeforeThreads");
+  std::vector<std::thread> Threads;
+  std::vector<int> Mismatches(4, 0);
+  for (int T = 0; T < 4; ++T) {
+    Threads.emplace_back([T, Before, &Mismatches] {
+      for (int I = 0; I < 5000; ++I) {
+        const FString Text = FString::Printf("ThreadName%dx%d", T, I);
+        const FName Name(Text);
+        if (Name.ToString() != Text || Before.ToString() != "NameBeforeThreads") ++Mismatches[T];
+      }
+    });
+  }
+  for (std::thread& Thread : Threads) Thread.join();
+  EXPECT_EQ(Mismatches, (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(FName("threadname3x4999").ToString(), "ThreadName3x4999") << "the first spelling stays";
 }
 
 TEST(Logging, CompileTimeAndRuntimeVerbosity) {

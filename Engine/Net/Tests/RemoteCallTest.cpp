@@ -123,6 +123,7 @@ TEST_F(RemoteCallTest, HeldBackUnreliableCallsArriveLateAndOutOfOrder) {
 TEST_F(RemoteCallTest, CallsOnComponentsAndSubObjectsAreRoutedThroughTheOwningActor) {
   auto* Actor = SpawnNetActor<ANetTestActorWithComponent>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
   auto* Sub = NewObject<UNetTestSubObject>(Actor, FName("Sub"));
+  Sub->AddToRoot();  // sub-object lists hold weakly; the test holds it until its world goes
   QD::Net::AddReplicatedSubObject(Actor, Sub);
   Net->Tick(1);
   auto* Replica = Net->FindReplica(0, Actor);

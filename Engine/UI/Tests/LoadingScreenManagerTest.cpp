@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Object/Reflection.h"
+#include "Object/StrongObjectPtr.h"
 #include "UI/LoadingScreenManager.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
@@ -37,6 +38,7 @@ class LoadingScreenManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     Engine->PreExit();
+    Processes.clear();
     Engine->RemoveFromRoot();
     Engine->MarkAsGarbage();
     CollectGarbage();
@@ -45,6 +47,7 @@ class LoadingScreenManagerTest : public ::testing::Test {
     UTestLoadingProcess* Process = NewObject<UTestLoadingProcess>();
     Process->bWantsLoadingScreen = bWants;
     Process->Reason = Reason;
+    Processes.emplace_back(Process);  // the manager holds processes weakly
     return Process;
   }
 
@@ -52,6 +55,7 @@ class LoadingScreenManagerTest : public ::testing::Test {
   UGameInstance* GameInstance = nullptr;
   ULoadingScreenManager* Manager = nullptr;
   TArray<bool> VisibilityChanges;
+  TArray<TStrongObjectPtr<UTestLoadingProcess>> Processes;
 };
 
 }  // namespace

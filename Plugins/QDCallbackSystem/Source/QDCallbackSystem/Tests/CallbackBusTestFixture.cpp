@@ -39,6 +39,8 @@ APlayerState* FCallbackBusTest::SpawnPlayerState() { return World->SpawnActor<AP
 
 UTestCallbackListener* FCallbackBusTest::NewListener(const char* Label) {
   UTestCallbackListener* Listener = NewObject<UTestCallbackListener>(World);
+  // Delegates hold their objects weakly; the test holds the listener until its world goes.
+  Listener->AddToRoot();
   Listener->Label = Label;
   Listener->CallLog = &CallLog;
   return Listener;

@@ -1,9 +1,15 @@
 #include "QD_GameStateSubsystemHost.h"
 
 #include "Net/ReplicatedSubObjects.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(AQD_GameStateSubsystemHost, QDCommonMultiplayer) {}
+
+void AQD_GameStateSubsystemHost::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  GameStateSubsystems.AddReferencedObjects(Collector);
+}
 
 void AQD_GameStateSubsystemHost::PostInitializeComponents() {
   Super::PostInitializeComponents();

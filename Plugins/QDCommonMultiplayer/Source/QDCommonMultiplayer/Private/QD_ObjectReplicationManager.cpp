@@ -1,6 +1,7 @@
 #include "QD_ObjectReplicationManager.h"
 
 #include "Net/ReplicatedSubObjects.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "QD_ReplicatedObject.h"
 #include "World/Actor.h"
@@ -15,6 +16,16 @@ QD_IMPLEMENT_CLASS(UQD_ObjectReplicationManager, QDCommonMultiplayer) {
 UQD_ObjectReplicationManager::UQD_ObjectReplicationManager() {
   PrimaryComponentTick.bCanEverTick = true;
   SetIsReplicatedByDefault(true);
+}
+
+// Registered objects live while they are registered: the sub-object lists hold them weakly.
+void UQD_ObjectReplicationManager::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  const AActor* Owner = GetOwner();
+  if (!Owner) return;
+  for (const FReplicatedSubObjectInfo& Info : QD::Net::GetReplicatedSubObjects(Owner)) {
+    if (Info.Component.Get(true) == this) Collector.AddReferencedObject(Info.SubObject.Get(true));
+  }
 }
 
 bool UQD_ObjectReplicationManager::RegisterReplicatedObject(UQD_ReplicatedObject* ObjectToRegister) {

@@ -14,6 +14,7 @@ class AQD_GameStateSubsystemHost : public AGameStateBase {
   void PostInitializeComponents() override;
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   template <typename T>
   T* GetSubsystem() const {

@@ -10,6 +10,7 @@ class UQD_ObjectReplicationManager : public UActorComponent {
   QD_CLASS(UQD_ObjectReplicationManager, UActorComponent)
 
   UQD_ObjectReplicationManager();
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // False for none or garbage; otherwise the object replicates with the owner (no condition).
   virtual bool RegisterReplicatedObject(UQD_ReplicatedObject* ObjectToRegister);

@@ -180,6 +180,7 @@ TEST_F(SaveLoadTest, SaveVersionsFollowTheOverride) {
 
 TEST_F(SaveLoadTest, ASaveReadsBackWithTheSameValuesAndIdentities) {
   UTestSavedThing* Thing = NewObject<UTestSavedThing>(World);
+  Thing->AddToRoot();  // held by a local across frames; goes with the world
   const FGuid ThingGuid = Subsystem()->FindOrAddGuidByObject(Thing);
   Engine->Tick(2.f);
 

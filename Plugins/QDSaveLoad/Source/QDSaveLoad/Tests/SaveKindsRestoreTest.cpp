@@ -37,6 +37,7 @@ TEST_F(SaveWorldTest, AnActorSaveRestoresItsActorAndDeletesOnlyItsFile) {
   Actor->Stats->Health = 3;
   auto MakeActorSave = [this](const FString& Name, AActor* Assigned) {
     auto* Save = NewObject<UQD_ActorSaveLoadObject>(UQD_SaveSubsystem::Get());
+    Save->AddToRoot();  // held by a local across frames; goes with the subsystem
     Save->Initialize(World, Name, nullptr, "SpawnedActors");
     Save->SetAssignedActor(Assigned);
     return Save;
@@ -134,6 +135,7 @@ TEST_F(SaveWorldTest, ALocalPlayerDocumentOfAnotherPlayerClassFailsBeforeAnyData
   ASSERT_NE(Player, nullptr) << Error;
   Player->GetSubsystem<UTestLocalStats>()->Played = 5;
   auto* Save = NewObject<UQD_LocalPlayerSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Save->AddToRoot();  // held by a local across frames; goes with the subsystem
   Save->Initialize(World, "S1", nullptr, "LocalPlayerData/S1");
   Save->SetLocalPlayer(Player);
   ASSERT_TRUE(SaveAndWait(Save));
@@ -149,6 +151,7 @@ TEST_F(SaveWorldTest, ALocalPlayerDocumentOfAnotherPlayerClassFailsBeforeAnyData
   ULocalPlayer* Plain = GameInstance->CreateLocalPlayer(0, Error);
   ASSERT_NE(Plain, nullptr);
   auto* Other = NewObject<UQD_LocalPlayerSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Other->AddToRoot();  // held by a local across frames; goes with the subsystem
   Other->Initialize(World, "S1", nullptr, "LocalPlayerData/S1");
   Other->SetLocalPlayer(Plain);
   Other->Load();
@@ -176,6 +179,7 @@ TEST_F(SaveWorldTest, PlayerKindsWithoutTheirPlayerCaptureNothingAndFailToRestor
   };
 
   auto* Local = NewObject<UQD_LocalPlayerSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Local->AddToRoot();  // held by a local across frames; goes with the subsystem
   Local->Initialize(World, "S9", nullptr, "LocalPlayerData/S9");
   ASSERT_TRUE(SaveAndWait(Local));
   EXPECT_TRUE(LoggedAt("Attempting to save a local player save load object without a valid local player reference.",
@@ -183,6 +187,7 @@ TEST_F(SaveWorldTest, PlayerKindsWithoutTheirPlayerCaptureNothingAndFailToRestor
   EXPECT_EQ(CountRecords(Local), 0);
 
   auto* Server = NewObject<UQD_ServerPlayerSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Server->AddToRoot();  // held by a local across frames; goes with the subsystem
   Server->Initialize(World, "P9", nullptr, "Elsewhere");
   EXPECT_EQ(Server->GetFolderName(), "ServerPlayerData");
   ASSERT_TRUE(SaveAndWait(Server));

@@ -142,6 +142,8 @@ class SaveLoadTest : public ::testing::Test {
   T* MakeSave(const FString& Slot, UQD_SaveLoadObject* Parent = nullptr, const FString& Folder = FString()) {
     T* Object = NewObject<T>(Subsystem());
     Object->Initialize(World, Slot, Parent, Folder);
+    // Tests hold saves in locals across frames; they go with the subsystem at the end.
+    Object->AddToRoot();
     return Object;
   }
   // Runs engine frames until the save has finished (the batch completes on the game thread).

@@ -3,6 +3,7 @@
 
 #include "Core/FileManagerFaults.h"
 #include "Object/Reflection.h"
+#include "Object/StrongObjectPtr.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "SaveLoadTestTypes.h"
 
@@ -54,7 +55,8 @@ TEST_F(SaveLoadTest, BatchesAreWrittenOneAtATimeInSubmissionOrder) {
     const FQD_SharedBytes Queued = Subsystem()->FindPendingFile(Path);
     Events.push_back(FString::Printf("%s|%s", Error.c_str(), Queued ? "queued" : "none"));
   });
-  UTestSaveListener* Listener = NewObject<UTestSaveListener>();
+  const TStrongObjectPtr<UTestSaveListener> Held(NewObject<UTestSaveListener>());  // delegates hold weakly
+  UTestSaveListener* Listener = Held.Get();
   Subsystem()->GetOnSaveFilesChanged().AddDynamic(Listener, &UTestSaveListener::OnSaveFilesChanged);
 
   Save->Score = 1;

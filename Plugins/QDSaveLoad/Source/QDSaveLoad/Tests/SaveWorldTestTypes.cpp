@@ -112,6 +112,8 @@ void SaveWorldTest::DestroyWorld() {
 UQD_LevelSaveLoadObject* SaveWorldTest::MakeWorldSave(const FString& Slot) {
   auto* Save = NewObject<UQD_LevelSaveLoadObject>(UQD_SaveSubsystem::Get());
   Save->Initialize(World, Slot, nullptr, FString());
+  // Tests hold saves in locals across frames; they go with the subsystem at the end.
+  Save->AddToRoot();
   return Save;
 }
 
