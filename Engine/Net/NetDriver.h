@@ -47,6 +47,15 @@ class FNetDelegates {
   static FOnNetDriverEvent OnServerListening;
 };
 
+// Limits of a server driver against what peers send. Times are seconds of the driver's clock
+// (real time unless a clock is set).
+struct FNetDriverSettings {
+  // Refusals of one connection within a window before it is closed, and the window; at most
+  // one warning per connection is logged per window.
+  int32 MaxRefusalsPerWindow = 100;
+  double RefusalWindowSeconds = 1.0;
+};
+
 struct FNetDriverStats {
   // Bytes handed to the transport during the last net send, and in total.
   uint64 BytesSentLastFlush = 0;
@@ -111,6 +120,11 @@ class UNetDriver : public UObject {
 
   const FNetDriverStats& GetStats() const { return Stats; }
 
+  FNetDriverSettings& GetSettings() { return Settings; }
+  // The clock timeouts and rate limits read, in seconds; real time unless set (tests set it).
+  void SetClock(std::function<double()> InClock);
+  double GetClockSeconds() const;
+
   // Client: the server welcomed this client and gave it its controller.
   bool HasJoined() const;
 
@@ -132,6 +146,8 @@ class UNetDriver : public UObject {
   FDelegateHandle DispatchHandle;
   FDelegateHandle FlushHandle;
   FNetDriverStats Stats;
+  FNetDriverSettings Settings;
+  std::function<double()> Clock;
   FNetLoginHandler LoginHandler;
   FNetConnectionHandler PostLoginHandler;
   FNetConnectionHandler LogoutHandler;

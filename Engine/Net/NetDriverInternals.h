@@ -73,6 +73,15 @@ AActor* TopOwner(const AActor* Actor);
 AActor* OwningActorOf(UObject* Object);
 FString ClassPathOf(const UClass* Class);
 UClass* ResolveClassPath(const FString& Path);
+// Peer text fit for a log line: control and non-ASCII bytes escaped, cut after MaxLength.
+FString EscapePeerText(const FString& Text, std::size_t MaxLength = 64);
+// The value of "?Key=Value" in join options; empty when absent.
+FString FindOptionValue(const FString& Options, const char* Key);
+// The longest object path a peer may send.
+inline constexpr std::size_t MaxPeerPathLength = 4096;
+// Walks "Outer.Name:Sub" from Start (none: from the packages) without adding to the name
+// table: none when a name is empty, unknown or too long.
+UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
 }  // namespace QD::Net
 
 struct FNetDriverInternals {
@@ -104,6 +113,14 @@ struct FNetDriverInternals {
   void MapGUID(FNetworkGUID GUID, UObject* Object) { GUIDs.MapGUID(GUID, Object); }
   void UnmapGUID(FNetworkGUID GUID) { GUIDs.UnmapGUID(GUID); }
   void OnObjectDeleted(UObject* Object);
+
+  // The connection and its player, for log lines.
+  FString Describe(const UNetConnection* Connection) const;
+  // Input from the peer was refused: a rate-limited warning naming the connection; past the
+  // settings' threshold the connection is closed.
+  void RefuseInput(UNetConnection* Connection, const FString& What);
+  // Ends a connection for a fault of its peer, with the reason logged.
+  void CloseForFault(UNetConnection* Connection, const FString& Reason);
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);

@@ -1,3 +1,4 @@
+#include <exception>
 #include <memory>
 
 #include "Net/NetConnection.h"
@@ -78,7 +79,12 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
     Connection->Link->Receive(Packets);
     for (const FNetPacket& Packet : Packets) {
       if (Connection->IsClosed()) break;
-      Internals->ProcessPacket(Connection, Packet);
+      // What a peer sends must never end the frame: a failure inside ends the connection.
+      try {
+        Internals->ProcessPacket(Connection, Packet);
+      } catch (const std::exception& Error) {
+        Internals->CloseForFault(Connection, FString::Printf("failed to read a packet: %s", Error.what()));
+      }
     }
     if (!Connection->Link->IsOpen() && !Connection->IsClosed()) {
       UE_LOG(LogNet, Log, "Connection closed by the peer.");
@@ -90,6 +96,8 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
 
 void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet) {
   FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
+  // Names a client sends are looked up, never added.
+  Ar.SetLookUpNamesOnly(Driver->IsServer());
   while (Ar.GetBitsLeft() >= 8 && !Connection->IsClosed()) {
     uint8 Type = 0;
     Ar << Type;
@@ -141,7 +149,7 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
   }
   if (Ar.IsError()) {
     ++Driver->Stats.MalformedPackets;
-    UE_LOG(LogNet, Warning, "Dropped the rest of a malformed packet.");
+    RefuseInput(Connection, "dropped the rest of a malformed packet.");
   }
 }
 
@@ -153,7 +161,7 @@ void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar
   if (Connection->GetConnectionState() != ENetConnectionState::Pending) return;
   FBitWriter& Out = Connection->GetState().Reliable;
   auto Refuse = [&](const FString& Reason) {
-    UE_LOG(LogNet, Warning, "Refused a login: %s", *Reason);
+    UE_LOG(LogNet, Warning, "Refused a login from %s: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
     WriteMessageType(Out, ENetMessage::Refused);
     FString Copy = Reason;
     Out << Copy;

@@ -77,6 +77,11 @@ void UEngine::UpdateAverageFrameTime(float DeltaSeconds) {
 void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   if (bIsTicking) return;
   bIsTicking = true;
+  // Cleared however the frame ends, so a failed frame never leaves the engine unable to tick.
+  struct FTickingScope {
+    bool& bTicking;
+    ~FTickingScope() { bTicking = false; }
+  } TickingScope{bIsTicking};
   UpdateAverageFrameTime(DeltaSeconds);
 
   // 1. Worlds. A copy: a world's tick may create or destroy worlds.
@@ -104,7 +109,6 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   if (GetPendingGarbageCount() > 0 || IsGarbageCollectionRequested()) CollectGarbage();
 
   ++GFrameCounter;
-  bIsTicking = false;
 }
 
 FWorldContext& UEngine::CreateNewWorldContext(EWorldType::Type WorldType) {

@@ -1,0 +1,306 @@
+// A hostile client against the server: every packet below arrives through the client's own
+// link, as a peer on a real network would send it. The server must keep ticking, keep its
+// honest clients working, change nothing it was not asked to by a valid call, keep its name
+// table and object count flat, and say once (rate-limited) which connection misbehaved.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Core/Logging.h"
+#include "Framework/PlayerController.h"
+#include "Net/BitArchive.h"
+#include "Net/LoopbackTransport.h"
+#include "Net/NetConnection.h"
+#include "Net/NetDriver.h"
+#include "Net/NetWireFormat.h"
+#include "Object/ObjectArray.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "NetTestHelpers.h"
+#include "NetTestTypes.h"
+#include "Testing/NetTestFixture.h"
+#include "World/Engine.h"
+#include "World/SceneComponent.h"
+#include "World/World.h"
+
+// Server calls whose arguments a hostile client shapes.
+class ANetHostileTarget : public ANetTestActor {
+  QD_CLASS(ANetHostileTarget, ANetTestActor)
+
+  TArray<int32> List;
+  FName Tag;
+  FString Touched;
+
+  void Server_SetList(const TArray<int32>& NewList) {
+    QD_RPC(Server_SetList, NewList);
+    List = NewList;
+  }
+  void Server_SetTag(FName NewTag) {
+    QD_RPC(Server_SetTag, NewTag);
+    Tag = NewTag;
+  }
+  void Server_Touch(UObject* Target) {
+    QD_RPC(Server_Touch, Target);
+    Touched = Target ? Target->GetName() : FString("None");
+  }
+  void Server_Ping() {
+    QD_RPC(Server_Ping);
+    Calls.push_back("Server_Ping");
+  }
+};
+
+QD_IMPLEMENT_CLASS(ANetHostileTarget, QDNetTests) {
+  R.Function("Server_SetList", &ANetHostileTarget::Server_SetList, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+             {"NewList"});
+  R.Function("Server_SetTag", &ANetHostileTarget::Server_SetTag, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+             {"NewTag"});
+  R.Function("Server_Touch", &ANetHostileTarget::Server_Touch, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+             {"Target"});
+  R.Function("Server_Ping", &ANetHostileTarget::Server_Ping, FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
+}
+
+namespace {
+
+using QD::Net::ENetMessage;
+using QD::Net::ERefKind;
+
+// A server call as the wire carries it; BlockBits replaces the true length of the arguments.
+TArray<uint8> CallPacket(FNetworkGUID Target, const FString& Function, const FBitWriter& Args,
+                         const uint64* BlockBits = nullptr) {
+  FBitWriter Packet;
+  QD::Net::WriteMessageType(Packet, ENetMessage::RemoteCall);
+  uint32 GUID = Target;
+  FString Name = Function;
+  Packet.SerializeIntPacked(GUID);
+  Packet << Name;
+  uint64 Bits = BlockBits ? *BlockBits : static_cast<uint64>(Args.GetNumBits());
+  Packet.SerializeIntPacked64(Bits);
+  Packet.AppendBits(Args);
+  return Packet.GetBuffer();
+}
+
+void WriteInt(FBitWriter& Ar, int32 Value) { Ar << Value; }
+void WritePacked(FBitWriter& Ar, uint64 Value) { Ar.SerializeIntPacked64(Value); }
+
+FBitWriter IntArgs(std::initializer_list<int32> Values) {
+  FBitWriter Args;
+  for (int32 V : Values) WriteInt(Args, V);
+  return Args;
+}
+
+FBitWriter PathArgs(ERefKind Kind, const FString& Path) {
+  FBitWriter Args;
+  uint32 KindValue = static_cast<uint32>(Kind);
+  Args.SerializeInt(KindValue, static_cast<uint32>(ERefKind::Max));
+  FString Copy = Path;
+  Args << Copy;
+  return Args;
+}
+
+FString MadeUpName(std::mt19937& Random, std::size_t Length) {
+  FString Name;
+  for (std::size_t I = 0; I < Length; ++I) Name.push_back(static_cast<char>('a' + Random() % 26));
+  return Name;
+}
+
+// What the attack may not move.
+struct FServerSnapshot {
+  int32 Names = 0;
+  int32 Objects = 0;
+  int32 Health = 0;
+  TArray<int32> List;
+  FName Tag;
+  FString Touched;
+  int32 Calls = 0;
+};
+
+class HostileInputTest : public FNetTest {
+ protected:
+  void SetUp() override {
+    FNetTest::SetUp();
+    Target = SpawnNetActor<ANetHostileTarget>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
+    HonestTarget = SpawnNetActor<ANetHostileTarget>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(1));
+    Net->Tick(2);
+    ASSERT_NE(Net->FindReplica(0, Target), nullptr);
+    TargetGUID = Net->GetServerDriver()->GetGUIDForObject(Target);
+    // Each case starts a new rate-limit window.
+    Net->GetServerDriver()->SetClock([this] { return ClockSeconds; });
+    AttackerName = Net->GetServerDriver()->GetClientConnections()[0]->GetName();
+  }
+
+  FServerSnapshot Snapshot() const {
+    return {FName::GetNameTableSize(), FUObjectArray::Get().GetObjectCount(), Target->Health, Target->List,
+            Target->Tag, Target->Touched, Num(Target->Calls)};
+  }
+
+  void Send(TArray<uint8> Packet) { Net->GetClientEnd(0)->Send(ENetLane::Reliable, std::move(Packet)); }
+
+  // Sends the packets in one frame, then checks everything the attack may not do.
+  void ExpectContained(const char* Case, const TArray<TArray<uint8>>& Packets) {
+    SCOPED_TRACE(Case);
+    ClockSeconds += 60.0;
+    const FServerSnapshot Before = Snapshot();
+    const double TimeBefore = Net->GetServerWorld()->GetTimeSeconds();
+    FLogCapture Log;
+    for (const TArray<uint8>& Packet : Packets) Send(Packet);
+    Net->Tick(3);
+
+    EXPECT_GT(Net->GetServerWorld()->GetTimeSeconds(), TimeBefore) << "the server keeps ticking";
+    EXPECT_FALSE(GEngine->IsTicking());
+    const FServerSnapshot After = Snapshot();
+    EXPECT_EQ(After.Health, Before.Health);
+    EXPECT_EQ(After.List, Before.List);
+    EXPECT_EQ(After.Tag, Before.Tag);
+    EXPECT_EQ(After.Touched, Before.Touched);
+    EXPECT_EQ(After.Calls, Before.Calls);
+    EXPECT_LE(After.Names, Before.Names + 4) << "names from the peer were added";
+    EXPECT_LE(After.Objects, Before.Objects + 4);
+
+    int32 Refusals = 0;
+    for (const FLogLine& Line : Log.GetLines()) {
+      if (Line.Verbosity != ELogVerbosity::Warning || Line.Message.find("Refused input") == std::string::npos) continue;
+      ++Refusals;
+      EXPECT_NE(Line.Message.find(AttackerName), std::string::npos) << Line.Message;
+      EXPECT_LT(Line.Message.size(), 600u) << "peer text is cut";
+    }
+    EXPECT_EQ(Refusals, 1) << "one rate-limited warning";
+
+    // The honest client is unaffected.
+    Net->FindReplica(1, HonestTarget)->Server_SetHealth(++HonestValue);
+    Net->Tick(2);
+    EXPECT_EQ(HonestTarget->Health, HonestValue);
+  }
+
+  ANetHostileTarget* Target = nullptr;
+  ANetHostileTarget* HonestTarget = nullptr;
+  FNetworkGUID TargetGUID = 0;
+  FString AttackerName;
+  int32 HonestValue = 0;
+  double ClockSeconds = 1000.0;
+};
+
+TEST_F(HostileInputTest, HugeBlockLengthsAndCountsAreRefused) {
+  const uint64 Sizes[] = {1ull << 31, (1ull << 32) - 1, 1ull << 63, ~0ull};
+  for (uint64 Size : Sizes) {
+    SCOPED_TRACE(Size);
+    ExpectContained("block length", {CallPacket(TargetGUID, "Server_SetHealth", IntArgs({5}), &Size)});
+    ExpectContained("block length of a call without arguments", {CallPacket(TargetGUID, "Server_Ping", FBitWriter(), &Size)});
+    FBitWriter Count;
+    WritePacked(Count, Size);
+    WriteInt(Count, 7);
+    ExpectContained("array count", {CallPacket(TargetGUID, "Server_SetList", Count)});
+    FBitWriter StringLength;
+    WritePacked(StringLength, Size);
+    ExpectContained("name length", {CallPacket(TargetGUID, "Server_SetTag", StringLength)});
+  }
+}
+
+TEST_F(HostileInputTest, ArraysCannotPromiseMoreThanThePacketHolds) {
+  // 64 K elements claimed with almost nothing behind them, and 64 KB of elements whose
+  // count is one more than there are.
+  const uint32 Count = 64 * 1024;
+  FBitWriter Claimed;
+  WritePacked(Claimed, Count);
+  WriteInt(Claimed, 1);
+  FBitWriter Short;
+  WritePacked(Short, Count);
+  for (uint32 I = 0; I + 1 < Count; ++I) WriteInt(Short, 1);
+  ExpectContained("64 K array", {CallPacket(TargetGUID, "Server_SetList", Claimed), CallPacket(TargetGUID, "Server_SetList", Short)});
+}
+
+TEST_F(HostileInputTest, MadeUpNamesAreLookedUpNeverAdded) {
+  std::mt19937 Random(12);
+  TArray<TArray<uint8>> Short;
+  for (int32 I = 0; I < 50; ++I) Short.push_back(CallPacket(TargetGUID, MadeUpName(Random, 40), IntArgs({1})));
+  ExpectContained("unknown function names", Short);
+
+  TArray<TArray<uint8>> Tags;
+  for (int32 I = 0; I < 50; ++I) {
+    FBitWriter Args;
+    FString Text = MadeUpName(Random, 200);
+    Args << Text;
+    Tags.push_back(CallPacket(TargetGUID, "Server_SetTag", Args));
+  }
+  ExpectContained("unknown name arguments", Tags);
+
+  // A name the server knows still arrives.
+  Net->FindReplica(0, Target)->Server_SetTag(FName("Health"));
+  Net->Tick(2);
+  EXPECT_EQ(Target->Tag, FName("Health"));
+
+  // More than the refusal threshold: the connection closes on the way.
+  TArray<TArray<uint8>> Functions;
+  for (int32 I = 0; I < 600; ++I) Functions.push_back(CallPacket(TargetGUID, MadeUpName(Random, 4096), IntArgs({1})));
+  Target->Tag = FName();
+  ExpectContained("600 function names of 4 KB", Functions);
+}
+
+TEST_F(HostileInputTest, ReferencesToServerOnlyObjectsAndClassDefaultsResolveToNone) {
+  // A server-only actor (never sent to anyone) holding a sub-object under stable names.
+  auto* Hidden = SpawnNetActor<ANetTestActor>(Net->GetServerWorld());
+  Hidden->bAlwaysRelevant = false;
+  Hidden->bOnlyRelevantToOwner = true;
+  UObject* Inner = NewObject<UNetTestSubObject>(static_cast<UObject*>(Hidden->GetRootComponent()), FName("Inner"), RF_DefaultSubObject);
+  const FString InnerPath = Inner->GetPathName(Net->GetServerWorld());
+  UObject* Default = ANetTestActor::StaticClass()->GetDefaultObject();
+  const FString DefaultPath = Default->GetPathName();
+  Net->Tick(1);
+
+  Target->Touched = "untouched";
+  for (const auto& [Kind, Path] : {std::pair{ERefKind::WorldPath, InnerPath}, std::pair{ERefKind::AbsolutePath, DefaultPath},
+                                   std::pair{ERefKind::WorldPath, FString("../x")}}) {
+    SCOPED_TRACE(Path);
+    Send(CallPacket(TargetGUID, "Server_Touch", PathArgs(Kind, Path)));
+    Net->Tick(2);
+    EXPECT_EQ(Target->Touched, "None");
+    Target->Touched = "untouched";
+  }
+}
+
+TEST_F(HostileInputTest, AnArgumentBlockMustBeConsumedExactly) {
+  FBitWriter Longer = IntArgs({5, 6});
+  FBitWriter Bit = IntArgs({5});
+  Bit.WriteBit(true);
+  ExpectContained("oversized blocks", {CallPacket(TargetGUID, "Server_SetHealth", Longer), CallPacket(TargetGUID, "Server_SetHealth", Bit),
+                                       CallPacket(TargetGUID, "Server_Ping", IntArgs({1}))});
+  // The exact block is accepted.
+  Send(CallPacket(TargetGUID, "Server_SetHealth", IntArgs({5})));
+  Net->Tick(2);
+  EXPECT_EQ(Target->Health, 5);
+}
+
+TEST_F(HostileInputTest, ThousandsOfRefusedCallsInOneFrameCloseTheConnection) {
+  // Calls on the honest client's actor, which the attacker does not own.
+  const FNetworkGUID Unowned = Net->GetServerDriver()->GetGUIDForObject(HonestTarget);
+  TArray<TArray<uint8>> Packets;
+  for (int32 I = 0; I < 10000; ++I) Packets.push_back(CallPacket(Unowned, "Server_SetHealth", IntArgs({I})));
+  const int32 RejectedBefore = Net->GetServerDriver()->GetStats().RejectedRemoteCalls;
+  ExpectContained("10,000 refused calls", Packets);
+  EXPECT_EQ(Num(Net->GetServerDriver()->GetClientConnections()), 1) << "the attacker was disconnected";
+  EXPECT_LE(Net->GetServerDriver()->GetStats().RejectedRemoteCalls - RejectedBefore,
+            Net->GetServerDriver()->GetSettings().MaxRefusalsPerWindow + 1)
+      << "nothing is read from a closed connection";
+}
+
+TEST_F(HostileInputTest, RefusalWarningsAreRateLimitedPerConnection) {
+  FLogCapture Log;
+  // Known names that are not server functions.
+  Send(CallPacket(TargetGUID, "OnRep_Health", IntArgs({1})));
+  Send(CallPacket(TargetGUID, "OnRep_Label", FBitWriter()));
+  Net->Tick(2);
+  ClockSeconds += 5.0;
+  Send(CallPacket(TargetGUID, "OnRep_Health", IntArgs({1})));
+  Net->Tick(2);
+  TArray<FString> Warnings;
+  for (const FLogLine& Line : Log.GetLines()) {
+    if (Line.Verbosity == ELogVerbosity::Warning) Warnings.push_back(Line.Message);
+  }
+  ASSERT_EQ(Num(Warnings), 2);
+  EXPECT_NE(Warnings[0].find("OnRep_Health"), std::string::npos) << Warnings[0];
+  EXPECT_NE(Warnings[1].find("1 more refused"), std::string::npos) << Warnings[1];
+  EXPECT_EQ(Net->GetServerDriver()->GetStats().RejectedRemoteCalls, 3);
+  EXPECT_EQ(Num(Net->GetServerDriver()->GetClientConnections()), 2);
+}
+
+}  // namespace
