@@ -54,6 +54,12 @@ struct FNetDriverSettings {
   // one warning per connection is logged per window.
   int32 MaxRefusalsPerWindow = 100;
   double RefusalWindowSeconds = 1.0;
+  // A connection that has not logged in this long after it was accepted is closed; new links
+  // past this many connections waiting to log in are turned away.
+  double LoginTimeoutSeconds = 5.0;
+  int32 MaxPendingConnections = 64;
+  // The longest join options ("?Name=Ann?Id=7") a login may carry.
+  std::size_t MaxJoinOptionsLength = 1024;
 };
 
 struct FNetDriverStats {

@@ -102,6 +102,9 @@ struct FNetDriverInternals {
   TSet<FNetworkGUID> NetCreated;
   TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
   bool bWelcomed = false;
+  // Links turned away since the last warning about them.
+  int32 RefusedLinks = 0;
+  double LastLinkRefusalWarning = -1.0;
   // Drops what the driver keeps about an object as it is deleted.
   int32 DeletionListener = 0;
 
@@ -135,6 +138,11 @@ struct FNetDriverInternals {
   void CallPreReplication(UObject* Object);
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
+
+  // Takes the listener's new links, up to the cap of connections waiting to log in.
+  void AcceptLinks();
+  // Closes connections that did not log in in time.
+  void CloseSilentConnections();
 
   // ---- Both ----
   void ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet);

@@ -67,11 +67,7 @@ struct FObjectNotifies {
 // ---- Packets -----------------------------------------------------------------------------
 
 void UNetDriver::TickDispatch(float DeltaSeconds) {
-  if (bIsServer && Listener) {
-    TArray<std::shared_ptr<INetLink>> NewLinks;
-    Listener->AcceptNewLinks(NewLinks);
-    for (auto& Link : NewLinks) ClientConnections.push_back(CreateConnection(std::move(Link)));
-  }
+  if (bIsServer && Listener) Internals->AcceptLinks();
   TArray<UNetConnection*> Connections = bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection};
   for (UNetConnection* Connection : Connections) {
     if (!Connection || Connection->IsClosed()) continue;
@@ -91,6 +87,50 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
       if (bIsServer) NotifyLogout(Connection);
       Connection->Close();
     }
+  }
+  if (bIsServer) Internals->CloseSilentConnections();
+}
+
+void FNetDriverInternals::AcceptLinks() {
+  TArray<std::shared_ptr<INetLink>> NewLinks;
+  Driver->Listener->AcceptNewLinks(NewLinks);
+  if (NewLinks.empty()) return;
+  const FNetDriverSettings& Settings = Driver->GetSettings();
+  const double Now = Driver->GetClockSeconds();
+  int32 Pending = 0;
+  for (UNetConnection* Connection : Driver->ClientConnections) {
+    if (Connection->GetConnectionState() == ENetConnectionState::Pending) ++Pending;
+  }
+  int32 Refused = 0;
+  for (auto& Link : NewLinks) {
+    if (Pending >= Settings.MaxPendingConnections) {
+      Link->Close();
+      ++Refused;
+      continue;
+    }
+    UNetConnection* Connection = Driver->CreateConnection(std::move(Link));
+    Connection->GetState().OpenedTime = Now;
+    Connection->GetState().LastReceiveTime = Now;
+    Driver->ClientConnections.push_back(Connection);
+    ++Pending;
+  }
+  if (Refused == 0) return;
+  RefusedLinks += Refused;
+  if (LastLinkRefusalWarning < 0.0 || Now - LastLinkRefusalWarning >= Settings.RefusalWindowSeconds) {
+    UE_LOG(LogNet, Warning, "Refused %d new connections: %d are waiting to log in already.", RefusedLinks, Pending);
+    LastLinkRefusalWarning = Now;
+    RefusedLinks = 0;
+  }
+}
+
+void FNetDriverInternals::CloseSilentConnections() {
+  const FNetDriverSettings& Settings = Driver->GetSettings();
+  const double Now = Driver->GetClockSeconds();
+  for (UNetConnection* Connection : Driver->ClientConnections) {
+    if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
+    if (Now - Connection->GetState().OpenedTime < Settings.LoginTimeoutSeconds) continue;
+    UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Describe(Connection), Settings.LoginTimeoutSeconds);
+    Connection->Close();
   }
 }
 
@@ -170,6 +210,10 @@ void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar
   };
   if (Version != ProtocolVersion) {
     Refuse("The client speaks another protocol version.");
+    return;
+  }
+  if (Options.size() > Driver->GetSettings().MaxJoinOptionsLength) {
+    Refuse("The join options are too long.");
     return;
   }
   Connection->RequestOptions = Options;

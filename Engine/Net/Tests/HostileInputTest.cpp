@@ -8,7 +8,9 @@
 #include <random>
 
 #include "Core/Logging.h"
+#include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
 #include "Net/BitArchive.h"
 #include "Net/LoopbackTransport.h"
 #include "Net/NetConnection.h"
@@ -301,6 +303,109 @@ TEST_F(HostileInputTest, RefusalWarningsAreRateLimitedPerConnection) {
   EXPECT_NE(Warnings[1].find("1 more refused"), std::string::npos) << Warnings[1];
   EXPECT_EQ(Net->GetServerDriver()->GetStats().RejectedRemoteCalls, 3);
   EXPECT_EQ(Num(Net->GetServerDriver()->GetClientConnections()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TArray<uint8> HelloPacket(const FString& Options, uint32 Version = QD::Net::ProtocolVersion) {
+  FBitWriter Packet;
+  QD::Net::WriteMessageType(Packet, ENetMessage::Hello);
+  FString Copy = Options;
+  Packet << Version << Copy;
+  return Packet.GetBuffer();
+}
+
+class HostileLoginTest : public FNetTest {
+ protected:
+  void SetUp() override {
+    FNetTest::SetUp();
+    Net->GetServerDriver()->SetClock([this] { return ClockSeconds; });
+  }
+  int32 NumOpen() const {
+    int32 Count = 0;
+    for (UNetConnection* C : Net->GetServerDriver()->GetClientConnections()) Count += C->GetConnectionState() == ENetConnectionState::Open;
+    return Count;
+  }
+  double ClockSeconds = 50.0;
+};
+
+TEST_F(HostileLoginTest, SilentConnectionsAreCappedAndTimedOut) {
+  UNetDriver* Server = Net->GetServerDriver();
+  const int32 Names = FName::GetNameTableSize();
+  const int32 Objects = FUObjectArray::Get().GetObjectCount();
+  FLogCapture Log;
+  TArray<std::shared_ptr<FLoopbackLink>> Silent;
+  for (int32 I = 0; I < 1000; ++I) Silent.push_back(Net->ConnectRawLink());
+  Net->Tick(1);
+  EXPECT_EQ(Num(Server->GetClientConnections()), 2 + Server->GetSettings().MaxPendingConnections);
+  EXPECT_EQ(Log.CountAtVerbosity(ELogVerbosity::Warning), 1) << "turned-away links are reported once";
+  int32 TurnedAway = 0;
+  for (const auto& Link : Silent) TurnedAway += !Link->IsOpen();
+  EXPECT_EQ(TurnedAway, 1000 - Server->GetSettings().MaxPendingConnections);
+
+  ClockSeconds += Server->GetSettings().LoginTimeoutSeconds - 0.5;
+  Net->Tick(1);
+  EXPECT_EQ(Num(Server->GetClientConnections()), 2 + Server->GetSettings().MaxPendingConnections) << "not yet";
+  ClockSeconds += 1.0;
+  Net->Tick(2);
+  EXPECT_EQ(Num(Server->GetClientConnections()), 2);
+  for (const auto& Link : Silent) EXPECT_FALSE(Link->IsOpen());
+  Silent.clear();
+  Net->Tick(1);
+  EXPECT_LE(FName::GetNameTableSize(), Names + 4);
+  EXPECT_LE(FUObjectArray::Get().GetObjectCount(), Objects + 4);
+
+  // Honest clients still join and play.
+  EXPECT_NE(Net->AddClient("?Name=Late"), INDEX_NONE);
+  EXPECT_EQ(NumOpen(), 3);
+}
+
+TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
+  ASSERT_NE(Net->AddClient("?Name=Ann?Id=P1"), INDEX_NONE);
+  const FString Huge(100 * 1024, 'x');
+  const struct {
+    const char* Case;
+    FString Options;
+    const char* Reason;
+  } Cases[] = {
+      {"duplicate id", "?Name=Bob?Id=P1", "The player id is already in use."},
+      {"duplicate id in other case", "?Id=p1", "The player id is already in use."},
+      {"path id", "?Id=../x", "The player id is not valid."},
+      {"id made like the server's", "?Id=_P256", "The player id is not valid."},
+      {"100 KB id", "?Id=" + Huge, "The join options are too long."},
+      {"id at the length limit plus one", "?Id=" + FString(65, 'a'), "The player id is not valid."},
+      {"control characters in the name", "?Name=Evil\n\x1b[31mred", "The player name is not valid."},
+  };
+  const int32 Objects = FUObjectArray::Get().GetObjectCount();
+  const int32 Names = FName::GetNameTableSize();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    FLogCapture Log;
+    auto Link = Net->ConnectRawLink();
+    Link->Send(ENetLane::Reliable, HelloPacket(Case.Options));
+    Net->Tick(2);
+    EXPECT_FALSE(Link->IsOpen());
+    EXPECT_EQ(NumOpen(), 3);
+    EXPECT_TRUE(Log.ContainsSubstring(Case.Reason));
+    for (const FLogLine& Line : Log.GetLines()) {
+      EXPECT_EQ(Line.Message.find('\n'), std::string::npos);
+      EXPECT_EQ(Line.Message.find('\x1b'), std::string::npos);
+      EXPECT_LT(Line.Message.size(), 1000u);
+    }
+  }
+  Net->Tick(1);
+  EXPECT_LE(FUObjectArray::Get().GetObjectCount(), Objects + 4);
+  EXPECT_LE(FName::GetNameTableSize(), Names + 4);
+
+  // No id or an empty one: the server assigns one no client can choose.
+  const int32 Empty = Net->AddClient("?Name=Cy?Id=");
+  ASSERT_NE(Empty, INDEX_NONE);
+  const FString Assigned = Net->GetServerPlayerController(Empty)->GetPlayerState()->GetUniqueId();
+  EXPECT_FALSE(Assigned.empty());
+  EXPECT_FALSE(IsValidClientPlayerId(Assigned)) << Assigned;
+  EXPECT_TRUE(IsValidClientPlayerId("P1.a-b_c"));
 }
 
 }  // namespace
