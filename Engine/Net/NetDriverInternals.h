@@ -171,6 +171,8 @@ class FConnectionPackageMap final : public FNetPackageMap {
 
  private:
   bool Write(FBitArchive& Ar, UObject* Object);
+  // The object is an actor this connection will never be sent.
+  bool NeverSentTo(const UObject* Object) const;
 
   FNetDriverInternals& Internals;
   UNetConnection* Connection;

@@ -190,7 +190,7 @@ bool FConnectionPackageMap::Write(FBitArchive& Ar, UObject* Object) {
       return true;
     }
     WriteKind(ERefKind::None);
-    return false;
+    return NeverSentTo(Object);
   }
   UWorld* World = Object->GetTypedOuter<UWorld>();
   if (!World && !Object->HasAnyFlags(RF_Transient) && Object->GetOutermost() != GetTransientPackage()) {
@@ -208,5 +208,16 @@ bool FConnectionPackageMap::Write(FBitArchive& Ar, UObject* Object) {
   }
   WriteKind(ERefKind::None);
   // A replicated actor that is not open on this connection yet resolves later.
-  return !(Cast<AActor>(Object) && Cast<AActor>(Object)->GetIsReplicated());
+  const auto* Actor = Cast<AActor>(Object);
+  return !Actor || !Actor->GetIsReplicated() || NeverSentTo(Actor);
+}
+
+bool FConnectionPackageMap::NeverSentTo(const UObject* Object) const {
+  // Another player's controller: none is final, not a value to send again.
+  const auto* Actor = Cast<AActor>(Object);
+  if (!Actor || !Internals.Driver->IsServer() || !Actor->bOnlyRelevantToOwner || Actor->bAlwaysRelevant) return false;
+  for (const UNetConnection* Other : Internals.Driver->ClientConnections) {
+    if (Other != Connection && !Other->IsClosed() && Other->GetOwningActor() == Actor) return true;
+  }
+  return false;
 }
