@@ -54,6 +54,11 @@ struct FNetConnectionState {
   // When the link was accepted and when the peer last sent anything (the driver's clock).
   double OpenedTime = 0.0;
   double LastReceiveTime = 0.0;
+  double LastSendTime = 0.0;
+  // Server: the number this connection's login must carry (0: no Hello yet).
+  uint64 Challenge = 0;
+  // Parts of a split reliable packet received so far.
+  TArray<uint8> Reassembly;
   TMap<FNetworkGUID, FActorChannelState> ActorChannels;
   // Every object id this peer can resolve (actors and their sub-objects that are open).
   TSet<FNetworkGUID> KnownGUIDs;

@@ -1,6 +1,7 @@
 #include "Net/NetDriver.h"
 
 #include <chrono>
+#include <random>
 
 #include "Net/NetConnection.h"
 #include "Net/NetDriverInternals.h"
@@ -21,7 +22,7 @@ TArray<std::pair<FWeakObjectPtr, TWeakObjectPtr<UNetDriver>>>& DriverRegistry() 
 }
 }  // namespace
 
-FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver) {
+FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver), Random(std::random_device{}()) {
   DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
 }
 
@@ -61,6 +62,16 @@ void FNetDriverInternals::CloseForFault(UNetConnection* Connection, const FStrin
   if (!Connection || Connection->IsClosed()) return;
   UE_LOG(LogNet, Warning, "Closing %s: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
   if (Driver->IsServer() && Connection->GetConnectionState() == ENetConnectionState::Open) Driver->NotifyLogout(Connection);
+  SendDisconnect(Connection, Reason);
+}
+
+void FNetDriverInternals::SendDisconnect(UNetConnection* Connection, const FString& Reason) {
+  FNetConnectionState& State = Connection->GetState();
+  // What was queued still goes first; the reason is the last thing the peer reads.
+  WriteMessageType(State.Reliable, ENetMessage::Disconnect);
+  FString Copy = Reason;
+  State.Reliable << Copy;
+  SendPending(Connection, /*bCheckBacklog=*/false);
   Connection->Close();
 }
 
@@ -131,21 +142,24 @@ bool UNetDriver::InitConnect(UWorld* InWorld, std::shared_ptr<INetLink> Link, co
   bIsServer = false;
   InWorld->SetNetMode(NM_Client);
   ServerConnection = CreateConnection(std::move(Link));
+  // The options go with the login, once the server's challenge came back.
+  Internals->JoinOptions = Options;
   FBitWriter& Out = ServerConnection->GetState().Reliable;
   WriteMessageType(Out, ENetMessage::Hello);
   uint32 Version = ProtocolVersion;
-  FString OptionsCopy = Options;
-  Out << Version << OptionsCopy;
+  Out << Version;
+  ServerConnection->GetState().LastReceiveTime = GetClockSeconds();
   AttachToWorld();
   return true;
 }
 
 void UNetDriver::Shutdown() {
   for (UNetConnection* Connection : ClientConnections) {
+    if (Connection->IsClosed()) continue;
     NotifyLogout(Connection);
-    Connection->Close();
+    Internals->SendDisconnect(Connection, "The server shut down.");
   }
-  if (ServerConnection) ServerConnection->Close();
+  if (ServerConnection && !ServerConnection->IsClosed()) Internals->SendDisconnect(ServerConnection, "The client left.");
   DetachFromWorld();
 }
 

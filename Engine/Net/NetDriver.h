@@ -60,6 +60,14 @@ struct FNetDriverSettings {
   int32 MaxPendingConnections = 64;
   // The longest join options ("?Name=Ann?Id=7") a login may carry.
   std::size_t MaxJoinOptionsLength = 1024;
+  // An open connection that has heard nothing for this long is closed; each end sends a
+  // keepalive when it has sent nothing for the interval.
+  double ConnectionTimeoutSeconds = 15.0;
+  double KeepAliveIntervalSeconds = 1.0;
+  // Bytes a peer may leave unread on its link before it is disconnected as too far behind,
+  // and the largest packet reassembled from the parts of a split one.
+  uint64 MaxQueuedBytes = 4u << 20;
+  std::size_t MaxReassembledBytes = 1u << 20;
 };
 
 struct FNetDriverStats {

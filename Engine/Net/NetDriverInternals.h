@@ -4,6 +4,7 @@
 // (NetDriverReceive.cpp) and remote calls (NetDriverRemoteCalls.cpp).
 
 #include <memory>
+#include <random>
 
 #include "Core/CoreMinimal.h"
 #include "Net/BitArchive.h"
@@ -102,6 +103,9 @@ struct FNetDriverInternals {
   TSet<FNetworkGUID> NetCreated;
   TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
   bool bWelcomed = false;
+  FString JoinOptions;
+  // Challenge numbers.
+  std::mt19937_64 Random;
   // Links turned away since the last warning about them.
   int32 RefusedLinks = 0;
   double LastLinkRefusalWarning = -1.0;
@@ -124,6 +128,11 @@ struct FNetDriverInternals {
   void RefuseInput(UNetConnection* Connection, const FString& What);
   // Ends a connection for a fault of its peer, with the reason logged.
   void CloseForFault(UNetConnection* Connection, const FString& Reason);
+  // Tells the peer why, sends what is queued and closes the connection.
+  void SendDisconnect(UNetConnection* Connection, const FString& Reason);
+  // Closes open connections that went quiet; queues keepalives on those that did.
+  void CheckTimeouts();
+  void QueueKeepAlives();
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
@@ -148,8 +157,17 @@ struct FNetDriverInternals {
   void ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet);
   void WriteRemoteCall(UNetConnection* Connection, UObject* Target, UFunction* Function, void* Parms);
   void ReceiveRemoteCall(UNetConnection* Connection, FBitReader& Ar);
-  void SendPending(UNetConnection* Connection);
+  // Hands what is queued to the link, the reliable part split to the link's packet size;
+  // a peer too far behind is disconnected.
+  void SendPending(UNetConnection* Connection, bool bCheckBacklog = true);
+  void SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes);
+  // One packet off the link: parts of a split packet wait for the rest.
+  void ReceivePacket(UNetConnection* Connection, FNetPacket& Packet);
   void HandleHello(UNetConnection* Connection, FBitReader& Ar);
+  void HandleLogin(UNetConnection* Connection, FBitReader& Ar);
+  void HandleChallenge(UNetConnection* Connection, FBitReader& Ar);
+  // Tells the client why its login failed and closes the connection.
+  void RefuseLogin(UNetConnection* Connection, const FString& Reason);
 
   // ---- Client side ----
   void ReceiveActor(FBitReader& Ar);

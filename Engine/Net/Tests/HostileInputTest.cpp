@@ -141,7 +141,7 @@ class HostileInputTest : public FNetTest {
   // Sends the packets in one frame, then checks everything the attack may not do.
   void ExpectContained(const char* Case, const TArray<TArray<uint8>>& Packets) {
     SCOPED_TRACE(Case);
-    ClockSeconds += 60.0;
+    ClockSeconds += 2.0;
     const FServerSnapshot Before = Snapshot();
     const double TimeBefore = Net->GetServerWorld()->GetTimeSeconds();
     FLogCapture Log;
@@ -309,12 +309,45 @@ TEST_F(HostileInputTest, RefusalWarningsAreRateLimitedPerConnection) {
 
 namespace {
 
-TArray<uint8> HelloPacket(const FString& Options, uint32 Version = QD::Net::ProtocolVersion) {
+TArray<uint8> HelloPacket(uint32 Version = QD::Net::ProtocolVersion) {
   FBitWriter Packet;
   QD::Net::WriteMessageType(Packet, ENetMessage::Hello);
-  FString Copy = Options;
-  Packet << Version << Copy;
+  Packet << Version;
   return Packet.GetBuffer();
+}
+
+TArray<uint8> LoginPacket(uint64 Challenge, const FString& Options) {
+  FBitWriter Packet;
+  QD::Net::WriteMessageType(Packet, ENetMessage::Login);
+  FString Copy = Options;
+  Packet.SerializeIntPacked64(Challenge);
+  Packet << Copy;
+  return Packet.GetBuffer();
+}
+
+// The first message of each packet the link received, and the challenge if one came.
+TArray<ENetMessage> TakeMessages(FLoopbackLink& Link, uint64* OutChallenge = nullptr) {
+  TArray<FNetPacket> Packets;
+  Link.Receive(Packets);
+  TArray<ENetMessage> Messages;
+  for (const FNetPacket& Packet : Packets) {
+    FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
+    uint8 Type = 0;
+    Ar << Type;
+    Messages.push_back(static_cast<ENetMessage>(Type));
+    if (OutChallenge && Messages.back() == ENetMessage::Challenge) Ar.SerializeIntPacked64(*OutChallenge);
+  }
+  return Messages;
+}
+
+// Logs in by hand: Hello, the server's challenge, the login with the options.
+void RawLogin(FNetTestFixture& Net, FLoopbackLink& Link, const FString& Options) {
+  Link.Send(ENetLane::Reliable, HelloPacket());
+  Net.Tick(1);
+  uint64 Challenge = 0;
+  TakeMessages(Link, &Challenge);
+  Link.Send(ENetLane::Reliable, LoginPacket(Challenge, Options));
+  Net.Tick(1);
 }
 
 class HostileLoginTest : public FNetTest {
@@ -384,8 +417,8 @@ TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
     SCOPED_TRACE(Case.Case);
     FLogCapture Log;
     auto Link = Net->ConnectRawLink();
-    Link->Send(ENetLane::Reliable, HelloPacket(Case.Options));
-    Net->Tick(2);
+    RawLogin(*Net, *Link, Case.Options);
+    Net->Tick(1);
     EXPECT_FALSE(Link->IsOpen());
     EXPECT_EQ(NumOpen(), 3);
     EXPECT_TRUE(Log.ContainsSubstring(Case.Reason));
@@ -406,6 +439,95 @@ TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
   EXPECT_FALSE(Assigned.empty());
   EXPECT_FALSE(IsValidClientPlayerId(Assigned)) << Assigned;
   EXPECT_TRUE(IsValidClientPlayerId("P1.a-b_c"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostileLoginTest, OnlyALoginThatAnswersTheChallengeGetsIn) {
+  FLogCapture Log;
+  // Straight to the login, as a forged source that never sees the server's replies would.
+  auto Blind = Net->ConnectRawLink();
+  Blind->Send(ENetLane::Reliable, LoginPacket(12345, "?Name=Blind"));
+  // A wrong answer.
+  auto Wrong = Net->ConnectRawLink();
+  Wrong->Send(ENetLane::Reliable, HelloPacket());
+  Net->Tick(1);
+  uint64 Challenge = 0;
+  EXPECT_EQ(TakeMessages(*Wrong, &Challenge), TArray<ENetMessage>{ENetMessage::Challenge});
+  Wrong->Send(ENetLane::Reliable, LoginPacket(Challenge + 1, "?Name=Wrong"));
+  Net->Tick(2);
+  EXPECT_FALSE(Blind->IsOpen());
+  EXPECT_FALSE(Wrong->IsOpen());
+  EXPECT_EQ(NumOpen(), 2);
+  EXPECT_TRUE(Log.ContainsSubstring("The login does not answer the server's challenge."));
+
+  // The right answer logs in.
+  auto Right = Net->ConnectRawLink();
+  RawLogin(*Net, *Right, "?Name=Right");
+  EXPECT_TRUE(Right->IsOpen());
+  EXPECT_EQ(NumOpen(), 3);
+}
+
+TEST_F(HostileLoginTest, QuietConnectionsTimeOutAndBothEndsLogTheReason) {
+  UNetDriver* Server = Net->GetServerDriver();
+  auto Quiet = Net->ConnectRawLink();
+  RawLogin(*Net, *Quiet, "?Name=Quiet");
+  ASSERT_EQ(NumOpen(), 3);
+  const uint64 SentBefore = Net->GetServerEnd(0)->GetBytesSent();
+
+  // Idle for longer than the keepalive interval: the server speaks.
+  ClockSeconds += Server->GetSettings().KeepAliveIntervalSeconds + 0.1;
+  Net->Tick(1);
+  EXPECT_GT(Net->GetServerEnd(0)->GetBytesSent(), SentBefore) << "a keepalive went out";
+
+  FLogCapture Log;
+  TakeMessages(*Quiet);
+  ClockSeconds += Server->GetSettings().ConnectionTimeoutSeconds;
+  // The honest clients said something meanwhile (their drivers keep their own clocks); the
+  // quiet one did not.
+  for (int32 I = 0; I < 2; ++I) Net->GetClientEnd(I)->Send(ENetLane::Reliable, TArray<uint8>{static_cast<uint8>(ENetMessage::KeepAlive)});
+  Net->Tick(1);
+  EXPECT_FALSE(Quiet->IsOpen());
+  EXPECT_EQ(NumOpen(), 2);
+  EXPECT_TRUE(Log.ContainsSubstring("The connection timed out."));
+  const TArray<ENetMessage> Last = TakeMessages(*Quiet);
+  ASSERT_FALSE(Last.empty());
+  EXPECT_EQ(Last.back(), ENetMessage::Disconnect) << "the reason went to the peer";
+
+  // A client told why logs it.
+  Log.Clear();
+  Net->GetServerDriver()->Shutdown();
+  Net->Tick(1);
+  EXPECT_TRUE(Log.ContainsSubstring("The server closed the connection: The server shut down."));
+}
+
+TEST_F(HostileLoginTest, ReliableTrafficIsSplitToThePacketSizeAndABacklogDisconnects) {
+  // Honest client 0's link carries at most 200 bytes a packet.
+  Net->GetServerEnd(0)->SetMaxPacketSize(200);
+  Net->GetClientEnd(0)->SetMaxPacketSize(200);
+  auto* Actor = SpawnNetActor<ANetTestActor>(Net->GetServerWorld());
+  Actor->Label = FString(5000, 'L');
+  Net->Tick(2);
+  ANetTestActor* Replica = Net->FindReplica(0, Actor);
+  ASSERT_NE(Replica, nullptr);
+  EXPECT_EQ(Replica->Label, Actor->Label);
+  EXPECT_EQ(Net->GetServerEnd(0)->GetOversizedDropped(), 0);
+
+  // A logged-in peer that never reads falls behind and is let go; the others carry on.
+  Net->GetServerDriver()->GetSettings().MaxQueuedBytes = 64 * 1024;
+  auto Sink = Net->ConnectRawLink();
+  RawLogin(*Net, *Sink, "?Name=Sink");
+  FLogCapture Log;
+  for (int32 I = 0; I < 40 && Sink->IsOpen(); ++I) {
+    Actor->Label = FString(4000, static_cast<char>('a' + I % 26));
+    Net->Tick(1);
+  }
+  EXPECT_FALSE(Sink->IsOpen());
+  EXPECT_TRUE(Log.ContainsSubstring("The peer fell too far behind."));
+  EXPECT_EQ(NumOpen(), 2);
+  EXPECT_EQ(Net->FindReplica(1, Actor)->Label, Actor->Label);
 }
 
 }  // namespace
