@@ -15,6 +15,7 @@
 #include "Net/LoopbackTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/NetDriverInternals.h"
 #include "Net/NetWireFormat.h"
 #include "Object/ObjectArray.h"
 #include "Object/Reflection.h"
@@ -247,6 +248,9 @@ TEST_F(HostileInputTest, ReferencesToServerOnlyObjectsAndClassDefaultsResolveToN
   const FString InnerPath = Inner->GetPathName(Net->GetServerWorld());
   UObject* Default = ANetTestActor::StaticClass()->GetDefaultObject();
   const FString DefaultPath = Default->GetPathName();
+  // Both paths do name their objects: it is the checks that refuse them.
+  ASSERT_EQ(QD::Net::FindObjectByPathNoAdd(Net->GetServerWorld(), InnerPath), Inner);
+  ASSERT_EQ(QD::Net::FindObjectByPathNoAdd(nullptr, DefaultPath), Default);
   Net->Tick(1);
 
   Target->Touched = "untouched";
