@@ -175,7 +175,7 @@ void FNetDriverInternals::CloseSilentConnections() {
     if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
     if (Now - Connection->GetState().OpenedTime < Settings.LoginTimeoutSeconds) continue;
     UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Describe(Connection), Settings.LoginTimeoutSeconds);
-    Connection->Close();
+    SendDisconnect(Connection, "The login timed out.");
   }
 }
 
