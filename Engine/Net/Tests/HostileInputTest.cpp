@@ -107,6 +107,47 @@ FString MadeUpName(std::mt19937& Random, std::size_t Length) {
   return Name;
 }
 
+TArray<uint8> HelloPacket(uint32 Version = QD::Net::ProtocolVersion) {
+  FBitWriter Packet;
+  QD::Net::WriteMessageType(Packet, ENetMessage::Hello);
+  Packet << Version;
+  return Packet.GetBuffer();
+}
+
+TArray<uint8> LoginPacket(uint64 Challenge, const FString& Options) {
+  FBitWriter Packet;
+  QD::Net::WriteMessageType(Packet, ENetMessage::Login);
+  FString Copy = Options;
+  Packet.SerializeIntPacked64(Challenge);
+  Packet << Copy;
+  return Packet.GetBuffer();
+}
+
+// The first message of each packet the link received, and the challenge if one came.
+TArray<ENetMessage> TakeMessages(FLoopbackLink& Link, uint64* OutChallenge = nullptr) {
+  TArray<FNetPacket> Packets;
+  Link.Receive(Packets);
+  TArray<ENetMessage> Messages;
+  for (const FNetPacket& Packet : Packets) {
+    FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
+    uint8 Type = 0;
+    Ar << Type;
+    Messages.push_back(static_cast<ENetMessage>(Type));
+    if (OutChallenge && Messages.back() == ENetMessage::Challenge) Ar.SerializeIntPacked64(*OutChallenge);
+  }
+  return Messages;
+}
+
+// Logs in by hand: Hello, the server's challenge, the login with the options.
+void RawLogin(FNetTestFixture& Net, FLoopbackLink& Link, const FString& Options) {
+  Link.Send(ENetLane::Reliable, HelloPacket());
+  Net.Tick(1);
+  uint64 Challenge = 0;
+  TakeMessages(Link, &Challenge);
+  Link.Send(ENetLane::Reliable, LoginPacket(Challenge, Options));
+  Net.Tick(1);
+}
+
 // What the attack may not move.
 struct FServerSnapshot {
   int32 Names = 0;
@@ -289,6 +330,44 @@ TEST_F(HostileInputTest, ThousandsOfRefusedCallsInOneFrameCloseTheConnection) {
       << "nothing is read from a closed connection";
 }
 
+TEST_F(HostileInputTest, SplitPacketsAreBoundedAndMustBeWhole) {
+  UNetDriver* Server = Net->GetServerDriver();
+  Server->GetSettings().MaxReassembledBytes = 4096;
+  auto Part = [](ENetMessage Kind, std::size_t Size) {
+    TArray<uint8> Bytes(Size + 1, 0x55);
+    Bytes[0] = static_cast<uint8>(Kind);
+    return Bytes;
+  };
+  // A whole call in two parts arrives.
+  TArray<uint8> Call = CallPacket(TargetGUID, "Server_SetHealth", IntArgs({9}));
+  TArray<uint8> First{static_cast<uint8>(ENetMessage::Fragment)};
+  First.insert(First.end(), Call.begin(), Call.begin() + 4);
+  TArray<uint8> Last{static_cast<uint8>(ENetMessage::LastFragment)};
+  Last.insert(Last.end(), Call.begin() + 4, Call.end());
+  Send(First);
+  Send(Last);
+  Net->Tick(2);
+  EXPECT_EQ(Target->Health, 9);
+
+  for (bool bCutShort : {true, false}) {
+    SCOPED_TRACE(bCutShort ? "cut short" : "too large");
+    auto Link = Net->ConnectRawLink();
+    RawLogin(*Net, *Link, "?Name=Parts");
+    ASSERT_EQ(Num(Server->GetClientConnections()), 3);
+    FLogCapture Log;
+    if (bCutShort) {
+      Link->Send(ENetLane::Reliable, Part(ENetMessage::Fragment, 100));
+      Link->Send(ENetLane::Reliable, TArray<uint8>{static_cast<uint8>(ENetMessage::KeepAlive)});
+    } else {
+      for (int32 I = 0; I < 100; ++I) Link->Send(ENetLane::Reliable, Part(ENetMessage::Fragment, 1000));
+    }
+    Net->Tick(2);
+    EXPECT_FALSE(Link->IsOpen());
+    EXPECT_TRUE(Log.ContainsSubstring(bCutShort ? "A split packet was cut short." : "A split packet is too large."));
+    EXPECT_EQ(Num(Server->GetClientConnections()), 2);
+  }
+}
+
 TEST_F(HostileInputTest, RefusalWarningsAreRateLimitedPerConnection) {
   FLogCapture Log;
   // Known names that are not server functions.
@@ -312,47 +391,6 @@ TEST_F(HostileInputTest, RefusalWarningsAreRateLimitedPerConnection) {
 }  // namespace
 
 namespace {
-
-TArray<uint8> HelloPacket(uint32 Version = QD::Net::ProtocolVersion) {
-  FBitWriter Packet;
-  QD::Net::WriteMessageType(Packet, ENetMessage::Hello);
-  Packet << Version;
-  return Packet.GetBuffer();
-}
-
-TArray<uint8> LoginPacket(uint64 Challenge, const FString& Options) {
-  FBitWriter Packet;
-  QD::Net::WriteMessageType(Packet, ENetMessage::Login);
-  FString Copy = Options;
-  Packet.SerializeIntPacked64(Challenge);
-  Packet << Copy;
-  return Packet.GetBuffer();
-}
-
-// The first message of each packet the link received, and the challenge if one came.
-TArray<ENetMessage> TakeMessages(FLoopbackLink& Link, uint64* OutChallenge = nullptr) {
-  TArray<FNetPacket> Packets;
-  Link.Receive(Packets);
-  TArray<ENetMessage> Messages;
-  for (const FNetPacket& Packet : Packets) {
-    FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
-    uint8 Type = 0;
-    Ar << Type;
-    Messages.push_back(static_cast<ENetMessage>(Type));
-    if (OutChallenge && Messages.back() == ENetMessage::Challenge) Ar.SerializeIntPacked64(*OutChallenge);
-  }
-  return Messages;
-}
-
-// Logs in by hand: Hello, the server's challenge, the login with the options.
-void RawLogin(FNetTestFixture& Net, FLoopbackLink& Link, const FString& Options) {
-  Link.Send(ENetLane::Reliable, HelloPacket());
-  Net.Tick(1);
-  uint64 Challenge = 0;
-  TakeMessages(Link, &Challenge);
-  Link.Send(ENetLane::Reliable, LoginPacket(Challenge, Options));
-  Net.Tick(1);
-}
 
 class HostileLoginTest : public FNetTest {
  protected:
