@@ -94,6 +94,12 @@ FName::FName(std::string_view Text, EFindName Find) {
   Number = Num;
 }
 
+int32 FName::GetNameTableSize() {
+  FNameTable& Table = FNameTable::Get();
+  std::lock_guard Guard(Table.Lock);
+  return static_cast<int32>(Table.Entries.size());
+}
+
 FString FName::GetPlainNameString() const { return FString(FNameTable::Get().Lookup(Index)); }
 
 void FName::AppendString(FString& Out) const {

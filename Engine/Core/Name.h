@@ -31,6 +31,8 @@ class FName {
   int32 GetNumber() const { return Number; }
   void SetNumber(int32 InNumber) { Number = InNumber; }
   uint32 GetComparisonIndex() const { return Index; }
+  // Entries in the name table: what every name ever added has cost.
+  static int32 GetNameTableSize();
 
   bool operator==(const FName& Other) const { return Index == Other.Index && Number == Other.Number; }
   bool operator!=(const FName& Other) const { return !(*this == Other); }

@@ -122,7 +122,50 @@ APlayerController* AGameModeBase::SpawnPlayerController(UNetConnection* NewPlaye
   return PC;
 }
 
+bool IsValidClientPlayerId(const FString& Id) {
+  if (Id.empty() || Id.size() > 64) return false;
+  for (std::size_t I = 0; I < Id.size(); ++I) {
+    const char C = Id[I];
+    const bool bAlnum = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+    if (!bAlnum && (I == 0 || (C != '_' && C != '-' && C != '.'))) return false;
+  }
+  return true;
+}
+
+bool IsValidPlayerName(const FString& Name) {
+  if (Name.empty() || Name.size() > 64) return false;
+  for (char C : Name) {
+    const auto Byte = static_cast<unsigned char>(C);
+    if (Byte < 0x20 || Byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool AGameModeBase::CheckJoinOptions(const FString& Options, FString& OutErrorMessage) const {
+  const FString Id = ParseGameOption(Options, "Id");
+  if (!Id.empty() && !IsValidClientPlayerId(Id)) {
+    OutErrorMessage = "The player id is not valid.";
+    return false;
+  }
+  const FString Name = ParseGameOption(Options, "Name");
+  if (!Name.empty() && !IsValidPlayerName(Name)) {
+    OutErrorMessage = "The player name is not valid.";
+    return false;
+  }
+  // Two players never share an id, and so never a saved document.
+  if (!Id.empty() && GameState) {
+    for (const auto& State : GameState->PlayerArray) {
+      if (State && !State->IsActorBeingDestroyed() && State->GetUniqueId().Equals(Id, ESearchCase::IgnoreCase)) {
+        OutErrorMessage = "The player id is already in use.";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 APlayerController* AGameModeBase::Login(UNetConnection* NewPlayer, const FString& Options, FString& OutErrorMessage) {
+  if (!CheckJoinOptions(Options, OutErrorMessage)) return nullptr;
   APlayerController* PC = SpawnPlayerController(NewPlayer);
   if (!PC) {
     OutErrorMessage = "Failed to spawn a player controller.";
@@ -140,7 +183,7 @@ void AGameModeBase::InitNewPlayer(APlayerController* NewPlayerController, const 
   FString Name = ParseGameOption(Options, "Name");
   State->SetPlayerName(Name.empty() ? FString::Printf("Player%d", Id) : Name);
   FString UniqueId = ParseGameOption(Options, "Id");
-  State->SetUniqueId(UniqueId.empty() ? FString::FromInt(Id) : UniqueId);
+  State->SetUniqueId(UniqueId.empty() ? FString::Printf("_P%d", Id) : UniqueId);
 }
 
 void AGameModeBase::PostLogin(APlayerController* NewPlayer) {

@@ -49,14 +49,23 @@ class AGameModeBase : public AInfo {
 
  protected:
   virtual APlayerController* SpawnPlayerController(UNetConnection* NewPlayer);
-  // Names the player and gives it a unique id from the options ("?Name=Ann?Id=7").
+  // Names the player and gives it a unique id from the options ("?Name=Ann?Id=7"); a player
+  // without an id gets one no client may choose ("_P<number>").
   virtual void InitNewPlayer(APlayerController* NewPlayerController, const FString& Options);
+  // Refuses a join whose id or name breaks their limits, or whose id a player present has.
+  virtual bool CheckJoinOptions(const FString& Options, FString& OutErrorMessage) const;
 
   TObjectPtr<AGameStateBase> GameState;
   TObjectPtr<AGameSession> GameSession;
   int32 NumPlayers = 0;
   int32 NextPlayerId = 256;
 };
+
+// What a client may choose as its player id: 1 to 64 letters, digits, '_', '-' or '.',
+// starting with a letter or a digit.
+bool IsValidClientPlayerId(const FString& Id);
+// A player name: 1 to 64 bytes without control characters.
+bool IsValidPlayerName(const FString& Name);
 
 // The value of "?Key=Value" in an options string; empty when absent.
 FString ParseGameOption(const FString& Options, const FString& Key);

@@ -156,7 +156,12 @@ FBitArchive& FBitArchive::operator<<(FString& V) {
 FBitArchive& FBitArchive::operator<<(FName& V) {
   FString Text = IsSaving() ? V.ToString() : FString();
   *this << Text;
-  if (IsLoading()) V = IsError() || Text.empty() || Text == "None" ? FName() : FName(Text);
+  if (IsSaving()) return *this;
+  V = FName();
+  if (Text.size() > MaxNameLength) SetError();
+  if (IsError() || Text.empty() || Text.Equals("None", ESearchCase::IgnoreCase)) return *this;
+  V = FName(Text, bLookUpNamesOnly ? FNAME_Find : FNAME_Add);
+  if (V.IsNone()) SetError();
   return *this;
 }
 
@@ -215,13 +220,14 @@ void FBitWriter::Reset() {
 
 // ---- Reader --------------------------------------------------------------------------------
 
-FBitReader::FBitReader(const uint8* InData, int64 InNumBits) : FBitArchive(true), Data(InData), NumBits(InNumBits) {}
+FBitReader::FBitReader(const uint8* InData, int64 InNumBits)
+    : FBitArchive(true), Data(InData), NumBits(InData && InNumBits > 0 ? InNumBits : 0) {}
 
 void FBitReader::SerializeBits(void* OutData, int64 Count) {
   if (Count <= 0) return;
   uint8* Dest = static_cast<uint8*>(OutData);
   const std::size_t DestBytes = static_cast<std::size_t>((Count + 7) / 8);
-  if (IsError() || Pos + Count > NumBits) {
+  if (IsError() || Count > NumBits - Pos) {
     SetError();
     std::memset(Dest, 0, DestBytes);
     Pos = NumBits;
@@ -256,6 +262,11 @@ bool FBitReader::ReadBit() {
 }
 
 void FBitReader::ReadBitsInto(FBitWriter& Out, int64 Count) {
+  if (Count < 0 || Count > GetBitsLeft()) {
+    SetError();
+    Pos = NumBits;
+    return;
+  }
   TArray<uint8> Temp(static_cast<std::size_t>((Count + 7) / 8));
   SerializeBits(Temp.data(), Count);
   if (!IsError()) Out.SerializeBits(Temp.data(), Count);

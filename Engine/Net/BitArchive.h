@@ -17,6 +17,13 @@ class FBitArchive {
   bool IsError() const { return bError; }
   void SetError() { bError = true; }
 
+  // Names read from a peer that must not grow the name table: a name is only looked up, and
+  // one this machine does not know is an error.
+  void SetLookUpNamesOnly(bool bInLookUpOnly) { bLookUpNamesOnly = bInLookUpOnly; }
+  bool LooksUpNamesOnly() const { return bLookUpNamesOnly; }
+  // The longest name a reader accepts.
+  static constexpr uint32 MaxNameLength = 1024;
+
   // Moves Num bits between the archive and Data (little-endian bit order inside bytes).
   virtual void SerializeBits(void* Data, int64 NumBits) = 0;
   void Serialize(void* Data, int64 NumBytes) { SerializeBits(Data, NumBytes * 8); }
@@ -45,6 +52,7 @@ class FBitArchive {
   FBitArchive& operator<<(double& V);
   // Length-prefixed UTF-8; a reader refuses a length longer than the data left.
   FBitArchive& operator<<(FString& V);
+  // As a string; a reader refuses one longer than MaxNameLength.
   FBitArchive& operator<<(FName& V);
 
  protected:
@@ -53,6 +61,7 @@ class FBitArchive {
  private:
   bool bLoading;
   bool bError = false;
+  bool bLookUpNamesOnly = false;
 };
 
 class FBitWriter final : public FBitArchive {

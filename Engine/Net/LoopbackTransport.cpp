@@ -31,6 +31,10 @@ std::shared_ptr<FLoopbackLink> FLoopbackNetwork::GetServerEnd(int32 Index) const
 void FLoopbackLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
   auto Target = Peer.lock();
   if (!bOpen || !Target || !Target->bOpen) return;
+  if (MaxPacketSize > 0 && Data.size() > MaxPacketSize) {
+    ++OversizedDropped;
+    return;
+  }
   BytesSent += Data.size();
   ++PacketsSent;
   FQueued Queued;
@@ -57,15 +61,22 @@ void FLoopbackLink::Receive(TArray<FNetPacket>& OutPackets) {
       --Queued.Hold;
       Kept.push_back(std::move(Queued));
     } else {
+      InboxBytes -= Queued.Packet.Data.size();
       OutPackets.push_back(std::move(Queued.Packet));
     }
   }
   Inbox = std::move(Kept);
 }
 
+uint64 FLoopbackLink::GetQueuedBytes() const {
+  auto Target = Peer.lock();
+  return Target ? Target->InboxBytes : 0;
+}
+
 void FLoopbackLink::Close() {
   bOpen = false;
   Inbox.clear();
+  InboxBytes = 0;
   if (auto Target = Peer.lock()) {
     Target->bOpen = false;
   }

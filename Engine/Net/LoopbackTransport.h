@@ -51,6 +51,13 @@ class FLoopbackLink final : public INetLink {
   void Close() override;
   uint64 GetBytesSent() const override { return BytesSent; }
   uint64 GetPacketsSent() const override { return PacketsSent; }
+  std::size_t GetMaxPacketSize() const override { return MaxPacketSize; }
+  uint64 GetQueuedBytes() const override;
+
+  // Packets this end sends larger than Size are lost (0: no limit), as a real network's
+  // datagrams would be; they are counted.
+  void SetMaxPacketSize(std::size_t Size) { MaxPacketSize = Size; }
+  int32 GetOversizedDropped() const { return OversizedDropped; }
 
   // Decides the fate of each unreliable packet this end sends.
   void SetUnreliableSendHook(FLoopbackUnreliableHook Hook) { UnreliableHook = std::move(Hook); }
@@ -63,7 +70,10 @@ class FLoopbackLink final : public INetLink {
     FNetPacket Packet;
     int32 Hold = 0;
   };
-  void Deliver(FQueued&& Queued) { Inbox.push_back(std::move(Queued)); }
+  void Deliver(FQueued&& Queued) {
+    InboxBytes += Queued.Packet.Data.size();
+    Inbox.push_back(std::move(Queued));
+  }
 
   std::weak_ptr<FLoopbackLink> Peer;
   TArray<FQueued> Inbox;
@@ -72,5 +82,8 @@ class FLoopbackLink final : public INetLink {
   int32 UnreliableDropped = 0;
   uint64 BytesSent = 0;
   uint64 PacketsSent = 0;
+  uint64 InboxBytes = 0;
+  std::size_t MaxPacketSize = 0;
+  int32 OversizedDropped = 0;
   bool bOpen = true;
 };

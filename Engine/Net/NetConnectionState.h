@@ -40,7 +40,25 @@ struct FActorChannelState {
   }
 };
 
+// Input refused from this peer: warnings are rate-limited, and too many refusals in one
+// window close the connection.
+struct FNetRefusalState {
+  double WindowStart = -1.0;
+  int32 InWindow = 0;
+  double LastWarning = -1.0;
+  int32 Suppressed = 0;
+};
+
 struct FNetConnectionState {
+  FNetRefusalState Refusals;
+  // When the link was accepted and when the peer last sent anything (the driver's clock).
+  double OpenedTime = 0.0;
+  double LastReceiveTime = 0.0;
+  double LastSendTime = 0.0;
+  // Server: the number this connection's login must carry (0: no Hello yet).
+  uint64 Challenge = 0;
+  // Parts of a split reliable packet received so far.
+  TArray<uint8> Reassembly;
   TMap<FNetworkGUID, FActorChannelState> ActorChannels;
   // Every object id this peer can resolve (actors and their sub-objects that are open).
   TSet<FNetworkGUID> KnownGUIDs;

@@ -1,5 +1,8 @@
 #include "Net/NetDriver.h"
 
+#include <chrono>
+#include <random>
+
 #include "Net/NetConnection.h"
 #include "Net/NetDriverInternals.h"
 #include "Object/ObjectArray.h"
@@ -20,11 +23,58 @@ TArray<std::pair<FWeakObjectPtr, TWeakObjectPtr<UNetDriver>>>& DriverRegistry() 
 }
 }  // namespace
 
-FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver) {
+FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver), Random(std::random_device{}()) {
   DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
 }
 
 FNetDriverInternals::~FNetDriverInternals() { FUObjectArray::Get().RemoveDeletionListener(DeletionListener); }
+
+FString FNetDriverInternals::Describe(const UNetConnection* Connection) const {
+  if (!Connection) return "no connection";
+  FString Text = FString::Printf("connection %s", *Connection->GetName());
+  const FString Player = FindOptionValue(Connection->GetRequestOptions(), "Name");
+  if (!Player.empty()) Text += FString::Printf(" (player \"%s\")", *EscapePeerText(Player));
+  return Text;
+}
+
+void FNetDriverInternals::RefuseInput(UNetConnection* Connection, const FString& What) {
+  if (!Connection || Connection->IsClosed()) return;
+  const FNetDriverSettings& Settings = Driver->GetSettings();
+  FNetRefusalState& Refusals = Connection->GetState().Refusals;
+  const double Now = Driver->GetClockSeconds();
+  if (Refusals.WindowStart < 0.0 || Now - Refusals.WindowStart >= Settings.RefusalWindowSeconds) {
+    Refusals.WindowStart = Now;
+    Refusals.InWindow = 0;
+  }
+  ++Refusals.InWindow;
+  if (Refusals.LastWarning < 0.0 || Now - Refusals.LastWarning >= Settings.RefusalWindowSeconds) {
+    const FString Suppressed =
+        Refusals.Suppressed > 0 ? FString::Printf(" (%d more refused since the last warning)", Refusals.Suppressed) : FString();
+    UE_LOG(LogNet, Warning, "Refused input from %s: %s%s", *Describe(Connection), *What, *Suppressed);
+    Refusals.LastWarning = Now;
+    Refusals.Suppressed = 0;
+  } else {
+    ++Refusals.Suppressed;
+  }
+  if (Refusals.InWindow > Settings.MaxRefusalsPerWindow) CloseForFault(Connection, "Too much refused input.");
+}
+
+void FNetDriverInternals::CloseForFault(UNetConnection* Connection, const FString& Reason) {
+  if (!Connection || Connection->IsClosed()) return;
+  UE_LOG(LogNet, Warning, "Closing %s: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
+  if (Driver->IsServer() && Connection->GetConnectionState() == ENetConnectionState::Open) Driver->NotifyLogout(Connection);
+  SendDisconnect(Connection, Reason);
+}
+
+void FNetDriverInternals::SendDisconnect(UNetConnection* Connection, const FString& Reason) {
+  FNetConnectionState& State = Connection->GetState();
+  // What was queued still goes first; the reason is the last thing the peer reads.
+  WriteMessageType(State.Reliable, ENetMessage::Disconnect);
+  FString Copy = Reason;
+  State.Reliable << Copy;
+  SendPending(Connection, /*bCheckBacklog=*/false);
+  Connection->Close();
+}
 
 void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
   const FWeakObjectPtr Key(Object);
@@ -105,21 +155,24 @@ bool UNetDriver::InitConnect(UWorld* InWorld, std::shared_ptr<INetLink> Link, co
   bIsServer = false;
   InWorld->SetNetMode(NM_Client);
   ServerConnection = CreateConnection(std::move(Link));
+  // The options go with the login, once the server's challenge came back.
+  Internals->JoinOptions = Options;
   FBitWriter& Out = ServerConnection->GetState().Reliable;
   WriteMessageType(Out, ENetMessage::Hello);
   uint32 Version = ProtocolVersion;
-  FString OptionsCopy = Options;
-  Out << Version << OptionsCopy;
+  Out << Version;
+  ServerConnection->GetState().LastReceiveTime = GetClockSeconds();
   AttachToWorld();
   return true;
 }
 
 void UNetDriver::Shutdown() {
   for (UNetConnection* Connection : ClientConnections) {
+    if (Connection->IsClosed()) continue;
     NotifyLogout(Connection);
-    Connection->Close();
+    Internals->SendDisconnect(Connection, "The server shut down.");
   }
-  if (ServerConnection) ServerConnection->Close();
+  if (ServerConnection && !ServerConnection->IsClosed()) Internals->SendDisconnect(ServerConnection, "The client left.");
   DetachFromWorld();
 }
 
@@ -154,6 +207,13 @@ void UNetDriver::DetachFromWorld() {
 }
 
 UWorld* UNetDriver::GetWorld() const { return World.Get(); }
+
+void UNetDriver::SetClock(std::function<double()> InClock) { Clock = std::move(InClock); }
+
+double UNetDriver::GetClockSeconds() const {
+  if (Clock) return Clock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 UNetConnection* UNetDriver::GetServerConnection() const { return ServerConnection; }
 
@@ -193,6 +253,40 @@ void UNetDriver::FlushNetDormancy(AActor* Actor) {
   Info.bForceUpdate = true;
 }
 namespace QD::Net {
+FString EscapePeerText(const FString& Text, std::size_t MaxLength) {
+  FString Out;
+  std::size_t Shown = 0;
+  for (char C : Text) {
+    if (Shown == MaxLength) {
+      Out += "...";
+      break;
+    }
+    const auto Byte = static_cast<unsigned char>(C);
+    if (Byte < 0x20 || Byte >= 0x7F || C == '\\' || C == '"') {
+      Out += FString::Printf("\\x%02X", static_cast<unsigned>(Byte));
+    } else {
+      Out.push_back(C);
+    }
+    ++Shown;
+  }
+  return Out;
+}
+
+FString FindOptionValue(const FString& Options, const char* Key) {
+  const std::string_view View(Options);
+  const std::string_view KeyView(Key);
+  std::size_t Pos = 0;
+  while (Pos < View.size()) {
+    std::size_t End = View.find('?', Pos);
+    if (End == std::string_view::npos) End = View.size();
+    const std::string_view Pair = View.substr(Pos, End - Pos);
+    const std::size_t Eq = Pair.find('=');
+    if (Eq != std::string_view::npos && QD::Ascii::Equals(Pair.substr(0, Eq), KeyView)) return FString(Pair.substr(Eq + 1));
+    Pos = End + 1;
+  }
+  return FString();
+}
+
 void ForceNetUpdate(AActor* Actor) {
   if (UNetDriver* Driver = IsValid(Actor) ? UNetDriver::FindForWorld(Actor->GetWorld()) : nullptr) {
     Driver->ForceNetUpdate(Actor);

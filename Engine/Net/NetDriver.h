@@ -47,6 +47,29 @@ class FNetDelegates {
   static FOnNetDriverEvent OnServerListening;
 };
 
+// Limits of a server driver against what peers send. Times are seconds of the driver's clock
+// (real time unless a clock is set).
+struct FNetDriverSettings {
+  // Refusals of one connection within a window before it is closed, and the window; at most
+  // one warning per connection is logged per window.
+  int32 MaxRefusalsPerWindow = 100;
+  double RefusalWindowSeconds = 1.0;
+  // A connection that has not logged in this long after it was accepted is closed; new links
+  // past this many connections waiting to log in are turned away.
+  double LoginTimeoutSeconds = 5.0;
+  int32 MaxPendingConnections = 64;
+  // The longest join options ("?Name=Ann?Id=7") a login may carry.
+  std::size_t MaxJoinOptionsLength = 1024;
+  // An open connection that has heard nothing for this long is closed; each end sends a
+  // keepalive when it has sent nothing for the interval.
+  double ConnectionTimeoutSeconds = 15.0;
+  double KeepAliveIntervalSeconds = 1.0;
+  // Bytes a peer may leave unread on its link before it is disconnected as too far behind,
+  // and the largest packet reassembled from the parts of a split one.
+  uint64 MaxQueuedBytes = 4u << 20;
+  std::size_t MaxReassembledBytes = 1u << 20;
+};
+
 struct FNetDriverStats {
   // Bytes handed to the transport during the last net send, and in total.
   uint64 BytesSentLastFlush = 0;
@@ -112,6 +135,11 @@ class UNetDriver : public UObject {
 
   const FNetDriverStats& GetStats() const { return Stats; }
 
+  FNetDriverSettings& GetSettings() { return Settings; }
+  // The clock timeouts and rate limits read, in seconds; real time unless set (tests set it).
+  void SetClock(std::function<double()> InClock);
+  double GetClockSeconds() const;
+
   // Client: the server welcomed this client and gave it its controller.
   bool HasJoined() const;
 
@@ -133,6 +161,8 @@ class UNetDriver : public UObject {
   FDelegateHandle DispatchHandle;
   FDelegateHandle FlushHandle;
   FNetDriverStats Stats;
+  FNetDriverSettings Settings;
+  std::function<double()> Clock;
   FNetLoginHandler LoginHandler;
   FNetConnectionHandler PostLoginHandler;
   FNetConnectionHandler LogoutHandler;

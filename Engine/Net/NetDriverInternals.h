@@ -4,6 +4,7 @@
 // (NetDriverReceive.cpp) and remote calls (NetDriverRemoteCalls.cpp).
 
 #include <memory>
+#include <random>
 
 #include "Core/CoreMinimal.h"
 #include "Net/BitArchive.h"
@@ -73,6 +74,15 @@ AActor* TopOwner(const AActor* Actor);
 AActor* OwningActorOf(UObject* Object);
 FString ClassPathOf(const UClass* Class);
 UClass* ResolveClassPath(const FString& Path);
+// Peer text fit for a log line: control and non-ASCII bytes escaped, cut after MaxLength.
+FString EscapePeerText(const FString& Text, std::size_t MaxLength = 64);
+// The value of "?Key=Value" in join options; empty when absent.
+FString FindOptionValue(const FString& Options, const char* Key);
+// The longest object path a peer may send.
+inline constexpr std::size_t MaxPeerPathLength = 4096;
+// Walks "Outer.Name:Sub" from Start (none: from the packages) without adding to the name
+// table: none when a name is empty, unknown or too long.
+UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
 }  // namespace QD::Net
 
 struct FNetDriverInternals {
@@ -93,6 +103,12 @@ struct FNetDriverInternals {
   TSet<FNetworkGUID> NetCreated;
   TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
   bool bWelcomed = false;
+  FString JoinOptions;
+  // Challenge numbers.
+  std::mt19937_64 Random;
+  // Links turned away since the last warning about them.
+  int32 RefusedLinks = 0;
+  double LastLinkRefusalWarning = -1.0;
   // Drops what the driver keeps about an object as it is deleted.
   int32 DeletionListener = 0;
 
@@ -104,6 +120,19 @@ struct FNetDriverInternals {
   void MapGUID(FNetworkGUID GUID, UObject* Object) { GUIDs.MapGUID(GUID, Object); }
   void UnmapGUID(FNetworkGUID GUID) { GUIDs.UnmapGUID(GUID); }
   void OnObjectDeleted(UObject* Object);
+
+  // The connection and its player, for log lines.
+  FString Describe(const UNetConnection* Connection) const;
+  // Input from the peer was refused: a rate-limited warning naming the connection; past the
+  // settings' threshold the connection is closed.
+  void RefuseInput(UNetConnection* Connection, const FString& What);
+  // Ends a connection for a fault of its peer, with the reason logged.
+  void CloseForFault(UNetConnection* Connection, const FString& Reason);
+  // Tells the peer why, sends what is queued and closes the connection.
+  void SendDisconnect(UNetConnection* Connection, const FString& Reason);
+  // Closes open connections that went quiet; queues keepalives on those that did.
+  void CheckTimeouts();
+  void QueueKeepAlives();
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
@@ -119,12 +148,26 @@ struct FNetDriverInternals {
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
 
+  // Takes the listener's new links, up to the cap of connections waiting to log in.
+  void AcceptLinks();
+  // Closes connections that did not log in in time.
+  void CloseSilentConnections();
+
   // ---- Both ----
   void ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet);
   void WriteRemoteCall(UNetConnection* Connection, UObject* Target, UFunction* Function, void* Parms);
   void ReceiveRemoteCall(UNetConnection* Connection, FBitReader& Ar);
-  void SendPending(UNetConnection* Connection);
+  // Hands what is queued to the link, the reliable part split to the link's packet size;
+  // a peer too far behind is disconnected.
+  void SendPending(UNetConnection* Connection, bool bCheckBacklog = true);
+  void SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes);
+  // One packet off the link: parts of a split packet wait for the rest.
+  void ReceivePacket(UNetConnection* Connection, FNetPacket& Packet);
   void HandleHello(UNetConnection* Connection, FBitReader& Ar);
+  void HandleLogin(UNetConnection* Connection, FBitReader& Ar);
+  void HandleChallenge(UNetConnection* Connection, FBitReader& Ar);
+  // Tells the client why its login failed and closes the connection.
+  void RefuseLogin(UNetConnection* Connection, const FString& Reason);
 
   // ---- Client side ----
   void ReceiveActor(FBitReader& Ar);
@@ -146,6 +189,8 @@ class FConnectionPackageMap final : public FNetPackageMap {
 
  private:
   bool Write(FBitArchive& Ar, UObject* Object);
+  // The object is an actor this connection will never be sent.
+  bool NeverSentTo(const UObject* Object) const;
 
   FNetDriverInternals& Internals;
   UNetConnection* Connection;

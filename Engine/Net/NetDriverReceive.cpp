@@ -1,3 +1,4 @@
+#include <exception>
 #include <memory>
 
 #include "Net/NetConnection.h"
@@ -67,19 +68,20 @@ struct FObjectNotifies {
 // ---- Packets -----------------------------------------------------------------------------
 
 void UNetDriver::TickDispatch(float DeltaSeconds) {
-  if (bIsServer && Listener) {
-    TArray<std::shared_ptr<INetLink>> NewLinks;
-    Listener->AcceptNewLinks(NewLinks);
-    for (auto& Link : NewLinks) ClientConnections.push_back(CreateConnection(std::move(Link)));
-  }
+  if (bIsServer && Listener) Internals->AcceptLinks();
   TArray<UNetConnection*> Connections = bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection};
   for (UNetConnection* Connection : Connections) {
     if (!Connection || Connection->IsClosed()) continue;
     TArray<FNetPacket> Packets;
     Connection->Link->Receive(Packets);
-    for (const FNetPacket& Packet : Packets) {
+    for (FNetPacket& Packet : Packets) {
       if (Connection->IsClosed()) break;
-      Internals->ProcessPacket(Connection, Packet);
+      // What a peer sends must never end the frame: a failure inside ends the connection.
+      try {
+        Internals->ReceivePacket(Connection, Packet);
+      } catch (const std::exception& Error) {
+        Internals->CloseForFault(Connection, FString::Printf("failed to read a packet: %s", Error.what()));
+      }
     }
     if (!Connection->Link->IsOpen() && !Connection->IsClosed()) {
       UE_LOG(LogNet, Log, "Connection closed by the peer.");
@@ -87,24 +89,134 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
       Connection->Close();
     }
   }
+  if (bIsServer) Internals->CloseSilentConnections();
+  Internals->CheckTimeouts();
+}
+
+void FNetDriverInternals::ReceivePacket(UNetConnection* Connection, FNetPacket& Packet) {
+  FNetConnectionState& State = Connection->GetState();
+  State.LastReceiveTime = Driver->GetClockSeconds();
+  const bool bPart = Packet.Lane == ENetLane::Reliable && !Packet.Data.empty() &&
+                     (Packet.Data[0] == static_cast<uint8>(ENetMessage::Fragment) ||
+                      Packet.Data[0] == static_cast<uint8>(ENetMessage::LastFragment));
+  if (!bPart) {
+    if (Packet.Lane == ENetLane::Reliable && !State.Reassembly.empty()) {
+      CloseForFault(Connection, "A split packet was cut short.");
+      return;
+    }
+    ProcessPacket(Connection, Packet);
+    return;
+  }
+  if (State.Reassembly.size() + Packet.Data.size() - 1 > Driver->GetSettings().MaxReassembledBytes) {
+    CloseForFault(Connection, "A split packet is too large.");
+    return;
+  }
+  State.Reassembly.insert(State.Reassembly.end(), Packet.Data.begin() + 1, Packet.Data.end());
+  if (Packet.Data[0] == static_cast<uint8>(ENetMessage::Fragment)) return;
+  FNetPacket Whole;
+  Whole.Lane = ENetLane::Reliable;
+  Whole.Data = std::move(State.Reassembly);
+  State.Reassembly.clear();
+  ProcessPacket(Connection, Whole);
+}
+
+void FNetDriverInternals::CheckTimeouts() {
+  const double Now = Driver->GetClockSeconds();
+  const double Timeout = Driver->GetSettings().ConnectionTimeoutSeconds;
+  TArray<UNetConnection*> Connections;
+  if (Driver->IsServer()) {
+    for (UNetConnection* Connection : Driver->ClientConnections) {
+      if (Connection->GetConnectionState() == ENetConnectionState::Open) Connections.push_back(Connection);
+    }
+  } else if (Driver->ServerConnection && !Driver->ServerConnection->IsClosed()) {
+    Connections.push_back(Driver->ServerConnection);
+  }
+  for (UNetConnection* Connection : Connections) {
+    if (Now - Connection->GetState().LastReceiveTime >= Timeout) CloseForFault(Connection, "The connection timed out.");
+  }
+}
+
+void FNetDriverInternals::AcceptLinks() {
+  TArray<std::shared_ptr<INetLink>> NewLinks;
+  Driver->Listener->AcceptNewLinks(NewLinks);
+  if (NewLinks.empty()) return;
+  const FNetDriverSettings& Settings = Driver->GetSettings();
+  const double Now = Driver->GetClockSeconds();
+  int32 Pending = 0;
+  for (UNetConnection* Connection : Driver->ClientConnections) {
+    if (Connection->GetConnectionState() == ENetConnectionState::Pending) ++Pending;
+  }
+  int32 Refused = 0;
+  for (auto& Link : NewLinks) {
+    if (Pending >= Settings.MaxPendingConnections) {
+      Link->Close();
+      ++Refused;
+      continue;
+    }
+    UNetConnection* Connection = Driver->CreateConnection(std::move(Link));
+    Connection->GetState().OpenedTime = Now;
+    Connection->GetState().LastReceiveTime = Now;
+    Connection->GetState().LastSendTime = Now;
+    Driver->ClientConnections.push_back(Connection);
+    ++Pending;
+  }
+  if (Refused == 0) return;
+  RefusedLinks += Refused;
+  if (LastLinkRefusalWarning < 0.0 || Now - LastLinkRefusalWarning >= Settings.RefusalWindowSeconds) {
+    UE_LOG(LogNet, Warning, "Refused %d new connections: %d are waiting to log in already.", RefusedLinks, Pending);
+    LastLinkRefusalWarning = Now;
+    RefusedLinks = 0;
+  }
+}
+
+void FNetDriverInternals::CloseSilentConnections() {
+  const FNetDriverSettings& Settings = Driver->GetSettings();
+  const double Now = Driver->GetClockSeconds();
+  for (UNetConnection* Connection : Driver->ClientConnections) {
+    if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
+    if (Now - Connection->GetState().OpenedTime < Settings.LoginTimeoutSeconds) continue;
+    UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Describe(Connection), Settings.LoginTimeoutSeconds);
+    SendDisconnect(Connection, "The login timed out.");
+  }
 }
 
 void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet) {
   FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
+  // Names a client sends are looked up, never added.
+  Ar.SetLookUpNamesOnly(Driver->IsServer());
   while (Ar.GetBitsLeft() >= 8 && !Connection->IsClosed()) {
     uint8 Type = 0;
     Ar << Type;
     const ENetMessage Message = static_cast<ENetMessage>(Type);
     if (Message == ENetMessage::End) break;
     const bool bServer = Driver->IsServer();
-    // A peer may only send what its side sends; anything else ends the packet.
-    const bool bAllowed = bServer ? (Message == ENetMessage::Hello || Message == ENetMessage::RemoteCall)
-                                  : (Message != ENetMessage::Hello);
-    if (!bAllowed) {
-      Ar.SetError();
-      break;
+    // A peer may only send what its side sends (a client that has not logged in only its
+    // login); anything else ends the packet.
+    bool bAllowed = false;
+    switch (Message) {
+      case ENetMessage::Hello:
+      case ENetMessage::Login:
+        bAllowed = bServer;
+        break;
+      case ENetMessage::RemoteCall:
+        bAllowed = !bServer || Connection->GetConnectionState() == ENetConnectionState::Open;
+        break;
+      case ENetMessage::KeepAlive:
+      case ENetMessage::Disconnect:
+        bAllowed = true;
+        break;
+      case ENetMessage::Welcome:
+      case ENetMessage::Refused:
+      case ENetMessage::Actor:
+      case ENetMessage::DestroyActor:
+      case ENetMessage::CloseActor:
+      case ENetMessage::Challenge:
+        bAllowed = !bServer;
+        break;
+      default:
+        break;
     }
-    if (bServer && Message != ENetMessage::Hello && Connection->GetConnectionState() != ENetConnectionState::Open) {
+    if (!bAllowed) {
       Ar.SetError();
       break;
     }
@@ -112,6 +224,27 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
       case ENetMessage::Hello:
         HandleHello(Connection, Ar);
         break;
+      case ENetMessage::Login:
+        HandleLogin(Connection, Ar);
+        break;
+      case ENetMessage::Challenge:
+        HandleChallenge(Connection, Ar);
+        break;
+      case ENetMessage::KeepAlive:
+        break;
+      case ENetMessage::Disconnect: {
+        FString Reason;
+        Ar << Reason;
+        if (Ar.IsError()) break;
+        if (bServer) {
+          UE_LOG(LogNet, Log, "%s disconnected: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
+          if (Connection->GetConnectionState() == ENetConnectionState::Open) Driver->NotifyLogout(Connection);
+        } else {
+          UE_LOG(LogNet, Warning, "The server closed the connection: %s", *EscapePeerText(Reason, 256));
+        }
+        Connection->Close();
+        break;
+      }
       case ENetMessage::Welcome:
         bWelcomed = true;
         Connection->State = ENetConnectionState::Open;
@@ -136,33 +269,79 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         ReceiveRemoteCall(Connection, Ar);
         break;
       case ENetMessage::End:
+      case ENetMessage::Fragment:
+      case ENetMessage::LastFragment:
         break;
     }
     if (Ar.IsError()) break;
   }
   if (Ar.IsError()) {
     ++Driver->Stats.MalformedPackets;
-    UE_LOG(LogNet, Warning, "Dropped the rest of a malformed packet.");
+    RefuseInput(Connection, "dropped the rest of a malformed packet.");
   }
 }
 
 void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar) {
   uint32 Version = 0;
-  FString Options;
-  Ar << Version << Options;
+  Ar << Version;
   if (Ar.IsError()) return;
-  if (Connection->GetConnectionState() != ENetConnectionState::Pending) return;
-  FBitWriter& Out = Connection->GetState().Reliable;
-  auto Refuse = [&](const FString& Reason) {
-    UE_LOG(LogNet, Warning, "Refused a login: %s", *Reason);
-    WriteMessageType(Out, ENetMessage::Refused);
-    FString Copy = Reason;
-    Out << Copy;
-    SendPending(Connection);
-    Connection->Close();
-  };
+  FNetConnectionState& State = Connection->GetState();
+  if (Connection->GetConnectionState() != ENetConnectionState::Pending || State.Challenge != 0) {
+    RefuseInput(Connection, "a second Hello.");
+    return;
+  }
   if (Version != ProtocolVersion) {
-    Refuse("The client speaks another protocol version.");
+    RefuseLogin(Connection, "The client speaks another protocol version.");
+    return;
+  }
+  // The login must carry this number back: a peer that cannot read the server's replies (a
+  // forged source address) never logs in.
+  State.Challenge = Random() | 1;
+  WriteMessageType(State.Reliable, ENetMessage::Challenge);
+  uint64 Challenge = State.Challenge;
+  State.Reliable.SerializeIntPacked64(Challenge);
+}
+
+void FNetDriverInternals::HandleChallenge(UNetConnection* Connection, FBitReader& Ar) {
+  uint64 Challenge = 0;
+  Ar.SerializeIntPacked64(Challenge);
+  if (Ar.IsError()) return;
+  FBitWriter& Out = Connection->GetState().Reliable;
+  WriteMessageType(Out, ENetMessage::Login);
+  FString Options = JoinOptions;
+  Out.SerializeIntPacked64(Challenge);
+  Out << Options;
+}
+
+void FNetDriverInternals::RefuseLogin(UNetConnection* Connection, const FString& Reason) {
+  UE_LOG(LogNet, Warning, "Refused a login from %s: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
+  FBitWriter& Out = Connection->GetState().Reliable;
+  WriteMessageType(Out, ENetMessage::Refused);
+  FString Copy = Reason;
+  Out << Copy;
+  SendPending(Connection, /*bCheckBacklog=*/false);
+  Connection->Close();
+}
+
+void FNetDriverInternals::HandleLogin(UNetConnection* Connection, FBitReader& Ar) {
+  uint64 Challenge = 0;
+  FString Options;
+  Ar.SerializeIntPacked64(Challenge);
+  Ar << Options;
+  if (Ar.IsError()) return;
+  if (Connection->GetConnectionState() != ENetConnectionState::Pending) {
+    RefuseInput(Connection, "a second login.");
+    return;
+  }
+  FBitWriter& Out = Connection->GetState().Reliable;
+  auto Refuse = [&](const FString& Reason) { RefuseLogin(Connection, Reason); };
+  const uint64 Expected = Connection->GetState().Challenge;
+  if (Expected == 0 || Challenge != Expected) {
+    Refuse("The login does not answer the server's challenge.");
+    return;
+  }
+  if (Options.size() > Driver->GetSettings().MaxJoinOptionsLength) {
+    Refuse("The join options are too long.");
     return;
   }
   Connection->RequestOptions = Options;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Net/NetDriverInternals.h"
@@ -7,6 +9,12 @@
 #include "World/Actor.h"
 
 using namespace QD::Net;
+
+namespace {
+// Memory the arguments of one call may take, per byte of the packet that carried it.
+constexpr int64 MaxArgumentBytesPerPacketByte = 64;
+constexpr int64 MinArgumentAllowanceBytes = 64;
+}  // namespace
 
 // ---- Remote calls --------------------------------------------------------------------------
 
@@ -80,7 +88,7 @@ void FNetDriverInternals::ReceiveRemoteCall(UNetConnection* Connection, FBitRead
   const bool bServer = Driver->IsServer();
   auto Reject = [&](const char* Why) {
     ++Driver->Stats.RejectedRemoteCalls;
-    UE_LOG(LogNet, Warning, "Refused remote call %s: %s", *Name.ToString(), Why);
+    RefuseInput(Connection, FString::Printf("remote call %s: %s", *EscapePeerText(Name.ToString()), Why));
   };
   if (bServer && !Connection->GetState().KnownGUIDs.contains(GUID)) {
     Reject("the connection does not have the object.");
@@ -102,19 +110,27 @@ void FNetDriverInternals::ReceiveRemoteCall(UNetConnection* Connection, FBitRead
   if (bServer) {
     AActor* Owner = OwningActorOf(Target);
     if (!Owner || !Connection->OwnsActor(Owner)) {
-      UE_LOG(LogNet, Warning, "Refused remote call %s on %s: the sending connection does not own it.",
-             *Name.ToString(), *Target->GetName());
       ++Driver->Stats.RejectedRemoteCalls;
+      RefuseInput(Connection, FString::Printf("remote call %s on %s: the sending connection does not own it.",
+                                              *Name.ToString(), *Target->GetName()));
       return;
     }
   }
   QD::Net::FParmsBlock Parms(Function);
   FBitReader Args(ArgsBits.GetData(), ArgsBits.GetNumBits());
+  Args.SetLookUpNamesOnly(Ar.LooksUpNamesOnly());
   FConnectionPackageMap Map(*this, Connection);
   FNetSerializeContext Ctx{&Map};
+  // What the arguments may take in memory: a fixed multiple of the packet they came in.
+  Ctx.MemoryLeft = MaxArgumentBytesPerPacketByte * std::max<int64>(Ar.GetNumBits() / 8, MinArgumentAllowanceBytes);
   FNetPropertySerializer::ReadParms(Args, Function, Parms.Get(), Ctx);
   if (Args.IsError()) {
     Reject("its arguments are malformed.");
+    return;
+  }
+  // The writer's block holds exactly the arguments; anything left over is not a call we wrote.
+  if (Args.GetBitsLeft() != 0) {
+    Reject("its argument block does not match the function.");
     return;
   }
   Function->Invoke(Target, Parms.Get());

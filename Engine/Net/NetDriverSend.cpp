@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -91,6 +92,7 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
     if (C) BytesBefore += C->GetBytesSent();
   }
   if (bIsServer) Internals->ReplicateActors(DeltaSeconds);
+  Internals->QueueKeepAlives();
   uint64 BytesAfter = 0;
   for (UNetConnection* C : bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection}) {
     if (!C) continue;
@@ -106,19 +108,68 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   });
 }
 
-void FNetDriverInternals::SendPending(UNetConnection* Connection) {
+void FNetDriverInternals::SendPending(UNetConnection* Connection, bool bCheckBacklog) {
   FNetConnectionState& State = Connection->GetState();
+  INetLink& Link = *Connection->Link;
+  bool bSent = false;
   // Reliable traffic first: an unreliable call may name an actor this packet opens.
   if (State.Reliable.GetNumBits() > 0) {
     TArray<uint8> Bytes = State.Reliable.GetBuffer();
     State.Reliable.Reset();
-    Connection->Link->Send(ENetLane::Reliable, std::move(Bytes));
+    if (bCheckBacklog && Link.GetQueuedBytes() + Bytes.size() > Driver->GetSettings().MaxQueuedBytes) {
+      CloseForFault(Connection, "The peer fell too far behind.");
+      return;
+    }
+    SendReliable(Connection, std::move(Bytes));
+    bSent = true;
   }
+  const std::size_t MaxSize = Link.GetMaxPacketSize();
   for (FBitWriter& Call : State.Unreliable) {
+    // An unreliable call may be lost; one too large for the link is.
+    if (MaxSize > 0 && static_cast<std::size_t>(Call.GetNumBytes()) > MaxSize) continue;
     TArray<uint8> Bytes = Call.GetBuffer();
-    Connection->Link->Send(ENetLane::Unreliable, std::move(Bytes));
+    Link.Send(ENetLane::Unreliable, std::move(Bytes));
+    bSent = true;
   }
   State.Unreliable.clear();
+  if (bSent) State.LastSendTime = Driver->GetClockSeconds();
+}
+
+void FNetDriverInternals::SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes) {
+  INetLink& Link = *Connection->Link;
+  const std::size_t MaxSize = Link.GetMaxPacketSize();
+  if (MaxSize < 2 || Bytes.size() <= MaxSize) {
+    Link.Send(ENetLane::Reliable, std::move(Bytes));
+    return;
+  }
+  // Parts of MaxSize bytes, each led by its kind; the reliable lane keeps them in order.
+  const std::size_t PartSize = MaxSize - 1;
+  for (std::size_t Offset = 0; Offset < Bytes.size(); Offset += PartSize) {
+    const std::size_t End = std::min(Bytes.size(), Offset + PartSize);
+    TArray<uint8> Part;
+    Part.reserve(End - Offset + 1);
+    Part.push_back(static_cast<uint8>(End == Bytes.size() ? ENetMessage::LastFragment : ENetMessage::Fragment));
+    Part.insert(Part.end(), Bytes.begin() + static_cast<std::ptrdiff_t>(Offset), Bytes.begin() + static_cast<std::ptrdiff_t>(End));
+    Link.Send(ENetLane::Reliable, std::move(Part));
+  }
+}
+
+void FNetDriverInternals::QueueKeepAlives() {
+  const double Now = Driver->GetClockSeconds();
+  const double Interval = Driver->GetSettings().KeepAliveIntervalSeconds;
+  auto Check = [&](UNetConnection* Connection) {
+    if (!Connection || Connection->IsClosed()) return;
+    FNetConnectionState& State = Connection->GetState();
+    if (State.Reliable.GetNumBits() > 0 || !State.Unreliable.empty() || Now - State.LastSendTime < Interval) return;
+    WriteMessageType(State.Reliable, ENetMessage::KeepAlive);
+  };
+  if (Driver->IsServer()) {
+    for (UNetConnection* Connection : Driver->ClientConnections) {
+      if (Connection->GetConnectionState() == ENetConnectionState::Open) Check(Connection);
+    }
+  } else {
+    Check(Driver->ServerConnection);
+  }
 }
 
 bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {

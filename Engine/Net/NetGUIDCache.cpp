@@ -5,6 +5,7 @@
 #include "Object/UObjectGlobals.h"
 #include "World/ActorComponent.h"
 #include "World/Actor.h"
+#include "World/Level.h"
 #include "World/World.h"
 
 using namespace QD::Net;
@@ -75,32 +76,47 @@ FString ClassPathOf(const UClass* Class) { return Class->GetScriptPath(); }
 
 UClass* ResolveClassPath(const FString& Path) {
   if (UClass* Class = FindClassByPath(Path)) return Class;
-  return Cast<UClass>(StaticFindObject(UClass::StaticClass(), nullptr, Path));
+  return Cast<UClass>(FindObjectByPathNoAdd(nullptr, Path));
+}
+
+UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path) {
+  if (Path.empty() || Path.size() > MaxPeerPathLength) return nullptr;
+  UObject* Current = Start;
+  std::size_t Begin = 0;
+  while (Begin <= Path.size()) {
+    std::size_t End = Path.find_first_of(".:", Begin);
+    if (End == std::string::npos) End = Path.size();
+    if (End == Begin || End - Begin > FBitArchive::MaxNameLength) return nullptr;
+    const FName Name(std::string_view(Path).substr(Begin, End - Begin), FNAME_Find);
+    if (Name.IsNone()) return nullptr;
+    Current = StaticFindObjectFast(nullptr, Current, Name);
+    if (!Current) return nullptr;
+    Begin = End + 1;
+  }
+  return Current;
 }
 
 }  // namespace QD::Net
 
 namespace {
 
-// "PersistentLevel.Actor.Component": resolved from the world down, one name at a time.
-UObject* ResolveWorldPath(UWorld* World, const FString& Path) {
-  UObject* Current = World;
-  FString Segment;
-  auto Step = [&]() {
-    if (!Current || Segment.empty()) return;
-    Current = StaticFindObjectFast(UObject::StaticClass(), Current, FName(Segment));
-    Segment.clear();
-  };
-  for (char C : Path) {
-    if (C == '.' || C == ':') {
-      Step();
-    } else {
-      Segment.push_back(C);
-    }
+bool IsDefaultOrArchetype(const UObject* Object) {
+  for (const UObject* O = Object; O; O = O->GetOuter()) {
+    if (O->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject)) return true;
   }
-  Step();
-  return Current == World ? nullptr : Current;
+  return false;
 }
+
+// An object below a world that a peer may name by its path: its full name is stable, and so
+// is the name of every outer up to its level (a sub-object of a server-only actor is not).
+bool IsNameableBelowWorld(const UObject* Object, const UWorld* World) {
+  if (!Object->IsFullNameStableForNetworking()) return false;
+  for (const UObject* O = Object->GetOuter(); O && O != World && !Cast<ULevel>(O); O = O->GetOuter()) {
+    if (!O->IsNameStableForNetworking()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- References ------------------------------------------------------------------------------
@@ -130,10 +146,11 @@ bool FConnectionPackageMap::SerializeObject(FBitArchive& Ar, UClass* ExpectedCla
         if (!Object) Object = FindStructByPath(Path);
         if (!Object) Object = FindEnumByPath(Path);
       }
-      if (!Object) Object = StaticFindObject(UObject::StaticClass(), nullptr, Path);
-      // Only what a writer names this way: objects outside every world that are not transient.
+      if (!Object) Object = FindObjectByPathNoAdd(nullptr, Path);
+      // Only what a writer names this way: objects outside every world that are not transient,
+      // and never a class default or an archetype.
       if (Object && (Object->GetTypedOuter<UWorld>() || Object->HasAnyFlags(RF_Transient) ||
-                     Object->GetOutermost() == GetTransientPackage())) {
+                     Object->GetOutermost() == GetTransientPackage() || IsDefaultOrArchetype(Object))) {
         Object = nullptr;
       }
       return Object != nullptr;
@@ -142,10 +159,12 @@ bool FConnectionPackageMap::SerializeObject(FBitArchive& Ar, UClass* ExpectedCla
       FString Path;
       Ar << Path;
       if (Ar.IsError()) return false;
-      Object = ResolveWorldPath(Internals.World(), Path);
+      UWorld* World = Internals.World();
+      Object = World ? FindObjectByPathNoAdd(World, Path) : nullptr;
       // A path names only objects that exist under that name on every machine; anything else
-      // (the server's game mode, say) must not be reachable from what a peer writes.
-      if (Object && !Object->IsFullNameStableForNetworking()) Object = nullptr;
+      // (the server's game mode, say, or what it holds) must not be reachable from what a peer
+      // writes.
+      if (Object && (!IsNameableBelowWorld(Object, World) || IsDefaultOrArchetype(Object))) Object = nullptr;
       return Object != nullptr;
     }
     case ERefKind::Max:
@@ -171,7 +190,7 @@ bool FConnectionPackageMap::Write(FBitArchive& Ar, UObject* Object) {
       return true;
     }
     WriteKind(ERefKind::None);
-    return false;
+    return NeverSentTo(Object);
   }
   UWorld* World = Object->GetTypedOuter<UWorld>();
   if (!World && !Object->HasAnyFlags(RF_Transient) && Object->GetOutermost() != GetTransientPackage()) {
@@ -189,5 +208,16 @@ bool FConnectionPackageMap::Write(FBitArchive& Ar, UObject* Object) {
   }
   WriteKind(ERefKind::None);
   // A replicated actor that is not open on this connection yet resolves later.
-  return !(Cast<AActor>(Object) && Cast<AActor>(Object)->GetIsReplicated());
+  const auto* Actor = Cast<AActor>(Object);
+  return !Actor || !Actor->GetIsReplicated() || NeverSentTo(Actor);
+}
+
+bool FConnectionPackageMap::NeverSentTo(const UObject* Object) const {
+  // Another player's controller: none is final, not a value to send again.
+  const auto* Actor = Cast<AActor>(Object);
+  if (!Actor || !Internals.Driver->IsServer() || !Actor->bOnlyRelevantToOwner || Actor->bAlwaysRelevant) return false;
+  for (const UNetConnection* Other : Internals.Driver->ClientConnections) {
+    if (Other != Connection && !Other->IsClosed() && Other->GetOwningActor() == Actor) return true;
+  }
+  return false;
 }

@@ -9,15 +9,25 @@
 
 namespace {
 
-// A count read from a peer may not promise more elements than the data could hold.
-bool ReadCount(FBitReader& Ar, uint32& Count) {
+// A count read from a peer may not promise more elements than the data left could hold.
+bool ReadCount(FBitReader& Ar, uint32& Count, int64 MinBitsPerElement) {
   Ar.SerializeIntPacked(Count);
   if (Ar.IsError()) return false;
-  if (static_cast<int64>(Count) > Ar.GetBitsLeft() + 64) {
+  if (static_cast<uint64>(Count) > static_cast<uint64>(Ar.GetBitsLeft() / MinBitsPerElement)) {
     Ar.SetError();
     Count = 0;
     return false;
   }
+  return true;
+}
+
+// Containers grow as they are read; each element is charged to the read's memory allowance.
+bool ChargeMemory(FBitReader& Ar, FNetSerializeContext& Ctx, int64 Bytes) {
+  if (Bytes > Ctx.MemoryLeft) {
+    Ar.SetError();
+    return false;
+  }
+  Ctx.MemoryLeft -= Bytes;
   return true;
 }
 
@@ -67,6 +77,26 @@ const TArray<FProperty*>& FNetPropertySerializer::GetNetStructProperties(const U
     if (!P->HasAnyPropertyFlags(CPF_RepSkip)) Props.push_back(P);
   }
   return Cache.insert_or_assign(Struct, std::move(Props)).first.value();
+}
+
+int64 FNetPropertySerializer::GetMinEncodedBits(const FProperty* Property) {
+  int64 Bits = 1;
+  if (const auto* Enum = CastField<FEnumProperty>(Property)) Property = Enum->GetUnderlyingProperty();
+  if (const auto* Numeric = CastField<FNumericProperty>(Property)) {
+    // Raw floats and bytes; packed integers take at least a byte.
+    Bits = Numeric->IsFloatingPoint() ? static_cast<int64>(Numeric->GetElementSize()) * 8 : 8;
+  } else if (CastField<FStrProperty>(Property) || CastField<FNameProperty>(Property) ||
+             CastField<FArrayProperty>(Property) || CastField<FSetProperty>(Property) ||
+             CastField<FMapProperty>(Property)) {
+    Bits = 8;  // a packed length or count
+  } else if (const auto* Struct = CastField<FStructProperty>(Property)) {
+    if (!QD::Net::FindNetSerializer(Struct->Struct)) {
+      int64 Sum = 0;
+      for (const FProperty* P : GetNetStructProperties(Struct->Struct)) Sum += GetMinEncodedBits(P) * P->ArrayDim;
+      Bits = Sum;
+    }
+  }
+  return Bits > 0 ? Bits : 1;
 }
 
 void FNetPropertySerializer::SerializeStruct(FBitArchive& Ar, const UScriptStruct* Struct, void* Value,
@@ -223,28 +253,33 @@ struct FNetValueReader {
   }
   void operator()(const FArrayProperty* Array) const {
     uint32 Count = 0;
-    if (!ReadCount(Ar, Count)) return;
+    if (!ReadCount(Ar, Count, GetMinEncodedBits(Array->Inner))) return;
     FScriptArrayHelper Helper(Array, Value);
-    Helper.Resize(static_cast<int32>(Count));
+    // Elements already there are read over in place; the array grows one read element at a time.
+    if (Helper.Num() > static_cast<int32>(Count)) Helper.Resize(static_cast<int32>(Count));
     for (int32 I = 0; I < static_cast<int32>(Count) && !Ar.IsError(); ++I) {
+      if (!ChargeMemory(Ar, Ctx, Array->Inner->GetElementSize())) return;
+      if (I >= Helper.Num()) Helper.Resize(I + 1);
       FNetPropertySerializer::ReadValue(Ar, Array->Inner, Helper.GetRawPtr(I), Ctx);
     }
   }
   void operator()(const FSetProperty* Set) const {
     uint32 Count = 0;
-    if (!ReadCount(Ar, Count)) return;
+    if (!ReadCount(Ar, Count, GetMinEncodedBits(Set->ElementProp))) return;
     FScriptSetHelper Helper(Set, Value);
     Helper.EmptyElements();
     for (uint32 I = 0; I < Count && !Ar.IsError(); ++I) {
+      if (!ChargeMemory(Ar, Ctx, Set->ElementProp->GetElementSize())) return;
       Helper.AddElement([&](void* Element) { FNetPropertySerializer::ReadValue(Ar, Set->ElementProp, Element, Ctx); });
     }
   }
   void operator()(const FMapProperty* Map) const {
     uint32 Count = 0;
-    if (!ReadCount(Ar, Count)) return;
+    if (!ReadCount(Ar, Count, GetMinEncodedBits(Map->KeyProp) + GetMinEncodedBits(Map->ValueProp))) return;
     FScriptMapHelper Helper(Map, Value);
     Helper.EmptyValues();
     for (uint32 I = 0; I < Count && !Ar.IsError(); ++I) {
+      if (!ChargeMemory(Ar, Ctx, Map->KeyProp->GetElementSize() + Map->ValueProp->GetElementSize())) return;
       Helper.AddPair([&](void* Key, void* Val) {
         FNetPropertySerializer::ReadValue(Ar, Map->KeyProp, Key, Ctx);
         FNetPropertySerializer::ReadValue(Ar, Map->ValueProp, Val, Ctx);

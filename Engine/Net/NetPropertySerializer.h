@@ -16,6 +16,8 @@ struct FNetSerializeContext {
   FNetPackageMap* Map = nullptr;
   // Set when a written object reference could not be named to the peer yet.
   bool bHasUnmapped = false;
+  // Reading: bytes that containers may still grow by; past it the read fails.
+  int64 MemoryLeft = INT64_MAX;
 };
 
 class FNetPropertySerializer {
@@ -32,6 +34,9 @@ class FNetPropertySerializer {
   // The parameters a remote call carries: every parameter except the return value.
   static void WriteParms(FBitWriter& Ar, const UFunction* Function, const void* Parms, FNetSerializeContext& Ctx);
   static void ReadParms(FBitReader& Ar, const UFunction* Function, void* Parms, FNetSerializeContext& Ctx);
+
+  // The fewest bits one value of the property can take on the wire (at least one).
+  static int64 GetMinEncodedBits(const FProperty* Property);
 
   // The properties of a struct that travel: all but those marked not replicated (CPF_RepSkip).
   static const TArray<FProperty*>& GetNetStructProperties(const UScriptStruct* Struct);

@@ -26,6 +26,11 @@ class INetLink {
   // Bytes this end has sent since it opened, and in how many packets.
   virtual uint64 GetBytesSent() const = 0;
   virtual uint64 GetPacketsSent() const = 0;
+  // The largest packet the link carries (0: no limit); the driver splits reliable traffic to
+  // fit it.
+  virtual std::size_t GetMaxPacketSize() const { return 0; }
+  // Bytes sent that the peer has not taken yet: how far behind it is.
+  virtual uint64 GetQueuedBytes() const { return 0; }
 };
 
 class INetListener {

@@ -16,7 +16,8 @@ void WriteBlock(FBitWriter& Ar, const FBitWriter& Block) {
 bool ReadBlock(FBitReader& Ar, FBitWriter& OutBlock) {
   uint64 Bits = 0;
   Ar.SerializeIntPacked64(Bits);
-  if (Ar.IsError() || static_cast<int64>(Bits) > Ar.GetBitsLeft()) {
+  // Unsigned: a length of 2^63 or more is not a negative (empty) block.
+  if (Ar.IsError() || Bits > static_cast<uint64>(Ar.GetBitsLeft())) {
     Ar.SetError();
     return false;
   }

@@ -17,8 +17,15 @@ enum class ENetMessage : uint8 {
   DestroyActor = 5,  // server: the actor was destroyed
   CloseActor = 6,    // server: the actor is no longer relevant to this client
   RemoteCall = 7,    // either way: a net function call
+  Challenge = 8,     // server: answer a Hello with this number to log in
+  Login = 9,         // client: the challenge's number and the join options
+  KeepAlive = 10,    // either way: nothing to say, still here
+  Disconnect = 11,   // either way: closing, with the reason
+  // Reliable packets split to fit the link: every part but the last, and the last.
+  Fragment = 12,
+  LastFragment = 13,
 };
-inline constexpr uint32 ProtocolVersion = 1;
+inline constexpr uint32 ProtocolVersion = 2;
 
 // Object kinds of a reference on the wire.
 enum class ERefKind : uint32 { None = 0, NetGUID = 1, AbsolutePath = 2, WorldPath = 3, Max = 4 };

@@ -84,6 +84,9 @@ class TObjectPtr {
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(const TObjectPtr& Other) const { return Get() == Other.Get(); }
   bool operator==(const T* Other) const { return Get() == Other; }
+  // The exact match, so a comparison with a plain pointer is not ambiguous with the reversed
+  // comparison through the converting constructor.
+  bool operator==(T* Other) const { return Get() == Other; }
   bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
  private:

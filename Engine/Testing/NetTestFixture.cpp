@@ -157,6 +157,11 @@ std::shared_ptr<FLoopbackLink> FNetTestFixture::GetClientEnd(int32 ClientIndex) 
   return IsValidIndex(Clients, ClientIndex) && Network ? Network->GetClientEnd(Clients[ClientIndex]->LinkIndex) : nullptr;
 }
 
+std::shared_ptr<FLoopbackLink> FNetTestFixture::ConnectRawLink() {
+  if (!Network) return nullptr;
+  return std::static_pointer_cast<FLoopbackLink>(Network->Connect());
+}
+
 void FNetTest::SetUp() {
   CollectGarbage();
   BaselineObjectCount = CountCollectableObjects();

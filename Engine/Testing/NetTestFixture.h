@@ -89,6 +89,10 @@ class FNetTestFixture {
   std::shared_ptr<FLoopbackLink> GetServerEnd(int32 ClientIndex) const;
   std::shared_ptr<FLoopbackLink> GetClientEnd(int32 ClientIndex) const;
 
+  // A link to the server that no client world drives: a test speaks through it by hand (its
+  // packets reach the server as from any client).
+  std::shared_ptr<FLoopbackLink> ConnectRawLink();
+
   const FNetTestOptions& GetOptions() const { return Options; }
 
  private:

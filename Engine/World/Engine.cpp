@@ -113,6 +113,11 @@ void UEngine::UpdateAverageFrameTime(float DeltaSeconds) {
 void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   if (bIsTicking) return;
   bIsTicking = true;
+  // Cleared however the frame ends, so a failed frame never leaves the engine unable to tick.
+  struct FTickingScope {
+    bool& bTicking;
+    ~FTickingScope() { bTicking = false; }
+  } TickingScope{bIsTicking};
   UpdateAverageFrameTime(DeltaSeconds);
 
   // 1. Worlds. A copy: a world's tick may create or destroy worlds.
@@ -147,7 +152,6 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   }
 
   ++GFrameCounter;
-  bIsTicking = false;
 }
 
 FWorldContext& UEngine::CreateNewWorldContext(EWorldType::Type WorldType) {

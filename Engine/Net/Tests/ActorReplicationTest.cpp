@@ -5,6 +5,7 @@
 
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Net/LoopbackTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "NetTestHelpers.h"
@@ -130,6 +131,30 @@ TEST_F(ActorReplicationTest, OwnerOnlyAndCullDistanceRelevance) {
   Far->SetActorLocation(FVector(20000, 0, 0));
   Net->Tick(2);
   EXPECT_FALSE(FarReplica.IsValid());
+}
+
+TEST_F(ActorReplicationTest, AReferenceToAControllerTheConnectionNeverGetsIsNotResentEveryFrame) {
+  Net->Tick(3);
+  const uint64 Idle = Net->GetServerEnd(1)->GetBytesSent();
+  Net->Tick(10);
+  ASSERT_EQ(Net->GetServerEnd(1)->GetBytesSent(), Idle) << "an idle server sends nothing";
+  // Owned by client 0's controller, relevant to everyone: client 1 can never resolve the owner.
+  auto* Owned = Spawn<ANetTestActor>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
+  Owned->Friend = Net->GetServerPlayerController(0);
+  Net->Tick(3);
+  ANetTestActor* Replica = Net->FindReplica(1, Owned);
+  ASSERT_NE(Replica, nullptr);
+  EXPECT_EQ(Replica->GetOwner(), nullptr);
+  const uint64 Before = Net->GetServerEnd(1)->GetBytesSent();
+  Net->Tick(10);
+  EXPECT_EQ(Net->GetServerEnd(1)->GetBytesSent(), Before) << "nothing new for client 1";
+  EXPECT_EQ(Net->FindReplica(0, Owned)->GetOwner(), Net->GetClientPlayerController(0));
+  EXPECT_EQ(Net->FindReplica(0, Owned)->Friend.Get(), Net->GetClientPlayerController(0));
+
+  // A change still arrives.
+  Owned->Health = 42;
+  Net->Tick(2);
+  EXPECT_EQ(Replica->Health, 42);
 }
 
 TEST_F(ActorReplicationTest, NetUpdateFrequencySpacesUpdates) {

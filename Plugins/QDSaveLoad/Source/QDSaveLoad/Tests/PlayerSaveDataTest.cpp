@@ -148,7 +148,8 @@ TEST_F(PlayerSaveDataTest, PlayerDataIsWrittenWithTheWorldAndComesBackOnTheNextJ
 
 TEST_F(PlayerSaveDataTest, PeerTextsStayInsideTheirFolders) {
   ServerGameState()->Session->SetSessionID("../../Outside");
-  const int32 Client = Join("?Id=../../Escape");
+  // Logins refuse such ids; the save layer keeps any id inside its folder all the same.
+  const int32 Client = Join("?Id=Escape", [&](int32 Joined) { ServerState(Joined)->SetUniqueId("../../Escape"); });
   ASSERT_NE(Client, INDEX_NONE);
   UQD_PlayerSaveComponent* ClientSaves = Net->GetClientPlayerController(Client)->GetPlayerState<ASaveTestPlayerState>()->Saves.Get();
   ASSERT_TRUE(Net->TickUntil([&] { return ClientSaves->GetLocalPlayerData() != nullptr; }));
