@@ -1,10 +1,14 @@
 // Throughput of the save document's JSON: writing and reading back a world-sized document of
 // 100,000 object records with the engine's JSON objects (ordered, case-insensitive members,
-// "%.17g" numbers), beside a plain nlohmann parse and dump of the same bytes.
+// "%.17g" numbers), beside a plain nlohmann parse and dump and a simdjson DOM parse and minify of
+// the same bytes, so each of ours reads as a ratio to theirs in one run.
 
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <string>
 
 #include "Core/CoreMinimal.h"
 #include "Core/Guid.h"
@@ -118,3 +122,31 @@ static void NlohmannDump(benchmark::State& State) {
   ReportThroughput(State);
 }
 BENCHMARK(NlohmannDump)->Unit(benchmark::kMillisecond);
+
+static void SimdjsonParse(benchmark::State& State) {
+  const simdjson::padded_string Padded(DocumentText());
+  simdjson::dom::parser Parser;
+  for (auto _ : State) {
+    simdjson::dom::element Root;
+    if (Parser.parse(Padded).get(Root) != simdjson::SUCCESS) State.SkipWithError("simdjson could not parse the document");
+    benchmark::DoNotOptimize(Root);
+  }
+  ReportThroughput(State);
+}
+BENCHMARK(SimdjsonParse)->Unit(benchmark::kMillisecond);
+
+static void SimdjsonMinify(benchmark::State& State) {
+  const simdjson::padded_string Padded(DocumentText());
+  simdjson::dom::parser Parser;
+  simdjson::dom::element Root;
+  if (Parser.parse(Padded).get(Root) != simdjson::SUCCESS) {
+    State.SkipWithError("simdjson could not parse the document");
+    return;
+  }
+  for (auto _ : State) {
+    std::string Text = simdjson::minify(Root);
+    benchmark::DoNotOptimize(Text.data());
+  }
+  ReportThroughput(State);
+}
+BENCHMARK(SimdjsonMinify)->Unit(benchmark::kMillisecond);

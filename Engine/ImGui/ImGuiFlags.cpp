@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <iterator>
+
 namespace QDImGui {
 namespace {
 struct FBitMap {

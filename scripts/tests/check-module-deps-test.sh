@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The module dependency check on a small tree: an engine area including a later area, an area
+# declaring and including a game module, and a test including modules it does not declare are
+# each reported; the same tree with those includes declared and the order kept passes.
+set -euo pipefail
+check="$(cd "$(dirname "$0")/.." && pwd)/check-module-deps"
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+cd "$root"
+mkdir -p Engine/Core Engine/World/Tests Plugins/P/Source/P/Public
+touch Engine/Core/Name.h Plugins/P/Source/P/Public/PThing.h
+printf '#include "World/Actor.h"\n' > Engine/Core/Name.cpp
+printf '#include "Core/Name.h"\n#include "PThing.h"\n' > Engine/World/Actor.h
+printf '#include "World/Actor.h"\n#include "PThing.h"\n#include <vector>\n#include "NotAModule.h"\n' > Engine/World/Tests/ActorTest.cpp
+
+graph() {  # <World deps> <WorldTests deps>
+  cat > graph.json <<JSON
+{"engine": "$root/Engine", "modules": [
+ {"name": "Core", "dir": "$root/Engine/Core", "tests": false, "deps": [], "public": ["$root/Engine"], "private": [], "files": []},
+ {"name": "World", "dir": "$root/Engine/World", "tests": false, "deps": [$1], "public": ["$root/Engine"], "private": [], "files": []},
+ {"name": "P", "dir": "$root/Plugins/P/Source/P", "tests": false, "deps": ["Core"], "public": ["$root/Plugins/P/Source/P", "$root/Plugins/P/Source/P/Public"], "private": [], "files": []},
+ {"name": "WorldTests", "dir": "$root/Engine/World/Tests", "tests": true, "deps": [$2], "public": [], "private": [], "files": []}
+]}
+JSON
+}
+
+expect() {
+  if ! grep -qF -- "$1" out.txt; then
+    echo "missing report: $1"; cat out.txt; exit 1
+  fi
+}
+
+graph '"Core", "P"' '"Core"'
+if python3 "$check" graph.json > out.txt 2>&1; then
+  echo "the check passed a tree with faults"; cat out.txt; exit 1
+fi
+expect 'Engine/Core/Name.cpp:1: "World/Actor.h" belongs to World, which comes after Core'
+expect 'World declares P, which does not come before it'
+expect 'Engine/World/Actor.h:2: the engine includes "PThing.h" of the game module P'
+expect 'ActorTest.cpp:1: "World/Actor.h" belongs to World, which WorldTests does not declare'
+expect 'ActorTest.cpp:2: "PThing.h" belongs to P, which WorldTests does not declare'
+if grep -q "NotAModule\|vector" out.txt; then
+  echo "headers outside every module were reported"; cat out.txt; exit 1
+fi
+
+# Without the faults: Core includes nothing above it, World no game module, tests declare World
+# and P (a test may use what it declares, whatever its order).
+printf '' > Engine/Core/Name.cpp
+printf '#include "Core/Name.h"\n' > Engine/World/Actor.h
+graph '"Core"' '"World", "P"'
+python3 "$check" graph.json > out.txt 2>&1 || { echo "the check failed a sound tree"; cat out.txt; exit 1; }
