@@ -7,14 +7,43 @@
 //   files already installed when one fails.
 //
 // Moves never replace an existing destination, so a previous file is always moved aside
-// before its successor goes in.
+// before its successor goes in. A snapshot over an existing folder is one atomic exchange
+// where the file system has it; without it, a process killed between the two moves leaves the
+// previous folder in the working directory, from where RecoverSaveFolder puts it back.
+//
+// Staged files and their folders reach the disk before anything is moved, and the folders
+// that received entries after the moves, so that the previous copy is deleted only once the
+// new one is durable.
+
+#include <algorithm>
+#include <atomic>
 
 #include "Core/FileManager.h"
+#include "Core/Logging.h"
 #include "Core/Paths.h"
+#include "Core/String.h"
 #include "QD_SaveBatch.h"
 
 namespace QD_SaveLoad {
 namespace {
+std::atomic<bool> GFlushSaveWrites{true};
+
+bool FlushWrite(IFileManager& FM, const FString& Path) { return !GFlushSaveWrites.load() || FM.Flush(Path); }
+
+// The first folder from below Root down to Path that is a link, or empty. Folders that do not
+// exist yet end the walk.
+FString FindLinkedFolder(IFileManager& FM, const FString& Root, const FString& Path) {
+  TArray<FString> Parts;
+  Path.RightChop(Root.Len() + 1).ParseIntoArray(Parts, "/", /*bCullEmpty=*/true);
+  FString Current = Root;
+  for (const FString& Part : Parts) {
+    Current += "/" + Part;
+    const FFileStatData Stat = FM.GetLinkStatData(Current);
+    if (!Stat.bIsValid) break;
+    if (Stat.bIsSymbolicLink) return Current;
+  }
+  return FString();
+}
 struct FStagedFile {
   FString SourcePath;    // the batch's path, for texts
   FString RelativePath;  // below the folder
@@ -28,11 +57,32 @@ FQD_SaveResult InstallSnapshot(IFileManager& FM, const FString& FolderPath, cons
   if (!FM.MakeDirectory(FPaths::GetPath(FolderPath), true)) {
     return Fail("Could not create save directory: " + FolderPath);
   }
+  const FString Parent = FPaths::GetPath(FolderPath);
   const bool bHadPrevious = FM.DirectoryExists(FolderPath);
-  if (bHadPrevious && !FM.Move(OldTree, FolderPath)) {
-    return Fail("Could not preserve previous save: " + FolderPath);
+  if (bHadPrevious) {
+    // One step: the new tree takes the folder's place, the previous one the new tree's.
+    bool bUnsupported = false;
+    if (FM.Exchange(FolderPath, NewTree, bUnsupported)) {
+      if (!FlushWrite(FM, Parent)) return Fail("Could not flush save directory: " + Parent);
+      return FQD_SaveResult{};
+    }
+    if (!bUnsupported) return Fail("Could not install save; previous slot retained: " + FolderPath);
+    if (!FM.Move(OldTree, FolderPath)) return Fail("Could not preserve previous save: " + FolderPath);
+    // The previous copy must be found in the working directory should the process die now.
+    if (!FlushWrite(FM, FPaths::GetPath(OldTree)) || !FlushWrite(FM, Parent)) {
+      if (!FM.Move(FolderPath, OldTree)) bOutKeepWorkingDirectory = true;
+      return bOutKeepWorkingDirectory ? Fail("Could not restore previous save; retained at: " + OldTree)
+                                      : Fail("Could not flush save directory: " + Parent);
+    }
   }
-  if (FM.Move(FolderPath, NewTree)) return FQD_SaveResult{};
+  if (FM.Move(FolderPath, NewTree)) {
+    if (!FlushWrite(FM, Parent)) {
+      // The new copy stands; the previous one is kept until the disk confirms it.
+      bOutKeepWorkingDirectory = bHadPrevious;
+      return Fail("Could not flush save directory: " + Parent);
+    }
+    return FQD_SaveResult{};
+  }
   if (bHadPrevious && !FM.Move(FolderPath, OldTree)) {
     // The previous save now lives only in the working directory: keep it for recovery.
     bOutKeepWorkingDirectory = true;
@@ -78,6 +128,18 @@ FQD_SaveResult InstallPerFile(IFileManager& FM, const FString& FolderPath, const
     }
     return Fail("Save replacement failed; previous files retained: " + Destination);
   }
+  // The folders that took new entries, before the previous versions go.
+  TArray<FString> Folders;
+  for (const FInstalled& Entry : Installed) {
+    const FString Folder = FPaths::GetPath(Entry.Destination);
+    if (!Contains(Folders, Folder)) Folders.push_back(Folder);
+  }
+  for (const FString& Folder : Folders) {
+    if (!FlushWrite(FM, Folder)) {
+      bOutKeepWorkingDirectory = !BackedUp.empty();
+      return Fail("Could not flush save directory: " + Folder);
+    }
+  }
   return FQD_SaveResult{};
 }
 }  // namespace
@@ -88,7 +150,7 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
 
   // 1. The destination lies inside the save root and outside the staging folder.
   if (!Batch.FolderPath.StartsWith(Batch.SaveRoot + "/", ESearchCase::IgnoreCase) ||
-      Batch.FolderPath.StartsWith(StagingRoot, ESearchCase::IgnoreCase) ||
+      FPaths::IsUnderDirectory(Batch.FolderPath, StagingRoot) ||
       Batch.FolderPath.Len() <= Batch.SaveRoot.Len() + 1) {
     return Fail("Invalid save destination: " + Batch.FolderPath);
   }
@@ -107,6 +169,11 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
 
   // A slot whose folder exists under another case is that slot.
   const FString FolderPath = ResolveExistingCase(Batch.SaveRoot, Batch.FolderPath);
+  // A link would carry the write out of the save root.
+  if (const FString Linked = FindLinkedFolder(FM, Batch.SaveRoot, FolderPath); !Linked.IsEmpty()) {
+    return Fail("Save folder is a link: " + Linked);
+  }
+  if (Batch.bSnapshot) RecoverSaveFolder(Batch.SaveRoot, FolderPath);
   const FString WorkingDirectory = StagingRoot + "/" + FGuid::NewGuid().ToString(EGuidFormats::Digits);
   const FString NewTree = WorkingDirectory + "/New";
   const FString OldTree = WorkingDirectory + "/Old";
@@ -124,6 +191,37 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
     if (!FM.MakeDirectory(FPaths::GetPath(Staged), true) ||
         !FM.SaveFile(Staged, File.Bytes->data(), static_cast<int64>(File.Bytes->size()))) {
       Result = Fail("Could not write save file: " + File.SourcePath);
+    } else if (!FlushWrite(FM, Staged)) {
+      Result = Fail("Could not flush save file: " + File.SourcePath);
+    }
+  }
+  // Every staged folder, deepest first, then the working directory that holds the new tree.
+  if (Result.bSucceeded) {
+    TArray<FString> Folders{NewTree};
+    for (const FStagedFile& File : Files) {
+      for (FString Folder = FPaths::GetPath(NewTree + "/" + File.RelativePath); Folder.Len() > NewTree.Len();
+           Folder = FPaths::GetPath(Folder)) {
+        if (!Contains(Folders, Folder)) Folders.push_back(Folder);
+      }
+    }
+    std::sort(Folders.begin(), Folders.end(), [](const FString& A, const FString& B) { return A.Len() > B.Len(); });
+    Folders.push_back(WorkingDirectory);
+    for (const FString& Folder : Folders) {
+      if (!Result.bSucceeded) break;
+      if (!FlushWrite(FM, Folder)) Result = Fail("Could not flush save working directory: " + Folder);
+    }
+  }
+  // 4b. The staging folder and the slot's parent share one file system, so that no move of
+  // the install turns into a copy.
+  if (Result.bSucceeded) {
+    const FString Parent = FPaths::GetPath(FolderPath);
+    FM.MakeDirectory(Parent, true);
+    const FFileStatData Staging = FM.GetStatData(NewTree);
+    const FFileStatData Target = FM.GetStatData(Parent);
+    if (!Staging.bIsValid || !Target.bIsValid) {
+      Result = Fail("Could not inspect save directory: " + Parent);
+    } else if (Staging.DeviceId != Target.DeviceId) {
+      Result = Fail("Save staging folder is on another file system: " + StagingRoot);
     }
   }
   // 5./6. Installation.
@@ -137,15 +235,54 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
   return Result;
 }
 
+void SetFlushSaveWrites(bool bFlush) { GFlushSaveWrites.store(bFlush); }
+
+bool ShouldFlushSaveWrites() { return GFlushSaveWrites.load(); }
+
+bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath) {
+  IFileManager& FM = IFileManager::Get();
+  if (FM.DirectoryExists(FolderPath)) return false;
+  const FString StagingRoot = SaveRoot + "/" + PendingWritesFolderName;
+  const FString Document = "/" + FPaths::GetCleanFilename(FolderPath) + ".json";
+  FString Best;
+  int64 BestTicks = 0;
+  FM.IterateDirectory(StagingRoot, [&](const char* Entry, bool bIsDirectory) {
+    if (!bIsDirectory) return true;
+    const FString Old = FString(Entry) + "/Old";
+    const FFileStatData Stat = FM.GetLinkStatData(Old + Document);
+    if (Stat.bIsValid && Stat.bIsRegularFile && !FM.GetLinkStatData(Old).bIsSymbolicLink &&
+        Stat.ModificationTime.GetTicks() >= BestTicks) {
+      Best = Old;
+      BestTicks = Stat.ModificationTime.GetTicks();
+    }
+    return true;
+  });
+  if (Best.IsEmpty() || !FM.Move(FolderPath, Best)) return false;
+  FlushWrite(FM, FPaths::GetPath(FolderPath));
+  UE_LOG(LogQD_SaveLoad, Warning, "Recovered save folder %s from %s", *EscapeForLog(FolderPath), *EscapeForLog(Best));
+  FM.DeleteDirectory(FPaths::GetPath(Best), false, true);
+  return true;
+}
+
 FQD_SaveResult CopySupportingSaveFiles(const FString& SourceFolder, const FString& TargetFolder, bool bOverwrite,
                                        const FString& ExcludedFile) {
   IFileManager& FM = IFileManager::Get();
   const FString Source = NormalizePath(SourceFolder);
   const FString Target = NormalizePath(TargetFolder);
   const FString Excluded = ExcludedFile.IsEmpty() ? FString() : NormalizePath(ExcludedFile);
-  TArray<FString> Found;
-  FM.FindFilesRecursive(Found, Source, "*.json", true, false);
-  for (const FString& File : Found) {
+  // Documents only, listed without following links: a link placed in a slot never brings a
+  // file from outside the save root along.
+  TArray<FDirectoryEntry> Found;
+  FString Unreadable;
+  if (FM.GetLinkStatData(Source).bIsSymbolicLink) return Fail("Save folder is a link: " + Source);
+  if (!FM.ListDirectoryTree(Source, Found, Unreadable)) return Fail("Could not read save folder: " + Unreadable);
+  for (const FDirectoryEntry& Entry : Found) {
+    const FString& File = Entry.Path;
+    if (Entry.Type == EDirectoryEntryType::Directory || !File.EndsWith(".json", ESearchCase::IgnoreCase)) continue;
+    if (Entry.Type != EDirectoryEntryType::File) {
+      UE_LOG(LogQD_SaveLoad, Warning, "Skipping link or special file in save folder: %s", *EscapeForLog(File));
+      continue;
+    }
     const FString Normalized = NormalizePath(File);
     if (!Excluded.IsEmpty() && QD::Ascii::Equals(Normalized, Excluded)) continue;
     FString Relative = Normalized;

@@ -1,5 +1,7 @@
 #include "QD_SaveLoadObject.h"
 
+#include "QD_SaveBatch.h"
+
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
@@ -378,6 +380,13 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
       bRead = true;
     } else {
       bRead = FFileHelper::LoadFileToString(Text, Path);
+      // A folder that an install cut short left in the working directory comes back, unless
+      // a write (which may be that install) is still under way.
+      const FString Root = QD_SaveLoad::GetSaveGamesDirectory();
+      if (!bRead && (!SaveSubsystem || (!SaveSubsystem->IsWriting() && SaveSubsystem->GetNumPendingSaves() == 0)) &&
+          QD_SaveLoad::RecoverSaveFolder(Root, QD_SaveLoad::NormalizePath(GetSaveFolderPath()))) {
+        bRead = FFileHelper::LoadFileToString(Text, GetSaveFilePath());
+      }
     }
   }
   if (!bRead) {

@@ -1,9 +1,11 @@
 #include "QD_SaveSubsystem.h"
 
 #include "Core/FileManager.h"
+#include "Core/Logging.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_SaveBatch.h"
 #include "QD_SaveLoadObject.h"
 #include "QD_SaveSettings.h"
 #include "World/Engine.h"
@@ -261,14 +263,37 @@ FQD_SaveResult UQD_SaveSubsystem::ReadSupportingFiles(const FString& SourceFolde
 
   bool bHasQueued = false;
   for (const auto& [Path, Entry] : PendingFiles) bHasQueued = bHasQueued || Path.StartsWith(Prefix, ESearchCase::IgnoreCase);
-  const bool bExists = FM.DirectoryExists(Source);
+  // Every document of the slot travels, or the save fails: a snapshot without them would
+  // replace the folder and lose them. So the folder counts as missing only when the disk says
+  // so, never when it could not be asked.
+  FFileStatData SourceStat = FM.GetLinkStatData(Source);
+  if (SourceStat.bIsMissing && !bHasQueued && !bIsWriting && PendingSaves.empty() &&
+      QD_SaveLoad::RecoverSaveFolder(QD_SaveLoad::GetSaveGamesDirectory(), Source)) {
+    SourceStat = FM.GetLinkStatData(Source);
+  }
+  if (!SourceStat.bIsValid && !SourceStat.bIsMissing) {
+    return QD_SaveLoad::MakeFailureResult("Could not read save folder: " + Source);
+  }
+  const bool bExists = SourceStat.bIsValid;
   if (!bExists && bHasQueued) {
     return QD_SaveLoad::MakeFailureResult("Supporting save directory is missing: " + Source);
   }
-
-  TArray<FString> Found;
-  if (bExists) FM.FindFilesRecursive(Found, Source, "*", /*bFiles=*/true, /*bDirectories=*/false);
-  for (const FString& File : Found) {
+  TArray<FDirectoryEntry> Found;
+  if (bExists) {
+    if (SourceStat.bIsSymbolicLink) return QD_SaveLoad::MakeFailureResult("Save folder is a link: " + Source);
+    if (!SourceStat.bIsDirectory) return QD_SaveLoad::MakeFailureResult("Could not read save folder: " + Source);
+    FString Unreadable;
+    if (!FM.ListDirectoryTree(Source, Found, Unreadable)) {
+      return QD_SaveLoad::MakeFailureResult("Could not read save folder: " + Unreadable);
+    }
+  }
+  for (const FDirectoryEntry& Entry : Found) {
+    if (Entry.Type == EDirectoryEntryType::Directory) continue;
+    const FString& File = Entry.Path;
+    if (Entry.Type != EDirectoryEntryType::File) {
+      UE_LOG(LogQD_SaveLoad, Warning, "Skipping link or special file in save folder: %s", *EscapeForLog(File));
+      continue;
+    }
     const FString Path = QD_SaveLoad::NormalizePath(File);
     if (IsExcluded(Path)) continue;
     if (!Path.StartsWith(Prefix, ESearchCase::IgnoreCase)) {

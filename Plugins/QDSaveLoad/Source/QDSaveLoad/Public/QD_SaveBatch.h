@@ -44,6 +44,16 @@ namespace QD_SaveLoad {
 // nothing but the batch and the disk; any thread.
 FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch);
 
+// Whether installs force staged files and folders to the disk (on unless turned off, which only
+// a measurement of their cost should do).
+void SetFlushSaveWrites(bool bFlush);
+bool ShouldFlushSaveWrites();
+
+// Puts a missing save folder back from the working directory that holds its previous copy (an
+// install cut short between its two moves); true when it did. Any thread, never while an
+// install of that folder runs.
+bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath);
+
 // Copies the ".json" files below SourceFolder (except ExcludedFile) to the same places below
 // TargetFolder; existing targets are kept unless bOverwrite. The first failure ends the copy.
 FQD_SaveResult CopySupportingSaveFiles(const FString& SourceFolder, const FString& TargetFolder, bool bOverwrite,

@@ -35,6 +35,11 @@ class FMoveObservingFileManager final : public IFileManager {
   int64 GetTimeStampTicks(const FString& Path) override { return Inner.GetTimeStampTicks(Path); }
   bool SetTimeStampTicks(const FString& Path, int64 Ticks) override { return Inner.SetTimeStampTicks(Path, Ticks); }
   FFileStatData GetStatData(const FString& Path) override { return Inner.GetStatData(Path); }
+  FFileStatData GetLinkStatData(const FString& Path) override { return Inner.GetLinkStatData(Path); }
+  bool Exchange(const FString& PathA, const FString& PathB, bool& bOutUnsupported) override {
+    return Inner.Exchange(PathA, PathB, bOutUnsupported);
+  }
+  bool Flush(const FString& Path) override { return Inner.Flush(Path); }
   uint32 Copy(const FString& Dest, const FString& Src, bool bReplace, bool bEvenIfReadOnly) override {
     return Inner.Copy(Dest, Src, bReplace, bEvenIfReadOnly);
   }
@@ -133,6 +138,7 @@ TEST_F(SaveInstallTest, AWorldSaveIsStagedInItsWorkingDirectoryUntilItIsInstalle
   const TArray<FString> Before = FolderContents();
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);  // a file system without atomic exchange
   Faults.FailPathsContaining(EFileManagerOp::Move, "/New");
   World1->Score = 2;
   Player->Score = 2;
@@ -160,6 +166,7 @@ TEST_F(SaveInstallTest, SnapshotsReplaceTheWholeFolder) {
 TEST_F(SaveInstallTest, AFailedSnapshotMoveKeepsOrRestoresThePreviousSlot) {
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  const auto WithoutExchange = [&] { Faults.FailAllCalls(EFileManagerOp::Exchange); };
 
   // A new slot whose one move fails: nothing is left behind.
   Faults.FailNthCall(EFileManagerOp::Move, 1);
@@ -172,6 +179,7 @@ TEST_F(SaveInstallTest, AFailedSnapshotMoveKeepsOrRestoresThePreviousSlot) {
   Install(MakeBatch("World1", {{"World1.json", "old"}, {"Keep.json", "keep"}}, true));
   Faults.ClearFaults();
   Faults.ResetCounts();
+  WithoutExchange();
   Faults.FailNthCall(EFileManagerOp::Move, 2);
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("World1", {{"World1.json", "new"}}, true));
   EXPECT_EQ(Result, (FQD_SaveResult{false, "Could not install save; previous slot retained: " + Slot("World1")}));
@@ -182,6 +190,7 @@ TEST_F(SaveInstallTest, AFailedSnapshotMoveKeepsOrRestoresThePreviousSlot) {
   // The restoring move fails too: the previous save waits in the kept working directory.
   Faults.ClearFaults();
   Faults.ResetCounts();
+  WithoutExchange();
   Faults.FailNthCall(EFileManagerOp::Move, 2);
   Faults.FailNthCall(EFileManagerOp::Move, 3);
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("World1", {{"World1.json", "new"}}, true));
