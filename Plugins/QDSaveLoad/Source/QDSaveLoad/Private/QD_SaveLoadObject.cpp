@@ -355,6 +355,7 @@ void UQD_SaveLoadObject::Load() {
   }
 
   ChangeLoadCount(World, -1);
+  bMalformedMembersReported = false;
   bLoadSucceeded = bNoFailureRecorded;
   LoadError = OperationError;
   bHasLoadCompleted = true;
@@ -399,6 +400,17 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
     return false;
   }
   RootObject = Parsed;
+  // A document full of junk costs one pass and one warning, not a warning (and a path lookup)
+  // per member and per pass.
+  int32 Malformed = 0;
+  bMalformedMembersReported = true;
+  for (const auto& [Key, Value] : RootObject->GetMembers()) {
+    if (!IsReservedRootKey(Key) && !IsObjectRecordKey(Key, Value)) ++Malformed;
+  }
+  if (Malformed > 0) {
+    UE_LOG(LogQD_SaveLoad, Warning, "Skipped %d malformed saved objects in %s; expected a valid GUID and JSON object.",
+           Malformed, *EscapeForLog(Path));
+  }
   if (!ValidateLoadedData()) return false;
 
   FQD_StructLayoutManager::ReadStructLayouts(StructLayouts, RootObject);
@@ -411,15 +423,19 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
 
 // ---- Document ---------------------------------------------------------------------------------
 
+bool UQD_SaveLoadObject::IsReservedRootKey(const FString& Key) const {
+  return QD::Ascii::Equals(Key, SaveFileName) || QD::Ascii::Equals(Key, "SaveSystemVersion") ||
+         QD::Ascii::Equals(Key, "StructLayouts");
+}
+
 bool UQD_SaveLoadObject::IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value) const {
-  if (QD::Ascii::Equals(Key, SaveFileName) || QD::Ascii::Equals(Key, "SaveSystemVersion") ||
-      QD::Ascii::Equals(Key, "StructLayouts")) {
-    return false;
-  }
+  if (IsReservedRootKey(Key)) return false;
   FGuid Guid;
   if (FGuid::Parse(Key, Guid) && Guid.IsValid() && Value && Value->Type == EJson::Object) return true;
-  UE_LOG(LogQD_SaveLoad, Warning, "Skipping malformed saved object '%s' in %s; expected a valid GUID and JSON object.",
-         *Key, *GetSaveFilePath());
+  if (!bMalformedMembersReported) {
+    UE_LOG(LogQD_SaveLoad, Warning, "Skipping malformed saved object '%s' in %s; expected a valid GUID and JSON object.",
+           *EscapeForLog(Key), *EscapeForLog(GetSaveFilePath()));
+  }
   return false;
 }
 

@@ -191,9 +191,12 @@ class UQD_SaveLoadObject : public UObject {
     FString OwnerText;
   };
   void ResolveOwner(AActor* Actor, const FString& OwnerText);
+  bool IsReservedRootKey(const FString& Key) const;
   // Gives the object the record's GUID (its current one is given up).
   void BindSavedIdentity(UObject* Object, const FGuid& Guid);
   void ResolvePendingOwners();
   TArray<FPendingOwner> PendingOwners;
   int32 RestoreDepth = 0;
+  // While a load from disk runs, malformed members were already counted and reported once.
+  bool bMalformedMembersReported = false;
 };
