@@ -170,7 +170,7 @@ UClass* UQD_SaveLoadObject::LoadClass(const TSharedPtr<FJsonObject>& Record) con
   Record->TryGetNumberField("Type", Kind);
   const UQD_SaveSettings* Settings = GetSaveSettings();
   if (!Class || !ClassFitsKind(Class, Kind) || !Settings || !Settings->ShouldSaveClass(Class)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "LoadClass: Refused saved class '%s' for a record of kind %d.", *Path, Kind);
+    UE_LOG(LogQD_SaveLoad, Warning, "LoadClass: Refused saved class '%s' for a record of kind %d.", *EscapeForLog(Path), Kind);
     return nullptr;
   }
   return Class;
@@ -362,7 +362,7 @@ UObject* UQD_SaveLoadObject::LoadObjectFromJson(const FGuid& Guid, const TShared
     }
     UActorComponent* Component = Owner->GetComponentByName(FName(Name));
     if (!Component || IsBeingDestroyed(Component) || !Component->IsA(Class)) {
-      UE_LOG(LogQD_SaveLoad, Warning, "Skipping missing or changed saved component %s on %s.", *Name,
+      UE_LOG(LogQD_SaveLoad, Warning, "Skipping missing or changed saved component %s on %s.", *EscapeForLog(Name),
              *Owner->GetPathName());
       return nullptr;
     }

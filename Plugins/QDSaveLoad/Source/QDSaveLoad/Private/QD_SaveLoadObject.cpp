@@ -77,9 +77,9 @@ void UQD_SaveLoadObject::Initialize(UObject* WorldContextObject, const FString& 
   // with a text instead of writing somewhere else.
   FString Reason;
   if (!QD_SaveLoad::IsValidSaveName(InSaveFileName, /*bAllowSubfolders=*/false, &Reason)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save name '%s': %s.", *InSaveFileName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save name '%s': %s.", *EscapeForLog(InSaveFileName), *Reason);
   } else if (!InFolderName.IsEmpty() && !QD_SaveLoad::IsValidSaveName(InFolderName, /*bAllowSubfolders=*/true, &Reason)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save folder '%s': %s.", *InFolderName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save folder '%s': %s.", *EscapeForLog(InFolderName), *Reason);
   } else {
     SaveFileName = InSaveFileName;
     FolderName = InFolderName.IsEmpty() ? InSaveFileName : InFolderName;
@@ -127,7 +127,7 @@ ULevel* UQD_SaveLoadObject::GetLevelToSerialize() const {
 void UQD_SaveLoadObject::SetFolderName(const FString& InFolderName) {
   FString Reason;
   if (!InFolderName.IsEmpty() && !QD_SaveLoad::IsValidSaveName(InFolderName, /*bAllowSubfolders=*/true, &Reason)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "SetFolderName: Refused save folder '%s': %s.", *InFolderName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "SetFolderName: Refused save folder '%s': %s.", *EscapeForLog(InFolderName), *Reason);
     return;
   }
   FolderName = InFolderName;

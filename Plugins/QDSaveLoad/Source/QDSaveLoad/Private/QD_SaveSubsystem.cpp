@@ -74,8 +74,8 @@ UQD_SaveLoadObject* UQD_SaveSubsystem::K2_CreateSaveLoadObject(UObject* WorldCon
   FString Reason;
   if (!QD_SaveLoad::IsValidSaveName(SlotName, /*bAllowSubfolders=*/false, &Reason) ||
       (!FolderName.IsEmpty() && !QD_SaveLoad::IsValidSaveName(FolderName, /*bAllowSubfolders=*/true, &Reason))) {
-    UE_LOG(LogQD_SaveLoad, Warning, "K2_CreateSaveLoadObject: Refused slot '%s' in folder '%s': %s.", *SlotName,
-           *FolderName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "K2_CreateSaveLoadObject: Refused slot '%s' in folder '%s': %s.", *EscapeForLog(SlotName),
+           *EscapeForLog(FolderName), *Reason);
     return nullptr;
   }
   UQD_SaveLoadObject* Object = NewObject<UQD_SaveLoadObject>(this, Class);
