@@ -323,6 +323,8 @@ class FPlatformFileManager final : public IFileManager {
       const FString Relative(It->path().lexically_relative(Root).generic_string());
       Found.push_back(Base + "/" + Relative);
     }
+    // The names found are still returned; callers that must not miss any use ListDirectoryTree.
+    if (Error) UE_LOG(LogFileManager, Warning, "Could not list all of '%s': %s", *Base, Error.message().c_str());
     std::sort(Found.begin(), Found.end());
     Result.insert(Result.end(), Found.begin(), Found.end());
   }
@@ -398,6 +400,9 @@ class FPlatformFileManager final : public IFileManager {
       if ((bIsDir && !bDirectories) || (!bIsDir && !bFiles)) continue;
       FString Name(It->path().filename().generic_string());
       if (MatchesFilter(Name, Filter)) Names.push_back(std::move(Name));
+    }
+    if (Error && Error != std::errc::no_such_file_or_directory) {
+      UE_LOG(LogFileManager, Warning, "Could not list all of '%s': %s", *Base, Error.message().c_str());
     }
     std::sort(Names.begin(), Names.end());
     Result.insert(Result.end(), Names.begin(), Names.end());

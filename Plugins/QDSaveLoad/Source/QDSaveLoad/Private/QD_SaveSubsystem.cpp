@@ -339,7 +339,16 @@ bool DeleteSaveFolder(const FString& FilePath) {
     UE_LOGFMT(LogQD_SaveLoad, Warning, "DeleteSave: Directory '{0}' does not exist.", Folder);
     return false;
   }
-  return FM.DeleteDirectory(OnDisk, /*bRequireExists=*/false, /*bTree=*/true);
+  if (!FM.DeleteDirectory(OnDisk, /*bRequireExists=*/false, /*bTree=*/true)) return false;
+  // A previous copy kept by an install cut short would otherwise bring the slot back.
+  const FString Document = "/Old/" + FPaths::GetCleanFilename(OnDisk) + ".json";
+  TArray<FString> Kept;
+  FM.IterateDirectory(Root + "/" + PendingWritesFolderName, [&](const char* Entry, bool bIsDirectory) {
+    if (bIsDirectory && FM.FileExists(FString(Entry) + Document)) Kept.push_back(FString(Entry));
+    return true;
+  });
+  for (const FString& Directory : Kept) FM.DeleteDirectory(Directory, false, true);
+  return true;
 }
 
 void CopySupportingFiles(UQD_SaveLoadObject* Source, UQD_SaveLoadObject* Target, bool bOverwrite) {

@@ -207,6 +207,13 @@ TEST_F(SaveFaultTest, ASlotLeftInTheWorkingDirectoryIsRecoveredAtTheNextLoad) {
   ASSERT_TRUE(SaveNewWorld());
   EXPECT_EQ(LoadedScore(), 2);
   EXPECT_EQ(SlotFiles("World1").at("ServerPlayerData/P1.json"), OldFiles.at("ServerPlayerData/P1.json"));
+
+  // A deleted slot does not come back from a kept copy.
+  std::filesystem::create_directories(std::string(FPaths::GetPath(Kept)));
+  std::filesystem::copy(std::string(Slot("World1")), std::string(Kept), std::filesystem::copy_options::recursive);
+  EXPECT_TRUE(QD_SaveLoad::DeleteSaveFolder(Slot("World1/World1.json")));
+  EXPECT_EQ(LoadedScore(), -1);
+  EXPECT_FALSE(IFileManager::Get().DirectoryExists(Slot("World1")));
 }
 
 TEST_F(SaveFaultTest, StagedFilesAndFoldersReachTheDiskBeforeTheInstall) {
