@@ -3,8 +3,9 @@
 // and only then moved into place, the previous files being kept until the new ones stand.
 //
 //   snapshot mode (the world save): the whole folder is replaced by the new tree in one move;
-//   per-file mode (every other save): each file is replaced on its own, with rollback of the
-//   files already installed when one fails.
+//   per-file mode (every other save): each file is replaced on its own (exchanged with its
+//   previous version where the file system can), with rollback of the files already installed
+//   when one fails.
 //
 // Moves never replace an existing destination, so a previous file is always moved aside
 // before its successor goes in. A snapshot over an existing folder is one atomic exchange
@@ -99,11 +100,21 @@ FQD_SaveResult InstallPerFile(IFileManager& FM, const FString& FolderPath, const
   };
   TArray<FInstalled> Installed;
   TArray<FInstalled> BackedUp;
+  TArray<FInstalled> Exchanged;  // the previous version now stands at the staged path
   for (const FStagedFile& File : Files) {
     // The disk may hold the file under another case; replace that one rather than add a twin.
     const FString Destination = ResolveExistingCase(FolderPath, FolderPath + "/" + File.RelativePath);
     bool bFailed = !FM.MakeDirectory(FPaths::GetPath(Destination), true);
+    bool bExchangeUnsupported = true;
     if (!bFailed && FM.FileExists(Destination)) {
+      // One step where the file system has it: the file is never missing from the slot.
+      if (FM.Exchange(Destination, NewTree + "/" + File.RelativePath, bExchangeUnsupported)) {
+        Exchanged.push_back({File.RelativePath, Destination});
+        continue;
+      }
+      bFailed = !bExchangeUnsupported;
+    }
+    if (!bFailed && bExchangeUnsupported && FM.FileExists(Destination)) {
       const FString Backup = OldTree + "/" + File.RelativePath;
       bFailed = !FM.MakeDirectory(FPaths::GetPath(Backup), true) || !FM.Move(Backup, Destination);
       if (!bFailed) BackedUp.push_back({File.RelativePath, Destination});
@@ -116,6 +127,10 @@ FQD_SaveResult InstallPerFile(IFileManager& FM, const FString& FolderPath, const
 
     // Roll back: remove what went in, then put the previous versions back.
     bool bRollbackFailed = false;
+    for (const FInstalled& Entry : Exchanged) {
+      bool bUnsupported = false;
+      if (!FM.Exchange(Entry.Destination, NewTree + "/" + Entry.Relative, bUnsupported)) bRollbackFailed = true;
+    }
     for (const FInstalled& Entry : Installed) {
       if (!FM.Delete(Entry.Destination, false, true, true)) bRollbackFailed = true;
     }
@@ -130,13 +145,15 @@ FQD_SaveResult InstallPerFile(IFileManager& FM, const FString& FolderPath, const
   }
   // The folders that took new entries, before the previous versions go.
   TArray<FString> Folders;
-  for (const FInstalled& Entry : Installed) {
-    const FString Folder = FPaths::GetPath(Entry.Destination);
-    if (!Contains(Folders, Folder)) Folders.push_back(Folder);
+  for (const TArray<FInstalled>* List : {&Installed, &Exchanged}) {
+    for (const FInstalled& Entry : *List) {
+      const FString Folder = FPaths::GetPath(Entry.Destination);
+      if (!Contains(Folders, Folder)) Folders.push_back(Folder);
+    }
   }
   for (const FString& Folder : Folders) {
     if (!FlushWrite(FM, Folder)) {
-      bOutKeepWorkingDirectory = !BackedUp.empty();
+      bOutKeepWorkingDirectory = !BackedUp.empty() || !Exchanged.empty();
       return Fail("Could not flush save directory: " + Folder);
     }
   }
@@ -173,6 +190,7 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
   if (const FString Linked = FindLinkedFolder(FM, Batch.SaveRoot, FolderPath); !Linked.IsEmpty()) {
     return Fail("Save folder is a link: " + Linked);
   }
+  if (FM.GetLinkStatData(StagingRoot).bIsSymbolicLink) return Fail("Save staging folder is a link: " + StagingRoot);
   if (Batch.bSnapshot) RecoverSaveFolder(Batch.SaveRoot, FolderPath);
   const FString WorkingDirectory = StagingRoot + "/" + FGuid::NewGuid().ToString(EGuidFormats::Digits);
   const FString NewTree = WorkingDirectory + "/New";

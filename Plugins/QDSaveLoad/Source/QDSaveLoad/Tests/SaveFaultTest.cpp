@@ -190,6 +190,19 @@ TEST_F(SaveFaultTest, LinksInASlotAreNotFollowed) {
   EXPECT_EQ(OutsideFiles, TArray<FString>{"Secret.json"});
 }
 
+TEST_F(SaveFaultTest, AStagingFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
+  const FString Other = TempDir + "/OtherStaging";
+  std::filesystem::create_directories(std::string(Other));
+  IFileManager::GetPlatform().DeleteDirectory(Slot(".PendingWrites"), false, true);
+  std::filesystem::create_directory_symlink(std::string(Other), std::string(Slot(".PendingWrites")));
+  FString Failure;
+  EXPECT_FALSE(SaveNewWorld(&Failure));
+  EXPECT_EQ(Failure, "Save staging folder is a link: " + Slot(".PendingWrites"));
+  EXPECT_EQ(SlotFiles("World1"), OldFiles);
+  EXPECT_TRUE(std::filesystem::is_empty(std::string(Other)));
+  std::filesystem::remove(std::string(Slot(".PendingWrites")));
+}
+
 TEST_F(SaveFaultTest, ASlotLeftInTheWorkingDirectoryIsRecoveredAtTheNextLoad) {
   // An install without atomic exchange killed between its two moves: the previous folder
   // stands only in the working directory.

@@ -208,6 +208,7 @@ TEST_F(SaveInstallTest, PerFileInstallsRollBackEveryFileWhenOneFails) {
 
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);  // a file system without atomic exchange
   // Each file takes two moves (old aside, new in); the sixth is the third file's new version.
   Faults.FailNthCall(EFileManagerOp::Move, 6);
   FQD_SaveResult Result =
@@ -222,6 +223,7 @@ TEST_F(SaveInstallTest, PerFileInstallsRollBackEveryFileWhenOneFails) {
   // A rollback that cannot put a file back keeps the recovery files.
   Faults.ClearFaults();
   Faults.ResetCounts();
+  Faults.FailAllCalls(EFileManagerOp::Exchange);
   Faults.FailNthCall(EFileManagerOp::Move, 4);  // B's new version
   Faults.FailNthCall(EFileManagerOp::Move, 5);  // putting A back
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("Slot", {{"A.json", "a3"}, {"B.json", "b3"}}, false));
@@ -231,6 +233,26 @@ TEST_F(SaveInstallTest, PerFileInstallsRollBackEveryFileWhenOneFails) {
   EXPECT_EQ(Result, (FQD_SaveResult{false, "Save replacement failed; recovery files retained at: " + OldTree}));
   EXPECT_EQ(ReadFile(OldTree + "/A.json"), "a1");
   EXPECT_EQ(Read("Slot/B.json"), "b1");
+}
+
+TEST_F(SaveInstallTest, PerFileInstallsExchangeEachFileAndRollBackByExchangingAgain) {
+  Install(MakeBatch("Slot", {{"A.json", "a1"}, {"B.json", "b1"}}, false));
+  FFaultInjectingFileManager Faults;
+  FScopedFileManagerOverride Override(Faults);
+  Install(MakeBatch("Slot", {{"A.json", "a2"}, {"B.json", "b2"}}, false));
+  EXPECT_EQ(Faults.GetCallCount(EFileManagerOp::Exchange), 2);
+  EXPECT_EQ(Faults.GetCallCount(EFileManagerOp::Move), 0) << "no file ever leaves the slot";
+  EXPECT_EQ(Read("Slot/A.json"), "a2");
+
+  // The second file finds no exchange and its move fails: the first is exchanged back.
+  Faults.ResetCounts();
+  Faults.FailPathsContaining(EFileManagerOp::Move, "/B.json");
+  Faults.FailNthCall(EFileManagerOp::Exchange, 2);
+  const FQD_SaveResult Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("Slot", {{"A.json", "a3"}, {"B.json", "b3"}}, false));
+  EXPECT_FALSE(Result.bSucceeded);
+  EXPECT_EQ(Read("Slot/A.json"), "a2");
+  EXPECT_EQ(Read("Slot/B.json"), "b2");
+  EXPECT_TRUE(KeptWorkingDirectories().empty());
 }
 
 TEST_F(SaveInstallTest, BatchesOutsideTheirPlaceAreRefusedBeforeAnythingIsWritten) {
@@ -300,6 +322,7 @@ TEST_F(SaveInstallTest, AFailingInstallThroughASaveKeepsThePreviousFiles) {
 
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);
   Faults.FailPathsContaining(EFileManagerOp::Move, "/New/Slot.json");  // the second file's new version
   Save->Score = 2;
   Child->Score = 2;
