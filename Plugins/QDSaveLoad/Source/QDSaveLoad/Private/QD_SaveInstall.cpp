@@ -31,9 +31,12 @@ std::atomic<bool> GFlushSaveWrites{true};
 
 bool FlushWrite(IFileManager& FM, const FString& Path) { return !GFlushSaveWrites.load() || FM.Flush(Path); }
 
-// The first folder from below Root down to Path that is a link, or empty. Folders that do not
-// exist yet end the walk.
-FString FindLinkedFolder(IFileManager& FM, const FString& Root, const FString& Path) {
+}  // namespace
+
+FString FindLinkInSavePath(const FString& SaveRoot, const FString& Path) {
+  IFileManager& FM = IFileManager::Get();
+  const FString& Root = SaveRoot;
+  if (!Path.StartsWith(Root + "/", ESearchCase::IgnoreCase)) return FString();
   TArray<FString> Parts;
   Path.RightChop(Root.Len() + 1).ParseIntoArray(Parts, "/", /*bCullEmpty=*/true);
   FString Current = Root;
@@ -45,6 +48,8 @@ FString FindLinkedFolder(IFileManager& FM, const FString& Root, const FString& P
   }
   return FString();
 }
+
+namespace {
 struct FStagedFile {
   FString SourcePath;    // the batch's path, for texts
   FString RelativePath;  // below the folder
@@ -187,7 +192,7 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
   // A slot whose folder exists under another case is that slot.
   const FString FolderPath = ResolveExistingCase(Batch.SaveRoot, Batch.FolderPath);
   // A link would carry the write out of the save root.
-  if (const FString Linked = FindLinkedFolder(FM, Batch.SaveRoot, FolderPath); !Linked.IsEmpty()) {
+  if (const FString Linked = FindLinkInSavePath(Batch.SaveRoot, FolderPath); !Linked.IsEmpty()) {
     return Fail("Save folder is a link: " + Linked);
   }
   if (FM.GetLinkStatData(StagingRoot).bIsSymbolicLink) return Fail("Save staging folder is a link: " + StagingRoot);

@@ -379,6 +379,10 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
     if (Queued) {
       Text = FString(std::string(Queued->begin(), Queued->end()));
       bRead = true;
+    } else if (const FString Linked = QD_SaveLoad::FindLinkInSavePath(QD_SaveLoad::GetSaveGamesDirectory(),
+                                                                       QD_SaveLoad::NormalizePath(Path));
+               !Linked.IsEmpty()) {
+      UE_LOG(LogQD_SaveLoad, Warning, "Refused to load %s: %s is a link.", *EscapeForLog(Path), *EscapeForLog(Linked));
     } else {
       bRead = FFileHelper::LoadFileToString(Text, Path);
       // A folder that an install cut short left in the working directory comes back, unless

@@ -49,6 +49,10 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch);
 void SetFlushSaveWrites(bool bFlush);
 bool ShouldFlushSaveWrites();
 
+// The first entry from below SaveRoot down to Path that is a link (entries that do not exist end
+// the walk), or empty: saves and loads never pass through a link out of the save root.
+FString FindLinkInSavePath(const FString& SaveRoot, const FString& Path);
+
 // Puts a missing save folder back from the working directory that holds its previous copy (an
 // install cut short between its two moves); true when it did. Any thread, never while an
 // install of that folder runs.

@@ -188,6 +188,12 @@ TEST_F(SaveFaultTest, LinksInASlotAreNotFollowed) {
   TArray<FString> OutsideFiles;
   IFileManager::Get().FindFiles(OutsideFiles, Outside, "*");
   EXPECT_EQ(OutsideFiles, TArray<FString>{"Secret.json"});
+  // Nor is a document read through it.
+  WriteFile(Outside + "/World2.json", "{}");
+  UTestFaultGameSave* Reader = MakeSave<UTestFaultGameSave>("World2");
+  Reader->Load();
+  EXPECT_FALSE(Reader->DidLoadSucceed());
+  EXPECT_TRUE(Log.Contains("Refused to load " + Slot("World2/World2.json") + ": " + Slot("World2") + " is a link."));
 }
 
 TEST_F(SaveFaultTest, AStagingFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
