@@ -30,16 +30,14 @@ namespace {
 std::atomic<bool> GFlushSaveWrites{true};
 
 bool FlushWrite(IFileManager& FM, const FString& Path) { return !GFlushSaveWrites.load() || FM.Flush(Path); }
-
 }  // namespace
 
 FString FindLinkInSavePath(const FString& SaveRoot, const FString& Path) {
   IFileManager& FM = IFileManager::Get();
-  const FString& Root = SaveRoot;
-  if (!Path.StartsWith(Root + "/", ESearchCase::IgnoreCase)) return FString();
+  if (!Path.StartsWith(SaveRoot + "/", ESearchCase::IgnoreCase)) return FString();
   TArray<FString> Parts;
-  Path.RightChop(Root.Len() + 1).ParseIntoArray(Parts, "/", /*bCullEmpty=*/true);
-  FString Current = Root;
+  Path.RightChop(SaveRoot.Len() + 1).ParseIntoArray(Parts, "/", /*bCullEmpty=*/true);
+  FString Current = SaveRoot;
   for (const FString& Part : Parts) {
     Current += "/" + Part;
     const FFileStatData Stat = FM.GetLinkStatData(Current);
@@ -69,8 +67,10 @@ FQD_SaveResult InstallSnapshot(IFileManager& FM, const FString& FolderPath, cons
     // One step: the new tree takes the folder's place, the previous one the new tree's.
     bool bUnsupported = false;
     if (FM.Exchange(FolderPath, NewTree, bUnsupported)) {
-      if (!FlushWrite(FM, Parent)) return Fail("Could not flush save directory: " + Parent);
-      return FQD_SaveResult{};
+      if (FlushWrite(FM, Parent)) return FQD_SaveResult{};
+      // The new copy stands; the previous one is kept until the disk confirms it.
+      bOutKeepWorkingDirectory = true;
+      return Fail("Could not flush save directory: " + Parent);
     }
     if (!bUnsupported) return Fail("Could not install save; previous slot retained: " + FolderPath);
     if (!FM.Move(OldTree, FolderPath)) return Fail("Could not preserve previous save: " + FolderPath);
