@@ -199,7 +199,9 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
   if (Batch.bSnapshot) RecoverSaveFolder(Batch.SaveRoot, FolderPath);
   const FString WorkingDirectory = StagingRoot + "/" + FGuid::NewGuid().ToString(EGuidFormats::Digits);
   const FString NewTree = WorkingDirectory + "/New";
-  const FString OldTree = WorkingDirectory + "/Old";
+  // A snapshot's previous folder goes to "Old" (whole, so that it can be recovered as the slot);
+  // per-file installs keep the previous versions of single files in "Backup".
+  const FString OldTree = WorkingDirectory + (Batch.bSnapshot ? "/Old" : "/Backup");
 
   FQD_SaveResult Result;
   bool bKeepWorkingDirectory = false;
@@ -261,6 +263,22 @@ FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch) {
 void SetFlushSaveWrites(bool bFlush) { GFlushSaveWrites.store(bFlush); }
 
 bool ShouldFlushSaveWrites() { return GFlushSaveWrites.load(); }
+
+void RecoverSaveFolders(const FString& SaveRoot) {
+  IFileManager& FM = IFileManager::Get();
+  TArray<FString> Missing;
+  FM.IterateDirectory(SaveRoot + "/" + PendingWritesFolderName, [&](const char* Entry, bool bIsDirectory) {
+    if (!bIsDirectory) return true;
+    TArray<FString> Documents;
+    FM.FindFiles(Documents, FString(Entry) + "/Old", ".json");
+    for (const FString& Document : Documents) {
+      const FString Folder = SaveRoot + "/" + FPaths::GetBaseFilename(Document);
+      if (!FM.DirectoryExists(Folder) && !Contains(Missing, Folder)) Missing.push_back(Folder);
+    }
+    return true;
+  });
+  for (const FString& Folder : Missing) RecoverSaveFolder(SaveRoot, Folder);
+}
 
 bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath) {
   IFileManager& FM = IFileManager::Get();

@@ -32,6 +32,8 @@ UQD_SaveSubsystem* UQD_SaveSubsystem::Get() { return GEngine ? GEngine->GetEngin
 
 void UQD_SaveSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
+  // A slot that an install cut short (the process died between its two moves) comes back now.
+  QD_SaveLoad::RecoverSaveFolders(QD_SaveLoad::GetSaveGamesDirectory());
   FUObjectArray& Objects = FUObjectArray::Get();
   CreationListenerHandle = Objects.AddCreationListener([this](UObject* Object, int32 Index) { OnObjectCreated(Object, Index); });
   DeletionListenerHandle = Objects.AddDeletionListener([this](UObject* Object, int32 Index) { OnObjectDeleted(Object, Index); });

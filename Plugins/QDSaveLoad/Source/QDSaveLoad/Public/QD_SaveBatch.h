@@ -57,6 +57,9 @@ FString FindLinkInSavePath(const FString& SaveRoot, const FString& Path);
 // install cut short between its two moves); true when it did. Any thread, never while an
 // install of that folder runs.
 bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath);
+// The same for every slot folder directly below SaveRoot that is missing while a working
+// directory holds its previous copy; run at start-up, before any write.
+void RecoverSaveFolders(const FString& SaveRoot);
 
 // Copies the ".json" files below SourceFolder (except ExcludedFile) to the same places below
 // TargetFolder; existing targets are kept unless bOverwrite. The first failure ends the copy.

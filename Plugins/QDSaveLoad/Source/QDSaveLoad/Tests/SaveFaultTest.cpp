@@ -221,6 +221,11 @@ TEST_F(SaveFaultTest, ASlotLeftInTheWorkingDirectoryIsRecoveredAtTheNextLoad) {
   EXPECT_TRUE(Log.Contains("Recovered save folder " + Slot("World1") + " from " + Kept));
   EXPECT_FALSE(IFileManager::Get().DirectoryExists(Slot(".PendingWrites/0123456789ABCDEF0123456789ABCDEF")));
 
+  // So does the next start.
+  ASSERT_TRUE(IFileManager::Get().Move(Kept, Slot("World1")));
+  QD_SaveLoad::RecoverSaveFolders(SaveRoot());
+  EXPECT_EQ(SlotFiles("World1"), OldFiles);
+
   // The next install finds it too.
   ASSERT_TRUE(IFileManager::Get().Move(Kept, Slot("World1")));
   ASSERT_TRUE(SaveNewWorld());

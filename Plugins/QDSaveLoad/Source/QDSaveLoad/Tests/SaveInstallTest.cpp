@@ -229,7 +229,7 @@ TEST_F(SaveInstallTest, PerFileInstallsRollBackEveryFileWhenOneFails) {
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("Slot", {{"A.json", "a3"}, {"B.json", "b3"}}, false));
   const TArray<FString> Kept = KeptWorkingDirectories();
   ASSERT_EQ(Kept.size(), 1u);
-  const FString OldTree = Slot(".PendingWrites/" + Kept[0] + "/Old");
+  const FString OldTree = Slot(".PendingWrites/" + Kept[0] + "/Backup");
   EXPECT_EQ(Result, (FQD_SaveResult{false, "Save replacement failed; recovery files retained at: " + OldTree}));
   EXPECT_EQ(ReadFile(OldTree + "/A.json"), "a1");
   EXPECT_EQ(Read("Slot/B.json"), "b1");
