@@ -1,13 +1,22 @@
 // Capture and restore of a world of 10,000 actors with 3 components each: the game-thread cost
 // of a world save (records, converters, identities) and of loading it into a fresh world
-// (class lookups, spawns, component matching, identities). Reports objects per second.
+// (class lookups, spawns, component matching, identities). Reports objects per second. A whole
+// save to disk (capture, staging, install) is timed with and without forcing it to the disk.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include "Core/Logging.h"
+#include "Core/Paths.h"
+#include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_LevelSaveLoadObject.h"
+#include "QD_SaveBatch.h"
 #include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "World/Actor.h"
@@ -63,6 +72,13 @@ class UBenchWorldSave : public UQD_LevelSaveLoadObject {
     RestoreLoadedData();
   }
 };
+
+// A world save that replaces its whole folder, as the running game's save does.
+class UBenchSnapshotSave : public UQD_LevelSaveLoadObject {
+  QD_CLASS(UBenchSnapshotSave, UQD_LevelSaveLoadObject)
+  bool IsSnapshotSave() const override { return true; }
+};
+QD_IMPLEMENT_CLASS(UBenchSnapshotSave, Benchmarks) {}
 
 QD_IMPLEMENT_CLASS(UBenchSaveStats, Benchmarks) {
   R.Property("Health", &UBenchSaveStats::Health, CPF_SaveGame);
@@ -163,3 +179,37 @@ static void RestoreWorld(benchmark::State& State) {
       benchmark::Counter(static_cast<double>(NumActors * ObjectsPerActor), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(RestoreWorld)->Unit(benchmark::kMillisecond);
+
+// Argument 1: staged files and folders are flushed before the install and the slot's parent
+// after it (the default); 0: no flushes, for the comparison.
+static void SaveWorldToDisk(benchmark::State& State) {
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("qd_save_benchmark_" + std::to_string(::getpid()));
+  FPaths::SetProjectSavedDirOverride(FString(Dir.string()));
+  QD_SaveLoad::SetFlushSaveWrites(State.range(0) != 0);
+  {
+    FBenchWorld Bench;
+    Bench.MakeWorld(true);
+    auto* Save = NewObject<UBenchSnapshotSave>(UQD_SaveSubsystem::Get());
+    Save->Initialize(Bench.World, "Bench", nullptr, FString());
+    Save->AddToRoot();
+    for (auto _ : State) {
+      Save->Save();
+      // The write runs on a worker; its result comes back through the game-thread queue.
+      while (!Save->GetLastSaveFuture().IsReady()) {
+        FGameThreadQueue::Get().Pump();
+        FPlatformProcess::YieldThread();
+      }
+      if (!Save->DidSaveSucceed()) {
+        State.SkipWithError(Save->GetOperationError().c_str());
+        break;
+      }
+    }
+    Save->RemoveFromRoot();
+  }
+  QD_SaveLoad::SetFlushSaveWrites(true);
+  std::error_code Error;
+  std::filesystem::remove_all(Dir, Error);
+  State.SetItemsProcessed(State.iterations() * NumActors * ObjectsPerActor);
+}
+BENCHMARK(SaveWorldToDisk)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Core/Logging.h"
 #include "Core/Paths.h"
@@ -181,11 +182,20 @@ class FPlatformFileManager final : public IFileManager {
     return !Error;
   }
 
-  FFileStatData GetStatData(const FString& Path) override {
+  FFileStatData GetStatData(const FString& Path) override { return Stat(Path, true); }
+  FFileStatData GetLinkStatData(const FString& Path) override { return Stat(Path, false); }
+
+  static FFileStatData Stat(const FString& Path, bool bFollowLinks) {
     FFileStatData Data;
     struct stat Info {};
-    if (Path.empty() || ::stat(Path.c_str(), &Info) != 0) return Data;
+    if (Path.empty() || (bFollowLinks ? ::stat(Path.c_str(), &Info) : ::lstat(Path.c_str(), &Info)) != 0) {
+      Data.bIsMissing = Path.empty() || errno == ENOENT || errno == ENOTDIR;
+      return Data;
+    }
     Data.bIsDirectory = S_ISDIR(Info.st_mode);
+    Data.bIsSymbolicLink = S_ISLNK(Info.st_mode);
+    Data.bIsRegularFile = S_ISREG(Info.st_mode);
+    Data.DeviceId = static_cast<uint64>(Info.st_dev);
     Data.FileSize = Data.bIsDirectory ? -1 : static_cast<int64>(Info.st_size);
     Data.bIsReadOnly = (Info.st_mode & S_IWUSR) == 0;
     Data.ModificationTime = FDateTime(TimespecToTicks(Info.st_mtim));
@@ -261,6 +271,30 @@ class FPlatformFileManager final : public IFileManager {
     return COPY_OK;
   }
 
+  bool Exchange(const FString& PathA, const FString& PathB, bool& bOutUnsupported) override {
+    bOutUnsupported = false;
+    if (::renameat2(AT_FDCWD, PathA.c_str(), AT_FDCWD, PathB.c_str(), RENAME_EXCHANGE) == 0) return true;
+    const int Err = errno;
+    bOutUnsupported = Err == EINVAL || Err == ENOSYS || Err == ENOTSUP;
+    if (!bOutUnsupported) {
+      UE_LOG(LogFileManager, Warning, "Could not exchange '%s' and '%s': %s", *PathA, *PathB, std::strerror(Err));
+    }
+    return false;
+  }
+
+  bool Flush(const FString& Path) override {
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) {
+      UE_LOG(LogFileManager, Warning, "Could not open '%s' to flush it: %s", *Path, std::strerror(errno));
+      return false;
+    }
+    const bool bFlushed = ::fsync(Fd) == 0;
+    const int Err = errno;
+    ::close(Fd);
+    if (!bFlushed) UE_LOG(LogFileManager, Warning, "Could not flush '%s': %s", *Path, std::strerror(Err));
+    return bFlushed;
+  }
+
   void FindFiles(TArray<FString>& Result, const FString& Directory, const FString& Filter) override {
     ListNames(Result, Directory, Filter, true, false);
   }
@@ -289,6 +323,8 @@ class FPlatformFileManager final : public IFileManager {
       const FString Relative(It->path().lexically_relative(Root).generic_string());
       Found.push_back(Base + "/" + Relative);
     }
+    // The names found are still returned; callers that must not miss any use ListDirectoryTree.
+    if (Error) UE_LOG(LogFileManager, Warning, "Could not list all of '%s': %s", *Base, Error.message().c_str());
     std::sort(Found.begin(), Found.end());
     Result.insert(Result.end(), Found.begin(), Found.end());
   }
@@ -301,6 +337,11 @@ class FPlatformFileManager final : public IFileManager {
     for (fs::directory_iterator It(ToPath(Base), Error); !Error && It != fs::directory_iterator(); It.increment(Error)) {
       std::error_code EntryError;
       Entries.emplace_back(Base + "/" + FString(It->path().filename().generic_string()), It->is_directory(EntryError));
+    }
+    // A listing cut short is reported, never taken for the whole folder.
+    if (Error) {
+      UE_LOG(LogFileManager, Warning, "Could not list '%s': %s", *Base, Error.message().c_str());
+      return false;
     }
     std::sort(Entries.begin(), Entries.end());
     for (const auto& [Path, bIsDir] : Entries) {
@@ -359,6 +400,9 @@ class FPlatformFileManager final : public IFileManager {
       if ((bIsDir && !bDirectories) || (!bIsDir && !bFiles)) continue;
       FString Name(It->path().filename().generic_string());
       if (MatchesFilter(Name, Filter)) Names.push_back(std::move(Name));
+    }
+    if (Error && Error != std::errc::no_such_file_or_directory) {
+      UE_LOG(LogFileManager, Warning, "Could not list all of '%s': %s", *Base, Error.message().c_str());
     }
     std::sort(Names.begin(), Names.end());
     Result.insert(Result.end(), Names.begin(), Names.end());
@@ -455,6 +499,41 @@ TArray<uint8> EncodeUtf16Le(const FString& Text) {
   return Out;
 }
 }  // namespace
+
+bool IFileManager::ListDirectoryTree(const FString& StartDirectory, TArray<FDirectoryEntry>& Out, FString& OutError) {
+  // Iterative, so that a deep tree cannot exhaust the stack.
+  TArray<FString> Pending{Normalized(StartDirectory)};
+  TArray<FDirectoryEntry> Found;
+  while (!Pending.empty()) {
+    const FString Folder = std::move(Pending.back());
+    Pending.pop_back();
+    bool bInspected = true;
+    const bool bListed = IterateDirectory(Folder, [&](const char* Entry, bool) {
+      const FString Path(Entry);
+      const FFileStatData Stat = GetLinkStatData(Path);
+      if (!Stat.bIsValid) {
+        OutError = Path;
+        bInspected = false;
+        return false;
+      }
+      FDirectoryEntry Listed{Path, Stat.bIsSymbolicLink ? EDirectoryEntryType::Link
+                                   : Stat.bIsDirectory  ? EDirectoryEntryType::Directory
+                                   : Stat.bIsRegularFile ? EDirectoryEntryType::File
+                                                         : EDirectoryEntryType::Other};
+      if (Listed.Type == EDirectoryEntryType::Directory) Pending.push_back(Path);
+      Found.push_back(std::move(Listed));
+      return true;
+    });
+    if (!bInspected) return false;
+    if (!bListed) {
+      OutError = Folder;
+      return false;
+    }
+  }
+  std::sort(Found.begin(), Found.end(), [](const FDirectoryEntry& A, const FDirectoryEntry& B) { return A.Path < B.Path; });
+  Out.insert(Out.end(), std::make_move_iterator(Found.begin()), std::make_move_iterator(Found.end()));
+  return true;
+}
 
 IFileManager& IFileManager::Get() {
   IFileManager* Current = GCurrentManager.load(std::memory_order_acquire);

@@ -18,7 +18,19 @@ struct FFileStatData {
   int64 FileSize = -1;  // -1 for directories
   bool bIsDirectory = false;
   bool bIsReadOnly = false;
+  bool bIsSymbolicLink = false;  // only from GetLinkStatData, which does not follow links
+  bool bIsRegularFile = false;
+  uint64 DeviceId = 0;  // the file system holding the entry
   bool bIsValid = false;
+  // Set only when the entry is known not to exist; an invalid result without it is an error.
+  bool bIsMissing = false;
+};
+
+enum class EDirectoryEntryType : uint8 { File, Directory, Link, Other };
+
+struct FDirectoryEntry {
+  FString Path;  // StartDirectory as passed, normalised, then "/" and the relative path
+  EDirectoryEntryType Type = EDirectoryEntryType::Other;
 };
 
 enum ECopyResult : uint32 { COPY_OK = 0, COPY_Fail = 1, COPY_Canceled = 2 };
@@ -57,6 +69,8 @@ class IFileManager {
   FDateTime GetTimeStamp(const FString& Path) { return FDateTime(GetTimeStampTicks(Path)); }
   bool SetTimeStamp(const FString& Path, const FDateTime& Time) { return SetTimeStampTicks(Path, Time.GetTicks()); }
   virtual FFileStatData GetStatData(const FString& Path) = 0;
+  // As GetStatData, but a link is described itself (bIsSymbolicLink), not what it points to.
+  virtual FFileStatData GetLinkStatData(const FString& Path) = 0;
 
   // Renames a file or directory, creating Dest's parent folders. An existing Dest is never
   // replaced unless bReplace (then a read-only Dest only with bEvenIfReadOnly); without bReplace
@@ -65,6 +79,11 @@ class IFileManager {
   virtual bool Move(const FString& Dest, const FString& Src, bool bReplace = false, bool bEvenIfReadOnly = false) = 0;
   // Copies a file, creating Dest's parent folders.
   virtual uint32 Copy(const FString& Dest, const FString& Src, bool bReplace = true, bool bEvenIfReadOnly = false) = 0;
+  // Swaps two existing entries in one atomic step. False when it could not; bOutUnsupported
+  // then tells a file system without atomic exchange from any other failure.
+  virtual bool Exchange(const FString& PathA, const FString& PathB, bool& bOutUnsupported) = 0;
+  // Forces a file's or a folder's content (a folder: its entries) to the disk.
+  virtual bool Flush(const FString& Path) = 0;
 
   // Appends the names (no path) of the files directly in Directory, sorted. Filter is empty, "*"
   // or "*.*" for all, a wildcard ("*.json", "Save_??.sav") or an extension ("json", ".json").
@@ -76,9 +95,13 @@ class IFileManager {
   // entry below StartDirectory whose name matches Wildcard, sorted by byte order.
   virtual void FindFilesRecursive(TArray<FString>& Result, const FString& StartDirectory, const FString& Wildcard,
                                   bool bFiles, bool bDirectories, bool bClearFileNames = true) = 0;
-  // Visits the files and folders directly in Directory, sorted; false when it does not exist or
-  // the visitor stopped.
+  // Visits the files and folders directly in Directory, sorted; false when it does not exist, it
+  // cannot be read (nothing is visited then) or the visitor stopped.
   virtual bool IterateDirectory(const FString& Directory, const FDirectoryVisitor& Visitor) = 0;
+  // Every entry below StartDirectory, sorted by path, each inspected without following links: a
+  // link or special file is listed as such and never entered. False, with OutError naming the
+  // folder or entry, when a folder cannot be read or an entry cannot be inspected.
+  bool ListDirectoryTree(const FString& StartDirectory, TArray<FDirectoryEntry>& Out, FString& OutError);
 
   // Whole-file byte access, used by FFileHelper. SaveFile creates the parent folders.
   virtual bool LoadFile(const FString& Path, TArray<uint8>& Out) = 0;

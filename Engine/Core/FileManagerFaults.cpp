@@ -20,6 +20,8 @@ const char* LexToString(EFileManagerOp Op) {
     case EFileManagerOp::IterateDirectory: return "IterateDirectory";
     case EFileManagerOp::LoadFile: return "LoadFile";
     case EFileManagerOp::SaveFile: return "SaveFile";
+    case EFileManagerOp::Exchange: return "Exchange";
+    case EFileManagerOp::Flush: return "Flush";
     case EFileManagerOp::Count: break;
   }
   return "Unknown";
@@ -122,6 +124,22 @@ bool FFaultInjectingFileManager::SetTimeStampTicks(const FString& Path, int64 Ti
 
 FFileStatData FFaultInjectingFileManager::GetStatData(const FString& Path) {
   return ShouldFail(EFileManagerOp::GetStatData, Path) ? FFileStatData() : Inner.GetStatData(Path);
+}
+
+FFileStatData FFaultInjectingFileManager::GetLinkStatData(const FString& Path) {
+  return ShouldFail(EFileManagerOp::GetStatData, Path) ? FFileStatData() : Inner.GetLinkStatData(Path);
+}
+
+bool FFaultInjectingFileManager::Exchange(const FString& PathA, const FString& PathB, bool& bOutUnsupported) {
+  if (ShouldFail(EFileManagerOp::Exchange, PathA, PathB)) {
+    bOutUnsupported = true;
+    return false;
+  }
+  return Inner.Exchange(PathA, PathB, bOutUnsupported);
+}
+
+bool FFaultInjectingFileManager::Flush(const FString& Path) {
+  return !ShouldFail(EFileManagerOp::Flush, Path) && (bPretendFlushes.load() || Inner.Flush(Path));
 }
 
 bool FFaultInjectingFileManager::Move(const FString& Dest, const FString& Src, bool bReplace, bool bEvenIfReadOnly) {

@@ -2,6 +2,7 @@
 // A file manager for tests: forwards to another manager (the platform one by default), counts
 // calls per operation, and makes chosen calls fail the way the real manager reports failure.
 
+#include <atomic>
 #include <mutex>
 
 #include "Core/FileManager.h"
@@ -25,6 +26,8 @@ enum class EFileManagerOp : uint8 {
   IterateDirectory,
   LoadFile,
   SaveFile,
+  Exchange,
+  Flush,
   Count
 };
 
@@ -42,6 +45,9 @@ class FFaultInjectingFileManager final : public IFileManager {
   void FailPathsContaining(EFileManagerOp Op, const FString& Substring);
   void FailAllCalls(EFileManagerOp Op);
   void ClearFaults();
+  // Flushes succeed without reaching the disk (they are still counted and may still fail), for
+  // tests that make many saves and do not test durability itself.
+  void PretendFlushes(bool bPretend) { bPretendFlushes = bPretend; }
 
   int32 GetCallCount(EFileManagerOp Op) const;
   int32 GetInjectedFailureCount(EFileManagerOp Op) const;
@@ -59,8 +65,12 @@ class FFaultInjectingFileManager final : public IFileManager {
   int64 GetTimeStampTicks(const FString& Path) override;
   bool SetTimeStampTicks(const FString& Path, int64 Ticks) override;
   FFileStatData GetStatData(const FString& Path) override;
+  FFileStatData GetLinkStatData(const FString& Path) override;  // counted as GetStatData
   bool Move(const FString& Dest, const FString& Src, bool bReplace, bool bEvenIfReadOnly) override;
   uint32 Copy(const FString& Dest, const FString& Src, bool bReplace, bool bEvenIfReadOnly) override;
+  // An injected failure reads as a file system without atomic exchange.
+  bool Exchange(const FString& PathA, const FString& PathB, bool& bOutUnsupported) override;
+  bool Flush(const FString& Path) override;
   void FindFiles(TArray<FString>& Result, const FString& Directory, const FString& Filter) override;
   void FindFiles(TArray<FString>& Result, const FString& PathWildcard, bool bFiles, bool bDirectories) override;
   void FindFilesRecursive(TArray<FString>& Result, const FString& StartDirectory, const FString& Wildcard, bool bFiles,
@@ -82,6 +92,7 @@ class FFaultInjectingFileManager final : public IFileManager {
   };
 
   IFileManager& Inner;
+  std::atomic<bool> bPretendFlushes{false};
   mutable std::mutex Lock;
   FOpFaults Faults[static_cast<int>(EFileManagerOp::Count)];
 };

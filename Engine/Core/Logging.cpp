@@ -196,3 +196,26 @@ bool QD_Ensure(bool bValue, const char* Expr, const char* File, int Line) {
   }
   return bValue;
 }
+
+FString EscapeForLog(std::string_view Text) {
+  FString Out;
+  Out.reserve(Text.size());
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  for (const char C : Text) {
+    const auto Byte = static_cast<uint8>(C);
+    if (Byte >= 0x20 && Byte != 0x7F) {
+      Out += C;
+    } else if (C == '\n') {
+      Out += "\\n";
+    } else if (C == '\r') {
+      Out += "\\r";
+    } else if (C == '\t') {
+      Out += "\\t";
+    } else {
+      Out += "\\x";
+      Out += Hex[Byte >> 4];
+      Out += Hex[Byte & 0xF];
+    }
+  }
+  return Out;
+}

@@ -28,6 +28,11 @@ const char* ToString(Type Verbosity);
 bool FromString(std::string_view Text, Type& Out);
 }  // namespace ELogVerbosity
 
+// Text from outside (names, peer or file text) made safe for one log line: control characters
+// become "\n", "\r", "\t" or "\xHH", so that such text can neither end the line nor steer a
+// terminal. Everything else, UTF-8 included, is kept.
+FString EscapeForLog(std::string_view Text);
+
 class FLogCategoryBase {
  public:
   FLogCategoryBase(const char* InName, ELogVerbosity::Type InDefault, ELogVerbosity::Type InCompileTime);

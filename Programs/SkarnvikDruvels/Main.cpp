@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 #include "Core/Paths.h"
 #include "HostCommand.h"
 
@@ -17,8 +19,12 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   HostCmd->add_option("--world", Host.WorldName, "Name of the world")->capture_default_str();
-  HostCmd->add_option("--load", Host.LoadSlot, "Save slot to restore the world from at the start");
-  HostCmd->add_option("--save", Host.SaveSlot, "Save slot to save the world into at the end");
+  // A slot given empty is a mistake, not a request to skip the load or the save.
+  const CLI::Validator NonEmptySlot(
+      [](std::string& Slot) { return Slot.empty() ? std::string("a save slot name may not be empty") : std::string(); },
+      "SLOT");
+  HostCmd->add_option("--load", Host.LoadSlot, "Save slot to restore the world from at the start")->check(NonEmptySlot);
+  HostCmd->add_option("--save", Host.SaveSlot, "Save slot to save the world into at the end")->check(NonEmptySlot);
   HostCmd->add_option("--debug-windows", Host.DebugWindowsDir, "Folder for a picture of the open debug windows");
   HostCmd->add_option("--open-debug-window", Host.OpenDebugWindows, "Debug window to open (with --debug-windows)");
   HostCmd->add_option("--exec", Host.ExecLines, "Console line to run once start-up is ready (repeatable)")

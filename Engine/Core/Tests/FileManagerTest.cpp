@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Core/FileManager.h"
@@ -226,3 +227,61 @@ TEST_F(FileManagerTest, TextEncodingsRoundTrip) {
   EXPECT_EQ(Lines, (TArray<FString>{"ok", "x"}));
   EXPECT_FALSE(FFileHelper::LoadFileToString(Lines[0], P("missing.txt")));
 }
+
+namespace {
+TEST_F(FileManagerTest, TreeListingsNeverFollowLinksAndReportWhatTheyCannotRead) {
+  namespace fs = std::filesystem;
+  Write("Slot/A.json", "a");
+  Write("Slot/Sub/B.json", "b");
+  Write("Outside/Secret.json", "s");
+  fs::create_symlink(std::string(P("Outside/Secret.json")), std::string(P("Slot/Link.json")));
+  fs::create_directory_symlink(std::string(P("Outside")), std::string(P("Slot/LinkedDir")));
+  ASSERT_EQ(::mkfifo(P("Slot/Pipe").c_str(), 0600), 0);
+
+  TArray<FDirectoryEntry> Entries;
+  FString Error;
+  ASSERT_TRUE(FM.ListDirectoryTree(P("Slot"), Entries, Error)) << Error;
+  TArray<std::pair<FString, EDirectoryEntryType>> Listed;
+  for (const FDirectoryEntry& Entry : Entries) Listed.emplace_back(Entry.Path, Entry.Type);
+  EXPECT_EQ(Listed, (TArray<std::pair<FString, EDirectoryEntryType>>{
+                        {P("Slot/A.json"), EDirectoryEntryType::File},
+                        {P("Slot/Link.json"), EDirectoryEntryType::Link},
+                        {P("Slot/LinkedDir"), EDirectoryEntryType::Link},
+                        {P("Slot/Pipe"), EDirectoryEntryType::Other},
+                        {P("Slot/Sub"), EDirectoryEntryType::Directory},
+                        {P("Slot/Sub/B.json"), EDirectoryEntryType::File},
+                    }));
+  EXPECT_TRUE(FM.GetLinkStatData(P("Slot/LinkedDir")).bIsSymbolicLink);
+  EXPECT_FALSE(FM.GetStatData(P("Slot/LinkedDir")).bIsSymbolicLink);
+  EXPECT_TRUE(FM.GetLinkStatData(P("Slot/Nothing")).bIsMissing);
+
+  // A folder that cannot be listed, or an entry that cannot be inspected, fails the listing.
+  FFaultInjectingFileManager Faults;
+  Faults.FailPathsContaining(EFileManagerOp::IterateDirectory, "/Sub");
+  Entries.clear();
+  EXPECT_FALSE(Faults.ListDirectoryTree(P("Slot"), Entries, Error));
+  EXPECT_EQ(Error, P("Slot/Sub"));
+  EXPECT_TRUE(Entries.empty());
+  Faults.ClearFaults();
+  Faults.FailPathsContaining(EFileManagerOp::GetStatData, "/A.json");
+  EXPECT_FALSE(Faults.ListDirectoryTree(P("Slot"), Entries, Error));
+  EXPECT_EQ(Error, P("Slot/A.json"));
+  EXPECT_FALSE(FM.ListDirectoryTree(P("missing"), Entries, Error));
+}
+
+TEST_F(FileManagerTest, ExchangeSwapsTwoEntriesAndFlushNeedsAnEntry) {
+  Write("A/Doc.json", "old");
+  Write("B/Doc.json", "new");
+  bool bUnsupported = true;
+  ASSERT_TRUE(FM.Exchange(P("A"), P("B"), bUnsupported));
+  EXPECT_FALSE(bUnsupported);
+  EXPECT_EQ(Read("A/Doc.json"), "new");
+  EXPECT_EQ(Read("B/Doc.json"), "old");
+  EXPECT_FALSE(FM.Exchange(P("A"), P("missing"), bUnsupported));
+  EXPECT_FALSE(bUnsupported);
+
+  EXPECT_TRUE(FM.Flush(P("A/Doc.json")));
+  EXPECT_TRUE(FM.Flush(P("A")));
+  EXPECT_FALSE(FM.Flush(P("missing")));
+}
+}  // namespace

@@ -57,3 +57,18 @@ TEST(Logging, CompileTimeAndRuntimeVerbosity) {
   EXPECT_FALSE(Capture.Contains("hidden"));
   EXPECT_TRUE(Capture.Contains("shown"));
 }
+
+TEST(Logging, EscapeForLogKeepsOutsideTextOnOneLine) {
+  const struct {
+    std::string_view In;
+    const char* Out;
+  } Cases[] = {
+      {"plain name", "plain name"},
+      {"two\nlines\r\n", "two\\nlines\\r\\n"},
+      {"tab\there", "tab\\there"},
+      {std::string_view("nul\0end", 7), "nul\\x00end"},
+      {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
+      {"Dr\xc3\xbcvel", "Dr\xc3\xbcvel"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(EscapeForLog(Case.In), FString(Case.Out)) << Case.Out;
+}

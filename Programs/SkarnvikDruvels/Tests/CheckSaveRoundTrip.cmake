@@ -1,6 +1,14 @@
 # Hosts a world and saves it, hosts it again from that save and saves it anew, then checks that
 # both documents hold the same object records.
 file(REMOVE_RECURSE "${OUT}")
+# An empty slot name is refused, not taken for "no save".
+foreach(Option --save --load)
+  execute_process(COMMAND "${PROGRAM}" host --frames 1 ${Option} "" --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(Result EQUAL 0)
+    message(FATAL_ERROR "host ${Option} \"\" succeeded")
+  endif()
+endforeach()
 execute_process(COMMAND "${PROGRAM}" host --frames 60 --save T --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --save T failed: ${Result}")

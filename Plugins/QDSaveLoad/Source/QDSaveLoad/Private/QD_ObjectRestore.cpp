@@ -74,6 +74,19 @@ bool ClassFitsKind(const UClass* Class, int32 Kind) {
   }
 }
 
+}  // namespace
+
+void UQD_SaveLoadObject::BindSavedIdentity(UObject* Object, const FGuid& Guid) {
+  UQD_SaveSubsystem* Registry = GetSaveSubsystem();
+  if (!Registry) return;
+  const FGuid Current = Registry->FindOrAddGuidByObject(Object);
+  if (Current != Guid) {
+    Registry->Unregister(Object, Current);
+    Registry->AssignGuid(Object, Guid);
+  }
+}
+
+namespace {
 void HoldUntilReady(UWorld* World, AActor* Actor) {
   if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World)) Barrier->HoldActorUntilReady(Actor);
 }
@@ -158,7 +171,7 @@ UClass* UQD_SaveLoadObject::LoadClass(const TSharedPtr<FJsonObject>& Record) con
   Record->TryGetNumberField("Type", Kind);
   const UQD_SaveSettings* Settings = GetSaveSettings();
   if (!Class || !ClassFitsKind(Class, Kind) || !Settings || !Settings->ShouldSaveClass(Class)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "LoadClass: Refused saved class '%s' for a record of kind %d.", *Path, Kind);
+    UE_LOG(LogQD_SaveLoad, Warning, "LoadClass: Refused saved class '%s' for a record of kind %d.", *EscapeForLog(Path), Kind);
     return nullptr;
   }
   return Class;
@@ -223,7 +236,37 @@ void UQD_SaveLoadObject::LoadExistingObject(const FGuid& Guid, UObject* Object) 
   LoadObjectFromJson(Guid, Record);
 }
 
+void UQD_SaveLoadObject::ResolveOwner(AActor* Actor, const FString& OwnerText) {
+  AActor* Owner = Cast<AActor>(ResolveObjectByGuid(FGuid::FromString(OwnerText)));
+  // The actor refuses an owner that it owns itself, or would own through the chain.
+  if (Owner) Actor->SetOwner(Owner);
+  if (!Owner || Actor->GetOwner() != Owner) {
+    UE_LOG(LogQD_SaveLoad, Warning, "Failed to set owner for actor %s. Owner with GUID %s not found.",
+           *EscapeForLog(Actor->GetName()), *EscapeForLog(OwnerText));
+  }
+}
+
+void UQD_SaveLoadObject::ResolvePendingOwners() {
+  // Each owner restored here may queue its own owner: the list grows while it is walked.
+  ++RestoreDepth;
+  for (std::size_t Index = 0; Index < PendingOwners.size(); ++Index) {
+    const FPendingOwner Entry = PendingOwners[Index];
+    if (AActor* Actor = Entry.Actor.Get(); Actor && !IsBeingDestroyed(Actor)) ResolveOwner(Actor, Entry.OwnerText);
+  }
+  PendingOwners.clear();
+  --RestoreDepth;
+}
+
 UObject* UQD_SaveLoadObject::LoadObjectFromJson(const FGuid& Guid, const TSharedPtr<FJsonObject>& Record) {
+  // The outermost restore resolves the owners that nested ones left for it.
+  struct FDepthScope {
+    UQD_SaveLoadObject& Self;
+    explicit FDepthScope(UQD_SaveLoadObject& InSelf) : Self(InSelf) { ++Self.RestoreDepth; }
+    ~FDepthScope() {
+      if (--Self.RestoreDepth == 0 && !Self.PendingOwners.empty()) Self.ResolvePendingOwners();
+    }
+  } DepthScope(*this);
+
   if (!Guid.IsValid() || !Record) {
     UE_LOGFMT(LogQD_SaveLoad, Verbose, "LoadObjectFromJson: Object data is not valid for object with GUID {0}.",
               GuidText(Guid));
@@ -292,11 +335,15 @@ UObject* UQD_SaveLoadObject::LoadObjectFromJson(const FGuid& Guid, const TShared
     }
     FString OwnerText;
     if (Record->TryGetStringField("Owner", OwnerText)) {
-      if (AActor* Owner = Cast<AActor>(ResolveObjectByGuid(FGuid::FromString(OwnerText)))) {
-        Actor->SetOwner(Owner);
+      // The actor answers to its saved identity first, so that an owner record leading back
+      // to it (itself, or a cycle) finds it instead of restoring it again.
+      BindSavedIdentity(Actor, Guid);
+      UQD_SaveSubsystem* OwnerRegistry = GetSaveSubsystem();
+      const bool bOwnerLive = OwnerRegistry && OwnerRegistry->GetObjectByGuid(FGuid::FromString(OwnerText));
+      if (bOwnerLive || RestoreDepth == 1) {
+        ResolveOwner(Actor, OwnerText);
       } else {
-        UE_LOG(LogQD_SaveLoad, Warning, "Failed to set owner for actor %s. Owner with GUID %s not found.",
-               *Actor->GetName(), *OwnerText);
+        PendingOwners.push_back({Actor, OwnerText});
       }
     }
     RestoreActor(Actor, Guid, Record);
@@ -316,7 +363,7 @@ UObject* UQD_SaveLoadObject::LoadObjectFromJson(const FGuid& Guid, const TShared
     }
     UActorComponent* Component = Owner->GetComponentByName(FName(Name));
     if (!Component || IsBeingDestroyed(Component) || !Component->IsA(Class)) {
-      UE_LOG(LogQD_SaveLoad, Warning, "Skipping missing or changed saved component %s on %s.", *Name,
+      UE_LOG(LogQD_SaveLoad, Warning, "Skipping missing or changed saved component %s on %s.", *EscapeForLog(Name),
              *Owner->GetPathName());
       return nullptr;
     }
@@ -412,11 +459,7 @@ void UQD_SaveLoadObject::RestoreObjectData(UObject* Object, const FGuid& Guid, c
 
   // References saved under the GUID resolve to this object from now on.
   if (UQD_SaveSubsystem* Registry = GetSaveSubsystem()) {
-    const FGuid Current = Registry->FindOrAddGuidByObject(Object);
-    if (Current != Guid) {
-      Registry->Unregister(Object, Current);
-      Registry->AssignGuid(Object, Guid);
-    }
+    BindSavedIdentity(Object, Guid);
     // An outer without an identity yet (the level or world of a new session) takes the saved
     // one, so that the document saved next names the same outers. Nothing is taken from a
     // live object that holds it.
@@ -492,13 +535,7 @@ FQD_SaveResult UQD_SaveLoadObject::RestoreLocalPlayerRecords() {
                                               Class->GetPathName() + " (current: " +
                                               (Match ? Match->GetClass()->GetName() : FString("None")) + ")");
       }
-      if (UQD_SaveSubsystem* Registry = GetSaveSubsystem()) {
-        const FGuid Current = Registry->FindOrAddGuidByObject(Match);
-        if (Current != Entry.Guid) {
-          Registry->Unregister(Match, Current);
-          Registry->AssignGuid(Match, Entry.Guid);
-        }
-      }
+      BindSavedIdentity(Match, Entry.Guid);
       Entry.Match = Match;
     }
     Kept.push_back(std::move(Entry));

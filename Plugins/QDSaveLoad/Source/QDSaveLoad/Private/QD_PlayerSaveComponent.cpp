@@ -234,7 +234,7 @@ void UQD_PlayerSaveComponent::SetupLocalSaveFile() {
   }
   const APlayerState* State = GetPlayerState();
   UE_LOGFMT(LogQD_SaveLoad, Log, "SetupLocalSaveFile: Subscribed to session ID changes for player {0}",
-            State ? State->GetPlayerName() : FString());
+            EscapeForLog(State ? State->GetPlayerName() : FString()));
 }
 
 void UQD_PlayerSaveComponent::OnSessionIDReceived(const FString& SessionID) {
@@ -259,7 +259,7 @@ void UQD_PlayerSaveComponent::OnSessionIDReceived(const FString& SessionID) {
     Data->Load();
     const APlayerState* State = GetPlayerState();
     UE_LOGFMT(LogQD_SaveLoad, Log, "OnClientSessionIDReceived: Local save loaded for player {0} with session ID {1}",
-              State ? State->GetPlayerName() : FString(), SessionID);
+              EscapeForLog(State ? State->GetPlayerName() : FString()), EscapeForLog(SessionID));
   }
 }
 

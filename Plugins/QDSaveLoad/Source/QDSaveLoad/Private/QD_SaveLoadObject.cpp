@@ -1,5 +1,7 @@
 #include "QD_SaveLoadObject.h"
 
+#include "QD_SaveBatch.h"
+
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
@@ -75,9 +77,9 @@ void UQD_SaveLoadObject::Initialize(UObject* WorldContextObject, const FString& 
   // with a text instead of writing somewhere else.
   FString Reason;
   if (!QD_SaveLoad::IsValidSaveName(InSaveFileName, /*bAllowSubfolders=*/false, &Reason)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save name '%s': %s.", *InSaveFileName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save name '%s': %s.", *EscapeForLog(InSaveFileName), *Reason);
   } else if (!InFolderName.IsEmpty() && !QD_SaveLoad::IsValidSaveName(InFolderName, /*bAllowSubfolders=*/true, &Reason)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save folder '%s': %s.", *InFolderName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "Initialize: Refused save folder '%s': %s.", *EscapeForLog(InFolderName), *Reason);
   } else {
     SaveFileName = InSaveFileName;
     FolderName = InFolderName.IsEmpty() ? InSaveFileName : InFolderName;
@@ -125,7 +127,7 @@ ULevel* UQD_SaveLoadObject::GetLevelToSerialize() const {
 void UQD_SaveLoadObject::SetFolderName(const FString& InFolderName) {
   FString Reason;
   if (!InFolderName.IsEmpty() && !QD_SaveLoad::IsValidSaveName(InFolderName, /*bAllowSubfolders=*/true, &Reason)) {
-    UE_LOG(LogQD_SaveLoad, Warning, "SetFolderName: Refused save folder '%s': %s.", *InFolderName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "SetFolderName: Refused save folder '%s': %s.", *EscapeForLog(InFolderName), *Reason);
     return;
   }
   FolderName = InFolderName;
@@ -353,6 +355,7 @@ void UQD_SaveLoadObject::Load() {
   }
 
   ChangeLoadCount(World, -1);
+  bMalformedMembersReported = false;
   bLoadSucceeded = bNoFailureRecorded;
   LoadError = OperationError;
   bHasLoadCompleted = true;
@@ -376,8 +379,19 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
     if (Queued) {
       Text = FString(std::string(Queued->begin(), Queued->end()));
       bRead = true;
+    } else if (const FString Linked = QD_SaveLoad::FindLinkInSavePath(QD_SaveLoad::GetSaveGamesDirectory(),
+                                                                       QD_SaveLoad::NormalizePath(Path));
+               !Linked.IsEmpty()) {
+      UE_LOG(LogQD_SaveLoad, Warning, "Refused to load %s: %s is a link.", *EscapeForLog(Path), *EscapeForLog(Linked));
     } else {
       bRead = FFileHelper::LoadFileToString(Text, Path);
+      // A folder that an install cut short left in the working directory comes back, unless
+      // a write (which may be that install) is still under way.
+      const FString Root = QD_SaveLoad::GetSaveGamesDirectory();
+      if (!bRead && (!SaveSubsystem || (!SaveSubsystem->IsWriting() && SaveSubsystem->GetNumPendingSaves() == 0)) &&
+          QD_SaveLoad::RecoverSaveFolder(Root, QD_SaveLoad::NormalizePath(GetSaveFolderPath()))) {
+        bRead = FFileHelper::LoadFileToString(Text, GetSaveFilePath());
+      }
     }
   }
   if (!bRead) {
@@ -390,6 +404,17 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
     return false;
   }
   RootObject = Parsed;
+  // A document full of junk costs one pass and one warning, not a warning (and a path lookup)
+  // per member and per pass.
+  int32 Malformed = 0;
+  bMalformedMembersReported = true;
+  for (const auto& [Key, Value] : RootObject->GetMembers()) {
+    if (!IsReservedRootKey(Key) && !IsObjectRecordKey(Key, Value)) ++Malformed;
+  }
+  if (Malformed > 0) {
+    UE_LOG(LogQD_SaveLoad, Warning, "Skipped %d malformed saved objects in %s; expected a valid GUID and JSON object.",
+           Malformed, *EscapeForLog(Path));
+  }
   if (!ValidateLoadedData()) return false;
 
   FQD_StructLayoutManager::ReadStructLayouts(StructLayouts, RootObject);
@@ -402,15 +427,19 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
 
 // ---- Document ---------------------------------------------------------------------------------
 
+bool UQD_SaveLoadObject::IsReservedRootKey(const FString& Key) const {
+  return QD::Ascii::Equals(Key, SaveFileName) || QD::Ascii::Equals(Key, "SaveSystemVersion") ||
+         QD::Ascii::Equals(Key, "StructLayouts");
+}
+
 bool UQD_SaveLoadObject::IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value) const {
-  if (QD::Ascii::Equals(Key, SaveFileName) || QD::Ascii::Equals(Key, "SaveSystemVersion") ||
-      QD::Ascii::Equals(Key, "StructLayouts")) {
-    return false;
-  }
+  if (IsReservedRootKey(Key)) return false;
   FGuid Guid;
   if (FGuid::Parse(Key, Guid) && Guid.IsValid() && Value && Value->Type == EJson::Object) return true;
-  UE_LOG(LogQD_SaveLoad, Warning, "Skipping malformed saved object '%s' in %s; expected a valid GUID and JSON object.",
-         *Key, *GetSaveFilePath());
+  if (!bMalformedMembersReported) {
+    UE_LOG(LogQD_SaveLoad, Warning, "Skipping malformed saved object '%s' in %s; expected a valid GUID and JSON object.",
+           *EscapeForLog(Key), *EscapeForLog(GetSaveFilePath()));
+  }
   return false;
 }
 

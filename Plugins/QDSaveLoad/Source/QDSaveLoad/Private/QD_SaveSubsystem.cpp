@@ -1,9 +1,11 @@
 #include "QD_SaveSubsystem.h"
 
 #include "Core/FileManager.h"
+#include "Core/Logging.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_SaveBatch.h"
 #include "QD_SaveLoadObject.h"
 #include "QD_SaveSettings.h"
 #include "World/Engine.h"
@@ -30,6 +32,8 @@ UQD_SaveSubsystem* UQD_SaveSubsystem::Get() { return GEngine ? GEngine->GetEngin
 
 void UQD_SaveSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
+  // A slot that an install cut short (the process died between its two moves) comes back now.
+  QD_SaveLoad::RecoverSaveFolders(QD_SaveLoad::GetSaveGamesDirectory());
   FUObjectArray& Objects = FUObjectArray::Get();
   CreationListenerHandle = Objects.AddCreationListener([this](UObject* Object, int32 Index) { OnObjectCreated(Object, Index); });
   DeletionListenerHandle = Objects.AddDeletionListener([this](UObject* Object, int32 Index) { OnObjectDeleted(Object, Index); });
@@ -72,8 +76,8 @@ UQD_SaveLoadObject* UQD_SaveSubsystem::K2_CreateSaveLoadObject(UObject* WorldCon
   FString Reason;
   if (!QD_SaveLoad::IsValidSaveName(SlotName, /*bAllowSubfolders=*/false, &Reason) ||
       (!FolderName.IsEmpty() && !QD_SaveLoad::IsValidSaveName(FolderName, /*bAllowSubfolders=*/true, &Reason))) {
-    UE_LOG(LogQD_SaveLoad, Warning, "K2_CreateSaveLoadObject: Refused slot '%s' in folder '%s': %s.", *SlotName,
-           *FolderName, *Reason);
+    UE_LOG(LogQD_SaveLoad, Warning, "K2_CreateSaveLoadObject: Refused slot '%s' in folder '%s': %s.", *EscapeForLog(SlotName),
+           *EscapeForLog(FolderName), *Reason);
     return nullptr;
   }
   UQD_SaveLoadObject* Object = NewObject<UQD_SaveLoadObject>(this, Class);
@@ -261,14 +265,37 @@ FQD_SaveResult UQD_SaveSubsystem::ReadSupportingFiles(const FString& SourceFolde
 
   bool bHasQueued = false;
   for (const auto& [Path, Entry] : PendingFiles) bHasQueued = bHasQueued || Path.StartsWith(Prefix, ESearchCase::IgnoreCase);
-  const bool bExists = FM.DirectoryExists(Source);
+  // Every document of the slot travels, or the save fails: a snapshot without them would
+  // replace the folder and lose them. So the folder counts as missing only when the disk says
+  // so, never when it could not be asked.
+  FFileStatData SourceStat = FM.GetLinkStatData(Source);
+  if (SourceStat.bIsMissing && !bHasQueued && !bIsWriting && PendingSaves.empty() &&
+      QD_SaveLoad::RecoverSaveFolder(QD_SaveLoad::GetSaveGamesDirectory(), Source)) {
+    SourceStat = FM.GetLinkStatData(Source);
+  }
+  if (!SourceStat.bIsValid && !SourceStat.bIsMissing) {
+    return QD_SaveLoad::MakeFailureResult("Could not read save folder: " + Source);
+  }
+  const bool bExists = SourceStat.bIsValid;
   if (!bExists && bHasQueued) {
     return QD_SaveLoad::MakeFailureResult("Supporting save directory is missing: " + Source);
   }
-
-  TArray<FString> Found;
-  if (bExists) FM.FindFilesRecursive(Found, Source, "*", /*bFiles=*/true, /*bDirectories=*/false);
-  for (const FString& File : Found) {
+  TArray<FDirectoryEntry> Found;
+  if (bExists) {
+    if (SourceStat.bIsSymbolicLink) return QD_SaveLoad::MakeFailureResult("Save folder is a link: " + Source);
+    if (!SourceStat.bIsDirectory) return QD_SaveLoad::MakeFailureResult("Could not read save folder: " + Source);
+    FString Unreadable;
+    if (!FM.ListDirectoryTree(Source, Found, Unreadable)) {
+      return QD_SaveLoad::MakeFailureResult("Could not read save folder: " + Unreadable);
+    }
+  }
+  for (const FDirectoryEntry& Entry : Found) {
+    if (Entry.Type == EDirectoryEntryType::Directory) continue;
+    const FString& File = Entry.Path;
+    if (Entry.Type != EDirectoryEntryType::File) {
+      UE_LOG(LogQD_SaveLoad, Warning, "Skipping link or special file in save folder: %s", *EscapeForLog(File));
+      continue;
+    }
     const FString Path = QD_SaveLoad::NormalizePath(File);
     if (IsExcluded(Path)) continue;
     if (!Path.StartsWith(Prefix, ESearchCase::IgnoreCase)) {
@@ -314,7 +341,16 @@ bool DeleteSaveFolder(const FString& FilePath) {
     UE_LOGFMT(LogQD_SaveLoad, Warning, "DeleteSave: Directory '{0}' does not exist.", Folder);
     return false;
   }
-  return FM.DeleteDirectory(OnDisk, /*bRequireExists=*/false, /*bTree=*/true);
+  if (!FM.DeleteDirectory(OnDisk, /*bRequireExists=*/false, /*bTree=*/true)) return false;
+  // A previous copy kept by an install cut short would otherwise bring the slot back.
+  const FString Document = "/Old/" + FPaths::GetCleanFilename(OnDisk) + ".json";
+  TArray<FString> Kept;
+  FM.IterateDirectory(Root + "/" + PendingWritesFolderName, [&](const char* Entry, bool bIsDirectory) {
+    if (bIsDirectory && FM.FileExists(FString(Entry) + Document)) Kept.push_back(FString(Entry));
+    return true;
+  });
+  for (const FString& Directory : Kept) FM.DeleteDirectory(Directory, false, true);
+  return true;
 }
 
 void CopySupportingFiles(UQD_SaveLoadObject* Source, UQD_SaveLoadObject* Target, bool bOverwrite) {

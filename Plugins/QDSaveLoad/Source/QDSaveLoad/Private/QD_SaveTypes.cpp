@@ -68,6 +68,8 @@ bool IsValidSaveName(const FString& Name, bool bAllowSubfolders, FString* OutRea
   for (const FString& Part : Parts) {
     if (Part.IsEmpty()) return Refuse("the name holds an empty folder");
     if (Part == "." || Part == "..") return Refuse("the name leads out of its folder");
+    // The staging folder's name belongs to the save system, in any case and at any depth.
+    if (QD::Ascii::Equals(Part, PendingWritesFolderName)) return Refuse("the name is reserved for pending writes");
   }
   return true;
 }

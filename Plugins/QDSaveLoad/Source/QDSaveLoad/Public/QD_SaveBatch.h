@@ -44,6 +44,23 @@ namespace QD_SaveLoad {
 // nothing but the batch and the disk; any thread.
 FQD_SaveResult InstallSaveBatch(const FQD_SaveBatch& Batch);
 
+// Whether installs force staged files and folders to the disk (on unless turned off, which only
+// a measurement of their cost should do).
+void SetFlushSaveWrites(bool bFlush);
+bool ShouldFlushSaveWrites();
+
+// The first entry from below SaveRoot down to Path that is a link (entries that do not exist end
+// the walk), or empty: saves and loads never pass through a link out of the save root.
+FString FindLinkInSavePath(const FString& SaveRoot, const FString& Path);
+
+// Puts a missing save folder back from the working directory that holds its previous copy (an
+// install cut short between its two moves); true when it did. Any thread, never while an
+// install of that folder runs.
+bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath);
+// The same for every slot folder directly below SaveRoot that is missing while a working
+// directory holds its previous copy; run at start-up, before any write.
+void RecoverSaveFolders(const FString& SaveRoot);
+
 // Copies the ".json" files below SourceFolder (except ExcludedFile) to the same places below
 // TargetFolder; existing targets are kept unless bOverwrite. The first failure ends the copy.
 FQD_SaveResult CopySupportingSaveFiles(const FString& SourceFolder, const FString& TargetFolder, bool bOverwrite,

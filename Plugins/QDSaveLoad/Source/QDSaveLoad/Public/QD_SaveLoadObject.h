@@ -182,4 +182,21 @@ class UQD_SaveLoadObject : public UObject {
   FString LoadError;
   FString SaveFileName;
   FString FolderName;
+
+ private:
+  // Owners that restore resolves once the record in progress is done, so that a chain or a
+  // cycle of owners restores one record at a time instead of one inside the other.
+  struct FPendingOwner {
+    TWeakObjectPtr<AActor> Actor;
+    FString OwnerText;
+  };
+  void ResolveOwner(AActor* Actor, const FString& OwnerText);
+  bool IsReservedRootKey(const FString& Key) const;
+  // Gives the object the record's GUID (its current one is given up).
+  void BindSavedIdentity(UObject* Object, const FGuid& Guid);
+  void ResolvePendingOwners();
+  TArray<FPendingOwner> PendingOwners;
+  int32 RestoreDepth = 0;
+  // While a load from disk runs, malformed members were already counted and reported once.
+  bool bMalformedMembersReported = false;
 };

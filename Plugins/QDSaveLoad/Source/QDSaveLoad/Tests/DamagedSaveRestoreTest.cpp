@@ -377,3 +377,52 @@ TEST_F(DamagedSaveRestoreTest, OtherKindsReportLostRecordsAndClasses) {
   EXPECT_EQ(Orphan->GetOperationError(), "Cannot restore local player data without its owning player.");
   GameInstance->RemoveLocalPlayer(Player);
 }
+
+TEST_F(DamagedSaveRestoreTest, OwnerCyclesAndLongOwnerChainsRestoreWithoutRecursion) {
+  const TSharedPtr<FJsonObject> Original = CopyRecord(Document);
+  const TSharedPtr<FJsonObject> Template = CopyRecord(Document->GetObjectField(SpawnedGuid.ToString()));
+  Template->SetStringField("Path", ATestBareActor::StaticClass()->GetPathName());
+  Template->RemoveField("Components");
+  Template->RemoveField("Data");
+  // Actors each owned by the next; the last is owned by the one named Cycle (or by none).
+  const auto AddChain = [&](int32 Count, int32 CycleTo) {
+    TArray<FGuid> Guids(static_cast<std::size_t>(Count));
+    for (FGuid& Guid : Guids) Guid = FGuid::NewGuid();
+    for (int32 I = 0; I < Count; ++I) {
+      TSharedPtr<FJsonObject> Record = CopyRecord(Template);
+      const int32 Next = I + 1 < Count ? I + 1 : CycleTo;
+      if (Next >= 0) Record->SetStringField("Owner", Guids[static_cast<std::size_t>(Next)].ToString());
+      Document->SetObjectField(Guids[static_cast<std::size_t>(I)].ToString(), Record);
+    }
+    return Guids;
+  };
+  struct FCase {
+    const char* What;
+    int32 Count;
+    int32 CycleTo;  // -1: the chain ends
+    int32 Refused;  // owners that cannot be set
+  };
+  const FCase Cases[] = {
+      {"an actor that owns itself", 1, 0, 1},
+      {"two actors that own each other", 2, 0, 1},
+      {"a chain of 50,000 owners", 50000, -1, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Document = CopyRecord(Original);
+    const TArray<FGuid> Guids = AddChain(Case.Count, Case.CycleTo);
+    UQD_LevelSaveLoadObject* Load = LoadEdited();
+    EXPECT_TRUE(Load->DidLoadSucceed()) << Load->GetOperationError();
+    int32 Refused = 0;
+    for (int32 I = 0; I < Case.Count; ++I) {
+      auto* Actor = Cast<AActor>(ObjectOf(Guids[static_cast<std::size_t>(I)]));
+      ASSERT_NE(Actor, nullptr) << I;
+      const int32 Next = I + 1 < Case.Count ? I + 1 : Case.CycleTo;
+      if (Next < 0) continue;
+      if (Actor->GetOwner() != ObjectOf(Guids[static_cast<std::size_t>(Next)])) ++Refused;
+    }
+    EXPECT_EQ(Refused, Case.Refused);
+    EXPECT_EQ(Log.ContainsSubstring("Failed to set owner for actor "), Case.Refused > 0);
+    EXPECT_EQ(Cast<ATestWorldActor>(ObjectOf(SpawnedGuid))->Score, 8);
+  }
+}

@@ -316,3 +316,25 @@ TEST_F(SaveLoadTest, LayoutsOfAnEarlierLoadAreNotWrittenAgain) {
   EXPECT_EQ(Again->Score, 3);
   EXPECT_TRUE(ReadFile(Save->GetSaveFilePath()).Contains(R"({"Name":"Score","Type":"IntProperty","LocalPropertyIndex":0})"));
 }
+
+TEST_F(SaveLoadTest, ADocumentFullOfJunkIsRefusedWithOneSummary) {
+  UTestSaveObject* Save = MakeSave("Junk");
+  Save->Score = 4;
+  Save->Save();
+  ASSERT_TRUE(WaitForSave(Save));
+  FString Text = ReadFile(Save->GetSaveFilePath());
+  ASSERT_TRUE(Text.EndsWith("}"));
+  Text.pop_back();
+  constexpr int32 JunkCount = 300000;
+  for (int32 I = 0; I < JunkCount; ++I) Text += ",\"Junk" + FString::FromInt(I) + "\":" + FString::FromInt(I);
+  WriteFile(Save->GetSaveFilePath(), Text + "}");
+
+  FLogCapture Log;
+  UTestSaveObject* Loaded = MakeSave("Junk");
+  Loaded->Load();
+  EXPECT_TRUE(Loaded->DidLoadSucceed()) << Loaded->GetOperationError();
+  EXPECT_EQ(Loaded->Score, 4);
+  EXPECT_TRUE(Log.Contains(FString::Printf("Skipped %d malformed saved objects in %s; expected a valid GUID and JSON object.",
+                                           JunkCount, *Save->GetSaveFilePath())));
+  EXPECT_FALSE(Log.ContainsSubstring("Skipping malformed saved object")) << "one summary, not a warning per member";
+}

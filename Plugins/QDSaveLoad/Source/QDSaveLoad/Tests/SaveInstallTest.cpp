@@ -35,6 +35,11 @@ class FMoveObservingFileManager final : public IFileManager {
   int64 GetTimeStampTicks(const FString& Path) override { return Inner.GetTimeStampTicks(Path); }
   bool SetTimeStampTicks(const FString& Path, int64 Ticks) override { return Inner.SetTimeStampTicks(Path, Ticks); }
   FFileStatData GetStatData(const FString& Path) override { return Inner.GetStatData(Path); }
+  FFileStatData GetLinkStatData(const FString& Path) override { return Inner.GetLinkStatData(Path); }
+  bool Exchange(const FString& PathA, const FString& PathB, bool& bOutUnsupported) override {
+    return Inner.Exchange(PathA, PathB, bOutUnsupported);
+  }
+  bool Flush(const FString& Path) override { return Inner.Flush(Path); }
   uint32 Copy(const FString& Dest, const FString& Src, bool bReplace, bool bEvenIfReadOnly) override {
     return Inner.Copy(Dest, Src, bReplace, bEvenIfReadOnly);
   }
@@ -133,6 +138,7 @@ TEST_F(SaveInstallTest, AWorldSaveIsStagedInItsWorkingDirectoryUntilItIsInstalle
   const TArray<FString> Before = FolderContents();
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);  // a file system without atomic exchange
   Faults.FailPathsContaining(EFileManagerOp::Move, "/New");
   World1->Score = 2;
   Player->Score = 2;
@@ -160,6 +166,7 @@ TEST_F(SaveInstallTest, SnapshotsReplaceTheWholeFolder) {
 TEST_F(SaveInstallTest, AFailedSnapshotMoveKeepsOrRestoresThePreviousSlot) {
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  const auto WithoutExchange = [&] { Faults.FailAllCalls(EFileManagerOp::Exchange); };
 
   // A new slot whose one move fails: nothing is left behind.
   Faults.FailNthCall(EFileManagerOp::Move, 1);
@@ -172,6 +179,7 @@ TEST_F(SaveInstallTest, AFailedSnapshotMoveKeepsOrRestoresThePreviousSlot) {
   Install(MakeBatch("World1", {{"World1.json", "old"}, {"Keep.json", "keep"}}, true));
   Faults.ClearFaults();
   Faults.ResetCounts();
+  WithoutExchange();
   Faults.FailNthCall(EFileManagerOp::Move, 2);
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("World1", {{"World1.json", "new"}}, true));
   EXPECT_EQ(Result, (FQD_SaveResult{false, "Could not install save; previous slot retained: " + Slot("World1")}));
@@ -182,6 +190,7 @@ TEST_F(SaveInstallTest, AFailedSnapshotMoveKeepsOrRestoresThePreviousSlot) {
   // The restoring move fails too: the previous save waits in the kept working directory.
   Faults.ClearFaults();
   Faults.ResetCounts();
+  WithoutExchange();
   Faults.FailNthCall(EFileManagerOp::Move, 2);
   Faults.FailNthCall(EFileManagerOp::Move, 3);
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("World1", {{"World1.json", "new"}}, true));
@@ -199,6 +208,7 @@ TEST_F(SaveInstallTest, PerFileInstallsRollBackEveryFileWhenOneFails) {
 
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);  // a file system without atomic exchange
   // Each file takes two moves (old aside, new in); the sixth is the third file's new version.
   Faults.FailNthCall(EFileManagerOp::Move, 6);
   FQD_SaveResult Result =
@@ -213,15 +223,36 @@ TEST_F(SaveInstallTest, PerFileInstallsRollBackEveryFileWhenOneFails) {
   // A rollback that cannot put a file back keeps the recovery files.
   Faults.ClearFaults();
   Faults.ResetCounts();
+  Faults.FailAllCalls(EFileManagerOp::Exchange);
   Faults.FailNthCall(EFileManagerOp::Move, 4);  // B's new version
   Faults.FailNthCall(EFileManagerOp::Move, 5);  // putting A back
   Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("Slot", {{"A.json", "a3"}, {"B.json", "b3"}}, false));
   const TArray<FString> Kept = KeptWorkingDirectories();
   ASSERT_EQ(Kept.size(), 1u);
-  const FString OldTree = Slot(".PendingWrites/" + Kept[0] + "/Old");
+  const FString OldTree = Slot(".PendingWrites/" + Kept[0] + "/Backup");
   EXPECT_EQ(Result, (FQD_SaveResult{false, "Save replacement failed; recovery files retained at: " + OldTree}));
   EXPECT_EQ(ReadFile(OldTree + "/A.json"), "a1");
   EXPECT_EQ(Read("Slot/B.json"), "b1");
+}
+
+TEST_F(SaveInstallTest, PerFileInstallsExchangeEachFileAndRollBackByExchangingAgain) {
+  Install(MakeBatch("Slot", {{"A.json", "a1"}, {"B.json", "b1"}}, false));
+  FFaultInjectingFileManager Faults;
+  FScopedFileManagerOverride Override(Faults);
+  Install(MakeBatch("Slot", {{"A.json", "a2"}, {"B.json", "b2"}}, false));
+  EXPECT_EQ(Faults.GetCallCount(EFileManagerOp::Exchange), 2);
+  EXPECT_EQ(Faults.GetCallCount(EFileManagerOp::Move), 0) << "no file ever leaves the slot";
+  EXPECT_EQ(Read("Slot/A.json"), "a2");
+
+  // The second file finds no exchange and its move fails: the first is exchanged back.
+  Faults.ResetCounts();
+  Faults.FailPathsContaining(EFileManagerOp::Move, "/B.json");
+  Faults.FailNthCall(EFileManagerOp::Exchange, 2);
+  const FQD_SaveResult Result = QD_SaveLoad::InstallSaveBatch(*MakeBatch("Slot", {{"A.json", "a3"}, {"B.json", "b3"}}, false));
+  EXPECT_FALSE(Result.bSucceeded);
+  EXPECT_EQ(Read("Slot/A.json"), "a2");
+  EXPECT_EQ(Read("Slot/B.json"), "b2");
+  EXPECT_TRUE(KeptWorkingDirectories().empty());
 }
 
 TEST_F(SaveInstallTest, BatchesOutsideTheirPlaceAreRefusedBeforeAnythingIsWritten) {
@@ -291,6 +322,7 @@ TEST_F(SaveInstallTest, AFailingInstallThroughASaveKeepsThePreviousFiles) {
 
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);
   Faults.FailPathsContaining(EFileManagerOp::Move, "/New/Slot.json");  // the second file's new version
   Save->Score = 2;
   Child->Score = 2;

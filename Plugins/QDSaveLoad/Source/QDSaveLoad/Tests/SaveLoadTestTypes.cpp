@@ -1,6 +1,7 @@
 #include "SaveLoadTestTypes.h"
 
 #include "Object/Reflection.h"
+#include "QD_SaveBatch.h"
 
 QD_IMPLEMENT_ENUM(ETestSaveMood, QDSaveLoadTests) {
   E.Value("Calm", 0);
@@ -76,6 +77,8 @@ QD_IMPLEMENT_CLASS(UTestSavedThingChild, QDSaveLoadTests) {}
 QD_IMPLEMENT_CLASS(UTestUnsavedThing, QDSaveLoadTests) {}
 
 void SaveLoadTest::SetUp() {
+  // The saved folder is a throw-away temporary one: forcing it to the disk would only slow the tests.
+  QD_SaveLoad::SetFlushSaveWrites(false);
   static std::atomic<int> Counter{0};
   const auto Dir = std::filesystem::temp_directory_path() /
                    ("qd_saveload_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
@@ -97,6 +100,7 @@ void SaveLoadTest::SetUp() {
 }
 
 void SaveLoadTest::TearDown() {
+  QD_SaveLoad::SetFlushSaveWrites(true);
   UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
   Settings->ClassesToSave.clear();
   Settings->SaveVersions.clear();

@@ -21,6 +21,10 @@ TEST_F(SaveLoadTest, NamesThatLeaveTheSaveFolderAreRefused) {
       {"\\Windows", false, false},
       {"C:/Windows", false, false},
       {"Sub\\..\\..", false, false},
+      {".PendingWrites", false, false},
+      {"Sub/.pendingwrites/Slot", false, false},
+      {".PendingWritesX", true, true},
+      {"PendingWrites", true, true},
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(QD_SaveLoad::IsValidSaveName(Case.Name, false), Case.bSlot) << Case.Name;
@@ -34,6 +38,23 @@ TEST_F(SaveLoadTest, NamesThatLeaveTheSaveFolderAreRefused) {
   EXPECT_EQ(Subsystem()->K2_CreateSaveLoadObject(World, "Slot", UTestSaveObject::StaticClass(), "../.."), nullptr);
   EXPECT_EQ(Log.Count("K2_CreateSaveLoadObject: Refused slot '..' in folder '': the name leads out of its folder."), 1);
   ASSERT_NE(Subsystem()->K2_CreateSaveLoadObject(World, "Slot", UTestSaveObject::StaticClass(), "Sub/Dir"), nullptr);
+}
+
+TEST_F(SaveLoadTest, ANameThatOnlyBeginsLikeTheStagingFolderSaves) {
+  UTestSaveObject* Save = MakeSave(".PendingWritesX");
+  Save->Score = 3;
+  Save->Save();
+  ASSERT_TRUE(WaitForSave(Save));
+  EXPECT_TRUE(Save->DidSaveSucceed()) << Save->GetOperationError();
+  EXPECT_TRUE(IFileManager::Get().FileExists(SaveRoot() + "/.PendingWritesX/.PendingWritesX.json"));
+}
+
+TEST_F(SaveLoadTest, ControlCharactersInRefusedNamesAreEscapedInTheLog) {
+  FLogCapture Log;
+  EXPECT_EQ(Subsystem()->K2_CreateSaveLoadObject(World, "Evil\nFAKE LINE\x1b[31m/x", UTestSaveObject::StaticClass(), ""),
+            nullptr);
+  EXPECT_TRUE(Log.ContainsSubstring("Refused slot 'Evil\\nFAKE LINE\\x1B[31m/x'")) ;
+  EXPECT_FALSE(Log.ContainsSubstring("\nFAKE LINE"));
 }
 
 TEST_F(SaveLoadTest, ASaveWithARefusedNameFailsWithoutWriting) {

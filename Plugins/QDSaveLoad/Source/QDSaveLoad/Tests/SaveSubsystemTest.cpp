@@ -132,6 +132,7 @@ TEST_F(SaveLoadTest, AFailedWriteOfTheRunningSaveKeepsItsContentForLoads) {
   FFaultInjectingFileManager Faults;
   FScopedFileManagerOverride Override(Faults);
   Faults.FailAllCalls(EFileManagerOp::Move);
+  Faults.FailAllCalls(EFileManagerOp::Exchange);
   World1->Score = 2;
   Player->Score = 2;
   FLogCapture Log;

@@ -1,6 +1,7 @@
 #include "SaveWorldTestTypes.h"
 
 #include "Object/Reflection.h"
+#include "QD_SaveBatch.h"
 #include "QD_SaveTypes.h"
 
 QD_IMPLEMENT_CLASS(UTestWorldStats, QDSaveLoadWorldTests) {
@@ -66,6 +67,8 @@ void UTestNativeHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>
 }
 
 void SaveWorldTest::SetUp() {
+  // The saved folder is a throw-away temporary one: forcing it to the disk would only slow the tests.
+  QD_SaveLoad::SetFlushSaveWrites(false);
   FEngineTestFixture::SetUp();
   GameInstance = Engine->CreateGameInstance();
   UTestLoadOnlyHandler::Loaded = 0;
@@ -74,6 +77,7 @@ void SaveWorldTest::SetUp() {
 }
 
 void SaveWorldTest::TearDown() {
+  QD_SaveLoad::SetFlushSaveWrites(true);
   UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
   Settings->ClassesToSave.clear();
   Settings->RebuildHandlerCache();
