@@ -1,0 +1,203 @@
+#pragma once
+// One running behaviour tree: executes a shared compiled definition for one owner. Everything
+// that changes while the tree runs lives here: one node object and one record per occurrence,
+// the queue of completions, acknowledgements and events, resource claims, the random stream,
+// the trace of the current tick and the debug snapshot. Game thread only.
+
+#include "BtContext.h"
+#include "BtDefinition.h"
+
+class UBtRuntimeNode;
+class UActorComponent;
+
+// One occurrence's state inside an instance.
+struct FBtNodeRecord {
+  int64 Activation = 0;
+  int64 LastStatusTick = -1;
+  int64 LastEvaluatedTick = -1;
+  int64 LastProbeTick = -1;
+  double StopRequestedTime = 0.0;
+  double PendingDeltaTime = 0.0;
+  FName ClaimedResource;
+  EBtPhase Phase = EBtPhase::Inactive;
+  EBtResult Result = EBtResult::Running;
+  EBtExitReason ExitReason = EBtExitReason::Succeeded;
+  bool bEvaluating = false;
+  bool bProbeResult = false;
+  bool bCancelRequested = false;
+  bool bCancelDelivered = false;
+  bool bCancelAccepted = false;
+  bool bCallbackQueued = false;
+};
+
+struct FBtQueuedCallback {
+  FBtEvent Event;
+  bool bIsEvent = false;
+  FBtActivationToken Token;
+  EBtResult Result = EBtResult::Running;
+  bool bAcknowledgement = false;
+};
+
+struct FBtCallbackScope {
+  int32 Occurrence = -1;
+  int64 Serial = 0;
+  int32 ProviderAccesses = 0;
+  bool bWorkAllowed = false;
+  EBtTraceKind Kind = EBtTraceKind::CanEnter;
+};
+
+class UBtInstance : public UObject {
+  QD_CLASS(UBtInstance, UObject)
+
+  static constexpr int32 MaxTraceEvents = 256;
+  static constexpr int32 MaxEventsPerTick = 256;
+  static constexpr int32 MaxQueuedCallbacks = 4096;
+  static constexpr int32 MaxDebugNodes = 512;
+
+  bool Initialize(UBtDefinition* InDefinition, UBtContext* InContext);
+  bool IsInitialized() const { return bInitialized; }
+  bool Start();
+  void Stop(EBtExitReason Reason);
+  void Reset();
+  EBtResult Tick(double DeltaTime);
+  bool SendEvent(const FBtEvent& Event);
+  bool Complete(const FBtActivationToken& Token, EBtResult Result);
+  bool AcknowledgeCancellation(const FBtActivationToken& Token);
+  FBtActivationToken GetActivationToken(int32 OccurrenceId) const;
+  EBtInstanceState GetState() const { return State; }
+  EBtPhase GetPhase(int32 OccurrenceId) const;
+  EBtResult GetResult(int32 OccurrenceId) const;
+  UBtRuntimeNode* GetNode(int32 OccurrenceId) const;
+  int32 GetNodeCount() const { return Num(NodePtrs); }
+  bool HasActiveWork() const;
+  double GetGameTime() const { return GameTime; }
+  UBtDefinition* GetDefinition() const { return Definition; }
+  UBtContext* GetContext() const { return Context; }
+  FString GetLastError() const { return LastError; }
+  TArray<FBtTraceEvent> GetTraceEvents() const;
+  int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
+  FBtDebugSnapshot GetDebugSnapshot() const;
+  void SetDebugCaptureEnabled(bool bEnabled);
+
+  // Tunables.
+  int32 RandomSeed = 0;
+  int32 MaxWorkPerTick = 32768;
+  double CancellationTimeout = 5.0;
+
+  // ---- Used by nodes, controls and providers of this module ------------------------------
+  bool IsTicking() const { return bTicking; }
+  bool IsInitializing() const { return bInitializing; }
+  bool IsStopPending() const { return bStopPending; }
+  int64 GetTickNumber() const { return TickNumber; }
+  const FBtCallbackScope& GetScope() const { return Scope; }
+  FBtCallbackScope& GetMutableScope() { return Scope; }
+  int32 GetPureReadDepth() const { return PureReadDepth; }
+  void AddPureReadDepth(int32 Delta) { PureReadDepth += Delta; }
+  bool GetChildWorkFlag() const { return bChildWork; }
+  bool IsTrackingOwner() const { return bTrackOwner; }
+  bool IsOwnerValid() const;
+  const FGuid& GetInstanceId() const { return InstanceId; }
+  int32 NumRecords() const { return Num(NodeRecords); }
+  const FBtNodeRecord& GetRecord(int32 Occurrence) const { return NodeRecords[Occurrence]; }
+  FBtNodeRecord& GetMutableRecord(int32 Occurrence) { return NodeRecords[Occurrence]; }
+  int64 GetActivationId(int32 Occurrence) const { return ActivationIds[Occurrence]; }
+  bool IsDebugCaptureEnabled() const { return bDebugCapture; }
+  const FString& GetOccurrencePathRef(int32 Occurrence) const;
+
+  bool SpendWork(int32 Occurrence);
+  void Fault(int32 Occurrence, std::string_view Message);
+  void Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded,
+             std::string_view Detail = {});
+  EBtResult EvaluateNode(int32 Occurrence, bool bWorkAllowed);
+  bool ProbeNode(int32 Occurrence);
+  void ResetNode(int32 Occurrence);
+  void RequestCancel(int32 Occurrence, EBtExitReason Reason);
+  void SettleStopping(int32 Occurrence);
+  bool IsProtected(int32 Occurrence) const;
+  // Calls a control's ProbeChildren in a ControlProbe scope.
+  bool CallProbeChildren(int32 Occurrence);
+  uint32 NextRandom();
+  TMap<FName, FBtActivationToken>& GetResourceClaims() { return ResourceClaims; }
+  void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline, double Duration);
+  // After a cancellation timed out, the retained work is given up so the instance can be
+  // reset (the runtime subsystem does this for retired instances).
+  bool HasTimedOutCancellation() const { return bCancellationTimedOut; }
+  void AbandonTimedOutWork();
+
+  TWeakObjectPtr<UActorComponent> OwningComponent;
+
+ private:
+  struct FScopeGuard;
+  void OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed);
+  void CloseScope();
+  bool CheckGuards(int32 Occurrence, bool bEnter);
+  void CheckContinue(int32 Occurrence);
+  void CheckControlStatus(int32 Occurrence);
+  void CheckControlStatusTree(int32 Occurrence);
+  void CompleteNode(int32 Occurrence, EBtResult Result);
+  void ApplyPendingStop();
+  void SettleAll();
+  void ReleaseResource(int32 Occurrence);
+  bool IsTokenCurrent(const FBtActivationToken& Token) const;
+  bool QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement);
+  bool AnyActiveRecord() const;
+  void ReleaseAll();
+  void BuildDebugNodes();
+  void RefreshSnapshot(double TickMilliseconds);
+  void ObserveTraceEvent(const FBtTraceEvent& Event);
+  bool IsSubtreeProtected(int32 Occurrence) const;
+
+  // Trace entries of the current tick, kept compact; GetTraceEvents expands them.
+  struct FTraceEntry {
+    int64 Activation = 0;
+    double GameTime = 0.0;
+    int32 Occurrence = -1;
+    int32 Detail = -1;  // into TraceDetails
+    EBtTraceKind Kind = EBtTraceKind::CanEnter;
+    EBtResult Result = EBtResult::Running;
+    EBtExitReason Reason = EBtExitReason::Succeeded;
+  };
+  FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
+
+  TArray<FBtNodeRecord> NodeRecords;
+  TArray<int64> ActivationIds;
+  FBtCallbackScope Scope;
+  TArray<FBtCallbackScope> ScopeStack;
+  int64 SerialCounter = 0;
+  int32 PureReadDepth = 0;
+  bool bChildWork = false;
+  TArray<FBtQueuedCallback> Callbacks;
+  TArray<FBtQueuedCallback> EventBatch;
+  TMap<FName, FBtActivationToken> ResourceClaims;
+  uint32 InitialSeed = 0;
+  uint32 RandomState = 0;
+  int32 EventsThisTick = 0;
+  TWeakObjectPtr<UObject> OwnerRef;
+  FGuid InstanceId;
+  EBtInstanceState State = EBtInstanceState::Uninitialized;
+  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  int64 ActivationCounter = 0;
+  int64 TickNumber = 0;
+  int32 WorkBudget = 0;
+  int32 DroppedTraceEvents = 0;
+  double GameTime = 0.0;
+  bool bTrackOwner = false;
+  bool bTicking = false;
+  bool bStopPending = false;
+  bool bCancellationTimedOut = false;
+  TArray<FTraceEntry> TraceEntries;
+  TArray<FString> TraceDetails;
+  TObjectPtr<UBtDefinition> Definition;
+  TObjectPtr<UBtContext> Context;
+  TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
+  TArray<UBtRuntimeNode*> NodePtrs;  // the same objects, for the tick loop
+  UBtDefinition* DefinitionPtr = nullptr;
+  FString LastError;
+  bool bInitialized = false;
+  bool bInitializing = false;
+  bool bDebugCapture = false;
+  FBtDebugSnapshot Snapshot;
+  TArray<FBtDebugNode> DebugNodes;
+  int32 DroppedValues = 0;
+  int64 SnapshotRevision = 0;
+};
