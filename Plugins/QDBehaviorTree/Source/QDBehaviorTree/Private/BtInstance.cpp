@@ -64,7 +64,7 @@ const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
 
 bool UBtInstance::IsOwnerValid() const {
   UObject* Owner = OwnerRef.Get();
-  if (!Owner || !Context || Owner != Context->Owner.Get()) return false;
+  if (!Owner || !ContextPtr || Owner != ContextPtr->Owner.Get()) return false;
   if (const AActor* Actor = Cast<AActor>(Owner)) return !Actor->IsActorBeingDestroyed();
   return true;
 }
@@ -79,14 +79,14 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   }
   FTraceEntry Entry;
   const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
-  Entry.Occurrence = bValid ? Occurrence : -1;
+  Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
   Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
-  Entry.GameTime = GameTime;
+  Entry.bBeforeAdvance = !bAdvanced;
   Entry.Kind = Kind;
   Entry.Result = Result;
   Entry.Reason = Reason;
   if (!Detail.empty()) {
-    Entry.Detail = Num(TraceDetails);
+    Entry.Detail = static_cast<int16>(Num(TraceDetails));
     TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
   }
   TraceEntries.push_back(Entry);
@@ -101,7 +101,7 @@ FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
     Event.Token.Activation = Entry.Activation;
   }
   Event.TickNumber = TickNumber;
-  Event.GameTime = Entry.GameTime;
+  Event.GameTime = Entry.bBeforeAdvance ? GameTimeBeforeAdvance : GameTime;
   Event.Kind = Entry.Kind;
   Event.Result = Entry.Result;
   Event.Reason = Entry.Reason;
@@ -154,6 +154,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   Definition = InDefinition;
   DefinitionPtr = InDefinition;
   Context = InContext;
+  ContextPtr = InContext;
   InContext->RuntimeOwner = this;
   InstanceId = FGuid::NewGuid();
   InitialSeed = RandomSeed != 0 ? static_cast<uint32>(RandomSeed)
@@ -163,8 +164,6 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
-  ActivationIds.assign(static_cast<std::size_t>(Count), 0);
-  ScopeStack.reserve(8);
   Nodes.reserve(static_cast<std::size_t>(Count));
   NodePtrs.reserve(static_cast<std::size_t>(Count));
   for (int32 Index = 0; Index < Count; ++Index) {
@@ -238,7 +237,6 @@ void UBtInstance::ReleaseAll() {
   Nodes.clear();
   NodePtrs.clear();
   NodeRecords.clear();
-  ActivationIds.clear();
   ScopeStack.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
@@ -257,8 +255,9 @@ void UBtInstance::ReleaseAll() {
   bTrackOwner = false;
   bCancellationTimedOut = false;
   GameTime = 0.0;
-  if (Context && Context->RuntimeOwner.Get() == this) Context->RuntimeOwner = nullptr;
+  if (ContextPtr && ContextPtr->RuntimeOwner.Get() == this) ContextPtr->RuntimeOwner = nullptr;
   Context = nullptr;
+  ContextPtr = nullptr;
   Definition = nullptr;
   DefinitionPtr = nullptr;
   bInitialized = false;
@@ -280,7 +279,6 @@ void UBtInstance::AbandonTimedOutWork() {
     if (!IsActive(Record.Phase)) continue;
     Record.Phase = EBtPhase::Complete;
     ReleaseResource(Index);
-    ActivationIds[Index] = 0;
   }
 }
 
@@ -300,6 +298,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   }
   TraceEntries.clear();
   TraceDetails.clear();
+  bAdvanced = false;
   ++TickNumber;
   DroppedTraceEvents = 0;
   WorkBudget = std::clamp(MaxWorkPerTick, 1, MaxWorkLimit);
@@ -307,11 +306,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     Fault(0, "Tick requires finite, nonnegative elapsed game time.");
     DeltaTime = 0.0;
   }
-  if (Context) Context->DeltaTime = DeltaTime;
+  if (ContextPtr) ContextPtr->DeltaTime = DeltaTime;
+  GameTimeBeforeAdvance = GameTime;
   GameTime += DeltaTime;
-  for (FBtNodeRecord& Record : NodeRecords) {
-    if (Record.Phase == EBtPhase::Running) Record.PendingDeltaTime += DeltaTime;
-  }
+  bAdvanced = true;
   EventBatch.clear();
   std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
@@ -408,7 +406,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     Fault(Occurrence, "Reentrant child evaluation is forbidden.");
     return EBtResult::Running;
   }
-  if (Record.LastEvaluatedTick == TickNumber) return EBtResult::Running;
+  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
   const bool bTimed = bDebugCapture;
   const FClock::time_point Start = bTimed ? FClock::now() : FClock::time_point();
   const bool bWasEvaluating = Record.bEvaluating;
@@ -425,25 +423,24 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     if (State != EBtInstanceState::Running) return EBtResult::Running;
     Record.Phase = EBtPhase::Running;
     Record.Activation = ++ActivationCounter;
-    ActivationIds[Occurrence] = Record.Activation;
     Record.bEvaluating = true;
-    Record.LastEvaluatedTick = TickNumber;
+    Record.LastEvaluatedTick = TickStamp();
     {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
       Returned = Node->Enter();
     }
-    NodeRecords[Occurrence].PendingDeltaTime = 0.0;
+    NodeRecords[Occurrence].WorkTime = GameTime;
     Trace(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
-    Record.LastEvaluatedTick = TickNumber;
+    Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = Record.PendingDeltaTime;
+      const double Pending = GameTime - Record.WorkTime;
       {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         Returned = Node->Tick(Pending);
       }
-      NodeRecords[Occurrence].PendingDeltaTime = 0.0;
+      NodeRecords[Occurrence].WorkTime = GameTime;
       Trace(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
@@ -477,8 +474,8 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
 
 bool UBtInstance::ProbeNode(int32 Occurrence) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Record.LastProbeTick == TickNumber) return Record.bProbeResult;
-  Record.LastProbeTick = TickNumber;
+  if (Record.LastProbeTick == TickStamp()) return Record.bProbeResult;
+  Record.LastProbeTick = TickStamp();
   if (!SpendWork(Occurrence)) return false;
   bool bCanEnter;
   {
@@ -497,7 +494,7 @@ bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
     if (State != EBtInstanceState::Running) return false;
     if (!SpendWork(Occurrence)) return false;
     UBtGuard* Guard = DefinitionPtr->GuardObjects[Plain.FirstGuard + G];
-    const bool bPass = bEnter ? Guard->CanEnter(Context) : Guard->CanContinue(Context);
+    const bool bPass = bEnter ? Guard->CanEnter(ContextPtr) : Guard->CanContinue(ContextPtr);
     Trace(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
           bPass ? EBtResult::Success : EBtResult::Failure, EBtExitReason::Succeeded, Guard->GetClass()->GetName());
     if (!bPass) return false;
@@ -524,10 +521,10 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
 void UBtInstance::CheckControlStatus(int32 Occurrence) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (!DefinitionPtr->Runtime[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
-      Record.LastStatusTick == TickNumber || !SpendWork(Occurrence)) {
+      Record.LastStatusTick == TickStamp() || !SpendWork(Occurrence)) {
     return;
   }
-  Record.LastStatusTick = TickNumber;
+  Record.LastStatusTick = TickStamp();
   EBtResult Status;
   {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
@@ -637,7 +634,6 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
         NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
       }
       ReleaseResource(Occurrence);
-      ActivationIds[Occurrence] = 0;
       return;
     }
   }
@@ -662,9 +658,20 @@ void UBtInstance::ReleaseResource(int32 Occurrence) {
   NodeRecords[Occurrence].ClaimedResource = NAME_None;
 }
 
+namespace {
+// A record in its reset state: its subtree was reset with it and has not been touched since
+// (children are only probed or entered through their parent).
+bool IsPristine(const FBtNodeRecord& R) {
+  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick == -1 && R.LastEvaluatedTick == -1 &&
+         R.LastProbeTick == -1 && R.Result == EBtResult::Running && R.ExitReason == EBtExitReason::Succeeded &&
+         !R.bEvaluating && !R.bProbeResult && !R.bCancelRequested && !R.bCancelDelivered && !R.bCancelAccepted &&
+         !R.bCallbackQueued && R.StopRequestedTime == 0.0 && R.WorkTime == 0.0 && R.ClaimedResource.IsNone();
+}
+}  // namespace
+
 void UBtInstance::ResetNode(int32 Occurrence) {
+  if (IsPristine(NodeRecords[Occurrence])) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  ActivationIds[Occurrence] = 0;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
 }

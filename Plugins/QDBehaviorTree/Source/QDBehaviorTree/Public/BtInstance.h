@@ -10,15 +10,18 @@
 class UBtRuntimeNode;
 class UActorComponent;
 
-// One occurrence's state inside an instance.
+// One occurrence's state inside an instance. The tick marks keep the low 31 bits of the tick
+// number (-1: none); they are only compared with the current tick.
 struct FBtNodeRecord {
   int64 Activation = 0;
-  int64 LastStatusTick = -1;
-  int64 LastEvaluatedTick = -1;
-  int64 LastProbeTick = -1;
   double StopRequestedTime = 0.0;
-  double PendingDeltaTime = 0.0;
+  // Game time of the last Enter or Tick call: the time pending for the next Tick is the game
+  // time accumulated since.
+  double WorkTime = 0.0;
   FName ClaimedResource;
+  int32 LastStatusTick = -1;
+  int32 LastEvaluatedTick = -1;
+  int32 LastProbeTick = -1;
   EBtPhase Phase = EBtPhase::Inactive;
   EBtResult Result = EBtResult::Running;
   EBtExitReason ExitReason = EBtExitReason::Succeeded;
@@ -71,8 +74,8 @@ class UBtInstance : public UObject {
   int32 GetNodeCount() const { return Num(NodePtrs); }
   bool HasActiveWork() const;
   double GetGameTime() const { return GameTime; }
-  UBtDefinition* GetDefinition() const { return Definition; }
-  UBtContext* GetContext() const { return Context; }
+  UBtDefinition* GetDefinition() const { return DefinitionPtr; }
+  UBtContext* GetContext() const { return ContextPtr; }
   FString GetLastError() const { return LastError; }
   TArray<FBtTraceEvent> GetTraceEvents() const;
   int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
@@ -100,7 +103,11 @@ class UBtInstance : public UObject {
   int32 NumRecords() const { return Num(NodeRecords); }
   const FBtNodeRecord& GetRecord(int32 Occurrence) const { return NodeRecords[Occurrence]; }
   FBtNodeRecord& GetMutableRecord(int32 Occurrence) { return NodeRecords[Occurrence]; }
-  int64 GetActivationId(int32 Occurrence) const { return ActivationIds[Occurrence]; }
+  // The activation of an entered (Running or Stopping) occurrence, 0 otherwise.
+  int64 GetActivationId(int32 Occurrence) const {
+    const FBtNodeRecord& Record = NodeRecords[Occurrence];
+    return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
+  }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
   const FString& GetOccurrencePathRef(int32 Occurrence) const;
 
@@ -150,17 +157,16 @@ class UBtInstance : public UObject {
   // Trace entries of the current tick, kept compact; GetTraceEvents expands them.
   struct FTraceEntry {
     int64 Activation = 0;
-    double GameTime = 0.0;
-    int32 Occurrence = -1;
-    int32 Detail = -1;  // into TraceDetails
+    int16 Occurrence = -1;  // occurrences are at most 4096
+    int16 Detail = -1;      // into TraceDetails
     EBtTraceKind Kind = EBtTraceKind::CanEnter;
     EBtResult Result = EBtResult::Running;
     EBtExitReason Reason = EBtExitReason::Succeeded;
+    bool bBeforeAdvance = false;  // recorded before this tick added its elapsed time
   };
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
 
   TArray<FBtNodeRecord> NodeRecords;
-  TArray<int64> ActivationIds;
   FBtCallbackScope Scope;
   TArray<FBtCallbackScope> ScopeStack;
   int64 SerialCounter = 0;
@@ -181,6 +187,8 @@ class UBtInstance : public UObject {
   int32 WorkBudget = 0;
   int32 DroppedTraceEvents = 0;
   double GameTime = 0.0;
+  double GameTimeBeforeAdvance = 0.0;
+  bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
   bool bStopPending = false;
@@ -192,6 +200,8 @@ class UBtInstance : public UObject {
   TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
   TArray<UBtRuntimeNode*> NodePtrs;  // the same objects, for the tick loop
   UBtDefinition* DefinitionPtr = nullptr;
+  UBtContext* ContextPtr = nullptr;
+  int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
   FString LastError;
   bool bInitialized = false;
   bool bInitializing = false;
