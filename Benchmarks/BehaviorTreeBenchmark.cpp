@@ -211,10 +211,13 @@ UBtNodeDefinition* Sequence(const char* Label, std::initializer_list<UBtNodeDefi
   return Node(UBenchSequence::StaticClass(), Label, Children);
 }
 
-UBtDefinition* BuildTree() {
+// bTwoLegs: PatrolTwice as a sequence of the same leg twice, which runs the second leg in the
+// tick the first succeeds, as the library's repeat does (33 occurrences instead of 30).
+UBtDefinition* BuildTree(bool bTwoLegs) {
   UBtNodeDefinition* Leg = Sequence("Leg", {Action("WalkToWaypoint"), Action("LookAround")});
   UBtNodeDefinition* PatrolTwice =
-      Node(UBenchRepeat::StaticClass(), "PatrolTwice", {Leg})->With("Count", UBtIntProvider::Constant(2));
+      bTwoLegs ? Sequence("PatrolTwice", {Leg, Leg})
+               : Node(UBenchRepeat::StaticClass(), "PatrolTwice", {Leg})->With("Count", UBtIntProvider::Constant(2));
   UBtNodeDefinition* Root = Node(
       UBenchSelector::StaticClass(), "Root",
       {Sequence("Flee", {Condition("IsThreatened"), Action("FleeTurn"), Action("FleeRun"), Action("FleeHide"),
@@ -235,11 +238,11 @@ UBtDefinition* BuildTree() {
 }
 
 struct FAgents {
-  explicit FAgents(UBtDefinition* Definition) {
+  explicit FAgents(UBtDefinition* Definition, int32 InNumAgents = NumAgents) : Count(InNumAgents) {
     const int64 Before = GLiveBytes.load();
-    Instances.reserve(NumAgents);
-    Contexts.reserve(NumAgents);
-    for (int32 Id = 0; Id < NumAgents; ++Id) {
+    Instances.reserve(Count);
+    Contexts.reserve(Count);
+    for (int32 Id = 0; Id < Count; ++Id) {
       UBenchContext* Context = NewObject<UBenchContext>();
       Context->Id = static_cast<uint32>(Id);
       UBtInstance* Instance = NewObject<UBtInstance>();
@@ -268,7 +271,7 @@ struct FAgents {
   }
   // One frame: every agent's tree once, then t++ for each agent.
   void Frame() {
-    for (int32 I = 0; I < NumAgents; ++I) {
+    for (int32 I = 0; I < Count; ++I) {
       const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
       GCounters.RootSuccess += Result == EBtResult::Success;
       GCounters.RootFailure += Result == EBtResult::Failure;
@@ -276,27 +279,32 @@ struct FAgents {
     }
     for (UBenchContext* Context : Contexts) ++Context->T;
   }
+  int32 Count = 0;
   TArray<UBtInstance*> Instances;
   TArray<UBenchContext*> Contexts;
   int64 CreatedBytes = 0;
   int64 BaseBytes = 0;
 };
 
-UBtDefinition* Tree() {
-  static UBtDefinition* Definition = [] {
+UBtDefinition* Tree(bool bTwoLegs = false) {
+  static bool bReady = [] {
     FLogRouter::SetConsoleOutputEnabled(false);
     FGameThreadQueue::SetGameThread();
-    return BuildTree();
+    return true;
   }();
-  return Definition;
+  (void)bReady;
+  static UBtDefinition* WithRepeat = BuildTree(false);
+  static UBtDefinition* WithTwoLegs = BuildTree(true);
+  return bTwoLegs ? WithTwoLegs : WithRepeat;
 }
 
 void BM_BehaviorTreeFrame(benchmark::State& State) {
   UBtDefinition* Definition = Tree();
-  FAgents Agents(Definition);
+  const int32 Count = static_cast<int32>(State.range(0));
+  FAgents Agents(Definition, Count);
   for (int32 I = 0; I < 20; ++I) Agents.Frame();  // warm: traces and queues at their working size
   const double BytesPerInstance =
-      static_cast<double>(GLiveBytes.load() - Agents.BaseBytes) / static_cast<double>(NumAgents);
+      static_cast<double>(GLiveBytes.load() - Agents.BaseBytes) / static_cast<double>(Count);
   GCounters = FBenchCounters();
   double Seconds = 0.0;
   int64 Frames = 0;
@@ -308,14 +316,15 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   }
   const double FrameSeconds = Seconds / static_cast<double>(Frames);
   State.counters["frame_ms"] = FrameSeconds * 1e3;
-  State.counters["ns_per_agent_tick"] = FrameSeconds * 1e9 / NumAgents;
+  State.counters["ns_per_agent_tick"] = FrameSeconds * 1e9 / Count;
   State.counters["node_visits_per_s"] = static_cast<double>(GCounters.Visits) / Seconds;
-  State.counters["visits_per_agent_tick"] = static_cast<double>(GCounters.Visits) / (Frames * NumAgents);
+  State.counters["visits_per_agent_tick"] = static_cast<double>(GCounters.Visits) / (static_cast<double>(Frames) * Count);
   State.counters["bytes_per_instance"] = BytesPerInstance;
   State.counters["core_share_at_20Hz_pct"] = FrameSeconds * 20.0 * 100.0;
   State.counters["occurrences"] = Definition->GetOccurrenceCount();
 }
-BENCHMARK(BM_BehaviorTreeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 10,000 agents is the figure to compare; 500 agents fit in the caches and show the compute cost.
+BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Selected lines of agent 5's first 60 frames in the reference library.
 struct FTraceLine {
@@ -337,9 +346,10 @@ constexpr FTraceLine ReferenceTrace[] = {
     {59, "IsThreatened:S FleeTurn:R"},
 };
 
-// 1,000 frames from t = 0, with the counts of the reference run beside ours.
+// 1,000 frames from t = 0, with the counts of the reference run beside ours; argument 1 runs the
+// two-leg patrol, whose action and condition counts should equal the reference exactly.
 void BM_BehaviorTreeReferenceCounts(benchmark::State& State) {
-  UBtDefinition* Definition = Tree();
+  UBtDefinition* Definition = Tree(State.range(0) != 0);
   for (auto _ : State) {
     FAgents Agents(Definition);
     GCounters = FBenchCounters();
@@ -383,6 +393,6 @@ void BM_BehaviorTreeReferenceCounts(benchmark::State& State) {
     State.counters["agent5_trace_lines"] = static_cast<double>(std::size(ReferenceTrace));
   }
 }
-BENCHMARK(BM_BehaviorTreeReferenceCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BehaviorTreeReferenceCounts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -254,6 +254,7 @@ void UBtInstance::ReleaseAll() {
   bStopPending = false;
   bTrackOwner = false;
   bCancellationTimedOut = false;
+  bMayHaveStopping = false;
   GameTime = 0.0;
   if (ContextPtr && ContextPtr->RuntimeOwner.Get() == this) ContextPtr->RuntimeOwner = nullptr;
   Context = nullptr;
@@ -547,6 +548,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   Record.ExitReason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
   Record.Phase = EBtPhase::Stopping;
+  bMayHaveStopping = true;
   Record.Result = Result;
   Record.StopRequestedTime = GameTime;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
@@ -574,6 +576,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
+    bMayHaveStopping = true;
     Record.StopRequestedTime = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
@@ -595,7 +598,9 @@ void UBtInstance::ApplyPendingStop() {
 }
 
 void UBtInstance::SettleAll() {
-  if (NodeRecords.empty()) return;
+  // Only a record that became Stopping since the last full settle can need settling.
+  if (NodeRecords.empty() || !bMayHaveStopping) return;
+  bMayHaveStopping = false;
   for (int32 Global : DefinitionPtr->GlobalOccurrences) SettleStopping(Global);
   SettleStopping(0);
 }
@@ -637,6 +642,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       return;
     }
   }
+  bMayHaveStopping = true;
   const FBtNodeRecord& Waiting = NodeRecords[Occurrence];
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
       GameTime - Waiting.StopRequestedTime < CancellationTimeout) {

@@ -193,6 +193,7 @@ class UBtInstance : public UObject {
   bool bTicking = false;
   bool bStopPending = false;
   bool bCancellationTimedOut = false;
+  bool bMayHaveStopping = false;
   TArray<FTraceEntry> TraceEntries;
   TArray<FString> TraceDetails;
   TObjectPtr<UBtDefinition> Definition;
