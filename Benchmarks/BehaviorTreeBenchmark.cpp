@@ -322,6 +322,11 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   State.counters["bytes_per_instance"] = BytesPerInstance;
   State.counters["core_share_at_20Hz_pct"] = FrameSeconds * 20.0 * 100.0;
   State.counters["occurrences"] = Definition->GetOccurrenceCount();
+  // Where the bytes of an instance go.
+  State.counters["instance_object_bytes"] = sizeof(UBtInstance);
+  State.counters["record_bytes"] = sizeof(FBtNodeRecord);
+  State.counters["action_object_bytes"] = sizeof(UBenchAction);
+  State.counters["sequence_object_bytes"] = sizeof(UBenchSequence);
 }
 // 10,000 agents is the figure to compare; 500 agents fit in the caches and show the compute cost.
 BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -248,3 +248,16 @@ TEST_F(FBtControlsTest, SetToCopiesSourceIntoDestination) {
   ASSERT_EQ(Writes.size(), 1u);
   EXPECT_EQ(Writes[0].Detail, "EBtTraceKind::Enter: BtTestFloatSlot = 4.500000");
 }
+
+TEST_F(FBtControlsTest, OperationsOutsideTheirCallbackFault) {
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "Seq", {Task("A")})));
+  Instance->Tick(0.1);
+  UBtControl* Sequence = Cast<UBtControl>(Instance->GetNode(0));
+  EXPECT_EQ(Sequence->EvaluateChild(0, true), EBtResult::Failure);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Faulted);
+  EXPECT_EQ(Instance->GetLastError(),
+            "Seq: Control operation outside its callback, during a pure read, or in the wrong phase.");
+  EXPECT_EQ(Sequence->GetChildPhase(0), EBtPhase::Running);  // the fault's stop is applied by the next tick
+  Instance->Tick(0.1);
+  EXPECT_FALSE(Instance->HasActiveWork());
+}
