@@ -37,9 +37,9 @@ uint64 CityHash64OfGuid(const FGuid& Guid) {
   // CityHash64 of a 16-byte input (the 8..16 byte branch).
   constexpr uint64 K2 = 0x9ae16a3b2f90404fULL;
   uint8 Bytes[16];
-  const uint32 Parts[4] = {Guid.A, Guid.B, Guid.C, Guid.D};
+  const uint32 Words[4] = {Guid.A, Guid.B, Guid.C, Guid.D};
   for (int32 I = 0; I < 4; ++I) {
-    for (int32 J = 0; J < 4; ++J) Bytes[I * 4 + J] = static_cast<uint8>(Parts[I] >> (8 * J));
+    for (int32 J = 0; J < 4; ++J) Bytes[I * 4 + J] = static_cast<uint8>(Words[I] >> (8 * J));
   }
   auto Fetch64 = [&](int32 At) {
     uint64 V = 0;

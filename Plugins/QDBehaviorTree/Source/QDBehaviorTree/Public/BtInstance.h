@@ -166,47 +166,50 @@ class UBtInstance : public UObject {
   };
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
 
+  int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
+
+  // What every tick reads, together.
+  UBtDefinition* DefinitionPtr = nullptr;
+  UBtContext* ContextPtr = nullptr;
   TArray<FBtNodeRecord> NodeRecords;
+  TArray<UBtRuntimeNode*> NodePtrs;  // the objects of Nodes, for the tick loop
+  TArray<FTraceEntry> TraceEntries;
   FBtCallbackScope Scope;
-  TArray<FBtCallbackScope> ScopeStack;
   int64 SerialCounter = 0;
-  int32 PureReadDepth = 0;
-  bool bChildWork = false;
-  TArray<FBtQueuedCallback> Callbacks;
-  TArray<FBtQueuedCallback> EventBatch;
-  TMap<FName, FBtActivationToken> ResourceClaims;
-  uint32 InitialSeed = 0;
-  uint32 RandomState = 0;
-  int32 EventsThisTick = 0;
-  TWeakObjectPtr<UObject> OwnerRef;
-  FGuid InstanceId;
-  EBtInstanceState State = EBtInstanceState::Uninitialized;
-  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
   int64 ActivationCounter = 0;
   int64 TickNumber = 0;
-  int32 WorkBudget = 0;
-  int32 DroppedTraceEvents = 0;
   double GameTime = 0.0;
   double GameTimeBeforeAdvance = 0.0;
+  int32 WorkBudget = 0;
+  int32 DroppedTraceEvents = 0;
+  int32 PureReadDepth = 0;
+  int32 EventsThisTick = 0;
+  EBtInstanceState State = EBtInstanceState::Uninitialized;
+  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  bool bChildWork = false;
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
   bool bStopPending = false;
   bool bCancellationTimedOut = false;
   bool bMayHaveStopping = false;
-  TArray<FTraceEntry> TraceEntries;
-  TArray<FString> TraceDetails;
-  TObjectPtr<UBtDefinition> Definition;
-  TObjectPtr<UBtContext> Context;
-  TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
-  TArray<UBtRuntimeNode*> NodePtrs;  // the same objects, for the tick loop
-  UBtDefinition* DefinitionPtr = nullptr;
-  UBtContext* ContextPtr = nullptr;
-  int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
-  FString LastError;
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
+  TArray<FString> TraceDetails;
+  TArray<FBtCallbackScope> ScopeStack;
+  TArray<FBtQueuedCallback> Callbacks;
+  TArray<FBtQueuedCallback> EventBatch;
+
+  TMap<FName, FBtActivationToken> ResourceClaims;
+  uint32 InitialSeed = 0;
+  uint32 RandomState = 0;
+  TWeakObjectPtr<UObject> OwnerRef;
+  FGuid InstanceId;
+  TObjectPtr<UBtDefinition> Definition;
+  TObjectPtr<UBtContext> Context;
+  TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
+  FString LastError;
   FBtDebugSnapshot Snapshot;
   TArray<FBtDebugNode> DebugNodes;
   int32 DroppedValues = 0;
