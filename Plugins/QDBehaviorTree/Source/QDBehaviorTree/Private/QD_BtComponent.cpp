@@ -116,8 +116,6 @@ void UQD_BtComponent::Reconcile() {
     if (Instance && Instance->GetState() == EBtInstanceState::Faulted) {
       UBtDefinition* Definition = Instance->GetDefinition();
       UBtContext* Context = Instance->GetContext();
-      TObjectPtr<UBtDefinition> KeepDefinition = Definition;
-      TObjectPtr<UBtContext> KeepContext = Context;
       Instance->Reset();
       if (!Instance->Initialize(Definition, Context)) {
         LastError = Instance->GetLastError();
@@ -157,7 +155,6 @@ bool UQD_BtComponent::CreateInstanceFromFactories() {
   UBtContext* Context =
       static_cast<UBtContextFactory*>(ContextFactory.Get()->GetDefaultObject())->CreateContext(GetOwner(), FactoryError);
   UBtInstance* NewInstance = NewObject<UBtInstance>(GetTransientPackage());
-  TObjectPtr<UBtContext> KeepContext = Context;
   if (Context && Context->Owner.Get() == GetOwner() && NewInstance->Initialize(Definition, Context)) {
     Instance = NewInstance;
     NewInstance->OwningComponent = this;

@@ -150,12 +150,14 @@ TEST_F(FBtComponentTest, FactoriesAreCachedAndRebuiltOnInvalidation) {
   Brain->StartLogic();
   TickFrames(3);
   UBtDefinition* First = Brain->GetInstance()->GetDefinition();
+  First->AddToRoot();  // compared after nothing else holds it
   Subsystem->InvalidateDefinitions();
   TickFrames(4);
   ASSERT_NE(Brain->GetInstance(), nullptr);
   EXPECT_NE(Brain->GetInstance()->GetDefinition(), First);
   EXPECT_EQ(UBtTestFactory::Builds, 2);
   EXPECT_EQ(Count("Enter:Work"), 2);
+  First->RemoveFromRoot();
 }
 
 TEST_F(FBtComponentTest, EndPlayRetiresAnInstanceThatOwnsWork) {
@@ -164,6 +166,7 @@ TEST_F(FBtComponentTest, EndPlayRetiresAnInstanceThatOwnsWork) {
   Brain->StartLogic();
   TickFrames(3);
   UBtInstance* Instance = Brain->GetInstance();
+  Instance->AddToRoot();  // looked at after the subsystem lets it go
   UBtTestTask* Node = Work();
   Actor->Destroy();
   UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
@@ -174,6 +177,7 @@ TEST_F(FBtComponentTest, EndPlayRetiresAnInstanceThatOwnsWork) {
   TickFrames(1);
   EXPECT_EQ(Subsystem->GetPendingCleanupCount(), 0);
   EXPECT_FALSE(Instance->IsInitialized());
+  Instance->RemoveFromRoot();
 }
 
 TEST_F(FBtComponentTest, TimedOutRetiredInstanceIsStillReleased) {
@@ -182,10 +186,12 @@ TEST_F(FBtComponentTest, TimedOutRetiredInstanceIsStillReleased) {
   Brain->StartLogic();
   TickFrames(3);
   UBtInstance* Instance = Brain->GetInstance();
+  Instance->AddToRoot();
   Actor->Destroy();
   AdvanceSeconds(5.5);
   EXPECT_EQ(UBtRuntimeSubsystem::Get()->GetPendingCleanupCount(), 0);
   EXPECT_FALSE(Instance->IsInitialized());
+  Instance->RemoveFromRoot();
 }
 
 // The authority rule with a real client: the replica of the component never configures a tree.
