@@ -38,7 +38,7 @@ struct UBtInstance::FScopeGuard {
   UBtInstance& Instance;
 };
 
-void UBtInstance::OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) {
+inline void UBtInstance::OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) {
   if (Scope.Occurrence != -1 || Scope.Serial != 0) ScopeStack.push_back(Scope);
   Scope.Occurrence = Occurrence;
   Scope.Serial = ++SerialCounter;
@@ -47,7 +47,7 @@ void UBtInstance::OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllow
   Scope.Kind = Kind;
 }
 
-void UBtInstance::CloseScope() {
+inline void UBtInstance::CloseScope() {
   if (!ScopeStack.empty()) {
     Scope = ScopeStack.back();
     ScopeStack.pop_back();
@@ -125,14 +125,7 @@ void UBtInstance::Fault(int32 Occurrence, std::string_view Message) {
   Trace(Occurrence, EBtTraceKind::Fault, EBtResult::Failure, EBtExitReason::Faulted, LastError);
 }
 
-bool UBtInstance::SpendWork(int32 Occurrence) {
-  if (State != EBtInstanceState::Running) return false;
-  if (--WorkBudget < 0) {
-    Fault(Occurrence, "Traversal/check work budget exhausted.");
-    return false;
-  }
-  return true;
-}
+void UBtInstance::FaultWorkBudget(int32 Occurrence) { Fault(Occurrence, "Traversal/check work budget exhausted."); }
 
 // ---- Initialisation and lifecycle -------------------------------------------------------------
 

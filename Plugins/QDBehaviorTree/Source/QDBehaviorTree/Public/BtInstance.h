@@ -111,7 +111,13 @@ class UBtInstance : public UObject {
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
   const FString& GetOccurrencePathRef(int32 Occurrence) const;
 
-  bool SpendWork(int32 Occurrence);
+  // One unit of the tick's work budget; faults when it is exhausted.
+  bool SpendWork(int32 Occurrence) {
+    if (State != EBtInstanceState::Running) return false;
+    if (--WorkBudget >= 0) return true;
+    FaultWorkBudget(Occurrence);
+    return false;
+  }
   void Fault(int32 Occurrence, std::string_view Message);
   void Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded,
              std::string_view Detail = {});
@@ -135,6 +141,7 @@ class UBtInstance : public UObject {
 
  private:
   struct FScopeGuard;
+  void FaultWorkBudget(int32 Occurrence);
   void OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed);
   void CloseScope();
   bool CheckGuards(int32 Occurrence, bool bEnter);
