@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Core/CoreMinimal.h"
+#include "Object/Delegates.h"
 #include "Object/ObjectMacros.h"
 #include "Script/ScriptTypes.h"
 
@@ -53,6 +54,9 @@ class FScriptGeneric {
 };
 
 using FScriptNativeFunction = std::function<void(FScriptGeneric&)>;
+
+// Raised when a reload (an accepted script reload) has finished.
+DECLARE_MULTICAST_DELEGATE(FScriptReloadCompleteDelegate);
 // "bool f(int&in Type, int&out ErrorMessage)": true accepts the instance; false refuses it
 // with the error text.
 using FScriptTemplateCallback = std::function<bool(const FScriptTypeInfo& Instance, FString& OutErrorMessage)>;
@@ -135,6 +139,11 @@ class FScriptBindRegistry {
   // The names of binds in the order they ran.
   const TArray<FName>& GetBindRunOrder() const { return RunOrder; }
 
+  // ---- Reloads -------------------------------------------------------------------------------
+  FScriptReloadCompleteDelegate& OnReloadComplete() { return ReloadComplete; }
+  // Tells every subscriber that a reload finished (the host calls it after accepting one).
+  void BroadcastReloadComplete() { ReloadComplete.Broadcast(); }
+
   // ---- Types --------------------------------------------------------------------------------
   // Registering a name again returns the existing id (a bind may name an existing struct).
   int32 RegisterValueType(const FString& Name, int32 Size, int32 Alignment, UScriptStruct* Struct = nullptr);
@@ -216,6 +225,7 @@ class FScriptBindRegistry {
   };
 
   TArray<FBindEntry> BindList;
+  FScriptReloadCompleteDelegate ReloadComplete;
   TArray<FName> RunOrder;
   int32 NextSequence = 0;
   bool bCallingBinds = false;

@@ -12,6 +12,7 @@
 #include "World/EngineLogs.h"
 #include "World/GameInstance.h"
 #include "World/Level.h"
+#include "World/Tickable.h"
 #include "World/Ticker.h"
 #include "World/World.h"
 
@@ -134,7 +135,8 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
     }
   }
 
-  // 2. Core ticker, 3. work handed back from other threads.
+  // Tickable objects, then 2. core ticker, 3. work handed back from other threads.
+  FTickableGameObject::TickObjects(DeltaSeconds);
   FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
   FGameThreadQueue::Get().Pump();
 

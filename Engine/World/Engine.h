@@ -4,7 +4,7 @@
 //
 // UEngine::Tick(DeltaSeconds):
 //   1. every world of a context ticks (UWorld::Tick has its own steps)
-//   2. the core ticker (FTSTicker::GetCoreTicker())
+//   2. tickable objects (FTickableGameObject), then the core ticker (FTSTicker::GetCoreTicker())
 //   3. the game-thread queue (work other threads handed back)
 //   4. levels drop the entries of destroyed actors; objects marked as garbage are deleted, and
 //      every "gc.TimeBetweenPurgingPendingKillObjects" seconds (or when a collection was

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "Core/Threading.h"
 #include "World/ActorIterator.h"
 #include "World/GameplayStatics.h"
 #include "World/Level.h"
 #include "World/LevelStreaming.h"
+#include "World/Tickable.h"
 #include "World/Ticker.h"
 #include "World/TimerManager.h"
 #include "World/WorldSettings.h"
@@ -365,4 +369,33 @@ TEST_F(SceneComponents, ActorFlagsReachTheirComponents) {
   EXPECT_EQ(Body->GetPhysicsLinearVelocity(), FVector(1, 2, 0));
   Actor->SetActorHiddenInGame(true);
   EXPECT_TRUE(Actor->IsHidden());
+}
+
+namespace {
+struct FTestTickable : FTickableGameObject {
+  void Tick(float DeltaTime) override {
+    ++Ticks;
+    if (OnTick) OnTick();
+  }
+  bool IsTickable() const override { return bTickable; }
+  int32 Ticks = 0;
+  bool bTickable = true;
+  std::function<void()> OnTick;
+};
+}  // namespace
+
+TEST(TickableObjects, TickWhileTickableAndNotAfterDestruction) {
+  FTestTickable First;
+  auto Second = std::make_unique<FTestTickable>();
+  FTestTickable* SecondPtr = Second.get();
+  // The first destroys the second during the pass: it is not ticked afterwards.
+  First.OnTick = [&] { Second.reset(); };
+  FTickableGameObject::TickObjects(0.1f);
+  EXPECT_EQ(First.Ticks, 1);
+  EXPECT_EQ(Second, nullptr);
+  (void)SecondPtr;
+  First.OnTick = nullptr;
+  First.bTickable = false;
+  FTickableGameObject::TickObjects(0.1f);
+  EXPECT_EQ(First.Ticks, 1);
 }

@@ -1,0 +1,403 @@
+// 10,000 agents, each with its own instance of one 30-node behaviour tree, ticked once per frame
+// on one core (a frame ticks every agent's tree once, then t++ for each agent). Reports frame
+// time, nanoseconds per agent-tick, node visits per second, memory per tree instance and the
+// share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
+// reference counts of the same tree in a general-purpose behaviour-tree library.
+//
+// The tree, in this runtime's controls:
+//   Root      Selector (re-probes higher-priority branches on every tick and pre-empts the
+//             running one, as a reactive fallback does; a running branch's own condition is not
+//             checked again while it runs)
+//   Flee      Sequence: IsThreatened, FleeTurn, FleeRun, FleeHide, Recover
+//   Attack    Sequence: EnemyInRange, Aim, Fire, Reload, Taunt
+//   Gather    Sequence: ResourceNear, MoveToResource, HarvestPar (ParallelAll: Harvest, Watch,
+//             Chat), Deliver, Store
+//   Patrol    Sequence: CanPatrol, PatrolTwice (Repeat, Count 2: Leg = Sequence of
+//             WalkToWaypoint, LookAround), Rest, Idle
+// Conditions are tasks whose CanEnter is the condition and whose Enter succeeds; the selector's
+// probe of a branch asks its sequence's first child, so a condition is evaluated once per tick
+// at most. Actions are stateful tasks: Running at entry and for k ticks in all, Success on the
+// tick after; cancellation counts as halted.
+//
+// Where the controls differ from the library's:
+//   - Repeat runs its child again in the tick after a success, not in the same tick, so each
+//     patrol lasts one tick longer (2 ticks with both legs) and the counts drift from the
+//     reference after the first patrols.
+//   - A completed branch and the root are reset at the start of the next tick, as there.
+//   - Node visits count what ran: every node's Enter and Tick and every condition evaluation.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "BtControls.h"
+#include "BtDefinition.h"
+#include "BtInstance.h"
+#include "BtRuntimeNode.h"
+#include "Core/Logging.h"
+#include "Core/Threading.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+
+// ---- Live heap bytes, for the memory per instance --------------------------------------------
+namespace {
+std::atomic<int64> GLiveBytes{0};
+}
+void* operator new(std::size_t Size) {
+  void* P = std::malloc(Size ? Size : 1);
+  if (!P) throw std::bad_alloc();
+  GLiveBytes.fetch_add(static_cast<int64>(malloc_usable_size(P)), std::memory_order_relaxed);
+  return P;
+}
+void* operator new[](std::size_t Size) { return operator new(Size); }
+void operator delete(void* P) noexcept {
+  if (!P) return;
+  GLiveBytes.fetch_sub(static_cast<int64>(malloc_usable_size(P)), std::memory_order_relaxed);
+  std::free(P);
+}
+void operator delete[](void* P) noexcept { operator delete(P); }
+void operator delete(void* P, std::size_t) noexcept { operator delete(P); }
+void operator delete[](void* P, std::size_t) noexcept { operator delete(P); }
+
+namespace {
+
+constexpr int32 NumAgents = 10000;
+
+struct FBenchCounters {
+  uint64 Visits = 0;
+  uint64 ConditionEvaluations = 0;
+  uint64 ConditionTrue = 0;
+  uint64 OnStart = 0;
+  uint64 OnRunning = 0;
+  uint64 ActionSuccess = 0;
+  uint64 OnHalted = 0;
+  uint64 RootSuccess = 0;
+  uint64 RootFailure = 0;
+  uint64 RootRunning = 0;
+};
+FBenchCounters GCounters;
+// Leaves of agent 5 in the current frame, "Name:R" and so on.
+TArray<FString>* GAgent5Leaves = nullptr;
+
+const char* const ConditionNames[] = {"IsThreatened", "EnemyInRange", "ResourceNear", "CanPatrol"};
+const char* const ActionNames[] = {"FleeTurn",       "FleeRun",    "FleeHide", "Recover", "Aim",   "Fire",
+                                   "Reload",         "Taunt",      "MoveToResource", "Harvest", "Watch", "Chat",
+                                   "Deliver",        "Store",      "WalkToWaypoint", "LookAround", "Rest", "Idle"};
+
+int32 IndexOf(const char* const* Names, int32 Count, FName Label) {
+  for (int32 I = 0; I < Count; ++I) {
+    if (Label == FName(Names[I])) return I;
+  }
+  return -1;
+}
+
+}  // namespace
+
+class UBenchContext : public UBtContext {
+  QD_CLASS(UBenchContext, UBtContext)
+  uint32 Id = 0;
+  uint32 T = 0;  // ticks this agent's tree has received before the current one
+};
+
+class UBenchCondition : public UBtTask {
+  QD_CLASS(UBenchCondition, UBtTask)
+  bool Initialize(UBtContext* InContext) override {
+    Agent = static_cast<UBenchContext*>(InContext);
+    Which = IndexOf(ConditionNames, 4, GetDeclaration()->GetLabel());
+    return Which >= 0 && Super::Initialize(InContext);
+  }
+  bool CanEnter() override {
+    const uint32 T = Agent->T;
+    const uint32 Id = Agent->Id;
+    bool bResult = false;
+    switch (Which) {
+      case 0: bResult = (T + Id) % 64 < 6; break;
+      case 1: bResult = (T / 16 + Id) % 4 == 0; break;
+      case 2: bResult = (T / 32 + Id) % 3 != 0; break;
+      default: bResult = (T + 3 * Id) % 50 != 0; break;
+    }
+    ++GCounters.Visits;
+    ++GCounters.ConditionEvaluations;
+    GCounters.ConditionTrue += bResult;
+    if (GAgent5Leaves && Id == 5) GAgent5Leaves->push_back(FString(ConditionNames[Which]) + (bResult ? ":S" : ":F"));
+    return bResult;
+  }
+  EBtResult Enter() override { return EBtResult::Success; }
+  UBenchContext* Agent = nullptr;
+  int32 Which = -1;
+};
+
+class UBenchAction : public UBtTask {
+  QD_CLASS(UBenchAction, UBtTask)
+  bool Initialize(UBtContext* InContext) override {
+    Agent = static_cast<UBenchContext*>(InContext);
+    const int32 J = IndexOf(ActionNames, 18, GetDeclaration()->GetLabel());
+    K = 2 + static_cast<int32>((Agent->Id + static_cast<uint32>(J)) % 4);
+    Which = J;
+    return J >= 0 && Super::Initialize(InContext);
+  }
+  EBtResult Enter() override {
+    ++GCounters.Visits;
+    ++GCounters.OnStart;
+    Runs = 1;
+    Note("R");
+    return EBtResult::Running;
+  }
+  EBtResult Tick(double) override {
+    ++GCounters.Visits;
+    ++GCounters.OnRunning;
+    if (++Runs > K) {
+      ++GCounters.ActionSuccess;
+      Note("S");
+      return EBtResult::Success;
+    }
+    Note("R");
+    return EBtResult::Running;
+  }
+  bool Cancel(EBtExitReason) override {
+    ++GCounters.OnHalted;
+    return true;
+  }
+  void Note(const char* Result) {
+    if (GAgent5Leaves && Agent->Id == 5) GAgent5Leaves->push_back(FString(ActionNames[Which]) + ":" + Result);
+  }
+  UBenchContext* Agent = nullptr;
+  int32 K = 2;
+  int32 Runs = 0;
+  int32 Which = -1;
+};
+
+// The built-in controls, counting their visits.
+#define QD_BENCH_CONTROL(Name, Base)                                                  \
+  class Name : public Base {                                                          \
+    QD_CLASS(Name, Base)                                                              \
+    EBtResult Enter() override {                                                      \
+      ++GCounters.Visits;                                                             \
+      return Super::Enter();                                                          \
+    }                                                                                 \
+    EBtResult Tick(double DeltaTime) override {                                       \
+      ++GCounters.Visits;                                                             \
+      return Super::Tick(DeltaTime);                                                  \
+    }                                                                                 \
+  };
+QD_BENCH_CONTROL(UBenchSelector, UBtControl_Selector)
+QD_BENCH_CONTROL(UBenchSequence, UBtControl_Sequence)
+QD_BENCH_CONTROL(UBenchParallel, UBtControl_ParallelAll)
+QD_BENCH_CONTROL(UBenchRepeat, UBtControl_Repeat)
+
+QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchCondition, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchAction, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchSelector, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchSequence, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchParallel, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchRepeat, BehaviorTreeBenchmark) {}
+
+namespace {
+
+UBtNodeDefinition* Node(UClass* Class, const char* Label, std::initializer_list<UBtNodeDefinition*> Children = {}) {
+  UBtNodeDefinition* N = UBtNodeDefinition::MakeNode(Class, FName(Label));
+  for (UBtNodeDefinition* Child : Children) N->AddChild(Child);
+  return N;
+}
+UBtNodeDefinition* Condition(const char* Label) { return Node(UBenchCondition::StaticClass(), Label); }
+UBtNodeDefinition* Action(const char* Label) { return Node(UBenchAction::StaticClass(), Label); }
+UBtNodeDefinition* Sequence(const char* Label, std::initializer_list<UBtNodeDefinition*> Children) {
+  return Node(UBenchSequence::StaticClass(), Label, Children);
+}
+
+// bTwoLegs: PatrolTwice as a sequence of the same leg twice, which runs the second leg in the
+// tick the first succeeds, as the library's repeat does (33 occurrences instead of 30).
+UBtDefinition* BuildTree(bool bTwoLegs) {
+  UBtNodeDefinition* Leg = Sequence("Leg", {Action("WalkToWaypoint"), Action("LookAround")});
+  UBtNodeDefinition* PatrolTwice =
+      bTwoLegs ? Sequence("PatrolTwice", {Leg, Leg})
+               : Node(UBenchRepeat::StaticClass(), "PatrolTwice", {Leg})->With("Count", UBtIntProvider::Constant(2));
+  UBtNodeDefinition* Root = Node(
+      UBenchSelector::StaticClass(), "Root",
+      {Sequence("Flee", {Condition("IsThreatened"), Action("FleeTurn"), Action("FleeRun"), Action("FleeHide"),
+                         Action("Recover")}),
+       Sequence("Attack", {Condition("EnemyInRange"), Action("Aim"), Action("Fire"), Action("Reload"), Action("Taunt")}),
+       Sequence("Gather", {Condition("ResourceNear"), Action("MoveToResource"),
+                           Node(UBenchParallel::StaticClass(), "HarvestPar",
+                                {Action("Harvest"), Action("Watch"), Action("Chat")}),
+                           Action("Deliver"), Action("Store")}),
+       Sequence("Patrol", {Condition("CanPatrol"), PatrolTwice, Action("Rest"), Action("Idle")})});
+  UBtDefinition* Definition = NewObject<UBtDefinition>();
+  if (!Definition->Compile(Root)) {
+    std::fprintf(stderr, "compile failed: %s\n", Definition->GetLastError().c_str());
+    std::abort();
+  }
+  Definition->AddToRoot();
+  return Definition;
+}
+
+struct FAgents {
+  explicit FAgents(UBtDefinition* Definition, int32 InNumAgents = NumAgents) : Count(InNumAgents) {
+    const int64 Before = GLiveBytes.load();
+    Instances.reserve(Count);
+    Contexts.reserve(Count);
+    for (int32 Id = 0; Id < Count; ++Id) {
+      UBenchContext* Context = NewObject<UBenchContext>();
+      Context->Id = static_cast<uint32>(Id);
+      UBtInstance* Instance = NewObject<UBtInstance>();
+      Instance->RandomSeed = Id + 1;
+      Instance->AddToRoot();
+      Context->AddToRoot();
+      if (!Instance->Initialize(Definition, Context) || !Instance->Start()) std::abort();
+      Instances.push_back(Instance);
+      Contexts.push_back(Context);
+    }
+    CreatedBytes = GLiveBytes.load() - Before;
+    BaseBytes = Before;
+  }
+  ~FAgents() {
+    for (UBtInstance* Instance : Instances) {
+      Instance->Stop(EBtExitReason::Shutdown);
+      Instance->Reset();
+      Instance->RemoveFromRoot();
+      Instance->MarkAsGarbage();
+    }
+    for (UBenchContext* Context : Contexts) {
+      Context->RemoveFromRoot();
+      Context->MarkAsGarbage();
+    }
+    CollectGarbage();
+  }
+  // One frame: every agent's tree once, then t++ for each agent.
+  void Frame() {
+    for (int32 I = 0; I < Count; ++I) {
+      const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
+      GCounters.RootSuccess += Result == EBtResult::Success;
+      GCounters.RootFailure += Result == EBtResult::Failure;
+      GCounters.RootRunning += Result == EBtResult::Running;
+    }
+    for (UBenchContext* Context : Contexts) ++Context->T;
+  }
+  int32 Count = 0;
+  TArray<UBtInstance*> Instances;
+  TArray<UBenchContext*> Contexts;
+  int64 CreatedBytes = 0;
+  int64 BaseBytes = 0;
+};
+
+UBtDefinition* Tree(bool bTwoLegs = false) {
+  static bool bReady = [] {
+    FLogRouter::SetConsoleOutputEnabled(false);
+    FGameThreadQueue::SetGameThread();
+    return true;
+  }();
+  (void)bReady;
+  static UBtDefinition* WithRepeat = BuildTree(false);
+  static UBtDefinition* WithTwoLegs = BuildTree(true);
+  return bTwoLegs ? WithTwoLegs : WithRepeat;
+}
+
+void BM_BehaviorTreeFrame(benchmark::State& State) {
+  UBtDefinition* Definition = Tree();
+  const int32 Count = static_cast<int32>(State.range(0));
+  FAgents Agents(Definition, Count);
+  for (int32 I = 0; I < 20; ++I) Agents.Frame();  // warm: traces and queues at their working size
+  const double BytesPerInstance =
+      static_cast<double>(GLiveBytes.load() - Agents.BaseBytes) / static_cast<double>(Count);
+  GCounters = FBenchCounters();
+  double Seconds = 0.0;
+  int64 Frames = 0;
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    Agents.Frame();
+    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    ++Frames;
+  }
+  const double FrameSeconds = Seconds / static_cast<double>(Frames);
+  State.counters["frame_ms"] = FrameSeconds * 1e3;
+  State.counters["ns_per_agent_tick"] = FrameSeconds * 1e9 / Count;
+  State.counters["node_visits_per_s"] = static_cast<double>(GCounters.Visits) / Seconds;
+  State.counters["visits_per_agent_tick"] = static_cast<double>(GCounters.Visits) / (static_cast<double>(Frames) * Count);
+  State.counters["bytes_per_instance"] = BytesPerInstance;
+  State.counters["core_share_at_20Hz_pct"] = FrameSeconds * 20.0 * 100.0;
+  State.counters["occurrences"] = Definition->GetOccurrenceCount();
+  // Where the bytes of an instance go.
+  State.counters["instance_object_bytes"] = sizeof(UBtInstance);
+  State.counters["record_bytes"] = sizeof(FBtNodeRecord);
+  State.counters["action_object_bytes"] = sizeof(UBenchAction);
+  State.counters["sequence_object_bytes"] = sizeof(UBenchSequence);
+}
+// 10,000 agents is the figure to compare; 500 agents fit in the caches and show the compute cost.
+BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Selected lines of agent 5's first 60 frames in the reference library.
+struct FTraceLine {
+  uint32 T;
+  const char* Leaves;
+};
+constexpr FTraceLine ReferenceTrace[] = {
+    {0, "IsThreatened:S FleeTurn:R"},
+    {3, "FleeTurn:S FleeRun:R"},
+    {14, "Recover:S"},
+    {15, "IsThreatened:F EnemyInRange:F ResourceNear:S MoveToResource:R"},
+    {18, "IsThreatened:F EnemyInRange:F MoveToResource:S Harvest:R Watch:R Chat:R"},
+    {20, "IsThreatened:F EnemyInRange:F Harvest:R Watch:R Chat:S"},
+    {22, "IsThreatened:F EnemyInRange:F Harvest:S Watch:R"},
+    {23, "IsThreatened:F EnemyInRange:F Watch:S Deliver:R"},
+    {30, "IsThreatened:F EnemyInRange:F Store:S"},
+    {47, "IsThreatened:F EnemyInRange:F ResourceNear:F CanPatrol:S WalkToWaypoint:R"},
+    {48, "IsThreatened:F EnemyInRange:S Aim:R"},
+    {59, "IsThreatened:S FleeTurn:R"},
+};
+
+// 1,000 frames from t = 0, with the counts of the reference run beside ours; argument 1 runs the
+// two-leg patrol, whose action and condition counts should equal the reference exactly.
+void BM_BehaviorTreeReferenceCounts(benchmark::State& State) {
+  UBtDefinition* Definition = Tree(State.range(0) != 0);
+  for (auto _ : State) {
+    FAgents Agents(Definition);
+    GCounters = FBenchCounters();
+    TArray<FString> Leaves;
+    int32 TraceMatches = 0;
+    for (uint32 Frame = 0; Frame < 1000; ++Frame) {
+      Leaves.clear();
+      GAgent5Leaves = Frame < 60 ? &Leaves : nullptr;
+      Agents.Frame();
+      for (const FTraceLine& Line : ReferenceTrace) {
+        if (Line.T != Frame) continue;
+        FString Joined;
+        for (const FString& Leaf : Leaves) Joined += (Joined.empty() ? "" : " ") + Leaf;
+        if (Joined == Line.Leaves) {
+          ++TraceMatches;
+        } else {
+          std::fprintf(stderr, "agent 5 t=%u: %s (reference: %s)\n", Frame, Joined.c_str(), Line.Leaves);
+        }
+      }
+    }
+    GAgent5Leaves = nullptr;
+    const double AgentTicks = 1000.0 * NumAgents;
+    auto Report = [&State](const char* Name, uint64 Ours, uint64 Reference) {
+      State.counters[Name] = static_cast<double>(Ours);
+      State.counters[FString(Name) + "_vs_ref_pct"] =
+          (static_cast<double>(Ours) - static_cast<double>(Reference)) * 100.0 / static_cast<double>(Reference);
+    };
+    Report("node_visits", GCounters.Visits, 65002542);
+    Report("condition_evals", GCounters.ConditionEvaluations, 14271644);
+    Report("condition_true", GCounters.ConditionTrue, 785572);
+    Report("action_start", GCounters.OnStart, 3251067);
+    Report("action_running", GCounters.OnRunning, 10555435);
+    Report("action_success", GCounters.ActionSuccess, 2909231);
+    Report("action_halted", GCounters.OnHalted, 331369);
+    Report("leaf_visits", GCounters.ConditionEvaluations + GCounters.OnStart + GCounters.OnRunning, 28078146);
+    Report("root_success", GCounters.RootSuccess, 486055);
+    Report("root_failure", GCounters.RootFailure, 1646);
+    Report("root_running", GCounters.RootRunning, 9512299);
+    State.counters["visits_per_agent_tick"] = static_cast<double>(GCounters.Visits) / AgentTicks;
+    State.counters["agent5_trace_lines_matching"] = TraceMatches;
+    State.counters["agent5_trace_lines"] = static_cast<double>(std::size(ReferenceTrace));
+  }
+}
+BENCHMARK(BM_BehaviorTreeReferenceCounts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// UBrainComponent: the base of AI logic components (behaviour trees). It carries the logic
+// operations a controller or script drives and the AI resource lock: while the lock is held the
+// logic must not run, and a restart asked for meanwhile is deferred until ResumeLogic.
+
+#include "World/ActorComponent.h"
+
+namespace EAILogicResuming {
+enum Type : uint8 { Continue, RestartedInstead };
+}
+
+class UBrainComponent : public UActorComponent {
+  QD_CLASS(UBrainComponent, UActorComponent)
+
+  virtual void StartLogic() {}
+  virtual void RestartLogic() {}
+  virtual void StopLogic(const FString& Reason) {}
+  virtual void Cleanup() {}
+  virtual void PauseLogic(const FString& Reason) {}
+  // Runs a restart deferred while the resource was locked (then RestartedInstead).
+  virtual EAILogicResuming::Type ResumeLogic(const FString& Reason);
+  virtual bool IsRunning() const { return false; }
+  virtual FString GetDebugInfoString() const { return FString(); }
+
+  // The AI resource lock, one bit per priority.
+  void LockResource(uint8 Priority);
+  void ClearResourceLock(uint8 Priority);
+  bool IsResourceLocked() const { return ResourceLockBits != 0; }
+  // Asks for RestartLogic at the next ResumeLogic.
+  void RequestLogicRestartOnUnlock() { bDoLogicRestartOnUnlock = true; }
+
+ private:
+  uint32 ResourceLockBits = 0;
+  bool bDoLogicRestartOnUnlock = false;
+};

@@ -1,0 +1,30 @@
+#include "BtContext.h"
+
+#include "BtDefinition.h"
+#include "BtInstance.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+
+UWorld* UBtContext::GetWorld() const {
+  UObject* O = Owner.Get();
+  return O && IsValid(O) ? O->GetWorld() : nullptr;
+}
+
+UBtContext* UBtContextFactory::CreateContext(UObject* Owner, FString& Error) {
+  if (!Owner || !IsValid(Owner)) {
+    Error = "Context requires a valid owner.";
+    return nullptr;
+  }
+  UBtContext* Context = NewObject<UBtContext>(GetTransientPackage());
+  Context->Owner = Owner;
+  return Context;
+}
+
+QD_IMPLEMENT_CLASS(UBtContext, QDBehaviorTree) {
+  R.Property("Owner", &UBtContext::Owner);
+  R.Property("Data", &UBtContext::Data);
+  R.Property("DeltaTime", &UBtContext::DeltaTime, CPF_BlueprintReadOnly);
+  R.Property("RuntimeOwner", &UBtContext::RuntimeOwner);
+}
+QD_IMPLEMENT_CLASS(UBtContextFactory, QDBehaviorTree) {}
+QD_IMPLEMENT_CLASS(UBtDefinitionFactory, QDBehaviorTree) { R.ClassFlags(CLASS_Abstract); }

@@ -1,0 +1,281 @@
+#include "BtControl.h"
+
+#include <cstring>
+
+#include "BtDefinition.h"
+#include "BtInstance.h"
+#include "BtNodeDefinition.h"
+#include "Core/Threading.h"
+#include "Object/Reflection.h"
+
+namespace {
+const char* const OutsideScopeMessage = "Control operation outside its callback, during a pure read, or in the wrong phase.";
+}
+
+bool UBtControl::ValidateDeclaration(UBtNodeDefinition* Declaration, FString& Error) {
+  const int32 Count = Declaration ? Declaration->GetChildCount() : 0;
+  if (!Declaration || MinChildren < 0 || MinChildren > MaxChildren || MaxChildren > 4096 || Count < MinChildren ||
+      Count > MaxChildren) {
+    Error = FString::Printf("Control requires %d..%d children.", MinChildren, MaxChildren);
+    return false;
+  }
+  return true;
+}
+
+bool UBtControl::InOwnCallback() const {
+  const UBtInstance* Owner = GetInstanceFast();
+  return Owner && Owner->IsTicking() && OccurrenceId >= 0 && Owner->GetScope().Occurrence == OccurrenceId;
+}
+
+bool UBtControl::InEvaluationScope() const {
+  const UBtInstance* Owner = GetInstanceFast();
+  return InOwnCallback() && Owner->GetScope().Kind == EBtTraceKind::ControlEvaluate && Owner->GetPureReadDepth() == 0;
+}
+
+void UBtControl::FaultOutsideScope() const {
+  UBtInstance* Owner = GetInstanceFast();
+  if (Owner && Owner->IsInitialized()) Owner->Fault(OccurrenceId, OutsideScopeMessage);
+}
+
+int32 UBtControl::MapChild(int32 Child, bool bFaultOnRange) const {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner || !Owner->GetDefinition() || OccurrenceId < 0) return -1;
+  const FBtOccurrenceRuntime& Plain = Owner->GetDefinition()->Runtime[OccurrenceId];
+  if (Child < 0 || Child >= Plain.NumChildren) {
+    if (bFaultOnRange) Owner->Fault(OccurrenceId, "Control child index is outside this occurrence's children.");
+    return -1;
+  }
+  return Owner->GetDefinition()->ChildIndices[Plain.FirstChild + Child];
+}
+
+EBtResult UBtControl::EvaluateChild(int32 Child, bool bAllowWork) {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return EBtResult::Failure;
+  if (!InEvaluationScope()) {
+    FaultOutsideScope();
+    return EBtResult::Failure;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return EBtResult::Failure;
+  const int32 Occurrence = MapChild(Child);
+  if (Occurrence < 0) return EBtResult::Failure;
+  const bool bWork = bAllowWork && Owner->GetChildWorkFlag();
+  UBtDefinition* Definition = Owner->GetDefinition();
+  const FBtOccurrenceRuntime& Plain = Definition->Runtime[OccurrenceId];
+  if (bWork && !Plain.bConcurrentChildren && Owner->GetRecord(Occurrence).Phase == EBtPhase::Inactive) {
+    for (int32 C = 0; C < Plain.NumChildren; ++C) {
+      const int32 Sibling = Definition->ChildIndices[Plain.FirstChild + C];
+      if (Sibling == Occurrence) continue;
+      const EBtPhase Phase = Owner->GetRecord(Sibling).Phase;
+      if (Phase != EBtPhase::Running && Phase != EBtPhase::Stopping) continue;
+      Owner->Trace(Occurrence, Owner->IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
+                   EBtResult::Running, EBtExitReason::Succeeded,
+                   "Waiting for sibling ownership: " + Definition->Occurrences[Sibling].Path);
+      Owner->SpendWork(OccurrenceId);
+      return EBtResult::Running;
+    }
+  }
+  return Owner->EvaluateNode(Occurrence, bWork);
+}
+
+bool UBtControl::ProbeChild(int32 Child) {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return false;
+  if (!InOwnCallback()) {
+    FaultOutsideScope();
+    return false;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
+  const int32 Occurrence = MapChild(Child);
+  if (Occurrence < 0 || !Owner->SpendWork(OccurrenceId)) return false;
+  if (!Owner->ProbeNode(Occurrence)) return false;
+  if (Owner->GetState() != EBtInstanceState::Running) return false;
+  if (Owner->GetDefinition()->Runtime[Occurrence].bControl) return Owner->CallProbeChildren(Occurrence);
+  return true;
+}
+
+bool UBtControl::ResetChild(int32 Child) {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return false;
+  if (!InEvaluationScope()) {
+    FaultOutsideScope();
+    return false;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
+    return false;
+  }
+  const int32 Occurrence = MapChild(Child);
+  if (Occurrence < 0 || !Owner->GetChildWorkFlag()) return false;
+  const EBtPhase Phase = Owner->GetRecord(Occurrence).Phase;
+  if (Phase == EBtPhase::Running || Phase == EBtPhase::Stopping) {
+    Owner->Fault(OccurrenceId, "Cannot reset a child while it owns work.");
+    return false;
+  }
+  Owner->ResetNode(Occurrence);
+  return true;
+}
+
+bool UBtControl::TryCancelChild(int32 Child) {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return false;
+  if (!InEvaluationScope()) {
+    FaultOutsideScope();
+    return false;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
+    return false;
+  }
+  const int32 Occurrence = MapChild(Child);
+  if (Occurrence < 0) return false;
+  if (Owner->IsProtected(Occurrence)) {
+    Owner->Trace(Occurrence, EBtTraceKind::BlockedByProtection, EBtResult::Running);
+    return false;
+  }
+  Owner->RequestCancel(Occurrence, EBtExitReason::Cancelled);
+  Owner->SettleStopping(Occurrence);
+  const EBtPhase Phase = Owner->GetRecord(Occurrence).Phase;
+  return Phase != EBtPhase::Running && Phase != EBtPhase::Stopping;
+}
+
+bool UBtControl::ClaimResource(FName Resource) {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return false;
+  if (!InOwnCallback() || Owner->GetPureReadDepth() > 0) {
+    FaultOutsideScope();
+    return false;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
+    return false;
+  }
+  FBtNodeRecord& Record = Owner->GetMutableRecord(OccurrenceId);
+  const FBtCallbackScope& Scope = Owner->GetScope();
+  if (Scope.Kind != EBtTraceKind::Enter || !Scope.bWorkAllowed || Record.Phase != EBtPhase::Running ||
+      !Record.ClaimedResource.IsNone()) {
+    Owner->Fault(OccurrenceId, "A resource claim is only allowed once, during Enter.");
+    return false;
+  }
+  if (Resource.IsNone()) return false;
+  TMap<FName, FBtActivationToken>& Claims = Owner->GetResourceClaims();
+  auto It = Claims.find(Resource);
+  if (It == Claims.end()) {
+    Claims[Resource] = Owner->GetActivationToken(OccurrenceId);
+    Record.ClaimedResource = Resource;
+    Owner->Trace(OccurrenceId, EBtTraceKind::ResourceClaim, EBtResult::Success, EBtExitReason::Succeeded, Resource.ToString());
+    return true;
+  }
+  Owner->Trace(OccurrenceId, EBtTraceKind::ResourceConflict, EBtResult::Failure, EBtExitReason::Succeeded,
+               Resource.ToString() + " owned by " + Owner->GetOccurrencePathRef(It->second.Occurrence));
+  return false;
+}
+
+double UBtControl::DrawRandom() {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return 0.0;
+  if (!InEvaluationScope()) {
+    FaultOutsideScope();
+    return 0.0;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->GetChildWorkFlag() ||
+      !Owner->SpendWork(OccurrenceId)) {
+    return 0.0;
+  }
+  const uint32 State = Owner->NextRandom();
+  const uint32 Bits = 0x3F800000u | (State >> 9);
+  float Value;
+  std::memcpy(&Value, &Bits, sizeof(Value));
+  return static_cast<double>(Value - 1.0f);
+}
+
+void UBtControl::TraceDecision(EBtTraceKind Kind, const FString& Detail, EBtResult Result) {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return;
+  if (!InOwnCallback()) {
+    FaultOutsideScope();
+    return;
+  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return;
+  Owner->Trace(OccurrenceId, Kind, Result, EBtExitReason::Succeeded, std::string_view(Detail).substr(0, 4096));
+}
+
+int32 UBtControl::GetChildCount() const {
+  const UBtInstance* Owner = GetInstanceFast();
+  if (!Owner || !Owner->GetDefinition() || OccurrenceId < 0) return 0;
+  return Owner->GetDefinition()->Runtime[OccurrenceId].NumChildren;
+}
+
+UBtNodeDefinition* UBtControl::GetChildDeclaration(int32 Child) const {
+  const int32 Occurrence = MapChild(Child);
+  return Occurrence < 0 ? nullptr : GetInstanceFast()->GetDefinition()->GetOccurrenceDefinition(Occurrence);
+}
+
+FBtProviderContext UBtControl::GetChildInputs(int32 Child) const {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return FBtProviderContext();
+  if (!InOwnCallback()) {
+    FaultOutsideScope();
+    return FBtProviderContext();
+  }
+  const int32 Occurrence = MapChild(Child);
+  if (Occurrence < 0) return FBtProviderContext();
+  FBtProviderContext View = GetInputs();
+  View.Scope = Owner->GetDefinition()->Runtime[Occurrence].Scope;
+  View.bPureRead = true;
+  return View;
+}
+
+EBtPhase UBtControl::GetChildPhase(int32 Child) const {
+  const int32 Occurrence = MapChild(Child);
+  return Occurrence < 0 ? EBtPhase::Inactive : GetInstanceFast()->GetRecord(Occurrence).Phase;
+}
+
+EBtResult UBtControl::GetChildResult(int32 Child) const {
+  const int32 Occurrence = MapChild(Child);
+  return Occurrence < 0 ? EBtResult::Failure : GetInstanceFast()->GetRecord(Occurrence).Result;
+}
+
+bool UBtControl::IsChildActive(int32 Child) const {
+  const EBtPhase Phase = GetChildPhase(Child);
+  return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping;
+}
+
+bool UBtControl::IsChildProtected(int32 Child) const {
+  const int32 Occurrence = MapChild(Child);
+  return Occurrence >= 0 && GetInstanceFast()->IsProtected(Occurrence);
+}
+
+double UBtControl::GetGameTime() const {
+  const UBtInstance* Owner = GetInstanceFast();
+  return Owner ? Owner->GetGameTime() : 0.0;
+}
+
+int64 UBtControl::GetTickNumber() const {
+  const UBtInstance* Owner = GetInstanceFast();
+  return Owner ? Owner->GetTickNumber() : 0;
+}
+
+bool UBtControl::WasCancelled() const {
+  const UBtInstance* Owner = GetInstanceFast();
+  return Owner && OccurrenceId >= 0 && OccurrenceId < Owner->NumRecords() && Owner->GetRecord(OccurrenceId).bCancelRequested;
+}
+
+QD_IMPLEMENT_CLASS(UBtControl, QDBehaviorTree) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Property("MinChildren", &UBtControl::MinChildren);
+  R.Property("MaxChildren", &UBtControl::MaxChildren);
+  R.Property("bConcurrentChildren", &UBtControl::bConcurrentChildren);
+  R.Function("EvaluateChild", &UBtControl::EvaluateChild);
+  R.Function("ProbeChild", &UBtControl::ProbeChild);
+  R.Function("ResetChild", &UBtControl::ResetChild);
+  R.Function("TryCancelChild", &UBtControl::TryCancelChild);
+  R.Function("ClaimResource", &UBtControl::ClaimResource);
+  R.Function("DrawRandom", &UBtControl::DrawRandom);
+  R.Function("TraceDecision", &UBtControl::TraceDecision);
+  R.Function("GetChildCount", &UBtControl::GetChildCount);
+  R.Function("GetChildDeclaration", &UBtControl::GetChildDeclaration);
+  R.Function("GetChildInputs", &UBtControl::GetChildInputs);
+  R.Function("IsChildActive", &UBtControl::IsChildActive);
+  R.Function("IsChildProtected", &UBtControl::IsChildProtected);
+  R.Function("GetGameTime", &UBtControl::GetGameTime);
+  R.Function("GetTickNumber", &UBtControl::GetTickNumber);
+  R.Function("WasCancelled", &UBtControl::WasCancelled);
+}
+QD_IMPLEMENT_CLASS(UBtSubtree, QDBehaviorTree) { R.ClassFlags(CLASS_Abstract); }

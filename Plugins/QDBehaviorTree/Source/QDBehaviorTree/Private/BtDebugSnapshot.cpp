@@ -1,0 +1,155 @@
+// The debug snapshot of a runtime instance: built only while capture is on.
+
+#include <chrono>
+#include <cmath>
+
+#include "BtInstance.h"
+#include "BtRuntimeNode.h"
+#include "Core/Threading.h"
+#include "World/ActorComponent.h"
+#include "World/World.h"
+
+namespace {
+constexpr int32 MaxEntriesPerNode = 16;
+
+bool IsDecisionKind(EBtTraceKind Kind) {
+  return Kind == EBtTraceKind::CanEnter || Kind == EBtTraceKind::CanContinue || Kind == EBtTraceKind::GuardEnter ||
+         Kind == EBtTraceKind::GuardContinue;
+}
+}  // namespace
+
+FBtDebugSnapshot UBtInstance::GetDebugSnapshot() const {
+  if (!IsInGameThread()) return FBtDebugSnapshot();
+  return Snapshot;
+}
+
+void UBtInstance::SetDebugCaptureEnabled(bool bEnabled) {
+  if (!IsInGameThread() || bTicking) return;
+  bDebugCapture = bEnabled;
+  if (bEnabled) {
+    RefreshSnapshot(0.0);
+  } else {
+    DebugNodes.clear();
+    Snapshot = FBtDebugSnapshot();
+  }
+}
+
+void UBtInstance::BuildDebugNodes() {
+  if (!DefinitionPtr || !DebugNodes.empty()) return;
+  const int32 Count = std::min(Num(DefinitionPtr->Occurrences), MaxDebugNodes);
+  DebugNodes.reserve(static_cast<std::size_t>(Count));
+  for (int32 Index = 0; Index < Count; ++Index) {
+    const FBtNodeOccurrence& Occurrence = DefinitionPtr->Occurrences[Index];
+    FBtDebugNode Node;
+    Node.Index = Index;
+    Node.Parent = Occurrence.Parent;
+    Node.Scope = Occurrence.Scope;
+    Node.Label = Occurrence.Definition ? Occurrence.Definition->GetLabel().ToString() : FString("None");
+    Node.Path = QDBehaviorTree::Truncate(Occurrence.Path, 1024);
+    Node.ClassPath = QDBehaviorTree::PathNameOrNone(Occurrence.NodeClass.Get());
+    Node.ProtectionReason =
+        Occurrence.Definition ? QDBehaviorTree::Truncate(Occurrence.Definition->GetProtectionReason(), 512) : FString();
+    FString Bindings;
+    for (const FBtParameterBinding& Binding : Occurrence.Bindings) {
+      Bindings += (Binding.Parameter ? Binding.Parameter->GetName() : FString("None")) + " <- " +
+                  (Binding.Value ? Binding.Value->GetName() : FString("None")) + "\n";
+    }
+    Node.Bindings = QDBehaviorTree::Truncate(Bindings, 2048);
+    DebugNodes.push_back(std::move(Node));
+  }
+}
+
+void UBtInstance::ObserveTraceEvent(const FBtTraceEvent& Event) {
+  const int32 Occurrence = Event.Token.Occurrence;
+  if (Occurrence < 0 || Occurrence >= Num(DebugNodes)) return;
+  FBtDebugNode& Node = DebugNodes[Occurrence];
+  if (IsDecisionKind(Event.Kind)) {
+    bool bReplaced = false;
+    for (FBtTraceEvent& Decision : Node.Decisions) {
+      if (Decision.Kind == Event.Kind && Decision.Detail == Event.Detail) {
+        Decision = Event;
+        bReplaced = true;
+        break;
+      }
+    }
+    if (!bReplaced) {
+      if (Num(Node.Decisions) < MaxEntriesPerNode) Node.Decisions.push_back(Event);
+      else ++DroppedValues;
+    }
+  }
+  if (Num(Node.Observations) >= MaxEntriesPerNode) {
+    Node.Observations.erase(Node.Observations.begin());
+    ++DroppedValues;
+  }
+  Node.Observations.push_back(Event);
+}
+
+void UBtInstance::RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline,
+                                   double Duration) {
+  if (!IsInGameThread() || !bDebugCapture || Occurrence < 0 || Scope.Occurrence != Occurrence || Name.IsEmpty() ||
+      !std::isfinite(Deadline) || !std::isfinite(Duration)) {
+    return;
+  }
+  BuildDebugNodes();
+  if (Occurrence >= Num(DebugNodes)) return;
+  FBtDebugNode& Node = DebugNodes[Occurrence];
+  const FString StoredName = QDBehaviorTree::Truncate(Name, 128);
+  FBtDebugValue* Entry = nullptr;
+  for (FBtDebugValue& Existing : Node.Values) {
+    if (Existing.Name == StoredName) Entry = &Existing;
+  }
+  if (!Entry) {
+    if (Num(Node.Values) >= MaxEntriesPerNode) {
+      ++DroppedValues;
+      return;
+    }
+    Node.Values.emplace_back();
+    Entry = &Node.Values.back();
+  }
+  Entry->Name = StoredName;
+  Entry->Value = QDBehaviorTree::Truncate(Value, 512);
+  Entry->Deadline = Deadline;
+  Entry->Duration = Duration;
+  Entry->SampleTick = TickNumber;
+  Entry->SampleTime = GameTime;
+  Entry->Activation = NodeRecords[Occurrence].Activation;
+}
+
+void UBtInstance::RefreshSnapshot(double TickMilliseconds) {
+  if (!bDebugCapture || !bInitialized) return;
+  const auto Start = std::chrono::steady_clock::now();
+  BuildDebugNodes();
+  Snapshot = FBtDebugSnapshot();
+  Snapshot.SchemaVersion = 1;
+  Snapshot.Instance = InstanceId;
+  Snapshot.DefinitionVersion = DefinitionPtr ? DefinitionPtr->GetVersion() : FGuid();
+  Snapshot.Revision = ++SnapshotRevision;
+  Snapshot.TickNumber = TickNumber;
+  Snapshot.GameTime = GameTime;
+  Snapshot.State = State;
+  Snapshot.TickMilliseconds = TickMilliseconds;
+  Snapshot.OwnerName = QDBehaviorTree::PathNameOrNone(Context ? Context->Owner.Get() : nullptr);
+  Snapshot.WorldName = QDBehaviorTree::PathNameOrNone(Context ? Context->GetWorld() : nullptr);
+  Snapshot.ComponentName = QDBehaviorTree::PathNameOrNone(OwningComponent.Get());
+  Snapshot.Error = QDBehaviorTree::Truncate(LastError, 1024);
+  Snapshot.TotalNodes = DefinitionPtr ? DefinitionPtr->GetOccurrenceCount() : 0;
+  Snapshot.DroppedNodes = Snapshot.TotalNodes - Num(DebugNodes);
+  Snapshot.DroppedEvents = DroppedTraceEvents;
+  Snapshot.DroppedValues = DroppedValues;
+  Snapshot.bCapturedValues = true;
+  Snapshot.Events = GetTraceEvents();
+  Snapshot.Nodes = DebugNodes;
+  for (FBtDebugNode& Node : Snapshot.Nodes) {
+    const FBtNodeRecord& Record = NodeRecords[Node.Index];
+    Node.Phase = Record.Phase;
+    Node.Result = Record.Result;
+    Node.ExitReason = Record.ExitReason;
+    Node.Activation = Record.Activation;
+    Node.bProtected = IsProtected(Node.Index);
+    Node.bAwaitingAcknowledgement = Record.Phase == EBtPhase::Stopping && Record.bCancelRequested && !Record.bCancelAccepted;
+    Node.CancellationAge = Record.Phase == EBtPhase::Stopping ? std::max(0.0, GameTime - Record.StopRequestedTime) : 0.0;
+    Node.Resource = Record.ClaimedResource.IsNone() ? FString() : Record.ClaimedResource.ToString();
+  }
+  Snapshot.SnapshotMilliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}

@@ -1,0 +1,817 @@
+#include "BtInstance.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "BtControl.h"
+#include "BtRuntimeNode.h"
+#include "Core/Threading.h"
+#include "Object/Reflection.h"
+#include "World/Actor.h"
+#include "World/ActorComponent.h"
+
+namespace {
+
+constexpr int32 MaxWorkLimit = 1048576;
+constexpr int32 MaxTraceDetail = 512;
+constexpr int32 MaxDebugEntries = 16;
+
+using FClock = std::chrono::steady_clock;
+
+double MillisecondsSince(FClock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(FClock::now() - Start).count();
+}
+
+bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
+
+const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
+
+}  // namespace
+
+// Opens a callback scope for one node event and restores the previous one afterwards.
+struct UBtInstance::FScopeGuard {
+  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
+    Instance.OpenScope(Occurrence, Kind, bWorkAllowed);
+  }
+  ~FScopeGuard() { Instance.CloseScope(); }
+  UBtInstance& Instance;
+};
+
+inline void UBtInstance::OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) {
+  if (Scope.Occurrence != -1 || Scope.Serial != 0) ScopeStack.push_back(Scope);
+  Scope.Occurrence = Occurrence;
+  Scope.Serial = ++SerialCounter;
+  Scope.ProviderAccesses = 0;
+  Scope.bWorkAllowed = bWorkAllowed;
+  Scope.Kind = Kind;
+}
+
+inline void UBtInstance::CloseScope() {
+  if (!ScopeStack.empty()) {
+    Scope = ScopeStack.back();
+    ScopeStack.pop_back();
+  } else {
+    Scope = FBtCallbackScope();
+  }
+}
+
+const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
+  static const FString Empty;
+  if (!DefinitionPtr || !IsValidIndex(DefinitionPtr->Occurrences, Occurrence)) return Empty;
+  return DefinitionPtr->Occurrences[Occurrence].Path;
+}
+
+bool UBtInstance::IsOwnerValid() const {
+  UObject* Owner = OwnerRef.Get();
+  if (!Owner || !ContextPtr || Owner != ContextPtr->Owner.Get()) return false;
+  if (const AActor* Actor = Cast<AActor>(Owner)) return !Actor->IsActorBeingDestroyed();
+  return true;
+}
+
+// ---- Trace and faults -------------------------------------------------------------------------
+
+void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
+                        std::string_view Detail) {
+  if (Num(TraceEntries) >= MaxTraceEvents) {
+    ++DroppedTraceEvents;
+    return;
+  }
+  FTraceEntry Entry;
+  const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
+  Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
+  Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
+  Entry.bBeforeAdvance = !bAdvanced;
+  Entry.Kind = Kind;
+  Entry.Result = Result;
+  Entry.Reason = Reason;
+  if (!Detail.empty()) {
+    Entry.Detail = static_cast<int16>(Num(TraceDetails));
+    TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
+  }
+  TraceEntries.push_back(Entry);
+  if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
+}
+
+FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
+  FBtTraceEvent Event;
+  if (Entry.Occurrence >= 0) {
+    Event.Token.Instance = InstanceId;
+    Event.Token.Occurrence = Entry.Occurrence;
+    Event.Token.Activation = Entry.Activation;
+  }
+  Event.TickNumber = TickNumber;
+  Event.GameTime = Entry.bBeforeAdvance ? GameTimeBeforeAdvance : GameTime;
+  Event.Kind = Entry.Kind;
+  Event.Result = Entry.Result;
+  Event.Reason = Entry.Reason;
+  if (Entry.Detail >= 0) Event.Detail = TraceDetails[Entry.Detail];
+  return Event;
+}
+
+TArray<FBtTraceEvent> UBtInstance::GetTraceEvents() const {
+  TArray<FBtTraceEvent> Events;
+  Events.reserve(TraceEntries.size());
+  for (const FTraceEntry& Entry : TraceEntries) Events.push_back(ExpandTrace(Entry));
+  return Events;
+}
+
+void UBtInstance::Fault(int32 Occurrence, std::string_view Message) {
+  if (State == EBtInstanceState::Faulted) return;
+  LastError = GetOccurrencePathRef(Occurrence) + ": " + FString(std::string(Message));
+  State = EBtInstanceState::Faulted;
+  PendingExitReason = EBtExitReason::Faulted;
+  bStopPending = true;
+  Trace(Occurrence, EBtTraceKind::Fault, EBtResult::Failure, EBtExitReason::Faulted, LastError);
+}
+
+void UBtInstance::FaultWorkBudget(int32 Occurrence) { Fault(Occurrence, "Traversal/check work budget exhausted."); }
+
+// ---- Initialisation and lifecycle -------------------------------------------------------------
+
+bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext) {
+  if (!IsInGameThread() || bInitialized || bInitializing || bTicking) {
+    LastError = "Reset the instance before initialization; reentrant initialization is not allowed.";
+    return false;
+  }
+  if (!InDefinition || !IsValid(InDefinition) || !InDefinition->IsCompiled() || !InContext || !IsValid(InContext)) {
+    LastError = "Initialization requires a compiled definition and a valid context.";
+    return false;
+  }
+  if (UBtInstance* Other = InContext->RuntimeOwner.Get(); Other && Other != this) {
+    LastError = "Context already belongs to another instance; share definitions, not mutable context.";
+    return false;
+  }
+  bInitializing = true;
+  LastError.clear();
+  Definition = InDefinition;
+  DefinitionPtr = InDefinition;
+  Context = InContext;
+  ContextPtr = InContext;
+  InContext->RuntimeOwner = this;
+  InstanceId = FGuid::NewGuid();
+  InitialSeed = RandomSeed != 0 ? static_cast<uint32>(RandomSeed)
+                                : static_cast<uint32>(QDBehaviorTree::CityHash64OfGuid(InstanceId));
+  RandomState = InitialSeed;
+  OwnerRef = InContext->Owner.Get();
+  bTrackOwner = InContext->Owner.Get() != nullptr;
+  const int32 Count = InDefinition->GetOccurrenceCount();
+  NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
+  Nodes.reserve(static_cast<std::size_t>(Count));
+  NodePtrs.reserve(static_cast<std::size_t>(Count));
+  for (int32 Index = 0; Index < Count; ++Index) {
+    UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
+    bool bAccepted = Node != nullptr;
+    if (Node) {
+      Node->Context = InContext;
+      Node->Instance = this;
+      Node->BoundInstance = this;
+      Node->OccurrenceId = Index;
+      Nodes.push_back(Node);
+      NodePtrs.push_back(Node);
+      bAccepted = Node->Initialize(InContext);
+    }
+    if (!bAccepted) {
+      const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
+      ReleaseAll();
+      LastError = Error;
+      bInitializing = false;
+      return false;
+    }
+  }
+  bInitialized = true;
+  State = EBtInstanceState::Stopped;
+  bInitializing = false;
+  return true;
+}
+
+bool UBtInstance::Start() {
+  if (!IsInGameThread() || !bInitialized || bTicking || State != EBtInstanceState::Stopped) return false;
+  if (!NodeRecords.empty()) ResetNode(0);
+  for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
+  Callbacks.clear();
+  EventsThisTick = 0;
+  LastError.clear();
+  State = EBtInstanceState::Running;
+  RefreshSnapshot(0.0);
+  return true;
+}
+
+void UBtInstance::Stop(EBtExitReason Reason) {
+  if (!IsInGameThread() || !bInitialized) return;
+  PendingExitReason = Reason;
+  bStopPending = true;
+  if (State != EBtInstanceState::Faulted) State = EBtInstanceState::Stopping;
+  if (bTicking) return;
+  bTicking = true;
+  ApplyPendingStop();
+  if (!AnyActiveRecord() && State != EBtInstanceState::Faulted) State = EBtInstanceState::Stopped;
+  RefreshSnapshot(0.0);
+  bTicking = false;
+}
+
+void UBtInstance::Reset() {
+  if (!IsInGameThread() || bInitializing || bTicking || AnyActiveRecord()) {
+    LastError = "Cannot reset during callbacks or while work is owned; stop and await cleanup first.";
+    return;
+  }
+  ReleaseAll();
+  LastError.clear();
+}
+
+void UBtInstance::ReleaseAll() {
+  for (UBtRuntimeNode* Node : NodePtrs) {
+    if (!Node) continue;
+    Node->Context = nullptr;
+    Node->Instance = nullptr;
+    Node->BoundInstance = nullptr;
+    Node->OccurrenceId = -1;
+  }
+  Nodes.clear();
+  NodePtrs.clear();
+  NodeRecords.clear();
+  ScopeStack.clear();
+  Scope = FBtCallbackScope();
+  Callbacks.clear();
+  EventBatch.clear();
+  ResourceClaims.clear();
+  TraceEntries.clear();
+  TraceDetails.clear();
+  DebugNodes.clear();
+  EventsThisTick = 0;
+  Snapshot = FBtDebugSnapshot();
+  OwnerRef = nullptr;
+  InstanceId = FGuid();
+  DroppedValues = 0;
+  State = EBtInstanceState::Uninitialized;
+  bStopPending = false;
+  bTrackOwner = false;
+  bCancellationTimedOut = false;
+  bMayHaveStopping = false;
+  GameTime = 0.0;
+  if (ContextPtr && ContextPtr->RuntimeOwner.Get() == this) ContextPtr->RuntimeOwner = nullptr;
+  Context = nullptr;
+  ContextPtr = nullptr;
+  Definition = nullptr;
+  DefinitionPtr = nullptr;
+  bInitialized = false;
+}
+
+bool UBtInstance::AnyActiveRecord() const {
+  for (const FBtNodeRecord& Record : NodeRecords) {
+    if (IsActive(Record.Phase)) return true;
+  }
+  return false;
+}
+
+bool UBtInstance::HasActiveWork() const { return AnyActiveRecord(); }
+
+void UBtInstance::AbandonTimedOutWork() {
+  if (!IsInGameThread() || bTicking || !bCancellationTimedOut) return;
+  for (int32 Index = 0; Index < Num(NodeRecords); ++Index) {
+    FBtNodeRecord& Record = NodeRecords[Index];
+    if (!IsActive(Record.Phase)) continue;
+    Record.Phase = EBtPhase::Complete;
+    ReleaseResource(Index);
+  }
+}
+
+// ---- Tick -------------------------------------------------------------------------------------
+
+EBtResult UBtInstance::Tick(double DeltaTime) {
+  if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
+  bTicking = true;
+  const bool bTimed = bDebugCapture;
+  const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
+  if (bDebugCapture) {
+    BuildDebugNodes();
+    for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
+  } else if (!DebugNodes.empty()) {
+    DebugNodes.clear();
+    Snapshot = FBtDebugSnapshot();
+  }
+  TraceEntries.clear();
+  TraceDetails.clear();
+  bAdvanced = false;
+  ++TickNumber;
+  DroppedTraceEvents = 0;
+  WorkBudget = std::clamp(MaxWorkPerTick, 1, MaxWorkLimit);
+  if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(GameTime + DeltaTime)) {
+    Fault(0, "Tick requires finite, nonnegative elapsed game time.");
+    DeltaTime = 0.0;
+  }
+  if (ContextPtr) ContextPtr->DeltaTime = DeltaTime;
+  GameTimeBeforeAdvance = GameTime;
+  GameTime += DeltaTime;
+  bAdvanced = true;
+  EventBatch.clear();
+  std::swap(EventBatch, Callbacks);
+  EventsThisTick = 0;
+  const int32 Root = NodeRecords.empty() ? -1 : 0;
+  if (State == EBtInstanceState::Running && Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) ResetNode(Root);
+  if (bTrackOwner && !IsOwnerValid()) Stop(EBtExitReason::OwnerInvalidated);
+  ApplyPendingStop();
+  if (State == EBtInstanceState::Running) {
+    for (int32 Global : DefinitionPtr->GlobalOccurrences) CheckContinue(Global);
+    if (Root >= 0) CheckContinue(Root);
+  }
+  ApplyPendingStop();
+  for (const FBtQueuedCallback& Entry : EventBatch) {
+    if (Entry.bIsEvent) {
+      if (State != EBtInstanceState::Running) continue;
+      const FString TagText = Entry.Event.Tag.ToString();
+      for (int32 Index = 0; Index < Num(NodeRecords) && State == EBtInstanceState::Running; ++Index) {
+        if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
+        if (!SpendWork(Index)) break;
+        Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
+        FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
+        NodePtrs[Index]->OnEvent(Entry.Event);
+      }
+      ApplyPendingStop();
+      continue;
+    }
+    const int32 Occurrence = Entry.Token.Occurrence;
+    if (!IsTokenCurrent(Entry.Token)) {
+      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+      continue;
+    }
+    FBtNodeRecord& Record = NodeRecords[Occurrence];
+    if (Entry.bAcknowledgement) {
+      if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
+        Record.bCancelAccepted = true;
+        Record.bCallbackQueued = false;
+        Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
+      } else {
+        Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+      }
+    } else if (Record.Phase == EBtPhase::Running) {
+      Record.bCallbackQueued = false;
+      Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
+      CompleteNode(Occurrence, Entry.Result);
+    } else {
+      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+    }
+  }
+  EventBatch.clear();
+  SettleAll();
+  ApplyPendingStop();
+  if (State == EBtInstanceState::Running) {
+    auto StatusOf = [this](int32 Occurrence) {
+      CheckControlStatus(Occurrence);
+      if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
+      const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+      for (int32 C = 0; C < Plain.NumChildren; ++C) CheckControlStatusTree(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+    };
+    for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
+    if (Root >= 0) StatusOf(Root);
+  }
+  SettleAll();
+  ApplyPendingStop();
+  for (int32 Global : DefinitionPtr->GlobalOccurrences) {
+    if (State != EBtInstanceState::Running) break;
+    const EBtResult R = EvaluateNode(Global, true);
+    const FBtNodeRecord& Record = NodeRecords[Global];
+    if (R == EBtResult::Failure || (Record.Phase == EBtPhase::Stopping && Record.Result == EBtResult::Failure)) {
+      Fault(Global, "Global task failed.");
+    }
+  }
+  ApplyPendingStop();
+  EBtResult Result = EBtResult::Running;
+  if (State == EBtInstanceState::Running && Root >= 0) Result = EvaluateNode(Root, true);
+  ApplyPendingStop();
+  SettleAll();
+  if (State == EBtInstanceState::Stopping && !AnyActiveRecord()) State = EBtInstanceState::Stopped;
+  if (State == EBtInstanceState::Running) {
+    if (Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) Result = NodeRecords[Root].Result;
+  } else {
+    Result = EBtResult::Failure;
+  }
+  if (bTimed) RefreshSnapshot(MillisecondsSince(TickStart));
+  bTicking = false;
+  return Result;
+}
+
+EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
+  if (!SpendWork(Occurrence)) return EBtResult::Running;
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.Phase == EBtPhase::Complete) return Record.Result;
+  if (Record.Phase == EBtPhase::Stopping) return EBtResult::Running;
+  if (Record.bEvaluating) {
+    Fault(Occurrence, "Reentrant child evaluation is forbidden.");
+    return EBtResult::Running;
+  }
+  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
+  const bool bTimed = bDebugCapture;
+  const FClock::time_point Start = bTimed ? FClock::now() : FClock::time_point();
+  const bool bWasEvaluating = Record.bEvaluating;
+  UBtRuntimeNode* Node = NodePtrs[Occurrence];
+  EBtResult Returned = EBtResult::Running;
+  if (Record.Phase == EBtPhase::Inactive) {
+    if (!bWorkAllowed) return EBtResult::Running;
+    if (!ProbeNode(Occurrence)) {
+      FBtNodeRecord& R = NodeRecords[Occurrence];
+      R.Phase = EBtPhase::Complete;
+      R.Result = EBtResult::Failure;
+      return EBtResult::Failure;
+    }
+    if (State != EBtInstanceState::Running) return EBtResult::Running;
+    Record.Phase = EBtPhase::Running;
+    Record.Activation = ++ActivationCounter;
+    Record.bEvaluating = true;
+    Record.LastEvaluatedTick = TickStamp();
+    {
+      FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
+      Returned = Node->Enter();
+    }
+    NodeRecords[Occurrence].WorkTime = GameTime;
+    Trace(Occurrence, EBtTraceKind::Enter, Returned);
+  } else {
+    Record.bEvaluating = true;
+    Record.LastEvaluatedTick = TickStamp();
+    if (bWorkAllowed) {
+      const double Pending = GameTime - Record.WorkTime;
+      {
+        FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
+        Returned = Node->Tick(Pending);
+      }
+      NodeRecords[Occurrence].WorkTime = GameTime;
+      Trace(Occurrence, EBtTraceKind::Tick, Returned);
+    }
+  }
+  FBtNodeRecord& After = NodeRecords[Occurrence];
+  EBtResult Answer = EBtResult::Running;
+  if (State == EBtInstanceState::Running && !bStopPending) {
+    if (Returned != EBtResult::Running) {
+      if (After.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
+    } else {
+      CheckControlStatus(Occurrence);
+      if (After.Phase == EBtPhase::Running && DefinitionPtr->Runtime[Occurrence].bControl) {
+        const bool bPreviousChildWork = bChildWork;
+        bChildWork = bWorkAllowed;
+        EBtResult Evaluated;
+        {
+          FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
+          Evaluated = static_cast<UBtControl*>(Node)->EvaluateChildren(bWorkAllowed);
+        }
+        Trace(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
+        bChildWork = bPreviousChildWork;
+        if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+      }
+    }
+    if (After.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
+    Answer = After.Phase == EBtPhase::Complete ? After.Result : EBtResult::Running;
+  }
+  After.bEvaluating = bWasEvaluating;
+  if (bTimed && Occurrence < Num(DebugNodes)) DebugNodes[Occurrence].WorkMilliseconds += MillisecondsSince(Start);
+  return Answer;
+}
+
+bool UBtInstance::ProbeNode(int32 Occurrence) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.LastProbeTick == TickStamp()) return Record.bProbeResult;
+  Record.LastProbeTick = TickStamp();
+  if (!SpendWork(Occurrence)) return false;
+  bool bCanEnter;
+  {
+    FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
+    bCanEnter = NodePtrs[Occurrence]->CanEnter();
+  }
+  Trace(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
+  const bool bPass = bCanEnter && CheckGuards(Occurrence, true);
+  NodeRecords[Occurrence].bProbeResult = bPass;
+  return bPass;
+}
+
+bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  for (int32 G = 0; G < Plain.NumGuards; ++G) {
+    if (State != EBtInstanceState::Running) return false;
+    if (!SpendWork(Occurrence)) return false;
+    UBtGuard* Guard = DefinitionPtr->GuardObjects[Plain.FirstGuard + G];
+    const bool bPass = bEnter ? Guard->CanEnter(ContextPtr) : Guard->CanContinue(ContextPtr);
+    Trace(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
+          bPass ? EBtResult::Success : EBtResult::Failure, EBtExitReason::Succeeded, Guard->GetClass()->GetName());
+    if (!bPass) return false;
+  }
+  return true;
+}
+
+void UBtInstance::CheckContinue(int32 Occurrence) {
+  if (NodeRecords[Occurrence].Phase != EBtPhase::Running || !SpendWork(Occurrence)) return;
+  bool bContinue;
+  {
+    FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
+    bContinue = NodePtrs[Occurrence]->CanContinue();
+  }
+  Trace(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
+  if (bContinue && CheckGuards(Occurrence, false)) {
+    const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+    for (int32 C = 0; C < Plain.NumChildren; ++C) CheckContinue(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+  } else {
+    RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
+  }
+}
+
+void UBtInstance::CheckControlStatus(int32 Occurrence) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (!DefinitionPtr->Runtime[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
+      Record.LastStatusTick == TickStamp() || !SpendWork(Occurrence)) {
+    return;
+  }
+  Record.LastStatusTick = TickStamp();
+  EBtResult Status;
+  {
+    FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
+    Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
+  }
+  Trace(Occurrence, EBtTraceKind::ControlStatus, Status);
+  if (Status != EBtResult::Running && State == EBtInstanceState::Running && !bStopPending) CompleteNode(Occurrence, Status);
+}
+
+void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
+  CheckControlStatus(Occurrence);
+  if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
+    CheckControlStatusTree(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+  }
+}
+
+void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  Record.ExitReason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
+  Record.Phase = EBtPhase::Stopping;
+  bMayHaveStopping = true;
+  Record.Result = Result;
+  Record.StopRequestedTime = GameTime;
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  for (int32 C = 0; C < Plain.NumChildren; ++C) {
+    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    FBtNodeRecord& ChildRecord = NodeRecords[Child];
+    if (ChildRecord.Phase == EBtPhase::Running) {
+      ChildRecord.Phase = EBtPhase::Stopping;
+      ChildRecord.StopRequestedTime = GameTime;
+      ChildRecord.bCallbackQueued = false;
+    }
+    if (ChildRecord.Phase == EBtPhase::Stopping) {
+      ChildRecord.bCancelRequested = true;
+      ChildRecord.Result = EBtResult::Failure;
+      ChildRecord.ExitReason = EBtExitReason::Cancelled;
+      const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+      for (int32 G = 0; G < ChildPlain.NumChildren; ++G) {
+        RequestCancel(DefinitionPtr->ChildIndices[ChildPlain.FirstChild + G], EBtExitReason::Cancelled);
+      }
+    }
+  }
+}
+
+void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.Phase == EBtPhase::Running) {
+    Record.Phase = EBtPhase::Stopping;
+    bMayHaveStopping = true;
+    Record.StopRequestedTime = GameTime;
+    Record.bCallbackQueued = false;
+  } else if (Record.Phase != EBtPhase::Stopping) {
+    return;
+  }
+  Record.bCancelRequested = true;
+  Record.Result = EBtResult::Failure;
+  Record.ExitReason = Reason;
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(DefinitionPtr->ChildIndices[Plain.FirstChild + C], Reason);
+}
+
+void UBtInstance::ApplyPendingStop() {
+  if (!bStopPending) return;
+  bStopPending = false;
+  if (!NodeRecords.empty()) RequestCancel(0, PendingExitReason);
+  for (int32 Global : DefinitionPtr->GlobalOccurrences) RequestCancel(Global, PendingExitReason);
+  SettleAll();
+}
+
+void UBtInstance::SettleAll() {
+  // Only a record that became Stopping since the last full settle can need settling.
+  if (NodeRecords.empty() || !bMayHaveStopping) return;
+  bMayHaveStopping = false;
+  for (int32 Global : DefinitionPtr->GlobalOccurrences) SettleStopping(Global);
+  SettleStopping(0);
+}
+
+void UBtInstance::SettleStopping(int32 Occurrence) {
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  bool bChildActive = false;
+  for (int32 C = 0; C < Plain.NumChildren; ++C) {
+    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    const EBtPhase ChildPhase = NodeRecords[Child].Phase;
+    // A settled or never-entered child has nothing active below it.
+    if (ChildPhase == EBtPhase::Inactive || ChildPhase == EBtPhase::Complete) continue;
+    SettleStopping(Child);
+    bChildActive |= IsActive(NodeRecords[Child].Phase);
+  }
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.Phase != EBtPhase::Stopping) return;
+  if (!bChildActive) {
+    if (Record.bCancelRequested && !Record.bCancelDelivered) {
+      Record.bCancelDelivered = true;
+      Trace(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
+      bool bAccepted;
+      {
+        FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
+        bAccepted = NodePtrs[Occurrence]->Cancel(NodeRecords[Occurrence].ExitReason);
+      }
+      NodeRecords[Occurrence].bCancelAccepted |= bAccepted;
+    }
+    FBtNodeRecord& R = NodeRecords[Occurrence];
+    if (!(R.bCancelRequested && !R.bCancelAccepted)) {
+      R.Phase = EBtPhase::Complete;
+      R.bCallbackQueued = false;
+      Trace(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
+      {
+        FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
+        NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
+      }
+      ReleaseResource(Occurrence);
+      return;
+    }
+  }
+  bMayHaveStopping = true;
+  const FBtNodeRecord& Waiting = NodeRecords[Occurrence];
+  if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
+      GameTime - Waiting.StopRequestedTime < CancellationTimeout) {
+    return;
+  }
+  bCancellationTimedOut = true;
+  Fault(Occurrence, TimeoutMessage);
+}
+
+void UBtInstance::ReleaseResource(int32 Occurrence) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.ClaimedResource.IsNone()) return;
+  auto It = ResourceClaims.find(Record.ClaimedResource);
+  if (It != ResourceClaims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
+    const FName Resource = Record.ClaimedResource;
+    ResourceClaims.erase(It);
+    Trace(Occurrence, EBtTraceKind::ResourceRelease, EBtResult::Success, Record.ExitReason, Resource.ToString());
+  }
+  NodeRecords[Occurrence].ClaimedResource = NAME_None;
+}
+
+namespace {
+// A record in its reset state: its subtree was reset with it and has not been touched since
+// (children are only probed or entered through their parent).
+bool IsPristine(const FBtNodeRecord& R) {
+  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick == -1 && R.LastEvaluatedTick == -1 &&
+         R.LastProbeTick == -1 && R.Result == EBtResult::Running && R.ExitReason == EBtExitReason::Succeeded &&
+         !R.bEvaluating && !R.bProbeResult && !R.bCancelRequested && !R.bCancelDelivered && !R.bCancelAccepted &&
+         !R.bCallbackQueued && R.StopRequestedTime == 0.0 && R.WorkTime == 0.0 && R.ClaimedResource.IsNone();
+}
+}  // namespace
+
+void UBtInstance::ResetNode(int32 Occurrence) {
+  if (IsPristine(NodeRecords[Occurrence])) return;
+  NodeRecords[Occurrence] = FBtNodeRecord();
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+}
+
+bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
+  if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  if (Plain.bUninterruptible) return true;
+  for (int32 C = 0; C < Plain.NumChildren; ++C) {
+    if (IsSubtreeProtected(DefinitionPtr->ChildIndices[Plain.FirstChild + C])) return true;
+  }
+  return false;
+}
+
+bool UBtInstance::IsProtected(int32 Occurrence) const {
+  if (!DefinitionPtr || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
+  if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
+  if (IsSubtreeProtected(Occurrence)) return true;
+  for (int32 A = DefinitionPtr->Runtime[Occurrence].Parent; A >= 0; A = DefinitionPtr->Runtime[A].Parent) {
+    if (NodeRecords[A].Phase == EBtPhase::Running && DefinitionPtr->Runtime[A].bUninterruptible) return true;
+  }
+  return false;
+}
+
+bool UBtInstance::CallProbeChildren(int32 Occurrence) {
+  bool bResult;
+  {
+    FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlProbe, false);
+    bResult = static_cast<UBtControl*>(NodePtrs[Occurrence])->ProbeChildren();
+  }
+  Trace(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
+  return bResult;
+}
+
+uint32 UBtInstance::NextRandom() {
+  RandomState = RandomState * 196314165u + 907633515u;
+  return RandomState;
+}
+
+// ---- Callbacks and events ---------------------------------------------------------------------
+
+FBtActivationToken UBtInstance::GetActivationToken(int32 OccurrenceId) const {
+  FBtActivationToken Token;
+  if (OccurrenceId < 0 || OccurrenceId >= Num(NodeRecords)) return Token;
+  Token.Instance = InstanceId;
+  Token.Occurrence = OccurrenceId;
+  Token.Activation = NodeRecords[OccurrenceId].Activation;
+  return Token;
+}
+
+bool UBtInstance::IsTokenCurrent(const FBtActivationToken& Token) const {
+  return Token.Instance == InstanceId && Token.Activation != 0 && Token.Occurrence >= 0 &&
+         Token.Occurrence < Num(NodeRecords) && NodeRecords[Token.Occurrence].Activation == Token.Activation &&
+         IsActive(NodeRecords[Token.Occurrence].Phase);
+}
+
+bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement) {
+  if (!IsInGameThread()) return false;
+  const int32 Occurrence = Token.Occurrence;
+  if (IsTokenCurrent(Token)) {
+    FBtNodeRecord& Record = NodeRecords[Occurrence];
+    const bool bAccepts = bAcknowledgement ? (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered)
+                                           : (Record.Phase == EBtPhase::Running && Result != EBtResult::Running);
+    if (bAccepts && !Record.bCallbackQueued && !Record.bCancelAccepted) {
+      if (Num(Callbacks) >= MaxQueuedCallbacks) {
+        Fault(Occurrence, "Callback queue exceeded 4096 entries.");
+        return false;
+      }
+      Record.bCallbackQueued = true;
+      FBtQueuedCallback Entry;
+      Entry.Token = Token;
+      Entry.Result = Result;
+      Entry.bAcknowledgement = bAcknowledgement;
+      Callbacks.push_back(std::move(Entry));
+      return true;
+    }
+  }
+  Trace(Occurrence >= 0 && Occurrence < Num(NodeRecords) ? Occurrence : -1, EBtTraceKind::RejectedCallback, Result);
+  return false;
+}
+
+bool UBtInstance::Complete(const FBtActivationToken& Token, EBtResult Result) { return QueueCallback(Token, Result, false); }
+
+bool UBtInstance::AcknowledgeCancellation(const FBtActivationToken& Token) {
+  return QueueCallback(Token, EBtResult::Running, true);
+}
+
+bool UBtInstance::SendEvent(const FBtEvent& Event) {
+  if (!IsInGameThread()) return false;
+  const bool bScopeAllows = !bTicking || (Scope.bWorkAllowed && PureReadDepth == 0);
+  const FString TagText = Event.Tag.ToString();
+  if (State == EBtInstanceState::Running && Event.Tag.IsValid() && EventsThisTick < MaxEventsPerTick &&
+      Num(Callbacks) < MaxQueuedCallbacks && bScopeAllows) {
+    FBtQueuedCallback Entry;
+    Entry.Event = Event;
+    Entry.bIsEvent = true;
+    Callbacks.push_back(std::move(Entry));
+    ++EventsThisTick;
+    Trace(Scope.Occurrence, EBtTraceKind::EventQueued, EBtResult::Success, EBtExitReason::Succeeded, TagText);
+    return true;
+  }
+  Trace(Scope.Occurrence, EBtTraceKind::EventRejected, EBtResult::Failure, EBtExitReason::Failed, TagText);
+  return false;
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+
+EBtPhase UBtInstance::GetPhase(int32 OccurrenceId) const {
+  return IsValidIndex(NodeRecords, OccurrenceId) ? NodeRecords[OccurrenceId].Phase : EBtPhase::Inactive;
+}
+
+EBtResult UBtInstance::GetResult(int32 OccurrenceId) const {
+  return IsValidIndex(NodeRecords, OccurrenceId) ? NodeRecords[OccurrenceId].Result : EBtResult::Failure;
+}
+
+UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
+  return IsValidIndex(NodePtrs, OccurrenceId) ? NodePtrs[OccurrenceId] : nullptr;
+}
+
+QD_IMPLEMENT_CLASS(UBtInstance, QDBehaviorTree) {
+  R.Property("RandomSeed", &UBtInstance::RandomSeed);
+  R.Property("MaxWorkPerTick", &UBtInstance::MaxWorkPerTick);
+  R.Property("CancellationTimeout", &UBtInstance::CancellationTimeout);
+  R.Property("OwningComponent", &UBtInstance::OwningComponent);
+  R.Property("Definition", &UBtInstance::Definition);
+  R.Property("Context", &UBtInstance::Context);
+  R.Property("Nodes", &UBtInstance::Nodes);
+  R.Function("IsInitialized", &UBtInstance::IsInitialized);
+  R.Function("Initialize", &UBtInstance::Initialize);
+  R.Function("Start", &UBtInstance::Start);
+  R.Function("Stop", &UBtInstance::Stop);
+  R.Function("Reset", &UBtInstance::Reset);
+  R.Function("Tick", &UBtInstance::Tick);
+  R.Function("GetNodeCount", &UBtInstance::GetNodeCount);
+  R.Function("HasActiveWork", &UBtInstance::HasActiveWork);
+  R.Function("GetGameTime", &UBtInstance::GetGameTime);
+  R.Function("GetDefinition", &UBtInstance::GetDefinition);
+  R.Function("GetContext", &UBtInstance::GetContext);
+  R.Function("GetLastError", &UBtInstance::GetLastError);
+  R.Function("GetTraceEvents", &UBtInstance::GetTraceEvents);
+  R.Function("GetDroppedTraceEvents", &UBtInstance::GetDroppedTraceEvents);
+  R.Function("GetDebugSnapshot", &UBtInstance::GetDebugSnapshot);
+  R.Function("SetDebugCaptureEnabled", &UBtInstance::SetDebugCaptureEnabled);
+}

@@ -1,0 +1,166 @@
+#include "BtNodeDefinition.h"
+
+#include "BtControls.h"
+#include "BtRuntimeNode.h"
+#include "BtSubtreeDefinition.h"
+#include "Object/Reflection.h"
+
+namespace {
+UClass* CollectionClass(EBtNodeKind Kind) {
+  switch (Kind) {
+    case EBtNodeKind::Selector: return UBtControl_Selector::StaticClass();
+    case EBtNodeKind::Sequence: return UBtControl_Sequence::StaticClass();
+    case EBtNodeKind::ParallelAll: return UBtControl_ParallelAll::StaticClass();
+    case EBtNodeKind::Every: return UBtControl_Every::StaticClass();
+    case EBtNodeKind::Wait: return UBtControl_Wait::StaticClass();
+    case EBtNodeKind::Timeout: return UBtControl_Timeout::StaticClass();
+    case EBtNodeKind::Cooldown: return UBtControl_CooldownAfterCompletion::StaticClass();
+    case EBtNodeKind::Repeat: return UBtControl_Repeat::StaticClass();
+    case EBtNodeKind::Retry: return UBtControl_Retry::StaticClass();
+    case EBtNodeKind::ForceSuccess: return UBtControl_ForceSuccess::StaticClass();
+    case EBtNodeKind::ForceFailure: return UBtControl_ForceFailure::StaticClass();
+    case EBtNodeKind::MainWithCompanions: return UBtControl_MainWithCompanions::StaticClass();
+    case EBtNodeKind::Services: return UBtControl_Services::StaticClass();
+    case EBtNodeKind::Random: return UBtControl_Random::StaticClass();
+    case EBtNodeKind::WeightedRandom: return UBtControl_WeightedRandom::StaticClass();
+    case EBtNodeKind::Recover: return UBtControl_Recover::StaticClass();
+    case EBtNodeKind::Resource: return UBtControl_Resource::StaticClass();
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool UBtNodeDefinition::IsCollectionKind(EBtNodeKind Kind) {
+  const uint8 K = static_cast<uint8>(Kind);
+  return (K >= 2 && K <= 4) || (K >= 6 && K <= 20);
+}
+
+UBtNodeDefinition* UBtNodeDefinition::MakeNode(UClass* InNodeClass, FName InLabel) {
+  UBtNodeDefinition* Node = NewObject<UBtNodeDefinition>(GetTransientPackage());
+  const bool bRuntimeNode = InNodeClass && InNodeClass->IsChildOf(UBtRuntimeNode::StaticClass());
+  if (bRuntimeNode && InNodeClass->IsChildOf(UBtSubtree::StaticClass())) {
+    Node->Kind = EBtNodeKind::Subtree;
+  } else if (bRuntimeNode && InNodeClass->IsChildOf(UBtControl::StaticClass())) {
+    Node->Kind = EBtNodeKind::Control;
+  } else {
+    Node->Kind = EBtNodeKind::Task;
+  }
+  Node->NodeClass = InNodeClass;
+  Node->Label = InLabel;
+  if (InLabel.IsNone() && bRuntimeNode) Node->Label = InNodeClass->GetFName();
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::MakeCollection(EBtNodeKind InKind, FName InLabel) {
+  UBtNodeDefinition* Node = NewObject<UBtNodeDefinition>(GetTransientPackage());
+  Node->Kind = InKind;
+  Node->Label = InLabel;
+  Node->NodeClass = CollectionClass(InKind);
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::MakeCall(UBtSubtreeDefinition* Subtree) {
+  UBtNodeDefinition* Node = NewObject<UBtNodeDefinition>(GetTransientPackage());
+  Node->Kind = EBtNodeKind::Subtree;
+  Node->SharedSubtree = Subtree;
+  if (Subtree) {
+    Node->Label = Subtree->GetLabel();
+  } else {
+    Node->ConfigurationError = "Missing shared subtree definition.";
+  }
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::Copy() const {
+  UBtNodeDefinition* Node = NewObject<UBtNodeDefinition>(GetTransientPackage());
+  Node->Guards = Guards;
+  Node->Inputs = Inputs;
+  Node->Bindings = Bindings;
+  Node->SharedSubtree = SharedSubtree;
+  Node->ConfigurationError = ConfigurationError;
+  Node->Kind = Kind;
+  Node->Label = Label;
+  Node->NodeClass = NodeClass;
+  Node->Children = Children;
+  Node->SubtreeRoot = SubtreeRoot;
+  Node->bUninterruptible = bUninterruptible;
+  Node->ProtectionReason = ProtectionReason;
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::AddChild(UBtNodeDefinition* Child) {
+  if (bSealed || !IsCollectionKind(Kind)) return nullptr;
+  Children.push_back(Child);
+  return this;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::AddClass(UClass* ChildClass) {
+  if (bSealed || !IsCollectionKind(Kind)) return nullptr;
+  return AddChild(MakeNode(ChildClass, NAME_None));
+}
+
+UBtNodeDefinition* UBtNodeDefinition::Uninterruptible(const FString& Reason) const {
+  UBtNodeDefinition* Node = Copy();
+  Node->bUninterruptible = true;
+  Node->ProtectionReason = Reason;
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::Guard(UClass* GuardClass) const {
+  UBtNodeDefinition* Node = Copy();
+  Node->Guards.push_back(GuardClass);
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::With(FName Name, UBtProvider* Provider) const {
+  UBtNodeDefinition* Node = Copy();
+  if (Name.IsNone() || Inputs.find(Name) != Inputs.end()) {
+    Node->ConfigurationError = "Node input names must be nonempty and unique.";
+  }
+  Node->Inputs[Name] = Provider;
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::WithOptional(FName Name, UBtProvider* Provider) const {
+  return Provider ? With(Name, Provider) : Copy();
+}
+
+UBtNodeDefinition* UBtNodeDefinition::Bind(UBtProvider* Parameter, UBtProvider* Value) const {
+  UBtNodeDefinition* Node = Copy();
+  FBtParameterBinding Binding;
+  Binding.Parameter = Parameter;
+  Binding.Value = Value;
+  Node->Bindings.push_back(Binding);
+  return Node;
+}
+
+UBtNodeDefinition* UBtNodeDefinition::GetChild(int32 Index) const {
+  return IsValidIndex(Children, Index) ? Children[Index].Get() : nullptr;
+}
+
+UBtProvider* UBtNodeDefinition::GetProvider(FName Name) const {
+  auto It = Inputs.find(Name);
+  return It != Inputs.end() ? It->second.Get() : nullptr;
+}
+
+QD_IMPLEMENT_CLASS(UBtNodeDefinition, QDBehaviorTree) {
+  R.Property("Guards", &UBtNodeDefinition::Guards);
+  R.Property("Inputs", &UBtNodeDefinition::Inputs);
+  R.Property("Bindings", &UBtNodeDefinition::Bindings);
+  R.Property("SharedSubtree", &UBtNodeDefinition::SharedSubtree);
+  R.Property("ConfigurationError", &UBtNodeDefinition::ConfigurationError);
+  R.Property("Label", &UBtNodeDefinition::Label);
+  R.Property("NodeClass", &UBtNodeDefinition::NodeClass);
+  R.Property("Children", &UBtNodeDefinition::Children);
+  R.Property("SubtreeRoot", &UBtNodeDefinition::SubtreeRoot);
+  R.Property("bSealed", &UBtNodeDefinition::bSealed);
+  R.Property("bUninterruptible", &UBtNodeDefinition::bUninterruptible);
+  R.Property("ProtectionReason", &UBtNodeDefinition::ProtectionReason);
+  R.Function("GetLabel", &UBtNodeDefinition::GetLabel);
+  R.Function("GetChildCount", &UBtNodeDefinition::GetChildCount);
+  R.Function("GetChild", &UBtNodeDefinition::GetChild);
+  R.Function("GetProvider", &UBtNodeDefinition::GetProvider);
+  R.Function("IsSealed", &UBtNodeDefinition::IsSealed);
+  R.Function("IsUninterruptible", &UBtNodeDefinition::IsUninterruptible);
+  R.Function("GetProtectionReason", &UBtNodeDefinition::GetProtectionReason);
+}

@@ -1,0 +1,29 @@
+#include "BtSubtreeDefinition.h"
+
+#include "BtNodeDefinition.h"
+#include "Object/Reflection.h"
+
+UBtSubtreeDefinition* UBtSubtreeDefinition::Create(FName Label) {
+  UBtSubtreeDefinition* Subtree = NewObject<UBtSubtreeDefinition>(GetTransientPackage());
+  Subtree->Label = Label;
+  Subtree->Parameters = NewObject<UBtParameters>(Subtree);
+  return Subtree;
+}
+
+bool UBtSubtreeDefinition::TrySetRoot(UBtNodeDefinition* InRoot) {
+  if (bSealed) return false;
+  Root = InRoot;
+  return true;
+}
+
+QD_IMPLEMENT_CLASS(UBtSubtreeDefinition, QDBehaviorTree) {
+  R.Property("Parameters", &UBtSubtreeDefinition::Parameters);
+  R.Property("Root", &UBtSubtreeDefinition::Root);
+  R.Property("Label", &UBtSubtreeDefinition::Label);
+  R.Property("bSealed", &UBtSubtreeDefinition::bSealed);
+  R.Function("GetRoot", &UBtSubtreeDefinition::GetRoot);
+  R.Function("GetLabel", &UBtSubtreeDefinition::GetLabel);
+  R.Function("IsSealed", &UBtSubtreeDefinition::IsSealed);
+  R.Function("SetRoot", &UBtSubtreeDefinition::SetRoot);
+  R.Function("TrySetRoot", &UBtSubtreeDefinition::TrySetRoot);
+}

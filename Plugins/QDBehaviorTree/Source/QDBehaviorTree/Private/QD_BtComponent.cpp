@@ -1,0 +1,370 @@
+#include "QD_BtComponent.h"
+
+#include <cmath>
+
+#include "BtContext.h"
+#include "BtDefinition.h"
+#include "BtInstance.h"
+#include "BtRuntimeSubsystem.h"
+#include "Core/Threading.h"
+#include "Object/Reflection.h"
+#include "World/Actor.h"
+#include "World/World.h"
+
+namespace {
+// Restores a flag on every way out.
+struct FFlagScope {
+  FFlagScope(bool& InFlag, bool bValue) : Flag(InFlag), bPrevious(InFlag) { Flag = bValue; }
+  ~FFlagScope() { Flag = bPrevious; }
+  bool& Flag;
+  bool bPrevious;
+};
+
+bool IsConcreteContextFactory(UClass* Class) {
+  return Class && Class->IsChildOf(UBtContextFactory::StaticClass()) && QDBehaviorTree::IsConcreteClass(Class);
+}
+}  // namespace
+
+UQD_BtComponent::UQD_BtComponent() {
+  PrimaryComponentTick.bCanEverTick = true;
+  ContextFactory = UBtContextFactory::StaticClass();
+}
+
+bool UQD_BtComponent::IsAuthorityOwner() const {
+  if (!IsInGameThread() || bEnded) return false;
+  AActor* Owner = GetOwner();
+  if (!Owner || !IsValid(Owner) || Owner->IsActorBeingDestroyed()) return false;
+  if (Owner->GetLocalRole() != ROLE_Authority) return false;
+  UWorld* World = GetWorld();
+  return !World || World->GetNetMode() != NM_Client;
+}
+
+bool UQD_BtComponent::InstanceHasActiveWork() const { return Instance && Instance->HasActiveWork(); }
+
+bool UQD_BtComponent::HasStopReasons() const { return !StopSources.empty() || IsResourceLocked(); }
+
+void UQD_BtComponent::Halt() {
+  if (UBtInstance* Current = Instance) {
+    if (Current->GetState() == EBtInstanceState::Running || Current->HasActiveWork()) {
+      Current->Stop(EBtExitReason::Shutdown);
+    }
+  }
+  TickAccumulator = 0.0;
+}
+
+void UQD_BtComponent::Advance(double DeltaTime) {
+  if (bAdvancing || bReconciling) return;
+  FFlagScope Advancing(bAdvancing, true);
+  if (!IsAuthorityOwner()) {
+    Halt();
+    if (InstanceHasActiveWork()) Instance->Tick(std::isfinite(DeltaTime) && DeltaTime > 0.0 ? DeltaTime : 0.0);
+    return;
+  }
+  if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(DeltaTime + TickAccumulator)) {
+    LastError = "Advance requires finite nonnegative elapsed game time.";
+    bFaulted = true;
+    Halt();
+    return;
+  }
+  if (Instance) {
+    if (bPaused || HasStopReasons() || !bRunRequested || !IsContextReady()) Halt();
+  }
+  if (Instance && Instance->GetState() != EBtInstanceState::Running && Instance->HasActiveWork()) {
+    Instance->Tick(DeltaTime);
+  }
+  if (Instance && Instance->GetState() == EBtInstanceState::Faulted && !bRestartRequested && !bDiscardInstance &&
+      !Replacement) {
+    bFaulted = true;
+    LastError = Instance->GetLastError();
+  }
+  Reconcile();
+  if (IsRunning()) {
+    TickAccumulator += DeltaTime;
+    if (TickAccumulator + 1e-8 >= 1.0 / TickRate) {
+      const double Elapsed = TickAccumulator;
+      TickAccumulator = 0.0;
+      Instance->Tick(Elapsed);
+      if (Instance && Instance->GetState() == EBtInstanceState::Faulted) {
+        bFaulted = true;
+        LastError = Instance->GetLastError();
+      }
+    }
+  }
+}
+
+void UQD_BtComponent::Reconcile() {
+  if (bReconciling || !IsAuthorityOwner()) return;
+  if (Instance && (Instance->IsTicking() || Instance->IsInitializing())) return;
+  FFlagScope Reconciling(bReconciling, true);
+  if (InstanceHasActiveWork()) return;
+  if (Replacement) {
+    if (Instance) Instance->Reset();
+    Instance = Replacement.Get();
+    Replacement = nullptr;
+  }
+  if (bDiscardInstance) {
+    if (Instance) Instance->Reset();
+    Instance = nullptr;
+    bDiscardInstance = false;
+    bFaulted = false;
+    LastError.clear();
+  }
+  if (bRestartRequested) {
+    bRestartRequested = false;
+    bFaulted = false;
+    LastError.clear();
+    if (Instance && Instance->GetState() == EBtInstanceState::Faulted) {
+      UBtDefinition* Definition = Instance->GetDefinition();
+      UBtContext* Context = Instance->GetContext();
+      Instance->Reset();
+      if (!Instance->Initialize(Definition, Context)) {
+        LastError = Instance->GetLastError();
+        bFaulted = true;
+        Halt();
+      }
+    }
+  }
+  if (bRunRequested && !bPaused && !HasStopReasons() && !bFaulted && IsContextReady()) {
+    UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
+    if (Subsystem && Subsystem->HasBusyRetiredInstanceFor(GetOwner())) return;
+    if (!Instance && !CreateInstanceFromFactories()) return;
+    if (Instance->GetState() == EBtInstanceState::Stopped) {
+      Instance->Start();
+      TickAccumulator = 0.0;
+    }
+  }
+}
+
+bool UQD_BtComponent::CreateInstanceFromFactories() {
+  UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
+  if (!Subsystem) {
+    LastError = "Missing definition/context factory or runtime subsystem.";
+    bFaulted = true;
+    Halt();
+    return false;
+  }
+  FString Error;
+  UBtDefinition* Definition = Subsystem->GetDefinition(DefinitionFactory.Get(), Error);
+  if (!Definition || !IsConcreteContextFactory(ContextFactory.Get())) {
+    LastError = !Error.IsEmpty() ? Error : FString("Missing definition/context factory or runtime subsystem.");
+    bFaulted = true;
+    Halt();
+    return false;
+  }
+  FString FactoryError;
+  UBtContext* Context =
+      static_cast<UBtContextFactory*>(ContextFactory.Get()->GetDefaultObject())->CreateContext(GetOwner(), FactoryError);
+  UBtInstance* NewInstance = NewObject<UBtInstance>(GetTransientPackage());
+  if (Context && Context->Owner.Get() == GetOwner() && NewInstance->Initialize(Definition, Context)) {
+    Instance = NewInstance;
+    NewInstance->OwningComponent = this;
+    return true;
+  }
+  LastError = !FactoryError.IsEmpty()         ? FactoryError
+              : !NewInstance->GetLastError().IsEmpty() ? NewInstance->GetLastError()
+                                                    : FString("Context factory returned null or a foreign owner.");
+  bFaulted = true;
+  Halt();
+  return false;
+}
+
+bool UQD_BtComponent::Configure(UBtDefinition* Definition, UBtContext* Context) {
+  if (!IsAuthorityOwner() || bAdvancing || bReconciling || !Context || !IsValid(Context) ||
+      Context->Owner.Get() != GetOwner()) {
+    LastError = "Configuration requires authority, this owner and a non-reentrant call.";
+    return false;
+  }
+  FFlagScope Reconciling(bReconciling, true);
+  UBtInstance* NewInstance = NewObject<UBtInstance>(GetTransientPackage());
+  if (!NewInstance->Initialize(Definition, Context)) {
+    LastError = NewInstance->GetLastError();
+    return false;
+  }
+  if (Replacement) Replacement->Reset();
+  Replacement = NewInstance;
+  NewInstance->OwningComponent = this;
+  bDiscardInstance = false;
+  bFaulted = false;
+  bRestartRequested = false;
+  LastError.clear();
+  Halt();
+  return true;
+}
+
+bool UQD_BtComponent::ConfigureFactories(UClass* InDefinitionFactory, UClass* InContextFactory) {
+  if (!IsAuthorityOwner() || bReconciling || bAdvancing) return false;
+  UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
+  if (!Subsystem) {
+    LastError = "Valid definition/context factories and runtime subsystem are required.";
+    return false;
+  }
+  FString Error;
+  UBtDefinition* Definition = Subsystem->GetDefinition(InDefinitionFactory, Error);
+  if (!Definition || !IsConcreteContextFactory(InContextFactory)) {
+    LastError = !Error.IsEmpty() ? Error : FString("Valid definition/context factories and runtime subsystem are required.");
+    return false;
+  }
+  FString FactoryError;
+  UBtContext* Context =
+      static_cast<UBtContextFactory*>(InContextFactory->GetDefaultObject())->CreateContext(GetOwner(), FactoryError);
+  if (!Context) {
+    LastError = !FactoryError.IsEmpty() ? FactoryError : FString("Context factory rejected the owner.");
+    return false;
+  }
+  const bool bOk = Configure(Definition, Context);
+  if (bOk) {
+    DefinitionFactory = InDefinitionFactory;
+    ContextFactory = InContextFactory;
+  }
+  return bOk;
+}
+
+void UQD_BtComponent::RebuildDefinition() {
+  if (!IsAuthorityOwner() || !(Instance || Replacement || bRunRequested)) return;
+  if (DefinitionFactory.Get()) {
+    bRestartRequested = false;
+    bDiscardInstance = true;
+    if (Replacement) Replacement->Reset();
+    Replacement = nullptr;
+    Halt();
+    return;
+  }
+  LastError = "Cannot rebuild a directly configured definition; configure a new definition or a factory.";
+  bFaulted = true;
+  Halt();
+}
+
+void UQD_BtComponent::SetStopCount(FName Source, int32 Count) {
+  if (Source.IsNone()) return;
+  if (Count >= 1) {
+    StopSources[Source] = Count;
+    Halt();
+  } else {
+    StopSources.erase(Source);
+  }
+}
+
+bool UQD_BtComponent::SetTickRate(double Hertz) {
+  if (!std::isfinite(Hertz) || Hertz <= 0.0 || Hertz > 1000.0) return false;
+  TickRate = Hertz;
+  return true;
+}
+
+EBtComponentState UQD_BtComponent::GetState() const {
+  if (Instance && Instance->GetState() != EBtInstanceState::Running && Instance->HasActiveWork()) {
+    return EBtComponentState::Stopping;
+  }
+  if (bFaulted || (Instance && Instance->GetState() == EBtInstanceState::Faulted)) return EBtComponentState::Faulted;
+  if (IsRunning()) return EBtComponentState::Running;
+  if (bPaused) return EBtComponentState::Paused;
+  if (Instance || Replacement) return EBtComponentState::Stopped;
+  return EBtComponentState::Uninitialized;
+}
+
+void UQD_BtComponent::BeginPlay() {
+  Super::BeginPlay();
+  bEnded = false;
+  if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->RegisterComponent(this);
+  if (bStartAutomatically) StartLogic();
+}
+
+void UQD_BtComponent::TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) {
+  Super::TickComponent(DeltaTime, TickType, ThisTickFunction);
+  if (bAutomaticTick) Advance(DeltaTime);
+}
+
+void UQD_BtComponent::StartLogic() {
+  if (IsAuthorityOwner()) bRunRequested = true;
+}
+
+void UQD_BtComponent::RestartLogic() {
+  if (!IsAuthorityOwner()) return;
+  bRunRequested = true;
+  bRestartRequested = true;
+  Halt();
+}
+
+void UQD_BtComponent::StopLogic(const FString& Reason) {
+  bRunRequested = false;
+  bRestartRequested = false;
+  Halt();
+}
+
+void UQD_BtComponent::PauseLogic(const FString& Reason) {
+  bPaused = true;
+  Halt();
+}
+
+EAILogicResuming::Type UQD_BtComponent::ResumeLogic(const FString& Reason) {
+  const EAILogicResuming::Type Result = Super::ResumeLogic(Reason);
+  bPaused = false;
+  return Result;
+}
+
+void UQD_BtComponent::Cleanup() {
+  StopLogic("Cleanup");
+  ReleaseInstance();
+}
+
+void UQD_BtComponent::ReleaseInstance() {
+  UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
+  if (Subsystem && bEnded) Subsystem->UnregisterComponent(this);
+  if (UBtInstance* Current = Instance) {
+    Current->Stop(EBtExitReason::OwnerInvalidated);
+    if (Current->HasActiveWork() || Current->IsTicking() || Current->IsInitializing()) {
+      if (Subsystem) Subsystem->Retire(Current);
+    } else {
+      Current->Reset();
+    }
+  }
+  Instance = nullptr;
+  if (Replacement) Replacement->Reset();
+  Replacement = nullptr;
+}
+
+void UQD_BtComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  bEnded = true;
+  Cleanup();
+  Super::EndPlay(EndPlayReason);
+}
+
+void UQD_BtComponent::UninitializeComponent() {
+  bEnded = true;
+  Cleanup();
+  Super::UninitializeComponent();
+}
+
+bool UQD_BtComponent::IsRunning() const {
+  return IsAuthorityOwner() && Instance && Instance->GetState() == EBtInstanceState::Running;
+}
+
+FString UQD_BtComponent::GetDebugInfoString() const {
+  return FString::Printf("QDBehaviorTree state=%d rate=%.3g Hz stop sources=%d error=%s", static_cast<int32>(GetState()),
+                         TickRate, Num(StopSources), LastError.c_str());
+}
+
+QD_IMPLEMENT_CLASS(UQD_BtComponent, QDBehaviorTree) {
+  R.Property("DefinitionFactory", &UQD_BtComponent::DefinitionFactory, CPF_Edit);
+  R.Property("ContextFactory", &UQD_BtComponent::ContextFactory, CPF_Edit);
+  R.Property("bStartAutomatically", &UQD_BtComponent::bStartAutomatically, CPF_Edit);
+  R.Property("bAutomaticTick", &UQD_BtComponent::bAutomaticTick, CPF_Edit);
+  R.Property("Instance", &UQD_BtComponent::Instance);
+  R.Property("Replacement", &UQD_BtComponent::Replacement);
+  R.Property("LastError", &UQD_BtComponent::LastError);
+  R.Property("StopSources", &UQD_BtComponent::StopSources);
+  R.Property("TickRate", &UQD_BtComponent::TickRate);
+  R.Function("Configure", &UQD_BtComponent::Configure);
+  R.Function("ConfigureFactories", &UQD_BtComponent::ConfigureFactories);
+  R.Function("RebuildDefinition", &UQD_BtComponent::RebuildDefinition);
+  R.Function("Advance", &UQD_BtComponent::Advance);
+  R.Function("SetStopCount", &UQD_BtComponent::SetStopCount);
+  R.Function("HasStopReasons", &UQD_BtComponent::HasStopReasons);
+  R.Function("SetTickRate", &UQD_BtComponent::SetTickRate);
+  R.Function("GetTickRate", &UQD_BtComponent::GetTickRate);
+  R.Function("IsAuthorityOwner", &UQD_BtComponent::IsAuthorityOwner);
+  R.Function("GetInstance", &UQD_BtComponent::GetInstance);
+  R.Function("GetLastError", &UQD_BtComponent::GetLastError);
+  R.Function("PauseBrain", &UQD_BtComponent::PauseBrain);
+  R.Function("ResumeBrain", &UQD_BtComponent::ResumeBrain);
+  R.Function("DebugStep", &UQD_BtComponent::DebugStep);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The mutable per-instance context handed to every node and provider, the factory that builds
+// it for an owner, and the factory that builds a definition.
+
+#include "BtTypes.h"
+#include "Object/Object.h"
+
+class UBtDefinition;
+class UBtInstance;
+
+class UBtContext : public UObject {
+  QD_CLASS(UBtContext, UObject)
+  UWorld* GetWorld() const override;
+  UObject* GetOwner() const { return Owner; }
+  double GetDeltaTime() const { return DeltaTime; }
+
+  TObjectPtr<UObject> Owner;
+  FInstancedStruct Data;
+  double DeltaTime = 0.0;
+  TWeakObjectPtr<UBtInstance> RuntimeOwner;
+};
+
+class UBtContextFactory : public UObject {
+  QD_CLASS(UBtContextFactory, UObject)
+  virtual UBtContext* CreateContext(UObject* Owner, FString& Error);
+};
+
+// Used through its class default object; keeps no state.
+class UBtDefinitionFactory : public UObject {
+  QD_CLASS(UBtDefinitionFactory, UObject)
+  virtual UBtDefinition* Build() { return nullptr; }
+};

@@ -1,0 +1,62 @@
+#pragma once
+// A compiled behaviour tree: a flat, immutable table of occurrences that any number of runtime
+// instances share. A definition compiles at most once; a failed compilation may be retried.
+
+#include "BtNodeDefinition.h"
+
+class UBtGuard;
+class UBtParameters;
+
+struct FBtNodeOccurrence {
+  QD_STRUCT(FBtNodeOccurrence)
+  TObjectPtr<UBtNodeDefinition> Definition;
+  TObjectPtr<UClass> NodeClass;
+  TArray<int32> Children;
+  int32 Parent = -1;
+  FString Path;
+  int32 Scope = -1;
+  TObjectPtr<UBtParameters> Schema;
+  TArray<FBtParameterBinding> Bindings;
+};
+
+// What the runtime reads of one occurrence on every tick, as plain data.
+struct FBtOccurrenceRuntime {
+  int32 Parent = -1;
+  int32 FirstChild = 0;  // into ChildIndices
+  int32 NumChildren = 0;
+  int32 FirstGuard = 0;  // into GuardObjects
+  int32 NumGuards = 0;
+  int32 Scope = -1;
+  bool bControl = false;
+  bool bConcurrentChildren = false;
+  bool bUninterruptible = false;
+};
+
+class UBtDefinition : public UObject {
+  QD_CLASS(UBtDefinition, UObject)
+
+  bool CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBtNodeDefinition*>& Globals);
+  bool Compile(UBtNodeDefinition* Root) { return CompileWithGlobals(Root, {}); }
+
+  bool IsCompiled() const { return bCompiled; }
+  FString GetLastError() const { return LastError; }
+  FGuid GetVersion() const { return Version; }
+  int32 GetOccurrenceCount() const { return Num(Occurrences); }
+  UBtNodeDefinition* GetOccurrenceDefinition(int32 Index) const;
+  FString GetOccurrencePath(int32 Index) const;
+  TArray<int32> GetGlobalOccurrences() const { return GlobalOccurrences; }
+
+  TArray<FBtNodeOccurrence> Occurrences;
+  TArray<int32> GlobalOccurrences;
+  FGuid Version;
+  bool bCompiled = false;
+  FString LastError;
+
+  // Filled on success from Occurrences: the runtime's plain view of the table.
+  TArray<FBtOccurrenceRuntime> Runtime;
+  TArray<int32> ChildIndices;
+  TArray<UBtGuard*> GuardObjects;  // class default objects, kept alive by their classes
+
+ private:
+  bool bCompiling = false;
+};

@@ -1,0 +1,224 @@
+#pragma once
+// One running behaviour tree: executes a shared compiled definition for one owner. Everything
+// that changes while the tree runs lives here: one node object and one record per occurrence,
+// the queue of completions, acknowledgements and events, resource claims, the random stream,
+// the trace of the current tick and the debug snapshot. Game thread only.
+
+#include "BtContext.h"
+#include "BtDefinition.h"
+
+class UBtRuntimeNode;
+class UActorComponent;
+
+// One occurrence's state inside an instance. The tick marks keep the low 31 bits of the tick
+// number (-1: none); they are only compared with the current tick.
+struct FBtNodeRecord {
+  int64 Activation = 0;
+  double StopRequestedTime = 0.0;
+  // Game time of the last Enter or Tick call: the time pending for the next Tick is the game
+  // time accumulated since.
+  double WorkTime = 0.0;
+  FName ClaimedResource;
+  int32 LastStatusTick = -1;
+  int32 LastEvaluatedTick = -1;
+  int32 LastProbeTick = -1;
+  EBtPhase Phase = EBtPhase::Inactive;
+  EBtResult Result = EBtResult::Running;
+  EBtExitReason ExitReason = EBtExitReason::Succeeded;
+  bool bEvaluating = false;
+  bool bProbeResult = false;
+  bool bCancelRequested = false;
+  bool bCancelDelivered = false;
+  bool bCancelAccepted = false;
+  bool bCallbackQueued = false;
+};
+
+struct FBtQueuedCallback {
+  FBtEvent Event;
+  bool bIsEvent = false;
+  FBtActivationToken Token;
+  EBtResult Result = EBtResult::Running;
+  bool bAcknowledgement = false;
+};
+
+struct FBtCallbackScope {
+  int32 Occurrence = -1;
+  int64 Serial = 0;
+  int32 ProviderAccesses = 0;
+  bool bWorkAllowed = false;
+  EBtTraceKind Kind = EBtTraceKind::CanEnter;
+};
+
+class UBtInstance : public UObject {
+  QD_CLASS(UBtInstance, UObject)
+
+  static constexpr int32 MaxTraceEvents = 256;
+  static constexpr int32 MaxEventsPerTick = 256;
+  static constexpr int32 MaxQueuedCallbacks = 4096;
+  static constexpr int32 MaxDebugNodes = 512;
+
+  bool Initialize(UBtDefinition* InDefinition, UBtContext* InContext);
+  bool IsInitialized() const { return bInitialized; }
+  bool Start();
+  void Stop(EBtExitReason Reason);
+  void Reset();
+  EBtResult Tick(double DeltaTime);
+  bool SendEvent(const FBtEvent& Event);
+  bool Complete(const FBtActivationToken& Token, EBtResult Result);
+  bool AcknowledgeCancellation(const FBtActivationToken& Token);
+  FBtActivationToken GetActivationToken(int32 OccurrenceId) const;
+  EBtInstanceState GetState() const { return State; }
+  EBtPhase GetPhase(int32 OccurrenceId) const;
+  EBtResult GetResult(int32 OccurrenceId) const;
+  UBtRuntimeNode* GetNode(int32 OccurrenceId) const;
+  int32 GetNodeCount() const { return Num(NodePtrs); }
+  bool HasActiveWork() const;
+  double GetGameTime() const { return GameTime; }
+  UBtDefinition* GetDefinition() const { return DefinitionPtr; }
+  UBtContext* GetContext() const { return ContextPtr; }
+  FString GetLastError() const { return LastError; }
+  TArray<FBtTraceEvent> GetTraceEvents() const;
+  int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
+  FBtDebugSnapshot GetDebugSnapshot() const;
+  void SetDebugCaptureEnabled(bool bEnabled);
+
+  // Tunables.
+  int32 RandomSeed = 0;
+  int32 MaxWorkPerTick = 32768;
+  double CancellationTimeout = 5.0;
+
+  // ---- Used by nodes, controls and providers of this module ------------------------------
+  bool IsTicking() const { return bTicking; }
+  bool IsInitializing() const { return bInitializing; }
+  bool IsStopPending() const { return bStopPending; }
+  int64 GetTickNumber() const { return TickNumber; }
+  const FBtCallbackScope& GetScope() const { return Scope; }
+  FBtCallbackScope& GetMutableScope() { return Scope; }
+  int32 GetPureReadDepth() const { return PureReadDepth; }
+  void AddPureReadDepth(int32 Delta) { PureReadDepth += Delta; }
+  bool GetChildWorkFlag() const { return bChildWork; }
+  bool IsTrackingOwner() const { return bTrackOwner; }
+  bool IsOwnerValid() const;
+  const FGuid& GetInstanceId() const { return InstanceId; }
+  int32 NumRecords() const { return Num(NodeRecords); }
+  const FBtNodeRecord& GetRecord(int32 Occurrence) const { return NodeRecords[Occurrence]; }
+  FBtNodeRecord& GetMutableRecord(int32 Occurrence) { return NodeRecords[Occurrence]; }
+  // The activation of an entered (Running or Stopping) occurrence, 0 otherwise.
+  int64 GetActivationId(int32 Occurrence) const {
+    const FBtNodeRecord& Record = NodeRecords[Occurrence];
+    return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
+  }
+  bool IsDebugCaptureEnabled() const { return bDebugCapture; }
+  const FString& GetOccurrencePathRef(int32 Occurrence) const;
+
+  // One unit of the tick's work budget; faults when it is exhausted.
+  bool SpendWork(int32 Occurrence) {
+    if (State != EBtInstanceState::Running) return false;
+    if (--WorkBudget >= 0) return true;
+    FaultWorkBudget(Occurrence);
+    return false;
+  }
+  void Fault(int32 Occurrence, std::string_view Message);
+  void Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded,
+             std::string_view Detail = {});
+  EBtResult EvaluateNode(int32 Occurrence, bool bWorkAllowed);
+  bool ProbeNode(int32 Occurrence);
+  void ResetNode(int32 Occurrence);
+  void RequestCancel(int32 Occurrence, EBtExitReason Reason);
+  void SettleStopping(int32 Occurrence);
+  bool IsProtected(int32 Occurrence) const;
+  // Calls a control's ProbeChildren in a ControlProbe scope.
+  bool CallProbeChildren(int32 Occurrence);
+  uint32 NextRandom();
+  TMap<FName, FBtActivationToken>& GetResourceClaims() { return ResourceClaims; }
+  void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline, double Duration);
+  // After a cancellation timed out, the retained work is given up so the instance can be
+  // reset (the runtime subsystem does this for retired instances).
+  bool HasTimedOutCancellation() const { return bCancellationTimedOut; }
+  void AbandonTimedOutWork();
+
+  TWeakObjectPtr<UActorComponent> OwningComponent;
+
+ private:
+  struct FScopeGuard;
+  void FaultWorkBudget(int32 Occurrence);
+  void OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed);
+  void CloseScope();
+  bool CheckGuards(int32 Occurrence, bool bEnter);
+  void CheckContinue(int32 Occurrence);
+  void CheckControlStatus(int32 Occurrence);
+  void CheckControlStatusTree(int32 Occurrence);
+  void CompleteNode(int32 Occurrence, EBtResult Result);
+  void ApplyPendingStop();
+  void SettleAll();
+  void ReleaseResource(int32 Occurrence);
+  bool IsTokenCurrent(const FBtActivationToken& Token) const;
+  bool QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement);
+  bool AnyActiveRecord() const;
+  void ReleaseAll();
+  void BuildDebugNodes();
+  void RefreshSnapshot(double TickMilliseconds);
+  void ObserveTraceEvent(const FBtTraceEvent& Event);
+  bool IsSubtreeProtected(int32 Occurrence) const;
+
+  // Trace entries of the current tick, kept compact; GetTraceEvents expands them.
+  struct FTraceEntry {
+    int64 Activation = 0;
+    int16 Occurrence = -1;  // occurrences are at most 4096
+    int16 Detail = -1;      // into TraceDetails
+    EBtTraceKind Kind = EBtTraceKind::CanEnter;
+    EBtResult Result = EBtResult::Running;
+    EBtExitReason Reason = EBtExitReason::Succeeded;
+    bool bBeforeAdvance = false;  // recorded before this tick added its elapsed time
+  };
+  FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
+
+  int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
+
+  // What every tick reads, together.
+  UBtDefinition* DefinitionPtr = nullptr;
+  UBtContext* ContextPtr = nullptr;
+  TArray<FBtNodeRecord> NodeRecords;
+  TArray<UBtRuntimeNode*> NodePtrs;  // the objects of Nodes, for the tick loop
+  TArray<FTraceEntry> TraceEntries;
+  FBtCallbackScope Scope;
+  int64 SerialCounter = 0;
+  int64 ActivationCounter = 0;
+  int64 TickNumber = 0;
+  double GameTime = 0.0;
+  double GameTimeBeforeAdvance = 0.0;
+  int32 WorkBudget = 0;
+  int32 DroppedTraceEvents = 0;
+  int32 PureReadDepth = 0;
+  int32 EventsThisTick = 0;
+  EBtInstanceState State = EBtInstanceState::Uninitialized;
+  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  bool bChildWork = false;
+  bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
+  bool bTrackOwner = false;
+  bool bTicking = false;
+  bool bStopPending = false;
+  bool bCancellationTimedOut = false;
+  bool bMayHaveStopping = false;
+  bool bInitialized = false;
+  bool bInitializing = false;
+  bool bDebugCapture = false;
+  TArray<FString> TraceDetails;
+  TArray<FBtCallbackScope> ScopeStack;
+  TArray<FBtQueuedCallback> Callbacks;
+  TArray<FBtQueuedCallback> EventBatch;
+
+  TMap<FName, FBtActivationToken> ResourceClaims;
+  uint32 InitialSeed = 0;
+  uint32 RandomState = 0;
+  TWeakObjectPtr<UObject> OwnerRef;
+  FGuid InstanceId;
+  TObjectPtr<UBtDefinition> Definition;
+  TObjectPtr<UBtContext> Context;
+  TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
+  FString LastError;
+  FBtDebugSnapshot Snapshot;
+  TArray<FBtDebugNode> DebugNodes;
+  int32 DroppedValues = 0;
+  int64 SnapshotRevision = 0;
+};

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "BtRuntimeSubsystem.h"
+#include "BtTestTypes.h"
+#include "Object/Reflection.h"
+#include "Testing/NetTestFixture.h"
+#include "World/World.h"
+
+using namespace BtTest;
+
+namespace {
+// Builds a sequence around one running task "Work".
+class UBtTestFactory : public UBtDefinitionFactory {
+  QD_CLASS(UBtTestFactory, UBtDefinitionFactory)
+  UBtDefinition* Build() override {
+    ++Builds;
+    UBtDefinition* Definition = NewObject<UBtDefinition>();
+    Definition->Compile(BtTest::Collection(EBtNodeKind::Sequence, "Root", {BtTest::Task("Work")}));
+    return Definition;
+  }
+  static int32 Builds;
+};
+int32 UBtTestFactory::Builds = 0;
+
+// Asks for its own definition while building.
+class UBtRecursiveFactory : public UBtDefinitionFactory {
+  QD_CLASS(UBtRecursiveFactory, UBtDefinitionFactory)
+  UBtDefinition* Build() override {
+    UBtRuntimeSubsystem::Get()->GetDefinition(StaticClass(), Error);
+    return nullptr;
+  }
+  static FString Error;
+};
+FString UBtRecursiveFactory::Error;
+}  // namespace
+QD_IMPLEMENT_CLASS(UBtTestFactory, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtRecursiveFactory, QDBehaviorTreeTests) {}
+
+class FBtComponentTest : public FBtTest {
+ protected:
+  void SetUp() override {
+    FBtTest::SetUp();
+    UBtTestFactory::Builds = 0;
+    Actor = Cast<ABtTestActor>(World->SpawnActor<ABtTestActor>());
+    ASSERT_NE(Actor, nullptr);
+    Brain = Actor->Brain;
+  }
+  int32 Count(const char* Entry) const {
+    int32 N = 0;
+    for (const FString& E : Calls()) N += E == Entry;
+    return N;
+  }
+  UBtTestTask* Work() const { return Cast<UBtTestTask>(Brain->GetInstance()->GetNode(1)); }
+  ABtTestActor* Actor = nullptr;
+  UQD_BtComponent* Brain = nullptr;
+};
+
+TEST_F(FBtComponentTest, FreshComponentReportsItsStatus) {
+  EXPECT_EQ(Brain->GetDebugInfoString(), "QDBehaviorTree state=0 rate=20 Hz stop sources=0 error=");
+  EXPECT_EQ(Brain->GetState(), EBtComponentState::Uninitialized);
+  Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+  TickFrames(5);
+  EXPECT_EQ(Brain->GetInstance(), nullptr);  // nothing until StartLogic
+}
+
+TEST_F(FBtComponentTest, TicksTheTreeAtItsRate) {
+  Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+  Brain->StartLogic();
+  TickFrames(1);
+  ASSERT_NE(Brain->GetInstance(), nullptr);
+  EXPECT_EQ(Brain->GetState(), EBtComponentState::Running);
+  TickFrames(1);
+  EXPECT_EQ(Count("Enter:Work"), 0);
+  TickFrames(1);
+  EXPECT_EQ(Count("Enter:Work"), 1);
+  TickFrames(3);
+  EXPECT_EQ(Count("Tick:Work"), 1);
+  EXPECT_NEAR(Work()->LastDelta, 0.05, 1e-6);
+  TickFrames(2);
+  EXPECT_EQ(Count("Tick:Work"), 1);
+
+  struct FRate {
+    double Hertz;
+    bool bAccepted;
+  };
+  for (const FRate& Rate : {FRate{0, false}, FRate{-1, false}, FRate{std::nan(""), false},
+                            FRate{std::numeric_limits<double>::infinity(), false}, FRate{1000.5, false},
+                            FRate{1000, true}}) {
+    EXPECT_EQ(Brain->SetTickRate(Rate.Hertz), Rate.bAccepted) << Rate.Hertz;
+  }
+  EXPECT_EQ(Brain->GetTickRate(), 1000.0);
+}
+
+TEST_F(FBtComponentTest, StopSourcesAndPauseRestartFromTheRoot) {
+  Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+  Brain->StartLogic();
+  TickFrames(3);
+  ASSERT_EQ(Count("Enter:Work"), 1);
+  Brain->SetStopCount("Stunned", 2);
+  EXPECT_EQ(Work()->Exits, (TArray<EBtExitReason>{EBtExitReason::Shutdown}));
+  EXPECT_TRUE(Brain->HasStopReasons());
+  TickFrames(6);
+  EXPECT_EQ(Count("Enter:Work"), 1);
+  Brain->SetStopCount("Stunned", 0);
+  TickFrames(3);
+  EXPECT_EQ(Count("Enter:Work"), 2);
+
+  Brain->PauseBrain("test");
+  EXPECT_EQ(Brain->GetState(), EBtComponentState::Paused);
+  TickFrames(3);
+  Brain->ResumeBrain("test");
+  TickFrames(3);
+  EXPECT_EQ(Count("Enter:Work"), 3);
+  EXPECT_EQ(UBtTestFactory::Builds, 1);
+}
+
+TEST_F(FBtComponentTest, DirectConfigurationCannotBeRebuilt) {
+  UBtContext* Context = NewObject<UBtContext>();
+  Context->Owner = Actor;
+  UBtDefinition* Definition = Compile(Collection(EBtNodeKind::Sequence, "Root", {Task("Work")}));
+  UBtContext* Foreign = NewObject<UBtContext>();
+  Foreign->Owner = World->SpawnActor<AActor>();
+  EXPECT_FALSE(Brain->Configure(Definition, Foreign));
+  EXPECT_EQ(Brain->GetLastError(), "Configuration requires authority, this owner and a non-reentrant call.");
+  ASSERT_TRUE(Brain->Configure(Definition, Context));
+  Brain->StartLogic();
+  TickFrames(3);
+  EXPECT_EQ(Count("Enter:Work"), 1);
+  Brain->RebuildDefinition();
+  EXPECT_EQ(Brain->GetLastError(),
+            "Cannot rebuild a directly configured definition; configure a new definition or a factory.");
+  EXPECT_EQ(Brain->GetState(), EBtComponentState::Faulted);
+  EXPECT_EQ(Work()->Exits, (TArray<EBtExitReason>{EBtExitReason::Shutdown}));
+}
+
+TEST_F(FBtComponentTest, FactoriesAreCachedAndRebuiltOnInvalidation) {
+  UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
+  ASSERT_NE(Subsystem, nullptr);
+  FString Error;
+  EXPECT_EQ(Subsystem->GetDefinition(UBtDefinitionFactory::StaticClass(), Error), nullptr);
+  EXPECT_EQ(Error, "A concrete definition factory is required.");
+  EXPECT_EQ(Subsystem->GetDefinition(UBtRecursiveFactory::StaticClass(), Error), nullptr);
+  EXPECT_EQ(UBtRecursiveFactory::Error, "Recursive definition factory invocation.");
+  EXPECT_EQ(Error, "Definition factory returned null.");
+
+  ASSERT_TRUE(Brain->ConfigureFactories(UBtTestFactory::StaticClass(), UBtContextFactory::StaticClass()));
+  Brain->StartLogic();
+  TickFrames(3);
+  UBtDefinition* First = Brain->GetInstance()->GetDefinition();
+  First->AddToRoot();  // compared after nothing else holds it
+  Subsystem->InvalidateDefinitions();
+  TickFrames(4);
+  ASSERT_NE(Brain->GetInstance(), nullptr);
+  EXPECT_NE(Brain->GetInstance()->GetDefinition(), First);
+  EXPECT_EQ(UBtTestFactory::Builds, 2);
+  EXPECT_EQ(Count("Enter:Work"), 2);
+  First->RemoveFromRoot();
+}
+
+TEST_F(FBtComponentTest, EndPlayRetiresAnInstanceThatOwnsWork) {
+  Scripts()["Work"].Cancel = [](UBtTestTask&, EBtExitReason) { return false; };
+  Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+  Brain->StartLogic();
+  TickFrames(3);
+  UBtInstance* Instance = Brain->GetInstance();
+  Instance->AddToRoot();  // looked at after the subsystem lets it go
+  UBtTestTask* Node = Work();
+  Actor->Destroy();
+  UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
+  EXPECT_EQ(Subsystem->GetPendingCleanupCount(), 1);
+  TickFrames(2);
+  EXPECT_EQ(Subsystem->GetPendingCleanupCount(), 1);
+  EXPECT_TRUE(Node->AcknowledgeCancellation(Node->SavedToken));
+  TickFrames(1);
+  EXPECT_EQ(Subsystem->GetPendingCleanupCount(), 0);
+  EXPECT_FALSE(Instance->IsInitialized());
+  Instance->RemoveFromRoot();
+}
+
+TEST_F(FBtComponentTest, TimedOutRetiredInstanceIsStillReleased) {
+  Scripts()["Work"].Cancel = [](UBtTestTask&, EBtExitReason) { return false; };
+  Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+  Brain->StartLogic();
+  TickFrames(3);
+  UBtInstance* Instance = Brain->GetInstance();
+  Instance->AddToRoot();
+  Actor->Destroy();
+  AdvanceSeconds(5.5);
+  EXPECT_EQ(UBtRuntimeSubsystem::Get()->GetPendingCleanupCount(), 0);
+  EXPECT_FALSE(Instance->IsInitialized());
+  Instance->RemoveFromRoot();
+}
+
+// The authority rule with a real client: the replica of the component never configures a tree.
+TEST(FBtComponentNetTest, ConfigureIsRefusedInAClientWorld) {
+  FNetTestFixture Net({.NumClients = 1});
+  ASSERT_TRUE(Net.Start());
+  ABtTestActor* Server = Cast<ABtTestActor>(Net.GetServerWorld()->SpawnActor<ABtTestActor>());
+  ASSERT_NE(Server, nullptr);
+  ABtTestActor* Client = nullptr;
+  ASSERT_TRUE(Net.TickUntil([&] { return (Client = Net.FindReplica(0, Server)) != nullptr; }));
+  UBtContext* Context = NewObject<UBtContext>();
+  Context->Owner = Client;
+  UBtDefinition* Definition = NewObject<UBtDefinition>();
+  ASSERT_TRUE(Definition->Compile(UBtNodeDefinition::MakeNode(UBtTestTask::StaticClass(), "Work")));
+  EXPECT_FALSE(Client->Brain->Configure(Definition, Context));
+  EXPECT_EQ(Client->Brain->GetLastError(), "Configuration requires authority, this owner and a non-reentrant call.");
+  EXPECT_FALSE(Client->Brain->IsAuthorityOwner());
+  EXPECT_TRUE(Server->Brain->IsAuthorityOwner());
+}

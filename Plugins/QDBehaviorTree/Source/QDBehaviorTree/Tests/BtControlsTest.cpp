@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "BtTestTypes.h"
+#include "Object/Reflection.h"
+
+using namespace BtTest;
+
+namespace {
+UBtDurationProvider* Seconds(double Value) { return UBtDurationProvider::Constant(FBtDuration{Value}); }
+
+// A custom control that claims a resource from its evaluation (not allowed).
+class UBtLateClaimControl : public UBtControl {
+  QD_CLASS(UBtLateClaimControl, UBtControl)
+  EBtResult EvaluateChildren(bool bAllowWork) override {
+    ClaimResource("Late");
+    return EBtResult::Running;
+  }
+};
+}  // namespace
+// Evaluates every child in order each time, without the concurrent flag.
+class UBtBothControl : public UBtControl {
+  QD_CLASS(UBtBothControl, UBtControl)
+  EBtResult EvaluateChildren(bool bAllowWork) override {
+    for (int32 I = 0; I < GetChildCount(); ++I) EvaluateChild(I, bAllowWork);
+    return EBtResult::Running;
+  }
+};
+QD_IMPLEMENT_CLASS(UBtLateClaimControl, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtBothControl, QDBehaviorTreeTests) {}
+
+class FBtControlsTest : public FBtTest {
+ protected:
+  UBtInstance* RunSeeded(UBtNodeDefinition* Root, int32 Seed) {
+    UBtInstance* Instance = NewObject<UBtInstance>();
+    Instance->RandomSeed = Seed;
+    EXPECT_TRUE(Instance->Initialize(Compile(Root), NewObject<UBtContext>()));
+    Instance->Start();
+    return Instance;
+  }
+};
+
+TEST_F(FBtControlsTest, EmptySequenceSucceedsAndEmptySelectorFails) {
+  EXPECT_EQ(Run(Compile(Collection(EBtNodeKind::Sequence, "S", {})))->Tick(0.1), EBtResult::Success);
+  EXPECT_EQ(Run(Compile(Collection(EBtNodeKind::Selector, "S", {})))->Tick(0.1), EBtResult::Failure);
+}
+
+TEST_F(FBtControlsTest, SequenceRunsChildrenInOrderInOneTick) {
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Succeed("A"), Succeed("B"), Task("C")})));
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Running);
+  EXPECT_EQ(Joined(), "Enter:A Exit:A Enter:B Exit:B Enter:C");
+}
+
+TEST_F(FBtControlsTest, NonConcurrentControlWaitsForSiblingOwnership) {
+  // Child 0 waits for an acknowledgement after a status failure; child 1 may not start meanwhile.
+  Scripts()["Slow"].Cancel = [](UBtTestTask&, EBtExitReason) { return false; };
+  UBtNodeDefinition* Guarded = Collection(EBtNodeKind::Timeout, "T", {Task("Slow")})->With("Duration", Seconds(0.05));
+  UBtNodeDefinition* Root = UBtNodeDefinition::MakeNode(UBtBothControl::StaticClass(), "Both");
+  Root->AddChild(Guarded);
+  Root->AddChild(Task("Next"));
+  UBtInstance* Instance = Run(Compile(Root));
+  Instance->Tick(0.1);
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::ControlEvaluate, "Waiting for sibling ownership: Both/0:T"));
+  Instance->Tick(0.1);  // the timeout fails; Slow has not acknowledged
+  EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Stopping);
+  EXPECT_EQ(Instance->GetPhase(3), EBtPhase::Inactive);
+  UBtTestTask* Slow = Cast<UBtTestTask>(Instance->GetNode(2));
+  EXPECT_TRUE(Slow->AcknowledgeCancellation(Slow->SavedToken));
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetPhase(3), EBtPhase::Running);
+
+  // A protected sibling is reported as protection.
+  UBtNodeDefinition* Protected = UBtNodeDefinition::MakeNode(UBtBothControl::StaticClass(), "Prot");
+  Protected->AddChild(Task("Busy")->Uninterruptible());
+  Protected->AddChild(Task("Later"));
+  UBtInstance* Blocked = Run(Compile(Protected));
+  Blocked->Tick(0.1);
+  EXPECT_TRUE(HasTrace(Blocked, EBtTraceKind::BlockedByProtection, "Waiting for sibling ownership: Prot/0:Busy"));
+}
+
+TEST_F(FBtControlsTest, SelectorPreemptsWhenHigherChildOpens) {
+  UBtTestGuard::bOpen = false;
+  UBtNodeDefinition* Root = Collection(
+      EBtNodeKind::Selector, "Sel", {Task("High")->Guard(UBtTestGuard::StaticClass()), Fail("Mid"), Task("Low")});
+  UBtInstance* Instance = Run(Compile(Root));
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetPhase(3), EBtPhase::Running);
+  Calls().clear();
+  UBtTestGuard::bOpen = true;
+  Instance->Tick(0.1);
+  EXPECT_EQ(Joined(), "Cancel:Low Exit:Low Enter:High");
+  EXPECT_EQ(Cast<UBtTestTask>(Instance->GetNode(3))->Exits, (TArray<EBtExitReason>{EBtExitReason::Cancelled}));
+  EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Running);
+}
+
+TEST_F(FBtControlsTest, SelectorRespectsProtectedChild) {
+  UBtTestGuard::bOpen = false;
+  UBtNodeDefinition* Root = Collection(EBtNodeKind::Selector, "Sel",
+                                       {Task("High")->Guard(UBtTestGuard::StaticClass()), Fail("Mid"),
+                                        Task("Low")->Uninterruptible("busy")});
+  UBtInstance* Instance = Run(Compile(Root));
+  Instance->Tick(0.1);
+  UBtTestGuard::bOpen = true;
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetPhase(3), EBtPhase::Running);
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::BlockedByProtection, "child 0 protected by child 2"));
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::BlockedByProtection, "child 1 protected by child 2"));
+}
+
+TEST_F(FBtControlsTest, SelectorTracesFailedPreemption) {
+  bool bOpen = false;
+  Scripts()["High"].CanEnter = [&bOpen](UBtTestTask&) { return bOpen; };
+  Scripts()["High"].Enter = [](UBtTestTask&) { return EBtResult::Failure; };
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Selector, "Sel", {Task("High"), Task("Low")})));
+  Instance->Tick(0.1);
+  bOpen = true;
+  Instance->Tick(0.1);
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::PreemptionFailed, "child=0:High cancelled=1:Low"));
+  EXPECT_EQ(Instance->GetPhase(2), EBtPhase::Running);  // tried again in its turn
+}
+
+TEST_F(FBtControlsTest, WeightedRandomDrawPicksByWeight) {
+  UBtNodeDefinition* Root = UBtNodeDefinition::MakeCollection(EBtNodeKind::WeightedRandom, "W");
+  Root->AddChild(Task("A")->With("Weight", UBtFloatProvider::Constant(1.0)));
+  Root->AddChild(Task("B")->With("Weight", UBtFloatProvider::Constant(3.0)));
+  // This seed makes the first draw exactly 0.5.
+  UBtInstance* Instance = RunSeeded(Root, 379257569);
+  Instance->Tick(0.1);
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::RandomChoice, "draw=0.666666667 total=1.33333333 weight=3 child=1:B"));
+  EXPECT_EQ(Instance->GetPhase(2), EBtPhase::Running);
+
+  UBtNodeDefinition* Zero = UBtNodeDefinition::MakeCollection(EBtNodeKind::WeightedRandom, "Z");
+  Zero->AddChild(Task("A")->With("Weight", UBtFloatProvider::Constant(0.0)));
+  Zero->AddChild(Task("B")->With("Weight", UBtFloatProvider::Constant(-1.0)));
+  EXPECT_EQ(RunSeeded(Zero, 1)->Tick(0.1), EBtResult::Failure);
+  UBtNodeDefinition* Unreadable = UBtNodeDefinition::MakeCollection(EBtNodeKind::WeightedRandom, "U");
+  Unreadable->AddChild(Task("A")->With("Weight", NewObject<UBtFloatSlot>()));
+  UBtInstance* Failing = RunSeeded(Unreadable, 1);
+  EXPECT_EQ(Failing->Tick(0.1), EBtResult::Failure);
+  EXPECT_EQ(Failing->GetPhase(1), EBtPhase::Inactive);
+}
+
+TEST_F(FBtControlsTest, RepeatAndRetryCounts) {
+  struct FCase {
+    EBtNodeKind Kind;
+    int32 Count;
+    bool bChildSucceeds;
+    EBtResult FirstTick;
+    int32 Entries;  // after 5 ticks
+  };
+  const FCase Cases[] = {
+      {EBtNodeKind::Repeat, 0, true, EBtResult::Success, 0},
+      {EBtNodeKind::Retry, 0, true, EBtResult::Failure, 0},
+      {EBtNodeKind::Repeat, -1, true, EBtResult::Running, 5},  // once per tick after completion
+      {EBtNodeKind::Repeat, 2, true, EBtResult::Running, 5},   // twice, then the root loops
+      {EBtNodeKind::Retry, 3, false, EBtResult::Running, 5},
+  };
+  for (const FCase& Case : Cases) {
+    Calls().clear();
+    UBtNodeDefinition* Child = Case.bChildSucceeds ? Succeed("C") : Fail("C");
+    UBtNodeDefinition* Root = Collection(Case.Kind, "R", {Child})->With("Count", UBtIntProvider::Constant(Case.Count));
+    UBtInstance* Instance = Run(Compile(Root));
+    EXPECT_EQ(Instance->Tick(0.1), Case.FirstTick) << int(Case.Kind) << " " << Case.Count;
+    for (int32 I = 0; I < 4; ++I) Instance->Tick(0.1);
+    int32 Entries = 0;
+    for (const FString& Entry : Calls()) Entries += Entry == "Enter:C";
+    EXPECT_EQ(Entries, Case.Entries) << int(Case.Kind) << " " << Case.Count;
+  }
+}
+
+TEST_F(FBtControlsTest, TimingControls) {
+  // Every 2 s: entered at once, then ticked at most once per interval.
+  UBtInstance* Every = Run(Compile(Collection(EBtNodeKind::Every, "E", {Task("C")})->With("Duration", Seconds(2.0))));
+  for (int32 I = 0; I < 10; ++I) Every->Tick(0.5);
+  UBtTestTask* C = Cast<UBtTestTask>(Every->GetNode(1));
+  EXPECT_EQ(C->Ticks, 2);
+  EXPECT_FALSE(TracesOf(Every, EBtTraceKind::IntervalSkipped).empty());
+
+  // Timeout 1 s around a child that never finishes.
+  UBtInstance* Timeout = Run(Compile(Collection(EBtNodeKind::Timeout, "T", {Task("Forever")})->With("Duration", Seconds(1.0))));
+  EXPECT_EQ(Timeout->Tick(0.1), EBtResult::Running);  // entered at 0.1: deadline 1.1
+  EXPECT_EQ(Timeout->Tick(0.6), EBtResult::Running);
+  EXPECT_EQ(Timeout->Tick(0.6), EBtResult::Failure);
+  EXPECT_EQ(Cast<UBtTestTask>(Timeout->GetNode(1))->Exits, (TArray<EBtExitReason>{EBtExitReason::Cancelled}));
+
+  // Wait 1 s succeeds at the first status check at or after its deadline.
+  UBtNodeDefinition* Wait = UBtNodeDefinition::MakeCollection(EBtNodeKind::Wait, "W")->With("Duration", Seconds(1.0));
+  UBtInstance* Waiting = Run(Compile(Wait));
+  EXPECT_EQ(Waiting->Tick(0.5), EBtResult::Running);
+  EXPECT_EQ(Waiting->Tick(0.5), EBtResult::Running);
+  EXPECT_EQ(Waiting->Tick(0.5), EBtResult::Success);
+
+  // A negative duration fails its read and the entry.
+  UBtInstance* Negative = Run(Compile(UBtNodeDefinition::MakeCollection(EBtNodeKind::Wait, "N")->With("Duration", Seconds(-1.0))));
+  EXPECT_EQ(Negative->Tick(0.1), EBtResult::Failure);
+}
+
+TEST_F(FBtControlsTest, CooldownAfterCompletion) {
+  UBtNodeDefinition* Root = Collection(EBtNodeKind::Selector, "Sel",
+                                       {Collection(EBtNodeKind::Cooldown, "Cd", {Succeed("A")})->With("Duration", Seconds(5.0)),
+                                        Task("Idle")});
+  UBtInstance* Instance = Run(Compile(Root));
+  EXPECT_EQ(Instance->Tick(1.0), EBtResult::Success);
+  Calls().clear();
+  for (int32 I = 0; I < 4; ++I) Instance->Tick(1.0);  // cooling down: the selector runs Idle
+  EXPECT_EQ(Calls().front(), "Enter:Idle");
+  Instance->Tick(1.1);
+  EXPECT_EQ(Calls().back(), "Exit:A");
+}
+
+TEST_F(FBtControlsTest, ResourcesConflictWithinOneInstance) {
+  auto Claim = [](const char* Label, UBtNodeDefinition* Child) {
+    return Collection(EBtNodeKind::Resource, Label, {Child})->With("Resource", UBtNameProvider::Constant("Arm"));
+  };
+  UBtNodeDefinition* Root = Collection(EBtNodeKind::ParallelAll, "Par", {Claim("R1", Task("A")), Claim("R2", Task("B"))});
+  UBtInstance* Instance = Run(Compile(Root));
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Failure);
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::ResourceConflict, "Arm owned by Par/0:R1"));
+  EXPECT_TRUE(HasTrace(Instance, EBtTraceKind::ResourceRelease, "Arm"));
+
+  UBtInstance* Late = Run(Compile(UBtNodeDefinition::MakeNode(UBtLateClaimControl::StaticClass(), "L")));
+  Late->Tick(0.1);
+  EXPECT_EQ(Late->GetLastError(), "L: A resource claim is only allowed once, during Enter.");
+}
+
+TEST_F(FBtControlsTest, RecoverServicesAndCompanions) {
+  EXPECT_EQ(Run(Compile(Collection(EBtNodeKind::Recover, "R", {Fail("A"), Succeed("B")})))->Tick(0.1), EBtResult::Success);
+
+  Calls().clear();
+  UBtInstance* Services = Run(Compile(Collection(EBtNodeKind::Services, "S", {Succeed("Main"), Task("Svc")})));
+  EXPECT_EQ(Services->Tick(0.1), EBtResult::Success);
+  EXPECT_EQ(Joined(), "Enter:Svc Enter:Main Exit:Main Cancel:Svc Exit:Svc") << Joined();
+  Calls().clear();
+
+  UBtInstance* Companions =
+      Run(Compile(Collection(EBtNodeKind::MainWithCompanions, "M", {Task("Lead"), Fail("Buddy")})));
+  EXPECT_EQ(Companions->Tick(0.1), EBtResult::Failure);
+}
+
+TEST_F(FBtControlsTest, SetToCopiesSourceIntoDestination) {
+  UBtTestFloatSlot* Slot = NewObject<UBtTestFloatSlot>();
+  UBtNodeDefinition* Set = UBtNodeDefinition::MakeNode(UBtSetTo::StaticClass(), "Set")
+                               ->With("Source", UBtFloatProvider::Constant(4.5))
+                               ->With("Destination", Slot);
+  UBtInstance* Instance = Run(Compile(Set));
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Success);
+  EXPECT_EQ(Slot->Stored, 4.5);
+  const TArray<FBtTraceEvent> Writes = TracesOf(Instance, EBtTraceKind::ProviderWrite);
+  ASSERT_EQ(Writes.size(), 1u);
+  EXPECT_EQ(Writes[0].Detail, "EBtTraceKind::Enter: BtTestFloatSlot = 4.500000");
+}
+
+TEST_F(FBtControlsTest, OperationsOutsideTheirCallbackFault) {
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "Seq", {Task("A")})));
+  Instance->Tick(0.1);
+  UBtControl* Sequence = Cast<UBtControl>(Instance->GetNode(0));
+  EXPECT_EQ(Sequence->EvaluateChild(0, true), EBtResult::Failure);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Faulted);
+  EXPECT_EQ(Instance->GetLastError(),
+            "Seq: Control operation outside its callback, during a pure read, or in the wrong phase.");
+  EXPECT_EQ(Sequence->GetChildPhase(0), EBtPhase::Running);  // the fault's stop is applied by the next tick
+  Instance->Tick(0.1);
+  EXPECT_FALSE(Instance->HasActiveWork());
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "BtTestTypes.h"
+#include "Tags/GameplayTagsManager.h"
+
+using namespace BtTest;
+using FBtInstanceTest = FBtTest;
+
+TEST_F(FBtInstanceTest, BadElapsedTimeFaultsButFinishesTheTick) {
+  for (double Bad : {std::nan(""), std::numeric_limits<double>::infinity(), -1.0}) {
+    Calls().clear();
+    UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "Root", {Task("A")})));
+    Instance->Tick(Bad);
+    EXPECT_EQ(Instance->GetState(), EBtInstanceState::Faulted);
+    EXPECT_EQ(Instance->GetLastError(), "Root: Tick requires finite, nonnegative elapsed game time.");
+    EXPECT_EQ(Instance->GetGameTime(), 0.0);
+    EXPECT_FALSE(Instance->HasActiveWork());
+    EXPECT_EQ(TracesOf(Instance, EBtTraceKind::Fault).size(), 1u);
+  }
+}
+
+TEST_F(FBtInstanceTest, RootLoopsWithNewActivations) {
+  UBtInstance* Instance = Run(Compile(Succeed("Done")));
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Success);
+  EXPECT_EQ(Instance->GetPhase(0), EBtPhase::Complete);
+  const int64 First = Instance->GetActivationToken(0).Activation;
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Success);
+  EXPECT_GT(Instance->GetActivationToken(0).Activation, First);
+  EXPECT_EQ(Joined(), "Enter:Done Exit:Done Enter:Done Exit:Done");
+}
+
+TEST_F(FBtInstanceTest, FailedProbeNeverEntersOrActivates) {
+  Scripts()["Closed"].CanEnter = [](UBtTestTask&) { return false; };
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("Closed")})));
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Failure);
+  EXPECT_EQ(Instance->GetActivationToken(1).Activation, 0);
+  EXPECT_EQ(Instance->GetResult(1), EBtResult::Failure);
+  EXPECT_EQ(Joined(), "");
+  UBtTestGuard::bOpen = false;
+  UBtInstance* Guarded = Run(Compile(Task("G")->Guard(UBtTestGuard::StaticClass())));
+  EXPECT_EQ(Guarded->Tick(0.1), EBtResult::Failure);
+  EXPECT_EQ(TracesOf(Guarded, EBtTraceKind::GuardEnter).at(0).Detail, UBtTestGuard::StaticClass()->GetName());
+}
+
+TEST_F(FBtInstanceTest, CompletionTokensAreChecked) {
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("Async")})));
+  Instance->Tick(0.1);
+  UBtTestTask* Node = Cast<UBtTestTask>(Instance->GetNode(1));
+  const FBtActivationToken Token = Node->SavedToken;
+  ASSERT_NE(Token.Activation, 0);
+
+  FBtActivationToken Stale = Token;
+  Stale.Activation -= 1;
+  FBtActivationToken Foreign = Token;
+  Foreign.Instance = FGuid::NewGuid();
+  FBtActivationToken Zero = Token;
+  Zero.Activation = 0;
+  EXPECT_FALSE(Instance->Complete(Stale, EBtResult::Success));
+  EXPECT_FALSE(Instance->Complete(Foreign, EBtResult::Success));
+  EXPECT_FALSE(Instance->Complete(Zero, EBtResult::Success));
+  EXPECT_FALSE(Instance->Complete(Token, EBtResult::Running));
+  EXPECT_EQ(TracesOf(Instance, EBtTraceKind::RejectedCallback).size(), 4u);
+  EXPECT_FALSE(Instance->AcknowledgeCancellation(Token));
+
+  EXPECT_TRUE(Node->Complete(Token, EBtResult::Success));
+  EXPECT_FALSE(Node->Complete(Token, EBtResult::Success));
+  EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Running);
+  EXPECT_EQ(Instance->Tick(0.1), EBtResult::Success);
+  EXPECT_EQ(TracesOf(Instance, EBtTraceKind::Completion).size(), 1u);
+  EXPECT_FALSE(Instance->Complete(Token, EBtResult::Success));
+}
+
+TEST_F(FBtInstanceTest, EventsAreQueuedDeliveredAndLimited) {
+  const FGameplayTag Tag = UGameplayTagsManager::Get().AddNativeGameplayTag("Test.Bt.Event");
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::ParallelAll, "P", {Task("A"), Task("B")})));
+  Instance->Tick(0.1);
+  FBtEvent Event;
+  EXPECT_FALSE(Instance->SendEvent(Event));  // no tag
+  Event.Tag = Tag;
+  for (int32 I = 0; I < 256; ++I) ASSERT_TRUE(Instance->SendEvent(Event));
+  EXPECT_FALSE(Instance->SendEvent(Event));
+  Calls().clear();
+  Instance->Tick(0.1);
+  int32 Delivered = 0;
+  for (const FString& Entry : Calls()) Delivered += Entry.starts_with("Event:");
+  EXPECT_EQ(Delivered, 256 * 2);  // both running tasks get every event
+  EXPECT_TRUE(Instance->SendEvent(Event));
+}
+
+TEST_F(FBtInstanceTest, CancellationWaitsForAcknowledgementWithinTimeout) {
+  Scripts()["Slow"].Cancel = [](UBtTestTask&, EBtExitReason) { return false; };
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("Slow")})));
+  Instance->Tick(0.1);
+  UBtTestTask* Node = Cast<UBtTestTask>(Instance->GetNode(1));
+  Instance->Stop(EBtExitReason::Shutdown);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopping);
+  EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Stopping);
+  Instance->Reset();
+  EXPECT_EQ(Instance->GetLastError(), "Cannot reset during callbacks or while work is owned; stop and await cleanup first.");
+  Instance->Tick(4.0);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopping);
+  EXPECT_TRUE(Node->AcknowledgeCancellation(Node->SavedToken));
+  Instance->Tick(0.5);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopped);
+  EXPECT_EQ(Node->Exits, (TArray<EBtExitReason>{EBtExitReason::Shutdown}));
+  Instance->Reset();
+  EXPECT_FALSE(Instance->IsInitialized());
+}
+
+TEST_F(FBtInstanceTest, ZeroOrInfiniteTimeoutFaultsAtOnce) {
+  for (double Timeout : {0.0, std::numeric_limits<double>::infinity()}) {
+    Scripts()["Slow"].Cancel = [](UBtTestTask&, EBtExitReason) { return false; };
+    UBtDefinition* Definition = Compile(Collection(EBtNodeKind::Sequence, "S", {Task("Slow")}));
+    UBtInstance* Instance = NewObject<UBtInstance>();
+    Instance->CancellationTimeout = Timeout;
+    ASSERT_TRUE(Instance->Initialize(Definition, NewObject<UBtContext>()));
+    Instance->Start();
+    Instance->Tick(0.1);
+    Instance->Stop(EBtExitReason::Shutdown);
+    EXPECT_EQ(Instance->GetState(), EBtInstanceState::Faulted);
+    EXPECT_EQ(Instance->GetLastError(),
+              "S/0:Slow: Cancellation timed out; owned work remains retained pending acknowledgement.");
+    EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Stopping);
+  }
+}
+
+TEST_F(FBtInstanceTest, StopInsideCallbackIsAppliedLaterInTheTick) {
+  UBtInstance* Instance = nullptr;
+  Scripts()["Stopper"].Enter = [&Instance](UBtTestTask&) {
+    Instance->Stop(EBtExitReason::Shutdown);
+    EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Running);
+    return EBtResult::Running;
+  };
+  Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("Stopper")})));
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopped);
+  EXPECT_EQ(Joined(), "Enter:Stopper Cancel:Stopper Exit:Stopper");
+}
+
+TEST_F(FBtInstanceTest, WorkBudgetIsClampedAndFaults) {
+  UBtDefinition* Definition = Compile(Collection(EBtNodeKind::Sequence, "S", {Task("A")}));
+  UBtInstance* Instance = NewObject<UBtInstance>();
+  Instance->MaxWorkPerTick = 0;
+  ASSERT_TRUE(Instance->Initialize(Definition, NewObject<UBtContext>()));
+  Instance->Start();
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Faulted);
+  EXPECT_TRUE(Instance->GetLastError().ends_with("Traversal/check work budget exhausted."));
+}
+
+TEST_F(FBtInstanceTest, TraceIsBoundedPerTick) {
+  const FGameplayTag Tag = UGameplayTagsManager::Get().AddNativeGameplayTag("Test.Bt.Trace");
+  UBtInstance* Instance = Run(Compile(Task("A")));
+  Instance->Tick(0.1);
+  Scripts()["A"].OnEvent = [](UBtTestTask&, const FBtEvent&) {};
+  FBtEvent Event;
+  Event.Tag = Tag;
+  for (int32 I = 0; I < 256; ++I) Instance->SendEvent(Event);
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetTraceEvents().size(), 256u);
+  EXPECT_GT(Instance->GetDroppedTraceEvents(), 0);
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetDroppedTraceEvents(), 0);
+
+  UBtInstance* Deciding = nullptr;
+  UBtNodeDefinition* Root = UBtNodeDefinition::MakeNode(UBtTestTask::StaticClass(), "B");
+  Scripts()["B"].Enter = [](UBtTestTask& Node) {
+    Node.SendEvent(FBtEvent());  // rejected: traced with an empty tag
+    return EBtResult::Running;
+  };
+  Deciding = Run(Compile(Root));
+  Deciding->Tick(0.1);
+  EXPECT_EQ(TracesOf(Deciding, EBtTraceKind::EventRejected).size(), 1u);
+}
+
+TEST_F(FBtInstanceTest, InitializationRules) {
+  UBtDefinition* Definition = Compile(Task("A"));
+  UBtContext* Context = NewObject<UBtContext>();
+  UBtInstance* First = NewObject<UBtInstance>();
+  ASSERT_TRUE(First->Initialize(Definition, Context));
+  EXPECT_FALSE(First->Initialize(Definition, Context));
+  EXPECT_EQ(First->GetLastError(), "Reset the instance before initialization; reentrant initialization is not allowed.");
+  UBtInstance* Second = NewObject<UBtInstance>();
+  EXPECT_FALSE(Second->Initialize(Definition, Context));
+  EXPECT_EQ(Second->GetLastError(), "Context already belongs to another instance; share definitions, not mutable context.");
+  EXPECT_FALSE(Second->Initialize(NewObject<UBtDefinition>(), NewObject<UBtContext>()));
+  EXPECT_EQ(Second->GetLastError(), "Initialization requires a compiled definition and a valid context.");
+  First->Reset();
+  EXPECT_TRUE(Second->Initialize(Definition, Context));
+  EXPECT_EQ(Second->GetNodeCount(), 1);
+}
+
+TEST_F(FBtInstanceTest, RandomSeedDerivesFromInstanceIdUnlessSet) {
+  // The stream is observable through a random control's draw; two instances with the same seed agree.
+  auto Picks = [this](int32 Seed) {
+    UBtNodeDefinition* Root = UBtNodeDefinition::MakeCollection(EBtNodeKind::Random, "R");
+    for (const char* Label : {"A", "B", "C", "D"}) Root->AddChild(Task(Label));
+    UBtInstance* Instance = NewObject<UBtInstance>();
+    Instance->RandomSeed = Seed;
+    EXPECT_TRUE(Instance->Initialize(Compile(Root), NewObject<UBtContext>()));
+    Instance->Start();
+    Instance->Tick(0.1);
+    return TracesOf(Instance, EBtTraceKind::RandomChoice).at(0).Detail;
+  };
+  EXPECT_EQ(Picks(7), Picks(7));
+}
