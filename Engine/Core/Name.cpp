@@ -97,7 +97,7 @@ FName::FName(std::string_view Text, EFindName Find) {
 int32 FName::GetNameTableSize() {
   FNameTable& Table = FNameTable::Get();
   std::lock_guard Guard(Table.Lock);
-  return static_cast<int32>(Table.Entries.size());
+  return static_cast<int32>(Table.Count);
 }
 
 FString FName::GetPlainNameString() const { return FString(FNameTable::Get().Lookup(Index)); }

@@ -253,7 +253,7 @@ struct FNetValueReader {
   }
   void operator()(const FArrayProperty* Array) const {
     uint32 Count = 0;
-    if (!ReadCount(Ar, Count, GetMinEncodedBits(Array->Inner))) return;
+    if (!ReadCount(Ar, Count, FNetPropertySerializer::GetMinEncodedBits(Array->Inner))) return;
     FScriptArrayHelper Helper(Array, Value);
     // Elements already there are read over in place; the array grows one read element at a time.
     if (Helper.Num() > static_cast<int32>(Count)) Helper.Resize(static_cast<int32>(Count));
@@ -265,7 +265,7 @@ struct FNetValueReader {
   }
   void operator()(const FSetProperty* Set) const {
     uint32 Count = 0;
-    if (!ReadCount(Ar, Count, GetMinEncodedBits(Set->ElementProp))) return;
+    if (!ReadCount(Ar, Count, FNetPropertySerializer::GetMinEncodedBits(Set->ElementProp))) return;
     FScriptSetHelper Helper(Set, Value);
     Helper.EmptyElements();
     for (uint32 I = 0; I < Count && !Ar.IsError(); ++I) {
@@ -275,7 +275,7 @@ struct FNetValueReader {
   }
   void operator()(const FMapProperty* Map) const {
     uint32 Count = 0;
-    if (!ReadCount(Ar, Count, GetMinEncodedBits(Map->KeyProp) + GetMinEncodedBits(Map->ValueProp))) return;
+    if (!ReadCount(Ar, Count, FNetPropertySerializer::GetMinEncodedBits(Map->KeyProp) + FNetPropertySerializer::GetMinEncodedBits(Map->ValueProp))) return;
     FScriptMapHelper Helper(Map, Value);
     Helper.EmptyValues();
     for (uint32 I = 0; I < Count && !Ar.IsError(); ++I) {

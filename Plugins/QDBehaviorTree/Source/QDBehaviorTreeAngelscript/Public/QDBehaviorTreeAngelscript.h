@@ -3,7 +3,7 @@
 // types, the rebuild console tools and the reaction to script reloads.
 
 #include "Core/Logging.h"
-#include "UI/ModuleManager.h"
+#include "Object/ModuleManager.h"
 
 DECLARE_LOG_CATEGORY_EXTERN(LogQDBehaviorTree, Log, VeryVerbose)
 
