@@ -5,9 +5,9 @@ file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 if(MODE STREQUAL "exec")
   execute_process(COMMAND "${PROGRAM}" host --frames 60 --saved-dir "${OUT}/Saved"
-                          --exec "qd.SaveLoad.OverrideCurrentVersion 120" --exec "qd.SaveLoad.OverrideCurrentVersion"
+                          --exec "ks.Tasks.WaitForLocations.TimeoutSeconds 120" --exec "ks.Tasks.WaitForLocations.TimeoutSeconds"
                   RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Errors)
-  set(Expected "qd.SaveLoad.OverrideCurrentVersion = \"120\"")
+  set(Expected "ks.Tasks.WaitForLocations.TimeoutSeconds = \"120\"")
 else()
   file(WRITE "${OUT}/input.txt" "\"bad\n")
   execute_process(COMMAND "${PROGRAM}" host --console --frames 60 --saved-dir "${OUT}/Saved"
