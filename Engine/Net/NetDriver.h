@@ -11,6 +11,11 @@
 //
 // The driver attaches itself to its world's net receive and net send hooks, so the engine's
 // tick pumps it; nothing else drives it.
+//
+// A client logs in by answering the server's challenge (Hello, Challenge, Login with the join
+// options); the server refuses what a peer may not send, rate-limits its warnings about it and
+// closes a connection past the settings' limits (FNetDriverSettings). Reliable traffic is split
+// to the link's packet size; a closing end tells the other why.
 
 #include <functional>
 #include <memory>
