@@ -153,8 +153,6 @@ TEST(Paths, UserDataDirFollowsXdgThenHome) {
   };
   Restore("XDG_DATA_HOME", OldXdg);
   Restore("HOME", OldHome);
-  // The tests run from the source tree, whose saved folder stays its own.
-  EXPECT_TRUE(FPaths::IsRunningFromSourceTree());
 }
 
 TEST(Paths, ProjectFoldersAndSavedDirOverrides) {

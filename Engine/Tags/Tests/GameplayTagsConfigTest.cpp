@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <unistd.h>
 
 #include "Core/Config.h"
 #include "Core/FileManager.h"
+#include "Core/Logging.h"
 #include "Core/Paths.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/TemporaryDirectory.h"
