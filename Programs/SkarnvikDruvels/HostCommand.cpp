@@ -6,6 +6,7 @@
 #include "Core/Threading.h"
 #include "Object/Class.h"
 #include "DebugWindowsCapture.h"
+#include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
@@ -60,7 +61,8 @@ bool FindContent() {
 }
 
 bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
-  UQD_GameSaveLoadObject* Save = MakeWorldSave(World, Slot);
+  // Engine frames run (and may collect garbage) while the write completes.
+  const TStrongObjectPtr<UQD_GameSaveLoadObject> Save(MakeWorldSave(World, Slot));
   if (!Save) return false;
   Save->Save();
   // The write runs in the background; its completion comes back through the engine's frames.

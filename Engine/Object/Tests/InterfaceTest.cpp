@@ -10,6 +10,7 @@ QD_IMPLEMENT_CLASS(UTestBell, ObjectTests) { R.Interface<UTestNoisy>(); }
 TEST(Interface, ImplementsTestCastAndScriptInterface) {
   UTestBell* Bell = NewObject<UTestBell>();
   UTestThing* Thing = NewObject<UTestThing>();
+  Thing->AddToRoot();  // held by a local across the first collection
   EXPECT_TRUE(Bell->GetClass()->ImplementsInterface(UTestNoisy::StaticClass()));
   EXPECT_FALSE(Thing->GetClass()->ImplementsInterface(UTestNoisy::StaticClass()));
   UObject* AsObject = Bell;
@@ -23,6 +24,7 @@ TEST(Interface, ImplementsTestCastAndScriptInterface) {
   Bell->MarkAsGarbage();
   CollectGarbage();
   EXPECT_EQ(Ref.GetInterface(), nullptr) << "the interface pointer goes with its object";
+  Thing->RemoveFromRoot();
   Thing->MarkAsGarbage();
   CollectGarbage();
 }

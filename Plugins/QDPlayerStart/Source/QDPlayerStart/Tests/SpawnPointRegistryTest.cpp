@@ -36,6 +36,7 @@ class SpawnPointRegistryTest : public FNetTest {
     Tag = UGameplayTagsManager::Get().AddNativeGameplayTag("SpawnPoint.Test");
     UntaggedAssetTag = UGameplayTagsManager::Get().AddNativeGameplayTag("SpawnPoint.Unlimited");
     Asset = NewObject<UQD_SpawnPointPrimaryDataAsset>(GetTransientPackage(), "DA_SpawnPointTest");
+    Asset->AddToRoot();  // the spawn points hold it weakly; the test holds it until the end
     Asset->SpawnPointTag = Tag;
     Asset->HasRespawnAmount = true;
     Asset->RespawnAmount = 3;
@@ -43,6 +44,7 @@ class SpawnPointRegistryTest : public FNetTest {
     ASSERT_NE(Registry(Server), nullptr);
   }
   void TearDown() override {
+    Asset->RemoveFromRoot();
     Asset->MarkAsGarbage();
     FNetTest::TearDown();
   }
