@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Core/FileManager.h"
+#include "Core/FileManagerFaults.h"
 #include "Core/Paths.h"
 #include "QD_SaveTypes.h"
 #include "Testing/EngineTestFixture.h"
@@ -72,6 +73,40 @@ TEST_F(WorldLifecycleTest, ANewWorldWritesItsMetadataInOrderAndBecomesCurrent) {
   EXPECT_EQ(Subsystem->GetWorldInfo().Name, "Alpha");
 
   Subsystem->InvalidateWorldInfo();
+  EXPECT_FALSE(Subsystem->HasValidWorldInfo());
+}
+
+TEST_F(WorldLifecycleTest, ANameBeyondAsciiIsWrittenAsUtf16AndReadBack) {
+  UQD_WorldLifecycleSubsystem* Subsystem = Lifecycle();
+  Subsystem->CreateNewWorldInfo("Fjärd", 12);
+  TArray<uint8> Bytes;
+  ASSERT_TRUE(FFileHelper::LoadFileToArray(Bytes, Root() + "/Fjärd/World_Metadata.json"));
+  ASSERT_GE(Bytes.size(), 2u);
+  EXPECT_EQ(Bytes[0], 0xFF);
+  EXPECT_EQ(Bytes[1], 0xFE);
+  Subsystem->GetAllExistingMetadataFiles();
+  ASSERT_EQ(Subsystem->GetMetaDataFiles().size(), 1u);
+  EXPECT_EQ(Subsystem->GetMetaDataFiles()[0].Name, "Fjärd");
+  EXPECT_EQ(Subsystem->GetMetaDataFiles()[0].Seed, 12);
+}
+
+TEST_F(WorldLifecycleTest, FailedReadsAndWritesLeaveTheCatalogueAsItWas) {
+  UQD_WorldLifecycleSubsystem* Subsystem = Lifecycle();
+  Write("Kept/World_Metadata.json", Metadata("Kept", "2025.01.01-00.00.00"));
+  Write("Unreadable/World_Metadata.json", Metadata("Unreadable", "2025.01.01-00.00.00"));
+  FFaultInjectingFileManager Faults;
+  FScopedFileManagerOverride Override(Faults);
+  Faults.FailPathsContaining(EFileManagerOp::LoadFile, "/Unreadable/");
+  Subsystem->GetAllExistingMetadataFiles();
+  ASSERT_EQ(Subsystem->GetMetaDataFiles().size(), 1u);
+  EXPECT_TRUE(Log.Contains("GetAllExistingMetadataFiles: Failed to load metadata file at path " + Root() +
+                           "/Unreadable/World_Metadata.json"));
+
+  Faults.FailAllCalls(EFileManagerOp::SaveFile);
+  Subsystem->CreateNewWorldInfo("Gamma", 1);
+  EXPECT_TRUE(Log.Contains("TryCreateNewWorldMetadata: Failed to write metadata file to path " + Root() +
+                           "/Gamma/World_Metadata.json"));
+  EXPECT_FALSE(Subsystem->DoesMetadataExistOnDisk("Gamma"));
   EXPECT_FALSE(Subsystem->HasValidWorldInfo());
 }
 
