@@ -127,7 +127,7 @@ TEST_F(WorldLifecycleTest, TheScanSkipsUnreadableFilesAndFindsNestedOnes) {
   TArray<FString> Catalogued;
   for (const FQD_WorldInfo& Info : Subsystem->GetMetaDataFiles()) Catalogued.push_back(Info.Name);
   EXPECT_EQ(Catalogued, (TArray<FString>{"Nested", "Good", "pie/x", "Top"}));
-  const FQD_WorldInfo& Good = Subsystem->GetMetaDataFiles()[1];
+  const FQD_WorldInfo Good = Subsystem->GetMetaDataFiles()[1];
   EXPECT_EQ(Good.Seed, 99);
   EXPECT_EQ(Good.CreationTime.ToString(), "2026.03.04-05.06.07");
 
