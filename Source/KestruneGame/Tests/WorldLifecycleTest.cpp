@@ -204,7 +204,7 @@ TEST_F(WorldLifecycleTest, WorldNamesThatAreNotPlainFolderNamesCreateNothing) {
   UQD_WorldLifecycleSubsystem* Subsystem = Lifecycle();
   ASSERT_TRUE(IFileManager::Get().MakeDirectory(Root(), true));
   const FString Before = ListSavedFolder();
-  for (const char* Name : {"../x", "/abs", "a/b", "", ".PendingWrites", "..", "a\\b"}) {
+  for (const char* Name : {"../x", "/abs", "a/b", "", ".PendingWrites", "..", "a\\b", "staging"}) {
     Subsystem->CreateNewWorldInfo(Name, 5);
   }
   EXPECT_EQ(ListSavedFolder(), Before);

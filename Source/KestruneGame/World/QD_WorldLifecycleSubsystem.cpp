@@ -47,8 +47,16 @@ namespace QD_WorldLifecycle {
 
 const char* const MetadataFileName = "World_Metadata.json";
 
+const char* const StagingFolderName = "Staging";
+
 bool IsValidWorldFolderName(const FString& WorldName, FString* OutReason) {
-  return QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, OutReason);
+  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, OutReason)) return false;
+  // The staging copy of a loaded save lives there; a world of that name would be overwritten.
+  if (QD::Ascii::Equals(WorldName, StagingFolderName)) {
+    if (OutReason) *OutReason = "the name is the staging folder of loaded saves";
+    return false;
+  }
+  return true;
 }
 
 bool IsPlayInEditorWorldName(const FString& WorldName) { return WorldName.StartsWith("PIE/", ESearchCase::IgnoreCase); }

@@ -77,9 +77,11 @@ class UQD_WorldLifecycleSubsystem : public UGameInstanceSubsystem {
 namespace QD_WorldLifecycle {
 // "World_Metadata.json".
 extern const char* const MetadataFileName;
+// "Staging": the folder below the save root that holds the staging copy of the save being loaded.
+extern const char* const StagingFolderName;
 // A name usable as one folder directly below the save root: the save system's rule for slot
-// names (not empty, no path separator, not "." or "..", not its staging folder). OutReason says
-// why not.
+// names (not empty, no path separator, not "." or "..", not its pending writes) and not the
+// staging folder. OutReason says why not.
 bool IsValidWorldFolderName(const FString& WorldName, FString* OutReason = nullptr);
 // Names of play-in-editor worlds, left out of world lists.
 bool IsPlayInEditorWorldName(const FString& WorldName);
