@@ -25,8 +25,12 @@ class APlayerState : public AInfo {
 
   // The controller that owns this state (server and owning client); none elsewhere.
   APlayerController* GetPlayerController() const;
+  // A player who only watches: no pawn of their own and nothing of theirs to save.
+  bool IsOnlyASpectator() const { return bOnlySpectator; }
+  void SetOnlyASpectator(bool bInOnlySpectator) { bOnlySpectator = bInOnlySpectator; }
 
   FString PlayerName;
   int32 PlayerId = 0;
   FString UniqueId;
+  bool bOnlySpectator = false;
 };

@@ -1,0 +1,42 @@
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+
+#include "Object/Reflection.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_ENUM(EQD_GurrowIdentityLibraryPhase, KestruneGame) {
+  E.Value("Uninitialized", 0);
+  E.Value("Loading", 1);
+  E.Value("Ready", 2);
+}
+
+QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
+  const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
+  R.Function("IsReady", &UQD_GurrowIdentitySubsystem::IsReady, Pure);
+  R.Function("GetLibraryPhase", &UQD_GurrowIdentitySubsystem::GetLibraryPhase, Pure);
+  R.Function("FinalizeIdentityLibrary", &UQD_GurrowIdentitySubsystem::FinalizeIdentityLibrary,
+             FUNC_Native | FUNC_BlueprintCallable);
+}
+
+UQD_GurrowIdentitySubsystem* UQD_GurrowIdentitySubsystem::Get(const UWorld* World) {
+  return World ? World->GetSubsystem<UQD_GurrowIdentitySubsystem>() : nullptr;
+}
+
+void UQD_GurrowIdentitySubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  LibraryPhase = EQD_GurrowIdentityLibraryPhase::Loading;
+}
+
+void UQD_GurrowIdentitySubsystem::Deinitialize() {
+  LibraryPhase = EQD_GurrowIdentityLibraryPhase::Uninitialized;
+  Super::Deinitialize();
+}
+
+bool UQD_GurrowIdentitySubsystem::FinalizeIdentityLibrary() {
+  const UWorld* World = GetWorld();
+  if (!World || World->IsNetMode(NM_Client)) return IsReady();
+  if (!IsReady()) {
+    LibraryPhase = EQD_GurrowIdentityLibraryPhase::Ready;
+    OnLibraryReadyNative.Broadcast();
+  }
+  return true;
+}

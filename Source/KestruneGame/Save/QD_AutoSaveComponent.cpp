@@ -1,0 +1,118 @@
+#include "Save/QD_AutoSaveComponent.h"
+
+#include "Core/KestruneLogChannels.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Framework/GameModeBase.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "Object/Reflection.h"
+#include "QD_PlayerSaveComponent.h"
+#include "QD_RestoreBarrierSubsystem.h"
+#include "QD_SaveBlueprintFunctionLibrary.h"
+#include "World/Actor.h"
+#include "World/ActorIterator.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_AutoSaveComponent, KestruneGame) {
+  R.Config("Engine");
+  R.Property("AutoSaveCounter", &UQD_AutoSaveComponent::AutoSaveCounter, CPF_SaveGame);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("InitializeAutoSave", &UQD_AutoSaveComponent::InitializeAutoSave, Callable,
+             {"AutoSaveInterval", "InCustomName", "InMaxAutoSaveCount"});
+  R.Function("StopAutoSave", &UQD_AutoSaveComponent::StopAutoSave, Callable);
+  R.Function("TryRequestAutoSave", &UQD_AutoSaveComponent::TryRequestAutoSave, Callable);
+  R.Function("CanAutoSave", &UQD_AutoSaveComponent::CanAutoSave, Callable | FUNC_BlueprintPure);
+}
+
+bool UQD_AutoSaveComponent::IsWorldReadyForSave(const UWorld* World) {
+  if (!World) return false;
+  const UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+  if (!Barrier || !Barrier->IsWorldReady()) return false;
+  const UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
+  if (!Identities || !Identities->IsLibraryReady()) return false;
+  for (TActorIterator<APlayerController> It(const_cast<UWorld*>(World)); It; ++It) {
+    const APlayerState* State = It->GetPlayerState();
+    if (!IsValid(State)) return false;
+    if (State->IsOnlyASpectator()) continue;
+    const auto* SaveComponent = State->FindComponentByClass<UQD_PlayerSaveComponent>();
+    if (!SaveComponent || !SaveComponent->IsPlayerDataReady()) return false;
+  }
+  return true;
+}
+
+bool UQD_AutoSaveComponent::HasOwnerAuthority() const {
+  const AActor* Owner = GetOwner();
+  return Owner && Owner->GetLocalRole() == ROLE_Authority;
+}
+
+void UQD_AutoSaveComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  Super::EndPlay(EndPlayReason);
+  StopAutoSave();
+}
+
+void UQD_AutoSaveComponent::InitializeAutoSave(float AutoSaveInterval, const FString& InCustomName,
+                                               int32 InMaxAutoSaveCount) {
+  if (!HasOwnerAuthority()) return;
+  UWorld* World = GetWorld();
+  if (!World) return;
+  if (!(AutoSaveInterval > 0.0f)) {
+    UE_LOG(LogKestrune, Warning, "AutoSaveInterval must be greater than 0. Auto-saving is disabled.");
+    return;
+  }
+  AutoSaveFileName = InCustomName;
+  MaxAutoSaves = InMaxAutoSaveCount;
+  bAutoSaveActive = true;
+  World->GetTimerManager().SetTimer(AutoSaveTimer, this, &UQD_AutoSaveComponent::TryRequestAutoSaveFromTimer,
+                                    AutoSaveInterval, /*InbLoop=*/true);
+  TryRequestAutoSave();
+}
+
+void UQD_AutoSaveComponent::TryRequestAutoSaveFromTimer() { TryRequestAutoSave(); }
+
+void UQD_AutoSaveComponent::StopAutoSave() {
+  if (UWorld* World = GetWorld(); World && World->GetTimerManager().IsTimerActive(AutoSaveTimer)) {
+    World->GetTimerManager().ClearTimer(AutoSaveTimer);
+  }
+  AutoSaveTimer.Invalidate();
+  bAutoSaveActive = false;
+}
+
+bool UQD_AutoSaveComponent::CanAutoSave() const {
+  return HasOwnerAuthority() && bAutoSaveActive && IsWorldReadyForSave(GetWorld());
+}
+
+bool UQD_AutoSaveComponent::TryRequestAutoSave() {
+  if (!CanAutoSave()) return false;
+  FString SlotName;
+  if (MaxAutoSaves > 0) {
+    SlotName = FString::Printf("%s_%d", *AutoSaveFileName, AutoSaveCounter);
+    AutoSaveCounter = (AutoSaveCounter + 1) % MaxAutoSaves;
+  }
+  UQD_SaveBlueprintFunctionLibrary::RequestAutoSave(this, SlotName);
+  return true;
+}
+
+void UQD_AutoSaveComponent::SetPendingAutoSave(float Interval, const FString& BaseFileName, int32 SlotCount) {
+  StopAutoSave();
+  PendingAutoSaveInterval = Interval;
+  AutoSaveFileName = BaseFileName;
+  MaxAutoSaves = SlotCount;
+}
+
+void UQD_AutoSaveComponent::StartPendingAutoSave() {
+  if (!(PendingAutoSaveInterval > 0.0f) || bAutoSaveActive) return;
+  UWorld* World = GetWorld();
+  if (!World) return;
+  if (IsWorldReadyForSave(World)) {
+    InitializeAutoSave(PendingAutoSaveInterval, AutoSaveFileName, MaxAutoSaves);
+    return;
+  }
+  World->GetTimerManager().SetTimer(AutoSaveTimer, this, &UQD_AutoSaveComponent::StartPendingAutoSave, 1.0f);
+}
+
+void UQD_AutoSaveComponent::StartPendingAutoSaveForWorld(const UObject* WorldContextObject) {
+  const UWorld* World = IsValid(WorldContextObject) ? WorldContextObject->GetWorld() : nullptr;
+  const AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+  if (!GameMode) return;
+  if (auto* Component = GameMode->FindComponentByClass<UQD_AutoSaveComponent>()) Component->StartPendingAutoSave();
+}

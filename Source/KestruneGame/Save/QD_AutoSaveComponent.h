@@ -1,0 +1,52 @@
+#pragma once
+// UQD_AutoSaveComponent: saves the running world at a fixed interval on the server, into
+// rotating slots "<base>_<n>" with n counting up to the configured number of slots and starting
+// again at 0. The game mode carries it. World loading hands it the interval, base name and slot
+// count (SetPendingAutoSave); once world creation completes, StartPendingAutoSave retries every
+// second until the world may be saved, then saves at once and every interval after.
+
+#include "Core/CoreMinimal.h"
+#include "World/ActorComponent.h"
+#include "World/TimerManager.h"
+
+class UWorld;
+
+class UQD_AutoSaveComponent : public UActorComponent {
+  QD_CLASS(UQD_AutoSaveComponent, UActorComponent)
+
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+
+  // Server only: saves every AutoSaveInterval seconds (and once now) into slots named after
+  // InCustomName. A non-positive interval disables autosaving with a warning.
+  void InitializeAutoSave(float AutoSaveInterval, const FString& InCustomName, int32 InMaxAutoSaveCount);
+  void StopAutoSave();
+  // Requests one autosave now when allowed; false when not.
+  bool TryRequestAutoSave();
+  bool CanAutoSave() const;
+
+  // Stops any running autosave and stores what StartPendingAutoSave starts from.
+  void SetPendingAutoSave(float Interval, const FString& BaseFileName, int32 SlotCount);
+  void StartPendingAutoSave();
+  // On the world's authority game mode's autosave component, when there is one.
+  static void StartPendingAutoSaveForWorld(const UObject* WorldContextObject);
+
+  // The world's start-up has finished, its identity library is ready and every player who is
+  // not only a spectator has a player state with save data ready.
+  static bool IsWorldReadyForSave(const UWorld* World);
+
+  int32 GetAutoSaveCounter() const { return AutoSaveCounter; }
+  bool IsAutoSaveActive() const { return bAutoSaveActive; }
+
+ private:
+  bool HasOwnerAuthority() const;
+  // The timer's call: a bool-returning function cannot be a timer method.
+  void TryRequestAutoSaveFromTimer();
+
+  // Saved with the game, so the rotation continues in the next session.
+  int32 AutoSaveCounter = 0;
+  int32 MaxAutoSaves = -1;
+  FString AutoSaveFileName;
+  FTimerHandle AutoSaveTimer;
+  bool bAutoSaveActive = false;
+  float PendingAutoSaveInterval = 0.0f;
+};

@@ -1,0 +1,244 @@
+#include "World/QD_WorldLifecycleSubsystem.h"
+
+#include <algorithm>
+
+#include "Core/FileManager.h"
+#include "Core/Json.h"
+#include "Core/KestruneLogChannels.h"
+#include "Core/Logging.h"
+#include "Core/Paths.h"
+#include "Object/Reflection.h"
+#include "QD_SaveSubsystem.h"
+#include "QD_SaveTypes.h"
+#include "World/GameInstance.h"
+
+QD_IMPLEMENT_STRUCT(FQD_WorldInfo, KestruneGame) {
+  constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
+  R.Property("Name", &FQD_WorldInfo::Name, Visible);
+  R.Property("Seed", &FQD_WorldInfo::Seed, Visible);
+  R.Property("CreationTime", &FQD_WorldInfo::CreationTime, Visible);
+}
+
+QD_IMPLEMENT_STRUCT(FQD_WorldSaveData, KestruneGame) {
+  constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
+  R.Property("WorldInfo", &FQD_WorldSaveData::WorldInfo, Visible);
+  R.Property("SaveFiles", &FQD_WorldSaveData::SaveFiles, Visible);
+}
+
+QD_IMPLEMENT_CLASS(UQD_WorldLifecycleSubsystem, KestruneGame) {
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  const EFunctionFlags Pure = Callable | FUNC_BlueprintPure;
+  R.Function("CreateNewWorldInfo", &UQD_WorldLifecycleSubsystem::CreateNewWorldInfo, Callable,
+             {"WorldName", "Seed"});
+  R.Function("DeleteWorld", &UQD_WorldLifecycleSubsystem::DeleteWorld, Callable, {"WorldName"});
+  R.Function("DoesMetadataExistOnDisk", &UQD_WorldLifecycleSubsystem::DoesMetadataExistOnDisk, Pure, {"WorldName"});
+  R.Function("GetMetaDataFiles", &UQD_WorldLifecycleSubsystem::GetMetaDataFiles, Pure);
+  R.Function("GetAllWorldSaves", &UQD_WorldLifecycleSubsystem::GetAllWorldSaves, Callable,
+             {"OutWorldSaveData", "bSortByDate"});
+  R.Function("GetMostRecentSavedWorld", &UQD_WorldLifecycleSubsystem::GetMostRecentSavedWorld, Callable,
+             {"OutSaveData"});
+  R.Function("GetWorldInfo", &UQD_WorldLifecycleSubsystem::GetWorldInfo, Pure);
+  R.Function("SetWorldInfo", &UQD_WorldLifecycleSubsystem::SetWorldInfo, Callable, {"NewSessionData"});
+  R.Function("InvalidateWorldInfo", &UQD_WorldLifecycleSubsystem::InvalidateWorldInfo, Callable);
+  R.Function("HasValidWorldInfo", &UQD_WorldLifecycleSubsystem::HasValidWorldInfo, Pure);
+}
+
+namespace QD_WorldLifecycle {
+
+const char* const MetadataFileName = "World_Metadata.json";
+
+const char* const StagingFolderName = "Staging";
+
+bool IsValidWorldFolderName(const FString& WorldName, FString* OutReason) {
+  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, OutReason)) return false;
+  // The staging copy of a loaded save lives there; a world of that name would be overwritten.
+  if (QD::Ascii::Equals(WorldName, StagingFolderName)) {
+    if (OutReason) *OutReason = "the name is the staging folder of loaded saves";
+    return false;
+  }
+  return true;
+}
+
+bool IsPlayInEditorWorldName(const FString& WorldName) { return WorldName.StartsWith("PIE/", ESearchCase::IgnoreCase); }
+
+FString GetWorldFolderPath(const FString& WorldName) {
+  if (!IsValidWorldFolderName(WorldName)) return FString();
+  return FPaths::Combine(QD_SaveLoad::GetSaveGamesDirectory(), WorldName);
+}
+
+}  // namespace QD_WorldLifecycle
+
+FDateTime FQD_WorldSaveData::GetLatestTime() const {
+  if (SaveFiles.empty()) return WorldInfo.CreationTime;
+  FDateTime Latest = SaveFiles.front().LastModified;
+  for (const FQD_SaveFileInfo& File : SaveFiles) Latest = std::max(Latest, File.LastModified);
+  return Latest;
+}
+
+UQD_WorldLifecycleSubsystem* UQD_WorldLifecycleSubsystem::Get(const UGameInstance* GameInstance) {
+  return UGameInstance::GetSubsystem<UQD_WorldLifecycleSubsystem>(GameInstance);
+}
+
+void UQD_WorldLifecycleSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  GetAllExistingMetadataFiles();
+}
+
+void UQD_WorldLifecycleSubsystem::GetAllExistingMetadataFiles() {
+  TArray<FString> Paths;
+  IFileManager::Get().FindFilesRecursive(Paths, QD_SaveLoad::GetSaveGamesDirectory(), "*_Metadata.json",
+                                         /*bFiles=*/true, /*bDirectories=*/false);
+  MetaDataFiles.clear();
+  for (const FString& Path : Paths) {
+    const FString LoggedPath = EscapeForLog(Path);
+    FString Text;
+    if (!FFileHelper::LoadFileToString(Text, Path)) {
+      UE_LOGFMT(LogWorldLifecycle, Warning, "GetAllExistingMetadataFiles: Failed to load metadata file at path {0}",
+                LoggedPath);
+      continue;
+    }
+    TSharedPtr<FJsonObject> Object;
+    if (!FJsonSerializer::Deserialize(Text, Object) || !Object) {
+      UE_LOGFMT(LogWorldLifecycle, Warning,
+                "GetAllExistingMetadataFiles: Failed to deserialize metadata file at path {0}", LoggedPath);
+      continue;
+    }
+    FString TimeText;
+    FQD_WorldInfo Info;
+    if (!Object->TryGetStringField("CreationTime", TimeText) || !FDateTime::Parse(TimeText, Info.CreationTime)) {
+      UE_LOGFMT(LogWorldLifecycle, Warning,
+                "GetAllExistingMetadataFiles: Failed to parse creation time for metadata file at path {0}",
+                LoggedPath);
+      continue;
+    }
+    Object->TryGetStringField("WorldName", Info.Name);
+    Object->TryGetNumberField("WorldSeed", Info.Seed);
+    // A name from a file could lead out of the save root once used as a folder. Play-in-editor
+    // names stay catalogued: the lists leave them out and nothing here touches their folders.
+    FString Reason;
+    if (!QD_WorldLifecycle::IsPlayInEditorWorldName(Info.Name) &&
+        !QD_WorldLifecycle::IsValidWorldFolderName(Info.Name, &Reason)) {
+      UE_LOGFMT(LogWorldLifecycle, Warning,
+                "GetAllExistingMetadataFiles: Skipped metadata file at path {0}: world name '{1}' is not a folder "
+                "name ({2}).",
+                LoggedPath, EscapeForLog(Info.Name), Reason);
+      continue;
+    }
+    MetaDataFiles.push_back(std::move(Info));
+  }
+}
+
+void UQD_WorldLifecycleSubsystem::CreateNewWorldInfo(const FString& WorldName, int32 Seed) {
+  FQD_WorldInfo Info;
+  Info.Name = WorldName;
+  Info.Seed = Seed;
+  Info.CreationTime = FDateTime::Now();
+  TryCreateNewWorldMetadata(Info);
+}
+
+bool UQD_WorldLifecycleSubsystem::TryCreateNewWorldMetadata(const FQD_WorldInfo& NewWorldInfo) {
+  if (!NewWorldInfo.IsValid()) {
+    UE_LOG(LogWorldLifecycle, Warning, "TryCreateNewWorldMetadata: Session data is not valid. Cannot create world metadata.");
+    return false;
+  }
+  const FString LoggedName = EscapeForLog(NewWorldInfo.Name);
+  if (DoesMetadataExistOnDisk(NewWorldInfo.Name)) {
+    UE_LOGFMT(LogWorldLifecycle, Warning,
+              "TryCreateNewWorldMetadata: Metadata already exists for world '{0}'. Cannot create new metadata.",
+              LoggedName);
+    return false;
+  }
+  FString Reason;
+  if (!QD_WorldLifecycle::IsValidWorldFolderName(NewWorldInfo.Name, &Reason)) {
+    UE_LOGFMT(LogWorldLifecycle, Warning,
+              "TryCreateNewWorldMetadata: World name '{0}' cannot be a world folder ({1}). Cannot create world "
+              "metadata.",
+              LoggedName, Reason);
+    return false;
+  }
+  auto Object = MakeShared<FJsonObject>();
+  Object->SetStringField("WorldName", NewWorldInfo.Name);
+  Object->SetIntegerField("WorldSeed", NewWorldInfo.Seed);
+  Object->SetStringField("CreationTime", NewWorldInfo.CreationTime.ToString());
+  FString Text;
+  if (!FJsonSerializer::Serialize(Object, Text)) {
+    UE_LOG(LogWorldLifecycle, Warning, "TryCreateNewWorldMetadata: Failed to serialize session data to JSON string.");
+    return false;
+  }
+  const FString Path =
+      FPaths::Combine(QD_WorldLifecycle::GetWorldFolderPath(NewWorldInfo.Name), QD_WorldLifecycle::MetadataFileName);
+  if (!FFileHelper::SaveStringToFile(Text, Path, FFileHelper::EEncodingOptions::AutoDetect)) {
+    UE_LOGFMT(LogWorldLifecycle, Warning, "TryCreateNewWorldMetadata: Failed to write metadata file to path {0}",
+              EscapeForLog(Path));
+    return false;
+  }
+  WorldInfo = NewWorldInfo;
+  MetaDataFiles.push_back(NewWorldInfo);
+  UE_LOGFMT(LogWorldLifecycle, Log, "Created new world metadata file for world '{0}' at path {1}", LoggedName,
+            EscapeForLog(Path));
+  return true;
+}
+
+void UQD_WorldLifecycleSubsystem::DeleteWorld(const FString& WorldName) {
+  const auto Entry = std::find_if(MetaDataFiles.begin(), MetaDataFiles.end(), [&](const FQD_WorldInfo& Info) {
+    return QD::Ascii::Equals(Info.Name, WorldName);
+  });
+  if (Entry == MetaDataFiles.end()) return;
+  const FString LoggedName = EscapeForLog(Entry->Name);
+  // The catalogued spelling names the folder on disk.
+  const FString Folder = QD_WorldLifecycle::GetWorldFolderPath(Entry->Name);
+  if (Folder.IsEmpty()) {
+    UE_LOGFMT(LogWorldLifecycle, Warning, "DeleteWorld: World '{0}' has no folder of its own; nothing deleted.",
+              LoggedName);
+    return;
+  }
+  IFileManager& FM = IFileManager::Get();
+  const FFileStatData Stat = FM.GetLinkStatData(Folder);
+  if (Stat.bIsSymbolicLink || (Stat.bIsValid && !Stat.bIsDirectory)) {
+    // What a link points to is not the world's to delete.
+    UE_LOGFMT(LogWorldLifecycle, Warning, "DeleteWorld: '{0}' is not a world folder; nothing deleted.",
+              EscapeForLog(Folder));
+    return;
+  }
+  if (Stat.bIsValid &&
+      !QD_SaveLoad::DeleteSaveFolder(FPaths::Combine(Folder, QD_WorldLifecycle::MetadataFileName))) {
+    UE_LOGFMT(LogWorldLifecycle, Warning, "DeleteWorld: Failed to delete the folder of world '{0}'.", LoggedName);
+    return;
+  }
+  MetaDataFiles.erase(Entry);
+  UE_LOGFMT(LogWorldLifecycle, Log, "Deleted world '{0}'.", LoggedName);
+}
+
+bool UQD_WorldLifecycleSubsystem::DoesMetadataExistOnDisk(const FString& WorldName) const {
+  return std::any_of(MetaDataFiles.begin(), MetaDataFiles.end(),
+                     [&](const FQD_WorldInfo& Info) { return QD::Ascii::Equals(Info.Name, WorldName); });
+}
+
+void UQD_WorldLifecycleSubsystem::GetAllWorldSaves(TArray<FQD_WorldSaveData>& OutWorldSaveData,
+                                                   bool bSortByDate) const {
+  OutWorldSaveData.clear();
+  for (const FQD_WorldInfo& Info : MetaDataFiles) {
+    if (QD_WorldLifecycle::IsPlayInEditorWorldName(Info.Name)) continue;
+    FQD_WorldSaveData& Data = OutWorldSaveData.emplace_back();
+    Data.WorldInfo = Info;
+    const FString Folder = QD_WorldLifecycle::GetWorldFolderPath(Info.Name);
+    if (!Folder.IsEmpty() && IFileManager::Get().DirectoryExists(Folder)) {
+      UQD_SaveBlueprintFunctionLibrary::GetSaveSlots(Folder, Data.SaveFiles, /*SortByDate=*/true);
+    }
+  }
+  if (bSortByDate) {
+    std::sort(OutWorldSaveData.begin(), OutWorldSaveData.end(),
+              [](const FQD_WorldSaveData& A, const FQD_WorldSaveData& B) {
+                return A.GetLatestTime() > B.GetLatestTime();
+              });
+  }
+}
+
+bool UQD_WorldLifecycleSubsystem::GetMostRecentSavedWorld(FQD_WorldSaveData& OutSaveData) const {
+  TArray<FQD_WorldSaveData> Worlds;
+  GetAllWorldSaves(Worlds, /*bSortByDate=*/true);
+  for (const FQD_WorldSaveData& World : Worlds) {
+    if (World.GetLatestTime() > OutSaveData.GetLatestTime()) OutSaveData = World;
+  }
+  return !OutSaveData.SaveFiles.empty();
+}
