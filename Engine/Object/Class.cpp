@@ -289,9 +289,24 @@ FString UClass::GetPrefixCPP() const {
 
 void UClass::SetDefaultObjectCreatedHook(std::function<void(UObject*)> Hook) { DefaultObjectHook() = std::move(Hook); }
 
+namespace {
+// Default objects are made on first use, not at finalisation: making one reads its class's
+// config, which callers may set up after start-up and before that first use. One lock for all,
+// held while one is made (a default object may ask for others as it is made).
+std::recursive_mutex& DefaultObjectLock() {
+  static std::recursive_mutex Lock;
+  return Lock;
+}
+}  // namespace
+
 UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const {
-  if (ClassDefaultObject || !bCreateIfNeeded) return ClassDefaultObject;
-  if (!ClassConstructor) return nullptr;  // abstract C++ types have no default object
+  if (UObject* Existing = ClassDefaultObject.load(std::memory_order_acquire)) return Existing;
+  // Abstract C++ types have no default object.
+  if (!ClassConstructor) return nullptr;
+  std::lock_guard Guard(DefaultObjectLock());
+  if (UObject* Existing = ClassDefaultObject.load(std::memory_order_relaxed)) return Existing;
+  // Asked for by the thread making it, while it reads its config or initialises.
+  if (BuildingDefaultObject || !bCreateIfNeeded) return BuildingDefaultObject;
   FObjectConstructParams P;
   P.Class = const_cast<UClass*>(this);
   P.Name = FName(FString("Default__") + GetName());
@@ -301,11 +316,13 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const {
   UObject* Object = ClassConstructor();
   FObjectInternals::PopConstruct();
   FObjectInternals::SetClass(Object, const_cast<UClass*>(this));
-  ClassDefaultObject = Object;
+  BuildingDefaultObject = Object;
   FObjectInternals::HashObject(Object);
   Object->LoadConfig();
   Object->PostInitProperties();
   if (DefaultObjectHook()) DefaultObjectHook()(Object);
+  BuildingDefaultObject = nullptr;
+  ClassDefaultObject.store(Object, std::memory_order_release);
   return Object;
 }
 
