@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <map>
 
+#include "Core/Name.h"
+#include "Core/RegistrationQueue.h"
+
 DEFINE_LOG_CATEGORY(LogConsoleManager)
 DEFINE_LOG_CATEGORY(LogConsoleResponse)
 
@@ -378,6 +381,7 @@ class FConsoleManager final : public IConsoleManager {
 
   IConsoleObject* FindConsoleObject(const char* Name) const override {
     if (!Name) return nullptr;
+    RunAllStartupRegistrations();
     std::lock_guard Guard(Lock);
     auto It = Objects.find(FString(Name));
     return It == Objects.end() ? nullptr : It->second;
@@ -420,6 +424,7 @@ class FConsoleManager final : public IConsoleManager {
 
   void ForEachConsoleObjectThatStartsWith(const FConsoleObjectVisitor& Visitor, const char* Prefix) const override {
     const std::string_view P = Prefix ? Prefix : "";
+    RunAllStartupRegistrations();
     TArray<std::pair<FString, IConsoleObject*>> Snapshot;
     {
       std::lock_guard Guard(Lock);
@@ -475,6 +480,7 @@ class FConsoleManager final : public IConsoleManager {
   }
 
   void ResetAllVariablesToDefaults() override {
+    RunAllStartupRegistrations();
     TArray<IConsoleObject*> Snapshot;
     {
       std::lock_guard Guard(Lock);
@@ -738,8 +744,27 @@ void FOutputDeviceCapture::Serialize(const FLogLine& Line) { Lines.push_back(Lin
 // ---------------------------------------------------------------------------------------------
 // Auto-registration helpers.
 // ---------------------------------------------------------------------------------------------
+FAutoConsoleObject::FAutoConsoleObject(FRegister InRegister) : Register(std::move(InRegister)) {
+  Queued = QueueStartupRegistration(FName(), [this] { AsObject(); });
+}
+
+IConsoleObject* FAutoConsoleObject::AsObject() const {
+  if (!bRegistered.load(std::memory_order_acquire)) {
+    std::call_once(Once, [this] {
+      Target.store(Register ? Register() : nullptr, std::memory_order_release);
+      Register = nullptr;
+      bRegistered.store(true, std::memory_order_release);
+    });
+  }
+  return Target.load(std::memory_order_acquire);
+}
+
 FAutoConsoleObject::~FAutoConsoleObject() {
-  if (Target) IConsoleManager::Get().UnregisterConsoleObject(Target, true);
+  // Also after a registration on first use: the queued entry still names this object.
+  CancelStartupRegistration(Queued);
+  if (IConsoleObject* Object = Target.load(std::memory_order_acquire)) {
+    IConsoleManager::Get().UnregisterConsoleObject(Object, true);
+  }
 }
 
 namespace {
@@ -747,92 +772,109 @@ IConsoleObject* WithCallback(IConsoleVariable* Variable, FConsoleVariableDelegat
   if (Variable && Callback) Variable->AddOnChangedCallback(std::move(Callback));
   return Variable;
 }
+
+FString Text(const char* Chars) { return FString(Chars ? Chars : ""); }
 }  // namespace
 
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, int32 Default, const char* Help,
                                            EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariable(Name, Default, Help, Flags)) {}
+    : FAutoConsoleVariable(Name, Default, Help, FConsoleVariableDelegate(), Flags) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, float Default, const char* Help,
                                            EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariable(Name, Default, Help, Flags)) {}
+    : FAutoConsoleVariable(Name, Default, Help, FConsoleVariableDelegate(), Flags) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, bool Default, const char* Help,
                                            EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariable(Name, Default, Help, Flags)) {}
+    : FAutoConsoleVariable(Name, Default, Help, FConsoleVariableDelegate(), Flags) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, const char* Default, const char* Help,
                                            EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariable(Name, FString(Default), Help, Flags)) {}
+    : FAutoConsoleVariable(Name, Default, Help, FConsoleVariableDelegate(), Flags) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, int32 Default, const char* Help,
                                            FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(
-          WithCallback(IConsoleManager::Get().RegisterConsoleVariable(Name, Default, Help, Flags), std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), Default, Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariable(*Name, Default, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, float Default, const char* Help,
                                            FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(
-          WithCallback(IConsoleManager::Get().RegisterConsoleVariable(Name, Default, Help, Flags), std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), Default, Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariable(*Name, Default, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, bool Default, const char* Help,
                                            FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(
-          WithCallback(IConsoleManager::Get().RegisterConsoleVariable(Name, Default, Help, Flags), std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), Default, Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariable(*Name, Default, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 FAutoConsoleVariable::FAutoConsoleVariable(const char* Name, const char* Default, const char* Help,
                                            FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(WithCallback(IConsoleManager::Get().RegisterConsoleVariable(Name, FString(Default), Help, Flags),
-                                      std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), Default = Text(Default), Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariable(*Name, Default, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, int32& Ref, const char* Help,
                                                  EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags)) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Flags]() -> IConsoleObject* {
+        return IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags);
+      }) {}
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, float& Ref, const char* Help,
                                                  EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags)) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Flags]() -> IConsoleObject* {
+        return IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags);
+      }) {}
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, bool& Ref, const char* Help,
                                                  EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags)) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Flags]() -> IConsoleObject* {
+        return IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags);
+      }) {}
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, FString& Ref, const char* Help,
                                                  EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags)) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Flags]() -> IConsoleObject* {
+        return IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags);
+      }) {}
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, int32& Ref, const char* Help,
                                                  FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(WithCallback(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags),
-                                      std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, float& Ref, const char* Help,
                                                  FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(WithCallback(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags),
-                                      std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 FAutoConsoleVariableRef::FAutoConsoleVariableRef(const char* Name, bool& Ref, const char* Help,
                                                  FConsoleVariableDelegate Callback, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(WithCallback(IConsoleManager::Get().RegisterConsoleVariableRef(Name, Ref, Help, Flags),
-                                      std::move(Callback))) {}
+    : FAutoConsoleObject([Name = Text(Name), &Ref, Help = Text(Help), Callback = std::move(Callback), Flags]() mutable {
+        return WithCallback(IConsoleManager::Get().RegisterConsoleVariableRef(*Name, Ref, *Help, Flags),
+                            std::move(Callback));
+      }) {}
 
-FAutoConsoleCommand::FAutoConsoleCommand(const char* Name, const char* Help, FConsoleCommandDelegate Command,
-                                         EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
-FAutoConsoleCommand::FAutoConsoleCommand(const char* Name, const char* Help, FConsoleCommandWithArgsDelegate Command,
-                                         EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
-FAutoConsoleCommand::FAutoConsoleCommand(const char* Name, const char* Help,
-                                         FConsoleCommandWithWorldArgsAndOutputDeviceDelegate Command,
-                                         EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
+namespace {
+template <typename TDelegate>
+FAutoConsoleObject::FRegister DeferredCommand(const char* Name, const char* Help, TDelegate Command,
+                                              EConsoleVariableFlags Flags) {
+  return [Name = Text(Name), Help = Text(Help), Command = std::move(Command), Flags]() mutable -> IConsoleObject* {
+    return IConsoleManager::Get().RegisterConsoleCommand(*Name, *Help, std::move(Command), Flags);
+  };
+}
+}  // namespace
 
-FAutoConsoleCommandWithWorld::FAutoConsoleCommandWithWorld(const char* Name, const char* Help,
-                                                           FConsoleCommandWithWorldDelegate Command,
-                                                           EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
-
-FAutoConsoleCommandWithWorldAndArgs::FAutoConsoleCommandWithWorldAndArgs(
-    const char* Name, const char* Help, FConsoleCommandWithWorldAndArgsDelegate Command, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
-
-FAutoConsoleCommandWithOutputDevice::FAutoConsoleCommandWithOutputDevice(
-    const char* Name, const char* Help, FConsoleCommandWithOutputDeviceDelegate Command, EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
-
-FAutoConsoleCommandWithArgsAndOutputDevice::FAutoConsoleCommandWithArgsAndOutputDevice(
-    const char* Name, const char* Help, FConsoleCommandWithArgsAndOutputDeviceDelegate Command,
-    EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
-
-FAutoConsoleCommandWithWorldArgsAndOutputDevice::FAutoConsoleCommandWithWorldArgsAndOutputDevice(
-    const char* Name, const char* Help, FConsoleCommandWithWorldArgsAndOutputDeviceDelegate Command,
-    EConsoleVariableFlags Flags)
-    : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommand::FAutoConsoleCommand(const char* Name, const char* Help, FConsoleCommandDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommand::FAutoConsoleCommand(const char* Name, const char* Help, FConsoleCommandWithArgsDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommand::FAutoConsoleCommand(const char* Name, const char* Help, FConsoleCommandWithWorldArgsAndOutputDeviceDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommandWithWorld::FAutoConsoleCommandWithWorld(const char* Name, const char* Help, FConsoleCommandWithWorldDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommandWithWorldAndArgs::FAutoConsoleCommandWithWorldAndArgs(const char* Name, const char* Help, FConsoleCommandWithWorldAndArgsDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommandWithOutputDevice::FAutoConsoleCommandWithOutputDevice(const char* Name, const char* Help, FConsoleCommandWithOutputDeviceDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommandWithArgsAndOutputDevice::FAutoConsoleCommandWithArgsAndOutputDevice(const char* Name, const char* Help, FConsoleCommandWithArgsAndOutputDeviceDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}
+FAutoConsoleCommandWithWorldArgsAndOutputDevice::FAutoConsoleCommandWithWorldArgsAndOutputDevice(const char* Name, const char* Help, FConsoleCommandWithWorldArgsAndOutputDeviceDelegate Command, EConsoleVariableFlags Flags)
+    : FAutoConsoleObject(DeferredCommand(Name, Help, std::move(Command), Flags)) {}

@@ -3,6 +3,7 @@
 // case-insensitive), read from any thread, set from text with a priority ("set by") so that a
 // lower-priority source never undoes a higher one, and the engine console's line input.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -267,19 +268,29 @@ class FOutputDeviceCapture : public FOutputDevice {
 // Writes one console response line to Output.
 void ConsoleOutputLine(FOutputDevice& Output, const FString& Message);
 
-// Static registration helpers: register in their constructor (usually at static
-// initialisation) and unregister, keeping state, in their destructor (also when the
-// registration handed back a variable someone else registered first).
+// Static registration helpers. The constructor (usually run at static initialisation) only
+// queues the registration with the start-up registrations (RegistrationQueue.h); it is made
+// when a module loads, at type finalisation, when the console manager is asked about objects,
+// or on the helper's first use, whichever comes first. The destructor unregisters, keeping
+// state (also when the registration handed back a variable someone else registered first).
 class FAutoConsoleObject {
  public:
-  IConsoleObject* AsObject() const { return Target; }
+  using FRegister = std::function<IConsoleObject*()>;
+  // Registers now if that has not happened yet.
+  IConsoleObject* AsObject() const;
   FAutoConsoleObject(const FAutoConsoleObject&) = delete;
   FAutoConsoleObject& operator=(const FAutoConsoleObject&) = delete;
 
  protected:
-  explicit FAutoConsoleObject(IConsoleObject* InTarget) : Target(InTarget) {}
+  explicit FAutoConsoleObject(FRegister InRegister);
   ~FAutoConsoleObject();
-  IConsoleObject* Target;
+
+ private:
+  mutable std::once_flag Once;
+  mutable FRegister Register;
+  mutable std::atomic<IConsoleObject*> Target{nullptr};
+  mutable std::atomic<bool> bRegistered{false};
+  uint64 Queued = 0;
 };
 
 class FAutoConsoleVariable : public FAutoConsoleObject {
@@ -298,7 +309,10 @@ class FAutoConsoleVariable : public FAutoConsoleObject {
   FAutoConsoleVariable(const char* Name, const char* Default, const char* Help, FConsoleVariableDelegate Callback,
                        EConsoleVariableFlags Flags = ECVF_Default);
 
-  IConsoleVariable* AsVariable() const { return Target ? Target->AsVariable() : nullptr; }
+  IConsoleVariable* AsVariable() const {
+    IConsoleObject* Object = AsObject();
+    return Object ? Object->AsVariable() : nullptr;
+  }
   IConsoleVariable* operator->() const { return AsVariable(); }
   IConsoleVariable& operator*() const { return *AsVariable(); }
 };
@@ -316,7 +330,10 @@ class FAutoConsoleVariableRef : public FAutoConsoleObject {
   FAutoConsoleVariableRef(const char* Name, bool& Ref, const char* Help, FConsoleVariableDelegate Callback,
                           EConsoleVariableFlags Flags = ECVF_Default);
 
-  IConsoleVariable* AsVariable() const { return Target ? Target->AsVariable() : nullptr; }
+  IConsoleVariable* AsVariable() const {
+    IConsoleObject* Object = AsObject();
+    return Object ? Object->AsVariable() : nullptr;
+  }
   IConsoleVariable* operator->() const { return AsVariable(); }
   IConsoleVariable& operator*() const { return *AsVariable(); }
 };
@@ -332,19 +349,25 @@ class TAutoConsoleVariable : public FAutoConsoleObject {
  public:
   TAutoConsoleVariable(const char* Name, const T& InDefault, const char* Help,
                        EConsoleVariableFlags Flags = ECVF_Default)
-      : FAutoConsoleObject(IConsoleManager::Get().RegisterConsoleVariable(Name, InDefault, Help, Flags)),
-        Default(InDefault) {}
+      : TAutoConsoleVariable(Name, InDefault, Help, FConsoleVariableDelegate(), Flags) {}
   TAutoConsoleVariable(const char* Name, const T& InDefault, const char* Help, FConsoleVariableDelegate Callback,
                        EConsoleVariableFlags Flags = ECVF_Default)
-      : TAutoConsoleVariable(Name, InDefault, Help, Flags) {
-    if (IConsoleVariable* V = AsVariable()) V->AddOnChangedCallback(std::move(Callback));
-  }
+      : FAutoConsoleObject([Name = FString(Name ? Name : ""), InDefault, Help = FString(Help ? Help : ""),
+                            Callback = std::move(Callback), Flags]() mutable -> IConsoleObject* {
+          IConsoleVariable* V = IConsoleManager::Get().RegisterConsoleVariable(*Name, InDefault, *Help, Flags);
+          if (V && Callback) V->AddOnChangedCallback(std::move(Callback));
+          return V;
+        }),
+        Default(InDefault) {}
 
   T GetValueOnGameThread() const { return Read(); }
   T GetValueOnRenderThread() const { return Read(); }
   T GetValueOnAnyThread(bool bForceGameThread = false) const { return Read(); }
 
-  IConsoleVariable* AsVariable() const { return Target ? Target->AsVariable() : nullptr; }
+  IConsoleVariable* AsVariable() const {
+    IConsoleObject* Object = AsObject();
+    return Object ? Object->AsVariable() : nullptr;
+  }
   IConsoleVariable* operator->() const { return AsVariable(); }
   IConsoleVariable& operator*() const { return *AsVariable(); }
 

@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "Core/RegistrationQueue.h"
 #include "Object/ObjectInternals.h"
 #include "Object/Reflection.h"
 #include "Object/RepNotify.h"
@@ -73,17 +74,6 @@ T* FindByPath(const TPathIndex<T>& Index, const FString& PathName) {
   auto It = Index.find(PathName);
   return FirstLive(It == Index.end() ? nullptr : &It->second);
 }
-
-// Registrations queued by static initialisers, per module, in the order they were queued.
-struct FRegistrationQueue {
-  std::recursive_mutex Lock;
-  TArray<std::pair<FName, void* (*)()>> Pending;
-  std::atomic<bool> bPending{false};
-  static FRegistrationQueue& Get() {
-    static FRegistrationQueue Q;
-    return Q;
-  }
-};
 
 std::function<void(UObject*)>& DefaultObjectHook() {
   static std::function<void(UObject*)> Hook;
@@ -299,9 +289,24 @@ FString UClass::GetPrefixCPP() const {
 
 void UClass::SetDefaultObjectCreatedHook(std::function<void(UObject*)> Hook) { DefaultObjectHook() = std::move(Hook); }
 
+namespace {
+// Default objects are made on first use, not at finalisation: making one reads its class's
+// config, which callers may set up after start-up and before that first use. One lock for all,
+// held while one is made (a default object may ask for others as it is made).
+std::recursive_mutex& DefaultObjectLock() {
+  static std::recursive_mutex Lock;
+  return Lock;
+}
+}  // namespace
+
 UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const {
-  if (ClassDefaultObject || !bCreateIfNeeded) return ClassDefaultObject;
-  if (!ClassConstructor) return nullptr;  // abstract C++ types have no default object
+  if (UObject* Existing = ClassDefaultObject.load(std::memory_order_acquire)) return Existing;
+  // Abstract C++ types have no default object.
+  if (!ClassConstructor) return nullptr;
+  std::lock_guard Guard(DefaultObjectLock());
+  if (UObject* Existing = ClassDefaultObject.load(std::memory_order_relaxed)) return Existing;
+  // Asked for by the thread making it, while it reads its config or initialises.
+  if (BuildingDefaultObject || !bCreateIfNeeded) return BuildingDefaultObject;
   FObjectConstructParams P;
   P.Class = const_cast<UClass*>(this);
   P.Name = FName(FString("Default__") + GetName());
@@ -311,11 +316,13 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const {
   UObject* Object = ClassConstructor();
   FObjectInternals::PopConstruct();
   FObjectInternals::SetClass(Object, const_cast<UClass*>(this));
-  ClassDefaultObject = Object;
+  BuildingDefaultObject = Object;
   FObjectInternals::HashObject(Object);
   Object->LoadConfig();
   Object->PostInitProperties();
   if (DefaultObjectHook()) DefaultObjectHook()(Object);
+  BuildingDefaultObject = nullptr;
+  ClassDefaultObject.store(Object, std::memory_order_release);
   return Object;
 }
 
@@ -356,13 +363,10 @@ void UClass::BuildReplicatedProperties() {
 
 namespace QD::Private {
 void QueueRegistration(const char* ModuleName, void* (*Register)()) {
-  FRegistrationQueue& Q = FRegistrationQueue::Get();
-  std::lock_guard Guard(Q.Lock);
-  Q.Pending.emplace_back(FName(ModuleName), Register);
-  Q.bPending.store(true, std::memory_order_release);
+  QueueStartupRegistration(FName(ModuleName), [Register] { Register(); });
 }
 
-std::recursive_mutex& RegistrationLock() { return FRegistrationQueue::Get().Lock; }
+std::recursive_mutex& RegistrationLock() { return StartupRegistrationLock(); }
 
 int32& RegistrationDepth() {
   static thread_local int32 Depth = 0;
@@ -371,23 +375,13 @@ int32& RegistrationDepth() {
 }  // namespace QD::Private
 
 namespace {
-// Runs the queued registrations of one module (or of all, for none) in the order they were
-// queued, with everything queued before them: a library's static initialisers run after
-// those of the libraries it links, so what comes first is what the module may depend on. A
-// registration may register others (a super in another module) at once, inside it.
+// Runs the queued registrations of one module (or of all, for none); see RegistrationQueue.h.
 void RunQueued(FName ModuleName, bool bAll) {
-  FRegistrationQueue& Q = FRegistrationQueue::Get();
-  if (!Q.bPending.load(std::memory_order_acquire)) return;
-  std::lock_guard Guard(Q.Lock);
-  while (!Q.Pending.empty()) {
-    const bool bDue = bAll || std::any_of(Q.Pending.begin(), Q.Pending.end(),
-                                          [&](const auto& Entry) { return Entry.first == ModuleName; });
-    if (!bDue) break;
-    void* (*Register)() = Q.Pending.front().second;
-    Q.Pending.erase(Q.Pending.begin());
-    Register();
+  if (bAll) {
+    RunAllStartupRegistrations();
+  } else {
+    RunStartupRegistrations(ModuleName);
   }
-  Q.bPending.store(!Q.Pending.empty(), std::memory_order_release);
 }
 
 void RecordErrors(const TArray<FString>& Errors) {

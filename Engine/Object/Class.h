@@ -4,6 +4,7 @@
 // (see Reflection.h); the save system, replication, the console and the asset loader all read
 // that one registration.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -223,7 +224,9 @@ class UClass : public UStruct {
  private:
   EClassFlags ClassFlags = CLASS_None;
   FName ClassConfigName;
-  mutable UObject* ClassDefaultObject = nullptr;
+  // Published once complete; the creating thread sees Building while it makes it.
+  mutable std::atomic<UObject*> ClassDefaultObject{nullptr};
+  mutable UObject* BuildingDefaultObject = nullptr;
   TMap<FName, UFunction*> FuncMap;
   TArray<FImplementedInterface> Interfaces;
   TArray<FProperty*> ReplicatedProperties;

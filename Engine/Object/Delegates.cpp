@@ -1,10 +1,10 @@
 #include "Object/Delegates.h"
 
 #include <atomic>
-#include <new>
 #include <string_view>
 
 #include "Object/Class.h"
+#include "Object/ValueBuffer.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogDelegates, Log, All)
 
@@ -58,31 +58,6 @@ bool SignatureMatches(const UFunction* Function, UObject* Object, const FScriptA
   return true;
 }
 
-// Parameter blocks of the usual sizes live on the stack; larger or over-aligned ones on the heap.
-class FParmBlock {
- public:
-  FParmBlock(int32 Size, int32 Align) {
-    const std::size_t Alignment = static_cast<std::size_t>(Align < 1 ? 1 : Align);
-    if (Size <= static_cast<int32>(sizeof(Inline)) && Alignment <= alignof(std::max_align_t)) {
-      Data = Inline;
-    } else {
-      HeapAlign = std::max(Alignment, alignof(std::max_align_t));
-      Data = static_cast<uint8*>(::operator new(static_cast<std::size_t>(Size), std::align_val_t(HeapAlign)));
-    }
-  }
-  ~FParmBlock() {
-    if (Data != Inline) ::operator delete(Data, std::align_val_t(HeapAlign));
-  }
-  FParmBlock(const FParmBlock&) = delete;
-  FParmBlock& operator=(const FParmBlock&) = delete;
-  uint8* Get() const { return Data; }
-
- private:
-  alignas(std::max_align_t) uint8 Inline[256];
-  uint8* Data = nullptr;
-  std::size_t HeapAlign = 0;
-};
-
 }  // namespace
 
 bool CallFunctionByName(UObject* Object, FName FunctionName, const FScriptArg* Args, int32 NumArgs, void* ReturnValue,
@@ -96,9 +71,9 @@ bool CallFunctionByName(UObject* Object, FName FunctionName, const FScriptArg* A
   }
   if (!SignatureMatches(Function, Object, Args, NumArgs, ReturnSize)) return false;
 
-  FParmBlock Block(Function->GetParmsSize(), Function->GetMinAlignment());
-  uint8* Parms = Block.Get();
-  Function->InitializeParms(Parms);
+  // Constructed here, destroyed with the block.
+  FValueBuffer Block(Function);
+  uint8* Parms = static_cast<uint8*>(Block.Get());
   const TArray<FProperty*>& Params = Function->GetOwnProperties();
   for (int32 I = 0; I < NumArgs; ++I) {
     const FProperty* P = Params[static_cast<std::size_t>(I)];
@@ -116,7 +91,6 @@ bool CallFunctionByName(UObject* Object, FName FunctionName, const FScriptArg* A
     const FProperty* Return = Function->GetReturnProperty();
     Return->CopySingleValue(ReturnValue, Return->ContainerPtrToValuePtr(static_cast<const void*>(Parms)));
   }
-  Function->DestroyParms(Parms);
   return true;
 }
 

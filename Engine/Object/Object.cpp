@@ -8,6 +8,7 @@
 #include "Core/Console.h"
 #include "Object/Class.h"
 #include "Object/ObjectInternals.h"
+#include "Object/PropertyConfig.h"
 #include "Object/Reflection.h"
 #include "Object/ValueBuffer.h"
 #include "Object/UObjectGlobals.h"
@@ -339,22 +340,7 @@ void UObject::LoadConfig(const UClass* ConfigClass, const char* Filename) {
     if (!GConfig->DoesSectionExist(*Section, ConfigName)) continue;
     for (FProperty* Property : Properties) {
       if (!Property->HasAnyPropertyFlags(CPF_Config)) continue;
-      void* Value = Property->ContainerPtrToValuePtr<void>(this);
-      const FString Key = Property->GetName();
-      if (const FArrayProperty* ArrayProp = CastField<FArrayProperty>(Property)) {
-        TArray<FString> Items;
-        if (GConfig->GetArray(*Section, *Key, Items, ConfigName) > 0) {
-          FScriptArrayHelper Helper(ArrayProp, Value);
-          Helper.EmptyValues();
-          Helper.Resize(Num(Items));
-          for (int32 I = 0; I < Num(Items); ++I) {
-            ArrayProp->Inner->ImportText(Items[static_cast<std::size_t>(I)].c_str(), Helper.GetRawPtr(I));
-          }
-        }
-        continue;
-      }
-      FString Text;
-      if (GConfig->GetString(*Section, *Key, Text, ConfigName)) Property->ImportText(Text.c_str(), Value);
+      LoadConfigProperty(Property, Property->ContainerPtrToValuePtr<void>(this), Section, ConfigName);
     }
   }
 }
@@ -367,15 +353,7 @@ void UObject::SaveConfig() {
   {
     for (FProperty* Property : Class->GetAllProperties()) {
       if (!Property->HasAnyPropertyFlags(CPF_Config)) continue;
-      const void* Value = Property->ContainerPtrToValuePtr<void>(this);
-      if (const FArrayProperty* ArrayProp = CastField<FArrayProperty>(Property)) {
-        FScriptArrayHelper Helper(ArrayProp, Value);
-        TArray<FString> Items;
-        for (int32 I = 0; I < Helper.Num(); ++I) Items.push_back(ArrayProp->Inner->ExportText_Direct(Helper.GetRawPtr(I)));
-        GConfig->SetArray(*Section, *Property->GetName(), Items, ConfigName);
-      } else {
-        GConfig->SetString(*Section, *Property->GetName(), *Property->ExportText_Direct(Value), ConfigName);
-      }
+      SaveConfigProperty(Property, Property->ContainerPtrToValuePtr<void>(this), Section, ConfigName);
     }
   }
   GConfig->Flush(ConfigName);

@@ -3,7 +3,8 @@
 // own way (network serialisation, asset loading, saving). A visitor is a callable with an
 // overload per kind it treats, taking the kind's property type; overload resolution picks the
 // most specific one (a soft reference reaches an FSoftObjectProperty overload if there is one,
-// else an FObjectPropertyBase one), and a kind without overload reaches the FProperty one.
+// a class reference an FClassProperty one, else both reach an FObjectPropertyBase one), and a
+// kind without overload reaches the FProperty one.
 // Every overload returns the same type.
 
 #include "Object/Property.h"
@@ -18,6 +19,7 @@ decltype(auto) VisitPropertyKind(const FProperty* Property, FVisitor&& Visitor) 
   if (const auto* P = CastField<FTextProperty>(Property)) return Visitor(P);
   if (const auto* P = CastField<FStructProperty>(Property)) return Visitor(P);
   if (const auto* P = CastField<FSoftObjectProperty>(Property)) return Visitor(P);
+  if (const auto* P = CastField<FClassProperty>(Property)) return Visitor(P);
   if (const auto* P = CastField<FObjectPropertyBase>(Property)) return Visitor(P);
   if (const auto* P = CastField<FArrayProperty>(Property)) return Visitor(P);
   if (const auto* P = CastField<FSetProperty>(Property)) return Visitor(P);

@@ -108,6 +108,7 @@ void FScriptBindRegistry::RegisterBind(FName Name, int32 Order, std::function<vo
 
 void FScriptBindRegistry::CallBinds() {
   if (bCallingBinds) return;
+  RunAllStartupRegistrations();
   bCallingBinds = true;
   TArray<int32> Pending;
   for (int32 I = 0; I < Num(BindList); ++I) {
@@ -126,6 +127,7 @@ void FScriptBindRegistry::CallBinds() {
 }
 
 TArray<FScriptBindRegistry::FBindInfo> FScriptBindRegistry::GetBinds() const {
+  RunAllStartupRegistrations();
   TArray<FBindInfo> Out;
   for (const FBindEntry& Entry : BindList) Out.push_back(Entry.Info);
   return Out;

@@ -1,5 +1,5 @@
 #pragma once
-// The scripting host's bind registry. Modules register binds (callbacks with an order value)
+// The scripting host's bind registry. Modules declare binds (callbacks with an order value)
 // at static initialisation; when the host starts it runs them, lowest order first, and each
 // declares value types, template types and functions as declaration strings bound to native
 // functions. There is no script language here: callers read what was registered and call the
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Core/CoreMinimal.h"
+#include "Core/RegistrationQueue.h"
 #include "Object/Delegates.h"
 #include "Object/ObjectMacros.h"
 #include "Script/ScriptTypes.h"
@@ -263,11 +264,15 @@ int32 StructTypeId(UScriptStruct* Struct);
 int32 ClassTypeId(UClass* Class);
 }  // namespace QD::Script
 
-// Registers a bind at static initialisation:
+// Declares a bind at static initialisation:
 //   static FScriptBind GBind_Mine(FName("Mine"), 100, [] { ... });
+// The declaration only queues it with the start-up registrations (Core/RegistrationQueue.h); it
+// reaches the registry as its module loads, at type finalisation, or when binds are listed or run.
 struct FScriptBind {
   FScriptBind(FName Name, int32 Order, std::function<void()> Bind) {
-    FScriptBindRegistry::Get().RegisterBind(Name, Order, std::move(Bind));
+    QueueStartupRegistration(FName(), [Name, Order, Bind = std::move(Bind)]() mutable {
+      FScriptBindRegistry::Get().RegisterBind(Name, Order, std::move(Bind));
+    });
   }
 };
 

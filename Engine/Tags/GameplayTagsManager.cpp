@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Config.h"
+#include "Core/RegistrationQueue.h"
 #include "Core/Threading.h"
 
 namespace {
@@ -194,6 +195,8 @@ bool UGameplayTagsManager::AddTagsFromConfig() {
 }
 
 void UGameplayTagsManager::EnsureConfigLoaded() const {
+  // Native tags still queued come first, before the config, as they would have at start-up.
+  RunAllStartupRegistrations();
   // The manager is a leaked singleton that only ever grows; loading is logically part of every
   // lookup, hence the const_cast.
   auto* Self = const_cast<UGameplayTagsManager*>(this);

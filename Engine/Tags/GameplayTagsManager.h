@@ -1,11 +1,11 @@
 #pragma once
 // UGameplayTagsManager: the tag tree and every way of getting a tag into it.
 //
-// Tags come from two sources: native tags (FNativeGameplayTag, registered during static
-// initialisation of each module) and the tag config, "+GameplayTagList=(Tag="A.B",DevComment="…")"
+// Tags come from two sources: native tags (FNativeGameplayTag, queued during static
+// initialisation of each module and registered ahead of the config) and the tag config, "+GameplayTagList=(Tag="A.B",DevComment="…")"
 // lines of the "[/Script/GameplayTags.GameplayTagsSettings]" section of the "GameplayTags"
 // config (Config/DefaultGameplayTags.ini). The config is read lazily by the first lookup, not at
-// start-up: static initialisers may register native tags before the config or the project
+// start-up: static initialisers may queue native tags before the config or the project
 // folders are usable, and nothing may depend on which module initialises first.
 //
 // Nodes are never removed, so a node pointer stays valid for the life of the process (its child

@@ -211,3 +211,33 @@ TEST(Registration, WorkerThreadsCastAndFindClassesWhileTheGameThreadRegistersAnd
   }
   CollectGarbage();
 }
+
+namespace {
+class UContestedDefaultThing : public UObject {
+  QD_CLASS(UContestedDefaultThing, UObject)
+ public:
+  UContestedDefaultThing() { ++Constructed; }
+  static inline std::atomic<int32> Constructed{0};
+};
+}  // namespace
+
+QD_IMPLEMENT_RUNTIME_CLASS(UContestedDefaultThing, RegistrationTests) {}
+
+TEST(Registration, ThreadsAskingForADefaultObjectAtOnceGetTheOneMadeComplete) {
+  UClass* Class = UContestedDefaultThing::StaticClass();
+  ASSERT_EQ(Class->GetDefaultObject(false), nullptr);
+  std::atomic<bool> bGo{false};
+  TArray<UObject*> Seen(8, nullptr);
+  TArray<std::thread> Workers;
+  for (int32 W = 0; W < 8; ++W) {
+    Workers.emplace_back([&, W] {
+      while (!bGo.load()) std::this_thread::yield();
+      Seen[static_cast<std::size_t>(W)] = Class->GetDefaultObject();
+    });
+  }
+  bGo = true;
+  for (std::thread& Worker : Workers) Worker.join();
+  EXPECT_EQ(UContestedDefaultThing::Constructed.load(), 1);
+  for (UObject* Object : Seen) EXPECT_EQ(Object, Class->GetDefaultObject(false));
+  EXPECT_TRUE(Seen[0]->HasAnyFlags(RF_ClassDefaultObject));
+}

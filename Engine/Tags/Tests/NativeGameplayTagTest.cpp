@@ -7,7 +7,16 @@
 namespace {
 UE_DEFINE_GAMEPLAY_TAG(TAG_Test_Native_Defined, "Test.Native.Defined.Leaf")
 UE_DEFINE_GAMEPLAY_TAG_STATIC(TAG_Test_Native_Shared, "test.native.SHARED")
+
+// Read while this unit initialises: the other unit's initialisers may not have run yet.
+const FGameplayTag GExternReadAtStaticInit = TAG_Test_Native_Extern;
 }  // namespace
+
+TEST(NativeGameplayTag, ATagReadByAnotherUnitsStaticInitialiserIsTheRegisteredTag) {
+  ASSERT_TRUE(GExternReadAtStaticInit.IsValid());
+  EXPECT_EQ(GExternReadAtStaticInit, FGameplayTag::RequestGameplayTag("Test.Native.Extern"));
+  EXPECT_EQ(UGameplayTagsManager::Get().FindTagNode(GExternReadAtStaticInit)->GetDevComment(), "Defined in another unit");
+}
 
 TEST(NativeGameplayTag, TagsDefinedAtStaticInitAreRequestableByName) {
   const FGameplayTag Requested = FGameplayTag::RequestGameplayTag("Test.Native.Defined.Leaf");

@@ -8,6 +8,7 @@
 #include "Object/Class.h"
 #include "Object/InstancedStruct.h"
 #include "Object/Property.h"
+#include "Object/PropertyVisitor.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveLoadObject.h"
@@ -460,11 +461,34 @@ void LoadObject(const FProperty* Property, void* Value, const TSharedPtr<FJsonVa
   StoreObject(ObjectProperty, Value, OfPropertyClass(Resolved));
 }
 
-// ---- Registry ---------------------------------------------------------------------------
-TMap<FName, FQD_JsonConverter>& Registry() {
-  static TMap<FName, FQD_JsonConverter> Map;
-  return Map;
-}
+// ---- Kinds ------------------------------------------------------------------------------
+// The converter pair of each kind. Bytes with an enumeration are numbers; soft class references
+// take the soft pair; class references have their own; every other object reference (weak and
+// lazy ones too) takes the object pair. The remaining kinds have none and use the text form.
+struct FConverterOfKind {
+  template <FQD_SavePropertyFn Save, FQD_LoadPropertyFn Load>
+  static const FQD_JsonConverter* Pair() {
+    static constexpr FQD_JsonConverter Converter{Save, Load};
+    return &Converter;
+  }
+  const FQD_JsonConverter* operator()(const FEnumProperty*) const { return Pair<&SaveEnum, &LoadEnum>(); }
+  const FQD_JsonConverter* operator()(const FNumericProperty*) const { return Pair<&SaveNumeric, &LoadNumeric>(); }
+  const FQD_JsonConverter* operator()(const FBoolProperty*) const { return Pair<&SaveBool, &LoadBool>(); }
+  const FQD_JsonConverter* operator()(const FStrProperty*) const { return Pair<&SaveStr, &LoadStr>(); }
+  const FQD_JsonConverter* operator()(const FTextProperty*) const { return Pair<&SaveText, &LoadText>(); }
+  const FQD_JsonConverter* operator()(const FNameProperty*) const { return Pair<&SaveName, &LoadName>(); }
+  const FQD_JsonConverter* operator()(const FArrayProperty*) const { return Pair<&SaveArray, &LoadArray>(); }
+  const FQD_JsonConverter* operator()(const FSetProperty*) const { return Pair<&SaveSet, &LoadSet>(); }
+  const FQD_JsonConverter* operator()(const FMapProperty*) const { return Pair<&SaveMap, &LoadMap>(); }
+  const FQD_JsonConverter* operator()(const FStructProperty*) const { return Pair<&SaveStruct, &LoadStruct>(); }
+  const FQD_JsonConverter* operator()(const FSoftObjectProperty*) const {
+    return Pair<&SaveSoftObject, &LoadSoftObject>();
+  }
+  const FQD_JsonConverter* operator()(const FClassProperty*) const { return Pair<&SaveClass, &LoadClass>(); }
+  const FQD_JsonConverter* operator()(const FObjectPropertyBase*) const { return Pair<&SaveObject, &LoadObject>(); }
+  const FQD_JsonConverter* operator()(const FOptionalProperty*) const { return Pair<&SaveOptional, &LoadOptional>(); }
+  const FQD_JsonConverter* operator()(const FProperty*) const { return nullptr; }
+};
 
 // A kind that saves as a JSON array on its own, so a fixed-size array of it is told apart by
 // its elements being arrays too.
@@ -485,7 +509,7 @@ bool IsFixedArrayForm(const FProperty* Property, const TSharedPtr<FJsonValue>& J
 
 TSharedPtr<FJsonValue> SaveOne(const FProperty* Property, const void* Value, UQD_SaveLoadObject* SaveLoadObject,
                                uint64 Filter) {
-  if (const FQD_JsonConverter* Converter = QD_JsonConverterRegistry::Find(Property->GetClass()->GetFName())) {
+  if (const FQD_JsonConverter* Converter = QD_JsonUtilities::FindConverter(Property)) {
     return Converter->Save(Property, Value, SaveLoadObject, Filter);
   }
   UE_LOG(LogQD_JsonProcessors, Warning,
@@ -497,7 +521,7 @@ TSharedPtr<FJsonValue> SaveOne(const FProperty* Property, const void* Value, UQD
 void LoadOne(const FProperty* Property, void* Value, const TSharedPtr<FJsonValue>& Json,
              UQD_SaveLoadObject* SaveLoadObject, uint64 Filter) {
   if (!Json) return;
-  if (const FQD_JsonConverter* Converter = QD_JsonConverterRegistry::Find(Property->GetClass()->GetFName())) {
+  if (const FQD_JsonConverter* Converter = QD_JsonUtilities::FindConverter(Property)) {
     Converter->Load(Property, Value, Json, SaveLoadObject, Filter);
     return;
   }
@@ -510,60 +534,11 @@ void LoadOne(const FProperty* Property, void* Value, const TSharedPtr<FJsonValue
 }
 }  // namespace
 
-namespace QD_JsonConverterRegistry {
-void RegisterAll() {
-  TMap<FName, FQD_JsonConverter>& Map = Registry();
-  if (!Map.empty()) return;
-  struct FRule {
-    FFieldClass* Kind;
-    FQD_JsonConverter Converter;
-  };
-  // First match wins: enumerations before numbers (bytes with an enumeration are numbers), soft
-  // references before object references (soft class references take the soft pair), classes
-  // before any other object reference.
-  const FRule Rules[] = {
-      {FEnumProperty::StaticClass(), {&SaveEnum, &LoadEnum}},
-      {FNumericProperty::StaticClass(), {&SaveNumeric, &LoadNumeric}},
-      {FBoolProperty::StaticClass(), {&SaveBool, &LoadBool}},
-      {FStrProperty::StaticClass(), {&SaveStr, &LoadStr}},
-      {FTextProperty::StaticClass(), {&SaveText, &LoadText}},
-      {FNameProperty::StaticClass(), {&SaveName, &LoadName}},
-      {FArrayProperty::StaticClass(), {&SaveArray, &LoadArray}},
-      {FSetProperty::StaticClass(), {&SaveSet, &LoadSet}},
-      {FMapProperty::StaticClass(), {&SaveMap, &LoadMap}},
-      {FStructProperty::StaticClass(), {&SaveStruct, &LoadStruct}},
-      {FSoftObjectProperty::StaticClass(), {&SaveSoftObject, &LoadSoftObject}},
-      {FClassProperty::StaticClass(), {&SaveClass, &LoadClass}},
-      {FObjectPropertyBase::StaticClass(), {&SaveObject, &LoadObject}},
-      {FOptionalProperty::StaticClass(), {&SaveOptional, &LoadOptional}},
-  };
-  const TArray<FFieldClass*>& FieldClasses = FFieldClass::GetAllFieldClasses();
-  int32 Unmatched = 0;
-  for (FFieldClass* FieldClass : FieldClasses) {
-    bool bMatched = false;
-    for (const FRule& Rule : Rules) {
-      if (!FieldClass->IsChildOf(Rule.Kind)) continue;
-      Map.insert_or_assign(FieldClass->GetFName(), Rule.Converter);
-      bMatched = true;
-      break;
-    }
-    if (!bMatched) ++Unmatched;
-  }
-  if (Num(Map) + Unmatched != Num(FieldClasses)) {
-    UE_LOG(LogQD_JsonProcessors, Warning, "Not all field classes were registered for JSON conversion!");
-  }
-}
-
-const FQD_JsonConverter* Find(FName FieldClassName) {
-  const TMap<FName, FQD_JsonConverter>& Map = Registry();
-  const auto It = Map.find(FieldClassName);
-  return It == Map.end() ? nullptr : &It->second;
-}
-
-int32 Num() { return ::Num(Registry()); }
-}  // namespace QD_JsonConverterRegistry
-
 namespace QD_JsonUtilities {
+const FQD_JsonConverter* FindConverter(const FProperty* Property) {
+  return Property ? VisitPropertyKind(Property, FConverterOfKind{}) : nullptr;
+}
+
 bool PassesFilter(const FProperty* Property, uint64 Filter) {
   return Filter == 0 || Filter == CPF_AllFlags || (Property->GetPropertyFlags() & Filter) != 0;
 }

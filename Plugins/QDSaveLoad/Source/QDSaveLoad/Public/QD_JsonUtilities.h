@@ -1,7 +1,7 @@
 #pragma once
-// Property <-> JSON conversion. Each property kind has a converter pair in the registry; these
-// dispatch functions pick the pair of a property's field class and fall back to the engine's
-// text export and import for kinds without one. Whole structs and classes are written as
+// Property <-> JSON conversion. Each property kind has a converter pair; these dispatch
+// functions pick the pair of a property's kind and fall back to the engine's text export and
+// import for kinds without one. Whole structs and classes are written as
 // positional Data arrays and read back through the save-load object's struct layouts.
 //
 // The save-load object of the operation supplies the layout table, the identity registry (for
@@ -43,8 +43,7 @@ void SerializeTypeFromJson(const UStruct* Struct, void* Instance, const TSharedP
                            UQD_SaveLoadObject* SaveLoadObject, uint64 Filter);
 }  // namespace QD_JsonUtilities
 
-// The registry of converter pairs, one per engine field class, built once by the module's
-// start-up and kept until the process ends.
+// The converter pair of a property kind.
 using FQD_SavePropertyFn = TSharedPtr<FJsonValue> (*)(const FProperty* Property, const void* Value,
                                                       UQD_SaveLoadObject* SaveLoadObject, uint64 Filter);
 using FQD_LoadPropertyFn = void (*)(const FProperty* Property, void* Value, const TSharedPtr<FJsonValue>& Json,
@@ -55,9 +54,8 @@ struct FQD_JsonConverter {
   FQD_LoadPropertyFn Load = nullptr;
 };
 
-namespace QD_JsonConverterRegistry {
-// Does nothing when the registry already has an entry.
-void RegisterAll();
-const FQD_JsonConverter* Find(FName FieldClassName);
-int32 Num();
-}  // namespace QD_JsonConverterRegistry
+namespace QD_JsonUtilities {
+// The pair of the property's kind, picked by the property-kind visitor; none for the kinds that
+// are written in their text form (delegates, interfaces, field paths).
+const FQD_JsonConverter* FindConverter(const FProperty* Property);
+}  // namespace QD_JsonUtilities

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "Net/FastArraySerializer.h"
 #include "Object/Reflection.h"
@@ -411,30 +412,26 @@ TEST_F(PropertyJsonTest, LayoutsRegisterEachLevelOnceWithItsInnerProperties) {
   EXPECT_FALSE(Written->HasField("/Script/CoreUObject.Object"));
 }
 
-TEST_F(PropertyJsonTest, EveryFieldClassHasItsConverterOrTheTextFallback) {
-  const auto Same = [](const char* A, const char* B) {
-    const FQD_JsonConverter* First = QD_JsonConverterRegistry::Find(A);
-    const FQD_JsonConverter* Second = QD_JsonConverterRegistry::Find(B);
+TEST_F(PropertyJsonTest, EveryKindHasItsConverterOrTheTextFallback) {
+  const auto Same = [](const FProperty* A, const FProperty* B) {
+    const FQD_JsonConverter* First = QD_JsonUtilities::FindConverter(A);
+    const FQD_JsonConverter* Second = QD_JsonUtilities::FindConverter(B);
     return First && Second && First->Save == Second->Save && First->Load == Second->Load;
   };
-  EXPECT_TRUE(Same("ByteProperty", "IntProperty"));
-  EXPECT_TRUE(Same("NumericProperty", "DoubleProperty"));
-  EXPECT_TRUE(Same("SoftClassProperty", "SoftObjectProperty"));
-  EXPECT_TRUE(Same("WeakObjectProperty", "ObjectProperty"));
-  EXPECT_TRUE(Same("ObjectPtrProperty", "ObjectProperty"));
-  EXPECT_TRUE(Same("LazyObjectProperty", "ObjectPropertyBase"));
-  EXPECT_FALSE(Same("ClassProperty", "ObjectProperty"));
-  EXPECT_FALSE(Same("EnumProperty", "ByteProperty"));
-  int32 WithoutConverter = 0;
-  for (const FFieldClass* FieldClass : FFieldClass::GetAllFieldClasses()) {
-    if (!QD_JsonConverterRegistry::Find(FieldClass->GetFName())) ++WithoutConverter;
+  using QD::Reflection::MakeProperty;
+  const std::unique_ptr<FProperty> SoftClass(MakeProperty<FSoftClassPath>(FName("SoftClass"), 0, CPF_SaveGame));
+  const std::unique_ptr<FProperty> RawClass(MakeProperty<UClass*>(FName("RawClass"), 0, CPF_SaveGame));
+  EXPECT_TRUE(Same(PropertyOf("U8"), PropertyOf("I32")));
+  EXPECT_TRUE(Same(PropertyOf("MoodByte"), PropertyOf("D")));
+  EXPECT_TRUE(Same(SoftClass.get(), PropertyOf("Soft")));
+  EXPECT_TRUE(Same(PropertyOf("WeakRef"), PropertyOf("Ref")));
+  EXPECT_TRUE(Same(RawClass.get(), PropertyOf("SaveClass")));
+  EXPECT_FALSE(Same(PropertyOf("SaveClass"), PropertyOf("Ref")));
+  EXPECT_FALSE(Same(PropertyOf("Mood"), PropertyOf("MoodByte")));
+  EXPECT_EQ(QD_JsonUtilities::FindConverter(PropertyOf("Event")), nullptr);
+  for (const char* Name : {"bFlag", "Str", "Name", "Text", "Inner", "Ints", "Tags", "Counts", "Maybe", "Instanced"}) {
+    EXPECT_NE(QD_JsonUtilities::FindConverter(PropertyOf(Name)), nullptr) << Name;
   }
-  for (const char* Kind : {"Property", "InterfaceProperty", "DelegateProperty", "MulticastDelegateProperty",
-                           "MulticastInlineDelegateProperty", "FieldPathProperty"}) {
-    EXPECT_EQ(QD_JsonConverterRegistry::Find(Kind), nullptr) << Kind;
-  }
-  EXPECT_EQ(WithoutConverter, 6);
-  EXPECT_EQ(QD_JsonConverterRegistry::Num() + WithoutConverter, Num(FFieldClass::GetAllFieldClasses()));
 
   FLogCapture Log;
   EXPECT_EQ(SaveText(Kinds, "Event"), "\"()\"");
@@ -463,7 +460,7 @@ TEST_F(PropertyJsonTest, RemovedElementsAndNeighbouringBitsAreNotDisturbed) {
   // A bool that shares its byte with others sets and clears its own bit alone.
   QD::Reflection::TProperty<FBoolProperty, bool> Bit(FName("bBit"), 0, CPF_SaveGame);
   Bit.FieldMask = 0x04;
-  const FQD_JsonConverter* Converter = QD_JsonConverterRegistry::Find("BoolProperty");
+  const FQD_JsonConverter* Converter = QD_JsonUtilities::FindConverter(&Bit);
   ASSERT_NE(Converter, nullptr);
   uint8 Byte = 0xFB;
   EXPECT_EQ(ToText(Converter->Save(&Bit, &Byte, Owner, CPF_SaveGame)), "false");
