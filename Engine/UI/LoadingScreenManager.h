@@ -1,8 +1,8 @@
 #pragma once
 // The loading-screen stand-in. Processes that may need a loading screen register here; once per
 // engine frame the manager asks each of them and records whether the screen is shown and why.
-// There is no screen to draw headless: the state, its reason and the visibility event are
-// what callers and tests observe.
+// While shown, the loading-screen widget covers the game instance's viewport (far above every
+// layout) and names the reason; it is taken away when hidden.
 //
 // One manager per game instance (a game-instance subsystem), so server and client game
 // instances in one process keep separate states. It exists on dedicated servers too, so that
@@ -12,7 +12,11 @@
 #include "Object/Delegates.h"
 #include "Object/ScriptInterface.h"
 #include "Object/WeakObjectPtr.h"
+#include "Object/SubclassOf.h"
+#include "UI/UserWidget.h"
 #include "World/GameInstanceSubsystem.h"
+
+class UTextBlock;
 
 // Implemented by objects whose work should keep the loading screen up; the U type describes the
 // interface to reflection, the I type is the native base.
@@ -50,6 +54,12 @@ class ULoadingScreenManager : public UGameInstanceSubsystem {
   // The per-frame poll; the core ticker runs it once per engine frame.
   void UpdateLoadingScreen();
 
+  // The widget shown while the screen is up (a ULoadingScreenWidget unless set otherwise).
+  TSubclassOf<UUserWidget> LoadingScreenWidgetClass;
+  int32 LoadingScreenZOrder = 10000;
+  UUserWidget* GetLoadingScreenWidget() const { return LoadingScreenWidget; }
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
+
  private:
   struct FRegisteredProcessor {
     TWeakObjectPtr<UObject> Object;
@@ -57,12 +67,25 @@ class ULoadingScreenManager : public UGameInstanceSubsystem {
   };
 
   bool TickLoadingScreen(float DeltaTime);
+  void ShowLoadingScreenWidget();
+  void HideLoadingScreenWidget();
   // First registered process that asks for the screen wins and gives the reason.
   bool CheckForAnyNeedToShowLoadingScreen(FString& OutReason);
 
   TArray<FRegisteredProcessor> ExternalLoadingProcessors;
   FOnLoadingScreenVisibilityChangedDelegate LoadingScreenVisibilityChanged;
   FDelegateHandle TickerHandle;
+  UUserWidget* LoadingScreenWidget = nullptr;  // reported to the collector
   FString DebugReasonForShowingOrHiding;
   bool bCurrentlyShowingLoadingScreen = false;
+};
+
+// The default loading screen: a dark screen with "Loading..." and the reason under it.
+class ULoadingScreenWidget : public UUserWidget {
+  QD_CLASS(ULoadingScreenWidget, UUserWidget)
+  void SetReason(const FString& Reason);
+
+ protected:
+  void BuildWidgetTree() override;
+  UTextBlock* ReasonText = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "Object/Class.h"
 #include "DebugWindowsCapture.h"
 #include "Object/StrongObjectPtr.h"
+#include "ScreenshotCapture.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
@@ -106,6 +107,11 @@ int32 RunHost(const FHostOptions& Options) {
     return 1;
   }
   if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  const bool bScreenshot = !Options.ScreenshotPath.IsEmpty();
+  if (bScreenshot && !ScreenshotCapture::Begin(GameInstance, Options.WorldName)) {
+    Engine->PreExit();
+    return 1;
+  }
   for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
   if (Options.bConsole) Terminal.StartReading();
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
@@ -127,7 +133,12 @@ int32 RunHost(const FHostOptions& Options) {
   std::printf("Hosted world '%s' (dedicated server): %d frames at %.0f Hz, %.2f seconds of game time, %d actors.\n",
               *Options.WorldName, Options.Frames, Options.TickRate, World->GetTimeSeconds(), Actors);
   std::fflush(stdout);
-  const bool bPictured = !bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir);
+  const bool bScreenshotWritten =
+      !bScreenshot || ScreenshotCapture::Write(GameInstance, Options.ScreenshotPath,
+                                               FString::Printf("%d frames at %.0f Hz, %.2f seconds of game time, %d actors.",
+                                                               Options.Frames, Options.TickRate, World->GetTimeSeconds(), Actors),
+                                               bPictureDebugWindows);
+  const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
   FTerminalConsole::StopDeveloperConsole();
   Engine->PreExit();
   Engine->MarkAsGarbage();

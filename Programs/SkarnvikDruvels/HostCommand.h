@@ -13,6 +13,8 @@ struct FHostOptions {
   FString SaveSlot;
   // Folder for the picture of the open debug windows at the end of the run; empty: none.
   FString DebugWindowsDir;
+  // PNG of what the first local player sees at the end of the run; empty: none.
+  FString ScreenshotPath;
   // Debug windows opened at the start when pictured.
   TArray<FString> OpenDebugWindows;
   // Console lines run once start-up is ready, in order.

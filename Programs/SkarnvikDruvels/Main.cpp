@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   HostCmd->add_option("--load", Host.LoadSlot, "Save slot to restore the world from at the start")->check(NonEmptySlot);
   HostCmd->add_option("--save", Host.SaveSlot, "Save slot to save the world into at the end")->check(NonEmptySlot);
   HostCmd->add_option("--debug-windows", Host.DebugWindowsDir, "Folder for a picture of the open debug windows");
+  HostCmd->add_option("--screenshot", Host.ScreenshotPath, "PNG of the first local player's screen at the end");
   HostCmd->add_option("--open-debug-window", Host.OpenDebugWindows, "Debug window to open (with --debug-windows)");
   HostCmd->add_option("--exec", Host.ExecLines, "Console line to run once start-up is ready (repeatable)")
       ->expected(1)

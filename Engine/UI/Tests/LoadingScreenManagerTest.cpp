@@ -2,6 +2,7 @@
 
 #include "Object/Reflection.h"
 #include "Object/StrongObjectPtr.h"
+#include "UI/GameViewportSubsystem.h"
 #include "UI/LoadingScreenManager.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
@@ -106,6 +107,7 @@ TEST_F(LoadingScreenManagerTest, UnregisteredProcessesAreNoLongerAsked) {
 }
 
 TEST_F(LoadingScreenManagerTest, EveryGameInstanceKeepsItsOwnState) {
+  const int32 TickersBefore = FTSTicker::GetCoreTicker().GetNumTickers();
   UGameInstance* Other = Engine->CreateGameInstance();
   ULoadingScreenManager* OtherManager = Other->GetSubsystem<ULoadingScreenManager>();
   ASSERT_NE(OtherManager, nullptr);
@@ -115,8 +117,27 @@ TEST_F(LoadingScreenManagerTest, EveryGameInstanceKeepsItsOwnState) {
   EXPECT_TRUE(Manager->IsShowingLoadingScreen());
   EXPECT_FALSE(OtherManager->IsShowingLoadingScreen());
 
-  // A shut-down manager polls no more.
-  const int32 Tickers = FTSTicker::GetCoreTicker().GetNumTickers();
+  // A shut-down manager (and the rest of that game instance's UI) polls no more.
   Engine->DestroyGameInstance(Other);
-  EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), Tickers - 1);
+  EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), TickersBefore);
+}
+
+TEST_F(LoadingScreenManagerTest, TheLoadingScreenWidgetCoversTheViewportWithTheReason) {
+  UTestLoadingProcess* Loader = MakeProcess(true, "Streaming the map");
+  Manager->RegisterLoadingProcessor(Loader);
+  Engine->Tick(0.1f);
+  UUserWidget* Widget = Manager->GetLoadingScreenWidget();
+  ASSERT_NE(Widget, nullptr);
+  auto* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  EXPECT_TRUE(Viewport->IsWidgetAdded(Widget));
+  Engine->Tick(0.1f);
+  const FWidgetDrawList& List = Viewport->GetDrawList();
+  ASSERT_NE(List.FindByName(FName("LoadingText")), nullptr);
+  EXPECT_EQ(List.FindByName(FName("LoadingReason"))->Text, "Streaming the map");
+  EXPECT_EQ(List.FindByName(FName("LoadingBackdrop"))->Geometry.Size, FVector2D(1280, 720));
+
+  Loader->bWantsLoadingScreen = false;
+  Engine->Tick(0.1f);
+  EXPECT_EQ(Manager->GetLoadingScreenWidget(), nullptr);
+  EXPECT_FALSE(Viewport->IsWidgetAdded(Widget));
 }
