@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Object/ReferenceCollector.h"
+#include "Object/UObjectGlobals.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UEnhancedPlayerInput, QDInput) {}
