@@ -87,3 +87,30 @@ void UAbilitySystemComponent::ApplyModToAttribute(const FGameplayAttribute& Attr
     case EGameplayModOp::Override: SetNumericAttributeBase(Attribute, ModifierMagnitude); break;
   }
 }
+
+void UAbilitySystemComponent::AddLooseGameplayTag(const FGameplayTag& Tag, int32 Count) {
+  if (!Tag.IsValid() || Count <= 0) return;
+  TagCounts[Tag] += Count;
+  OwnedTags.AddTag(Tag);
+}
+
+void UAbilitySystemComponent::RemoveLooseGameplayTag(const FGameplayTag& Tag, int32 Count) {
+  auto It = TagCounts.find(Tag);
+  if (It == TagCounts.end() || Count <= 0) return;
+  if (It.value() > Count) {
+    It.value() -= Count;
+    return;
+  }
+  TagCounts.erase(It);
+  OwnedTags.RemoveTag(Tag);
+}
+
+void UAbilitySystemComponent::InitAbilityActorInfo(AActor* InOwnerActor, AActor* InAvatarActor) {
+  OwnerActor = InOwnerActor;
+  AvatarActor = InAvatarActor;
+}
+
+void UAbilitySystemComponent::ClearActorInfo() {
+  OwnerActor = nullptr;
+  AvatarActor = nullptr;
+}

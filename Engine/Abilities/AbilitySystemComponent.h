@@ -1,8 +1,11 @@
 #pragma once
 // UAbilitySystemComponent: the part of the ability system the save system reads and writes:
-// the attribute sets an actor holds and their attributes' base values.
+// the attribute sets an actor holds and their attributes' base values; the tags the actor owns;
+// and the actor info (the owner and the avatar the abilities act through).
 
 #include "Abilities/AttributeSet.h"
+#include "Tags/GameplayTagContainer.h"
+#include "World/Actor.h"
 #include "World/ActorComponent.h"
 
 enum class EGameplayModOp : uint8 { Additive = 0, Multiplicitive = 1, Division = 2, Override = 3 };
@@ -24,8 +27,32 @@ class UAbilitySystemComponent : public UActorComponent {
   // Applies a modifier to the attribute's base value.
   void ApplyModToAttribute(const FGameplayAttribute& Attribute, EGameplayModOp ModifierOp, float ModifierMagnitude);
 
+  // ---- Owned tags (counted: a tag added twice stays until removed twice) ----
+  void AddLooseGameplayTag(const FGameplayTag& Tag, int32 Count = 1);
+  void RemoveLooseGameplayTag(const FGameplayTag& Tag, int32 Count = 1);
+  void GetOwnedGameplayTags(FGameplayTagContainer& TagContainer) const { TagContainer.AppendTags(OwnedTags); }
+  const FGameplayTagContainer& GetOwnedGameplayTags() const { return OwnedTags; }
+  bool HasMatchingGameplayTag(const FGameplayTag& Tag) const { return OwnedTags.HasTag(Tag); }
+  bool HasAnyMatchingGameplayTags(const FGameplayTagContainer& Tags) const { return OwnedTags.HasAny(Tags); }
+
+  // ---- Actor info ----
+  virtual void InitAbilityActorInfo(AActor* InOwnerActor, AActor* InAvatarActor);
+  virtual void ClearActorInfo();
+  AActor* GetOwnerActor() const { return OwnerActor.Get(); }
+  AActor* GetAvatarActor() const { return AvatarActor.Get(); }
+
+  // How much of the gameplay effects' state replicates.
+  enum class EGameplayEffectReplicationMode : uint8 { Minimal, Mixed, Full };
+  void SetReplicationMode(EGameplayEffectReplicationMode NewMode) { ReplicationMode = NewMode; }
+  EGameplayEffectReplicationMode GetReplicationMode() const { return ReplicationMode; }
+
  private:
   FGameplayAttributeData* FindAttributeData(const FGameplayAttribute& Attribute) const;
 
   TArray<TObjectPtr<UAttributeSet>> SpawnedAttributes;
+  FGameplayTagContainer OwnedTags;
+  TMap<FGameplayTag, int32> TagCounts;
+  TWeakObjectPtr<AActor> OwnerActor;
+  TWeakObjectPtr<AActor> AvatarActor;
+  EGameplayEffectReplicationMode ReplicationMode = EGameplayEffectReplicationMode::Full;
 };

@@ -1,16 +1,114 @@
 #include "Framework/Character.h"
 
 #include "Framework/CharacterMovementComponent.h"
+#include "Framework/SkeletalMeshComponent.h"
+#include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
-#include "World/SceneComponent.h"
+#include "Physics/ShapeComponent.h"
 
-QD_IMPLEMENT_CLASS(ACharacter, QDFramework) {}
+QD_IMPLEMENT_STRUCT(FRepMovement, QDFramework) {
+  R.Property("Location", &FRepMovement::Location);
+  R.Property("Rotation", &FRepMovement::Rotation);
+  R.Property("LinearVelocity", &FRepMovement::LinearVelocity);
+  R.Property("MovementMode", &FRepMovement::MovementMode);
+}
+
+QD_IMPLEMENT_CLASS(ACharacter, QDFramework) {
+  R.Property("CapsuleComponent", &ACharacter::CapsuleComponent);
+  R.Property("Mesh", &ACharacter::Mesh);
+  R.Property("CharacterMovement", &ACharacter::CharacterMovement);
+  R.Property("ReplicatedMovement", &ACharacter::ReplicatedMovement)
+      .Replicated(COND_SimulatedOnly)
+      .RepNotify(&ACharacter::OnRep_ReplicatedMovement);
+  R.Function("OnRep_ReplicatedMovement", &ACharacter::OnRep_ReplicatedMovement);
+  R.Function("ServerMove", &ACharacter::ServerMove, FUNC_Net | FUNC_NetServer,
+             {"ClientAcceleration", "ClientDeltaTime", "ClientLocation", "ClientMovementMode"});
+  R.Function("ClientAdjustPosition", &ACharacter::ClientAdjustPosition, FUNC_Net | FUNC_NetClient | FUNC_NetReliable,
+             {"NewLocation", "NewVelocity", "NewMovementMode"});
+}
 
 const FName ACharacter::CharacterMovementComponentName("CharMoveComp");
 const FName ACharacter::CapsuleComponentName("CollisionCylinder");
+const FName ACharacter::MeshComponentName("CharacterMesh0");
 
 ACharacter::ACharacter() {
-  CapsuleComponent = CreateDefaultSubobject<USceneComponent>(CapsuleComponentName);
+  CapsuleComponent = CreateDefaultSubobject<UCapsuleComponent>(CapsuleComponentName);
+  CapsuleComponent->SetCapsuleSize(34.f, 88.f);
+  CapsuleComponent->SetCollisionObjectType(ECC_Pawn);
   SetRootComponent(CapsuleComponent.Get());
+  Mesh = CreateDefaultSubobject<USkeletalMeshComponent>(MeshComponentName);
+  Mesh->SetupAttachment(CapsuleComponent.Get());
   CharacterMovement = CreateDefaultSubobject<UCharacterMovementComponent>(CharacterMovementComponentName);
+}
+
+void ACharacter::PostInitializeComponents() {
+  Super::PostInitializeComponents();
+  if (UCharacterMovementComponent* Movement = CharacterMovement.Get()) {
+    if (Movement->MovementMode == MOVE_None) Movement->SetMovementMode(Movement->DefaultLandMovementMode);
+  }
+}
+
+bool ACharacter::TeleportTo(const FVector& DestLocation, const FRotator& DestRotation, bool bIsATest, bool bNoCheck) {
+  if (!Super::TeleportTo(DestLocation, DestRotation, bIsATest, bNoCheck)) return false;
+  if (!bIsATest && CharacterMovement) CharacterMovement->FindFloor(GetActorLocation(), CharacterMovement->CurrentFloor);
+  TeleportSucceeded(bIsATest);
+  return true;
+}
+
+void ACharacter::Jump() { bPressedJump = true; }
+void ACharacter::StopJumping() { bPressedJump = false; }
+
+bool ACharacter::CanJumpInternal_Implementation() const { return !bIsCrouched && JumpIsAllowedInternal(); }
+
+bool ACharacter::JumpIsAllowedInternal() const {
+  const UCharacterMovementComponent* Movement = CharacterMovement.Get();
+  if (!Movement || Movement->MovementMode == MOVE_None || Movement->IsFlying()) return false;
+  if (JumpCurrentCount == 0) return Movement->IsMovingOnGround();
+  return JumpCurrentCount < JumpMaxCount;
+}
+
+void ACharacter::LaunchCharacter(FVector LaunchVelocity, bool bXYOverride, bool bZOverride) {
+  UCharacterMovementComponent* Movement = CharacterMovement.Get();
+  if (!Movement) return;
+  FVector Final = LaunchVelocity;
+  const FVector Current = Movement->Velocity;
+  if (!bXYOverride) {
+    Final.X += Current.X;
+    Final.Y += Current.Y;
+  }
+  if (!bZOverride) Final.Z += Current.Z;
+  Movement->Launch(Final);
+}
+
+void ACharacter::Crouch() {
+  if (CharacterMovement) CharacterMovement->Crouch();
+}
+
+void ACharacter::UnCrouch() {
+  if (CharacterMovement) CharacterMovement->UnCrouch();
+}
+
+void ACharacter::SetBase(UPrimitiveComponent* NewBase, FName BoneName, bool) {
+  MovementBase = NewBase;
+  BasedBoneName = NewBase ? BoneName : NAME_None;
+}
+
+void ACharacter::ServerMove(FVector ClientAcceleration, float ClientDeltaTime, FVector ClientLocation,
+                            uint8 ClientMovementMode) {
+  QD_RPC(ServerMove, ClientAcceleration, ClientDeltaTime, ClientLocation, ClientMovementMode);
+  if (CharacterMovement) {
+    CharacterMovement->ServerMoveHandled(ClientAcceleration, ClientDeltaTime, ClientLocation, ClientMovementMode);
+  }
+}
+
+void ACharacter::ClientAdjustPosition(FVector NewLocation, FVector NewVelocity, uint8 NewMovementMode) {
+  QD_RPC(ClientAdjustPosition, NewLocation, NewVelocity, NewMovementMode);
+  if (CharacterMovement) CharacterMovement->ClientAdjustPosition(NewLocation, NewVelocity, NewMovementMode);
+}
+
+void ACharacter::OnRep_ReplicatedMovement() {
+  if (GetLocalRole() != ROLE_SimulatedProxy || !CharacterMovement) return;
+  SetActorRotation(ReplicatedMovement.Rotation);
+  CharacterMovement->SmoothCorrection(ReplicatedMovement.Location, ReplicatedMovement.LinearVelocity,
+                                      ReplicatedMovement.MovementMode);
 }

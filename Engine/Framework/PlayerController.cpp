@@ -1,11 +1,16 @@
 #include "Framework/PlayerController.h"
 
+#include <algorithm>
+
 #include "Core/Console.h"
 #include "Framework/CheatManager.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerState.h"
+#include "Input/EnhancedPlayerInput.h"
+#include "Input/InputComponent.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
@@ -24,6 +29,35 @@ APlayerController::APlayerController() {
   bCanBeDamaged = false;
   NetUpdateFrequency = 100.f;
   PlayerStateClass = APlayerState::StaticClass();
+  PrimaryActorTick.bCanEverTick = true;
+}
+
+void APlayerController::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(PlayerInput);
+}
+
+UEnhancedPlayerInput* APlayerController::GetPlayerInput() {
+  if (!PlayerInput) PlayerInput = NewObject<UEnhancedPlayerInput>(this, FName("PlayerInput"), RF_Transient);
+  return PlayerInput.Get();
+}
+
+void APlayerController::Tick(float DeltaSeconds) {
+  Super::Tick(DeltaSeconds);
+  if (!IsLocalController()) return;
+  if (PlayerInput) {
+    TArray<UEnhancedInputComponent*> Stack;
+    if (APawn* Current = Pawn.Get()) {
+      if (auto* Input = Cast<UEnhancedInputComponent>(Current->InputComponent.Get())) Stack.push_back(Input);
+    }
+    PlayerInput->ProcessInputStack(Stack, DeltaSeconds);
+  }
+  if (!RotationInput.IsZero()) {
+    ControlRotation.Yaw = FRotator::NormalizeAxis(ControlRotation.Yaw + RotationInput.Yaw);
+    ControlRotation.Pitch = std::clamp(ControlRotation.Pitch + RotationInput.Pitch, double(ViewPitchMin), double(ViewPitchMax));
+    ControlRotation.Roll = FRotator::NormalizeAxis(ControlRotation.Roll + RotationInput.Roll);
+    RotationInput = FRotator::ZeroRotator;
+  }
 }
 
 void APlayerController::PostInitializeComponents() {
@@ -80,6 +114,8 @@ void APlayerController::Possess(APawn* InPawn) {
   if (auto* PreviousController = InPawn->GetController<APlayerController>()) PreviousController->UnPossess();
   Pawn = InPawn;
   InPawn->PossessedBy(this);
+  InPawn->Restart();
+  if (IsLocalController()) InPawn->PawnClientRestart();
 }
 
 void APlayerController::UnPossess() {

@@ -3,12 +3,14 @@
 // its controller (what the connection owns follows from the owner chain); on that client the
 // replicated controller is the autonomous proxy and its connection is the one to the server.
 
+#include "Core/Math/Rotator.h"
 #include "Net/NetworkHooks.h"
 #include "World/Actor.h"
 
 class APawn;
 class APlayerState;
 class UCheatManager;
+class UEnhancedPlayerInput;
 class UNetConnection;
 
 class APlayerController : public AActor, public INetViewer {
@@ -16,7 +18,11 @@ class APlayerController : public AActor, public INetViewer {
 
   APlayerController();
 
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
   void PostInitializeComponents() override;
+  // A local player's frame: its input runs through the pawn's input component, then the view
+  // turns by the rotation input gathered.
+  void Tick(float DeltaSeconds) override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
   // Server: gives the controller its remote player's connection (none for a local player).
@@ -46,6 +52,16 @@ class APlayerController : public AActor, public INetViewer {
 
   FVector GetNetViewLocation() const override;
 
+  // The player's input (made on first request): mapping contexts and injected key values.
+  UEnhancedPlayerInput* GetPlayerInput();
+  const FRotator& GetControlRotation() const { return ControlRotation; }
+  void SetControlRotation(const FRotator& NewRotation) { ControlRotation = NewRotation; }
+  void AddYawInput(float Value) { RotationInput.Yaw += Value; }
+  void AddPitchInput(float Value) { RotationInput.Pitch += Value; }
+  // The view's pitch stays within these.
+  float ViewPitchMin = -89.9f;
+  float ViewPitchMax = 89.9f;
+
   // Runs a line typed into this player's console: an Exec function of the controller, its
   // pawn or its cheat manager (in that order), otherwise the console manager's line input.
   // With bWriteToLog the response goes to the log and nothing is returned; otherwise the
@@ -66,4 +82,7 @@ class APlayerController : public AActor, public INetViewer {
 
  private:
   TWeakObjectPtr<UNetConnection> NetConnection;
+  TObjectPtr<UEnhancedPlayerInput> PlayerInput;
+  FRotator ControlRotation = FRotator::ZeroRotator;
+  FRotator RotationInput = FRotator::ZeroRotator;
 };

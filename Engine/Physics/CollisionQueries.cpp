@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Core/Math/Box.h"
 #include "Physics/ShapeComponent.h"
 #include "World/Actor.h"
 #include "World/Level.h"
@@ -57,8 +58,19 @@ ECollisionResponse CombinedResponse(const UShapeComponent* Component, ECollision
   return std::min(Theirs, Ours);
 }
 
+// How far a shape reaches from its component's location (planes reach everywhere).
+double BoundingRadius(const UShapeComponent* Component) {
+  if (const UBoxComponent* Box = Cast<UBoxComponent>(Component)) return Box->BoxExtent.Size();
+  if (const USphereComponent* Sphere = Cast<USphereComponent>(Component)) return Sphere->SphereRadius;
+  if (const UCapsuleComponent* Capsule = Cast<UCapsuleComponent>(Component)) {
+    return std::max(Capsule->CapsuleHalfHeight, Capsule->CapsuleRadius);
+  }
+  return -1.0;
+}
+
+// Candidates are only the shapes that may reach into QueryBounds (all of them without).
 TArray<FCandidate> GatherCandidates(const UWorld* World, ECollisionChannel Channel, const FCollisionQueryParams& Params,
-                                    const FCollisionResponseParams& ResponseParams) {
+                                    const FCollisionResponseParams& ResponseParams, const FBox* QueryBounds = nullptr) {
   TArray<FCandidate> Out;
   if (!World) return Out;
   for (ULevel* Level : World->GetLevels()) {
@@ -72,6 +84,12 @@ TArray<FCandidate> GatherCandidates(const UWorld* World, ECollisionChannel Chann
         if (Params.bTraceComplex ? !Component->bUseInComplexCollision : !Component->bUseInSimpleCollision) continue;
         const ECollisionResponse Response = CombinedResponse(Component, Channel, ResponseParams);
         if (Response == ECR_Ignore) continue;
+        if (QueryBounds) {
+          const double Reach = BoundingRadius(Component);
+          if (Reach >= 0.0 && QueryBounds->ComputeSquaredDistanceToPoint(Component->GetComponentLocation()) > Reach * Reach) {
+            continue;
+          }
+        }
         FCandidate C;
         C.Component = Component;
         C.Shape = MakeShape(Component);
@@ -144,6 +162,65 @@ struct FPenetrationCallback : btCollisionWorld::ContactResultCallback {
     return 0;
   }
 };
+
+std::unique_ptr<btConvexShape> MakeQueryShape(const FCollisionShape& Shape) {
+  switch (Shape.ShapeType) {
+    case FCollisionShape::EShape::Box: {
+      auto Box = std::make_unique<btBoxShape>(ToBt(Shape.Extent));
+      Box->setMargin(0);
+      return Box;
+    }
+    case FCollisionShape::EShape::Sphere:
+      return std::make_unique<btSphereShape>(btScalar(Shape.Extent.X));
+    case FCollisionShape::EShape::Capsule: {
+      const double Cylinder = std::max(0.0, 2.0 * (Shape.Extent.Z - Shape.Extent.X));
+      return std::make_unique<btCapsuleShapeZ>(btScalar(Shape.Extent.X), btScalar(Cylinder));
+    }
+    case FCollisionShape::EShape::Line:
+      break;
+  }
+  return nullptr;
+}
+
+// The point of the query shape (centred on the origin, rotated) furthest along Direction.
+FVector SupportPoint(const FCollisionShape& Shape, const FQuat& Rotation, const FVector& Direction) {
+  const FVector Local = Rotation.UnrotateVector(Direction);
+  auto Sign = [](double V) { return V > 0.0 ? 1.0 : (V < 0.0 ? -1.0 : 0.0); };
+  FVector Point = FVector::ZeroVector;
+  switch (Shape.ShapeType) {
+    case FCollisionShape::EShape::Box:
+      Point = FVector(Sign(Local.X) * Shape.Extent.X, Sign(Local.Y) * Shape.Extent.Y, Sign(Local.Z) * Shape.Extent.Z);
+      break;
+    case FCollisionShape::EShape::Sphere:
+      Point = Local.GetSafeNormal() * Shape.Extent.X;
+      break;
+    case FCollisionShape::EShape::Capsule: {
+      const double Half = std::max(0.0, Shape.Extent.Z - Shape.Extent.X);
+      Point = Local.GetSafeNormal() * Shape.Extent.X + FVector(0, 0, Sign(Local.Z) * Half);
+      break;
+    }
+    case FCollisionShape::EShape::Line:
+      break;
+  }
+  return Rotation.RotateVector(Point);
+}
+
+struct FDeepestContactCallback : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* Query = nullptr;
+  btScalar Deepest = btScalar(0);
+  btVector3 NormalOutOfOther{0, 0, 0};
+  btScalar addSingleResult(btManifoldPoint& Point, const btCollisionObjectWrapper* A, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (Point.getDistance() >= Deepest) return 0;
+    Deepest = Point.getDistance();
+    // The manifold normal points from B to A.
+    NormalOutOfOther = A->getCollisionObject() == Query ? Point.m_normalWorldOnB : -Point.m_normalWorldOnB;
+    return 0;
+  }
+};
+
+// Penetration shallower than this counts as touching, so a shape resting on a surface moves freely.
+constexpr double PenetrationTolerance = 0.05;
 
 }  // namespace
 
@@ -252,6 +329,97 @@ bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverl
   }
   OutOverlaps.insert(OutOverlaps.end(), Overlapping.begin(), Overlapping.end());
   return bBlocking;
+}
+
+}  // namespace QD::Physics
+
+namespace QD::Physics {
+
+bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                          const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+                          const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) {
+  if (Shape.ShapeType == FCollisionShape::EShape::Line) {
+    return LineTraceSingleByChannel(World, OutHit, Start, End, TraceChannel, Params, ResponseParams);
+  }
+  ++GStats.Sweeps;
+  OutHit = FHitResult();
+  OutHit.TraceStart = Start;
+  OutHit.TraceEnd = End;
+  const double ShapeReach = std::max(Shape.Extent.Size(), 0.0);
+  FBox Bounds(Start.ComponentMin(End) - FVector(ShapeReach), Start.ComponentMax(End) + FVector(ShapeReach));
+  const TArray<FCandidate> Candidates = GatherCandidates(World, TraceChannel, Params, ResponseParams, &Bounds);
+  std::unique_ptr<btConvexShape> QueryShape = MakeQueryShape(Shape);
+  if (!QueryShape) return false;
+  const FVector Delta = End - Start;
+  const double Length = Delta.Size();
+  const btQuaternion BtRotation = ToBt(Rotation);
+  const btTransform From(BtRotation, ToBt(Start));
+  const btTransform To(BtRotation, ToBt(End));
+
+  float Best = 2.f;
+  auto Record = [&](const FCandidate& C, float Fraction, const FVector& Normal, const FVector& ImpactPoint,
+                    bool bPenetrating) {
+    if (Fraction >= Best) return;
+    Best = Fraction;
+    OutHit.bBlockingHit = true;
+    OutHit.bStartPenetrating = bPenetrating;
+    OutHit.Time = Fraction;
+    OutHit.Distance = static_cast<float>(Fraction * Length);
+    OutHit.Location = Start + Delta * double(Fraction);
+    OutHit.ImpactPoint = ImpactPoint;
+    OutHit.Normal = OutHit.ImpactNormal = Normal;
+    OutHit.Component = C.Component;
+    OutHit.HitObjectHandle = C.Component->GetOwner();
+  };
+
+  for (const FCandidate& C : Candidates) {
+    if (C.Response != ECR_Block) continue;
+    if (Cast<UPlaneComponent>(C.Component)) {
+      // Exact for the endless plane: the shape's lowest point against the plane.
+      const FTransform& T = C.Component->GetComponentTransform();
+      const FVector Normal = T.GetRotation().RotateVector(FVector::UpVector);
+      const FVector Support = SupportPoint(Shape, Rotation, -Normal);
+      const double A = (Start + Support - T.GetLocation()) | Normal;
+      const double B = (End + Support - T.GetLocation()) | Normal;
+      if (A < -PenetrationTolerance) {
+        if (Params.bFindInitialOverlaps) Record(C, 0.f, Normal, Start + Support, true);
+        continue;
+      }
+      if (B >= 0.0 || A <= B) continue;
+      const double Fraction = std::max(0.0, A) / (A - B);
+      Record(C, static_cast<float>(Fraction), Normal, Start + Support + Delta * Fraction, false);
+      continue;
+    }
+    btCollisionObject Object;
+    Object.setCollisionShape(C.Shape.get());
+    Object.setWorldTransform(C.Transform);
+    if (Params.bFindInitialOverlaps) {
+      btCollisionObject QueryObject;
+      QueryObject.setCollisionShape(QueryShape.get());
+      QueryObject.setWorldTransform(From);
+      btDefaultCollisionConfiguration Configuration;
+      btCollisionDispatcher Dispatcher(&Configuration);
+      btDbvtBroadphase Broadphase;
+      btCollisionWorld CollisionWorld(&Dispatcher, &Broadphase, &Configuration);
+      FDeepestContactCallback Contact;
+      Contact.Query = &QueryObject;
+      CollisionWorld.contactPairTest(&QueryObject, &Object, Contact);
+      if (Contact.Deepest < btScalar(-PenetrationTolerance)) {
+        Record(C, 0.f, FromBt(Contact.NormalOutOfOther).GetSafeNormal(), Start, true);
+        continue;
+      }
+    }
+    if (Length <= 0.0) continue;
+    btCollisionWorld::ClosestConvexResultCallback Callback(From.getOrigin(), To.getOrigin());
+    btCollisionWorld::objectQuerySingle(QueryShape.get(), From, To, &Object, C.Shape.get(), C.Transform, Callback,
+                                        btScalar(0));
+    if (!Callback.hasHit()) continue;
+    FVector Normal = FromBt(Callback.m_hitNormalWorld).GetSafeNormal();
+    // The normal faces the moving shape.
+    if ((Normal | Delta) > 0.0) Normal = -Normal;
+    Record(C, static_cast<float>(Callback.m_closestHitFraction), Normal, FromBt(Callback.m_hitPointWorld), false);
+  }
+  return OutHit.bBlockingHit;
 }
 
 }  // namespace QD::Physics

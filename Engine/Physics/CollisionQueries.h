@@ -22,10 +22,19 @@ bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverl
                            const FCollisionQueryParams& Params = {},
                            const FCollisionResponseParams& ResponseParams = {});
 
+// The first blocking hit of a shape moved from Start to End (its rotation fixed); false when
+// there is none. A shape that already penetrates a blocking shape at Start gives a
+// start-penetrating hit at time 0 whose normal points out of that shape.
+bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                          const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+                          const FCollisionQueryParams& Params = {},
+                          const FCollisionResponseParams& ResponseParams = {});
+
 // Counts and an observer of the queries made, for tests and debug views.
 struct FQueryStats {
   int32 LineTraces = 0;
   int32 Overlaps = 0;
+  int32 Sweeps = 0;
 };
 FQueryStats& GetQueryStats();
 using FLineTraceObserver = std::function<void(const FVector& Start, const FVector& End, const FCollisionQueryParams&)>;

@@ -26,6 +26,8 @@ class UShapeComponent : public UPrimitiveComponent {
   bool bTraceComplexOnMove = false;
   bool bUseInSimpleCollision = true;
   bool bUseInComplexCollision = true;
+  // Navigation treats the shape as an obstacle that moves (areas around it, not cut out).
+  bool bDynamicObstacle = false;
 };
 
 class UBoxComponent : public UShapeComponent {

@@ -46,6 +46,10 @@ class UPrimitiveComponent : public USceneComponent {
   bool GetGenerateOverlapEvents() const { return bGenerateOverlapEvents; }
 
   bool bGenerateOverlapEvents = true;
+  // Whether the component may ever change the navigation built around it.
+  void SetCanEverAffectNavigation(bool bRelevant) { bCanEverAffectNavigation = bRelevant; }
+  bool CanEverAffectNavigation() const { return bCanEverAffectNavigation; }
+  bool bCanEverAffectNavigation = true;
 
   // ---- Physics ----------------------------------------------------------------------------
   void SetSimulatePhysics(bool bSimulate);

@@ -1,0 +1,113 @@
+#include "Framework/SkeletalMeshComponent.h"
+
+#include <algorithm>
+
+#include "Object/ReferenceCollector.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) {}
+QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
+  R.Property("SequenceLength", &UAnimMontage::SequenceLength, CPF_Edit);
+  R.Property("RateScale", &UAnimMontage::RateScale, CPF_Edit);
+}
+QD_IMPLEMENT_CLASS(UAnimInstance, QDFramework) {}
+QD_IMPLEMENT_CLASS(USkeletalMeshComponent, QDFramework) {
+  R.Property("bUpdateOverlapsOnAnimationFinalize", &USkeletalMeshComponent::bUpdateOverlapsOnAnimationFinalize);
+}
+
+void USkeletalMesh::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObjects(Materials);
+}
+
+void UAnimInstance::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(ActiveMontage);
+}
+
+float UAnimInstance::Montage_Play(UAnimMontage* Montage, float PlayRate, float StartPosition) {
+  if (!IsValid(Montage) || PlayRate <= 0.f) return 0.f;
+  ActiveMontage = Montage;
+  Position = std::clamp(StartPosition, 0.f, Montage->SequenceLength);
+  Rate = PlayRate * Montage->RateScale;
+  return Montage->SequenceLength;
+}
+
+void UAnimInstance::Montage_Stop(float, const UAnimMontage* Montage) {
+  if (!Montage || Montage == ActiveMontage.Get()) ActiveMontage = nullptr;
+}
+
+bool UAnimInstance::Montage_IsPlaying(const UAnimMontage* Montage) const {
+  return ActiveMontage && (!Montage || Montage == ActiveMontage.Get());
+}
+
+float UAnimInstance::Montage_GetPosition(const UAnimMontage* Montage) const {
+  return Montage_IsPlaying(Montage) ? Position : 0.f;
+}
+
+void UAnimInstance::UpdateAnimation(float DeltaSeconds) {
+  UAnimMontage* Montage = ActiveMontage.Get();
+  if (!Montage) return;
+  Position += DeltaSeconds * Rate;
+  if (Position >= Montage->SequenceLength) ActiveMontage = nullptr;
+}
+
+USkeletalMeshComponent* UAnimInstance::GetOwningComponent() const { return Cast<USkeletalMeshComponent>(GetOuter()); }
+
+USkeletalMeshComponent::USkeletalMeshComponent() {
+  PrimaryComponentTick.bCanEverTick = true;
+  SetCollisionEnabled(ECollisionEnabled::NoCollision);
+}
+
+void USkeletalMeshComponent::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(SkeletalMesh);
+  Collector.AddReferencedObjects(OverrideMaterials);
+  Collector.AddReferencedObject(AnimScriptInstance);
+}
+
+void USkeletalMeshComponent::TickComponent(float DeltaTime, ELevelTick TickType,
+                                           FActorComponentTickFunction* ThisTickFunction) {
+  Super::TickComponent(DeltaTime, TickType, ThisTickFunction);
+  if (UAnimInstance* Anim = AnimScriptInstance.Get()) Anim->UpdateAnimation(DeltaTime);
+}
+
+void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh) { SkeletalMesh = NewMesh; }
+
+void USkeletalMeshComponent::SetMaterial(int32 ElementIndex, UObject* Material) {
+  if (ElementIndex < 0 || ElementIndex > 255) return;
+  if (OverrideMaterials.size() <= size_t(ElementIndex)) OverrideMaterials.resize(size_t(ElementIndex) + 1);
+  OverrideMaterials[size_t(ElementIndex)] = Material;
+}
+
+UObject* USkeletalMeshComponent::GetMaterial(int32 ElementIndex) const {
+  if (ElementIndex >= 0 && size_t(ElementIndex) < OverrideMaterials.size() && OverrideMaterials[size_t(ElementIndex)]) {
+    return OverrideMaterials[size_t(ElementIndex)].Get();
+  }
+  const USkeletalMesh* Mesh = SkeletalMesh.Get();
+  if (Mesh && ElementIndex >= 0 && size_t(ElementIndex) < Mesh->Materials.size()) {
+    return Mesh->Materials[size_t(ElementIndex)].Get();
+  }
+  return nullptr;
+}
+
+void USkeletalMeshComponent::SetAnimInstanceClass(UClass* NewClass) {
+  AnimScriptInstance = nullptr;
+  if (NewClass && NewClass->IsChildOf(UAnimInstance::StaticClass())) {
+    AnimScriptInstance = NewObject<UAnimInstance>(this, NewClass, NAME_None, RF_Transient);
+  }
+}
+
+bool USkeletalMeshComponent::DoesSocketExist(FName SocketName) const {
+  const USkeletalMesh* Mesh = SkeletalMesh.Get();
+  return Mesh && Mesh->Sockets.find(SocketName) != Mesh->Sockets.end();
+}
+
+FTransform USkeletalMeshComponent::GetSocketTransform(FName SocketName) const {
+  const USkeletalMesh* Mesh = SkeletalMesh.Get();
+  if (Mesh) {
+    auto It = Mesh->Sockets.find(SocketName);
+    if (It != Mesh->Sockets.end()) return It->second * GetComponentTransform();
+  }
+  return GetComponentTransform();
+}

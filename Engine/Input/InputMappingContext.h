@@ -1,0 +1,24 @@
+#pragma once
+// A mapping context: which keys drive which actions. A player's input holds several, by
+// priority; a key mapped in a higher-priority context is not seen by lower ones.
+
+#include "Input/InputAction.h"
+
+struct FEnhancedActionKeyMapping {
+  TObjectPtr<UInputAction> Action;
+  FKey Key;
+  // Applied to the key's value in order: swizzle (X to Y, for a key that drives an axis's
+  // second component), then scale (negate with -1).
+  bool bSwizzleYXZ = false;
+  FVector Scale = FVector::OneVector;
+};
+
+class UInputMappingContext : public UObject {
+  QD_CLASS(UInputMappingContext, UObject)
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
+
+  FEnhancedActionKeyMapping& MapKey(const UInputAction* Action, FKey Key);
+  void UnmapKey(const UInputAction* Action, FKey Key);
+
+  TArray<FEnhancedActionKeyMapping> Mappings;
+};

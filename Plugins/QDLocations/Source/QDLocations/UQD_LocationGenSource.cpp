@@ -1,0 +1,5 @@
+#include "UQD_LocationGenSource.h"
+
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_LocationGenSource, QDLocations) {}

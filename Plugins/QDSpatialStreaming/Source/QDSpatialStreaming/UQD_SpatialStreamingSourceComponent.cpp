@@ -1,0 +1,5 @@
+#include "UQD_SpatialStreamingSourceComponent.h"
+
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_SpatialStreamingSourceComponent, QDSpatialStreaming) {}

@@ -1,0 +1,97 @@
+#include "Character/QD_CharacterActorComponent.h"
+
+#include "Character/QD_CharacterBase.h"
+#include "Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "Core/KestruneLogChannels.h"
+#include "GAS/KestruneAbilitySystemComponent.h"
+#include "Input/InputComponent.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_ActorComponentInterface, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_ActorComponent, KestruneGame) {
+  R.Interface<UQD_ActorComponentInterface>();
+  R.Function("ReceivePreInitialize", &UQD_ActorComponent::ReceivePreInitialize,
+             FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
+  R.Function("ReceivePostInitialize", &UQD_ActorComponent::ReceivePostInitialize,
+             FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
+}
+QD_IMPLEMENT_CLASS(UQD_CharacterActorComponentInterface, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_CharacterActorComponent, KestruneGame) {
+  R.Interface<UQD_CharacterActorComponentInterface>();
+  R.Function("ReceiveRestart", &UQD_CharacterActorComponent::ReceiveRestart,
+             FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
+  R.Function("ReceiveSetupInput", &UQD_CharacterActorComponent::ReceiveSetupInput,
+             FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"EnhancedInputComponent"});
+  R.Function("CacheOwnerAsBaseCharacter", &UQD_CharacterActorComponent::CacheOwnerAsBaseCharacter,
+             FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("CacheDidodDruvelCharacterMovementComponent",
+             &UQD_CharacterActorComponent::CacheDidodDruvelCharacterMovementComponent,
+             FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("CacheKestruneAbilitySystemComponent", &UQD_CharacterActorComponent::CacheKestruneAbilitySystemComponent,
+             FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("CacheKestruneCharacterMovementComponent",
+             &UQD_CharacterActorComponent::CacheKestruneCharacterMovementComponent,
+             FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("GetAsBaseCharacter", &UQD_CharacterActorComponent::GetAsBaseCharacter,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
+  R.Function("GetAsCharacterMovementComponent", &UQD_CharacterActorComponent::GetAsCharacterMovementComponent,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
+  R.Function("GetAsDidodDruvelCharacterMovementComponent",
+             &UQD_CharacterActorComponent::GetAsDidodDruvelCharacterMovementComponent,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
+}
+
+UQD_ActorComponent::UQD_ActorComponent() {
+  PrimaryComponentTick.bCanEverTick = true;
+  PrimaryComponentTick.bStartWithTickEnabled = false;
+}
+
+void IQD_CharacterActorComponentInterface::CacheReferences(UActorComponent* Component) {
+  if (!IsValid(Component) || Component->IsBeingDestroyed()) {
+    UE_LOG(LogKestrune, Error, "%s when Initializing from a component, the component was nullptr",
+           "IQD_CharacterActorComponentInterface::CacheReferences");
+    return;
+  }
+  AActor* Owner = Component->GetOwner();
+  OwnerAsBaseCharacter = Cast<AQD_CharacterBase>(Owner);
+  if (!IsValid(Owner)) return;
+  OwnerCharacterMovementComponent = Owner->FindComponentByClass<UQD_BaseCharacterMovementComponent>();
+  OwnerDidodDruvelCharacterMovementComponent = Owner->FindComponentByClass<UQD_DidodDruvelCharacterMovementComponent>();
+  OwnerAbilitySystemComponent = Owner->FindComponentByClass<UKestruneAbilitySystemComponent>();
+}
+
+AQD_CharacterBase* UQD_CharacterActorComponent::GetAsBaseCharacter() const { return OwnerAsBaseCharacter.Get(); }
+UQD_BaseCharacterMovementComponent* UQD_CharacterActorComponent::GetAsCharacterMovementComponent() const {
+  return OwnerCharacterMovementComponent.Get();
+}
+UQD_DidodDruvelCharacterMovementComponent* UQD_CharacterActorComponent::GetAsDidodDruvelCharacterMovementComponent() const {
+  return OwnerDidodDruvelCharacterMovementComponent.Get();
+}
+
+bool UQD_CharacterActorComponent::CacheOwnerAsBaseCharacter() {
+  if (OwnerAsBaseCharacter.IsValid()) return true;
+  OwnerAsBaseCharacter = Cast<AQD_CharacterBase>(GetOwner());
+  return OwnerAsBaseCharacter.IsValid();
+}
+
+bool UQD_CharacterActorComponent::CacheDidodDruvelCharacterMovementComponent() {
+  if (OwnerDidodDruvelCharacterMovementComponent.IsValid()) return true;
+  AActor* Owner = GetOwner();
+  OwnerDidodDruvelCharacterMovementComponent =
+      Owner ? Owner->FindComponentByClass<UQD_DidodDruvelCharacterMovementComponent>() : nullptr;
+  return OwnerDidodDruvelCharacterMovementComponent.IsValid();
+}
+
+bool UQD_CharacterActorComponent::CacheKestruneAbilitySystemComponent() {
+  if (OwnerAbilitySystemComponent.IsValid()) return true;
+  AActor* Owner = GetOwner();
+  OwnerAbilitySystemComponent = Owner ? Owner->FindComponentByClass<UKestruneAbilitySystemComponent>() : nullptr;
+  return OwnerAbilitySystemComponent.IsValid();
+}
+
+bool UQD_CharacterActorComponent::CacheKestruneCharacterMovementComponent() {
+  if (OwnerCharacterMovementComponent.IsValid()) return true;
+  AActor* Owner = GetOwner();
+  OwnerCharacterMovementComponent = Owner ? Owner->FindComponentByClass<UQD_BaseCharacterMovementComponent>() : nullptr;
+  return OwnerCharacterMovementComponent.IsValid();
+}

@@ -1,0 +1,6 @@
+#include "Character/QD_BaseCharacterMovementComponent.h"
+#include "Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_BaseCharacterMovementComponent, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_DidodDruvelCharacterMovementComponent, KestruneGame) {}

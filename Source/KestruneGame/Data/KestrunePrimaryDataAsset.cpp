@@ -1,0 +1,20 @@
+#include "Data/KestrunePrimaryDataAsset.h"
+
+#include "Object/Reflection.h"
+#include "World/Actor.h"
+
+QD_IMPLEMENT_CLASS(UCharacterComponentDataAsset, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UKestrunePrimaryDataAsset, KestruneGame) {
+  R.Property("ComponentDataAssets", &UKestrunePrimaryDataAsset::ComponentDataAssets, CPF_Edit);
+}
+QD_IMPLEMENT_CLASS(UBehaviourComponentDataAsset, KestruneGame) {
+  R.Property("AIControllerClass", &UBehaviourComponentDataAsset::AIControllerClass, CPF_Edit);
+}
+
+UCharacterComponentDataAsset* UKestrunePrimaryDataAsset::GetComponentDataAssetByType(const UClass* Class) const {
+  if (!Class) return nullptr;
+  for (const TObjectPtr<UCharacterComponentDataAsset>& Asset : ComponentDataAssets) {
+    if (IsValid(Asset.Get()) && Asset->IsA(Class)) return Asset.Get();
+  }
+  return nullptr;
+}

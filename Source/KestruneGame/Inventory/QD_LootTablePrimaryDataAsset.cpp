@@ -1,0 +1,5 @@
+#include "Inventory/QD_LootTablePrimaryDataAsset.h"
+
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_LootTablePrimaryDataAsset, KestruneGame) {}
