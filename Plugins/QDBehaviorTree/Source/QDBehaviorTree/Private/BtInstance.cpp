@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BtControl.h"
+#include "BtNodeArena.h"
 #include "BtRuntimeNode.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
@@ -29,31 +30,32 @@ const char* const TimeoutMessage = "Cancellation timed out; owned work remains r
 
 }  // namespace
 
-// Opens a callback scope for one node event and restores the previous one afterwards.
+// Opens a callback scope for one node event and restores the previous one afterwards. The
+// saved scopes live on the call stack, so nesting costs no allocation.
 struct UBtInstance::FScopeGuard {
-  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
-    Instance.OpenScope(Occurrence, Kind, bWorkAllowed);
+  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed)
+      : Instance(InInstance), Saved(InInstance.Scope) {
+    FBtCallbackScope& Scope = Instance.Scope;
+    Scope.Occurrence = Occurrence;
+    Scope.Serial = ++Instance.SerialCounter;
+    Scope.ProviderAccesses = 0;
+    Scope.bWorkAllowed = bWorkAllowed;
+    Scope.Kind = Kind;
   }
-  ~FScopeGuard() { Instance.CloseScope(); }
+  ~FScopeGuard() {
+    // With no scope open before, the scope is cleared rather than restored.
+    Instance.Scope = Saved.Occurrence != -1 || Saved.Serial != 0 ? Saved : FBtCallbackScope();
+  }
   UBtInstance& Instance;
+  FBtCallbackScope Saved;
 };
 
-inline void UBtInstance::OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) {
-  if (Scope.Occurrence != -1 || Scope.Serial != 0) ScopeStack.push_back(Scope);
-  Scope.Occurrence = Occurrence;
-  Scope.Serial = ++SerialCounter;
-  Scope.ProviderAccesses = 0;
-  Scope.bWorkAllowed = bWorkAllowed;
-  Scope.Kind = Kind;
-}
-
-inline void UBtInstance::CloseScope() {
-  if (!ScopeStack.empty()) {
-    Scope = ScopeStack.back();
-    ScopeStack.pop_back();
-  } else {
-    Scope = FBtCallbackScope();
-  }
+// A call of an event the node leaves at its base behaviour is skipped; it still takes the
+// scope serial the call would have had.
+inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
+  if (!(DefinitionPtr->Runtime[Occurrence].BaseEvents & Event)) return false;
+  ++SerialCounter;
+  return true;
 }
 
 const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
@@ -159,6 +161,12 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
   Nodes.reserve(static_cast<std::size_t>(Count));
   NodePtrs.reserve(static_cast<std::size_t>(Count));
+  std::size_t ArenaBytes = 0;
+  for (const FBtNodeOccurrence& Occurrence : InDefinition->Occurrences) {
+    const UClass* NodeClass = Occurrence.NodeClass.Get();
+    ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
+  }
+  FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes);
   for (int32 Index = 0; Index < Count; ++Index) {
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
     bool bAccepted = Node != nullptr;
@@ -172,6 +180,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
       bAccepted = Node->Initialize(InContext);
     }
     if (!bAccepted) {
+      QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
       ReleaseAll();
       LastError = Error;
@@ -179,6 +188,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
       return false;
     }
   }
+  QDBehaviorTree::CloseNodeArena(Arena);
   bInitialized = true;
   State = EBtInstanceState::Stopped;
   bInitializing = false;
@@ -230,7 +240,6 @@ void UBtInstance::ReleaseAll() {
   Nodes.clear();
   NodePtrs.clear();
   NodeRecords.clear();
-  ScopeStack.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
@@ -324,6 +333,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
         if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
         if (!SpendWork(Index)) break;
         Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
+        if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
         FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
         NodePtrs[Index]->OnEvent(Entry.Event);
       }
@@ -430,7 +440,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
       const double Pending = GameTime - Record.WorkTime;
-      {
+      if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         Returned = Node->Tick(Pending);
       }
@@ -471,8 +481,8 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
   if (Record.LastProbeTick == TickStamp()) return Record.bProbeResult;
   Record.LastProbeTick = TickStamp();
   if (!SpendWork(Occurrence)) return false;
-  bool bCanEnter;
-  {
+  bool bCanEnter = true;
+  if (!SkipsBaseEvent(Occurrence, BtBase_CanEnter)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
     bCanEnter = NodePtrs[Occurrence]->CanEnter();
   }
@@ -498,8 +508,8 @@ bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
 
 void UBtInstance::CheckContinue(int32 Occurrence) {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running || !SpendWork(Occurrence)) return;
-  bool bContinue;
-  {
+  bool bContinue = true;
+  if (!SkipsBaseEvent(Occurrence, BtBase_CanContinue)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
     bContinue = NodePtrs[Occurrence]->CanContinue();
   }
@@ -519,8 +529,8 @@ void UBtInstance::CheckControlStatus(int32 Occurrence) {
     return;
   }
   Record.LastStatusTick = TickStamp();
-  EBtResult Status;
-  {
+  EBtResult Status = EBtResult::Running;
+  if (!SkipsBaseEvent(Occurrence, BtBase_CheckStatus)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
     Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
   }
@@ -615,8 +625,8 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     if (Record.bCancelRequested && !Record.bCancelDelivered) {
       Record.bCancelDelivered = true;
       Trace(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
-      bool bAccepted;
-      {
+      bool bAccepted = true;
+      if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
         bAccepted = NodePtrs[Occurrence]->Cancel(NodeRecords[Occurrence].ExitReason);
       }
@@ -627,7 +637,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       R.Phase = EBtPhase::Complete;
       R.bCallbackQueued = false;
       Trace(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
-      {
+      if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
         NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
       }
@@ -658,18 +668,21 @@ void UBtInstance::ReleaseResource(int32 Occurrence) {
 }
 
 namespace {
-// A record in its reset state: its subtree was reset with it and has not been touched since
-// (children are only probed or entered through their parent).
-bool IsPristine(const FBtNodeRecord& R) {
-  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick == -1 && R.LastEvaluatedTick == -1 &&
-         R.LastProbeTick == -1 && R.Result == EBtResult::Running && R.ExitReason == EBtExitReason::Succeeded &&
-         !R.bEvaluating && !R.bProbeResult && !R.bCancelRequested && !R.bCancelDelivered && !R.bCancelAccepted &&
-         !R.bCallbackQueued && R.StopRequestedTime == 0.0 && R.WorkTime == 0.0 && R.ClaimedResource.IsNone();
+// A record that behaves as a reset one: its subtree was reset with it and has not been entered
+// since (children are only probed or entered through their parent). Tick marks of earlier ticks
+// count as reset: they are only ever compared with the current tick, and a probe of this tick
+// is re-run after a reset. So a branch that was only probed is not rewritten on every tick.
+bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
+  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
+         R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
+         R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
+         !R.bCancelAccepted && !R.bCallbackQueued && R.StopRequestedTime == 0.0 && R.WorkTime == 0.0 &&
+         R.ClaimedResource.IsNone();
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
-  if (IsPristine(NodeRecords[Occurrence])) return;
+  if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);

@@ -141,9 +141,8 @@ class UBtInstance : public UObject {
 
  private:
   struct FScopeGuard;
+  bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
   void FaultWorkBudget(int32 Occurrence);
-  void OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed);
-  void CloseScope();
   bool CheckGuards(int32 Occurrence, bool bEnter);
   void CheckContinue(int32 Occurrence);
   void CheckControlStatus(int32 Occurrence);
@@ -204,7 +203,6 @@ class UBtInstance : public UObject {
   bool bInitializing = false;
   bool bDebugCapture = false;
   TArray<FString> TraceDetails;
-  TArray<FBtCallbackScope> ScopeStack;
   TArray<FBtQueuedCallback> Callbacks;
   TArray<FBtQueuedCallback> EventBatch;
 
