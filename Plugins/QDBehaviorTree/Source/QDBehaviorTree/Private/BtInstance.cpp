@@ -26,6 +26,11 @@ double MillisecondsSince(FClock::time_point Start) {
 
 bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
+void PrefetchBytes(const void* Data, std::size_t Bytes) {
+  const char* Bytes0 = static_cast<const char*>(Data);
+  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+}
+
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
 
 }  // namespace
@@ -33,9 +38,9 @@ const char* const TimeoutMessage = "Cancellation timed out; owned work remains r
 // Opens a callback scope for one node event and restores the previous one afterwards. The
 // saved scopes live on the call stack, so nesting costs no allocation.
 struct UBtInstance::FScopeGuard {
-  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed)
-      : Instance(InInstance), Saved(InInstance.Scope) {
+  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
     FBtCallbackScope& Scope = Instance.Scope;
+    CopyScope(Saved, Scope);
     Scope.Occurrence = Occurrence;
     Scope.Serial = ++Instance.SerialCounter;
     Scope.ProviderAccesses = 0;
@@ -43,8 +48,26 @@ struct UBtInstance::FScopeGuard {
     Scope.Kind = Kind;
   }
   ~FScopeGuard() {
-    // With no scope open before, the scope is cleared rather than restored.
-    Instance.Scope = Saved.Occurrence != -1 || Saved.Serial != 0 ? Saved : FBtCallbackScope();
+    FBtCallbackScope& Scope = Instance.Scope;
+    if (Saved.Occurrence != -1 || Saved.Serial != 0) {
+      CopyScope(Scope, Saved);
+    } else {
+      // With no scope open before, the scope is cleared rather than restored.
+      Scope.Occurrence = -1;
+      Scope.Serial = 0;
+      Scope.ProviderAccesses = 0;
+      Scope.bWorkAllowed = false;
+      Scope.Kind = EBtTraceKind::CanEnter;
+    }
+  }
+  // Field by field: a whole-struct copy of fields just written one by one stalls on the
+  // store buffer.
+  static void CopyScope(FBtCallbackScope& To, const FBtCallbackScope& From) {
+    To.Occurrence = From.Occurrence;
+    To.Serial = From.Serial;
+    To.ProviderAccesses = From.ProviderAccesses;
+    To.bWorkAllowed = From.bWorkAllowed;
+    To.Kind = From.Kind;
   }
   UBtInstance& Instance;
   FBtCallbackScope Saved;
@@ -79,7 +102,8 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
     ++DroppedTraceEvents;
     return;
   }
-  FTraceEntry Entry;
+  // Written in place: an entry assembled on the stack and copied stalls on the store buffer.
+  FTraceEntry& Entry = TraceEntries.emplace_back();
   const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
   Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
   Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
@@ -91,7 +115,6 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
     Entry.Detail = static_cast<int16>(Num(TraceDetails));
     TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
   }
-  TraceEntries.push_back(Entry);
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
@@ -290,6 +313,11 @@ void UBtInstance::AbandonTimedOutWork() {
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
+  // Ask for the records, node table and trace buffer at once: the traversal below would
+  // otherwise wait on them one miss after another.
+  PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
+  PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
+  PrefetchBytes(TraceEntries.data(), std::min<std::size_t>(TraceEntries.capacity(), 24) * sizeof(FTraceEntry));
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
