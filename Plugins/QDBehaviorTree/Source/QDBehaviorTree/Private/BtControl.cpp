@@ -149,7 +149,7 @@ bool UBtControl::ClaimResource(FName Resource) {
   FBtNodeRecord& Record = Owner->GetMutableRecord(OccurrenceId);
   const FBtCallbackScope& Scope = Owner->GetScope();
   if (Scope.Kind != EBtTraceKind::Enter || !Scope.bWorkAllowed || Record.Phase != EBtPhase::Running ||
-      !Record.ClaimedResource.IsNone()) {
+      !Owner->GetClaimedResource(OccurrenceId).IsNone()) {
     Owner->Fault(OccurrenceId, "A resource claim is only allowed once, during Enter.");
     return false;
   }
@@ -158,7 +158,7 @@ bool UBtControl::ClaimResource(FName Resource) {
   auto It = Claims.find(Resource);
   if (It == Claims.end()) {
     Claims[Resource] = Owner->GetActivationToken(OccurrenceId);
-    Record.ClaimedResource = Resource;
+    Owner->SetClaimedResource(OccurrenceId, Resource);
     Owner->Trace(OccurrenceId, EBtTraceKind::ResourceClaim, EBtResult::Success, EBtExitReason::Succeeded, Resource.ToString());
     return true;
   }

@@ -182,6 +182,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
+  StopTimes.assign(static_cast<std::size_t>(Count), 0.0);
+  ClaimedResources.clear();
   Nodes.reserve(static_cast<std::size_t>(Count));
   NodePtrs.reserve(static_cast<std::size_t>(Count));
   std::size_t ArenaBytes = 0;
@@ -263,6 +265,8 @@ void UBtInstance::ReleaseAll() {
   Nodes.clear();
   NodePtrs.clear();
   NodeRecords.clear();
+  StopTimes.clear();
+  ClaimedResources.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
@@ -581,14 +585,14 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  Record.StopRequestedTime = GameTime;
+  StopTimes[Occurrence] = GameTime;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      ChildRecord.StopRequestedTime = GameTime;
+      StopTimes[Child] = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -608,7 +612,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    Record.StopRequestedTime = GameTime;
+    StopTimes[Occurrence] = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -674,9 +678,8 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     }
   }
   bMayHaveStopping = true;
-  const FBtNodeRecord& Waiting = NodeRecords[Occurrence];
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - Waiting.StopRequestedTime < CancellationTimeout) {
+      GameTime - StopTimes[Occurrence] < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -684,15 +687,20 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
 }
 
 void UBtInstance::ReleaseResource(int32 Occurrence) {
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Record.ClaimedResource.IsNone()) return;
-  auto It = ResourceClaims.find(Record.ClaimedResource);
+  const FName Resource = GetClaimedResource(Occurrence);
+  if (Resource.IsNone()) return;
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
+  auto It = ResourceClaims.find(Resource);
   if (It != ResourceClaims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
-    const FName Resource = Record.ClaimedResource;
     ResourceClaims.erase(It);
     Trace(Occurrence, EBtTraceKind::ResourceRelease, EBtResult::Success, Record.ExitReason, Resource.ToString());
   }
-  NodeRecords[Occurrence].ClaimedResource = NAME_None;
+  ClaimedResources[Occurrence] = NAME_None;
+}
+
+void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
+  if (ClaimedResources.empty()) ClaimedResources.assign(NodeRecords.size(), FName());
+  ClaimedResources[Occurrence] = Resource;
 }
 
 namespace {
@@ -700,18 +708,20 @@ namespace {
 // since (children are only probed or entered through their parent). Tick marks of earlier ticks
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
 // is re-run after a reset. So a branch that was only probed is not rewritten on every tick.
-bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
+bool IsPristine(const FBtNodeRecord& R, int32 Stamp, double StopTime, FName Claimed) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued && R.StopRequestedTime == 0.0 && R.WorkTime == 0.0 &&
-         R.ClaimedResource.IsNone();
+         !R.bCancelAccepted && !R.bCallbackQueued && StopTime == 0.0 && R.WorkTime == 0.0 &&
+         Claimed.IsNone();
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
-  if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
+  if (IsPristine(NodeRecords[Occurrence], TickStamp(), StopTimes[Occurrence], GetClaimedResource(Occurrence))) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
+  StopTimes[Occurrence] = 0.0;
+  if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
 }
