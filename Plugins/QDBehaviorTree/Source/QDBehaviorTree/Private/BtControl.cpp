@@ -149,7 +149,7 @@ bool UBtControl::ClaimResource(FName Resource) {
   FBtNodeRecord& Record = Owner->GetMutableRecord(OccurrenceId);
   const FBtCallbackScope& Scope = Owner->GetScope();
   if (Scope.Kind != EBtTraceKind::Enter || !Scope.bWorkAllowed || Record.Phase != EBtPhase::Running ||
-      !Record.ClaimedResource.IsNone()) {
+      !Owner->GetClaimedResource(OccurrenceId).IsNone()) {
     Owner->Fault(OccurrenceId, "A resource claim is only allowed once, during Enter.");
     return false;
   }
@@ -158,7 +158,7 @@ bool UBtControl::ClaimResource(FName Resource) {
   auto It = Claims.find(Resource);
   if (It == Claims.end()) {
     Claims[Resource] = Owner->GetActivationToken(OccurrenceId);
-    Record.ClaimedResource = Resource;
+    Owner->SetClaimedResource(OccurrenceId, Resource);
     Owner->Trace(OccurrenceId, EBtTraceKind::ResourceClaim, EBtResult::Success, EBtExitReason::Succeeded, Resource.ToString());
     return true;
   }
@@ -256,6 +256,39 @@ bool UBtControl::WasCancelled() const {
   const UBtInstance* Owner = GetInstanceFast();
   return Owner && OccurrenceId >= 0 && OccurrenceId < Owner->NumRecords() && Owner->GetRecord(OccurrenceId).bCancelRequested;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// GCC resolves a virtual member bound to an object to the function it dispatches to.
+uint8 QDBehaviorTree::BaseEventsOf(const UBtRuntimeNode* Node) {
+  if (!Node) return 0;
+  UBtRuntimeNode* N = const_cast<UBtRuntimeNode*>(Node);
+  uint8 Bits = 0;
+  auto Same = [&Bits](auto Bound, auto Base, uint8 Bit) {
+    if (reinterpret_cast<void*>(Bound) == reinterpret_cast<void*>(Base)) Bits |= Bit;
+  };
+  using FBool = bool (*)(UBtRuntimeNode*);
+  Same((FBool)(N->*(&UBtRuntimeNode::CanEnter)), (FBool)(&UBtRuntimeNode::CanEnter), BtBase_CanEnter);
+  Same((FBool)(N->*(&UBtRuntimeNode::CanContinue)), (FBool)(&UBtRuntimeNode::CanContinue), BtBase_CanContinue);
+  using FTick = EBtResult (*)(UBtRuntimeNode*, double);
+  Same((FTick)(N->*(&UBtRuntimeNode::Tick)), (FTick)(&UBtRuntimeNode::Tick), BtBase_Tick);
+  using FCancel = bool (*)(UBtRuntimeNode*, EBtExitReason);
+  Same((FCancel)(N->*(&UBtRuntimeNode::Cancel)), (FCancel)(&UBtRuntimeNode::Cancel), BtBase_Cancel);
+  using FExit = void (*)(UBtRuntimeNode*, EBtExitReason);
+  Same((FExit)(N->*(&UBtRuntimeNode::Exit)), (FExit)(&UBtRuntimeNode::Exit), BtBase_Exit);
+  using FEvent = void (*)(UBtRuntimeNode*, const FBtEvent&);
+  Same((FEvent)(N->*(&UBtRuntimeNode::OnEvent)), (FEvent)(&UBtRuntimeNode::OnEvent), BtBase_OnEvent);
+  if (UBtControl* Control = Cast<UBtControl>(N)) {
+    using FStatus = EBtResult (*)(UBtControl*);
+    Same((FStatus)(Control->*(&UBtControl::CheckStatus)), (FStatus)(&UBtControl::CheckStatus), BtBase_CheckStatus);
+  }
+  return Bits;
+}
+#pragma GCC diagnostic pop
+#else
+uint8 QDBehaviorTree::BaseEventsOf(const UBtRuntimeNode*) { return 0; }
+#endif
 
 QD_IMPLEMENT_CLASS(UBtControl, QDBehaviorTree) {
   R.ClassFlags(CLASS_Abstract);

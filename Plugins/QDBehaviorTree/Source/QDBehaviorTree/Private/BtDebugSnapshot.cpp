@@ -147,8 +147,9 @@ void UBtInstance::RefreshSnapshot(double TickMilliseconds) {
     Node.Activation = Record.Activation;
     Node.bProtected = IsProtected(Node.Index);
     Node.bAwaitingAcknowledgement = Record.Phase == EBtPhase::Stopping && Record.bCancelRequested && !Record.bCancelAccepted;
-    Node.CancellationAge = Record.Phase == EBtPhase::Stopping ? std::max(0.0, GameTime - Record.StopRequestedTime) : 0.0;
-    Node.Resource = Record.ClaimedResource.IsNone() ? FString() : Record.ClaimedResource.ToString();
+    Node.CancellationAge = Record.Phase == EBtPhase::Stopping ? std::max(0.0, GameTime - GetStopRequestedTime(Node.Index)) : 0.0;
+    const FName Resource = GetClaimedResource(Node.Index);
+    Node.Resource = Resource.IsNone() ? FString() : Resource.ToString();
   }
   Snapshot.SnapshotMilliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();

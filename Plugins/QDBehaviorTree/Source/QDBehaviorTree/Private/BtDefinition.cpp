@@ -270,6 +270,7 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
         Plain.bConcurrentChildren = static_cast<UBtControl*>(NodeClass->GetDefaultObject())->bConcurrentChildren;
       }
       Plain.bUninterruptible = Occurrence.Definition->bUninterruptible;
+      Plain.BaseEvents = QDBehaviorTree::BaseEventsOf(Cast<UBtRuntimeNode>(NodeClass->GetDefaultObject()));
       Runtime.push_back(Plain);
     }
     Version = FGuid::NewGuid();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BtControl.h"
+#include "BtNodeArena.h"
 #include "BtRuntimeNode.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
@@ -25,35 +26,59 @@ double MillisecondsSince(FClock::time_point Start) {
 
 bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
+void PrefetchBytes(const void* Data, std::size_t Bytes) {
+  const char* Bytes0 = static_cast<const char*>(Data);
+  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+}
+
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
 
 }  // namespace
 
-// Opens a callback scope for one node event and restores the previous one afterwards.
+// Opens a callback scope for one node event and restores the previous one afterwards. The
+// saved scopes live on the call stack, so nesting costs no allocation.
 struct UBtInstance::FScopeGuard {
   FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
-    Instance.OpenScope(Occurrence, Kind, bWorkAllowed);
+    FBtCallbackScope& Scope = Instance.Scope;
+    CopyScope(Saved, Scope);
+    Scope.Occurrence = Occurrence;
+    Scope.Serial = ++Instance.SerialCounter;
+    Scope.ProviderAccesses = 0;
+    Scope.bWorkAllowed = bWorkAllowed;
+    Scope.Kind = Kind;
   }
-  ~FScopeGuard() { Instance.CloseScope(); }
+  ~FScopeGuard() {
+    FBtCallbackScope& Scope = Instance.Scope;
+    if (Saved.Occurrence != -1 || Saved.Serial != 0) {
+      CopyScope(Scope, Saved);
+    } else {
+      // With no scope open before, the scope is cleared rather than restored.
+      Scope.Occurrence = -1;
+      Scope.Serial = 0;
+      Scope.ProviderAccesses = 0;
+      Scope.bWorkAllowed = false;
+      Scope.Kind = EBtTraceKind::CanEnter;
+    }
+  }
+  // Field by field: a whole-struct copy of fields just written one by one stalls on the
+  // store buffer.
+  static void CopyScope(FBtCallbackScope& To, const FBtCallbackScope& From) {
+    To.Occurrence = From.Occurrence;
+    To.Serial = From.Serial;
+    To.ProviderAccesses = From.ProviderAccesses;
+    To.bWorkAllowed = From.bWorkAllowed;
+    To.Kind = From.Kind;
+  }
   UBtInstance& Instance;
+  FBtCallbackScope Saved;
 };
 
-inline void UBtInstance::OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) {
-  if (Scope.Occurrence != -1 || Scope.Serial != 0) ScopeStack.push_back(Scope);
-  Scope.Occurrence = Occurrence;
-  Scope.Serial = ++SerialCounter;
-  Scope.ProviderAccesses = 0;
-  Scope.bWorkAllowed = bWorkAllowed;
-  Scope.Kind = Kind;
-}
-
-inline void UBtInstance::CloseScope() {
-  if (!ScopeStack.empty()) {
-    Scope = ScopeStack.back();
-    ScopeStack.pop_back();
-  } else {
-    Scope = FBtCallbackScope();
-  }
+// A call of an event the node leaves at its base behaviour is skipped; it still takes the
+// scope serial the call would have had.
+inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
+  if (!(DefinitionPtr->Runtime[Occurrence].BaseEvents & Event)) return false;
+  ++SerialCounter;
+  return true;
 }
 
 const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
@@ -77,7 +102,8 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
     ++DroppedTraceEvents;
     return;
   }
-  FTraceEntry Entry;
+  // Written in place: an entry assembled on the stack and copied stalls on the store buffer.
+  FTraceEntry& Entry = TraceEntries.emplace_back();
   const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
   Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
   Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
@@ -89,7 +115,6 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
     Entry.Detail = static_cast<int16>(Num(TraceDetails));
     TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
   }
-  TraceEntries.push_back(Entry);
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
@@ -157,8 +182,16 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
+  StopTimes.assign(static_cast<std::size_t>(Count), 0.0);
+  ClaimedResources.clear();
   Nodes.reserve(static_cast<std::size_t>(Count));
   NodePtrs.reserve(static_cast<std::size_t>(Count));
+  std::size_t ArenaBytes = 0;
+  for (const FBtNodeOccurrence& Occurrence : InDefinition->Occurrences) {
+    const UClass* NodeClass = Occurrence.NodeClass.Get();
+    ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
+  }
+  FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes);
   for (int32 Index = 0; Index < Count; ++Index) {
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
     bool bAccepted = Node != nullptr;
@@ -172,6 +205,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
       bAccepted = Node->Initialize(InContext);
     }
     if (!bAccepted) {
+      QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
       ReleaseAll();
       LastError = Error;
@@ -179,6 +213,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
       return false;
     }
   }
+  QDBehaviorTree::CloseNodeArena(Arena);
   bInitialized = true;
   State = EBtInstanceState::Stopped;
   bInitializing = false;
@@ -230,7 +265,8 @@ void UBtInstance::ReleaseAll() {
   Nodes.clear();
   NodePtrs.clear();
   NodeRecords.clear();
-  ScopeStack.clear();
+  StopTimes.clear();
+  ClaimedResources.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
@@ -281,6 +317,11 @@ void UBtInstance::AbandonTimedOutWork() {
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
+  // Ask for the records, node table and trace buffer at once: the traversal below would
+  // otherwise wait on them one miss after another.
+  PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
+  PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
+  PrefetchBytes(TraceEntries.data(), std::min<std::size_t>(TraceEntries.capacity(), 24) * sizeof(FTraceEntry));
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
@@ -324,6 +365,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
         if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
         if (!SpendWork(Index)) break;
         Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
+        if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
         FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
         NodePtrs[Index]->OnEvent(Entry.Event);
       }
@@ -430,7 +472,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
       const double Pending = GameTime - Record.WorkTime;
-      {
+      if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         Returned = Node->Tick(Pending);
       }
@@ -471,8 +513,8 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
   if (Record.LastProbeTick == TickStamp()) return Record.bProbeResult;
   Record.LastProbeTick = TickStamp();
   if (!SpendWork(Occurrence)) return false;
-  bool bCanEnter;
-  {
+  bool bCanEnter = true;
+  if (!SkipsBaseEvent(Occurrence, BtBase_CanEnter)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
     bCanEnter = NodePtrs[Occurrence]->CanEnter();
   }
@@ -498,8 +540,8 @@ bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
 
 void UBtInstance::CheckContinue(int32 Occurrence) {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running || !SpendWork(Occurrence)) return;
-  bool bContinue;
-  {
+  bool bContinue = true;
+  if (!SkipsBaseEvent(Occurrence, BtBase_CanContinue)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
     bContinue = NodePtrs[Occurrence]->CanContinue();
   }
@@ -519,8 +561,8 @@ void UBtInstance::CheckControlStatus(int32 Occurrence) {
     return;
   }
   Record.LastStatusTick = TickStamp();
-  EBtResult Status;
-  {
+  EBtResult Status = EBtResult::Running;
+  if (!SkipsBaseEvent(Occurrence, BtBase_CheckStatus)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
     Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
   }
@@ -543,14 +585,14 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  Record.StopRequestedTime = GameTime;
+  StopTimes[Occurrence] = GameTime;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      ChildRecord.StopRequestedTime = GameTime;
+      StopTimes[Child] = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -570,7 +612,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    Record.StopRequestedTime = GameTime;
+    StopTimes[Occurrence] = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -615,8 +657,8 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     if (Record.bCancelRequested && !Record.bCancelDelivered) {
       Record.bCancelDelivered = true;
       Trace(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
-      bool bAccepted;
-      {
+      bool bAccepted = true;
+      if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
         bAccepted = NodePtrs[Occurrence]->Cancel(NodeRecords[Occurrence].ExitReason);
       }
@@ -627,7 +669,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       R.Phase = EBtPhase::Complete;
       R.bCallbackQueued = false;
       Trace(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
-      {
+      if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
         NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
       }
@@ -636,9 +678,8 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     }
   }
   bMayHaveStopping = true;
-  const FBtNodeRecord& Waiting = NodeRecords[Occurrence];
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - Waiting.StopRequestedTime < CancellationTimeout) {
+      GameTime - StopTimes[Occurrence] < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -646,31 +687,41 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
 }
 
 void UBtInstance::ReleaseResource(int32 Occurrence) {
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Record.ClaimedResource.IsNone()) return;
-  auto It = ResourceClaims.find(Record.ClaimedResource);
+  const FName Resource = GetClaimedResource(Occurrence);
+  if (Resource.IsNone()) return;
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
+  auto It = ResourceClaims.find(Resource);
   if (It != ResourceClaims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
-    const FName Resource = Record.ClaimedResource;
     ResourceClaims.erase(It);
     Trace(Occurrence, EBtTraceKind::ResourceRelease, EBtResult::Success, Record.ExitReason, Resource.ToString());
   }
-  NodeRecords[Occurrence].ClaimedResource = NAME_None;
+  ClaimedResources[Occurrence] = NAME_None;
+}
+
+void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
+  if (ClaimedResources.empty()) ClaimedResources.assign(NodeRecords.size(), FName());
+  ClaimedResources[Occurrence] = Resource;
 }
 
 namespace {
-// A record in its reset state: its subtree was reset with it and has not been touched since
-// (children are only probed or entered through their parent).
-bool IsPristine(const FBtNodeRecord& R) {
-  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick == -1 && R.LastEvaluatedTick == -1 &&
-         R.LastProbeTick == -1 && R.Result == EBtResult::Running && R.ExitReason == EBtExitReason::Succeeded &&
-         !R.bEvaluating && !R.bProbeResult && !R.bCancelRequested && !R.bCancelDelivered && !R.bCancelAccepted &&
-         !R.bCallbackQueued && R.StopRequestedTime == 0.0 && R.WorkTime == 0.0 && R.ClaimedResource.IsNone();
+// A record that behaves as a reset one: its subtree was reset with it and has not been entered
+// since (children are only probed or entered through their parent). Tick marks of earlier ticks
+// count as reset: they are only ever compared with the current tick, and a probe of this tick
+// is re-run after a reset. So a branch that was only probed is not rewritten on every tick.
+bool IsPristine(const FBtNodeRecord& R, int32 Stamp, double StopTime, FName Claimed) {
+  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
+         R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
+         R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
+         !R.bCancelAccepted && !R.bCallbackQueued && StopTime == 0.0 && R.WorkTime == 0.0 &&
+         Claimed.IsNone();
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
-  if (IsPristine(NodeRecords[Occurrence])) return;
+  if (IsPristine(NodeRecords[Occurrence], TickStamp(), StopTimes[Occurrence], GetClaimedResource(Occurrence))) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
+  StopTimes[Occurrence] = 0.0;
+  if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
 }

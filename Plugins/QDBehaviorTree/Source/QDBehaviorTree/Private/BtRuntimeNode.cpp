@@ -1,11 +1,89 @@
 #include "BtRuntimeNode.h"
 
+#include <new>
+
+#include "BtNodeArena.h"
+
 #include "BtContext.h"
 #include "BtDefinition.h"
 #include "BtInstance.h"
 #include "BtNodeDefinition.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
+
+// ---- Node placement -----------------------------------------------------------------------
+
+// Every node object is preceded by a header naming its arena (none: it came from the heap).
+struct alignas(16) FBtNodeHeader {
+  FBtNodeArena* Arena = nullptr;
+};
+
+struct alignas(16) FBtNodeArena {
+  std::size_t Capacity = 0;
+  std::size_t Used = 0;
+  FBtNodeArena* Previous = nullptr;  // the arena open before this one, restored at close
+  int32 Live = 0;
+  bool bOpen = true;
+  unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+
+namespace {
+thread_local FBtNodeArena* GOpenArena = nullptr;
+
+constexpr std::size_t RoundUp(std::size_t Size) { return (Size + 15) & ~static_cast<std::size_t>(15); }
+
+void FreeArena(FBtNodeArena* Arena) {
+  Arena->~FBtNodeArena();
+  ::operator delete(static_cast<void*>(Arena));
+}
+}  // namespace
+
+namespace QDBehaviorTree {
+std::size_t NodeArenaFootprint(std::size_t Size) { return sizeof(FBtNodeHeader) + RoundUp(Size); }
+
+FBtNodeArena* OpenNodeArena(std::size_t Capacity) {
+  void* Memory = ::operator new(sizeof(FBtNodeArena) + Capacity);
+  FBtNodeArena* Arena = new (Memory) FBtNodeArena();
+  Arena->Capacity = Capacity;
+  Arena->Previous = GOpenArena;
+  GOpenArena = Arena;
+  return Arena;
+}
+
+void CloseNodeArena(FBtNodeArena* Arena) {
+  if (!Arena) return;
+  if (GOpenArena == Arena) GOpenArena = Arena->Previous;
+  Arena->bOpen = false;
+  if (Arena->Live == 0) FreeArena(Arena);
+}
+}  // namespace QDBehaviorTree
+
+void* UBtRuntimeNode::operator new(std::size_t Size) {
+  const std::size_t Footprint = QDBehaviorTree::NodeArenaFootprint(Size);
+  FBtNodeArena* Arena = GOpenArena;
+  unsigned char* Block;
+  if (Arena && Arena->Capacity - Arena->Used >= Footprint) {
+    Block = Arena->Bytes() + Arena->Used;
+    Arena->Used += Footprint;
+    ++Arena->Live;
+  } else {
+    Arena = nullptr;
+    Block = static_cast<unsigned char*>(::operator new(Footprint));
+  }
+  new (Block) FBtNodeHeader{Arena};
+  return Block + sizeof(FBtNodeHeader);
+}
+
+void UBtRuntimeNode::operator delete(void* Pointer) {
+  if (!Pointer) return;
+  unsigned char* Block = static_cast<unsigned char*>(Pointer) - sizeof(FBtNodeHeader);
+  FBtNodeArena* Arena = reinterpret_cast<FBtNodeHeader*>(Block)->Arena;
+  if (!Arena) {
+    ::operator delete(static_cast<void*>(Block));
+    return;
+  }
+  if (--Arena->Live == 0 && !Arena->bOpen) FreeArena(Arena);
+}
 
 bool UBtRuntimeNode::Initialize(UBtContext* InContext) { return InContext && IsValid(InContext); }
 

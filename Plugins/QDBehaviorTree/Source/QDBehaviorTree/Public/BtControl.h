@@ -49,6 +49,23 @@ class UBtControl : public UBtRuntimeNode {
   void FaultOutsideScope() const;
 };
 
+// Events a node object leaves at their base behaviour: the instance skips calling those (their
+// result is known), keeping the scope serials as if it had called them.
+enum EBtBaseEvent : uint8 {
+  BtBase_CanEnter = 1 << 0,
+  BtBase_CanContinue = 1 << 1,
+  BtBase_Tick = 1 << 2,
+  BtBase_Cancel = 1 << 3,
+  BtBase_Exit = 1 << 4,
+  BtBase_OnEvent = 1 << 5,
+  BtBase_CheckStatus = 1 << 6,
+};
+
+namespace QDBehaviorTree {
+// EBtBaseEvent bits of a node object (0 where the compiler cannot tell).
+uint8 BaseEventsOf(const UBtRuntimeNode* Node);
+}  // namespace QDBehaviorTree
+
 // A control whose body is built by its Build event on the class default object.
 class UBtSubtree : public UBtControl {
   QD_CLASS(UBtSubtree, UBtControl)

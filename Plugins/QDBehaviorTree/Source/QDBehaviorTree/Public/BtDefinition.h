@@ -30,6 +30,7 @@ struct FBtOccurrenceRuntime {
   bool bControl = false;
   bool bConcurrentChildren = false;
   bool bUninterruptible = false;
+  uint8 BaseEvents = 0;  // EBtBaseEvent bits of the node class
 };
 
 class UBtDefinition : public UObject {

@@ -10,27 +10,27 @@
 class UBtRuntimeNode;
 class UActorComponent;
 
-// One occurrence's state inside an instance. The tick marks keep the low 31 bits of the tick
-// number (-1: none); they are only compared with the current tick.
+// One occurrence's state inside an instance: what a tick reads, in 32 bytes. The tick marks keep
+// the low 31 bits of the tick number (-1: none); they are only compared with the current tick.
+// The time an occurrence entered Stopping and its resource claim, read only on the way out,
+// live beside the records (UBtInstance::GetStopRequestedTime, GetClaimedResource).
 struct FBtNodeRecord {
   int64 Activation = 0;
-  double StopRequestedTime = 0.0;
   // Game time of the last Enter or Tick call: the time pending for the next Tick is the game
   // time accumulated since.
   double WorkTime = 0.0;
-  FName ClaimedResource;
   int32 LastStatusTick = -1;
   int32 LastEvaluatedTick = -1;
   int32 LastProbeTick = -1;
   EBtPhase Phase = EBtPhase::Inactive;
   EBtResult Result = EBtResult::Running;
   EBtExitReason ExitReason = EBtExitReason::Succeeded;
-  bool bEvaluating = false;
-  bool bProbeResult = false;
-  bool bCancelRequested = false;
-  bool bCancelDelivered = false;
-  bool bCancelAccepted = false;
-  bool bCallbackQueued = false;
+  bool bEvaluating : 1 = false;
+  bool bProbeResult : 1 = false;
+  bool bCancelRequested : 1 = false;
+  bool bCancelDelivered : 1 = false;
+  bool bCancelAccepted : 1 = false;
+  bool bCallbackQueued : 1 = false;
 };
 
 struct FBtQueuedCallback {
@@ -109,6 +109,11 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
+  double GetStopRequestedTime(int32 Occurrence) const { return StopTimes[Occurrence]; }
+  FName GetClaimedResource(int32 Occurrence) const {
+    return ClaimedResources.empty() ? FName() : ClaimedResources[Occurrence];
+  }
+  void SetClaimedResource(int32 Occurrence, FName Resource);
   const FString& GetOccurrencePathRef(int32 Occurrence) const;
 
   // One unit of the tick's work budget; faults when it is exhausted.
@@ -141,9 +146,8 @@ class UBtInstance : public UObject {
 
  private:
   struct FScopeGuard;
+  bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
   void FaultWorkBudget(int32 Occurrence);
-  void OpenScope(int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed);
-  void CloseScope();
   bool CheckGuards(int32 Occurrence, bool bEnter);
   void CheckContinue(int32 Occurrence);
   void CheckControlStatus(int32 Occurrence);
@@ -179,6 +183,8 @@ class UBtInstance : public UObject {
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   TArray<FBtNodeRecord> NodeRecords;
+  TArray<double> StopTimes;         // per occurrence: game time it entered Stopping
+  TArray<FName> ClaimedResources;   // per occurrence once a claim was made, else empty
   TArray<UBtRuntimeNode*> NodePtrs;  // the objects of Nodes, for the tick loop
   TArray<FTraceEntry> TraceEntries;
   FBtCallbackScope Scope;
@@ -204,7 +210,6 @@ class UBtInstance : public UObject {
   bool bInitializing = false;
   bool bDebugCapture = false;
   TArray<FString> TraceDetails;
-  TArray<FBtCallbackScope> ScopeStack;
   TArray<FBtQueuedCallback> Callbacks;
   TArray<FBtQueuedCallback> EventBatch;
 

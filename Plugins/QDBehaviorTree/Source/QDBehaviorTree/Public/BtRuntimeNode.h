@@ -6,6 +6,8 @@
 #include "BtContext.h"
 #include "BtProvider.h"
 
+#include <cstddef>
+
 class UBtInstance;
 class UBtNodeDefinition;
 
@@ -38,6 +40,10 @@ class UBtRuntimeNode : public UObject {
   void RecordDebugTimer(FName Name, double Deadline, double Duration);
 
   UWorld* GetWorld() const override;
+
+  // Node objects of one instance share a block (see BtNodeArena.h).
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* Pointer);
 
   TWeakObjectPtr<UBtInstance> Instance;
   TObjectPtr<UBtContext> Context;

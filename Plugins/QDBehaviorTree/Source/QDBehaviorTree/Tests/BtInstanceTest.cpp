@@ -207,3 +207,23 @@ TEST_F(FBtInstanceTest, RandomSeedDerivesFromInstanceIdUnlessSet) {
   };
   EXPECT_EQ(Picks(7), Picks(7));
 }
+
+// The node objects of an instance share one block: one kept past its instance's release stays
+// whole while the others are collected, and the block goes with the last of them.
+TEST_F(FBtInstanceTest, NodeKeptPastItsInstanceStaysWhole) {
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("A"), Task("B")})));
+  Instance->AddToRoot();
+  Instance->Tick(0.1);
+  UBtTestTask* Kept = Cast<UBtTestTask>(Instance->GetNode(2));
+  ASSERT_TRUE(Kept);
+  Kept->AddToRoot();
+  Instance->Stop(EBtExitReason::Shutdown);
+  Instance->Reset();
+  Instance->RemoveFromRoot();
+  CollectGarbage();
+  EXPECT_EQ(Kept->GetOccurrenceId(), -1);
+  EXPECT_EQ(Kept->GetInstanceFast(), nullptr);
+  EXPECT_TRUE(Kept->IsA(UBtTestTask::StaticClass()));
+  EXPECT_EQ(Kept->GetName().substr(0, 11), "BtTestTask_");
+  Kept->RemoveFromRoot();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The node objects of one instance are placed side by side in one block, so a tick walks
+// adjacent memory instead of objects scattered over the heap. While an arena is open on this
+// thread, node objects are carved from it; any other node (or one that does not fit) comes from
+// the heap. An arena frees itself when it is closed and its last node has been deleted, so
+// nodes may outlive their instance until the garbage collector deletes them.
+
+#include <cstddef>
+
+struct FBtNodeArena;
+
+namespace QDBehaviorTree {
+FBtNodeArena* OpenNodeArena(std::size_t Capacity);
+void CloseNodeArena(FBtNodeArena* Arena);
+// The room one node object of Size bytes takes in an arena.
+std::size_t NodeArenaFootprint(std::size_t Size);
+}  // namespace QDBehaviorTree
