@@ -89,7 +89,7 @@ TSharedPtr<FJsonObject> FJsonValue::AsObject() const {
 }
 
 bool FJsonValueString::TryGetBool(bool& Out) const {
-  const FString Text = Value.TrimStartAndEnd();
+  const FString Text = FString(GetValue()).TrimStartAndEnd();
   if (Text.Equals("true", ESearchCase::IgnoreCase) || Text.Equals("yes", ESearchCase::IgnoreCase) ||
       Text.Equals("on", ESearchCase::IgnoreCase)) {
     Out = true;
@@ -565,16 +565,13 @@ class FJsonArena {
   FJsonArena(const FJsonArena&) = delete;
   FJsonArena& operator=(const FJsonArena&) = delete;
 
+  // Storage for one node, counted until the node goes.
   void* Allocate(std::size_t Bytes, std::size_t Align) {
-    std::size_t Offset = (Used + Align - 1) & ~(Align - 1);
-    if (!Head || Offset + Bytes > Head->Size) {
-      NewBlock(Bytes + Align);
-      Offset = (Used + Align - 1) & ~(Align - 1);
-    }
-    Used = Offset + Bytes;
     ++Made;
-    return reinterpret_cast<char*>(Head + 1) + Offset;
+    return Place(Bytes, Align);
   }
+  // Storage that lives with the arena, such as the bytes of strings.
+  void* AllocateBytes(std::size_t Bytes) { return Place(Bytes, 1); }
 
   // One node gone. Until the arena is sealed that is one of the reader's own (a member a later
   // same-named one replaced, or the remains of a refused document).
@@ -610,13 +607,24 @@ class FJsonArena {
     std::size_t Size;
   };
 
+  void* Place(std::size_t Bytes, std::size_t Align) {
+    std::size_t Offset = (Used + Align - 1) & ~(Align - 1);
+    if (!Head || Offset + Bytes > Head->Size) {
+      NewBlock(Bytes + Align);
+      Offset = 0;
+    }
+    Used = Offset + Bytes;
+    return reinterpret_cast<char*>(Head + 1) + Offset;
+  }
+
   void NewBlock(std::size_t AtLeast) {
     // Blocks double up to a size the allocator recycles rather than maps afresh, so a small
     // document takes a few small blocks and a large one reuses memory the last one gave back.
-    NextBlockSize = std::max(std::min<std::size_t>(NextBlockSize * 2, MaxBlockSize), AtLeast);
-    void* Memory = std::malloc(sizeof(FBlock) + NextBlockSize);
+    NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockSize);
+    const std::size_t Size = std::max(NextBlockSize, AtLeast);
+    void* Memory = std::malloc(sizeof(FBlock) + Size);
     if (!Memory) throw std::bad_alloc();
-    Head = new (Memory) FBlock{Head, NextBlockSize};
+    Head = new (Memory) FBlock{Head, Size};
     Used = 0;
   }
 
@@ -696,8 +704,15 @@ class FJsonDocumentReader {
         if (!std::isfinite(Value)) return nullptr;
         return Make<FJsonValueNumber>(Value);
       }
-      case element_type::STRING:
-        return Make<FJsonValueString>(FString(Element.get_string().value_unsafe()));
+      case element_type::STRING: {
+        const std::string_view Source = Element.get_string().value_unsafe();
+        TSharedPtr<FJsonValueString> String = Make<FJsonValueString>(FString());
+        char* Copy = static_cast<char*>(Arena.AllocateBytes(Source.size()));
+        if (!Source.empty()) std::memcpy(Copy, Source.data(), Source.size());
+        String->Borrowed = std::string_view(Copy, Source.size());
+        String->bBorrowed = true;
+        return String;
+      }
       case element_type::BOOL:
         return Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
       case element_type::NULL_VALUE:

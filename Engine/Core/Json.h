@@ -83,16 +83,22 @@ class FJsonValueNull final : public FJsonValue {
 
 class FJsonValueString final : public FJsonValue {
  public:
-  explicit FJsonValueString(FString InValue) : Value(std::move(InValue)) { Type = EJson::String; }
+  explicit FJsonValueString(FString InValue) : Owned(std::move(InValue)) { Type = EJson::String; }
+  FJsonValueString(const FJsonValueString&) = delete;
+  FJsonValueString& operator=(const FJsonValueString&) = delete;
   bool TryGetString(FString& Out) const override {
-    Out = Value;
+    Out = GetValue();
     return true;
   }
   bool TryGetBool(bool& Out) const override;
-  const FString& GetValue() const { return Value; }
+  std::string_view GetValue() const { return bBorrowed ? Borrowed : std::string_view(Owned); }
 
  private:
-  FString Value;
+  friend class FJsonDocumentReader;
+  FString Owned;
+  // A read document's strings are kept in its own storage, which outlives its values.
+  std::string_view Borrowed;
+  bool bBorrowed = false;
 };
 
 class FJsonValueNumber final : public FJsonValue {
