@@ -1,12 +1,15 @@
 #include "Core/Json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 // ---------------------------------------------------------------------------------------------
 // Values.
@@ -15,12 +18,6 @@ namespace {
 const TArray<TSharedPtr<FJsonValue>>& EmptyArray() {
   static const TArray<TSharedPtr<FJsonValue>> Empty;
   return Empty;
-}
-
-std::string FoldAscii(std::string_view Name) {
-  std::string Out(Name);
-  for (char& C : Out) C = QD::Ascii::ToLower(C);
-  return Out;
 }
 
 // Truncates toward zero and clamps, so that out-of-range doubles never reach an undefined cast.
@@ -37,17 +34,25 @@ uint64 TruncateToUInt64(double Value) {
   return static_cast<uint64>(Value);
 }
 
-// "%.17g", without the locale and format parsing of printf.
-void AppendDouble(std::string& Out, double Value) {
-  char Buffer[40];
-  const auto Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value, std::chars_format::general, 17);
-  Out.append(Buffer, Result.ptr);
+// "%.17g", without the locale and format parsing of printf, at Out (room for
+// FJsonValueNumber::MaxTextLength characters). Whole numbers below 10^17 print as integers
+// there, so they take the integer formatter's much shorter path to the same text.
+char* WriteDouble(char* Out, double Value) {
+  constexpr std::size_t Room = FJsonValueNumber::MaxTextLength;
+  if (Value == 0) {
+    if (std::signbit(Value)) *Out++ = '-';
+    *Out++ = '0';
+    return Out;
+  }
+  if (std::fabs(Value) < 1e17 && Value == std::trunc(Value)) {
+    return std::to_chars(Out, Out + Room, static_cast<int64>(Value)).ptr;
+  }
+  return std::to_chars(Out, Out + Room, Value, std::chars_format::general, 17).ptr;
 }
 
 FString FormatDouble(double Value) {
-  std::string Out;
-  AppendDouble(Out, Value);
-  return FString(std::move(Out));
+  char Buffer[FJsonValueNumber::MaxTextLength];
+  return FString(std::string_view(Buffer, static_cast<std::size_t>(WriteDouble(Buffer, Value) - Buffer)));
 }
 }  // namespace
 
@@ -84,7 +89,7 @@ TSharedPtr<FJsonObject> FJsonValue::AsObject() const {
 }
 
 bool FJsonValueString::TryGetBool(bool& Out) const {
-  const FString Text = Value.TrimStartAndEnd();
+  const FString Text = FString(GetValue()).TrimStartAndEnd();
   if (Text.Equals("true", ESearchCase::IgnoreCase) || Text.Equals("yes", ESearchCase::IgnoreCase) ||
       Text.Equals("on", ESearchCase::IgnoreCase)) {
     Out = true;
@@ -117,20 +122,24 @@ TSharedPtr<FJsonValueNumber> FJsonValueNumber::MakeUnsigned(uint64 InValue) {
   return Number;
 }
 
-bool FJsonValueNumber::AppendJsonText(std::string& Out) const {
-  char Buffer[24];
+char* FJsonValueNumber::WriteJsonText(char* Out) const {
   switch (IntKind) {
     case EIntKind::Signed:
-      Out.append(Buffer, std::to_chars(Buffer, Buffer + sizeof(Buffer), SignedValue).ptr);
-      return true;
+      return std::to_chars(Out, Out + MaxTextLength, SignedValue).ptr;
     case EIntKind::Unsigned:
-      Out.append(Buffer, std::to_chars(Buffer, Buffer + sizeof(Buffer), UnsignedValue).ptr);
-      return true;
+      return std::to_chars(Out, Out + MaxTextLength, UnsignedValue).ptr;
     case EIntKind::None:
       break;
   }
-  if (!std::isfinite(Value)) return false;
-  AppendDouble(Out, Value);
+  if (!std::isfinite(Value)) return nullptr;
+  return WriteDouble(Out, Value);
+}
+
+bool FJsonValueNumber::AppendJsonText(std::string& Out) const {
+  char Buffer[MaxTextLength];
+  const char* End = WriteJsonText(Buffer);
+  if (!End) return false;
+  Out.append(Buffer, static_cast<std::size_t>(End - Buffer));
   return true;
 }
 
@@ -181,20 +190,51 @@ bool FJsonValueNumber::TryGetNumber(uint64& Out) const {
 // Objects.
 // ---------------------------------------------------------------------------------------------
 int32 FJsonObject::Find(std::string_view Name) const {
-  if (Members.size() <= IndexThreshold) {
+  if (Index.empty()) {
     for (std::size_t I = 0; I < Members.size(); ++I) {
       if (QD::Ascii::Equals(Members[I].first, Name)) return static_cast<int32>(I);
     }
     return INDEX_NONE;
   }
-  const auto It = Index.find(FoldAscii(Name));
-  return It == Index.end() ? INDEX_NONE : It->second;
+  return FindIndexed(Name, QD::Ascii::Hash(Name));
 }
 
-void FJsonObject::Reindex() {
+int32 FJsonObject::FindIndexed(std::string_view Name, uint32 Hash) const {
+  const std::size_t Mask = Index.size() - 1;
+  for (std::size_t S = Hash & Mask;; S = (S + 1) & Mask) {
+    const FIndexSlot& Slot = Index[S];
+    if (Slot.Member == INDEX_NONE) return INDEX_NONE;
+    if (Slot.Hash == Hash && QD::Ascii::Equals(Members[static_cast<std::size_t>(Slot.Member)].first, Name)) {
+      return Slot.Member;
+    }
+  }
+}
+
+void FJsonObject::AddToIndex(int32 Member, uint32 Hash) {
+  if (Members.size() * 2 > Index.size()) {
+    Reindex();
+    return;
+  }
+  const std::size_t Mask = Index.size() - 1;
+  std::size_t S = Hash & Mask;
+  while (Index[S].Member != INDEX_NONE) S = (S + 1) & Mask;
+  Index[S] = FIndexSlot{Hash, Member};
+}
+
+void FJsonObject::Reindex(std::size_t ExpectedMembers) {
   Index.clear();
-  if (Members.size() <= IndexThreshold) return;
-  for (std::size_t I = 0; I < Members.size(); ++I) Index[FoldAscii(Members[I].first)] = static_cast<int32>(I);
+  const std::size_t Wanted = std::max(Members.size(), ExpectedMembers);
+  if (Wanted <= IndexThreshold) return;
+  std::size_t Size = 64;
+  while (Size < Wanted * 2) Size *= 2;
+  Index.assign(Size, FIndexSlot{});
+  const std::size_t Mask = Size - 1;
+  for (std::size_t I = 0; I < Members.size(); ++I) {
+    const uint32 Hash = QD::Ascii::Hash(Members[I].first);
+    std::size_t S = Hash & Mask;
+    while (Index[S].Member != INDEX_NONE) S = (S + 1) & Mask;
+    Index[S] = FIndexSlot{Hash, static_cast<int32>(I)};
+  }
 }
 
 void FJsonObject::Empty() {
@@ -203,17 +243,25 @@ void FJsonObject::Empty() {
 }
 
 void FJsonObject::SetField(FString Name, TSharedPtr<FJsonValue> Value) {
-  const int32 Existing = Find(Name);
+  if (Index.empty()) {
+    const int32 Existing = Find(Name);
+    if (Existing != INDEX_NONE) {
+      Members[static_cast<std::size_t>(Existing)] = FMember(std::move(Name), std::move(Value));
+      return;
+    }
+    Members.emplace_back(std::move(Name), std::move(Value));
+    if (Members.size() > IndexThreshold) Reindex();
+    return;
+  }
+  const uint32 Hash = QD::Ascii::Hash(Name);
+  const int32 Existing = FindIndexed(Name, Hash);
   if (Existing != INDEX_NONE) {
+    // The names are equal ignoring case, so the slot's hash still holds.
     Members[static_cast<std::size_t>(Existing)] = FMember(std::move(Name), std::move(Value));
     return;
   }
   Members.emplace_back(std::move(Name), std::move(Value));
-  if (Members.size() == IndexThreshold + 1) {
-    Reindex();
-  } else if (Members.size() > IndexThreshold) {
-    Index[FoldAscii(Members.back().first)] = static_cast<int32>(Members.size() - 1);
-  }
+  AddToIndex(static_cast<int32>(Members.size() - 1), Hash);
 }
 
 TSharedPtr<FJsonValue> FJsonObject::TryGetField(std::string_view Name) const {
@@ -288,9 +336,65 @@ TSharedPtr<FJsonObject> FJsonObject::GetObjectField(std::string_view Name) const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writer.
+// Writer: one growing buffer written through a cursor, copied once into the result. Each thread
+// keeps its buffer between documents (pages already touched are the cheap ones), unless the last
+// document made it larger than is worth keeping.
 // ---------------------------------------------------------------------------------------------
 namespace {
+class FTextBuffer {
+ public:
+  FTextBuffer() = default;
+  FTextBuffer(const FTextBuffer&) = delete;
+  FTextBuffer& operator=(const FTextBuffer&) = delete;
+  ~FTextBuffer() { std::free(Data); }
+
+  static constexpr std::size_t MaxKeptCapacity = std::size_t(64) << 20;
+
+  // The calling thread's buffer, empty.
+  static FTextBuffer& ForThisThread() {
+    thread_local FTextBuffer Buffer;
+    Buffer.Cursor = Buffer.Data;
+    return Buffer;
+  }
+  void Trim() {
+    if (static_cast<std::size_t>(End - Data) <= MaxKeptCapacity) return;
+    std::free(Data);
+    Data = Cursor = End = nullptr;
+  }
+
+  // Room for Count more characters at the cursor, which is returned.
+  char* Reserve(std::size_t Count) {
+    if (static_cast<std::size_t>(End - Cursor) < Count) Grow(Count);
+    return Cursor;
+  }
+  void Commit(char* NewCursor) { Cursor = NewCursor; }
+  void Put(char C) {
+    Reserve(1);
+    *Cursor++ = C;
+  }
+  void Append(std::string_view Text) {
+    std::memcpy(Reserve(Text.size()), Text.data(), Text.size());
+    Cursor += Text.size();
+  }
+  FString Take() const { return FString(std::string_view(Data, static_cast<std::size_t>(Cursor - Data))); }
+
+ private:
+  void Grow(std::size_t Count) {
+    const std::size_t Used = static_cast<std::size_t>(Cursor - Data);
+    const std::size_t Capacity = std::max({static_cast<std::size_t>(End - Data) * 2, Used + Count, std::size_t(4096)});
+    // realloc moves large blocks by remapping pages, not by copying them.
+    char* Grown = static_cast<char*>(std::realloc(Data, Capacity));
+    if (!Grown) throw std::bad_alloc();
+    Data = Grown;
+    Cursor = Grown + Used;
+    End = Grown + Capacity;
+  }
+
+  char* Data = nullptr;
+  char* Cursor = nullptr;
+  char* End = nullptr;
+};
+
 // Length of the valid UTF-8 sequence at Text[I], or 0 when the bytes there are not one.
 std::size_t ValidUtf8Length(std::string_view Text, std::size_t I) {
   const auto Byte = [&](std::size_t K) { return static_cast<unsigned char>(Text[K]); };
@@ -322,223 +426,366 @@ std::size_t ValidUtf8Length(std::string_view Text, std::size_t I) {
   return Length;
 }
 
-void AppendString(std::string& Out, std::string_view Text) {
-  Out += '"';
-  for (std::size_t I = 0; I < Text.size();) {
-    // Runs of characters that need no escape are copied whole.
-    std::size_t Plain = I;
-    while (Plain < Text.size()) {
-      const unsigned char P = static_cast<unsigned char>(Text[Plain]);
-      if (P < 0x20 || P >= 0x80 || P == '"' || P == '\\') break;
-      ++Plain;
-    }
-    if (Plain > I) {
-      Out.append(Text.substr(I, Plain - I));
-      I = Plain;
-      continue;
-    }
-    const unsigned char C = static_cast<unsigned char>(Text[I]);
-    if (C < 0x80) {
-      switch (C) {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\b': Out += "\\b"; break;
-        case '\f': Out += "\\f"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        case '\t': Out += "\\t"; break;
-        default:
-          if (C < 0x20) {
-            char Escape[8];
-            std::snprintf(Escape, sizeof(Escape), "\\u%04x", static_cast<unsigned>(C));
-            Out += Escape;
-          } else {
-            Out += static_cast<char>(C);
-          }
-      }
-      ++I;
-      continue;
-    }
-    const std::size_t Length = ValidUtf8Length(Text, I);
-    if (Length == 0) {
-      Out += "\xEF\xBF\xBD";
-      ++I;
-    } else {
-      Out.append(Text.substr(I, Length));
-      I += Length;
-    }
-  }
-  Out += '"';
+// True for the bytes a string cannot copy as they are: controls, quote, backslash, non-ASCII.
+constexpr bool NeedsCare(unsigned char C) { return C < 0x20 || C >= 0x80 || C == '"' || C == '\\'; }
+
+// Whether any of the eight bytes in Word needs care.
+constexpr bool AnyNeedsCare(uint64 Word) {
+  constexpr uint64 Ones = 0x0101010101010101ull;
+  constexpr uint64 Highs = 0x8080808080808080ull;
+  const auto HasZero = [](uint64 W) { return (W - Ones) & ~W & Highs; };
+  return ((Word - Ones * 0x20) | HasZero(Word ^ (Ones * '"')) | HasZero(Word ^ (Ones * '\\')) | Word) & Highs;
 }
 
-bool AppendValue(std::string& Out, const FJsonValue* Value);
+void AppendString(FTextBuffer& Out, std::string_view Text) {
+  // The longest form of a byte is a six-character escape.
+  char* P = Out.Reserve(Text.size() * 6 + 2);
+  *P++ = '"';
+  const char* const Begin = Text.data();
+  const std::size_t Size = Text.size();
+  for (std::size_t I = 0; I < Size;) {
+    // Runs of characters that need no escape are copied whole, eight bytes at a time.
+    std::size_t Plain = I;
+    uint64 Word = 0;
+    while (Plain + 8 <= Size && (std::memcpy(&Word, Begin + Plain, 8), !AnyNeedsCare(Word))) Plain += 8;
+    while (Plain < Size && !NeedsCare(static_cast<unsigned char>(Begin[Plain]))) ++Plain;
+    if (Plain > I) {
+      std::memcpy(P, Begin + I, Plain - I);
+      P += Plain - I;
+      I = Plain;
+      if (I == Size) break;
+    }
+    const unsigned char C = static_cast<unsigned char>(Begin[I]);
+    if (C >= 0x80) {
+      const std::size_t Length = ValidUtf8Length(Text, I);
+      if (Length == 0) {
+        std::memcpy(P, "\xEF\xBF\xBD", 3);
+        P += 3;
+        ++I;
+      } else {
+        std::memcpy(P, Begin + I, Length);
+        P += Length;
+        I += Length;
+      }
+      continue;
+    }
+    *P++ = '\\';
+    switch (C) {
+      case '"': *P++ = '"'; break;
+      case '\\': *P++ = '\\'; break;
+      case '\b': *P++ = 'b'; break;
+      case '\f': *P++ = 'f'; break;
+      case '\n': *P++ = 'n'; break;
+      case '\r': *P++ = 'r'; break;
+      case '\t': *P++ = 't'; break;
+      default: {
+        static constexpr char Hex[] = "0123456789abcdef";
+        *P++ = 'u';
+        *P++ = '0';
+        *P++ = '0';
+        *P++ = Hex[C >> 4];
+        *P++ = Hex[C & 0xF];
+      }
+    }
+    ++I;
+  }
+  *P++ = '"';
+  Out.Commit(P);
+}
 
-bool AppendObject(std::string& Out, const FJsonObject& Object) {
-  Out += '{';
+bool AppendValue(FTextBuffer& Out, const FJsonValue* Value);
+
+bool AppendObject(FTextBuffer& Out, const FJsonObject& Object) {
+  Out.Put('{');
   bool bFirst = true;
   for (const FJsonObject::FMember& Member : Object.GetMembers()) {
-    if (!bFirst) Out += ',';
+    if (!bFirst) Out.Put(',');
     bFirst = false;
     AppendString(Out, Member.first);
-    Out += ':';
+    Out.Put(':');
     if (!AppendValue(Out, Member.second.get())) return false;
   }
-  Out += '}';
+  Out.Put('}');
   return true;
 }
 
-bool AppendValue(std::string& Out, const FJsonValue* Value) {
+bool AppendValue(FTextBuffer& Out, const FJsonValue* Value) {
   if (!Value) {
-    Out += "null";
+    Out.Append("null");
     return true;
   }
   switch (Value->Type) {
     case EJson::None:
     case EJson::Null:
-      Out += "null";
+      Out.Append("null");
       return true;
     case EJson::String:
       AppendString(Out, static_cast<const FJsonValueString*>(Value)->GetValue());
       return true;
-    case EJson::Number:
-      return static_cast<const FJsonValueNumber*>(Value)->AppendJsonText(Out);
+    case EJson::Number: {
+      char* End = static_cast<const FJsonValueNumber*>(Value)->WriteJsonText(Out.Reserve(FJsonValueNumber::MaxTextLength));
+      if (!End) return false;
+      Out.Commit(End);
+      return true;
+    }
     case EJson::Boolean:
-      Out += static_cast<const FJsonValueBoolean*>(Value)->GetValue() ? "true" : "false";
+      Out.Append(static_cast<const FJsonValueBoolean*>(Value)->GetValue() ? "true" : "false");
       return true;
     case EJson::Array: {
-      Out += '[';
+      Out.Put('[');
       bool bFirst = true;
       for (const TSharedPtr<FJsonValue>& Element : Value->AsArray()) {
-        if (!bFirst) Out += ',';
+        if (!bFirst) Out.Put(',');
         bFirst = false;
         if (!AppendValue(Out, Element.get())) return false;
       }
-      Out += ']';
+      Out.Put(']');
       return true;
     }
     case EJson::Object: {
-      const TSharedPtr<FJsonObject> Object = Value->AsObject();
-      if (!Object) {
-        Out += "null";
+      const TSharedPtr<FJsonObject>* Object = nullptr;
+      if (!Value->TryGetObject(Object)) {
+        Out.Append("null");
         return true;
       }
-      return AppendObject(Out, *Object);
+      return AppendObject(Out, **Object);
     }
   }
   return false;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reader: builds the model straight from the parser's events, so that member names merge by
-// the rules above and nothing of a failed parse escapes.
+// Reader: simdjson checks the text (grammar, UTF-8, nesting) and gives its parsed form, from
+// which the model is built by the rules above. The nodes of one document share one arena: each
+// is held by its own shared pointer as everywhere else, and the arena goes with the last of them.
 // ---------------------------------------------------------------------------------------------
-class FJsonBuilder {
+class FJsonArena {
  public:
-  using json = nlohmann::json;
-  using number_integer_t = json::number_integer_t;
-  using number_unsigned_t = json::number_unsigned_t;
-  using number_float_t = json::number_float_t;
-  using string_t = json::string_t;
-  using binary_t = json::binary_t;
+  FJsonArena() = default;
+  FJsonArena(const FJsonArena&) = delete;
+  FJsonArena& operator=(const FJsonArena&) = delete;
 
-  TSharedPtr<FJsonValue> Result;
+  // Storage for one node, counted until the node goes.
+  void* Allocate(std::size_t Bytes, std::size_t Align) {
+    ++Made;
+    return Place(Bytes, Align);
+  }
+  // Storage that lives with the arena, such as the bytes of strings.
+  void* AllocateBytes(std::size_t Bytes) { return Place(Bytes, 1); }
 
-  bool null() { return Add(MakeShared<FJsonValueNull>()); }
-  bool boolean(bool bValue) { return Add(MakeShared<FJsonValueBoolean>(bValue)); }
-  bool number_integer(number_integer_t Value) { return Add(FJsonValueNumber::MakeInteger(Value)); }
-  bool number_unsigned(number_unsigned_t Value) {
-    // Values that fit a signed integer are kept signed, as the writer would have made them.
-    if (Value <= static_cast<number_unsigned_t>(std::numeric_limits<int64>::max())) {
-      return Add(FJsonValueNumber::MakeInteger(static_cast<int64>(Value)));
+  // One node gone. Until the arena is sealed that is one of the reader's own (a member a later
+  // same-named one replaced, or the remains of a refused document).
+  void Release() {
+    if (bBuilding) {
+      --Made;
+      return;
     }
-    return Add(FJsonValueNumber::MakeUnsigned(Value));
+    if (Live.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  bool number_float(number_float_t Value, const string_t&) {
-    if (!std::isfinite(Value)) return false;
-    return Add(MakeShared<FJsonValueNumber>(Value));
-  }
-  bool string(string_t& Value) { return Add(MakeShared<FJsonValueString>(FString(std::move(Value)))); }
-  bool binary(binary_t&) { return false; }
 
-  bool start_object(std::size_t) {
-    if (Num(Stack) >= FJsonSerializer::MaxDepth) return false;
-    FFrame Frame;
-    Frame.Object = MakeShared<FJsonObject>();
-    Stack.push_back(std::move(Frame));
-    return true;
+  // Building is over: from now on the arena lives as long as its nodes.
+  void Seal() {
+    bBuilding = false;
+    if (Made == 0) {
+      delete this;
+      return;
+    }
+    Live.store(Made, std::memory_order_release);
   }
-  bool key(string_t& Name) {
-    Stack.back().PendingKey = FString(std::move(Name));
-    return true;
+
+  ~FJsonArena() {
+    while (Head) {
+      FBlock* Next = Head->Next;
+      std::free(Head);
+      Head = Next;
+    }
   }
-  bool end_object() {
-    FFrame Frame = std::move(Stack.back());
-    Stack.pop_back();
-    return Add(MakeShared<FJsonValueObject>(std::move(Frame.Object)));
-  }
-  bool start_array(std::size_t) {
-    if (Num(Stack) >= FJsonSerializer::MaxDepth) return false;
-    Stack.emplace_back();
-    return true;
-  }
-  bool end_array() {
-    FFrame Frame = std::move(Stack.back());
-    Stack.pop_back();
-    return Add(MakeShared<FJsonValueArray>(std::move(Frame.Array)));
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
-  struct FFrame {
-    TSharedPtr<FJsonObject> Object;  // null for an array frame
-    FString PendingKey;
-    TArray<TSharedPtr<FJsonValue>> Array;
+  struct alignas(std::max_align_t) FBlock {
+    FBlock* Next;
+    std::size_t Size;
   };
 
-  bool Add(TSharedPtr<FJsonValue> Value) {
-    if (Stack.empty()) {
-      Result = std::move(Value);
-      return true;
+  void* Place(std::size_t Bytes, std::size_t Align) {
+    std::size_t Offset = (Used + Align - 1) & ~(Align - 1);
+    if (!Head || Offset + Bytes > Head->Size) {
+      NewBlock(Bytes + Align);
+      Offset = 0;
     }
-    FFrame& Top = Stack.back();
-    if (Top.Object) {
-      Top.Object->SetField(std::move(Top.PendingKey), std::move(Value));
-    } else {
-      Top.Array.push_back(std::move(Value));
-    }
-    return true;
+    Used = Offset + Bytes;
+    return reinterpret_cast<char*>(Head + 1) + Offset;
   }
 
-  TArray<FFrame> Stack;
+  void NewBlock(std::size_t AtLeast) {
+    // Blocks double up to a size the allocator recycles rather than maps afresh, so a small
+    // document takes a few small blocks and a large one reuses memory the last one gave back.
+    NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockSize);
+    const std::size_t Size = std::max(NextBlockSize, AtLeast);
+    void* Memory = std::malloc(sizeof(FBlock) + Size);
+    if (!Memory) throw std::bad_alloc();
+    Head = new (Memory) FBlock{Head, Size};
+    Used = 0;
+  }
+
+  static constexpr std::size_t MaxBlockSize = std::size_t(1) << 20;
+
+  FBlock* Head = nullptr;
+  std::size_t Used = 0;
+  std::size_t NextBlockSize = 2048;
+  int64 Made = 0;
+  bool bBuilding = true;
+  std::atomic<int64> Live{0};
+};
+
+template <typename T>
+struct TJsonArenaAllocator {
+  using value_type = T;
+  explicit TJsonArenaAllocator(FJsonArena* InArena) : Arena(InArena) {}
+  template <typename U>
+  TJsonArenaAllocator(const TJsonArenaAllocator<U>& Other) : Arena(Other.Arena) {}
+  T* allocate(std::size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T), alignof(T))); }
+  void deallocate(T*, std::size_t) { Arena->Release(); }
+  template <typename U>
+  bool operator==(const TJsonArenaAllocator<U>& Other) const {
+    return Arena == Other.Arena;
+  }
+  FJsonArena* Arena;
 };
 }  // namespace
 
+class FJsonDocumentReader {
+ public:
+  explicit FJsonDocumentReader(FJsonArena& InArena) : Arena(InArena) {}
+
+  // None for what the model cannot hold.
+  TSharedPtr<FJsonValue> Read(simdjson::dom::element Element, int32 Depth) {
+    using simdjson::dom::element_type;
+    switch (Element.type()) {
+      case element_type::ARRAY: {
+        if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
+        const simdjson::dom::array Array = Element.get_array().value_unsafe();
+        TArray<TSharedPtr<FJsonValue>> Elements;
+        Elements.reserve(Array.size());
+        for (const simdjson::dom::element Child : Array) {
+          TSharedPtr<FJsonValue> Value = Read(Child, Depth + 1);
+          if (!Value) return nullptr;
+          Elements.push_back(std::move(Value));
+        }
+        return Make<FJsonValueArray>(std::move(Elements));
+      }
+      case element_type::OBJECT: {
+        if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
+        const simdjson::dom::object Source = Element.get_object().value_unsafe();
+        TSharedPtr<FJsonObject> Object = Make<FJsonObject>();
+        const std::size_t Count = Source.size();
+        Object->Members.reserve(Count);
+        Object->Reindex(Count);
+        for (const simdjson::dom::key_value_pair Member : Source) {
+          TSharedPtr<FJsonValue> Value = Read(Member.value, Depth + 1);
+          if (!Value) return nullptr;
+          Object->SetField(FString(Member.key), std::move(Value));
+        }
+        return Make<FJsonValueObject>(std::move(Object));
+      }
+      case element_type::INT64:
+        return MakeInteger(Element.get_int64().value_unsafe());
+      case element_type::UINT64: {
+        // Values that fit a signed integer are kept signed, as the writer would have made them.
+        const uint64 Value = Element.get_uint64().value_unsafe();
+        if (Value <= static_cast<uint64>(std::numeric_limits<int64>::max())) return MakeInteger(static_cast<int64>(Value));
+        TSharedPtr<FJsonValueNumber> Number = Make<FJsonValueNumber>(static_cast<double>(Value));
+        Number->IntKind = FJsonValueNumber::EIntKind::Unsigned;
+        Number->UnsignedValue = Value;
+        return Number;
+      }
+      case element_type::DOUBLE: {
+        const double Value = Element.get_double().value_unsafe();
+        if (!std::isfinite(Value)) return nullptr;
+        return Make<FJsonValueNumber>(Value);
+      }
+      case element_type::STRING: {
+        const std::string_view Source = Element.get_string().value_unsafe();
+        TSharedPtr<FJsonValueString> String = Make<FJsonValueString>(FString());
+        char* Copy = static_cast<char*>(Arena.AllocateBytes(Source.size()));
+        if (!Source.empty()) std::memcpy(Copy, Source.data(), Source.size());
+        String->Borrowed = std::string_view(Copy, Source.size());
+        String->bBorrowed = true;
+        return String;
+      }
+      case element_type::BOOL:
+        return Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
+      case element_type::NULL_VALUE:
+        return Make<FJsonValueNull>();
+    }
+    return nullptr;
+  }
+
+ private:
+  template <typename T, typename... TArgs>
+  TSharedPtr<T> Make(TArgs&&... Args) {
+    return std::allocate_shared<T>(TJsonArenaAllocator<T>(&Arena), std::forward<TArgs>(Args)...);
+  }
+
+  TSharedPtr<FJsonValue> MakeInteger(int64 Value) {
+    TSharedPtr<FJsonValueNumber> Number = Make<FJsonValueNumber>(static_cast<double>(Value));
+    Number->IntKind = FJsonValueNumber::EIntKind::Signed;
+    Number->SignedValue = Value;
+    return Number;
+  }
+
+  FJsonArena& Arena;
+};
+
 bool FJsonSerializer::Serialize(const TSharedPtr<FJsonObject>& Object, FString& Out) {
   if (!Object) return false;
-  std::string Text;
-  if (!AppendObject(Text, *Object)) return false;
-  Out = FString(std::move(Text));
-  return true;
+  FTextBuffer& Text = FTextBuffer::ForThisThread();
+  const bool bWritten = AppendObject(Text, *Object);
+  if (bWritten) Out = Text.Take();
+  Text.Trim();
+  return bWritten;
 }
 
 bool FJsonSerializer::Serialize(const TSharedPtr<FJsonValue>& Value, FString& Out) {
-  std::string Text;
-  if (!AppendValue(Text, Value.get())) return false;
-  Out = FString(std::move(Text));
-  return true;
+  FTextBuffer& Text = FTextBuffer::ForThisThread();
+  const bool bWritten = AppendValue(Text, Value.get());
+  if (bWritten) Out = Text.Take();
+  Text.Trim();
+  return bWritten;
 }
 
 bool FJsonSerializer::Deserialize(std::string_view Text, TSharedPtr<FJsonValue>& Out) {
-  FJsonBuilder Builder;
-  bool bParsed = false;
-  try {
-    bParsed = nlohmann::json::sax_parse(Text.begin(), Text.end(), &Builder, nlohmann::json::input_format_t::json,
-                                        /*strict=*/true, /*ignore_comments=*/false);
-  } catch (...) {
-    bParsed = false;
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (Text.starts_with(ByteOrderMark)) Text.remove_prefix(ByteOrderMark.size());
+  // The parser's own bound refuses deeper nesting before anything is built; the reader's
+  // count is the same bound again. Each thread keeps its parser, whose buffers are sized by the
+  // largest document it has read, unless that one was beyond what is worth keeping.
+  constexpr std::size_t MaxKeptCapacity = std::size_t(64) << 20;
+  thread_local simdjson::dom::parser KeptParser;
+  thread_local bool bKeptParserReady = false;
+  if (!bKeptParserReady) {
+    if (KeptParser.allocate(0, MaxDepth) != simdjson::SUCCESS) return false;
+    bKeptParserReady = true;
   }
-  if (!bParsed || !Builder.Result) return false;
-  Out = std::move(Builder.Result);
+  simdjson::dom::parser OwnParser;
+  simdjson::dom::parser* Parser = &KeptParser;
+  if (Text.size() > MaxKeptCapacity) {
+    if (OwnParser.allocate(Text.size(), MaxDepth) != simdjson::SUCCESS) return false;
+    Parser = &OwnParser;
+  }
+  simdjson::dom::element Root;
+  if (Parser->parse(Text.data(), Text.size()).get(Root) != simdjson::SUCCESS) return false;
+
+  FJsonArena* Arena = new FJsonArena();
+  TSharedPtr<FJsonValue> Value;
+  try {
+    Value = FJsonDocumentReader(*Arena).Read(Root, 0);
+  } catch (...) {
+    Value = nullptr;
+  }
+  Arena->Seal();
+  if (!Value) return false;
+  Out = std::move(Value);
   return true;
 }
 

@@ -19,10 +19,11 @@
 // - Values of kind None (and null pointers) are written as null, keeping array positions.
 // - The reader accepts standard JSON (UTF-8, an optional byte-order mark) nested at most
 //   MaxDepth levels; anything else fails without a partial result.
+// - The values and objects of a read document live in one block of storage that is freed when
+//   the last of them goes: any value kept from a document keeps the whole block.
 
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "Core/Containers.h"
 #include "Core/CoreTypes.h"
@@ -44,6 +45,7 @@ TSharedPtr<T> MakeShared(TArgs&&... Args) {
 enum class EJson : uint8 { None, Null, String, Number, Boolean, Array, Object };
 
 class FJsonObject;
+class FJsonDocumentReader;
 
 class FJsonValue {
  public:
@@ -81,16 +83,22 @@ class FJsonValueNull final : public FJsonValue {
 
 class FJsonValueString final : public FJsonValue {
  public:
-  explicit FJsonValueString(FString InValue) : Value(std::move(InValue)) { Type = EJson::String; }
+  explicit FJsonValueString(FString InValue) : Owned(std::move(InValue)) { Type = EJson::String; }
+  FJsonValueString(const FJsonValueString&) = delete;
+  FJsonValueString& operator=(const FJsonValueString&) = delete;
   bool TryGetString(FString& Out) const override {
-    Out = Value;
+    Out = GetValue();
     return true;
   }
   bool TryGetBool(bool& Out) const override;
-  const FString& GetValue() const { return Value; }
+  std::string_view GetValue() const { return bBorrowed ? Borrowed : std::string_view(Owned); }
 
  private:
-  FString Value;
+  friend class FJsonDocumentReader;
+  FString Owned;
+  // A read document's strings are kept in its own storage, which outlives its values.
+  std::string_view Borrowed;
+  bool bBorrowed = false;
 };
 
 class FJsonValueNumber final : public FJsonValue {
@@ -116,8 +124,13 @@ class FJsonValueNumber final : public FJsonValue {
   // The text the writer gives; false for NaN and infinity.
   bool ToJsonText(FString& Out) const;
   bool AppendJsonText(std::string& Out) const;
+  // Writes the text at Out, which has room for MaxTextLength characters, and gives its end;
+  // null for NaN and infinity.
+  static constexpr std::size_t MaxTextLength = 32;
+  char* WriteJsonText(char* Out) const;
 
  private:
+  friend class FJsonDocumentReader;
   enum class EIntKind : uint8 { None, Signed, Unsigned };
   double Value = 0;
   EIntKind IntKind = EIntKind::None;
@@ -204,15 +217,25 @@ class FJsonObject {
   TSharedPtr<FJsonObject> GetObjectField(std::string_view Name) const;
 
  private:
+  friend class FJsonDocumentReader;
+
   int32 Find(std::string_view Name) const;
-  void Reindex();
+  int32 FindIndexed(std::string_view Name, uint32 Hash) const;
+  void AddToIndex(int32 Member, uint32 Hash);
+  void Reindex(std::size_t ExpectedMembers = 0);
 
   // Small objects (most records) are searched in place; larger ones keep an index.
   static constexpr std::size_t IndexThreshold = 16;
 
   TArray<FMember> Members;
-  // ASCII-folded name -> index into Members, once there are more than IndexThreshold members.
-  std::unordered_map<std::string, int32> Index;
+  // Once there are more than IndexThreshold members: an open-addressed table (a power of two
+  // in size, at most half full) of member positions and their names' case-folded hashes, so a
+  // lookup neither copies nor folds the name it is given.
+  struct FIndexSlot {
+    uint32 Hash = 0;
+    int32 Member = INDEX_NONE;
+  };
+  TArray<FIndexSlot> Index;
 };
 
 struct FJsonSerializer {
