@@ -80,15 +80,13 @@ const FProperty* FindParameter(const UFunction* Function, const FString& Name) {
   return nullptr;
 }
 
-// Engine modules: classes of these are the engine's, every other native module is the game's.
-bool IsEngineModule(const FString& Module) {
-  static const char* const EngineModules[] = {"CoreUObject", "Engine",    "QDCore",      "QDObject",    "QDWorld",
-                                              "QDTags",      "QDNet",     "QDFramework", "QDAbilities", "QDPhysics",
-                                              "QDScript",    "QDUI",      "QDImGui",     "QDTesting",   "QDEngineVoxel"};
-  for (const char* Name : EngineModules) {
-    if (QD::Ascii::Equals(Module, Name)) return true;
-  }
-  return false;
+// The hidden entry that counts an enum's enumerators ("EMyEnum_MAX", "MOVE_MAX"), which is
+// declared last when an enum has one.
+bool IsEnumCountEntry(const UEnum* Enum, const UEnum::FEntry& Entry) {
+  const TArray<UEnum::FEntry>& Entries = Enum->GetEntries();
+  if (Entries.empty() || &Entry != &Entries.back()) return false;
+  const FString Short = Enum->GetNameStringByValue(Entry.Value);
+  return QD::Ascii::Equals(Short, "MAX") || Short.ToLower().EndsWith("_max");
 }
 }  // namespace
 
@@ -97,16 +95,40 @@ void ClearFunctionDescriptionCache() {
   GFunctionCache.clear();
 }
 
+const TSet<FString>& GetProjectModuleNames() {
+  static const TSet<FString> Names = [] {
+    TSet<FString> Result;
+    const FString List = QD_CONSOLE_PROJECT_MODULES;
+    TArray<FString> Modules;
+    List.ParseIntoArray(Modules, ",");
+    for (const FString& Module : Modules) Result.insert(Module.ToLower());
+    return Result;
+  }();
+  return Names;
+}
+
+bool IsProjectModuleName(const FString& Module) {
+  const FString Lower = Module.ToLower();
+  const TSet<FString>& Names = GetProjectModuleNames();
+  if (Names.count(Lower)) return true;
+  // Test programs of a project module ("<Module>Tests", "<Module>KindTests") are the project's too.
+  if (!Lower.EndsWith("tests")) return false;
+  for (const FString& Name : Names) {
+    if (Lower.StartsWith(Name)) return true;
+  }
+  return false;
+}
+
 bool IsProjectClass(const UClass* Class) {
   if (!Class) return false;
   if (Class->HasAnyClassFlags(CLASS_CompiledFromBlueprint)) return true;
   const UObject* Outermost = Class->GetOutermost();
   const FString Package = Outermost ? Outermost->GetName() : FString();
-  if (Package.StartsWith("/Game/")) return true;
-  const FString Module = Class->GetModuleName().ToString();
-  const bool bProjectModule = Module.StartsWith("QD") || Module.StartsWith("Vexley") || Module.StartsWith("Kestrune") ||
-                              Module.StartsWith("SkarnvikDruvels");
-  return bProjectModule && !IsEngineModule(Module);
+  if (Package.ToLower().StartsWith("/game/")) return true;
+  const int32 Slash = Package.Find("/", ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+  const FString ShortName = Slash == INDEX_NONE ? Package : Package.Mid(Slash + 1);
+  return IsProjectModuleName(Class->IsNative() && !Class->GetModuleName().IsNone() ? Class->GetModuleName().ToString()
+                                                                                 : ShortName);
 }
 
 FQD_ConsoleArgumentInfo DescribeParameter(const FProperty* Parameter) {
@@ -119,8 +141,8 @@ FQD_ConsoleArgumentInfo DescribeParameter(const FProperty* Parameter) {
   if (const auto* Byte = CastField<FByteProperty>(Parameter)) Argument.Enum = Byte->Enum;
   if (!Argument.Enum && Parameter->IsA<FNumericProperty>()) Argument.bNumeric = true;
   if (Argument.Enum) {
-    // Enums of this engine carry no hidden count entry, so every enumerator is offered.
     for (const UEnum::FEntry& Entry : Argument.Enum->GetEntries()) {
+      if (IsEnumCountEntry(Argument.Enum, Entry)) continue;
       FQD_ConsoleOption Option;
       Option.Value = Argument.Enum->GetNameStringByValue(Entry.Value);
       Option.Label = Entry.AuthoredName.IsEmpty() ? Option.Value : Entry.AuthoredName;

@@ -55,6 +55,8 @@ TArray<UObject*> GetReceivers(APlayerController* Player);
 UObject* FindReceiver(APlayerController* Player, UFunction* Function, UClass* Class);
 APlayerController* GetCommandController(APlayerController* Controller);
 bool IsProjectClass(const UClass* Class);
+// The project's own modules (lower-cased): its game modules and its "QD" and "Vexley" plug-ins.
+const TSet<FString>& GetProjectModuleNames();
 FString MakeUsageText(const FQD_ConsoleCommandInfo& Info);
 // Empties the description cache of reflected functions.
 void ClearFunctionDescriptionCache();

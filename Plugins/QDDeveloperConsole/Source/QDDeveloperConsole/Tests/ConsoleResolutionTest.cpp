@@ -4,12 +4,76 @@
 
 #include "ConsoleTestTypes.h"
 #include "Core/Console.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "Object/Reflection.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleSchema.h"
 #include "Testing/EngineTestFixture.h"
 
+enum class EConsoleTestStance : uint8 { Stand, Crouch, Prone };
+QD_DECLARE_ENUM(EConsoleTestStance)
+QD_IMPLEMENT_ENUM(EConsoleTestStance, QDDeveloperConsoleTests) {
+  E.Value("Stand", 0);
+  E.Value("Crouch", 1, "Crouching");
+  E.Value("Prone", 2);
+}
+
 namespace {
+class UConsoleTestStanceHolder : public UObject {
+  QD_CLASS(UConsoleTestStanceHolder, UObject)
+ public:
+  EConsoleTestStance Stance = EConsoleTestStance::Stand;
+};
+}  // namespace
+
+QD_IMPLEMENT_CLASS(UConsoleTestStanceHolder, QDDeveloperConsoleTests) {
+  R.Property("Stance", &UConsoleTestStanceHolder::Stance);
+}
+
+namespace {
+
+TArray<FString> OptionValues(const FQD_ConsoleArgumentInfo& Argument) {
+  TArray<FString> Values;
+  for (const FQD_ConsoleOption& Option : Argument.Options) Values.push_back(Option.Value);
+  return Values;
+}
+
+TEST(ConsoleDescriptions, EnumParametersOfferTheirEnumeratorsButNotTheCountEntry) {
+  const FQD_ConsoleArgumentInfo Stance =
+      DescribeParameter(UConsoleTestStanceHolder::StaticClass()->FindPropertyByName("Stance"));
+  EXPECT_EQ(OptionValues(Stance), (TArray<FString>{"Stand", "Crouch", "Prone"}));
+  ASSERT_EQ(Num(Stance.Options), 3);
+  EXPECT_EQ(Stance.Options[1].Label, "Crouching");
+  EXPECT_FALSE(Stance.bNumeric);
+
+  const FQD_ConsoleArgumentInfo Mode =
+      DescribeParameter(UCharacterMovementComponent::StaticClass()->FindPropertyByName("MovementMode"));
+  ASSERT_EQ(Num(Mode.Options), 7) << "MOVE_MAX counts the modes and is no mode";
+  EXPECT_EQ(Mode.Options.back().Value, "MOVE_Custom");
+}
+
+TEST(ConsoleDescriptions, ProjectClassesAreThoseOfTheGameAndItsPlugins) {
+  const struct {
+    UClass* Class;
+    bool bProject;
+  } Cases[] = {
+      {UCheatManager::StaticClass(), false},              // engine framework
+      {UCharacterMovementComponent::StaticClass(), false},  // engine
+      {UObject::StaticClass(), false},
+      {UQD_ConsoleRegistry::StaticClass(), true},         // a "QD" plug-in of the project
+      {UConsoleTestCheatManager::StaticClass(), true},    // that plug-in's tests
+      {nullptr, false},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(IsProjectClass(Case.Class), Case.bProject) << (Case.Class ? *Case.Class->GetPathName() : "null");
+  }
+  const TSet<FString>& Modules = GetProjectModuleNames();
+  EXPECT_TRUE(Modules.count("kestrunegame")) << "the game module";
+  EXPECT_TRUE(Modules.count("qddeveloperconsole"));
+  EXPECT_FALSE(Modules.count("qdframework")) << "engine modules are no project modules";
+  EXPECT_FALSE(Modules.count("gameplaymessageruntime")) << "plug-ins outside the QD and Vexley families";
+}
 
 class ConsoleResolutionTest : public FEngineTestFixture {
  protected:
