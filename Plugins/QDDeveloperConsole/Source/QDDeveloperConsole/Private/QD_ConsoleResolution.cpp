@@ -286,18 +286,51 @@ void ApplyAliasOptions(const UQD_ConsoleCommandBuilder* Declaration, const FStri
   if (It->second.Value) Info.Arguments.clear();
 }
 
-TArray<UObject*> GetReceivers(APlayerController* Player) {
-  TArray<UObject*> Receivers;
-  if (!Player) return Receivers;
+namespace {
+// An object the engine keeps in a reflected member ("PlayerInput", "MyHUD", ...); none when
+// the object's class has no such member.
+UObject* ReadObjectMember(const UObject* Object, const char* Member) {
+  if (!Object) return nullptr;
+  const auto* Property = CastField<FObjectPropertyBase>(Object->GetClass()->FindPropertyByName(FName(Member)));
+  return Property ? Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Object)) : nullptr;
+}
+
+// A debug camera controller is the one that names the controller it stands in for.
+bool IsDebugCameraController(const APlayerController* Controller) {
+  return Controller && Controller->GetClass()->FindPropertyByName(FName("OriginalControllerRef"));
+}
+
+APlayerController* GetOriginalController(const APlayerController* DebugCamera) {
+  auto* Original = Cast<APlayerController>(ReadObjectMember(DebugCamera, "OriginalControllerRef"));
+  return IsUsable(Original) ? Original : nullptr;
+}
+
+void AddOwnReceivers(APlayerController* Player, TArray<UObject*>& Receivers) {
   UWorld* World = Player->GetWorld();
+  Receivers.push_back(ReadObjectMember(Player, "PlayerInput"));
   Receivers.push_back(Player);
-  Receivers.push_back(Player->GetPawn());
+  APawn* Pawn = Player->GetPawn();
+  Receivers.push_back(Pawn ? static_cast<UObject*>(Pawn) : ReadObjectMember(Player, "SpectatorPawn"));
+  Receivers.push_back(ReadObjectMember(Player, "MyHUD"));
   Receivers.push_back(World ? World->AuthorityGameMode.Get() : nullptr);
   if (UCheatManager* CheatManager = Player->CheatManager.Get()) {
     for (const auto& Extension : CheatManager->GetCheatManagerExtensions()) Receivers.push_back(Extension.Get());
     Receivers.push_back(CheatManager);
   }
   Receivers.push_back(World ? World->GameState.Get() : nullptr);
+  Receivers.push_back(ReadObjectMember(Player, "PlayerCameraManager"));
+}
+}  // namespace
+
+TArray<UObject*> GetReceivers(APlayerController* Player) {
+  TArray<UObject*> Receivers;
+  if (!Player) return Receivers;
+  AddOwnReceivers(Player, Receivers);
+  // The debug camera serves its own commands first, then its original controller's.
+  if (IsDebugCameraController(Player)) {
+    APlayerController* Original = GetOriginalController(Player);
+    if (Original && !IsDebugCameraController(Original)) AddOwnReceivers(Original, Receivers);
+  }
   return Receivers;
 }
 
@@ -333,10 +366,20 @@ UObject* FindReceiver(APlayerController* Player, UFunction* Function, UClass* Cl
 }
 
 APlayerController* GetCommandController(APlayerController* Controller) {
+  if (IsDebugCameraController(Controller)) return GetOriginalController(Controller);
   return IsUsable(Controller) ? Controller : nullptr;
 }
 
-APlayerController* GetActiveController(APlayerController* Player) { return IsUsable(Player) ? Player : nullptr; }
+APlayerController* GetActiveController(APlayerController* Player) {
+  if (!IsUsable(Player)) return nullptr;
+  // While the player flies the cheat manager's debug camera, local commands run on the camera.
+  UCheatManager* CheatManager = Player->CheatManager.Get();
+  auto* DebugCamera = Cast<APlayerController>(ReadObjectMember(CheatManager, "DebugCameraControllerRef"));
+  if (IsUsable(DebugCamera) && IsDebugCameraController(DebugCamera) && GetOriginalController(DebugCamera) == Player &&
+      GetFirstLocalPlayerController(DebugCamera->GetWorld()) == DebugCamera)
+    return DebugCamera;
+  return Player;
+}
 
 FQD_ConsoleCommandInfo ResolveCommand(APlayerController* Player, const FString& TypedName) {
   UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();

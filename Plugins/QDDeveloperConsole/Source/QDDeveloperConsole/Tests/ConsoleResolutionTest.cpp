@@ -9,6 +9,7 @@
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleSchema.h"
+#include "QD_ConsoleTransport.h"
 #include "Testing/EngineTestFixture.h"
 
 enum class EConsoleTestStance : uint8 { Stand, Crouch, Prone };
@@ -29,6 +30,51 @@ class UConsoleTestStanceHolder : public UObject {
 
 QD_IMPLEMENT_CLASS(UConsoleTestStanceHolder, QDDeveloperConsoleTests) {
   R.Property("Stance", &UConsoleTestStanceHolder::Stance);
+}
+
+namespace {
+// Stands in for the player input, HUD and camera manager an engine controller keeps.
+class UConsoleTestReceiver : public UObject {
+  QD_CLASS(UConsoleTestReceiver, UObject)
+ public:
+  void Ping() { ++Pings; }
+  int32 Pings = 0;
+};
+
+class AConsoleTestFullController : public AConsoleTestPlayerController {
+  QD_CLASS(AConsoleTestFullController, AConsoleTestPlayerController)
+ public:
+  TObjectPtr<UObject> PlayerInput;
+  TObjectPtr<UObject> MyHUD;
+  TObjectPtr<UObject> PlayerCameraManager;
+};
+
+class AConsoleTestDebugCamera : public AConsoleTestPlayerController {
+  QD_CLASS(AConsoleTestDebugCamera, AConsoleTestPlayerController)
+ public:
+  TObjectPtr<APlayerController> OriginalControllerRef;
+};
+
+class UConsoleTestDebugCheats : public UConsoleTestCheatManager {
+  QD_CLASS(UConsoleTestDebugCheats, UConsoleTestCheatManager)
+ public:
+  TObjectPtr<AConsoleTestDebugCamera> DebugCameraControllerRef;
+};
+}  // namespace
+
+QD_IMPLEMENT_CLASS(UConsoleTestReceiver, QDDeveloperConsoleTests) {
+  R.Function("Ping", &UConsoleTestReceiver::Ping, FUNC_Native | FUNC_Exec);
+}
+QD_IMPLEMENT_CLASS(AConsoleTestFullController, QDDeveloperConsoleTests) {
+  R.Property("PlayerInput", &AConsoleTestFullController::PlayerInput);
+  R.Property("MyHUD", &AConsoleTestFullController::MyHUD);
+  R.Property("PlayerCameraManager", &AConsoleTestFullController::PlayerCameraManager);
+}
+QD_IMPLEMENT_CLASS(AConsoleTestDebugCamera, QDDeveloperConsoleTests) {
+  R.Property("OriginalControllerRef", &AConsoleTestDebugCamera::OriginalControllerRef);
+}
+QD_IMPLEMENT_CLASS(UConsoleTestDebugCheats, QDDeveloperConsoleTests) {
+  R.Property("DebugCameraControllerRef", &UConsoleTestDebugCheats::DebugCameraControllerRef);
 }
 
 namespace {
@@ -150,6 +196,56 @@ TEST_F(ConsoleResolutionTest, DeclaredCheatsNeedACheatManager) {
   EXPECT_EQ(ParseCommandLine(Player, "ToggleVisLoggerRecording 1").Message, "Cheats are disabled for this player.");
   EXPECT_EQ(DescribeRoute(Player, "ToggleVisLoggerRecording 1"), "Unavailable | cheats disabled");
   EXPECT_EQ(DescribeRoute(nullptr, "ToggleVisLoggerRecording 1"), "Unavailable | no player");
+}
+
+TEST_F(ConsoleResolutionTest, ReceiversRunFromTheInputToTheCameraAndTheEarlierOneWins) {
+  auto* Full = Cast<AConsoleTestFullController>(World->SpawnActor(AConsoleTestFullController::StaticClass()));
+  ASSERT_NE(Full, nullptr);
+  auto* Input = NewObject<UConsoleTestReceiver>(Full);
+  auto* Hud = NewObject<UConsoleTestReceiver>(Full);
+  auto* Camera = NewObject<UConsoleTestReceiver>(Full);
+  Full->PlayerInput = Input;
+  Full->MyHUD = Hud;
+  Full->PlayerCameraManager = Camera;
+  Full->CheatManager = UCheatManager::CreateCheatManager(Full, UConsoleTestCheatManager::StaticClass());
+  const TArray<UObject*> Expected{Input, Full, nullptr, Hud, World->AuthorityGameMode.Get(),
+                                  Full->CheatManager.Get(), World->GameState.Get(), Camera};
+  EXPECT_EQ(GetReceivers(Full), Expected);
+
+  bool bAuthorityOnly = true;
+  UFunction* Ping = FindExecFunction(Full, "ping", bAuthorityOnly);
+  ASSERT_NE(Ping, nullptr);
+  EXPECT_FALSE(bAuthorityOnly);
+  EXPECT_EQ(FindReceiver(Full, Ping, nullptr), Input) << "the input object comes first";
+  Full->PlayerInput = nullptr;
+  EXPECT_EQ(FindReceiver(Full, Ping, nullptr), Hud);
+}
+
+TEST_F(ConsoleResolutionTest, DebugCameraRunsLocalCommandsAndFallsBackToItsOriginalController) {
+  auto* Original = Cast<AConsoleTestPlayerController>(World->SpawnActor(AConsoleTestPlayerController::StaticClass()));
+  ASSERT_NE(Original, nullptr);
+  auto* Cheats = Cast<UConsoleTestDebugCheats>(
+      UCheatManager::CreateCheatManager(Original, UConsoleTestDebugCheats::StaticClass()));
+  Original->CheatManager = Cheats;
+  auto* Camera = Cast<AConsoleTestDebugCamera>(World->SpawnActor(AConsoleTestDebugCamera::StaticClass()));
+  ASSERT_NE(Camera, nullptr);
+  Cheats->DebugCameraControllerRef = Camera;
+  EXPECT_EQ(GetActiveController(Original), Original) << "a camera that stands in for nobody is not active";
+
+  Camera->OriginalControllerRef = Original;
+  EXPECT_EQ(GetCommandController(Camera), Original);
+  EXPECT_EQ(FindTransport(Camera), Original->FindComponentByClass<UQD_ConsoleTransport>());
+  const TArray<UObject*> Receivers = GetReceivers(Camera);
+  EXPECT_NE(std::find(Receivers.begin(), Receivers.end(), Cheats), Receivers.end())
+      << "the original controller's cheat manager serves the camera";
+  bool bAuthorityOnly = false;
+  EXPECT_NE(FindExecFunction(Camera, "Count", bAuthorityOnly), nullptr);
+  ASSERT_TRUE(ParseCommandLine(Camera, "qd.Count 4").bSuccess);
+  ASSERT_TRUE(RunResolvedLine(Camera, "qd.Count 4"));
+  EXPECT_EQ(Cheats->LastCount, 4);
+
+  Camera->OriginalControllerRef = nullptr;
+  EXPECT_EQ(GetCommandController(Camera), nullptr) << "a camera without its controller commands nothing";
 }
 
 }  // namespace
