@@ -1,5 +1,6 @@
 // Resolution of typed command names into command descriptions.
 
+#include <algorithm>
 #include <mutex>
 
 #include "Core/Console.h"
@@ -432,4 +433,25 @@ FString MakeUsageText(const FQD_ConsoleCommandInfo& Info) {
     }
   }
   return Usage;
+}
+
+FQD_ConsoleCommandInfo AddServerFlagArgument(const FQD_ConsoleCommandInfo& Info, const TArray<FQD_ConsoleToken>& Tokens) {
+  FQD_ConsoleCommandInfo Result = Info;
+  const UQD_ConsoleCommandBuilder* Declaration = Info.Declaration.Get();
+  if (!Declaration || !Declaration->bAbilitySystemAlias) return Result;
+  FQD_ConsoleOption Flag;
+  Flag.Value = Flag.Label = "-server";
+  Flag.Detail = "Forward to server";
+  for (int32 Index = 1; Index < Num(Tokens); ++Index) {
+    if (!QD::Ascii::Equals(Tokens[Index].Text, "-server")) continue;
+    FQD_ConsoleArgumentInfo Argument;
+    Argument.Name = "-server";
+    Argument.bServerFlag = true;
+    Argument.Options.push_back(Flag);
+    const int32 Position = std::min(Index - 1, Num(Result.Arguments));
+    Result.Arguments.insert(Result.Arguments.begin() + Position, Argument);
+    return Result;
+  }
+  if (!Result.Arguments.empty()) Result.Arguments.front().Options.push_back(Flag);
+  return Result;
 }

@@ -99,6 +99,12 @@ FString UQD_ConsoleSubsystem::GetContext() const {
   return NetModeWord(Player ? Player->GetWorld() : nullptr);
 }
 
+EQD_ConsoleOrigin UQD_ConsoleSubsystem::GetCommandOrigin(const FString& Command) const {
+  const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Command);
+  if (Tokens.empty()) return EQD_ConsoleOrigin::Unreal;
+  return ResolveCommand(GetPlayerController(), Tokens[0].Text).Origin;
+}
+
 const FQD_ConsoleRecord* UQD_ConsoleSubsystem::FindRecord(const FString& Id) const {
   for (const FQD_ConsoleRecord& Record : History) {
     if (QD::Ascii::Equals(Record.Id, Id)) return &Record;

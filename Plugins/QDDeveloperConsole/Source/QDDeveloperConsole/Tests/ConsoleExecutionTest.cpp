@@ -205,6 +205,8 @@ TEST_F(ConsoleExecutionTest, PanelStaysClosedWithoutItsViewAndEnterStepsOrRunsOr
   ASSERT_NE(Local, nullptr) << *Error;
   UQD_ConsoleSubsystem* Console = UQD_ConsoleSubsystem::ForPlayer(Player);
   ASSERT_NE(Console, nullptr);
+  EXPECT_EQ(Console->GetCommandOrigin("  "), EQD_ConsoleOrigin::Unreal);
+  EXPECT_EQ(Console->GetCommandOrigin("qd.Test.Count 1"), EQD_ConsoleOrigin::Project);
   Console->Toggle();
   EXPECT_FALSE(Console->bVisible) << "no script view, no panel";
   Console->Close();

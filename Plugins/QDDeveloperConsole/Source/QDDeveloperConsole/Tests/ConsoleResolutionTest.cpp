@@ -130,6 +130,7 @@ class ConsoleResolutionTest : public FEngineTestFixture {
     GetTestDefinitions() = [](UQD_ConsoleRegistry* R) {
       R->ExecByName(UConsoleTestCheatManager::StaticClass(), "Count")->Name("qd.Count")->Local();
       R->DescribeConsole("qd.Test.Resolution.Bool")->AliasBool("qd.Test.BoolOn", true)->Help("Declared help.");
+      R->AbilitySystemAlias("qd.Test.Ability", UConsoleTestCheatManager::StaticClass(), "Count");
     };
     ASSERT_TRUE(Scope->Rebuild()->Errors.empty());
     Player = Cast<APlayerController>(World->SpawnActor(AConsoleTestPlayerController::StaticClass()));
@@ -246,6 +247,30 @@ TEST_F(ConsoleResolutionTest, DebugCameraRunsLocalCommandsAndFallsBackToItsOrigi
 
   Camera->OriginalControllerRef = nullptr;
   EXPECT_EQ(GetCommandController(Camera), nullptr) << "a camera without its controller commands nothing";
+}
+
+TEST_F(ConsoleResolutionTest, AbilityAliasesOfferTheServerFlagWhereItIsTyped) {
+  const FQD_ConsoleCommandInfo Info = ResolveCommand(Player, "qd.test.ability");
+  ASSERT_EQ(Num(Info.Arguments), 1) << "the arguments come from the suggestion function";
+  EXPECT_EQ(MakeUsageText(Info), " [-server] <N>");
+
+  const FQD_ConsoleCommandInfo Untyped = AddServerFlagArgument(Info, TokenizeCommandLine("qd.Test.Ability 3"));
+  ASSERT_EQ(Num(Untyped.Arguments), 1);
+  ASSERT_FALSE(Untyped.Arguments[0].Options.empty());
+  EXPECT_EQ(Untyped.Arguments[0].Options.back().Value, "-server");
+  EXPECT_EQ(Untyped.Arguments[0].Options.back().Detail, "Forward to server");
+
+  const FQD_ConsoleCommandInfo Typed =
+      AddServerFlagArgument(Info, TokenizeCommandLine("qd.Test.Ability -SERVER 3 -server"));
+  ASSERT_EQ(Num(Typed.Arguments), 2) << "only the first flag becomes an argument";
+  EXPECT_EQ(Typed.Arguments[0].Name, "-server");
+  EXPECT_TRUE(Typed.Arguments[0].bServerFlag);
+  EXPECT_EQ(Typed.Arguments[1].Name, "N");
+  EXPECT_EQ(MakeUsageText(Typed), " [-server] <N>") << "the inserted flag is not listed twice";
+
+  const FQD_ConsoleCommandInfo Other = ResolveCommand(Player, "qd.Count");
+  EXPECT_EQ(Num(AddServerFlagArgument(Other, TokenizeCommandLine("qd.Count -server")).Arguments),
+            Num(Other.Arguments));
 }
 
 }  // namespace
