@@ -99,6 +99,10 @@ FString UQD_ConsoleSubsystem::GetContext() const {
   return NetModeWord(Player ? Player->GetWorld() : nullptr);
 }
 
+FString UQD_ConsoleSubsystem::GetCommandIdentity(const FString& Command) const {
+  return MakeCommandIdentity(GetPlayerController(), Command);
+}
+
 EQD_ConsoleOrigin UQD_ConsoleSubsystem::GetCommandOrigin(const FString& Command) const {
   const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Command);
   if (Tokens.empty()) return EQD_ConsoleOrigin::Unreal;

@@ -54,6 +54,9 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   // Takes one batch of output for the record Id.
   void AppendRecordOutput(const FString& Id, const TArray<FQD_ConsoleOutputMessage>& Messages, const FString& State,
                           bool bEcho = false);
+  // The canonical form of a line for this console's player: lines with one identity run the
+  // same command with the same arguments.
+  FString GetCommandIdentity(const FString& Command) const;
   // The origin of the command a line starts with, resolved for this console's player.
   EQD_ConsoleOrigin GetCommandOrigin(const FString& Command) const;
   // "SERVER", "CLIENT", "STANDALONE" or "NO WORLD".

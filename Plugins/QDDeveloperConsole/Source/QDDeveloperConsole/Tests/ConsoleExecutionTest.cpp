@@ -207,6 +207,7 @@ TEST_F(ConsoleExecutionTest, PanelStaysClosedWithoutItsViewAndEnterStepsOrRunsOr
   ASSERT_NE(Console, nullptr);
   EXPECT_EQ(Console->GetCommandOrigin("  "), EQD_ConsoleOrigin::Unreal);
   EXPECT_EQ(Console->GetCommandOrigin("qd.Test.Count 1"), EQD_ConsoleOrigin::Project);
+  EXPECT_EQ(Console->GetCommandIdentity("QD.TEST.COUNT   1"), Console->GetCommandIdentity("qd.test.count 1"));
   Console->Toggle();
   EXPECT_FALSE(Console->bVisible) << "no script view, no panel";
   Console->Close();
