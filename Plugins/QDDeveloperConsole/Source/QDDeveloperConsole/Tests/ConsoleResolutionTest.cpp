@@ -223,17 +223,20 @@ TEST_F(ConsoleResolutionTest, ReceiversRunFromTheInputToTheCameraAndTheEarlierOn
 }
 
 TEST_F(ConsoleResolutionTest, DebugCameraRunsLocalCommandsAndFallsBackToItsOriginalController) {
+  // The camera is the local player's controller while it flies.
+  Player->Destroy();
+  auto* Camera = Cast<AConsoleTestDebugCamera>(World->SpawnActor(AConsoleTestDebugCamera::StaticClass()));
+  ASSERT_NE(Camera, nullptr);
   auto* Original = Cast<AConsoleTestPlayerController>(World->SpawnActor(AConsoleTestPlayerController::StaticClass()));
   ASSERT_NE(Original, nullptr);
   auto* Cheats = Cast<UConsoleTestDebugCheats>(
       UCheatManager::CreateCheatManager(Original, UConsoleTestDebugCheats::StaticClass()));
   Original->CheatManager = Cheats;
-  auto* Camera = Cast<AConsoleTestDebugCamera>(World->SpawnActor(AConsoleTestDebugCamera::StaticClass()));
-  ASSERT_NE(Camera, nullptr);
   Cheats->DebugCameraControllerRef = Camera;
   EXPECT_EQ(GetActiveController(Original), Original) << "a camera that stands in for nobody is not active";
 
   Camera->OriginalControllerRef = Original;
+  EXPECT_EQ(GetActiveController(Original), Camera);
   EXPECT_EQ(GetCommandController(Camera), Original);
   EXPECT_EQ(FindTransport(Camera), Original->FindComponentByClass<UQD_ConsoleTransport>());
   const TArray<UObject*> Receivers = GetReceivers(Camera);
