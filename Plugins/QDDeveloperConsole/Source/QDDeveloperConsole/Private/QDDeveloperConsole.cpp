@@ -8,6 +8,7 @@
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleValidationTiming.h"
 #include "Script/ScriptReload.h"
+#include "World/Engine.h"
 #include "World/World.h"
 
 namespace {
@@ -39,6 +40,8 @@ void FQDDeveloperConsoleModule::StartupModule() {
   PreExitHandle = FCoreDelegates::OnPreExit.AddRaw(this, &FQDDeveloperConsoleModule::EndSession);
   ModulesLoadedHandle =
       FCoreDelegates::OnAllModuleLoadingPhasesComplete.AddRaw(this, &FQDDeveloperConsoleModule::HandleModulesLoaded);
+  // A commandlet only builds and validates the declarations: it runs no commands.
+  if (IsRunningCommandlet()) return;
   WorldCleanupHandle = FWorldDelegates::OnWorldBeginTearDown.AddLambda([](UWorld* World) {
     if (UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists()) Registry->InterruptExecutions(World);
   });
@@ -66,7 +69,7 @@ void FQDDeveloperConsoleModule::RebuildConsoleRegistry(const FString& Reason) {
   UQD_ConsoleRegistry::Release();
   UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::Get();
   MarkValidationPhase(EQD_ConsoleValidationPhase::Registration);
-  Registry->RegisterConsoleCommands();
+  if (!IsRunningCommandlet()) Registry->RegisterConsoleCommands();
   MarkValidationPhase(EQD_ConsoleValidationPhase::Reporting);
   Registry->ReportValidationSummary();
   if (bProfile) {

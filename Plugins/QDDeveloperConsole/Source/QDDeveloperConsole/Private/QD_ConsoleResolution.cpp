@@ -1,5 +1,6 @@
 // Resolution of typed command names into command descriptions.
 
+#include <algorithm>
 #include <mutex>
 
 #include "Core/Console.h"
@@ -80,15 +81,13 @@ const FProperty* FindParameter(const UFunction* Function, const FString& Name) {
   return nullptr;
 }
 
-// Engine modules: classes of these are the engine's, every other native module is the game's.
-bool IsEngineModule(const FString& Module) {
-  static const char* const EngineModules[] = {"CoreUObject", "Engine",    "QDCore",      "QDObject",    "QDWorld",
-                                              "QDTags",      "QDNet",     "QDFramework", "QDAbilities", "QDPhysics",
-                                              "QDScript",    "QDUI",      "QDImGui",     "QDTesting",   "QDEngineVoxel"};
-  for (const char* Name : EngineModules) {
-    if (QD::Ascii::Equals(Module, Name)) return true;
-  }
-  return false;
+// The hidden entry that counts an enum's enumerators ("EMyEnum_MAX", "MOVE_MAX"), which is
+// declared last when an enum has one.
+bool IsEnumCountEntry(const UEnum* Enum, const UEnum::FEntry& Entry) {
+  const TArray<UEnum::FEntry>& Entries = Enum->GetEntries();
+  if (Entries.empty() || &Entry != &Entries.back()) return false;
+  const FString Short = Enum->GetNameStringByValue(Entry.Value);
+  return QD::Ascii::Equals(Short, "MAX") || Short.ToLower().EndsWith("_max");
 }
 }  // namespace
 
@@ -97,16 +96,40 @@ void ClearFunctionDescriptionCache() {
   GFunctionCache.clear();
 }
 
+const TSet<FString>& GetProjectModuleNames() {
+  static const TSet<FString> Names = [] {
+    TSet<FString> Result;
+    const FString List = QD_CONSOLE_PROJECT_MODULES;
+    TArray<FString> Modules;
+    List.ParseIntoArray(Modules, ",");
+    for (const FString& Module : Modules) Result.insert(Module.ToLower());
+    return Result;
+  }();
+  return Names;
+}
+
+bool IsProjectModuleName(const FString& Module) {
+  const FString Lower = Module.ToLower();
+  const TSet<FString>& Names = GetProjectModuleNames();
+  if (Names.count(Lower)) return true;
+  // Test programs of a project module ("<Module>Tests", "<Module>KindTests") are the project's too.
+  if (!Lower.EndsWith("tests")) return false;
+  for (const FString& Name : Names) {
+    if (Lower.StartsWith(Name)) return true;
+  }
+  return false;
+}
+
 bool IsProjectClass(const UClass* Class) {
   if (!Class) return false;
   if (Class->HasAnyClassFlags(CLASS_CompiledFromBlueprint)) return true;
   const UObject* Outermost = Class->GetOutermost();
   const FString Package = Outermost ? Outermost->GetName() : FString();
-  if (Package.StartsWith("/Game/")) return true;
-  const FString Module = Class->GetModuleName().ToString();
-  const bool bProjectModule = Module.StartsWith("QD") || Module.StartsWith("Vexley") || Module.StartsWith("Kestrune") ||
-                              Module.StartsWith("SkarnvikDruvels");
-  return bProjectModule && !IsEngineModule(Module);
+  if (Package.ToLower().StartsWith("/game/")) return true;
+  const int32 Slash = Package.Find("/", ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+  const FString ShortName = Slash == INDEX_NONE ? Package : Package.Mid(Slash + 1);
+  return IsProjectModuleName(Class->IsNative() && !Class->GetModuleName().IsNone() ? Class->GetModuleName().ToString()
+                                                                                 : ShortName);
 }
 
 FQD_ConsoleArgumentInfo DescribeParameter(const FProperty* Parameter) {
@@ -119,8 +142,8 @@ FQD_ConsoleArgumentInfo DescribeParameter(const FProperty* Parameter) {
   if (const auto* Byte = CastField<FByteProperty>(Parameter)) Argument.Enum = Byte->Enum;
   if (!Argument.Enum && Parameter->IsA<FNumericProperty>()) Argument.bNumeric = true;
   if (Argument.Enum) {
-    // Enums of this engine carry no hidden count entry, so every enumerator is offered.
     for (const UEnum::FEntry& Entry : Argument.Enum->GetEntries()) {
+      if (IsEnumCountEntry(Argument.Enum, Entry)) continue;
       FQD_ConsoleOption Option;
       Option.Value = Argument.Enum->GetNameStringByValue(Entry.Value);
       Option.Label = Entry.AuthoredName.IsEmpty() ? Option.Value : Entry.AuthoredName;
@@ -264,18 +287,51 @@ void ApplyAliasOptions(const UQD_ConsoleCommandBuilder* Declaration, const FStri
   if (It->second.Value) Info.Arguments.clear();
 }
 
-TArray<UObject*> GetReceivers(APlayerController* Player) {
-  TArray<UObject*> Receivers;
-  if (!Player) return Receivers;
+namespace {
+// An object the engine keeps in a reflected member ("PlayerInput", "MyHUD", ...); none when
+// the object's class has no such member.
+UObject* ReadObjectMember(const UObject* Object, const char* Member) {
+  if (!Object) return nullptr;
+  const auto* Property = CastField<FObjectPropertyBase>(Object->GetClass()->FindPropertyByName(FName(Member)));
+  return Property ? Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Object)) : nullptr;
+}
+
+// A debug camera controller is the one that names the controller it stands in for.
+bool IsDebugCameraController(const APlayerController* Controller) {
+  return Controller && Controller->GetClass()->FindPropertyByName(FName("OriginalControllerRef"));
+}
+
+APlayerController* GetOriginalController(const APlayerController* DebugCamera) {
+  auto* Original = Cast<APlayerController>(ReadObjectMember(DebugCamera, "OriginalControllerRef"));
+  return IsUsable(Original) ? Original : nullptr;
+}
+
+void AddOwnReceivers(APlayerController* Player, TArray<UObject*>& Receivers) {
   UWorld* World = Player->GetWorld();
+  Receivers.push_back(ReadObjectMember(Player, "PlayerInput"));
   Receivers.push_back(Player);
-  Receivers.push_back(Player->GetPawn());
+  APawn* Pawn = Player->GetPawn();
+  Receivers.push_back(Pawn ? static_cast<UObject*>(Pawn) : ReadObjectMember(Player, "SpectatorPawn"));
+  Receivers.push_back(ReadObjectMember(Player, "MyHUD"));
   Receivers.push_back(World ? World->AuthorityGameMode.Get() : nullptr);
   if (UCheatManager* CheatManager = Player->CheatManager.Get()) {
     for (const auto& Extension : CheatManager->GetCheatManagerExtensions()) Receivers.push_back(Extension.Get());
     Receivers.push_back(CheatManager);
   }
   Receivers.push_back(World ? World->GameState.Get() : nullptr);
+  Receivers.push_back(ReadObjectMember(Player, "PlayerCameraManager"));
+}
+}  // namespace
+
+TArray<UObject*> GetReceivers(APlayerController* Player) {
+  TArray<UObject*> Receivers;
+  if (!Player) return Receivers;
+  AddOwnReceivers(Player, Receivers);
+  // The debug camera serves its own commands first, then its original controller's.
+  if (IsDebugCameraController(Player)) {
+    APlayerController* Original = GetOriginalController(Player);
+    if (Original && !IsDebugCameraController(Original)) AddOwnReceivers(Original, Receivers);
+  }
   return Receivers;
 }
 
@@ -311,10 +367,20 @@ UObject* FindReceiver(APlayerController* Player, UFunction* Function, UClass* Cl
 }
 
 APlayerController* GetCommandController(APlayerController* Controller) {
+  if (IsDebugCameraController(Controller)) return GetOriginalController(Controller);
   return IsUsable(Controller) ? Controller : nullptr;
 }
 
-APlayerController* GetActiveController(APlayerController* Player) { return IsUsable(Player) ? Player : nullptr; }
+APlayerController* GetActiveController(APlayerController* Player) {
+  if (!IsUsable(Player)) return nullptr;
+  // While the player flies the cheat manager's debug camera, local commands run on the camera.
+  UCheatManager* CheatManager = Player->CheatManager.Get();
+  auto* DebugCamera = Cast<APlayerController>(ReadObjectMember(CheatManager, "DebugCameraControllerRef"));
+  if (IsUsable(DebugCamera) && IsDebugCameraController(DebugCamera) && GetOriginalController(DebugCamera) == Player &&
+      GetFirstLocalPlayerController(DebugCamera->GetWorld()) == DebugCamera)
+    return DebugCamera;
+  return Player;
+}
 
 FQD_ConsoleCommandInfo ResolveCommand(APlayerController* Player, const FString& TypedName) {
   UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
@@ -367,4 +433,25 @@ FString MakeUsageText(const FQD_ConsoleCommandInfo& Info) {
     }
   }
   return Usage;
+}
+
+FQD_ConsoleCommandInfo AddServerFlagArgument(const FQD_ConsoleCommandInfo& Info, const TArray<FQD_ConsoleToken>& Tokens) {
+  FQD_ConsoleCommandInfo Result = Info;
+  const UQD_ConsoleCommandBuilder* Declaration = Info.Declaration.Get();
+  if (!Declaration || !Declaration->bAbilitySystemAlias) return Result;
+  FQD_ConsoleOption Flag;
+  Flag.Value = Flag.Label = "-server";
+  Flag.Detail = "Forward to server";
+  for (int32 Index = 1; Index < Num(Tokens); ++Index) {
+    if (!QD::Ascii::Equals(Tokens[Index].Text, "-server")) continue;
+    FQD_ConsoleArgumentInfo Argument;
+    Argument.Name = "-server";
+    Argument.bServerFlag = true;
+    Argument.Options.push_back(Flag);
+    const int32 Position = std::min(Index - 1, Num(Result.Arguments));
+    Result.Arguments.insert(Result.Arguments.begin() + Position, Argument);
+    return Result;
+  }
+  if (!Result.Arguments.empty()) Result.Arguments.front().Options.push_back(Flag);
+  return Result;
 }

@@ -30,10 +30,38 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleSubsystem, QDDeveloperConsole) {
   R.Property("LatestCommandOutput", &UQD_ConsoleSubsystem::LatestCommandOutput);
   R.Property("HistoryRevision", &UQD_ConsoleSubsystem::HistoryRevision);
   R.Property("OutputRevision", &UQD_ConsoleSubsystem::OutputRevision);
+  R.Property("bStateSummary", &UQD_ConsoleSubsystem::bStateSummary);
+  R.Property("StateStatus", &UQD_ConsoleSubsystem::StateStatus);
+  R.Property("StateRevision", &UQD_ConsoleSubsystem::StateRevision);
   R.Property("Input", &UQD_ConsoleSubsystem::Input);
   R.Property("Hint", &UQD_ConsoleSubsystem::Hint);
   R.Property("bHintError", &UQD_ConsoleSubsystem::bHintError);
+  R.Property("HelpCommand", &UQD_ConsoleSubsystem::HelpCommand);
+  R.Property("HelpArguments", &UQD_ConsoleSubsystem::HelpArguments);
+  R.Property("HelpDescription", &UQD_ConsoleSubsystem::HelpDescription);
+  R.Property("ActiveCommand", &UQD_ConsoleSubsystem::ActiveCommand);
+  R.Property("ActiveArgument", &UQD_ConsoleSubsystem::ActiveArgument);
+  R.Property("SuggestionsRevision", &UQD_ConsoleSubsystem::SuggestionsRevision);
+  R.Property("SelectedHistoryId", &UQD_ConsoleSubsystem::SelectedHistoryId);
+  R.Property("Favourites", &UQD_ConsoleSubsystem::Favourites);
+  R.Property("Selected", &UQD_ConsoleSubsystem::Selected);
+  R.Property("SuggestionOffset", &UQD_ConsoleSubsystem::SuggestionOffset);
+  R.Property("SuggestionPageSize", &UQD_ConsoleSubsystem::SuggestionPageSize);
+  R.Property("HistoryOffset", &UQD_ConsoleSubsystem::HistoryOffset);
+  R.Property("HistoryPageSize", &UQD_ConsoleSubsystem::HistoryPageSize);
+  R.Property("HistoryLineCount", &UQD_ConsoleSubsystem::HistoryLineCount);
+  R.Property("bLibrary", &UQD_ConsoleSubsystem::bLibrary);
+  R.Property("bLog", &UQD_ConsoleSubsystem::bLog);
+  R.Property("bCommon", &UQD_ConsoleSubsystem::bCommon);
+  R.Property("bFavourites", &UQD_ConsoleSubsystem::bFavourites);
+  R.Property("bGroups", &UQD_ConsoleSubsystem::bGroups);
+  R.Property("PanelHeight", &UQD_ConsoleSubsystem::PanelHeight);
+  R.Property("BackgroundOpacity", &UQD_ConsoleSubsystem::BackgroundOpacity);
   R.Property("bVisible", &UQD_ConsoleSubsystem::bVisible);
+  R.Property("bAutoCloseOnExecute", &UQD_ConsoleSubsystem::bAutoCloseOnExecute);
+  R.Property("bOverrideDefaultConsole", &UQD_ConsoleSubsystem::bOverrideDefaultConsole);
+  R.Property("bMaximized", &UQD_ConsoleSubsystem::bMaximized);
+  R.Property("bAutoScrollToLatest", &UQD_ConsoleSubsystem::bAutoScrollToLatest);
 }
 
 namespace {
@@ -71,11 +99,76 @@ FString UQD_ConsoleSubsystem::GetContext() const {
   return NetModeWord(Player ? Player->GetWorld() : nullptr);
 }
 
+FString UQD_ConsoleSubsystem::GetCommandIdentity(const FString& Command) const {
+  return MakeCommandIdentity(GetPlayerController(), Command);
+}
+
+EQD_ConsoleOrigin UQD_ConsoleSubsystem::GetCommandOrigin(const FString& Command) const {
+  const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Command);
+  if (Tokens.empty()) return EQD_ConsoleOrigin::Unreal;
+  return ResolveCommand(GetPlayerController(), Tokens[0].Text).Origin;
+}
+
 const FQD_ConsoleRecord* UQD_ConsoleSubsystem::FindRecord(const FString& Id) const {
   for (const FQD_ConsoleRecord& Record : History) {
     if (QD::Ascii::Equals(Record.Id, Id)) return &Record;
   }
   return nullptr;
+}
+
+void UQD_ConsoleSubsystem::Toggle() {
+  if (bVisible) {
+    CloseConsole(true);
+    return;
+  }
+  if (!GetPlayerController()) return;
+  // Opening needs the script view and input layer classes, which derive from the panel's
+  // native widget bases; neither is part of this build, so the console stays closed, as it
+  // does whenever those classes are missing.
+}
+
+void UQD_ConsoleSubsystem::Close() { CloseConsole(true); }
+
+void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
+  ClearStateSummary();
+  if (!bVisible) return;
+  bVisible = false;
+  OpenedController = nullptr;
+  // Focus goes back to the widget that had it at opening; without a view there is none.
+  (void)bRestoreFocus;
+}
+
+void UQD_ConsoleSubsystem::ClearStateSummary() {
+  StateStatus.Empty();
+}
+
+void UQD_ConsoleSubsystem::Refresh() {
+  ClearStateSummary();
+  LastRefreshedInput.reset();
+}
+
+void UQD_ConsoleSubsystem::SubmitInput(bool bKeepOpen) {
+  if (!bVisible || bShuttingDown) return;
+  const int32 Caret = std::clamp(InputCaret, 0, Input.Len());
+  for (const FQD_ConsoleToken& Token : TokenizeCommandLine(Input)) {
+    if (Token.Start > Caret) {
+      // Enter inside a line steps to the end of the next word instead of running it.
+      InputCaret = Token.End;
+      return;
+    }
+  }
+  APlayerController* Player = GetPlayerController();
+  const FQD_ConsoleParseResult Parsed = Player ? ParseCommandLine(Player, Input) : FQD_ConsoleParseResult();
+  if (Player && Parsed.bSuccess) {
+    Execute(Input, "Console", bKeepOpen);
+    return;
+  }
+  if (Caret == Input.Len() && !Input.EndsWith(" ")) {
+    Input += " ";
+    InputCaret = Input.Len();
+  }
+  Hint = Player ? Parsed.Message : FString();
+  bHintError = true;
 }
 
 FString UQD_ConsoleSubsystem::Describe(const FString& Command) const {
@@ -87,6 +180,7 @@ FString UQD_ConsoleSubsystem::Describe(const FString& Command) const {
 void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source, bool bKeepOpen) {
   APlayerController* Player = GetPlayerController();
   if (!Player || (Command.Len() <= QD_ConsoleLimits::MaxLineLength && Command.TrimStartAndEnd().IsEmpty())) return;
+  if (Source == "Console") SelectedHistoryId.reset();
   UQD_ConsoleTransport* Transport = FindTransport(Player);
   UWorld* World = Player->GetWorld();
   FQD_ConsoleRecord Record;
@@ -107,6 +201,7 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
   if (!Parsed.bSuccess) {
     if (Source == "Console") {
       Input = Command.Left(QD_ConsoleLimits::MaxLineLength);
+      InputCaret = Input.Len();
       Hint = Parsed.Message;
       bHintError = true;
     }
@@ -121,8 +216,12 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
                        "Unavailable");
     return;
   }
-  if (Source == "Console") Input.Empty();
   DispatchParsedLine(Player, Parsed, Id);
+  if (Source == "Console") {
+    Input.Empty();
+    InputCaret = 0;
+    if (!bKeepOpen && bVisible && bAutoCloseOnExecute) CloseConsole(true);
+  }
 }
 
 void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQD_ConsoleOutputMessage>& Messages,
@@ -166,6 +265,7 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
 
 void UQD_ConsoleSubsystem::Deinitialize() {
   bShuttingDown = true;
+  CloseConsole(true);
   for (FQD_ConsoleRecord& Record : History) {
     if (Record.State == "Pending output" || Record.State == "Dispatching")
       Record.State = "Interrupted - player session ended";

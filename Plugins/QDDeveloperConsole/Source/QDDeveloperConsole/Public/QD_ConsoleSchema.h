@@ -55,7 +55,12 @@ TArray<UObject*> GetReceivers(APlayerController* Player);
 UObject* FindReceiver(APlayerController* Player, UFunction* Function, UClass* Class);
 APlayerController* GetCommandController(APlayerController* Controller);
 bool IsProjectClass(const UClass* Class);
+// The project's own modules (lower-cased): its game modules and its "QD" and "Vexley" plug-ins.
+const TSet<FString>& GetProjectModuleNames();
 FString MakeUsageText(const FQD_ConsoleCommandInfo& Info);
+// For input assistance: an ability-system alias offers "-server", as the argument it stands in
+// for when typed, or among the first argument's options.
+FQD_ConsoleCommandInfo AddServerFlagArgument(const FQD_ConsoleCommandInfo& Info, const TArray<FQD_ConsoleToken>& Tokens);
 // Empties the description cache of reflected functions.
 void ClearFunctionDescriptionCache();
 

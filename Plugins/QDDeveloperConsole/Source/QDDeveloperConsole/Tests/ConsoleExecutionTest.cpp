@@ -195,3 +195,51 @@ TEST_F(ConsoleExecutionTest, ConsoleRecordsFinishWithTheirOutputWhenSwitchedOn) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleExecutionTest, PanelStaysClosedWithoutItsViewAndEnterStepsOrRunsOrExplains) {
+  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(true);
+  FString Error;
+  ULocalPlayer* Local = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Local, nullptr) << *Error;
+  UQD_ConsoleSubsystem* Console = UQD_ConsoleSubsystem::ForPlayer(Player);
+  ASSERT_NE(Console, nullptr);
+  EXPECT_EQ(Console->GetCommandOrigin("  "), EQD_ConsoleOrigin::Unreal);
+  EXPECT_EQ(Console->GetCommandOrigin("qd.Test.Count 1"), EQD_ConsoleOrigin::Project);
+  EXPECT_EQ(Console->GetCommandIdentity("QD.TEST.COUNT   1"), Console->GetCommandIdentity("qd.test.count 1"));
+  Console->Toggle();
+  EXPECT_FALSE(Console->bVisible) << "no script view, no panel";
+  Console->Close();
+  Console->SubmitInput();
+  EXPECT_TRUE(Console->History.empty()) << "a closed panel submits nothing";
+
+  // As the view would leave it once open.
+  Console->bVisible = true;
+  Console->Input = "qd.Test.Count 5";
+  Console->InputCaret = 3;
+  Console->SubmitInput();
+  EXPECT_EQ(Console->InputCaret, 15) << "Enter inside the first word steps to the end of the next";
+  EXPECT_TRUE(Console->History.empty());
+
+  Console->SubmitInput();
+  ASSERT_EQ(Num(Console->History), 1);
+  EXPECT_EQ(Console->History[0].Source, "Console");
+  EXPECT_TRUE(Console->Input.IsEmpty());
+  EXPECT_FALSE(Console->bVisible) << "closes after running by default";
+
+  Console->bVisible = true;
+  Console->Input = "qd.Test.Count many";
+  Console->InputCaret = Console->Input.Len();
+  Console->SubmitInput();
+  Console->SubmitInput();
+  EXPECT_EQ(Console->Input, "qd.Test.Count many ") << "one space, however often it fails";
+  EXPECT_EQ(Console->Hint, "Count requires a decimal integer within the range of int32.");
+  EXPECT_TRUE(Console->bHintError);
+  EXPECT_EQ(Num(Console->History), 1) << "a line that does not parse is not issued";
+  Console->Toggle();
+  EXPECT_FALSE(Console->bVisible);
+  GameInstance->RemoveLocalPlayer(Local);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "QDDeveloperConsole.h"
 #include "Script/ScriptReload.h"
 #include "QD_ConsoleValueProvider.h"
+#include "World/Engine.h"
 
 namespace {
 
@@ -215,6 +216,22 @@ TEST(ConsoleModule, BuildsAfterModuleLoadingAndEndsItsSessionOnceAtExit) {
 }  // namespace
 
 namespace {
+
+TEST(ConsoleModule, CommandletValidatesTheDeclarationsButRegistersNothing) {
+  SetIsRunningCommandlet(true);
+  UQD_ConsoleRegistry::SetClassFilter([](const UClass* Class) { return Class == UConsoleTestToggleRecording::StaticClass(); });
+  FModuleManager::Get().LoadModule(FQDDeveloperConsoleModule::GetModuleName());
+  FCoreDelegates::OnAllModuleLoadingPhasesComplete.Broadcast();
+  const UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
+  ASSERT_NE(Registry, nullptr);
+  EXPECT_TRUE(Registry->Errors.empty());
+  EXPECT_NE(Registry->FindByName("ToggleVisLoggerRecording"), nullptr) << "validated and indexed";
+  EXPECT_FALSE(IsRegisteredName("ToggleVisLoggerRecording"));
+  EXPECT_TRUE(Registry->RegisteredObjects.empty());
+  FModuleManager::Get().UnloadModule(FQDDeveloperConsoleModule::GetModuleName());
+  UQD_ConsoleRegistry::SetClassFilter(nullptr);
+  SetIsRunningCommandlet(false);
+}
 
 TEST(ConsoleModule, InteractiveConsoleIsOffUnlessTheSettingOrTheSwitchTurnsItOn) {
   FScopedConfigSandbox Sandbox;
