@@ -1,10 +1,13 @@
 // Cost of replicating many actors whose properties all change every frame: one server world
 // and N client worlds joined by the loopback net driver, reporting per server frame the bytes
-// sent and the time the server's net send takes (the iteration time).
+// sent, the heap allocations made and the time the server's net send takes (the iteration
+// time).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <new>
 
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
@@ -50,18 +53,73 @@ QD_IMPLEMENT_CLASS(ABenchTenProperties, Benchmarks) {
   R.Property("F4", &ABenchTenProperties::F4).Replicated();
 }
 
-// Times the server's net send of each frame: listeners added after the driver's run before
-// it (most recent first), post-flush listeners run after it.
+// Every heap allocation of the program is counted while a flush is being timed.
+namespace {
+bool GCountAllocations = false;
+uint64 GAllocations = 0;
+
+void* Allocate(std::size_t Size) {
+  if (GCountAllocations) ++GAllocations;
+  if (void* Memory = std::malloc(Size ? Size : 1)) return Memory;
+  throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t Size, std::align_val_t Align) {
+  if (GCountAllocations) ++GAllocations;
+  const std::size_t A = static_cast<std::size_t>(Align);
+  if (void* Memory = std::aligned_alloc(A, (Size + A - 1) / A * A)) return Memory;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t Size) { return Allocate(Size); }
+void* operator new[](std::size_t Size) { return Allocate(Size); }
+void* operator new(std::size_t Size, std::align_val_t Align) { return AllocateAligned(Size, Align); }
+void* operator new[](std::size_t Size, std::align_val_t Align) { return AllocateAligned(Size, Align); }
+void operator delete(void* Memory) noexcept { std::free(Memory); }
+void operator delete[](void* Memory) noexcept { std::free(Memory); }
+void operator delete(void* Memory, std::size_t) noexcept { std::free(Memory); }
+void operator delete[](void* Memory, std::size_t) noexcept { std::free(Memory); }
+void operator delete(void* Memory, std::align_val_t) noexcept { std::free(Memory); }
+void operator delete[](void* Memory, std::align_val_t) noexcept { std::free(Memory); }
+void operator delete(void* Memory, std::size_t, std::align_val_t) noexcept { std::free(Memory); }
+void operator delete[](void* Memory, std::size_t, std::align_val_t) noexcept { std::free(Memory); }
+
+// Times the server's net send of each frame and counts what it allocates: listeners added
+// after the driver's run before it (most recent first), post-flush listeners run after it.
 struct FServerFlushTimer {
   explicit FServerFlushTimer(UWorld* Server) {
-    Server->TickFlushEvent.AddLambda([this](float) { Start = FClock::now(); });
-    Server->PostTickFlushEvent.AddLambda(
-        [this] { Seconds = std::chrono::duration<double>(FClock::now() - Start).count(); });
+    Server->TickFlushEvent.AddLambda([this](float) {
+      AllocationsAtStart = GAllocations;
+      GCountAllocations = true;
+      Start = FClock::now();
+    });
+    Server->PostTickFlushEvent.AddLambda([this] {
+      Seconds = std::chrono::duration<double>(FClock::now() - Start).count();
+      GCountAllocations = false;
+      Allocations = GAllocations - AllocationsAtStart;
+      TotalAllocations += Allocations;
+      if (Allocations > MaxAllocations) MaxAllocations = Allocations;
+    });
   }
   using FClock = std::chrono::steady_clock;
   FClock::time_point Start;
   double Seconds = 0.0;
+  uint64 AllocationsAtStart = 0;
+  uint64 Allocations = 0;
+  uint64 TotalAllocations = 0;
+  uint64 MaxAllocations = 0;
 };
+
+// Per server frame: bytes sent (in all and per client) and allocations (mean and most).
+void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint64 Bytes, int64 Frames, int32 NumClients) {
+  if (Frames == 0) return;
+  const double PerFrame = static_cast<double>(Bytes) / static_cast<double>(Frames);
+  State.counters["BytesPerServerFrame"] = benchmark::Counter(PerFrame);
+  State.counters["BytesPerClientFrame"] = benchmark::Counter(PerFrame / static_cast<double>(NumClients));
+  State.counters["AllocsPerFrame"] =
+      benchmark::Counter(static_cast<double>(Flush.TotalAllocations) / static_cast<double>(Frames));
+  State.counters["MaxAllocsPerFrame"] = benchmark::Counter(static_cast<double>(Flush.MaxAllocations));
+}
 
 // Args: actors, clients.
 static void ReplicateChangingActors(benchmark::State& State) {
@@ -92,12 +150,12 @@ static void ReplicateChangingActors(benchmark::State& State) {
     Bytes += Driver->GetStats().BytesSentLastFlush;
     ++Frames;
   }
-  State.counters["BytesPerServerFrame"] = benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(Frames));
+  ReportFrames(State, Flush, Bytes, Frames, NumClients);
   State.counters["BytesPerActorPerClient"] = benchmark::Counter(
       static_cast<double>(Bytes) / static_cast<double>(Frames) / static_cast<double>(NumActors * NumClients));
   State.counters["ActorsWrittenLastFrame"] = benchmark::Counter(Driver->GetStats().ActorsWrittenLastFlush);
 }
-BENCHMARK(ReplicateChangingActors)->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateChangingActors)->Args({2000, 8})->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same world where nothing changes: the cost of finding that nothing is to be sent.
 static void ReplicateUnchangedActors(benchmark::State& State) {
@@ -119,6 +177,6 @@ static void ReplicateUnchangedActors(benchmark::State& State) {
     Bytes += Net.GetServerDriver()->GetStats().BytesSentLastFlush;
     ++Frames;
   }
-  State.counters["BytesPerServerFrame"] = benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(Frames));
+  ReportFrames(State, Flush, Bytes, Frames, 8);
 }
-BENCHMARK(ReplicateUnchangedActors)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "Net/BitArchive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -171,12 +172,11 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
   if (Count <= 0) return;
   const uint8* Src = static_cast<const uint8*>(InData);
   const int64 NewBits = NumBits + Count;
-  // Most writes add a byte or two: grow by appending rather than through resize.
   const std::size_t NeededBytes = static_cast<std::size_t>((NewBits + 7) / 8);
-  if (NeededBytes - Buffer.size() > 16) {
+  if (NeededBytes > Buffer.size()) {
+    // Geometric growth: a writer that is reset and refilled stops allocating.
+    if (NeededBytes > Buffer.capacity()) Buffer.reserve(std::max(NeededBytes, Buffer.capacity() * 2));
     Buffer.resize(NeededBytes, 0);
-  } else {
-    while (Buffer.size() < NeededBytes) Buffer.push_back(0);
   }
   if ((NumBits & 7) == 0) {
     // Byte-aligned: copy whole bytes, then clear the unused top bits of the last one.
@@ -191,7 +191,18 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
   uint8* Out = Buffer.data() + (NumBits >> 3);
   const int64 Full = Count >> 3;
   const int32 Rem = static_cast<int32>(Count & 7);
-  for (int64 I = 0; I < Full; ++I) {
+  int64 I = 0;
+  // Seven source bytes at a time through one word: the shifted bits fill eight output bytes,
+  // all inside the buffer while at least eight source bytes remain.
+  for (; std::endian::native == std::endian::little && I + 8 <= Full; I += 7) {
+    uint64 Word = 0;
+    std::memcpy(&Word, Src + I, 7);
+    uint64 Dest = 0;
+    std::memcpy(&Dest, Out + I, 8);
+    Dest |= Word << Shift;
+    std::memcpy(Out + I, &Dest, 8);
+  }
+  for (; I < Full; ++I) {
     const uint32 B = Src[I];
     Out[I] |= static_cast<uint8>(B << Shift);
     Out[I + 1] |= static_cast<uint8>(B >> (8 - Shift));

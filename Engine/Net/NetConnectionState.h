@@ -25,6 +25,8 @@ struct FActorChannelState {
   FNetworkGUID ActorGUID = 0;
   FWeakObjectPtr Actor;
   ENetRole SentRole = ROLE_None;
+  // The connection owned the actor when it was last written.
+  bool bSentAsOwner = false;
   // Flushes of the actor's dormancy this connection has seen.
   int32 SeenDormancyFlushes = 0;
   // The actor's replication pass this channel was last brought up to date in (0: never).

@@ -35,6 +35,29 @@ struct FNetObjectPassState {
   // connection that needs it, and the pass they were written in.
   TArray<FBitWriter> SharedBits;
   TArray<uint32> SharedBitsPass;
+  // Per layout command: the value changed in the latest pass.
+  TArray<uint8> Changed;
+  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
+  const TArray<uint8>* Overrides = nullptr;
+  // The object and its layout during the latest pass.
+  UObject* Live = nullptr;
+  const FRepLayout* Layout = nullptr;
+  // The object's network id once it has one.
+  FNetworkGUID GUID = 0;
+};
+
+// The actor message of one pass for connections that were up to date at the previous pass and
+// are sent it as the same owner relation and role: built by the first, copied by the others.
+struct FSharedActorMessage {
+  bool bOwner = false;
+  ENetRole Role = ROLE_None;
+  uint32 Pass = 0;
+  // The message says something (false: the connection had nothing to be sent).
+  bool bWrote = false;
+  FBitWriter Bits;
+  // The values it carries, as (object of the pass, layout command): each connection sent the
+  // message takes them into its copies.
+  TArray<std::pair<int32, int32>> Values;
 };
 
 struct FNetActorInfo {
@@ -46,6 +69,20 @@ struct FNetActorInfo {
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   TArray<uintptr_t> Signature;
   TArray<FNetObjectPassState> Objects;
+  // The latest pass kept the same objects and switches and every changed value is shared:
+  // connections up to date before it can share one message.
+  bool bShareable = false;
+  TArray<FSharedActorMessage> SharedMessages;
+};
+
+// Buffers an actor write reuses from one call to the next.
+struct FActorWriteScratch {
+  bool bInUse = false;
+  FBitWriter Msg;
+  FBitWriter Block;
+  TArray<UObject*> Objects;
+  TArray<FNetworkGUID> Present;
+  TArray<std::pair<FNetworkGUID, bool>> Removed;
 };
 
 // Network ids of the objects one driver has named or been told of, both ways.
@@ -99,6 +136,10 @@ struct FNetDriverInternals {
   // Reused by DetectActorChanges, which runs once per due actor.
   TArray<UObject*> ScratchCandidates;
   TArray<uintptr_t> ScratchSignature;
+  TArray<const TArray<uint8>*> ScratchOverrides;
+  FActorWriteScratch WriteScratch;
+  FBitWriter ScratchSharedBlock;
+  TArray<UNetConnection*> ScratchConnections;
   // Client.
   TSet<FNetworkGUID> NetCreated;
   TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
@@ -141,6 +182,12 @@ struct FNetDriverInternals {
   void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const;
   // Info is the actor's pass state when written from a replication pass.
   bool WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info = nullptr);
+  // The pass's message for connections in step with the actor, as Channel's connection sees
+  // it: the changed values its owner relation, role and the switches allow.
+  void BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection, FActorChannelState& Channel,
+                          FNetActorInfo& Info);
+  // A connection in step is sent the shared message: its copies take the values it carries.
+  static void ApplySharedMessage(FActorChannelState& Channel, const FNetActorInfo& Info, const FSharedActorMessage& Shared);
   bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
                        FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);

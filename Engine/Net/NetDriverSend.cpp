@@ -52,20 +52,6 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
   }
   return false;
 }
-bool MatchesShadow(const FProperty* Property, const void* Container, const void* Shadow) {
-  for (int32 E = 0; E < Property->ArrayDim; ++E) {
-    const void* S = static_cast<const uint8*>(Shadow) + E * Property->GetElementSize();
-    if (!Property->Identical(S, Property->ContainerPtrToValuePtr<void>(Container, E))) return false;
-  }
-  return true;
-}
-
-void CopyToShadow(const FProperty* Property, const void* Container, void* Shadow) {
-  for (int32 E = 0; E < Property->ArrayDim; ++E) {
-    Property->CopySingleValue(static_cast<uint8*>(Shadow) + E * Property->GetElementSize(),
-                              Property->ContainerPtrToValuePtr<void>(Container, E));
-  }
-}
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
@@ -87,14 +73,20 @@ class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
 // ---- Send --------------------------------------------------------------------------------
 
 void UNetDriver::TickFlush(float DeltaSeconds) {
+  // The connections without copying the server's list.
+  UNetConnection* const* First = bIsServer ? ClientConnections.data() : &ServerConnection;
+  const std::size_t Count = bIsServer ? ClientConnections.size() : 1;
   uint64 BytesBefore = 0;
-  for (UNetConnection* C : bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection}) {
-    if (C) BytesBefore += C->GetBytesSent();
+  for (std::size_t I = 0; I < Count; ++I) {
+    if (First[I]) BytesBefore += First[I]->GetBytesSent();
   }
   if (bIsServer) Internals->ReplicateActors(DeltaSeconds);
   Internals->QueueKeepAlives();
+  First = bIsServer ? ClientConnections.data() : &ServerConnection;
+  const std::size_t CountAfter = bIsServer ? ClientConnections.size() : 1;
   uint64 BytesAfter = 0;
-  for (UNetConnection* C : bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection}) {
+  for (std::size_t I = 0; I < CountAfter; ++I) {
+    UNetConnection* C = First[I];
     if (!C) continue;
     if (!C->IsClosed()) Internals->SendPending(C);
     BytesAfter += C->GetBytesSent();
@@ -239,14 +231,23 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     Signature.push_back(static_cast<uintptr_t>(Entry.Condition) << 1 | (bTravels ? 1 : 0));
     if (bTravels && !Contains(Candidates, static_cast<UObject*>(SubObject))) Candidates.push_back(SubObject);
   }
+  TArray<const TArray<uint8>*>& Overrides = ScratchOverrides;
+  Overrides.clear();
   for (UObject* Object : Candidates) {
     Signature.push_back(reinterpret_cast<uintptr_t>(Object));
-    auto It = ActiveOverrides.find(FWeakObjectPtr(Object));
-    if (It == ActiveOverrides.end()) continue;
-    for (uint8 bActive : It->second) Signature.push_back(bActive);
+    const TArray<uint8>* Found = nullptr;
+    if (!ActiveOverrides.empty()) {
+      auto It = ActiveOverrides.find(FWeakObjectPtr(Object));
+      if (It != ActiveOverrides.end()) {
+        Found = &It->second;
+        for (uint8 bActive : It->second) Signature.push_back(bActive);
+      }
+    }
+    Overrides.push_back(Found);
   }
   bool bChanged = Signature != Info.Signature;
   if (bChanged) std::swap(Info.Signature, Signature);
+  bool bShareable = !bChanged;
 
   // The same objects as last pass, in the same order, is the usual case: keep them in place.
   bool bSameObjects = Info.Objects.size() == Candidates.size();
@@ -281,6 +282,12 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
       StatePtr = &Kept.back();
     }
     FNetObjectPassState& State = *StatePtr;
+    State.Live = Object;
+    State.Layout = &Layout;
+    const TArray<uint8>* ObjectOverrides = Overrides[CandidateIndex];
+    State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
+    State.Changed.assign(Layout.Cmds.size(), 0);
+    bShareable &= !Layout.bAnyDelta;
     for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
       if (Cmd.Delta) {
@@ -298,16 +305,20 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         continue;
       }
       void* ShadowValue = State.Shadow->GetValue(Index);
-      if (!MatchesShadow(Cmd.Property, Object, ShadowValue)) {
-        CopyToShadow(Cmd.Property, Object, ShadowValue);
+      if (!RepValueMatches(Cmd, Object, ShadowValue)) {
+        CopyRepValue(Cmd, Object, ShadowValue);
+        State.Changed[static_cast<std::size_t>(Index)] = 1;
+        bShareable &= Cmd.bSharedBits;
         bChanged = true;
       }
     }
   }
   if (!bSameObjects) {
     bChanged = true;
+    bShareable = false;
     Info.Objects = std::move(Kept);
   }
+  Info.bShareable = bShareable;
   return bChanged;
 }
 
@@ -325,8 +336,12 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
   const FRepLayout& Layout = Shadow.Layout;
   const bool bInitial = !State.bInitialSent;
   const TArray<uint8>* Overrides = nullptr;
-  auto OverrideIt = ActiveOverrides.find(FWeakObjectPtr(Object));
-  if (OverrideIt != ActiveOverrides.end() && OverrideIt->second.size() == Layout.Cmds.size()) Overrides = &OverrideIt->second;
+  if (PassState) {
+    Overrides = PassState->Overrides;
+  } else if (!ActiveOverrides.empty()) {
+    auto OverrideIt = ActiveOverrides.find(FWeakObjectPtr(Object));
+    if (OverrideIt != ActiveOverrides.end() && OverrideIt->second.size() == Layout.Cmds.size()) Overrides = &OverrideIt->second;
+  }
   FConnectionPackageMap Map(*this, Connection);
   bool bWrote = false;
   bool bPendingResend = false;
@@ -357,7 +372,7 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
       continue;
     }
     void* ShadowValue = Shadow.GetValue(Index);
-    if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && MatchesShadow(Cmd.Property, Object, ShadowValue)) continue;
+    if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && RepValueMatches(Cmd, Object, ShadowValue)) continue;
     UE_LOG(LogRep, VeryVerbose, "Sending %s.%s", *Object->GetName(), *Cmd.Property->GetName());
     Out.SerializeIntPacked(Header);
     if (PassState && Cmd.bSharedBits) {
@@ -371,14 +386,14 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
         BitsPass = Pass;
       }
       Out.AppendBits(Bits);
-      CopyToShadow(Cmd.Property, Object, ShadowValue);
+      CopyRepValue(Cmd, Object, ShadowValue);
       Shadow.ForceResend[static_cast<std::size_t>(Index)] = 0;
       bWrote = true;
       continue;
     }
     FNetSerializeContext Ctx{&Map};
     FNetPropertySerializer::WriteProperty(Out, Cmd.Property, Object, Ctx);
-    CopyToShadow(Cmd.Property, Object, ShadowValue);
+    CopyRepValue(Cmd, Object, ShadowValue);
     Shadow.ForceResend[static_cast<std::size_t>(Index)] = Ctx.bHasUnmapped ? 1 : 0;
     bWrote = true;
   }
@@ -391,6 +406,15 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
 }
 
 bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info) {
+  // Reused buffers; a nested write (none today) gets its own.
+  FActorWriteScratch Local;
+  FActorWriteScratch& Scratch = WriteScratch.bInUse ? Local : WriteScratch;
+  Scratch.bInUse = true;
+  struct FRelease {
+    FActorWriteScratch& S;
+    ~FRelease() { S.bInUse = false; }
+  } Release{Scratch};
+
   FNetConnectionState& ConnState = Connection->GetState();
   const FNetworkGUID ActorGUID = AssignGUID(Actor);
   FActorChannelState& Channel = ConnState.ActorChannels[ActorGUID];
@@ -402,8 +426,10 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   }
   const bool bOwner = Connection->OwnsActor(Actor);
   const ENetRole Role = RoleFor(Actor, Connection);
+  Channel.bSentAsOwner = bOwner;
 
-  FBitWriter Msg;
+  FBitWriter& Msg = Scratch.Msg;
+  Msg.Reset();
   WriteMessageType(Msg, ENetMessage::Actor);
   uint32 GUID = ActorGUID;
   Msg.SerializeIntPacked(GUID);
@@ -426,10 +452,12 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     Channel.SentRole = Role;
   }
 
-  TArray<UObject*> Objects;
+  TArray<UObject*>& Objects = Scratch.Objects;
+  Objects.clear();
   GatherObjects(Actor, Connection, Objects);
   bool bAnyObject = false;
-  TArray<FNetworkGUID> Present;
+  TArray<FNetworkGUID>& Present = Scratch.Present;
+  Present.clear();
   for (UObject* Object : Objects) {
     const FNetworkGUID ObjectGUID = AssignGUID(Object);
     Present.push_back(ObjectGUID);
@@ -443,7 +471,8 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
                                                         Object->GetClass()->GetDefaultObject());
     }
     const bool bNew = !State->bInitialSent;
-    FBitWriter Block;
+    FBitWriter& Block = Scratch.Block;
+    Block.Reset();
     FNetObjectPassState* PassState = nullptr;
     if (Info) {
       for (FNetObjectPassState& Candidate : Info->Objects) {
@@ -466,7 +495,8 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
       Msg.SerializeIntPacked(OuterGUID);
     }
     WriteBlock(Msg, Block);
-    ConnState.KnownGUIDs.insert(ObjectGUID);
+    // The known set changes only as objects open.
+    if (bNew) ConnState.KnownGUIDs.insert(ObjectGUID);
     bAnyObject = true;
   }
   Msg.WriteBit(false);
@@ -474,7 +504,8 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   for (const FNetObjectChannelState& State : Channel.Objects) Channel.bPendingResend |= State.bPendingResend;
 
   // Sub-objects that left the list (or the object itself is gone).
-  TArray<std::pair<FNetworkGUID, bool>> Removed;
+  TArray<std::pair<FNetworkGUID, bool>>& Removed = Scratch.Removed;
+  Removed.clear();
   for (std::size_t I = 1; I < Channel.Objects.size();) {
     FNetObjectChannelState& State = Channel.Objects[I];
     if (Contains(Present, State.GUID)) {
@@ -497,6 +528,80 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   UE_LOG(LogRep, VeryVerbose, "Actor message for %s: %d bits (open %d)", *Actor->GetName(), int(Msg.GetNumBits()), int(bOpening));
   ConnState.Reliable.AppendBits(Msg);
   return true;
+}
+
+void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
+                                             FActorChannelState& Channel, FNetActorInfo& Info) {
+  // The same message WriteActor would write this connection: no opening, no role, the objects
+  // it has in the order they are gathered, none removed.
+  FBitWriter& Msg = Shared.Bits;
+  Msg.Reset();
+  Shared.Values.clear();
+  WriteMessageType(Msg, ENetMessage::Actor);
+  uint32 ActorGUID = Channel.ActorGUID;
+  Msg.SerializeIntPacked(ActorGUID);
+  Msg.WriteBit(false);
+  Msg.WriteBit(false);
+  FConnectionPackageMap Map(*this, Connection);
+  FBitWriter& Block = ScratchSharedBlock;
+  bool bAnyObject = false;
+  for (int32 ObjectIndex = 0; ObjectIndex < Num(Info.Objects); ++ObjectIndex) {
+    FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
+    if (!PassState.Live || !PassState.Layout) continue;
+    if (!PassState.GUID) PassState.GUID = FindGUID(PassState.Live);
+    if (!PassState.GUID || !Channel.FindObject(PassState.GUID)) continue;
+    const FRepLayout& Layout = *PassState.Layout;
+    Block.Reset();
+    bool bWrote = false;
+    for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
+      const std::size_t I = static_cast<std::size_t>(Index);
+      if (!PassState.Changed[I]) continue;
+      const FRepLayoutCmd& Cmd = Layout.Cmds[I];
+      if (!ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
+      if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
+      FBitWriter& Bits = PassState.SharedBits[I];
+      if (PassState.SharedBitsPass[I] != Info.Pass) {
+        Bits.Reset();
+        FNetSerializeContext SharedCtx{&Map};
+        FNetPropertySerializer::WriteProperty(Bits, Cmd.Property, PassState.Live, SharedCtx);
+        PassState.SharedBitsPass[I] = Info.Pass;
+      }
+      uint32 Header = static_cast<uint32>(Index + 1);
+      Block.SerializeIntPacked(Header);
+      Block.AppendBits(Bits);
+      Shared.Values.emplace_back(ObjectIndex, Index);
+      bWrote = true;
+    }
+    if (!bWrote) continue;
+    uint32 End = 0;
+    Block.SerializeIntPacked(End);
+    Msg.WriteBit(true);
+    uint32 ObjectGUID = PassState.GUID;
+    Msg.SerializeIntPacked(ObjectGUID);
+    Msg.WriteBit(false);
+    WriteBlock(Msg, Block);
+    bAnyObject = true;
+  }
+  Msg.WriteBit(false);
+  uint32 NumRemoved = 0;
+  Msg.SerializeIntPacked(NumRemoved);
+  Shared.bWrote = bAnyObject;
+  Shared.Pass = Info.Pass;
+}
+
+void FNetDriverInternals::ApplySharedMessage(FActorChannelState& Channel, const FNetActorInfo& Info,
+                                             const FSharedActorMessage& Shared) {
+  FNetObjectChannelState* State = nullptr;
+  int32 StateObject = INDEX_NONE;
+  for (const auto& [ObjectIndex, Index] : Shared.Values) {
+    const FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
+    if (ObjectIndex != StateObject) {
+      State = Channel.FindObject(PassState.GUID);
+      StateObject = ObjectIndex;
+    }
+    if (!State) continue;
+    CopyRepValue(PassState.Layout->Cmds[static_cast<std::size_t>(Index)], PassState.Live, State->Shadow->GetValue(Index));
+  }
 }
 
 void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
@@ -522,7 +627,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   if (!W) return;
   Driver->Stats.ActorsConsideredLastFlush = 0;
   Driver->Stats.ActorsWrittenLastFlush = 0;
-  TArray<UNetConnection*> Connections;
+  TArray<UNetConnection*>& Connections = ScratchConnections;
+  Connections.clear();
   for (UNetConnection* C : Driver->ClientConnections) {
     if (C->GetConnectionState() == ENetConnectionState::Open) Connections.push_back(C);
   }
@@ -582,10 +688,34 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) continue;
         Channel.SeenDormancyFlushes = Info.DormancyFlushes;
         // Up to date at the previous pass and nothing changed since: nothing to compare.
-        const bool bUpToDate = !bActorChanged && !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
+        const bool bInStep = !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
         Channel.LastPass = Info.Pass;
-        if (bUpToDate) continue;
-        bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+        if (bInStep && !bActorChanged) continue;
+        if (!bInStep || !Info.bShareable) {
+          bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+          continue;
+        }
+        // In step and sent as before: what this connection is due is what every other such
+        // connection with the same owner relation and role is due.
+        const bool bOwner = Connection->OwnsActor(Actor);
+        const ENetRole Role = RoleFor(Actor, Connection);
+        if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
+          bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+          continue;
+        }
+        FSharedActorMessage* Shared = nullptr;
+        for (FSharedActorMessage& Entry : Info.SharedMessages) {
+          if (Entry.bOwner == bOwner && Entry.Role == Role) Shared = &Entry;
+        }
+        if (!Shared) {
+          Shared = &Info.SharedMessages.emplace_back();
+          Shared->bOwner = bOwner;
+          Shared->Role = Role;
+        }
+        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, Channel, Info);
+        ApplySharedMessage(Channel, Info, *Shared);
+        if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
+        bWroteAny |= Shared->bWrote;
       }
       if (bWroteAny) ++Driver->Stats.ActorsWrittenLastFlush;
     }

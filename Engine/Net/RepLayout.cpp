@@ -1,5 +1,6 @@
 #include "Net/RepLayout.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -38,7 +39,39 @@ bool IsPlainNetValue(const FProperty* Property, int32 Depth = 0) {
   return false;
 }
 
+// Values whose bytes are the value: equal bytes, equal values, and a byte copy is a copy.
+bool IsFlatValue(const FProperty* Property) {
+  if (const auto* Bool = CastField<FBoolProperty>(Property)) return Bool->FieldMask == 0xFF;
+  return CastField<FNumericProperty>(Property) || CastField<FEnumProperty>(Property);
+}
+
 }  // namespace
+
+bool RepValueMatches(const FRepLayoutCmd& Cmd, const void* Container, const void* Shadow) {
+  const FProperty* Property = Cmd.Property;
+  const int32 Size = Property->GetElementSize();
+  if (Cmd.bFlat) {
+    return std::memcmp(Shadow, Property->ContainerPtrToValuePtr<void>(Container), static_cast<std::size_t>(Size * Property->ArrayDim)) == 0;
+  }
+  for (int32 E = 0; E < Property->ArrayDim; ++E) {
+    if (!Property->Identical(static_cast<const uint8*>(Shadow) + E * Size, Property->ContainerPtrToValuePtr<void>(Container, E))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CopyRepValue(const FRepLayoutCmd& Cmd, const void* Container, void* Shadow) {
+  const FProperty* Property = Cmd.Property;
+  const int32 Size = Property->GetElementSize();
+  if (Cmd.bFlat) {
+    std::memcpy(Shadow, Property->ContainerPtrToValuePtr<void>(Container), static_cast<std::size_t>(Size * Property->ArrayDim));
+    return;
+  }
+  for (int32 E = 0; E < Property->ArrayDim; ++E) {
+    Property->CopySingleValue(static_cast<uint8*>(Shadow) + E * Size, Property->ContainerPtrToValuePtr<void>(Container, E));
+  }
+}
 
 const FRepLayout& FRepLayout::Get(const UClass* Class) {
   // Built on first use; the lock lets any thread ask.
@@ -60,8 +93,10 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
       Cmd.Delta = QD::Net::FindNetDeltaSerializer(Struct->Struct);
       Cmd.bFastArray = Cmd.Delta && Struct->Struct->IsChildOf(FFastArraySerializer::StaticStruct());
     }
+    Layout->bAnyDelta |= Cmd.Delta != nullptr;
     if (!Cmd.Delta) {
       Cmd.bSharedBits = IsPlainNetValue(Property);
+      Cmd.bFlat = IsFlatValue(Property);
       const int32 Align = Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1;
       Offset = AlignUp(Offset, Align);
       Cmd.ShadowOffset = Offset;

@@ -27,6 +27,9 @@ struct FRepLayoutCmd {
   bool bFastArray = false;
   // The value's bits name no object, so they are the same for every connection.
   bool bSharedBits = false;
+  // The value is plain bytes (numbers, whole-byte bools, enums): compared with memcmp and
+  // copied with memcpy; other kinds keep their property's own comparison and copy.
+  bool bFlat = false;
   int32 ShadowOffset = INDEX_NONE;
 };
 
@@ -35,12 +38,19 @@ class FRepLayout {
   static const FRepLayout& Get(const UClass* Class);
 
   TArray<FRepLayoutCmd> Cmds;
+  // Some property travels as a delta, whose base is kept per connection.
+  bool bAnyDelta = false;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };
 
 // What one connection holds of one object: a copy of each plain property as last sent, and the
 // base state of each delta property.
+// Whether the value in the container equals the shadow copy, and the copy from container to
+// shadow, for one plain (non-delta) command.
+bool RepValueMatches(const FRepLayoutCmd& Cmd, const void* Container, const void* Shadow);
+void CopyRepValue(const FRepLayoutCmd& Cmd, const void* Container, void* Shadow);
+
 class FRepShadowState {
  public:
   // Starts from the class default object's values, which a newly created copy on the peer
