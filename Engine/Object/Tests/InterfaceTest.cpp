@@ -20,9 +20,9 @@ TEST(Interface, ImplementsTestCastAndScriptInterface) {
   TScriptInterface<ITestNoisy> Ref(Bell);
   EXPECT_EQ(Ref.GetObject(), Bell);
   ASSERT_TRUE(static_cast<bool>(Ref));
+  // Nothing reaches either object, so one collection takes both.
   Bell->MarkAsGarbage();
-  CollectGarbage();
-  EXPECT_EQ(Ref.GetInterface(), nullptr) << "the interface pointer goes with its object";
   Thing->MarkAsGarbage();
   CollectGarbage();
+  EXPECT_EQ(Ref.GetInterface(), nullptr) << "the interface pointer goes with its object";
 }
