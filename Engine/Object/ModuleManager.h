@@ -2,9 +2,10 @@
 // Modules with a start-up and a shutdown, found by name. A module library registers its module
 // class when it is linked (IMPLEMENT_MODULE); the module is created and started only when
 // something loads it, and can be unloaded and loaded again. Loading first registers the
-// reflected types the module queued at static initialisation (with everything queued before
-// them: the libraries it links), then runs StartupModule, so start-up code may rely on every
-// type of its module and of the modules it depends on.
+// reflected types the module queued at static initialisation, with everything queued before
+// them (the libraries it links; console objects, native tags and script binds, which name no
+// module), then runs StartupModule, so start-up code may rely on every type of its module and
+// of the modules it depends on.
 // Game thread only.
 
 #include <functional>

@@ -10,7 +10,6 @@ QD_IMPLEMENT_CLASS(UTestBell, ObjectTests) { R.Interface<UTestNoisy>(); }
 TEST(Interface, ImplementsTestCastAndScriptInterface) {
   UTestBell* Bell = NewObject<UTestBell>();
   UTestThing* Thing = NewObject<UTestThing>();
-  Thing->AddToRoot();  // held by a local across the first collection
   EXPECT_TRUE(Bell->GetClass()->ImplementsInterface(UTestNoisy::StaticClass()));
   EXPECT_FALSE(Thing->GetClass()->ImplementsInterface(UTestNoisy::StaticClass()));
   UObject* AsObject = Bell;
@@ -21,10 +20,9 @@ TEST(Interface, ImplementsTestCastAndScriptInterface) {
   TScriptInterface<ITestNoisy> Ref(Bell);
   EXPECT_EQ(Ref.GetObject(), Bell);
   ASSERT_TRUE(static_cast<bool>(Ref));
+  // Nothing reaches either object, so one collection takes both.
   Bell->MarkAsGarbage();
-  CollectGarbage();
-  EXPECT_EQ(Ref.GetInterface(), nullptr) << "the interface pointer goes with its object";
-  Thing->RemoveFromRoot();
   Thing->MarkAsGarbage();
   CollectGarbage();
+  EXPECT_EQ(Ref.GetInterface(), nullptr) << "the interface pointer goes with its object";
 }

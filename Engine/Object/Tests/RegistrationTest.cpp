@@ -225,7 +225,8 @@ QD_IMPLEMENT_RUNTIME_CLASS(UContestedDefaultThing, RegistrationTests) {}
 
 TEST(Registration, ThreadsAskingForADefaultObjectAtOnceGetTheOneMadeComplete) {
   UClass* Class = UContestedDefaultThing::StaticClass();
-  ASSERT_EQ(Class->GetDefaultObject(false), nullptr);
+  // Made by the first run only (the test may be repeated).
+  const int32 Expected = Class->GetDefaultObject(false) ? UContestedDefaultThing::Constructed.load() : 1;
   std::atomic<bool> bGo{false};
   TArray<UObject*> Seen(8, nullptr);
   TArray<std::thread> Workers;
@@ -237,7 +238,7 @@ TEST(Registration, ThreadsAskingForADefaultObjectAtOnceGetTheOneMadeComplete) {
   }
   bGo = true;
   for (std::thread& Worker : Workers) Worker.join();
-  EXPECT_EQ(UContestedDefaultThing::Constructed.load(), 1);
+  EXPECT_EQ(UContestedDefaultThing::Constructed.load(), Expected);
   for (UObject* Object : Seen) EXPECT_EQ(Object, Class->GetDefaultObject(false));
   EXPECT_TRUE(Seen[0]->HasAnyFlags(RF_ClassDefaultObject));
 }
