@@ -3,7 +3,11 @@
 #include "Framework/AssetManager.h"
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(UQD_ConsoleAssetValues, QDDeveloperConsole) {}
+QD_IMPLEMENT_CLASS(UQD_ConsoleAssetValues, QDDeveloperConsole) {
+  const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
+  R.Function("Enumerate", &UQD_ConsoleAssetValues::Enumerate, Callable, {"Type"});
+  R.Function("LoadedObject", &UQD_ConsoleAssetValues::LoadedObject, Callable, {"Option"});
+}
 
 TArray<FQD_ConsoleOption> UQD_ConsoleAssetValues::Enumerate(FPrimaryAssetType Type) {
   TArray<FQD_ConsoleOption> Options;

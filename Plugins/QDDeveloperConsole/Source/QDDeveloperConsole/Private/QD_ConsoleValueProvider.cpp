@@ -18,6 +18,10 @@ QD_IMPLEMENT_CLASS(UQD_ConsolePreviewProvider, QDDeveloperConsole) {
   R.Property("Rows", &UQD_ConsolePreviewProvider::Rows);
   R.Property("bComplete", &UQD_ConsolePreviewProvider::bComplete);
   R.Property("bLimited", &UQD_ConsolePreviewProvider::bLimited);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("Add", &UQD_ConsolePreviewProvider::Add, Callable, {"Label", "Detail", "Depth"});
+  R.Function("BeginPreview", &UQD_ConsolePreviewProvider::BeginPreview, Callable, {"Context", "Option", "Asset"});
+  R.Function("ResetPreview", &UQD_ConsolePreviewProvider::ResetPreview, Callable);
 }
 
 FQD_ConsoleValueResult UQD_ConsoleValueProvider::ResolveValue(const FQD_ConsoleValueContext& Query,

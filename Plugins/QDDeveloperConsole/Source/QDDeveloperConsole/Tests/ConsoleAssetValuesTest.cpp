@@ -6,6 +6,7 @@
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Object/StrongObjectPtr.h"
+#include "Object/ValueBuffer.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleAssetValues.h"
 #include "QD_ConsoleThumbnail.h"
@@ -72,6 +73,14 @@ TEST_F(ConsoleAssetValuesTest, EnumerateOffersEachIdOfTheTypeInOrder) {
   EXPECT_EQ(Options[1].Value, "Lost") << "an id without a path is offered by its name";
   EXPECT_EQ(Options[1].Resolution, EQD_ConsoleValueStatus::Missing);
   EXPECT_TRUE(UQD_ConsoleAssetValues::Enumerate("NoSuchType").empty());
+
+  // Scripts reach the same function through reflection.
+  UFunction* Function = UQD_ConsoleAssetValues::StaticClass()->FindFunctionByName("Enumerate");
+  ASSERT_NE(Function, nullptr);
+  FValueBuffer Block(Function);
+  Function->FindPropertyByName("Type")->ContainerPtrToValuePtr<FPrimaryAssetType>(Block.Get())->Name = "ConsolePicture";
+  GetMutableDefault<UQD_ConsoleAssetValues>()->ProcessEvent(Function, Block.Get());
+  EXPECT_EQ(Num(*Function->GetReturnProperty()->ContainerPtrToValuePtr<TArray<FQD_ConsoleOption>>(Block.Get())), 2);
 }
 
 TEST_F(ConsoleAssetValuesTest, LoadedObjectNeverLoads) {
