@@ -29,7 +29,7 @@ class UQD_ConsoleCommandBuilder : public UObject {
   bool IsExecCommand() const { return ExecClass != nullptr; }
   bool IsHandlerCommand() const { return HandlerClass != nullptr; }
   bool IsConsoleObjectEntry() const { return !ExecClass && !HandlerClass; }
-  // The specification of a declared argument (names compared ignoring case), or null.
+  // The argument builder of a declared argument (names compared ignoring case), or null.
   UQD_ConsoleArgumentBuilder* FindArgument(const FString& ArgumentName) const;
 
   UClass* DefinitionClass = nullptr;
