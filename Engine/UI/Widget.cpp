@@ -117,6 +117,8 @@ void UWidget::Arrange(const FGeometry& InGeometry) {
 
 int32 UWidget::Paint(FWidgetDrawList& OutList, int32 Layer) const {
   if (!IsVisibleForPaint(Visibility)) return Layer;
+  // Arranged to nothing (scrolled out of a scroll box or a list): not on the screen.
+  if (CachedGeometry.Size.X <= 0.0 && CachedGeometry.Size.Y <= 0.0) return Layer;
   int32 MaxLayer = Layer;
   FWidgetDrawElement Element;
   Element.Kind = GetWidgetKind();
