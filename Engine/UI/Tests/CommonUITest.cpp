@@ -176,3 +176,25 @@ TEST_F(CommonUITest, AsyncPushByClassPathSuspendsInputUntilTheWidgetIsOnItsLayer
   EXPECT_EQ(Layout->GetActiveWidget(), After);
 }
 
+
+TEST_F(CommonUITest, UserWidgetsConstructTickAndDestructWithTheViewportAndStayReachable) {
+  TWeakObjectPtr<UTestScriptScreen> Weak;
+  {
+    auto* Screen = CreateWidget<UTestScriptScreen>(Player);
+    Weak = Screen;
+    EXPECT_EQ(Screen->Constructs, 0);
+    Screen->AddToViewport(5);
+    EXPECT_EQ(Screen->Constructs, 1);
+    EXPECT_EQ(Screen->GetWidgetFromName(FName("PlayButton")), Screen->PlayButton);
+  }
+  CollectGarbage();  // held by the viewport alone, the widget and its tree stay
+  ASSERT_TRUE(Weak.IsValid());
+  ASSERT_TRUE(IsValid(Weak->PlayButton));
+  TickFrames(2);
+  EXPECT_EQ(Viewport->GetDrawList().FindByName(FName("PlayLabel"))->Text, "Play");
+  Weak->RemoveFromParent();
+  EXPECT_EQ(Weak->Destructs, 1);
+  EXPECT_FALSE(Weak->IsInViewport());
+  CollectGarbage();
+  EXPECT_FALSE(Weak.IsValid());
+}

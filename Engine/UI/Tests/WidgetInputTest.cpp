@@ -2,6 +2,8 @@
 
 #include "Object/Reflection.h"
 #include "UI/Button.h"
+#include "UI/CommonButtonBase.h"
+#include "UI/Image.h"
 #include "UI/ComboBoxString.h"
 #include "UI/ListView.h"
 #include "UI/PanelWidget.h"
@@ -159,4 +161,53 @@ TEST_F(WidgetInputTest, ScrollBoxScrollsWithinItsContent) {
   const FWidgetDrawList& List = Viewport->LayoutAndPaint();
   EXPECT_EQ(List.FindByName(FName("Line0")), nullptr);  // scrolled out of view
   EXPECT_EQ(List.FindByName(FName("Line99"))->Geometry.Position.Y, 700);
+}
+
+// A colour swatch as a game would build one on the button base.
+class UTestSwatchButton : public UCommonButtonBase {
+  QD_CLASS(UTestSwatchButton, UCommonButtonBase)
+  FLinearColor PickColor;
+  UImage* Swatch = nullptr;
+  int32 ScriptClicks = 0;
+  TArray<FString> Order;
+  void SynchronizeProperties() override {
+    Super::SynchronizeProperties();
+    if (Swatch) Swatch->SetColorAndOpacity(PickColor);
+  }
+
+ protected:
+  UWidget* BuildButtonContent() override {
+    Swatch = WidgetTree->ConstructWidget<UImage>(UImage::StaticClass(), FName("ColorVisualizer"));
+    return Swatch;
+  }
+  void BP_OnClicked() override { Order.push_back("script"); }
+  void NativeOnClicked() override {
+    Super::NativeOnClicked();
+    Order.push_back("native");
+  }
+};
+QD_IMPLEMENT_CLASS(UTestSwatchButton, UITests) {}
+
+TEST_F(WidgetInputTest, CommonButtonsRunTheScriptClickFirstAndSynchroniseTheirProperties) {
+  auto* Swatch = CreateWidget<UTestSwatchButton>(Player);
+  Swatch->PickColor = FLinearColor(1.f, 0.f, 0.f, 1.f);
+  Swatch->AddToViewport();  // construction synchronises
+  EXPECT_EQ(Swatch->Swatch->GetColorAndOpacity(), Swatch->PickColor);
+  Swatch->PickColor = FLinearColor(0.f, 1.f, 0.f, 1.f);
+  Swatch->SynchronizeProperties();
+  EXPECT_EQ(Swatch->Swatch->GetColorAndOpacity(), Swatch->PickColor);
+
+  int32 Broadcasts = 0;
+  Swatch->OnClicked().AddLambda([&](UCommonButtonBase* B) {
+    EXPECT_EQ(B, Swatch);
+    Swatch->Order.push_back("event");
+    ++Broadcasts;
+  });
+  Viewport->ClickWidget(Swatch->Swatch);  // the swatch sits inside the internal button
+  Viewport->PressKey(EKeys::Enter);       // and the click gave it the focus
+  EXPECT_EQ(Broadcasts, 2);
+  EXPECT_EQ(Swatch->Order, (TArray<FString>{"script", "event", "native", "script", "event", "native"}));
+  Swatch->SetIsInteractionEnabled(false);
+  Swatch->ClickButton();
+  EXPECT_EQ(Broadcasts, 2);
 }
