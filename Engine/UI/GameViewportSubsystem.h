@@ -59,7 +59,7 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
 
   // ---- Input ------------------------------------------------------------------------------
   // Each returns whether a widget handled the event. Keys and characters go to the focused
-  // widget, then up its parents; mouse events to the widget under the pointer, then up.
+  // widget, then up its parents (keys nobody takes may move the focus: NavigationConfig.h); mouse events to the widget under the pointer, then up.
   // While input is suspended every event is dropped.
   bool ProcessKeyDownEvent(const FKey& Key, bool bRepeat = false);
   bool ProcessKeyUpEvent(const FKey& Key);
@@ -96,6 +96,8 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   };
   FKeyEvent MakeKeyEvent(const FKey& Key, bool bRepeat) const;
   bool RouteKey(const std::function<FReply(UWidget*)>& Handler);
+  // Keys nobody took may move the focus (FSlateApplication's navigation configuration).
+  bool NavigateFocus(const FKeyEvent& Event);
   bool CanRoute() const;
   bool TickViewport(float DeltaTime);
 

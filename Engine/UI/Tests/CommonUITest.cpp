@@ -6,6 +6,7 @@
 #include "UI/Button.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/CommonMessagingSubsystem.h"
+#include "UI/NavigationConfig.h"
 #include "UI/TextBlock.h"
 #include "UITestFixture.h"
 
@@ -197,4 +198,32 @@ TEST_F(CommonUITest, UserWidgetsConstructTickAndDestructWithTheViewportAndStayRe
   EXPECT_FALSE(Weak->IsInViewport());
   CollectGarbage();
   EXPECT_FALSE(Weak.IsValid());
+}
+
+TEST_F(CommonUITest, TabMovesFocusBetweenTheDialogsButtonsWhenTheConfigurationAllowsIt) {
+  auto* Dialog = Player->GetSubsystem<UCommonMessagingSubsystem>()->ShowConfirmation(
+      UCommonGameDialogDescriptor::CreateConfirmationYesNo(FText::FromString("Quit?"), FText::FromString("")));
+  ASSERT_NE(Dialog, nullptr);
+  Viewport->LayoutAndPaint();
+  UButton* Yes = Dialog->FindButton(ECommonMessagingResult::Confirmed);
+  UButton* No = Dialog->FindButton(ECommonMessagingResult::Declined);
+  ASSERT_EQ(Viewport->GetKeyboardFocusedWidget(), Yes);
+  Viewport->PressKey(EKeys::Tab);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), No);
+  Viewport->PressKey(EKeys::Tab);  // wraps, and stays inside the dialog
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Yes);
+  Viewport->PressKey(EKeys::Tab, /*bShift=*/true);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), No);
+
+  auto Config = std::make_shared<FNavigationConfig>();
+  Config->bTabNavigation = false;
+  FSlateApplication::Get().SetNavigationConfig(Config);
+  Viewport->PressKey(EKeys::Tab);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), No);
+  Viewport->PressKey(EKeys::Left);  // key navigation stays on
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Yes);
+  FSlateApplication::Get().SetNavigationConfig(nullptr);
+  EXPECT_TRUE(FSlateApplication::Get().GetNavigationConfig()->bTabNavigation);
+  Viewport->PressKey(EKeys::Enter);
+  EXPECT_TRUE(Dialog->HasAnswered());
 }
