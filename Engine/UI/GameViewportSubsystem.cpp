@@ -141,6 +141,7 @@ void UGameViewportSubsystem::Tick(float DeltaTime) {
 
 const FWidgetDrawList& UGameViewportSubsystem::LayoutAndPaint() {
   DrawList.Reset();
+  const QD::UI::FScopedLayoutPass Pass;
   const FGeometry Screen{FVector2D(0.0, 0.0), FVector2D(ViewportSize.X, ViewportSize.Y)};
   int32 Layer = 0;
   for (UWidget* Root : GetWidgets()) {
