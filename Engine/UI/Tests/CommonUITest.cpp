@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Object/Reflection.h"
+#include "Framework/PlayerController.h"
 #include "Script/ScriptClass.h"
 #include "UI/AsyncAction_PushContentToLayerForPlayer.h"
 #include "UI/Button.h"
@@ -226,4 +227,19 @@ TEST_F(CommonUITest, TabMovesFocusBetweenTheDialogsButtonsWhenTheConfigurationAl
   EXPECT_TRUE(FSlateApplication::Get().GetNavigationConfig()->bTabNavigation);
   Viewport->PressKey(EKeys::Enter);
   EXPECT_TRUE(Dialog->HasAnswered());
+}
+
+TEST_F(CommonUITest, ALocalControllerFindsItsPlayersLayoutAndPushesThroughIt) {
+  auto* Controller = World->SpawnActor<APlayerController>();
+  ASSERT_NE(Controller, nullptr);
+  ASSERT_TRUE(Controller->IsLocalController());
+  EXPECT_EQ(UPrimaryGameLayout::GetPrimaryGameLayout(Controller), Layout);
+  EXPECT_EQ(UPrimaryGameLayout::GetPrimaryGameLayoutForPrimaryPlayer(World), Layout);
+  auto* Action = UAsyncAction_PushContentToLayerForPlayer::PushContentToLayerForPlayer(
+      Controller, TSoftClassPtr<UCommonActivatableWidget>(UTestScriptScreen::StaticClass()), QD::UI::GetLayerGameTag());
+  ASSERT_NE(Action, nullptr);
+  Action->Activate();
+  TickFrames(1);
+  EXPECT_TRUE(Cast<UTestScriptScreen>(Layout->GetActiveWidget()));
+  Controller->Destroy();
 }
