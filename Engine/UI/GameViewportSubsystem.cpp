@@ -36,6 +36,7 @@ void UGameViewportSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
 void UGameViewportSubsystem::Deinitialize() {
   FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
   TickerHandle.Reset();
+  bTearingDown = true;
   RemoveAllWidgets();
   Super::Deinitialize();
 }

@@ -41,6 +41,9 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   TArray<UWidget*> GetWidgets() const;
   void RemoveAllWidgets();
 
+  // True while the screen is being taken down with its game instance.
+  bool IsTearingDown() const { return bTearingDown; }
+
   FIntPoint GetViewportSize() const { return ViewportSize; }
   // At least 1x1 and at most 8192x8192.
   void SetViewportSize(FIntPoint InSize);
@@ -112,4 +115,5 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   TSet<FName> HeldModifiers;
   FString Clipboard;
   FDelegateHandle TickerHandle;
+  bool bTearingDown = false;
 };

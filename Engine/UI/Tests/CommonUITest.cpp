@@ -243,3 +243,13 @@ TEST_F(CommonUITest, ALocalControllerFindsItsPlayersLayoutAndPushesThroughIt) {
   EXPECT_TRUE(Cast<UTestScriptScreen>(Layout->GetActiveWidget()));
   Controller->Destroy();
 }
+
+TEST_F(CommonUITest, ADialogOpenAtShutdownCallsNobodyBack) {
+  int32 Calls = 0;
+  Player->GetSubsystem<UCommonMessagingSubsystem>()->ShowConfirmation(
+      UCommonGameDialogDescriptor::CreateConfirmationOk(FText::FromString("Bye"), FText::FromString("")),
+      FCommonMessagingResultDelegate::CreateLambda([&Calls](ECommonMessagingResult) { ++Calls; }));
+  Engine->DestroyGameInstance(GameInstance);
+  GameInstance = nullptr;
+  EXPECT_EQ(Calls, 0);
+}
