@@ -211,3 +211,22 @@ TEST_F(WidgetInputTest, CommonButtonsRunTheScriptClickFirstAndSynchroniseTheirPr
   Swatch->ClickButton();
   EXPECT_EQ(Broadcasts, 2);
 }
+
+TEST_F(WidgetInputTest, PanelsOverTheScreenLetClicksThroughButBordersTakeThem) {
+  auto* Lower = NewWidget<UCanvasPanel>(GameInstance, FName("Lower"));
+  auto* Button = NewWidget<UButton>(GameInstance, FName("Below"));
+  UCanvasPanelSlot* Slot = Lower->AddChildToCanvas(Button);
+  Slot->SetPosition(FVector2D(10, 10));
+  Viewport->AddWidget(Lower, 0);
+  auto* Upper = NewWidget<UVerticalBox>(GameInstance, FName("Upper"));  // fills the screen
+  Viewport->AddWidget(Upper, 10);
+  int32 Clicks = 0;
+  Button->OnClicked.AddLambda([&Clicks] { ++Clicks; });
+  Viewport->ClickWidget(Button);
+  EXPECT_EQ(Clicks, 1);
+  auto* Cover = NewWidget<UBorder>(GameInstance, FName("Cover"));
+  Viewport->AddWidget(Cover, 20);
+  Viewport->ClickWidget(Button);
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(Viewport->FindWidgetUnderPoint(FVector2D(20, 20)), Cover);
+}
