@@ -230,3 +230,21 @@ TEST_F(WidgetInputTest, PanelsOverTheScreenLetClicksThroughButBordersTakeThem) {
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(Viewport->FindWidgetUnderPoint(FVector2D(20, 20)), Cover);
 }
+
+TEST_F(WidgetInputTest, TileViewLaysEntriesOutRowByRow) {
+  auto* Canvas = NewWidget<UCanvasPanel>(GameInstance, FName("Canvas"));
+  auto* Tiles = NewWidget<UTileView>(GameInstance, FName("Tiles"));
+  Tiles->EntryWidgetClass = UTestListEntry::StaticClass();
+  Tiles->EntryWidth = 100.f;
+  Tiles->EntryHeight = 50.f;
+  TArray<UObject*> Items;
+  for (int32 I = 0; I < 5; ++I) Items.push_back(NewObject<UTestListItem>(GameInstance));
+  Tiles->SetListItems(Items);
+  UCanvasPanelSlot* Slot = Canvas->AddChildToCanvas(Tiles);
+  Slot->SetSize(FVector2D(320, 200));
+  Viewport->AddWidget(Canvas);
+  Viewport->LayoutAndPaint();
+  EXPECT_EQ(Tiles->GetEntryWidgetFromItem(Items[2])->GetCachedGeometry().Position, FVector2D(200, 0));
+  EXPECT_EQ(Tiles->GetEntryWidgetFromItem(Items[4])->GetCachedGeometry(), (FGeometry{FVector2D(100, 50), FVector2D(100, 50)}));
+  EXPECT_EQ(Tiles->GetDesiredSize(320.f), FVector2D(300, 100));
+}
