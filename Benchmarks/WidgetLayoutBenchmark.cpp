@@ -1,5 +1,5 @@
-// Cost of one frame of the screen: laying out and painting 2,000 widgets (a scroll box of
-// rows, each a border around a horizontal box of a text block, an image, a progress bar and a
+// Cost of one frame of the screen: laying out and painting 2,000 widgets (two scroll boxes of
+// rows side by side, each row a border around a horizontal box of a text block, an image, a progress bar and a
 // button with a label), reported in microseconds per frame.
 
 #include <benchmark/benchmark.h>
@@ -19,8 +19,10 @@ static void LayoutAndPaintTwoThousandWidgets(benchmark::State& State) {
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
   UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
-  auto* Scroll = NewWidget<UScrollBox>(GameInstance, FName("Rows"));
-  int32 Widgets = 1;
+  auto* Columns = NewWidget<UHorizontalBox>(GameInstance, FName("Columns"));
+  UScrollBox* Scrolls[2] = {NewWidget<UScrollBox>(GameInstance, FName("Left")), NewWidget<UScrollBox>(GameInstance, FName("Right"))};
+  for (UScrollBox* Scroll : Scrolls) Columns->AddChildToHorizontalBox(Scroll)->SetSize(FSlateChildSize(ESlateSizeRule::Fill));
+  int32 Widgets = 3;
   // 7 widgets a row: border, box, text, image, bar, button, label.
   for (int32 Row = 0; Widgets + 7 <= 2000; ++Row) {
     auto* Frame = NewWidget<UBorder>(GameInstance);
@@ -40,12 +42,12 @@ static void LayoutAndPaintTwoThousandWidgets(benchmark::State& State) {
     Box->AddChildToHorizontalBox(Bar)->SetVerticalAlignment(VAlign_Center);
     Box->AddChildToHorizontalBox(Button);
     Frame->SetContent(Box);
-    Scroll->AddChild(Frame);
+    Scrolls[Row % 2]->AddChild(Frame);
     Widgets += 7;
   }
-  Viewport->AddWidget(Scroll);
+  Viewport->AddWidget(Columns);
   // Every row is in view, so every widget is laid out and painted.
-  Viewport->SetViewportSize(FIntPoint(1920, 8192));
+  Viewport->SetViewportSize(FIntPoint(3840, 8192));
   int64 Elements = 0;
   for (auto _ : State) {
     const FWidgetDrawList& List = Viewport->LayoutAndPaint();

@@ -63,8 +63,7 @@ bool UCommonActivatableWidget::NativeOnHandleBackAction() {
 
 FReply UCommonActivatableWidget::NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
   if (bIsActive && Event.Key == EKeys::Escape && NativeOnHandleBackAction()) return FReply::Handled();
-  // A modal widget keeps every key from the widgets below it.
-  return bIsActive && bIsModal ? FReply::Handled() : FReply::Unhandled();
+  return FReply::Unhandled();
 }
 
 void UCommonActivatableWidget::NativeConstruct() {

@@ -35,7 +35,7 @@ class UCommonActivatableWidget : public UCommonUserWidget {
 
   // Activated as soon as it is constructed (pushed widgets are activated by their layer).
   bool bAutoActivate = false;
-  // Takes every input while active, as a modal dialog does.
+  // Keeps focus navigation inside itself while it has the focus, as a dialog does.
   bool bIsModal = false;
   // Escape deactivates the widget.
   bool bIsBackHandler = false;

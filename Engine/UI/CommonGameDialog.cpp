@@ -4,6 +4,7 @@
 #include "Object/UObjectGlobals.h"
 #include "UI/Button.h"
 #include "UI/CommonActivatableWidgetContainer.h"
+#include "UI/GameViewportSubsystem.h"
 #include "UI/PanelWidget.h"
 #include "UI/TextBlock.h"
 
@@ -145,8 +146,10 @@ void UCommonGameDialog::NativeOnDeactivated() {
 }
 
 void UCommonGameDialog::NativeDestruct() {
-  // Taken away unanswered (its layout went, the player left): the caller still hears.
-  if (!bAnswered) {
+  // Taken away unanswered (its layout went, the player left): the caller still hears, unless
+  // the whole screen is going with its game instance and there is nobody left to act on it.
+  const UGameViewportSubsystem* Viewport = GetViewport();
+  if (!bAnswered && !(Viewport && Viewport->IsTearingDown())) {
     bAnswered = true;
     FCommonMessagingResultDelegate Callback = std::move(OnResultCallback);
     OnResultCallback.Unbind();

@@ -36,7 +36,7 @@ class UButton;
 // The dialog: a dimmed backdrop over the screen with a panel of header, body and one button
 // per action (named after the result: "Confirmed", "Declined", "Cancelled"). Escape answers
 // Cancelled when there is a cancel button, else Declined. A dialog taken off its layer without
-// an answer reports Killed.
+// an answer reports Killed (not when the game instance shuts down with the dialog open).
 class UCommonGameDialog : public UCommonActivatableWidget {
   QD_CLASS(UCommonGameDialog, UCommonActivatableWidget)
   UCommonGameDialog();

@@ -5,6 +5,8 @@
 #include "Object/Class.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
+#include "UI/CommonActivatableWidget.h"
+#include "UI/NavigationConfig.h"
 #include "UI/UserWidget.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
@@ -34,6 +36,7 @@ void UGameViewportSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
 void UGameViewportSubsystem::Deinitialize() {
   FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
   TickerHandle.Reset();
+  bTearingDown = true;
   RemoveAllWidgets();
   Super::Deinitialize();
 }
@@ -139,6 +142,7 @@ void UGameViewportSubsystem::Tick(float DeltaTime) {
 
 const FWidgetDrawList& UGameViewportSubsystem::LayoutAndPaint() {
   DrawList.Reset();
+  const QD::UI::FScopedLayoutPass Pass;
   const FGeometry Screen{FVector2D(0.0, 0.0), FVector2D(ViewportSize.X, ViewportSize.Y)};
   int32 Layer = 0;
   for (UWidget* Root : GetWidgets()) {
@@ -198,7 +202,41 @@ bool UGameViewportSubsystem::ProcessKeyDownEvent(const FKey& Key, bool bRepeat) 
     return false;
   }
   const FKeyEvent Event = MakeKeyEvent(Key, bRepeat);
-  return RouteKey([&Event](UWidget* W) { return W->NativeOnKeyDown(W->GetCachedGeometry(), Event); });
+  if (RouteKey([&Event](UWidget* W) { return W->NativeOnKeyDown(W->GetCachedGeometry(), Event); })) return true;
+  return NavigateFocus(Event);
+}
+
+bool UGameViewportSubsystem::NavigateFocus(const FKeyEvent& Event) {
+  const FNavigationConfig& Config = *FSlateApplication::Get().GetNavigationConfig();
+  int32 Step = 0;
+  if (Event.Key == EKeys::Tab && Config.bTabNavigation) Step = Event.bShift ? -1 : 1;
+  if (Config.bKeyNavigation && (Event.Key == EKeys::Down || Event.Key == EKeys::Right)) Step = 1;
+  if (Config.bKeyNavigation && (Event.Key == EKeys::Up || Event.Key == EKeys::Left)) Step = -1;
+  if (Step == 0) return false;
+  // Focusable widgets on the screen in paint order; a modal widget keeps focus inside itself.
+  UWidget* Scope = nullptr;
+  for (UWidget* W = FocusedWidget.Get(); W; W = QD::UI::GetParentWidget(W)) {
+    if (const UCommonActivatableWidget* A = Cast<UCommonActivatableWidget>(W); A && A->bIsModal) Scope = W;
+  }
+  TArray<UWidget*> Candidates;
+  auto Collect = [&Candidates](UWidget* W) {
+    if (W->SupportsKeyboardFocus() && W->IsVisible() && W->GetIsEnabled() && !Cast<UUserWidget>(W) &&
+        W->GetCachedGeometry().Size.X > 0.0) {
+      Candidates.push_back(W);
+    }
+  };
+  if (Scope) {
+    QD::UI::ForEachWidget(Scope, Collect);
+  } else {
+    for (UWidget* Root : GetWidgets()) QD::UI::ForEachWidget(Root, Collect);
+  }
+  if (Candidates.empty()) return false;
+  const int32 Count = Num(Candidates);
+  const auto Found = std::find(Candidates.begin(), Candidates.end(), FocusedWidget.Get());
+  int32 Next = Found == Candidates.end() ? (Step > 0 ? 0 : Count - 1)
+                                         : static_cast<int32>((Found - Candidates.begin() + Step + Count) % Count);
+  SetKeyboardFocus(Candidates[static_cast<std::size_t>(Next)], EFocusCause::Navigation);
+  return true;
 }
 
 bool UGameViewportSubsystem::ProcessKeyUpEvent(const FKey& Key) {

@@ -41,6 +41,9 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   TArray<UWidget*> GetWidgets() const;
   void RemoveAllWidgets();
 
+  // True while the screen is being taken down with its game instance.
+  bool IsTearingDown() const { return bTearingDown; }
+
   FIntPoint GetViewportSize() const { return ViewportSize; }
   // At least 1x1 and at most 8192x8192.
   void SetViewportSize(FIntPoint InSize);
@@ -59,7 +62,7 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
 
   // ---- Input ------------------------------------------------------------------------------
   // Each returns whether a widget handled the event. Keys and characters go to the focused
-  // widget, then up its parents; mouse events to the widget under the pointer, then up.
+  // widget, then up its parents (keys nobody takes may move the focus: NavigationConfig.h); mouse events to the widget under the pointer, then up.
   // While input is suspended every event is dropped.
   bool ProcessKeyDownEvent(const FKey& Key, bool bRepeat = false);
   bool ProcessKeyUpEvent(const FKey& Key);
@@ -96,6 +99,8 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   };
   FKeyEvent MakeKeyEvent(const FKey& Key, bool bRepeat) const;
   bool RouteKey(const std::function<FReply(UWidget*)>& Handler);
+  // Keys nobody took may move the focus (FSlateApplication's navigation configuration).
+  bool NavigateFocus(const FKeyEvent& Event);
   bool CanRoute() const;
   bool TickViewport(float DeltaTime);
 
@@ -110,4 +115,5 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   TSet<FName> HeldModifiers;
   FString Clipboard;
   FDelegateHandle TickerHandle;
+  bool bTearingDown = false;
 };

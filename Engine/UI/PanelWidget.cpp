@@ -37,6 +37,10 @@ FVector2D Padded(const FVector2D& Size, const FMargin& P) {
 }
 }  // namespace
 
+UPanelWidget::UPanelWidget() { Visibility = ESlateVisibility::SelfHitTestInvisible; }
+// Borders, buttons and check boxes are boxes the pointer lands on.
+UContentWidget::UContentWidget() { Visibility = ESlateVisibility::Visible; }
+
 void UPanelSlot::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObject(Content);

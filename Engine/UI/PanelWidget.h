@@ -79,8 +79,11 @@ class UBorderSlot : public UPanelSlot {
   QD_CLASS(UBorderSlot, UPanelSlot)
 };
 
+// Layout panels take no clicks themselves (their children do): by default they are
+// SelfHitTestInvisible, so a panel over the screen does not hide what lies below it.
 class UPanelWidget : public UWidget {
   QD_CLASS(UPanelWidget, UWidget)
+  UPanelWidget();
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Adds the child in a new slot at the end (a widget in another panel moves here). None when
@@ -116,6 +119,7 @@ FGeometry AlignChild(const FGeometry& Area, const FVector2D& DesiredSize, const 
 // A panel of one child.
 class UContentWidget : public UPanelWidget {
   QD_CLASS(UContentWidget, UPanelWidget)
+  UContentWidget();
   UPanelSlot* SetContent(UWidget* Content);
   UWidget* GetContent() const { return GetChildAt(0); }
   UPanelSlot* GetContentSlot() const { return Slots.empty() ? nullptr : Slots[0].Get(); }

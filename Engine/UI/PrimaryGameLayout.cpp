@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Framework/PlayerController.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Tags/NativeGameplayTag.h"
@@ -13,6 +14,7 @@
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/Ticker.h"
+#include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogCommonGame, Log, All)
 
@@ -52,6 +54,13 @@ UPrimaryGameLayout* UPrimaryGameLayout::GetPrimaryGameLayout(const ULocalPlayer*
   UGameUIManagerSubsystem* Manager = UGameUIManagerSubsystem::Get(LocalPlayer);
   UGameUIPolicy* Policy = Manager ? Manager->GetCurrentUIPolicy() : nullptr;
   return Policy ? Policy->GetRootLayout(LocalPlayer) : nullptr;
+}
+
+UPrimaryGameLayout* UPrimaryGameLayout::GetPrimaryGameLayout(const APlayerController* PlayerController) {
+  if (!IsValid(PlayerController) || !PlayerController->IsLocalController()) return nullptr;
+  const UWorld* World = PlayerController->GetWorld();
+  const UGameInstance* GI = World ? World->GetGameInstance() : nullptr;
+  return GI ? GetPrimaryGameLayout(GI->GetFirstGamePlayer()) : nullptr;
 }
 
 void UPrimaryGameLayout::BuildWidgetTree() {

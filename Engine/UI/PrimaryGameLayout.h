@@ -11,6 +11,7 @@
 #include "Tags/GameplayTag.h"
 #include "UI/CommonActivatableWidget.h"
 
+class APlayerController;
 class UCommonActivatableWidgetContainerBase;
 class UAsyncAction_PushContentToLayerForPlayer;
 
@@ -31,6 +32,9 @@ class UPrimaryGameLayout : public UCommonUserWidget {
   // The layout of the first local player of the context's game instance.
   static UPrimaryGameLayout* GetPrimaryGameLayoutForPrimaryPlayer(const UObject* WorldContextObject);
   static UPrimaryGameLayout* GetPrimaryGameLayout(const ULocalPlayer* LocalPlayer);
+  // A local controller's layout: its game instance's first local player's (controllers carry
+  // no player link; without split screen that player is the controller's).
+  static UPrimaryGameLayout* GetPrimaryGameLayout(const APlayerController* PlayerController);
 
   // A dormant layout stays in the viewport but belongs to a player who is not playing.
   void SetIsDormant(bool bInDormant) { bIsDormant = bInDormant; }

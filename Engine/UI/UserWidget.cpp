@@ -49,6 +49,8 @@ UWidget* UWidgetTree::FindWidget(FName Name) const {
   return nullptr;
 }
 
+UUserWidget::UUserWidget() { Visibility = ESlateVisibility::SelfHitTestInvisible; }
+
 void UUserWidget::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObject(WidgetTree);

@@ -34,8 +34,10 @@ class UWidgetTree : public UObject {
   TObjectPtr<UWidget> RootWidget;
 };
 
+// User widgets take no clicks themselves (SelfHitTestInvisible by default); their widgets do.
 class UUserWidget : public UWidget {
   QD_CLASS(UUserWidget, UWidget)
+  UUserWidget();
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Builds the tree once; false when already initialised.

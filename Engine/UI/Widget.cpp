@@ -105,9 +105,30 @@ void UWidget::SetHoveredInternal(bool bInHovered) {
   }
 }
 
+namespace {
+// The running layout pass; 0 outside one. Layout runs on the game thread only.
+uint32 GLayoutPass = 0;
+uint32 GLastLayoutPass = 0;
+}  // namespace
+
+QD::UI::FScopedLayoutPass::FScopedLayoutPass() : Previous(GLayoutPass) {
+  if (GLayoutPass == 0) GLayoutPass = ++GLastLayoutPass == 0 ? ++GLastLayoutPass : GLastLayoutPass;
+}
+QD::UI::FScopedLayoutPass::~FScopedLayoutPass() { GLayoutPass = Previous; }
+
 FVector2D UWidget::GetDesiredSize(float AvailableWidth) const {
   if (!IsVisibleForLayout(Visibility)) return FVector2D(0.0, 0.0);
-  return ComputeDesiredSize(AvailableWidth);
+  if (GLayoutPass != 0 && CachedLayoutPass == GLayoutPass &&
+      (CachedAvailableWidth == AvailableWidth || (std::isinf(CachedAvailableWidth) && std::isinf(AvailableWidth)))) {
+    return CachedDesiredSize;
+  }
+  const FVector2D Size = ComputeDesiredSize(AvailableWidth);
+  if (GLayoutPass != 0) {
+    CachedDesiredSize = Size;
+    CachedAvailableWidth = AvailableWidth;
+    CachedLayoutPass = GLayoutPass;
+  }
+  return Size;
 }
 
 void UWidget::Arrange(const FGeometry& InGeometry) {
@@ -117,6 +138,8 @@ void UWidget::Arrange(const FGeometry& InGeometry) {
 
 int32 UWidget::Paint(FWidgetDrawList& OutList, int32 Layer) const {
   if (!IsVisibleForPaint(Visibility)) return Layer;
+  // Arranged to nothing (scrolled out of a scroll box or a list): not on the screen.
+  if (CachedGeometry.Size.X <= 0.0 && CachedGeometry.Size.Y <= 0.0) return Layer;
   int32 MaxLayer = Layer;
   FWidgetDrawElement Element;
   Element.Kind = GetWidgetKind();

@@ -141,6 +141,10 @@ class UWidget : public UObject {
   float RenderOpacity = 1.f;
 
  private:
+  // Desired size of the current layout pass (see QD::UI::FScopedLayoutPass).
+  mutable FVector2D CachedDesiredSize;
+  mutable float CachedAvailableWidth = 0.f;
+  mutable uint32 CachedLayoutPass = 0;
   FWeakObjectPtr Slot;  // a UPanelSlot
   FWeakObjectPtr LogicalParent;
   FGeometry CachedGeometry;
@@ -148,6 +152,15 @@ class UWidget : public UObject {
 };
 
 namespace QD::UI {
+// While one is alive, desired sizes are computed once per widget and offered width: a layout
+// pass changes no widget, and parents ask for their children's sizes more than once.
+struct FScopedLayoutPass {
+  FScopedLayoutPass();
+  ~FScopedLayoutPass();
+  FScopedLayoutPass(const FScopedLayoutPass&) = delete;
+  FScopedLayoutPass& operator=(const FScopedLayoutPass&) = delete;
+  uint32 Previous = 0;
+};
 // The panel holding the widget, or the user widget whose root it is.
 UWidget* GetParentWidget(const UWidget* Widget);
 }  // namespace QD::UI

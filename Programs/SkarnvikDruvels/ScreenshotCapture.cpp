@@ -39,6 +39,7 @@ class UHostSummaryScreen : public UCommonActivatableWidget {
   void BuildWidgetTree() override {
     auto* Screen = WidgetTree->ConstructWidget<UBorder>(UBorder::StaticClass(), FName("SummaryScreen"));
     Screen->SetBrushColor(FLinearColor(0.f, 0.f, 0.f, 0.f));
+    Screen->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
     Screen->HorizontalAlignment = HAlign_Center;
     Screen->VerticalAlignment = VAlign_Center;
     WidgetTree->RootWidget = Screen;

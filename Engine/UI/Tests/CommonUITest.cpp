@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Object/Reflection.h"
+#include "Framework/PlayerController.h"
 #include "Script/ScriptClass.h"
 #include "UI/AsyncAction_PushContentToLayerForPlayer.h"
 #include "UI/Button.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/CommonMessagingSubsystem.h"
+#include "UI/NavigationConfig.h"
 #include "UI/TextBlock.h"
 #include "UITestFixture.h"
 
@@ -176,3 +178,78 @@ TEST_F(CommonUITest, AsyncPushByClassPathSuspendsInputUntilTheWidgetIsOnItsLayer
   EXPECT_EQ(Layout->GetActiveWidget(), After);
 }
 
+
+TEST_F(CommonUITest, UserWidgetsConstructTickAndDestructWithTheViewportAndStayReachable) {
+  TWeakObjectPtr<UTestScriptScreen> Weak;
+  {
+    auto* Screen = CreateWidget<UTestScriptScreen>(Player);
+    Weak = Screen;
+    EXPECT_EQ(Screen->Constructs, 0);
+    Screen->AddToViewport(5);
+    EXPECT_EQ(Screen->Constructs, 1);
+    EXPECT_EQ(Screen->GetWidgetFromName(FName("PlayButton")), Screen->PlayButton);
+  }
+  CollectGarbage();  // held by the viewport alone, the widget and its tree stay
+  ASSERT_TRUE(Weak.IsValid());
+  ASSERT_TRUE(IsValid(Weak->PlayButton));
+  TickFrames(2);
+  EXPECT_EQ(Viewport->GetDrawList().FindByName(FName("PlayLabel"))->Text, "Play");
+  Weak->RemoveFromParent();
+  EXPECT_EQ(Weak->Destructs, 1);
+  EXPECT_FALSE(Weak->IsInViewport());
+  CollectGarbage();
+  EXPECT_FALSE(Weak.IsValid());
+}
+
+TEST_F(CommonUITest, TabMovesFocusBetweenTheDialogsButtonsWhenTheConfigurationAllowsIt) {
+  auto* Dialog = Player->GetSubsystem<UCommonMessagingSubsystem>()->ShowConfirmation(
+      UCommonGameDialogDescriptor::CreateConfirmationYesNo(FText::FromString("Quit?"), FText::FromString("")));
+  ASSERT_NE(Dialog, nullptr);
+  Viewport->LayoutAndPaint();
+  UButton* Yes = Dialog->FindButton(ECommonMessagingResult::Confirmed);
+  UButton* No = Dialog->FindButton(ECommonMessagingResult::Declined);
+  ASSERT_EQ(Viewport->GetKeyboardFocusedWidget(), Yes);
+  Viewport->PressKey(EKeys::Tab);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), No);
+  Viewport->PressKey(EKeys::Tab);  // wraps, and stays inside the dialog
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Yes);
+  Viewport->PressKey(EKeys::Tab, /*bShift=*/true);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), No);
+
+  auto Config = std::make_shared<FNavigationConfig>();
+  Config->bTabNavigation = false;
+  FSlateApplication::Get().SetNavigationConfig(Config);
+  Viewport->PressKey(EKeys::Tab);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), No);
+  Viewport->PressKey(EKeys::Left);  // key navigation stays on
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Yes);
+  FSlateApplication::Get().SetNavigationConfig(nullptr);
+  EXPECT_TRUE(FSlateApplication::Get().GetNavigationConfig()->bTabNavigation);
+  Viewport->PressKey(EKeys::Enter);
+  EXPECT_TRUE(Dialog->HasAnswered());
+}
+
+TEST_F(CommonUITest, ALocalControllerFindsItsPlayersLayoutAndPushesThroughIt) {
+  auto* Controller = World->SpawnActor<APlayerController>();
+  ASSERT_NE(Controller, nullptr);
+  ASSERT_TRUE(Controller->IsLocalController());
+  EXPECT_EQ(UPrimaryGameLayout::GetPrimaryGameLayout(Controller), Layout);
+  EXPECT_EQ(UPrimaryGameLayout::GetPrimaryGameLayoutForPrimaryPlayer(World), Layout);
+  auto* Action = UAsyncAction_PushContentToLayerForPlayer::PushContentToLayerForPlayer(
+      Controller, TSoftClassPtr<UCommonActivatableWidget>(UTestScriptScreen::StaticClass()), QD::UI::GetLayerGameTag());
+  ASSERT_NE(Action, nullptr);
+  Action->Activate();
+  TickFrames(1);
+  EXPECT_TRUE(Cast<UTestScriptScreen>(Layout->GetActiveWidget()));
+  Controller->Destroy();
+}
+
+TEST_F(CommonUITest, ADialogOpenAtShutdownCallsNobodyBack) {
+  int32 Calls = 0;
+  Player->GetSubsystem<UCommonMessagingSubsystem>()->ShowConfirmation(
+      UCommonGameDialogDescriptor::CreateConfirmationOk(FText::FromString("Bye"), FText::FromString("")),
+      FCommonMessagingResultDelegate::CreateLambda([&Calls](ECommonMessagingResult) { ++Calls; }));
+  Engine->DestroyGameInstance(GameInstance);
+  GameInstance = nullptr;
+  EXPECT_EQ(Calls, 0);
+}

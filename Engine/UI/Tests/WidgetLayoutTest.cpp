@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "Object/Reflection.h"
 #include "UI/Image.h"
 #include "UI/PanelWidget.h"
@@ -21,6 +24,11 @@ class UThreeLinesWidget : public UUserWidget {
     }
   }
 };
+
+class UTestTexture : public UObject {
+  QD_CLASS(UTestTexture, UObject)
+};
+QD_IMPLEMENT_CLASS(UTestTexture, UITests) {}
 
 namespace {
 using WidgetLayoutTest = FUITestFixture;
@@ -173,4 +181,31 @@ TEST_F(WidgetLayoutTest, RichTextPaintsItsPlainTextAndOneElementPerStyledRun) {
   EXPECT_EQ(Runs[0]->Color, Key.ColorAndOpacity);
   EXPECT_EQ(Runs[1]->Text, "open");  // an unknown style shows in the default colour
   EXPECT_EQ(Runs[1]->Color, FLinearColor::White);
+}
+
+TEST_F(WidgetLayoutTest, ImagesAndProgressBarsPaintTheirDataRecords) {
+  auto* Box = NewWidget<UVerticalBox>(GameInstance, FName("Box"));
+  auto* Icon = NewWidget<UImage>(GameInstance, FName("Icon"));
+  auto* Bar = NewWidget<UProgressBar>(GameInstance, FName("Bar"));
+  Box->AddChild(Icon)->SetHorizontalAlignment(HAlign_Left);
+  Box->AddChild(Bar)->SetHorizontalAlignment(HAlign_Left);
+  Viewport->AddWidget(Box);
+  UObject* Texture = NewObject<UTestTexture>(GameInstance, FName("T_Hat"));
+  Icon->SetBrushFromTexture(Texture);  // keeps the brush's size
+  EXPECT_EQ(Icon->GetBrush().ImageSize, FVector2D(32, 32));
+  Icon->SetBrushFromTexture(Texture, true, FVector2D(64, 48));
+  Icon->SetColorAndOpacity(FLinearColor(1.f, 0.5f, 0.f, 1.f));
+  Icon->SetOpacity(0.5f);
+  for (const auto& [In, Out] : {std::pair{0.4f, 0.4f}, std::pair{-1.f, 0.f}, std::pair{7.f, 1.f}, std::pair{NAN, 0.f}}) {
+    Bar->SetPercent(In);
+    EXPECT_EQ(Bar->GetPercent(), Out);
+  }
+  Bar->SetPercent(0.4f);
+  const FWidgetDrawList& List = Viewport->LayoutAndPaint();
+  const FWidgetDrawElement* I = List.FindByName(FName("Icon"));
+  EXPECT_EQ(I->Geometry.Size, FVector2D(64, 48));
+  EXPECT_EQ(I->Text, "T_Hat");
+  EXPECT_EQ(I->Color, FLinearColor(1.f, 0.5f, 0.f, 0.5f));
+  EXPECT_EQ(List.FindByName(FName("Bar"))->Text, "40%");
+  EXPECT_EQ(List.FindByName(FName("Bar"))->Geometry.Position.Y, 48);
 }
