@@ -37,15 +37,25 @@ void UBtControl::FaultOutsideScope() const {
   if (Owner && Owner->IsInitialized()) Owner->Fault(OccurrenceId, OutsideScopeMessage);
 }
 
-int32 UBtControl::MapChild(int32 Child, bool bFaultOnRange) const {
-  UBtInstance* Owner = GetInstanceFast();
-  if (!IsInGameThread() || !Owner || !Owner->GetDefinition() || OccurrenceId < 0) return -1;
-  const FBtOccurrenceRuntime& Plain = Owner->GetDefinition()->Runtime[OccurrenceId];
+namespace {
+// The occurrence of a control's child, for callers that have checked the thread and the
+// instance; -1 (after the fault) when out of range.
+int32 ChildOccurrence(UBtInstance* Owner, int32 Control, int32 Child, bool bFaultOnRange = true) {
+  const UBtDefinition* Definition = Owner->GetDefinition();
+  if (!Definition || Control < 0) return -1;
+  const FBtOccurrenceRuntime& Plain = Definition->Runtime[Control];
   if (Child < 0 || Child >= Plain.NumChildren) {
-    if (bFaultOnRange) Owner->Fault(OccurrenceId, "Control child index is outside this occurrence's children.");
+    if (bFaultOnRange) Owner->Fault(Control, "Control child index is outside this occurrence's children.");
     return -1;
   }
-  return Owner->GetDefinition()->ChildIndices[Plain.FirstChild + Child];
+  return Definition->ChildIndices[Plain.FirstChild + Child];
+}
+}  // namespace
+
+int32 UBtControl::MapChild(int32 Child, bool bFaultOnRange) const {
+  UBtInstance* Owner = GetInstanceFast();
+  if (!IsInGameThread() || !Owner) return -1;
+  return ChildOccurrence(Owner, OccurrenceId, Child, bFaultOnRange);
 }
 
 EBtResult UBtControl::EvaluateChild(int32 Child, bool bAllowWork) {
@@ -56,7 +66,7 @@ EBtResult UBtControl::EvaluateChild(int32 Child, bool bAllowWork) {
     return EBtResult::Failure;
   }
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return EBtResult::Failure;
-  const int32 Occurrence = MapChild(Child);
+  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
   if (Occurrence < 0) return EBtResult::Failure;
   const bool bWork = bAllowWork && Owner->GetChildWorkFlag();
   UBtDefinition* Definition = Owner->GetDefinition();
@@ -85,7 +95,7 @@ bool UBtControl::ProbeChild(int32 Child) {
     return false;
   }
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
-  const int32 Occurrence = MapChild(Child);
+  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
   if (Occurrence < 0 || !Owner->SpendWork(OccurrenceId)) return false;
   if (!Owner->ProbeNode(Occurrence)) return false;
   if (Owner->GetState() != EBtInstanceState::Running) return false;
@@ -103,7 +113,7 @@ bool UBtControl::ResetChild(int32 Child) {
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
     return false;
   }
-  const int32 Occurrence = MapChild(Child);
+  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
   if (Occurrence < 0 || !Owner->GetChildWorkFlag()) return false;
   const EBtPhase Phase = Owner->GetRecord(Occurrence).Phase;
   if (Phase == EBtPhase::Running || Phase == EBtPhase::Stopping) {
@@ -124,7 +134,7 @@ bool UBtControl::TryCancelChild(int32 Child) {
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
     return false;
   }
-  const int32 Occurrence = MapChild(Child);
+  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
   if (Occurrence < 0) return false;
   if (Owner->IsProtected(Occurrence)) {
     Owner->Trace(Occurrence, EBtTraceKind::BlockedByProtection, EBtResult::Running);

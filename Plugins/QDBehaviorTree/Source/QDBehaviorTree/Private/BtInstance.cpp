@@ -321,7 +321,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   // otherwise wait on them one miss after another.
   PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
   PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
-  PrefetchBytes(TraceEntries.data(), std::min<std::size_t>(TraceEntries.capacity(), 24) * sizeof(FTraceEntry));
+  PrefetchBytes(TraceEntries.data(), std::min<std::size_t>(TraceEntries.size(), 32) * sizeof(FTraceEntry));
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
@@ -707,18 +707,18 @@ namespace {
 // A record that behaves as a reset one: its subtree was reset with it and has not been entered
 // since (children are only probed or entered through their parent). Tick marks of earlier ticks
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
-// is re-run after a reset. So a branch that was only probed is not rewritten on every tick.
-bool IsPristine(const FBtNodeRecord& R, int32 Stamp, double StopTime, FName Claimed) {
+// is re-run after a reset. So a branch that was only probed is not rewritten on every tick. A
+// record never entered since its reset has no stop time and no resource claim either.
+bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued && StopTime == 0.0 && R.WorkTime == 0.0 &&
-         Claimed.IsNone();
+         !R.bCancelAccepted && !R.bCallbackQueued && R.WorkTime == 0.0;
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
-  if (IsPristine(NodeRecords[Occurrence], TickStamp(), StopTimes[Occurrence], GetClaimedResource(Occurrence))) return;
+  if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
   StopTimes[Occurrence] = 0.0;
   if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;

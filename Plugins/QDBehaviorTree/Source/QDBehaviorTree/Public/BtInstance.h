@@ -183,10 +183,12 @@ class UBtInstance : public UObject {
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   TArray<FBtNodeRecord> NodeRecords;
-  TArray<double> StopTimes;         // per occurrence: game time it entered Stopping
-  TArray<FName> ClaimedResources;   // per occurrence once a claim was made, else empty
   TArray<UBtRuntimeNode*> NodePtrs;  // the objects of Nodes, for the tick loop
   TArray<FTraceEntry> TraceEntries;
+  TArray<FString> TraceDetails;
+  TArray<FBtQueuedCallback> Callbacks;
+  TArray<FBtQueuedCallback> EventBatch;
+  TArray<FBtDebugNode> DebugNodes;  // empty unless capture is on; checked by every tick
   FBtCallbackScope Scope;
   int64 SerialCounter = 0;
   int64 ActivationCounter = 0;
@@ -209,9 +211,8 @@ class UBtInstance : public UObject {
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
-  TArray<FString> TraceDetails;
-  TArray<FBtQueuedCallback> Callbacks;
-  TArray<FBtQueuedCallback> EventBatch;
+  TArray<double> StopTimes;        // per occurrence: game time it entered Stopping
+  TArray<FName> ClaimedResources;  // per occurrence once a claim was made, else empty
 
   TMap<FName, FBtActivationToken> ResourceClaims;
   uint32 InitialSeed = 0;
@@ -223,7 +224,6 @@ class UBtInstance : public UObject {
   TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
   FString LastError;
   FBtDebugSnapshot Snapshot;
-  TArray<FBtDebugNode> DebugNodes;
   int32 DroppedValues = 0;
   int64 SnapshotRevision = 0;
 };
