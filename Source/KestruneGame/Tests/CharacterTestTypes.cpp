@@ -1,5 +1,6 @@
 #include "CharacterTestTypes.h"
 
+#include "Character/CharacterPrimaryDataAsset.h"
 #include "Object/Reflection.h"
 #include "QD_GurrowIdentityComponent.h"
 
@@ -58,4 +59,31 @@ ATestBlock::ATestBlock() {
   Box = CreateDefaultSubobject<UBoxComponent>("Box");
   Box->SetCollisionObjectType(ECC_WorldStatic);
   SetRootComponent(Box);
+}
+
+#include "Components/KestruneCameraComponent.h"
+#include "Components/KestruneSpringArmComponent.h"
+#include "Components/KestruneWalkComponent.h"
+
+QD_IMPLEMENT_CLASS(ATestWalker, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(ATestArmActor, KestruneGameTests) {}
+
+UCharacterPrimaryDataAsset*& KestruneTest::WalkerDataAsset() {
+  static UCharacterPrimaryDataAsset* Asset = nullptr;
+  return Asset;
+}
+
+ATestWalker::ATestWalker() {
+  Walk = CreateDefaultSubobject<UKestruneWalkComponent>("Walk");
+  Camera = CreateDefaultSubobject<UKestruneCameraComponent>("Camera");
+}
+
+void ATestWalker::PreInitializeComponents() {
+  if (!CharacterDataAsset) CharacterDataAsset = KestruneTest::WalkerDataAsset();
+  AQD_CharacterBase::PreInitializeComponents();
+}
+
+ATestArmActor::ATestArmActor() {
+  Arm = CreateDefaultSubobject<UKestruneSpringArmComponent>("Arm");
+  SetRootComponent(Arm);
 }

@@ -76,3 +76,29 @@ class ATestBlock : public AActor {
   ATestBlock();
   UBoxComponent* Box = nullptr;
 };
+
+class UCharacterPrimaryDataAsset;
+class UKestruneCameraComponent;
+class UKestruneSpringArmComponent;
+class UKestruneWalkComponent;
+
+namespace KestruneTest {
+// The data asset walker characters take when they have none (set by a test).
+UCharacterPrimaryDataAsset*& WalkerDataAsset();
+}  // namespace KestruneTest
+
+// A character steered by the walk and camera components.
+class ATestWalker : public AQD_CharacterBase {
+  QD_CLASS(ATestWalker, AQD_CharacterBase)
+  ATestWalker();
+  void PreInitializeComponents() override;
+  UKestruneWalkComponent* Walk = nullptr;
+  UKestruneCameraComponent* Camera = nullptr;
+};
+
+// A camera arm on its own.
+class ATestArmActor : public AActor {
+  QD_CLASS(ATestArmActor, AActor)
+  ATestArmActor();
+  UKestruneSpringArmComponent* Arm = nullptr;
+};
