@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Character/CharacterPrimaryDataAsset.h"
 #include "Character/QD_CharacterBase.h"
 #include "Character/QD_CharacterSubsystem.h"
 #include "CharacterTestTypes.h"
+#include "Framework/AIController.h"
 #include "Framework/PlayerController.h"
 #include "GAS/KestruneAbilitySystemComponent.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_GurrowIdentityComponent.h"
+#include "Settings/KestruneNavigationDeveloperSettings.h"
+#include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
@@ -113,6 +117,35 @@ TEST_F(CharacterBaseTest, DeathCrouchIgnoredActorsAndTagWithoutDataAsset) {
   EXPECT_FALSE(Character->HasInitializedStartEquipment) << "nothing without a data asset";
   Other->Destroy();
   Character->Destroy();
+}
+
+TEST_F(CharacterBaseTest, ASpawnedCharacterTakesItsBehavioursControllerAndTheInvokerSettings) {
+  auto* Behaviour = NewObject<UBehaviourComponentDataAsset>();
+  Behaviour->AIControllerClass = AAIController::StaticClass();
+  auto* DataAsset = NewObject<UCharacterPrimaryDataAsset>();
+  DataAsset->ComponentDataAssets = {Behaviour};
+  DataAsset->AddToRoot();
+  FActorSpawnParameters Params;
+  Params.bDeferConstruction = true;
+  auto* Character = World->SpawnActor<ATestCharacter>(FVector(10, 20, 30), FRotator::ZeroRotator, Params);
+  Character->CharacterDataAsset = DataAsset;
+  Character->FinishSpawning(FTransform(FRotator::ZeroRotator, FVector(10, 20, 30)));
+  auto* Controller = Cast<AAIController>(Character->GetController());
+  ASSERT_NE(Controller, nullptr);
+  EXPECT_EQ(Controller->GetInstigatorActor(), Character);
+  EXPECT_TRUE(Controller->HasAnyFlags(RF_Transient));
+
+  // The authority's registration sets the invoker radius and keeps the character out of the
+  // navigation build.
+  EXPECT_EQ(Character->GetVoxelLandscapeCollisionInvoker()->Radius,
+            UKestruneNavigationDeveloperSettings::Get()->VoxelLandscapeCollisionInvokerRadius);
+  EXPECT_FALSE(Character->GetCapsuleComponent()->CanEverAffectNavigation());
+  EXPECT_FALSE(Character->GetCapsuleComponent()->bDynamicObstacle);
+  Character->Destroy();
+  EXPECT_FALSE(IsValid(Controller)) << "the pawn's AI controller goes with it";
+  DataAsset->RemoveFromRoot();
+  DataAsset->MarkAsGarbage();
+  Behaviour->MarkAsGarbage();
 }
 
 class CharacterBaseNetTest : public FNetTest {
