@@ -66,8 +66,8 @@ class APawn : public AActor {
   FRotator GetBaseAimRotation() const { return GetControlRotation(); }
 
   // Actors this pawn's movement passes through.
-  void MoveIgnoreActorAdd(AActor* ActorToIgnore);
-  void MoveIgnoreActorRemove(AActor* ActorToIgnore);
+  virtual void MoveIgnoreActorAdd(AActor* ActorToIgnore);
+  virtual void MoveIgnoreActorRemove(AActor* ActorToIgnore);
   const TArray<TObjectPtr<AActor>>& GetMoveIgnoreActors() const { return MoveIgnoreActors; }
 
   TObjectPtr<AActor> Controller;

@@ -1,4 +1,4 @@
-#include "UQD_SpatialStreamingSourceComponent.h"
+#include "QD_SpatialStreamingSourceComponent.h"
 
 #include "Object/Reflection.h"
 

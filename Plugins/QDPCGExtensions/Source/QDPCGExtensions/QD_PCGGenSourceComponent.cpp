@@ -1,4 +1,4 @@
-#include "UQD_PCGGenSourceComponent.h"
+#include "QD_PCGGenSourceComponent.h"
 
 #include "Object/Reflection.h"
 

@@ -1,4 +1,4 @@
-#include "UQD_LocationGenSource.h"
+#include "QD_LocationGenSource.h"
 
 #include "Object/Reflection.h"
 

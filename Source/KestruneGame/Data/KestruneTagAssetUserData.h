@@ -1,0 +1,10 @@
+#pragma once
+// The game's tags carried by an asset (its readers decide what they mean).
+
+#include "Framework/AssetUserData.h"
+#include "Tags/GameplayTagContainer.h"
+
+class UKestruneTagAssetUserData : public UAssetUserData {
+  QD_CLASS(UKestruneTagAssetUserData, UAssetUserData)
+  FGameplayTagContainer Tags;
+};

@@ -1,0 +1,121 @@
+#include <algorithm>
+
+#include "Data/KestruneTagAssetUserData.h"
+#include "Framework/AssetManager.h"
+#include "Framework/StaticMeshComponent.h"
+#include "FunctionLibraries/KestruneAssetUserDataBlueprintFunctionLibrary.h"
+#include "FunctionLibraries/QD_ActorFunctionLibrary.h"
+#include "FunctionLibraries/QD_AnimationFunctionLibrary.h"
+#include "FunctionLibraries/QD_AssetManagerFunctionLibrary.h"
+#include "FunctionLibraries/QD_AssetUserDataFunctionLibrary.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "Physics/CollisionTypes.h"
+#include "World/Actor.h"
+#include "World/SceneComponent.h"
+
+QD_IMPLEMENT_CLASS(UKestruneTagAssetUserData, KestruneGame) {
+  R.Property("Tags", &UKestruneTagAssetUserData::Tags, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_CLASS(UQD_AssetUserDataFunctionLibrary, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
+  R.Function("GetAssetUserData", &UQD_AssetUserDataFunctionLibrary::GetAssetUserData, Callable, {"Object", "Class"});
+  R.Function("GetAssetUserData_NoTypeEnsure", &UQD_AssetUserDataFunctionLibrary::GetAssetUserData_NoTypeEnsure,
+             Callable, {"Object", "Class"});
+}
+QD_IMPLEMENT_CLASS(UKestruneAssetUserDataBlueprintFunctionLibrary, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
+  R.Function("GetTagAssetUserData", &UKestruneAssetUserDataBlueprintFunctionLibrary::GetTagAssetUserData, Callable,
+             {"Object"});
+  R.Function("AddTagAssetUserData", &UKestruneAssetUserDataBlueprintFunctionLibrary::AddTagAssetUserData, Callable,
+             {"Object"});
+}
+QD_IMPLEMENT_CLASS(UQD_AssetManagerFunctionLibrary, KestruneGame) { R.ClassFlags(CLASS_Abstract); }
+QD_IMPLEMENT_CLASS(UQD_AnimationFunctionLibrary, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Function("GetAnimNotifies", &UQD_AnimationFunctionLibrary::GetAnimNotifies,
+             FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Animation"});
+}
+QD_IMPLEMENT_CLASS(UQD_ActorFunctionLibrary, KestruneGame) { R.ClassFlags(CLASS_Abstract); }
+
+// ---- Asset user data ----
+
+UAssetUserData* UQD_AssetUserDataFunctionLibrary::GetAssetUserData(UObject* Object, UClass* Class) {
+  auto* Carrier = Cast<IInterface_AssetUserData>(Object);
+  return Carrier && Class ? Carrier->GetAssetUserDataOfClass(Class) : nullptr;
+}
+
+UAssetUserData* UQD_AssetUserDataFunctionLibrary::GetAssetUserData_NoTypeEnsure(UObject* Object, UClass* Class) {
+  return GetAssetUserData(Object, Class);
+}
+
+namespace {
+// An actor stands for its root component.
+UObject* TagCarrier(UObject* Object) {
+  if (auto* Actor = Cast<AActor>(Object)) return Actor->GetRootComponent();
+  return Object;
+}
+}  // namespace
+
+UKestruneTagAssetUserData* UKestruneAssetUserDataBlueprintFunctionLibrary::GetTagAssetUserData(UObject* Object) {
+  return Cast<UKestruneTagAssetUserData>(
+      UQD_AssetUserDataFunctionLibrary::GetAssetUserData(TagCarrier(Object), UKestruneTagAssetUserData::StaticClass()));
+}
+
+UKestruneTagAssetUserData* UKestruneAssetUserDataBlueprintFunctionLibrary::AddTagAssetUserData(UObject* Object) {
+  UObject* Target = TagCarrier(Object);
+  auto* Carrier = Cast<IInterface_AssetUserData>(Target);
+  if (!Carrier) return nullptr;
+  if (UKestruneTagAssetUserData* Existing = GetTagAssetUserData(Target)) return Existing;
+  auto* UserData = NewObject<UKestruneTagAssetUserData>(Target, NAME_None, RF_Public | RF_Transactional);
+  Carrier->AddAssetUserData(UserData);
+  return UserData;
+}
+
+UKestruneTagAssetUserData* UKestruneAssetUserDataBlueprintFunctionLibrary::GetHitTagUserData(const FHitResult& Hit) {
+  UStaticMesh* Mesh = nullptr;
+  if (auto* Component = Cast<UStaticMeshComponent>(Hit.GetComponent()); IsValid(Component)) {
+    Mesh = Component->GetStaticMesh();
+  } else if (AActor* Actor = Hit.GetActor()) {
+    if (auto* First = Actor->FindComponentByClass<UStaticMeshComponent>()) Mesh = First->GetStaticMesh();
+  }
+  return Mesh ? GetTagAssetUserData(Mesh) : nullptr;
+}
+
+// ---- Asset loading ----
+
+void UQD_AssetManagerFunctionLibrary::AsyncLoadAssets(const TArray<FSoftObjectPath>& Assets,
+                                                      const FQD_OnAssetsLoaded& Callback) {
+  TArray<FSoftObjectPath> Paths;
+  for (const FSoftObjectPath& Path : Assets) {
+    if (!Path.IsNull()) Paths.push_back(Path);
+  }
+  if (!UAssetManager::IsInitialized()) return;
+  const FQD_OnAssetsLoaded Copy = Callback;
+  UAssetManager::GetStreamableManager().RequestAsyncLoad(
+      Paths, FStreamableDelegate::CreateLambda([Copy] { Copy.ExecuteIfBound(); }), FStreamableManager::DefaultAsyncLoadPriority,
+      true);
+}
+
+// ---- Animation ----
+
+TArray<FAnimNotifyEvent> UQD_AnimationFunctionLibrary::GetAnimNotifies(UAnimSequenceBase* Animation) {
+  if (!IsValid(Animation)) return {};
+  return Animation->Notifies;
+}
+
+// ---- Actors ----
+
+void UQD_ActorFunctionLibrary::OrderByDistance(AActor* Actor, TArray<AActor*>& Actors) {
+  auto RootLocation = [](const AActor* A) {
+    const USceneComponent* Root = A ? A->GetRootComponent() : nullptr;
+    return Root ? Root->GetComponentLocation() : FVector::ZeroVector;
+  };
+  if (!Actor) return;  // every distance is 0: any order is sorted
+  const FVector From = RootLocation(Actor);
+  std::sort(Actors.begin(), Actors.end(), [&](const AActor* A, const AActor* B) {
+    return FVector::DistSquared(From, RootLocation(A)) < FVector::DistSquared(From, RootLocation(B));
+  });
+}

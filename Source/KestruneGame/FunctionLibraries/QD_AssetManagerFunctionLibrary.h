@@ -1,0 +1,14 @@
+#pragma once
+// Loading assets asynchronously through the asset manager.
+
+#include "Object/Delegates.h"
+#include "Object/Object.h"
+#include "Object/SoftObjectPath.h"
+
+DECLARE_DYNAMIC_DELEGATE(FQD_OnAssetsLoaded);
+
+class UQD_AssetManagerFunctionLibrary : public UObject {
+  QD_CLASS(UQD_AssetManagerFunctionLibrary, UObject)
+  // One load of every non-empty path; the callback runs when it completes, if its object lives.
+  static void AsyncLoadAssets(const TArray<FSoftObjectPath>& Assets, const FQD_OnAssetsLoaded& Callback);
+};

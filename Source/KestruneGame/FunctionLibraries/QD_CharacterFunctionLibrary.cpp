@@ -1,0 +1,43 @@
+#include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+
+#include "Character/CharacterPrimaryDataAsset.h"
+#include "Character/QD_CharacterBase.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_CharacterFunctionLibrary, KestruneGame) {
+  const EFunctionFlags Static = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure;
+  R.Function("GetCharacterDataAsset", &UQD_CharacterFunctionLibrary::GetCharacterDataAsset, Static, {"Actor"});
+  R.Function("GetCharacterTag", &UQD_CharacterFunctionLibrary::GetCharacterTag, Static, {"Actor"});
+}
+
+namespace {
+const AQD_CharacterBase* AsLivingCharacter(const AActor* Actor) {
+  const auto* Character = Cast<AQD_CharacterBase>(Actor);
+  return IsValid(Character) && !Character->IsActorBeingDestroyed() ? Character : nullptr;
+}
+}  // namespace
+
+UCharacterPrimaryDataAsset* UQD_CharacterFunctionLibrary::GetCharacterDataAsset(AActor* Actor) {
+  const AQD_CharacterBase* Character = AsLivingCharacter(Actor);
+  UCharacterPrimaryDataAsset* DataAsset = Character ? Character->GetCharacterDataAsset() : nullptr;
+  return IsValid(DataAsset) ? DataAsset : nullptr;
+}
+
+FGameplayTag UQD_CharacterFunctionLibrary::GetCharacterTag(AActor* Actor) {
+  const UCharacterPrimaryDataAsset* DataAsset = GetCharacterDataAsset(Actor);
+  return DataAsset ? DataAsset->CharacterTag : FGameplayTag();
+}
+
+UCharacterComponentDataAsset* UQD_CharacterFunctionLibrary::GetComponentDataAssetByType(const AActor* Actor,
+                                                                                     const UClass* Class) {
+  const AQD_CharacterBase* Character = AsLivingCharacter(Actor);
+  const UCharacterPrimaryDataAsset* DataAsset = Character ? Character->GetCharacterDataAsset() : nullptr;
+  return IsValid(DataAsset) ? DataAsset->GetComponentDataAssetByType(Class) : nullptr;
+}
+
+FTransform UQD_CharacterFunctionLibrary::GetFeetTransform(const ACharacter* Character) {
+  if (!Character) return FTransform::Identity;
+  const UCapsuleComponent* Capsule = Character->GetCapsuleComponent();
+  const double HalfHeight = Capsule ? Capsule->GetScaledCapsuleHalfHeight() : 0.0;
+  return FTransform(Character->GetActorRotation(), Character->GetActorLocation() - FVector(0, 0, HalfHeight));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Reading a character's data asset, its identity tag, its component settings and its feet.
+
+#include "Core/Math/Transform.h"
+#include "Object/Object.h"
+#include "Tags/GameplayTag.h"
+
+class AActor;
+class ACharacter;
+class UCharacterComponentDataAsset;
+class UCharacterPrimaryDataAsset;
+class UClass;
+
+class UQD_CharacterFunctionLibrary : public UObject {
+  QD_CLASS(UQD_CharacterFunctionLibrary, UObject)
+
+  // The data asset of a living character base; none otherwise.
+  static UCharacterPrimaryDataAsset* GetCharacterDataAsset(AActor* Actor);
+  // The character tag of a living character base's data asset; the empty tag otherwise (no log).
+  static FGameplayTag GetCharacterTag(AActor* Actor);
+  // The first component data asset of the class in the actor's character data asset.
+  static UCharacterComponentDataAsset* GetComponentDataAssetByType(const AActor* Actor, const UClass* Class);
+  template <class T>
+  static T* GetComponentDataAssetByType(const AActor* Actor) {
+    return Cast<T>(GetComponentDataAssetByType(Actor, T::StaticClass()));
+  }
+  // Where the character stands: the bottom of its capsule, turned as the character.
+  static FTransform GetFeetTransform(const ACharacter* Character);
+};

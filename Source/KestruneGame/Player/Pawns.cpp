@@ -1,0 +1,74 @@
+#include "Framework/PlayerState.h"
+#include "Object/Reflection.h"
+#include "Player/KestrunePawn.h"
+#include "Player/KestruneSpectatorPawn.h"
+#include "Player/QD_LoadingPawn.h"
+#include "QD_GurrowIdentitySubsystem.h"
+#include "QD_LocationGenSource.h"
+#include "QD_PCGGenSourceComponent.h"
+#include "QD_SpatialStreamingSourceComponent.h"
+#include "Voxel/VoxelCollisionInvokerComponent.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(AKestrunePawn, KestruneGame) {}
+QD_IMPLEMENT_CLASS(AKestruneSpectatorPawn, KestruneGame) {
+  R.Property("LocationGenSource", &AKestruneSpectatorPawn::LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+}
+QD_IMPLEMENT_CLASS(AQD_LoadingPawn, KestruneGame) {
+  using P = AQD_LoadingPawn;
+  R.Property("SceneRoot", &P::SceneRoot);
+  R.Property("SpatialStreamingSource", &P::SpatialStreamingSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("LocationGenSource", &P::LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("PCGGenerationSource", &P::PCGGenerationSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("VoxelInvokerComponent", &P::VoxelInvokerComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+}
+
+AKestrunePawn::AKestrunePawn() { PrimaryActorTick.bCanEverTick = true; }
+
+AKestruneSpectatorPawn::AKestruneSpectatorPawn() {
+  LocationGenSource = CreateDefaultSubobject<UQD_LocationGenSource>(FName("LocationGenSource"));
+}
+
+UQD_LocationGenSource* AKestruneSpectatorPawn::GetLocationGenSource() const { return LocationGenSource.Get(); }
+
+AQD_LoadingPawn::AQD_LoadingPawn() {
+  SceneRoot = CreateDefaultSubobject<USceneComponent>(FName("RootComponent"));
+  SceneRoot->SetMobility(EComponentMobility::Movable);
+  SetRootComponent(SceneRoot.Get());
+  SpatialStreamingSource = CreateDefaultSubobject<UQD_SpatialStreamingSourceComponent>(FName("SpatialStreamingSource"));
+  LocationGenSource = CreateDefaultSubobject<UQD_LocationGenSource>(FName("LocationGenSource"));
+  PCGGenerationSource = CreateDefaultSubobject<UQD_PCGGenSourceComponent>(FName("PCGGenerationSource"));
+  VoxelInvokerComponent = CreateDefaultSubobject<UVoxelCollisionInvokerComponent>(FName("VoxelInvokerComponent"));
+  VoxelInvokerComponent->SetupAttachment(SceneRoot.Get());
+}
+
+void AQD_LoadingPawn::BeginPlay() {
+  Super::BeginPlay();
+  if (!HasAuthority()) return;
+  if (auto* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld())) {
+    Identities->OnPlayerIdentitiesChanged.AddUObject(this, &AQD_LoadingPawn::OnPlayerIdentitiesChanged);
+  }
+  OnPlayerIdentitiesChanged();
+}
+
+void AQD_LoadingPawn::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (auto* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld())) Identities->OnPlayerIdentitiesChanged.RemoveAll(this);
+  Super::EndPlay(EndPlayReason);
+}
+
+void AQD_LoadingPawn::OnPlayerIdentitiesChanged() {
+  const APlayerState* State = GetPlayerState();
+  if (IsPlayerControlled() && HasAuthority() && IsValid(State)) ApplySavedPlacement(State);
+}
+
+void AQD_LoadingPawn::OnPlayerStateChanged(APlayerState* NewPlayerState, APlayerState* OldPlayerState) {
+  Super::OnPlayerStateChanged(NewPlayerState, OldPlayerState);
+  if (HasAuthority() && IsValid(NewPlayerState)) ApplySavedPlacement(NewPlayerState);
+}
+
+void AQD_LoadingPawn::ApplySavedPlacement(const APlayerState* State) {
+  if (!HasAuthority()) return;
+  const auto* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld());
+  FTransform Placement;
+  if (Identities && Identities->GetSavedPlacement(State, Placement)) SetActorTransform(Placement);
+}

@@ -1,0 +1,155 @@
+// The navigation component's start on restart (path follower, grid registration) and the
+// handlers that end a move.
+
+#include <gtest/gtest.h>
+
+#include "AISystem/KestruneAISubsystem.h"
+#include "AISystem/KestruneAITask_MoveTo.h"
+#include "AISystem/KestruneNavigationComponent.h"
+#include "AISystem/KestrunePathFollower.h"
+#include "AISystem/KestruneRuzavNavigation.h"
+#include "Character/CharacterPrimaryDataAsset.h"
+#include "CharacterTestTypes.h"
+#include "Framework/AIController.h"
+#include "Object/UObjectGlobals.h"
+#include "Testing/EngineTestFixture.h"
+#include "World/GameInstance.h"
+#include "World/World.h"
+
+namespace {
+
+class NavigationRestartTest : public FEngineTestFixture {
+ protected:
+  void SetUp() override {
+    FEngineTestFixture::SetUp();
+    Generation = NewObject<UNavGenerationDataAsset>();
+    Generation->NavGenerationData.GridSize = 64;
+    Generation->NavGenerationData.TileSize = 100;
+    Generation->NavGenerationData.CharacterCapsuleHalfHeight = 50.f;
+    Generation->NavGenerationData.CharacterCapsuleRadius = 20.f;
+    Generation->GridTileSearches = 7;
+    NavData = NewObject<UNavigationComponentDataAsset>();
+    NavData->NavGenerationDataAsset = Generation;
+    NavData->PathFollower = UObject::StaticClass();  // not a path follower
+    NavData->UseBlockDetection = true;
+    NavData->BlockDetectionSampleCount = 4;
+    DataAsset = NewObject<UCharacterPrimaryDataAsset>();
+    DataAsset->ComponentDataAssets = {NavData};
+    for (UObject* O : TArray<UObject*>{Generation, NavData, DataAsset}) O->AddToRoot();
+    AI = GameInstance->GetSubsystem<UKestruneAISubsystem>();
+  }
+  void TearDown() override {
+    if (AI) AI->PathFollowerClass = nullptr;
+    for (UObject* O : TArray<UObject*>{Generation, NavData, DataAsset}) {
+      O->RemoveFromRoot();
+      O->MarkAsGarbage();
+    }
+    FEngineTestFixture::TearDown();
+  }
+  // A character whose feet stand at FeetX, restarted by an AI controller.
+  ATestCharacter* SpawnRestarted(double FeetX) {
+    FActorSpawnParameters Params;
+    Params.bDeferConstruction = true;
+    auto* Character = World->SpawnActor<ATestCharacter>(FVector(FeetX, 0, 88), FRotator::ZeroRotator, Params);
+    Character->CharacterDataAsset = DataAsset;
+    Character->FinishSpawning(FTransform(FRotator::ZeroRotator, FVector(FeetX, 0, 88)));
+    auto* Navigation = NewObject<UKestruneNavigationComponent>(Character, FName("Navigation"));
+    Navigation->RegisterComponent();
+    auto* Controller = World->SpawnActor<AAIController>(FVector::ZeroVector, FRotator::ZeroRotator);
+    Controller->Possess(Character);
+    return Character;
+  }
+  static UKestruneNavigationComponent* NavigationOf(AActor* Actor) {
+    return Actor->FindComponentByClass<UKestruneNavigationComponent>();
+  }
+  UNavGenerationDataAsset* Generation = nullptr;
+  UNavigationComponentDataAsset* NavData = nullptr;
+  UCharacterPrimaryDataAsset* DataAsset = nullptr;
+  UKestruneAISubsystem* AI = nullptr;
+};
+
+TEST_F(NavigationRestartTest, RestartMakesAPathFollowerAndRegistersTheFeetTile) {
+  ASSERT_NE(AI, nullptr);
+  AI->OnDefaultPathFollowerLoaded(UKestrunePathFollower::StaticClass());
+  ATestCharacter* Character = SpawnRestarted(-0.5);
+  UKestruneNavigationComponent* Navigation = NavigationOf(Character);
+  ASSERT_NE(Navigation->PathFollower, nullptr) << "a data asset class that is no path follower falls back";
+  UKestrunePathFollower* Follower = Navigation->PathFollower.Get();
+  EXPECT_EQ(Follower->Character.Get(), Character);
+  EXPECT_EQ(Follower->AgentHalfHeight, 50.f) << "read without the 0.05 offset";
+  EXPECT_EQ(Follower->AgentQuarterRadius, 5.f);
+  EXPECT_EQ(Follower->GridTileSearches, 7);
+  EXPECT_EQ(Follower->BlockDetectionSampleCount, 4);
+  EXPECT_EQ(Follower->ResetCount, 1);
+  EXPECT_EQ(Navigation->TileSize, 100);
+
+  auto* Ruzav = UKestruneRuzavNavigation::Get(World);
+  ASSERT_NE(Ruzav, nullptr);
+  UQD_WorldGridController* Grid = Ruzav->WorldGridControllers[Generation].Get();
+  ASSERT_NE(Grid, nullptr);
+  const FKestruneTile Expected{-1, 0, 0};
+  EXPECT_EQ(Grid->RegisteredCharacters[Character], Expected);
+  EXPECT_EQ(Ruzav->CharacterToNavGenerationDataAsset[Character].Get(), Generation);
+  EXPECT_EQ(Navigation->IdleLocation, FVector(-0.5, 0, 88));
+
+  AI->OnDefaultPathFollowerLoaded(UObject::StaticClass());
+  EXPECT_EQ(AI->PathFollowerClass.Get(), nullptr) << "a loaded class that is no path follower is refused";
+  Ruzav->WorldGridControllers.clear();
+  Ruzav->CharacterToNavGenerationDataAsset.clear();
+}
+
+TEST_F(NavigationRestartTest, AMissingGenerationAssetIsShownAndNothingStarts) {
+  NavData->NavGenerationDataAsset = nullptr;
+  ATestCharacter* Character = SpawnRestarted(0);
+  UKestruneNavigationComponent* Navigation = NavigationOf(Character);
+  EXPECT_EQ(Navigation->PathFollower, nullptr);
+  ASSERT_TRUE(Navigation->DebugMessages.count(-1));
+  EXPECT_EQ(Navigation->DebugMessages[-1].TextToDisplay, "Has no NavGenerationDataAsset in its NavigationComponentDataAsset");
+  EXPECT_EQ(Navigation->DebugMessages[-1].Duration, -1.0);
+}
+
+TEST_F(NavigationRestartTest, OnlyASuccessfulMoveMovesTheIdleLocation) {
+  AI->OnDefaultPathFollowerLoaded(UKestrunePathFollower::StaticClass());
+  ATestCharacter* Character = SpawnRestarted(0);
+  UKestruneNavigationComponent* Navigation = NavigationOf(Character);
+  TArray<uint8> Results;
+  Navigation->OnMoveResult.AddLambda([&](uint8 Code) { Results.push_back(Code); });
+  Navigation->DebugMessages.clear();
+  Navigation->GoalLocation = FVector(500, 0, 0);
+  Navigation->MoveState = 3;
+
+  Navigation->FinishMoveRequest(EPathFollowingResult::Blocked);
+  EXPECT_EQ(Navigation->IdleLocation, FVector(0, 0, 88));
+  EXPECT_TRUE(Navigation->DebugMessages.empty()) << "no Idling";
+  EXPECT_EQ(Navigation->MoveState, 0);
+
+  auto* Task = NewObject<UKestruneAITask_MoveTo>(Navigation);
+  Task->NavigationComponent = Navigation;
+  Navigation->ActiveMoveTask = Task;
+  Navigation->FinishMoveRequest(EPathFollowingResult::Success);
+  EXPECT_TRUE(Task->bFinished) << "a running task finishes the move";
+  EXPECT_EQ(Navigation->ActiveMoveTask, nullptr);
+  EXPECT_EQ(Navigation->IdleLocation, FVector(500, 0, 0));
+  EXPECT_EQ(Navigation->DebugMessages[-1].TextToDisplay, "Idling");
+  EXPECT_EQ(Results, (TArray<uint8>{1, 0}));
+
+  // Without a task a new goal ends the move as invalid (flags 3).
+  Navigation->UpdateMoveGoal({}, FVector::ZeroVector);
+  EXPECT_EQ(Results.back(), uint8(EPathFollowingResult::Invalid));
+  UKestruneRuzavNavigation::Get(World)->WorldGridControllers.clear();
+  UKestruneRuzavNavigation::Get(World)->CharacterToNavGenerationDataAsset.clear();
+}
+
+TEST(PathFollowingResult, TheFlagsGiveTheCode) {
+  using namespace FPathFollowingResultFlags;
+  EXPECT_EQ(FPathFollowingResult(Success).Code, EPathFollowingResult::Success);
+  EXPECT_EQ(FPathFollowingResult(Blocked).Code, EPathFollowingResult::Blocked);
+  EXPECT_EQ(FPathFollowingResult(UserAbort).Code, EPathFollowingResult::Aborted);
+  EXPECT_EQ(FPathFollowingResult(uint16(3)).Code, EPathFollowingResult::Invalid);
+  const FKestruneTile Origin{0, 0, 0};
+  EXPECT_EQ(FKestruneTile::FromLocation(FVector(-250, 99, 100), 0), Origin);
+  const FKestruneTile Tile{-3, 0, 1};
+  EXPECT_EQ(FKestruneTile::FromLocation(FVector(-250, 99, 100), 100), Tile);
+}
+
+}  // namespace
