@@ -12,7 +12,7 @@
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Color.h"
 #include "Core/Math/Vector2D.h"
-#include "UI/InputCoreTypes.h"
+#include "Input/InputCoreTypes.h"
 
 namespace QDImGui {
 

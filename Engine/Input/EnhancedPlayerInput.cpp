@@ -58,9 +58,9 @@ bool UEnhancedPlayerInput::HasMappingContext(const UInputMappingContext* Context
 }
 
 void UEnhancedPlayerInput::InjectInputForKey(FKey Key, const FVector& Value) {
-  KeyValues[Key.KeyName] = Value;
+  KeyValues[Key.GetFName()] = Value;
   if (Value.SizeSquared() == 0.0) {
-    std::erase_if(IgnoredHeldKeys, [&Key](const auto& Entry) { return Entry.second == Key.KeyName; });
+    std::erase_if(IgnoredHeldKeys, [&Key](const auto& Entry) { return Entry.second == Key.GetFName(); });
   }
 }
 
@@ -103,7 +103,7 @@ void UEnhancedPlayerInput::ProcessInputStack(const TArray<UEnhancedInputComponen
     for (const FEnhancedActionKeyMapping& Mapping : Context->Mappings) {
       const UInputAction* Action = Mapping.Action.Get();
       if (!Action) continue;
-      const FName Key = Mapping.Key.KeyName;
+      const FName Key = Mapping.Key.GetFName();
       if (std::find(ClaimedKeys.begin(), ClaimedKeys.end(), Key) != ClaimedKeys.end()) continue;
       ContextKeys.push_back(Key);
       FVector V = FVector::ZeroVector;

@@ -3,6 +3,7 @@
 // the triggers that decide when they fire.
 
 #include "Core/CoreMinimal.h"
+#include "Input/InputCoreTypes.h"
 #include "Core/Math/Vector.h"
 #include "Core/Math/Vector2D.h"
 #include "Input/InputTriggers.h"
@@ -51,11 +52,3 @@ class UInputAction : public UObject {
   TArray<TObjectPtr<UInputTrigger>> Triggers;
 };
 
-// A key or axis of an input device, by name ("W", "Mouse2D", "Gamepad_Left2D").
-struct FKey {
-  FKey() = default;
-  FKey(const char* InName) : KeyName(InName) {}
-  explicit FKey(FName InName) : KeyName(InName) {}
-  FName KeyName;
-  bool operator==(const FKey& Other) const { return KeyName == Other.KeyName; }
-};

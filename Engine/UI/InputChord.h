@@ -2,7 +2,7 @@
 // A key with the four modifier flags, as UI commands are bound to it.
 
 #include "Core/CoreMinimal.h"
-#include "UI/InputCoreTypes.h"
+#include "Input/InputCoreTypes.h"
 
 struct FInputChord {
   QD_STRUCT(FInputChord)

@@ -11,7 +11,7 @@
 #include "Object/Delegates.h"
 #include "Object/Object.h"
 #include "Object/WeakObjectPtr.h"
-#include "UI/InputCoreTypes.h"
+#include "Input/InputCoreTypes.h"
 #include "UI/SlateTypes.h"
 
 class UGameInstance;

@@ -3,7 +3,7 @@
 #include "Player/KestrunePawn.h"
 #include "Player/KestruneSpectatorPawn.h"
 #include "Player/QD_LoadingPawn.h"
-#include "QD_GurrowIdentitySubsystem.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "QD_LocationGenSource.h"
 #include "QD_PCGGenSourceComponent.h"
 #include "QD_SpatialStreamingSourceComponent.h"

@@ -8,7 +8,7 @@
 #include "Object/UObjectGlobals.h"
 #include "Player/KestruneSpectatorPawn.h"
 #include "Player/QD_LoadingPawn.h"
-#include "QD_GurrowIdentitySubsystem.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "QD_LocationGenSource.h"
 #include "Testing/NetTestFixture.h"
 #include "World/GameplayStatics.h"

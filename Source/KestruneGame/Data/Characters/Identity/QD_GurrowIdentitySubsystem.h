@@ -1,9 +1,11 @@
 #pragma once
-// UQD_GurrowIdentitySubsystem: the world's library of creature and player identities. Here only
-// its readiness, which gates the autosave: the library is loading from initialisation until the
-// server finalises it (once world start-up has restored it), and ready from then on.
+// UQD_GurrowIdentitySubsystem: the world's library of creature and player identities. Here its
+// readiness, which gates the autosave (the library is loading from initialisation until the
+// server finalises it, once world start-up has restored it, and ready from then on), and each
+// player's saved placement by unique net id with the event raised when player identities change.
 
 #include "Core/CoreMinimal.h"
+#include "Core/Math/Transform.h"
 #include "Object/Class.h"
 #include "Object/Delegates.h"
 #include "World/WorldSubsystem.h"
@@ -12,6 +14,15 @@ enum class EQD_GurrowIdentityLibraryPhase : uint8 { Uninitialized = 0, Loading =
 QD_DECLARE_ENUM(EQD_GurrowIdentityLibraryPhase)
 
 DECLARE_MULTICAST_DELEGATE(FQD_OnIdentityLibraryReadyNative);
+DECLARE_MULTICAST_DELEGATE(FQD_OnPlayerIdentitiesChanged);
+
+class APlayerState;
+
+struct FQD_PlayerSavedPlacement {
+  bool bHasPlacement = false;
+  FTransform Transform;
+  FString LevelName;
+};
 
 class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   QD_CLASS(UQD_GurrowIdentitySubsystem, UWorldSubsystem)
@@ -30,6 +41,13 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
 
   FQD_OnIdentityLibraryReadyNative OnLibraryReadyNative;
 
+  void SetSavedPlacement(const FString& UniqueNetId, const FTransform& Transform, const FString& LevelName);
+  // The player's placement when one was saved in the world's current level.
+  bool GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const;
+
+  FQD_OnPlayerIdentitiesChanged OnPlayerIdentitiesChanged;
+
  private:
+  TMap<FString, FQD_PlayerSavedPlacement> Placements;
   EQD_GurrowIdentityLibraryPhase LibraryPhase = EQD_GurrowIdentityLibraryPhase::Uninitialized;
 };

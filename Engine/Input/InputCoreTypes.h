@@ -1,7 +1,7 @@
 #pragma once
-// Keys of the input layer, named as the engine names them ("O", "LeftControl", "Enter"). A key
-// is its name; the default key is the invalid "None". Only the keys the UI commands and the
-// ImGui integration need are listed.
+// Keys and axes of input devices, named as the engine names them ("O", "LeftControl", "Enter",
+// "Mouse2D"). A key is its name; the default key is the invalid "None". EKeys lists the keys the
+// UI commands and the ImGui integration name.
 
 #include "Core/CoreMinimal.h"
 #include "Object/Class.h"
@@ -11,7 +11,7 @@ struct FKey {
 
   FKey() = default;
   explicit FKey(FName InName) : KeyName(InName) {}
-  explicit FKey(const char* InName) : KeyName(InName) {}
+  FKey(const char* InName) : KeyName(InName) {}
 
   bool IsValid() const;
   // Shift, Control, Alt and Command keys, either side.

@@ -1,4 +1,4 @@
-#include "UI/InputCoreTypes.h"
+#include "Input/InputCoreTypes.h"
 
 #include <algorithm>
 
