@@ -49,8 +49,7 @@ void AVoxelWorld::Tick(float DeltaSeconds) {
 
 void AVoxelWorld::CreateRuntime() {
   if (bRuntimeCreated) return;
-  const FVoxelGraphFunction* SeedFunction = FVoxelGraphFunctions::Find(SeedFunctionLibrary, SeedFunctionName);
-  RuntimeSeed = SeedFunction ? static_cast<int32>((*SeedFunction)(this)) : Seed;
+  RuntimeSeed = GetGraphSeed();
   bRuntimeCreated = true;
   NumCompletedStates = 0;
   bStateDirty = true;
@@ -68,6 +67,10 @@ void AVoxelWorld::DestroyRuntime() {
   CompletedInputs.reset();
   StateField.clear();
   if (Collision) Collision->ClearHeights();
+}
+
+bool AVoxelWorld::IsProcessingNewState() const {
+  return bProcessingState || (bRuntimeCreated && bStateDirty && !QD::Voxel::AreNewStatesHeld());
 }
 
 bool AVoxelWorld::IsVoxelWorldReady() const {
@@ -95,10 +98,15 @@ void AVoxelWorld::MarkStateChanged() {
   TryStartNewState();
 }
 
+int32 AVoxelWorld::GetGraphSeed() const {
+  const FVoxelGraphFunction* SeedFunction = FVoxelGraphFunctions::Find(SeedFunctionLibrary, SeedFunctionName);
+  return SeedFunction ? static_cast<int32>((*SeedFunction)(this)) : Seed;
+}
+
 std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeInputs() const {
   auto Inputs = std::make_shared<FVoxelHeightFieldInputs>();
   Inputs->Noise = Noise;
-  Inputs->Seed = RuntimeSeed;
+  Inputs->Seed = bRuntimeCreated ? RuntimeSeed : GetGraphSeed();
   const FVector Location = GetActorLocation();
   Inputs->CenterX = Location.X;
   Inputs->CenterY = Location.Y;
@@ -112,6 +120,7 @@ std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeInputs() const {
 
 void AVoxelWorld::TryStartNewState() {
   if (!bRuntimeCreated || !bStateDirty || bProcessingState || QD::Voxel::AreNewStatesHeld()) return;
+  // Set before the jobs start: a state counts as processing from here on.
   bStateDirty = false;
   bProcessingState = true;
   const int32 Generation = ++StateGeneration;
@@ -160,10 +169,6 @@ bool AVoxelWorld::GetHeightAt(double X, double Y, float& OutHeight) const {
 
 void AVoxelWorld::QueryHeights(TArray<FVector2D> Points, std::function<void(TArray<float>)> OnDone) const {
   if (!OnDone) return;
-  if (!bRuntimeCreated) {
-    FGameThreadQueue::Get().Enqueue([OnDone = std::move(OnDone)] { OnDone({}); });
-    return;
-  }
   GThreadPool->AddQueuedWork([Inputs = MakeInputs(), Points = std::move(Points), OnDone = std::move(OnDone)]() mutable {
     TArray<float> Heights;
     Heights.reserve(Points.size());

@@ -37,8 +37,9 @@ class AVoxelWorld : public AActor {
   void DestroyRuntime();
   bool IsRuntimeCreated() const { return bRuntimeCreated; }
 
-  // A state is being computed.
-  virtual bool IsProcessingNewState() const { return bProcessingState; }
+  // A state is being computed, or changes wait for one that no hold keeps back (it starts at
+  // the next tick).
+  virtual bool IsProcessingNewState() const;
   // The runtime has a complete state that includes every change, with its collision.
   virtual bool IsVoxelWorldReady() const;
   bool IsCollisionReady() const { return bCollisionReady; }
@@ -58,9 +59,9 @@ class AVoxelWorld : public AActor {
   // The surface height of the last complete state (bilinear between its samples); false
   // without a state or outside the field.
   bool GetHeightAt(double X, double Y, float& OutHeight) const;
-  // Samples the terrain as the runtime now defines it (noise and every operation, whether or
-  // not a state includes them yet) at the points, on a worker thread; OnDone receives one
-  // height per point on the game thread, or nothing when the runtime is not created.
+  // Samples the terrain as it is now defined (noise and every operation, whether or not a state
+  // includes them yet; without a runtime, with the seed the graph gives now) at the points, on
+  // a worker thread; OnDone receives one height per point on the game thread.
   void QueryHeights(TArray<FVector2D> Points, std::function<void(TArray<float>)> OnDone) const;
 
   // The field's collision (the root component).
@@ -82,6 +83,7 @@ class AVoxelWorld : public AActor {
   FOnVoxelStateComplete OnStateComplete;
 
  private:
+  int32 GetGraphSeed() const;
   std::shared_ptr<const FVoxelHeightFieldInputs> MakeInputs() const;
   void TryStartNewState();
   void OnChunkComputed(int32 Generation, FVoxelHeightChunk Chunk);

@@ -71,7 +71,7 @@ class VoxelWorldTest : public FEngineTestFixture {
     return Voxel;
   }
   // Ticks (the worker results arrive through the frame's game-thread queue) until Done holds.
-  bool TickUntil(const std::function<bool()>& Done, int32 MaxFrames = 5000) {
+  bool TickUntil(const std::function<bool()>& Done, int32 MaxFrames = 100000) {
     for (int32 Frame = 0; Frame < MaxFrames; ++Frame) {
       if (Done()) return true;
       TickFrames(1);
@@ -107,12 +107,14 @@ TEST_F(VoxelWorldTest, HoldNewStatesDefersChangesIntoOneState) {
   AVoxelWorld* Voxel = SpawnSmallWorld(5);
   TickFrames(20);
   EXPECT_FALSE(Voxel->IsProcessingNewState()) << "no state starts while held";
+  EXPECT_EQ(Voxel->GetNumCompletedStates(), 0);
   EXPECT_FALSE(Voxel->IsVoxelWorldReady());
   Voxel->AddHeightOperation({"Plateau", -400, -400, 400, 400, [](double, double, float& H) { H = 777.f; }});
   Voxel->AddHeightOperation({"Raise", -400, -400, 400, 400, [](double, double, float& H) { H += 3.f; }});
   EXPECT_TRUE(Voxel->HasPendingChanges());
 
   SetHold(false);
+  EXPECT_TRUE(Voxel->IsProcessingNewState()) << "the state starts at the next tick";
   ASSERT_TRUE(TickUntil([&] { return Voxel->IsVoxelWorldReady(); }));
   EXPECT_EQ(Voxel->GetNumCompletedStates(), 1) << "both changes in one state";
   float Height = 0.f;

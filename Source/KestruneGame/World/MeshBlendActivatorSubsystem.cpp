@@ -1,0 +1,11 @@
+#include "World/MeshBlendActivatorSubsystem.h"
+
+#include "Object/Reflection.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UMeshBlendActivatorSubsystem, KestruneGame) {}
+
+UMeshBlendActivatorSubsystem* UMeshBlendActivatorSubsystem::GetInstance(const UObject* WorldContextObject) {
+  UWorld* World = IsValid(WorldContextObject) ? WorldContextObject->GetWorld() : nullptr;
+  return World ? World->GetSubsystem<UMeshBlendActivatorSubsystem>() : nullptr;
+}
