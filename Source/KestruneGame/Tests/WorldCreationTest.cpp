@@ -69,8 +69,10 @@ struct FWorldSetup {
 
 class WorldCreationTest : public ::testing::Test {
  protected:
+  void SetUp() override { SavedCollectionId = UQD_VoxelWorldSettings::Get()->VoxelTaskCollectionId; }
   void TearDown() override {
     Net.reset();
+    const_cast<UQD_VoxelWorldSettings*>(UQD_VoxelWorldSettings::Get())->VoxelTaskCollectionId = SavedCollectionId;
     IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates")->Set(false);
     KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_Enabled->Set(0);
     QD_WorldStartup::SetReturnToMainMenu(nullptr);
@@ -148,6 +150,7 @@ class WorldCreationTest : public ::testing::Test {
   std::unique_ptr<FNetTestFixture> Net;
   TStrongObjectPtr<UQD_TasksCollection> Collection;
   int32 NumReturnsToMenu = 0;
+  FPrimaryAssetId SavedCollectionId;
 };
 
 TEST_F(WorldCreationTest, TheServerBuildsTheWorldThroughItsStagesAndFinishesTheBarrier) {
