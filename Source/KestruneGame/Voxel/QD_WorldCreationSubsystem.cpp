@@ -16,6 +16,7 @@
 #include "QD_WorldSeedBlueprintFunctionLibrary.h"
 #include "QD_WorldSeedSubsystemActor.h"
 #include "Save/QD_AutoSaveComponent.h"
+#include "TaskSystem/QD_WorldCreationTasks.h"
 #include "Voxel/QD_VoxelWorldSettings.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
@@ -205,7 +206,8 @@ void UQD_WorldCreationSubsystem::ReleaseGenerationHolds() {
     Boost->EndBoost("WorldGeneration");
   }
   if (IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates")) Hold->Set("0");
-  // No locations subsystem and no game viewport in this engine yet: nothing to unpin or redraw.
+  // No locations subsystem in this engine yet: nothing to unpin.
+  if (World && World->GetGameInstance()) QD_WorldStartup::SetWorldRenderingDisabled(World, false);
 }
 
 void UQD_WorldCreationSubsystem::RunTerrainProbe(const FString& Label) {
