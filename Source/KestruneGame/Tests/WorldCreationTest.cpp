@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "Core/Console.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Framework/GameModeBase.h"
+#include "Save/QD_AutoSaveComponent.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
@@ -20,6 +23,7 @@
 #include "TaskSystem/QD_WorldWaitTasks.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
+#include "Testing/TemporaryDirectory.h"
 #include "Voxel/QD_VoxelWorldSettings.h"
 #include "Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
@@ -29,11 +33,20 @@
 #include "World/MeshBlendActivatorSubsystem.h"
 #include "World/QD_WorldLifecycleSubsystem.h"
 
-// Stands in for Load Game, which restores the save: marks persistent state restored.
+class AWorldStartTestGameMode : public AGameModeBase {
+  QD_CLASS(AWorldStartTestGameMode, AGameModeBase)
+  AWorldStartTestGameMode() { AutoSave = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent"); }
+  TObjectPtr<UQD_AutoSaveComponent> AutoSave;
+};
+QD_IMPLEMENT_CLASS(AWorldStartTestGameMode, KestruneGameTests) { R.Property("AutoSave", &AWorldStartTestGameMode::AutoSave); }
+
+// Stands in for Load Game, which restores the save and configures the autosave: marks
+// persistent state restored.
 class UWorldStartTestRestore_Task : public UQD_Task {
   QD_CLASS(UWorldStartTestRestore_Task, UQD_Task)
   void OnStartTask() override {
     if (HasAuthority()) UQD_RestoreBarrierSubsystem::Get(GetWorld())->MarkPersistentStateRestored();
+    if (auto* Mode = GetWorld()->GetAuthGameMode<AWorldStartTestGameMode>()) Mode->AutoSave->SetPendingAutoSave(150.f, "AutoSave", 3);
     ++NumStarted;
     Finish();
   }
@@ -65,6 +78,7 @@ struct FWorldSetup {
   bool bBusyVoxelWorld = false;
   bool bCollectionMissing = false;
   int32 NumClients = 0;
+  UClass* GameModeClass = nullptr;
 };
 
 class WorldCreationTest : public ::testing::Test {
@@ -85,6 +99,7 @@ class WorldCreationTest : public ::testing::Test {
     QD_WorldStartup::SetReturnToMainMenu([this](UGameInstance*) { ++NumReturnsToMenu; });
     FNetTestOptions Options;
     Options.NumClients = Setup.NumClients;
+    Options.GameModeClass = Setup.GameModeClass;
     Options.DeltaSeconds = 0.5f;
     Options.bCreateGameInstances = true;
     Options.SpawnLevelActors = [this, Setup](UWorld& World) {
@@ -146,6 +161,15 @@ class WorldCreationTest : public ::testing::Test {
     return INDEX_NONE;
   }
 
+  int32 IndexOfPrefix(const std::string_view Prefix) const {
+    const TArray<FLogLine> Lines = Log.GetLines();
+    for (size_t Index = 0; Index < Lines.size(); ++Index) {
+      if (std::string_view(Lines[Index].Message).starts_with(Prefix)) return static_cast<int32>(Index);
+    }
+    return INDEX_NONE;
+  }
+
+  FScopedTemporarySavedDir SavedDir;
   FLogCapture Log;
   std::unique_ptr<FNetTestFixture> Net;
   TStrongObjectPtr<UQD_TasksCollection> Collection;
@@ -154,7 +178,8 @@ class WorldCreationTest : public ::testing::Test {
 };
 
 TEST_F(WorldCreationTest, TheServerBuildsTheWorldThroughItsStagesAndFinishesTheBarrier) {
-  StartWorld({.Tasks = {Restore, Begin, Generate, Wait, BeforeFoliage, Wait, Finalize, End}});
+  StartWorld({.Tasks = {Restore, Begin, Generate, Wait, BeforeFoliage, Wait, Finalize, End},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
   ASSERT_TRUE(TickUntilSettled());
   EXPECT_EQ(Barrier()->GetStartupFailure(), "");
   EXPECT_TRUE(Creation(Server())->GetHasFinishedWorldCreation());
@@ -182,6 +207,12 @@ TEST_F(WorldCreationTest, TheServerBuildsTheWorldThroughItsStagesAndFinishesTheB
   EXPECT_EQ(UQD_WorldCreationSubsystem::GetProceduralWorldDebugLines(Server()),
             (TArray<FString>{"---- Procedural World Debug Info ----", "Has Finished World Creation: True",
                              FString::Printf("Seed: %d", Seed)}));
+
+  // The autosave starts on the next tick and saves once the identities are known.
+  UQD_AutoSaveComponent* AutoSave = Server()->GetAuthGameMode<AWorldStartTestGameMode>()->AutoSave.Get();
+  ASSERT_TRUE(UQD_GurrowIdentitySubsystem::Get(Server())->FinalizeIdentityLibrary());
+  ASSERT_TRUE(Net->TickUntil([&] { return AutoSave->IsAutoSaveActive(); }, 100));
+  EXPECT_GT(IndexOfPrefix("RequestAutoSave: Requested slot 'AutoSave_0'"), Steps[std::size(Steps) - 1]);
 
   // A later seed notification starts nothing.
   const int32 Runs = UWorldStartTestRestore_Task::NumStarted;
