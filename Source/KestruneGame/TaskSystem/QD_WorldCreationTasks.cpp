@@ -14,6 +14,9 @@ QD_IMPLEMENT_CLASS(UQD_VoxelTask, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_DisableWorldRendering_Task, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_EnableWorldRendering_Task, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_GenerateVoxelWorld_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_WaitForLevelStreaming_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_GenerateMap_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_StartAISpawning_Task, KestruneGame) {}
 
 namespace QD_WorldStartup {
 namespace {
@@ -96,3 +99,19 @@ void UQD_GenerateVoxelWorld_Task::OnStartTask() {
   }
   Finish();
 }
+
+void UQD_WaitForLevelStreaming_Task::OnStartTask() {
+  if (UWorld* World = GetWorld()) World->BlockTillLevelStreamingCompleted();
+  Finish();
+}
+
+UQD_GenerateMap_Task::UQD_GenerateMap_Task() { OptionalTaskName = FName("Generate World Map"); }
+
+void UQD_GenerateMap_Task::OnStartTask() {
+  UE_LOG(LogKestrune, Error, "UQD_GenerateMap_Task::OnStartTask: GeneratedMapManager is not valid.");
+  Finish();
+}
+
+UQD_StartAISpawning_Task::UQD_StartAISpawning_Task() { OptionalTaskName = FName("Start AI Spawning Task"); }
+
+void UQD_StartAISpawning_Task::OnStartTask() { Finish(); }

@@ -26,6 +26,28 @@ class UQD_GenerateVoxelWorld_Task : public UQD_VoxelTask {
   void OnStartTask() override;
 };
 
+// Blocks the game thread until every pending level streaming request has completed.
+class UQD_WaitForLevelStreaming_Task : public UQD_Task {
+  QD_CLASS(UQD_WaitForLevelStreaming_Task, UQD_Task)
+  void OnStartTask() override;
+};
+
+// Asks the game state's map manager to generate the world map, without waiting for it. The
+// game state has no map manager yet, so this logs that and finishes.
+class UQD_GenerateMap_Task : public UQD_Task {
+  QD_CLASS(UQD_GenerateMap_Task, UQD_Task)
+  UQD_GenerateMap_Task();
+  void OnStartTask() override;
+};
+
+// Starts proximity spawning on the authority. The engine has no proximity spawning subsystem
+// yet, so the task only finishes.
+class UQD_StartAISpawning_Task : public UQD_Task {
+  QD_CLASS(UQD_StartAISpawning_Task, UQD_Task)
+  UQD_StartAISpawning_Task();
+  void OnStartTask() override;
+};
+
 namespace QD_WorldStartup {
 // Sets the switch that keeps the world from being drawn; warns (as the rendering tasks do) when
 // the world or its game instance is missing. The engine has no game viewport yet, so the switch

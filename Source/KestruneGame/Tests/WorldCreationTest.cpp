@@ -77,6 +77,7 @@ struct FWorldSetup {
   bool bVoxelWorld = true;
   bool bBusyVoxelWorld = false;
   bool bCollectionMissing = false;
+  bool bShippedCollection = false;
   int32 NumClients = 0;
   UClass* GameModeClass = nullptr;
 };
@@ -128,6 +129,13 @@ class WorldCreationTest : public ::testing::Test {
     static int32 NumCollections = 0;
     const FString Name = FString::Printf("TC_WorldStartTest%d", ++NumCollections);
     Settings->VoxelTaskCollectionId = FPrimaryAssetId("TasksCollection", FName(Name));
+    if (Setup.bShippedCollection) {
+      Collection.Reset(Cast<UQD_TasksCollection>(FDataAssetLoader::LoadAsset("/Game/Tasks/TC_VoxelWorld.TC_VoxelWorld")));
+      ASSERT_NE(Collection.Get(), nullptr);
+      Settings->VoxelTaskCollectionId = Collection->GetPrimaryAssetId();
+      UAssetManager::Get().AddDynamicAsset(Collection->GetPrimaryAssetId(), "/Game/Tasks/TC_VoxelWorld.TC_VoxelWorld");
+      return;
+    }
     if (Setup.bCollectionMissing) {
       Settings->VoxelTaskCollectionId = FPrimaryAssetId("TasksCollection", "TC_NotThere");
       return;
@@ -255,6 +263,8 @@ TEST_F(WorldCreationTest, FailuresLeaveTheBarrierFailedAndReturnToTheMenu) {
       {"Finalize before Load Game", {.Tasks = {Finalize, Restore}},
        "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
       {"Begin without Before Foliage", {.Tasks = {Restore, Begin, Finalize}},
+       "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
+      {"the shipped collection, which has no Load Game yet", {.bShippedCollection = true},
        "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
       {"voxel world never done", {.Tasks = {Restore, Begin, BeforeFoliage, Finalize}, .bBusyVoxelWorld = true},
        "Timed out waiting for generated collision or saved locations."},
