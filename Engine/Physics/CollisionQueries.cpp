@@ -1,12 +1,14 @@
 #include "Physics/CollisionQueries.h"
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "Core/Math/Box.h"
+#include "Physics/HeightFieldComponent.h"
 #include "Physics/ShapeComponent.h"
 #include "World/Actor.h"
 #include "World/Level.h"
@@ -47,7 +49,24 @@ std::unique_ptr<btCollisionShape> MakeShape(const UShapeComponent* Component) {
   if (Cast<UPlaneComponent>(Component)) {
     return std::make_unique<btStaticPlaneShape>(btVector3(0, 0, 1), btScalar(0));
   }
+  if (const UHeightFieldComponent* Field = Cast<UHeightFieldComponent>(Component)) {
+    if (!Field->HasHeights()) return nullptr;
+    // The shape reads the component's heights in place; both live through the query.
+    auto Shape = std::make_unique<btHeightfieldTerrainShape>(
+        Field->GetNumX(), Field->GetNumY(), Field->GetHeights().data(), btScalar(Field->GetMinHeight()),
+        btScalar(Field->GetMaxHeight()), 2, false);
+    Shape->setLocalScaling(btVector3(btScalar(Field->GetSpacing()), btScalar(Field->GetSpacing()), 1));
+    return Shape;
+  }
   return nullptr;
+}
+
+// Bullet centres a height field on its height bounds; the component's heights are relative to it.
+FVector ShapeOriginOffset(const UShapeComponent* Component) {
+  if (const UHeightFieldComponent* Field = Cast<UHeightFieldComponent>(Component)) {
+    return FVector(0.0, 0.0, 0.5 * (double(Field->GetMinHeight()) + Field->GetMaxHeight()));
+  }
+  return FVector::ZeroVector;
 }
 
 // The response of a component to the query, both ways: the weaker one wins.
@@ -95,7 +114,8 @@ TArray<FCandidate> GatherCandidates(const UWorld* World, ECollisionChannel Chann
         C.Shape = MakeShape(Component);
         if (!C.Shape) continue;
         const FTransform& T = Component->GetComponentTransform();
-        C.Transform = btTransform(ToBt(T.GetRotation()), ToBt(T.GetLocation()));
+        C.Transform = btTransform(ToBt(T.GetRotation()),
+                                  ToBt(T.GetLocation() + T.GetRotation().RotateVector(ShapeOriginOffset(Component))));
         C.Response = Response;
         Out.push_back(std::move(C));
       }
@@ -121,6 +141,10 @@ bool IsPointInside(const UShapeComponent* Component, const FVector& Point) {
     return (Local - Axis).SizeSquared() < double(Capsule->CapsuleRadius) * Capsule->CapsuleRadius;
   }
   if (Cast<UPlaneComponent>(Component)) return Local.Z < 0.0;
+  if (const UHeightFieldComponent* Field = Cast<UHeightFieldComponent>(Component)) {
+    float Height = 0.f;
+    return Field->GetHeightAtLocal(Local.X, Local.Y, Height) && Local.Z < Height;
+  }
   return false;
 }
 

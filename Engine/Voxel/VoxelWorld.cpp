@@ -1,5 +1,179 @@
 #include "Voxel/VoxelWorld.h"
 
-#include "Object/Reflection.h"
+#include <algorithm>
+#include <cmath>
 
-QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {}
+#include "Core/Console.h"
+#include "Core/Threading.h"
+#include "Object/Reflection.h"
+#include "Object/WeakObjectPtr.h"
+#include "Physics/HeightFieldComponent.h"
+#include "Voxel/VoxelGraphFunctions.h"
+
+QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
+  R.Property("Collision", &AVoxelWorld::Collision);
+  R.Property("Seed", &AVoxelWorld::Seed);
+  R.Property("VoxelSize", &AVoxelWorld::VoxelSize);
+  R.Property("ChunkSize", &AVoxelWorld::ChunkSize);
+  R.Property("WorldExtent", &AVoxelWorld::WorldExtent);
+  R.Property("bCreateWorldAutomatically", &AVoxelWorld::bCreateWorldAutomatically);
+}
+
+namespace QD::Voxel {
+bool AreNewStatesHeld() {
+  const IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates");
+  return Hold && Hold->GetBool();
+}
+}  // namespace QD::Voxel
+
+AVoxelWorld::AVoxelWorld() {
+  PrimaryActorTick.bCanEverTick = true;
+  Collision = CreateDefaultSubobject<UHeightFieldComponent>("Collision");
+  RootComponent = Collision.Get();
+}
+
+void AVoxelWorld::BeginPlay() {
+  Super::BeginPlay();
+  if (bCreateWorldAutomatically) CreateRuntime();
+}
+
+void AVoxelWorld::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  DestroyRuntime();
+  Super::EndPlay(EndPlayReason);
+}
+
+void AVoxelWorld::Tick(float DeltaSeconds) {
+  Super::Tick(DeltaSeconds);
+  TryStartNewState();
+}
+
+void AVoxelWorld::CreateRuntime() {
+  if (bRuntimeCreated) return;
+  RuntimeSeed = GetGraphSeed();
+  bRuntimeCreated = true;
+  NumCompletedStates = 0;
+  bStateDirty = true;
+  TryStartNewState();
+}
+
+void AVoxelWorld::DestroyRuntime() {
+  ++StateGeneration;
+  bRuntimeCreated = false;
+  bStateDirty = false;
+  bProcessingState = false;
+  bCollisionReady = false;
+  PendingChunks = 0;
+  StateInputs.reset();
+  CompletedInputs.reset();
+  StateField.clear();
+  if (Collision) Collision->ClearHeights();
+}
+
+bool AVoxelWorld::IsProcessingNewState() const {
+  return bProcessingState || (bRuntimeCreated && bStateDirty && !QD::Voxel::AreNewStatesHeld());
+}
+
+bool AVoxelWorld::IsVoxelWorldReady() const {
+  return bRuntimeCreated && NumCompletedStates > 0 && !bStateDirty && !bProcessingState && bCollisionReady;
+}
+
+int32 AVoxelWorld::AddHeightOperation(FVoxelHeightOperation Operation) {
+  const int32 Handle = NextOperationHandle++;
+  Operations.emplace_back(Handle, std::move(Operation));
+  MarkStateChanged();
+  return Handle;
+}
+
+bool AVoxelWorld::RemoveHeightOperation(int32 Handle) {
+  auto It = std::find_if(Operations.begin(), Operations.end(), [Handle](const auto& Entry) { return Entry.first == Handle; });
+  if (It == Operations.end()) return false;
+  Operations.erase(It);
+  MarkStateChanged();
+  return true;
+}
+
+void AVoxelWorld::MarkStateChanged() {
+  if (!bRuntimeCreated) return;
+  bStateDirty = true;
+  TryStartNewState();
+}
+
+int32 AVoxelWorld::GetGraphSeed() const {
+  const FVoxelGraphFunction* SeedFunction = FVoxelGraphFunctions::Find(SeedFunctionLibrary, SeedFunctionName);
+  return SeedFunction ? static_cast<int32>((*SeedFunction)(this)) : Seed;
+}
+
+std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeInputs() const {
+  auto Inputs = std::make_shared<FVoxelHeightFieldInputs>();
+  Inputs->Noise = Noise;
+  Inputs->Seed = bRuntimeCreated ? RuntimeSeed : GetGraphSeed();
+  const FVector Location = GetActorLocation();
+  Inputs->CenterX = Location.X;
+  Inputs->CenterY = Location.Y;
+  Inputs->VoxelSize = VoxelSize > 0.f ? VoxelSize : 100.f;
+  Inputs->ChunkSize = std::clamp(ChunkSize, 1, 256);
+  Inputs->NumChunks = QD::Voxel::GetNumChunksForExtent(WorldExtent, Inputs->VoxelSize, Inputs->ChunkSize);
+  Inputs->Operations.reserve(Operations.size());
+  for (const auto& Entry : Operations) Inputs->Operations.push_back(Entry.second);
+  return Inputs;
+}
+
+void AVoxelWorld::TryStartNewState() {
+  if (!bRuntimeCreated || !bStateDirty || bProcessingState || QD::Voxel::AreNewStatesHeld()) return;
+  // Set before the jobs start: a state counts as processing from here on.
+  bStateDirty = false;
+  bProcessingState = true;
+  const int32 Generation = ++StateGeneration;
+  StateInputs = MakeInputs();
+  const int32 NumChunks = StateInputs->NumChunks;
+  const size_t Side = static_cast<size_t>(StateInputs->GetNumSamples());
+  StateField.assign(Side * Side, 0.f);
+  PendingChunks = NumChunks * NumChunks;
+  const TWeakObjectPtr<AVoxelWorld> WeakThis(this);
+  for (int32 ChunkY = 0; ChunkY < NumChunks; ++ChunkY) {
+    for (int32 ChunkX = 0; ChunkX < NumChunks; ++ChunkX) {
+      GThreadPool->AddQueuedWork([Inputs = StateInputs, WeakThis, Generation, ChunkX, ChunkY] {
+        FVoxelHeightChunk Chunk = QD::Voxel::ComputeChunk(*Inputs, ChunkX, ChunkY);
+        FGameThreadQueue::Get().Enqueue([WeakThis, Generation, Chunk = std::move(Chunk)]() mutable {
+          if (AVoxelWorld* World = WeakThis.Get()) World->OnChunkComputed(Generation, std::move(Chunk));
+        });
+      });
+    }
+  }
+}
+
+void AVoxelWorld::OnChunkComputed(int32 Generation, FVoxelHeightChunk Chunk) {
+  if (Generation != StateGeneration || !bProcessingState) return;
+  QD::Voxel::CopyChunkIntoField(*StateInputs, Chunk, StateField);
+  if (--PendingChunks > 0) return;
+
+  const int32 Side = StateInputs->GetNumSamples();
+  const double BaseZ = GetActorLocation().Z;
+  TArray<float> Relative(StateField.size());
+  for (size_t Index = 0; Index < StateField.size(); ++Index) Relative[Index] = static_cast<float>(StateField[Index] - BaseZ);
+  bCollisionReady = Collision && Collision->SetHeights(Side, Side, StateInputs->VoxelSize, std::move(Relative));
+  CompletedInputs = StateInputs;
+  bProcessingState = false;
+  ++NumCompletedStates;
+  OnStateComplete.Broadcast();
+  TryStartNewState();
+}
+
+bool AVoxelWorld::GetHeightAt(double X, double Y, float& OutHeight) const {
+  if (!CompletedInputs || !Collision || !Collision->HasHeights()) return false;
+  const FVector Location = GetActorLocation();
+  if (!Collision->GetHeightAtLocal(X - CompletedInputs->CenterX, Y - CompletedInputs->CenterY, OutHeight)) return false;
+  OutHeight = static_cast<float>(OutHeight + Location.Z);
+  return true;
+}
+
+void AVoxelWorld::QueryHeights(TArray<FVector2D> Points, std::function<void(TArray<float>)> OnDone) const {
+  if (!OnDone) return;
+  GThreadPool->AddQueuedWork([Inputs = MakeInputs(), Points = std::move(Points), OnDone = std::move(OnDone)]() mutable {
+    TArray<float> Heights;
+    Heights.reserve(Points.size());
+    for (const FVector2D& Point : Points) Heights.push_back(QD::Voxel::ComputeHeight(*Inputs, Point.X, Point.Y));
+    FGameThreadQueue::Get().Enqueue(
+        [OnDone = std::move(OnDone), Heights = std::move(Heights)]() mutable { OnDone(std::move(Heights)); });
+  });
+}

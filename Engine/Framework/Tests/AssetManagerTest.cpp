@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
@@ -137,7 +139,8 @@ TEST(AssetRegistry, ContentDocumentsAreListedWithoutBuildingThem) {
   EXPECT_FALSE(InTasks.empty());
   TArray<FAssetData> ByClass;
   Registry.GetAssetsByClass("/Script/QDTasks.QD_TasksCollection", ByClass);
-  EXPECT_EQ(Num(ByClass), 1);
+  EXPECT_TRUE(std::any_of(ByClass.begin(), ByClass.end(), [](const FAssetData& Entry) { return Entry.AssetName == FName("TC_Default"); }));
+  for (const FAssetData& Entry : ByClass) EXPECT_EQ(Entry.AssetClassPath, "/Script/QDTasks.QD_TasksCollection");
   EXPECT_FALSE(Registry.GetAssetByObjectPath(FSoftObjectPath("/Game/Tasks/Missing.Missing")).IsValid());
 }
 

@@ -4,6 +4,7 @@
 
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"
+#include "Physics/HeightFieldComponent.h"
 #include "Physics/ShapeComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/Actor.h"
@@ -32,6 +33,11 @@ class ACapsuleActor : public AActor {
   ACapsuleActor() { RootComponent = Shape = CreateDefaultSubobject<UCapsuleComponent>("Capsule"); }
   UCapsuleComponent* Shape = nullptr;
 };
+class AHeightFieldActor : public AActor {
+  QD_CLASS(AHeightFieldActor, AActor)
+  AHeightFieldActor() { RootComponent = Shape = CreateDefaultSubobject<UHeightFieldComponent>("Field"); }
+  UHeightFieldComponent* Shape = nullptr;
+};
 class APlaneActor : public AActor {
   QD_CLASS(APlaneActor, AActor)
   APlaneActor() { RootComponent = Shape = CreateDefaultSubobject<UPlaneComponent>("Plane"); }
@@ -44,6 +50,7 @@ QD_IMPLEMENT_CLASS(ABoxActor, QDPhysicsTests) {}
 QD_IMPLEMENT_CLASS(ASphereActor, QDPhysicsTests) {}
 QD_IMPLEMENT_CLASS(ACapsuleActor, QDPhysicsTests) {}
 QD_IMPLEMENT_CLASS(APlaneActor, QDPhysicsTests) {}
+QD_IMPLEMENT_CLASS(AHeightFieldActor, QDPhysicsTests) {}
 
 namespace {
 
@@ -148,6 +155,34 @@ TEST_F(CollisionQueriesTest, CapsuleOverlapsReportPenetrationNotTouching) {
   Post->Shape->SetCapsuleSize(10, 100);
   EXPECT_TRUE(QD::Physics::OverlapMultiByChannel(World, Overlaps, FVector(625, 0, 80), FQuat::Identity, ECC_Pawn, Capsule));
   EXPECT_EQ(Overlaps[0].GetActor(), Post);
+}
+
+TEST_F(CollisionQueriesTest, HeightFieldsAreSolidBelowTheirSurface) {
+  // A 3 x 3 grid, 100 apart, centred on (1000, 0, 50): a ramp rising 100 per step along X.
+  auto* Field = Spawn<AHeightFieldActor>(FVector(1000, 0, 50));
+  EXPECT_FALSE(Field->Shape->SetHeights(3, 3, 100.f, {0, 0, 0})) << "too few heights";
+  EXPECT_FALSE(Field->Shape->SetHeights(3, 3, 100.f, {0, 0, 0, 0, NAN, 0, 0, 0, 0})) << "not a number";
+  EXPECT_FALSE(Field->Shape->SetHeights(1, 9, 100.f, {0, 0, 0, 0, 0, 0, 0, 0, 0})) << "a line is no field";
+  FHitResult Hit;
+  EXPECT_FALSE(TraceDown(FVector(1000, 0, 500), 1000, Hit)) << "no heights, no shape";
+  ASSERT_TRUE(Field->Shape->SetHeights(3, 3, 100.f, {0, 100, 200, 0, 100, 200, 0, 100, 200}));
+
+  struct FCase {
+    FVector From;
+    double ExpectedZ;
+  };
+  const FCase Cases[] = {{FVector(920, 10, 500), 70.0}, {FVector(1050, 50, 500), 200.0}, {FVector(1080, -80, 500), 230.0}};
+  for (const FCase& Case : Cases) {
+    ASSERT_TRUE(TraceDown(Case.From, 1000, Hit)) << Case.From.ToString();
+    EXPECT_NEAR(Hit.ImpactPoint.Z, Case.ExpectedZ, 0.5) << Case.From.ToString();
+    EXPECT_EQ(Hit.Component, Field->Shape);
+  }
+  EXPECT_FALSE(TraceDown(FVector(1300, 0, 500), 1000, Hit)) << "beside the field";
+  ASSERT_TRUE(TraceDown(FVector(1000, 0, 100), 10, Hit)) << "a trace from below the surface starts inside";
+  EXPECT_TRUE(Hit.bStartPenetrating);
+  float Height = 0.f;
+  ASSERT_TRUE(Field->Shape->GetHeightAtLocal(50.0, 0.0, Height));
+  EXPECT_FLOAT_EQ(Height, 150.f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 QD_IMPLEMENT_CLASS(UMeshBlendActivatorSubsystem, MeshBlend) {}
 
-UMeshBlendActivatorSubsystem* UMeshBlendActivatorSubsystem::GetInstance(const UWorld* World) {
-  return UWorld::GetSubsystem<UMeshBlendActivatorSubsystem>(World);
+UMeshBlendActivatorSubsystem* UMeshBlendActivatorSubsystem::GetInstance(const UObject* WorldContextObject) {
+  UWorld* World = IsValid(WorldContextObject) ? WorldContextObject->GetWorld() : nullptr;
+  return World ? World->GetSubsystem<UMeshBlendActivatorSubsystem>() : nullptr;
 }

@@ -1,0 +1,107 @@
+#include "Voxel/VoxelHeightField.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QD::Voxel {
+namespace {
+
+uint32 HashLattice(int32 Seed, int32 Octave, int64 IX, int64 IY) {
+  uint32 H = static_cast<uint32>(Seed) * 0x9E3779B1u;
+  H ^= static_cast<uint32>(Octave) * 0x85EBCA77u;
+  H ^= static_cast<uint32>(IX) * 0xC2B2AE3Du;
+  H = (H ^ (H >> 15)) * 0x27D4EB2Fu;
+  H ^= static_cast<uint32>(IY) * 0x165667B1u;
+  H = (H ^ (H >> 13)) * 0x85EBCA6Bu;
+  H ^= H >> 16;
+  return H;
+}
+
+// A lattice value in [-1, 1].
+double LatticeValue(int32 Seed, int32 Octave, int64 IX, int64 IY) {
+  return static_cast<double>(HashLattice(Seed, Octave, IX, IY)) / 2147483647.5 - 1.0;
+}
+
+double Fade(double T) { return T * T * T * (T * (T * 6.0 - 15.0) + 10.0); }
+
+}  // namespace
+
+float SampleNoiseHeight(const FVoxelTerrainNoise& Noise, int32 Seed, double X, double Y) {
+  double Height = Noise.BaseHeight;
+  double Amplitude = Noise.Amplitude;
+  double Wavelength = std::max(1.0, static_cast<double>(Noise.Wavelength));
+  const int32 Octaves = std::clamp(Noise.Octaves, 0, 16);
+  for (int32 Octave = 0; Octave < Octaves; ++Octave) {
+    const double GX = X / Wavelength;
+    const double GY = Y / Wavelength;
+    const double FloorX = std::floor(GX);
+    const double FloorY = std::floor(GY);
+    const int64 IX = static_cast<int64>(FloorX);
+    const int64 IY = static_cast<int64>(FloorY);
+    const double TX = Fade(GX - FloorX);
+    const double TY = Fade(GY - FloorY);
+    const double V00 = LatticeValue(Seed, Octave, IX, IY);
+    const double V10 = LatticeValue(Seed, Octave, IX + 1, IY);
+    const double V01 = LatticeValue(Seed, Octave, IX, IY + 1);
+    const double V11 = LatticeValue(Seed, Octave, IX + 1, IY + 1);
+    const double Bottom = V00 + (V10 - V00) * TX;
+    const double Top = V01 + (V11 - V01) * TX;
+    Height += Amplitude * (Bottom + (Top - Bottom) * TY);
+    Amplitude *= 0.5;
+    Wavelength *= 0.5;
+  }
+  return static_cast<float>(Height);
+}
+
+int32 GetNumChunksForExtent(double HalfExtent, float VoxelSize, int32 ChunkSize) {
+  const double ChunkSide = std::max(1.0, double(VoxelSize) * std::max(1, ChunkSize));
+  const double Chunks = std::ceil(std::max(0.0, 2.0 * HalfExtent) / ChunkSide);
+  return static_cast<int32>(std::clamp(Chunks, 1.0, 4096.0));
+}
+
+float ComputeHeight(const FVoxelHeightFieldInputs& Inputs, double X, double Y) {
+  float Height = SampleNoiseHeight(Inputs.Noise, Inputs.Seed, X, Y);
+  for (const FVoxelHeightOperation& Operation : Inputs.Operations) {
+    if (!Operation.Apply || X < Operation.MinX || X > Operation.MaxX || Y < Operation.MinY || Y > Operation.MaxY) {
+      continue;
+    }
+    Operation.Apply(X, Y, Height);
+  }
+  return Height;
+}
+
+FVoxelHeightChunk ComputeChunk(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY) {
+  FVoxelHeightChunk Chunk;
+  Chunk.ChunkX = ChunkX;
+  Chunk.ChunkY = ChunkY;
+  const int32 Side = Inputs.ChunkSize + 1;
+  Chunk.Heights.resize(static_cast<size_t>(Side) * Side);
+  const double MinX = Inputs.GetMinX();
+  const double MinY = Inputs.GetMinY();
+  for (int32 Y = 0; Y < Side; ++Y) {
+    const double WorldY = MinY + double(ChunkY * Inputs.ChunkSize + Y) * Inputs.VoxelSize;
+    for (int32 X = 0; X < Side; ++X) {
+      const double WorldX = MinX + double(ChunkX * Inputs.ChunkSize + X) * Inputs.VoxelSize;
+      Chunk.Heights[static_cast<size_t>(Y) * Side + X] = ComputeHeight(Inputs, WorldX, WorldY);
+    }
+  }
+  return Chunk;
+}
+
+void CopyChunkIntoField(const FVoxelHeightFieldInputs& Inputs, const FVoxelHeightChunk& Chunk, TArray<float>& Field) {
+  const int32 Side = Inputs.ChunkSize + 1;
+  const int32 FieldSide = Inputs.GetNumSamples();
+  if (Chunk.Heights.size() != static_cast<size_t>(Side) * Side ||
+      Field.size() != static_cast<size_t>(FieldSide) * FieldSide) {
+    return;
+  }
+  for (int32 Y = 0; Y < Side; ++Y) {
+    const int32 FY = Chunk.ChunkY * Inputs.ChunkSize + Y;
+    for (int32 X = 0; X < Side; ++X) {
+      const int32 FX = Chunk.ChunkX * Inputs.ChunkSize + X;
+      Field[static_cast<size_t>(FY) * FieldSide + FX] = Chunk.Heights[static_cast<size_t>(Y) * Side + X];
+    }
+  }
+}
+
+}  // namespace QD::Voxel

@@ -1,0 +1,62 @@
+#include "TaskSystem/QD_FinalizeWorldLoad_Task.h"
+
+#include "Core/Console.h"
+#include "Object/Reflection.h"
+#include "PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "QD_RestoreBarrierSubsystem.h"
+#include "Voxel/VoxelWorld.h"
+#include "World/ActorIterator.h"
+#include "World/TimerManager.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_FinalizeWorldLoad_Task, KestruneGame) {
+  R.Property("TimeoutDuration", &UQD_FinalizeWorldLoad_Task::TimeoutDuration, CPF_Edit | CPF_BlueprintVisible);
+}
+
+void UQD_FinalizeWorldLoad_Task::OnStartTask() {
+  UWorld* World = GetWorld();
+  if (!World) {
+    Fail("World restoration could not be finalized.");
+    return;
+  }
+  WaitStartTime = World->GetTimeSeconds();
+  World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateUObject(this, &UQD_FinalizeWorldLoad_Task::Check));
+}
+
+void UQD_FinalizeWorldLoad_Task::Check() {
+  if (IsFinished()) return;
+  UWorld* World = GetWorld();
+  UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+  if (!World || !Barrier) {
+    Fail("World restoration could not be finalized.");
+    return;
+  }
+  if (!Barrier->GetStartupFailure().IsEmpty()) {
+    Fail(Barrier->GetStartupFailure());
+    return;
+  }
+  const IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates");
+  const UQD_PCGGenerationBoostSubsystem* Boost = UQD_PCGGenerationBoostSubsystem::Get(World);
+  if (!Barrier->IsPersistentStateRestored() || (Hold && Hold->GetBool()) || (Boost && Boost->IsRuntimeGenerationHeld())) {
+    Fail("Finalize World Load must follow Load Game and the release of generation holds at Before Foliage.");
+    return;
+  }
+  bool bReady = !Barrier->HasPendingLocations();
+  for (TActorIterator<AVoxelWorld> It(World); It && bReady; ++It) {
+    bReady = It->IsVoxelWorldReady() && !It->IsProcessingNewState();
+  }
+  if (bReady) {
+    Barrier->MarkGeneratedGeometryReady();
+    if (Barrier->TryFinishStartup()) {
+      Finish();
+    } else {
+      Fail("World restoration could not be finalized.");
+    }
+    return;
+  }
+  if (World->GetTimeSeconds() - WaitStartTime > TimeoutDuration) {
+    Fail("Timed out waiting for generated collision or saved locations.");
+    return;
+  }
+  World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateUObject(this, &UQD_FinalizeWorldLoad_Task::Check));
+}

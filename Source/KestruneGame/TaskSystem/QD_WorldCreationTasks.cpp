@@ -1,0 +1,117 @@
+#include "TaskSystem/QD_WorldCreationTasks.h"
+
+#include "Core/KestruneLogChannels.h"
+#include "Object/Reflection.h"
+#include "World/ActorIterator.h"
+#include "World/GameInstance.h"
+#include "World/TimerManager.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_VoxelTask, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Property("CachedVoxelWorlds", &UQD_VoxelTask::CachedVoxelWorlds, CPF_Transient);
+}
+QD_IMPLEMENT_CLASS(UQD_DisableWorldRendering_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_EnableWorldRendering_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_GenerateVoxelWorld_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_WaitForLevelStreaming_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_GenerateMap_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_StartAISpawning_Task, KestruneGame) {}
+
+namespace QD_WorldStartup {
+namespace {
+bool GWorldRenderingDisabled = false;
+}
+void SetWorldRenderingDisabled(const UWorld* World, bool bDisabled) {
+  if (!IsValid(World)) {
+    UE_LOG(LogKestrune, Warning, "World rendering task: world is not valid.");
+    return;
+  }
+  if (!IsValid(World->GetGameInstance())) {
+    UE_LOG(LogKestrune, Warning, "World rendering task: game instance is not valid.");
+    return;
+  }
+  GWorldRenderingDisabled = bDisabled;
+}
+bool IsWorldRenderingDisabled() { return GWorldRenderingDisabled; }
+}  // namespace QD_WorldStartup
+
+void UQD_VoxelTask::OnTaskCreated() {
+  CachedVoxelWorlds.clear();
+  UWorld* World = GetWorld();
+  if (!World) return;
+  for (TActorIterator<AVoxelWorld> It(World); It; ++It) CachedVoxelWorlds.push_back(*It);
+}
+
+bool UQD_VoxelTask::IsAnyVoxelWorldProcessing() const {
+  for (const TObjectPtr<AVoxelWorld>& Voxel : CachedVoxelWorlds) {
+    if (IsValid(Voxel.Get()) && Voxel->IsProcessingNewState()) return true;
+  }
+  return false;
+}
+
+UQD_DisableWorldRendering_Task::UQD_DisableWorldRendering_Task() { OptionalTaskName = FName("Disable World Rendering"); }
+
+void UQD_DisableWorldRendering_Task::OnStartTask() {
+  QD_WorldStartup::SetWorldRenderingDisabled(GetWorld(), true);
+  Finish();
+}
+
+UQD_EnableWorldRendering_Task::UQD_EnableWorldRendering_Task() { OptionalTaskName = FName("Enable World Rendering"); }
+
+void UQD_EnableWorldRendering_Task::OnStartTask() {
+  UWorld* World = GetWorld();
+  if (IsValid(World)) {
+    bool bProcessing = false;
+    for (TActorIterator<AVoxelWorld> It(World); It && !bProcessing; ++It) bProcessing = It->IsProcessingNewState();
+    if (bProcessing) {
+      if (WaitStartTime == 0.0) {
+        WaitStartTime = std::max(World->GetTimeSeconds(), 1e-9);
+        UE_LOG(LogKestrune, Log,
+               "UQD_EnableWorldRendering_Task::OnStartTask: voxel landscape still processing, waiting before enabling "
+               "world rendering.");
+      }
+      World->GetTimerManager().SetTimerForNextTick(
+          FTimerDelegate::CreateUObject(this, &UQD_EnableWorldRendering_Task::OnStartTask));
+      return;
+    }
+  }
+  if (WaitStartTime != 0.0) {
+    UE_LOG(LogKestrune, Log, "UQD_EnableWorldRendering_Task::OnStartTask: voxel landscape ready after %.2f s.",
+           IsValid(World) ? World->GetTimeSeconds() - WaitStartTime : 0.0);
+  }
+  QD_WorldStartup::SetWorldRenderingDisabled(World, false);
+  Finish();
+}
+
+UQD_GenerateVoxelWorld_Task::UQD_GenerateVoxelWorld_Task() { OptionalTaskName = FName("Generate Voxel World"); }
+
+void UQD_GenerateVoxelWorld_Task::OnStartTask() {
+  bool bAny = false;
+  for (const TObjectPtr<AVoxelWorld>& Voxel : CachedVoxelWorlds) {
+    if (!IsValid(Voxel.Get())) continue;
+    bAny = true;
+    Voxel->DestroyRuntime();
+    Voxel->CreateRuntime();
+  }
+  if (!bAny) {
+    UE_LOG(LogKestrune, Warning, "UQD_GenerateVoxelWorld_Task::OnStartTask: No VoxelWorld found in the current world.");
+  }
+  Finish();
+}
+
+void UQD_WaitForLevelStreaming_Task::OnStartTask() {
+  if (UWorld* World = GetWorld()) World->BlockTillLevelStreamingCompleted();
+  Finish();
+}
+
+UQD_GenerateMap_Task::UQD_GenerateMap_Task() { OptionalTaskName = FName("Generate World Map"); }
+
+void UQD_GenerateMap_Task::OnStartTask() {
+  UE_LOG(LogKestrune, Error, "UQD_GenerateMap_Task::OnStartTask: GeneratedMapManager is not valid.");
+  Finish();
+}
+
+UQD_StartAISpawning_Task::UQD_StartAISpawning_Task() { OptionalTaskName = FName("Start AI Spawning Task"); }
+
+void UQD_StartAISpawning_Task::OnStartTask() { Finish(); }
