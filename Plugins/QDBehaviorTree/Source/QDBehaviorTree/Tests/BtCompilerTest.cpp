@@ -155,21 +155,23 @@ TEST_F(FBtCompilerTest, SubtreeClassBuildsOnceAndIsReused) {
 }
 
 TEST_F(FBtCompilerTest, ParameterBindingAndResolution) {
+  // Parameter names that no key or other name in the process spells differently (names keep
+  // their first spelling).
   UBtSubtreeDefinition* Subtree = UBtSubtreeDefinition::Create("Sub");
   UBtParameters* Schema = Subtree->GetParameters();
-  UBtFloatProvider* P = Schema->FloatInput("p", UBtFloatProvider::Constant(1.0));
-  UBtFloatSlot* Q = Schema->FloatInOut("q", nullptr);
+  UBtFloatProvider* P = Schema->FloatInput("pin", UBtFloatProvider::Constant(1.0));
+  UBtFloatSlot* Q = Schema->FloatInOut("qout", nullptr);
   ASSERT_TRUE(P && Q);
   Subtree->SetRoot(Task("Body")->With("In", P));
 
-  EXPECT_EQ(CompileError(UBtNodeDefinition::MakeCall(Subtree)), "Sub: q: missing or wrong-type binding/default.");
+  EXPECT_EQ(CompileError(UBtNodeDefinition::MakeCall(Subtree)), "Sub: qout: missing or wrong-type binding/default.");
   EXPECT_EQ(CompileError(UBtNodeDefinition::MakeCall(Subtree)->Bind(Q, UBtFloatProvider::Constant(2.0))),
-            "Sub: q: Missing provider or required writable capability.");
+            "Sub: qout: Missing provider or required writable capability.");
   EXPECT_EQ(CompileError(UBtNodeDefinition::MakeCall(Subtree)->Bind(Q, NewObject<UBtIntSlot>())),
-            "Sub: q: missing or wrong-type binding/default.");
+            "Sub: qout: missing or wrong-type binding/default.");
   EXPECT_EQ(CompileError(UBtNodeDefinition::MakeCall(Subtree)->Bind(Q, NewObject<UBtFloatSlot>())->Bind(Q, NewObject<UBtFloatSlot>())),
             "Sub: Duplicate or foreign-schema parameter binding.");
-  EXPECT_EQ(CompileError(Task("Out")->With("In", P)), "Out: In: Parameter is outside its caller scope: p");
+  EXPECT_EQ(CompileError(Task("Out")->With("In", P)), "Out: In: Parameter is outside its caller scope: pin");
 
   UBtDefinition* Definition = Compile(UBtNodeDefinition::MakeCall(Subtree)->Bind(Q, NewObject<UBtFloatSlot>()));
   ASSERT_EQ(Definition->GetOccurrenceCount(), 2);
