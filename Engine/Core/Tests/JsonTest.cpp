@@ -93,6 +93,12 @@ TEST(Json, WriterIsCondensedWithSeventeenDigitNumbers) {
       {MakeShared<FJsonValueNumber>(65536), "65536"},
       {MakeShared<FJsonValueNumber>(1234.5), "1234.5"},
       {MakeShared<FJsonValueNumber>(1e300), "1.0000000000000001e+300"},
+      // Whole numbers take a shorter path to the same text, up to where "%.17g" turns to exponents.
+      {MakeShared<FJsonValueNumber>(-0.0), "-0"},
+      {MakeShared<FJsonValueNumber>(99999999999999984.0), "99999999999999984"},
+      {MakeShared<FJsonValueNumber>(-9007199254740992.0), "-9007199254740992"},
+      {MakeShared<FJsonValueNumber>(1e17), "1e+17"},
+      {MakeShared<FJsonValueNumber>(-1e17), "-1e+17"},
       // Integers keep every digit.
       {FJsonValueNumber::MakeInteger(9007199254740993), "9007199254740993"},
       {FJsonValueNumber::MakeInteger(std::numeric_limits<int64>::min()), "-9223372036854775808"},
@@ -276,4 +282,38 @@ TEST(Json, NumbersBeyondSixtyFourBitsReadAsDoubles) {
   ASSERT_EQ(Numbers.size(), 2u);
   EXPECT_EQ(Numbers[0]->AsNumber(), 18446744073709551616.0);
   EXPECT_EQ(Numbers[1]->AsNumber(), -9223372036854775808.0);
+}
+
+TEST(Json, WriterEscapesEveryByteWhereverItStands) {
+  // Runs of plain characters are copied a word at a time: each byte value, at each position of
+  // a string longer than a word, must still come out as the one-byte-at-a-time rules say.
+  for (int32 Byte = 0; Byte < 256; ++Byte) {
+    const char C = static_cast<char>(Byte);
+    std::string Expected;
+    switch (C) {
+      case '"': Expected = "\\\""; break;
+      case '\\': Expected = "\\\\"; break;
+      case '\b': Expected = "\\b"; break;
+      case '\f': Expected = "\\f"; break;
+      case '\n': Expected = "\\n"; break;
+      case '\r': Expected = "\\r"; break;
+      case '\t': Expected = "\\t"; break;
+      default:
+        if (Byte < 0x20) {
+          Expected = FString::Printf("\\u%04x", Byte);
+        } else if (Byte >= 0x80) {
+          Expected = "\xEF\xBF\xBD";  // a lone byte of a multi-byte form is not UTF-8
+        } else {
+          Expected = std::string(1, C);
+        }
+    }
+    for (std::size_t Position = 0; Position < 19; ++Position) {
+      std::string Text(19, 'a');
+      Text[Position] = C;
+      FString Written;
+      ASSERT_TRUE(FJsonSerializer::Serialize(MakeShared<FJsonValueString>(FString(Text)), Written));
+      EXPECT_EQ(Written, "\"" + Text.substr(0, Position) + Expected + Text.substr(Position + 1) + "\"")
+          << "byte " << Byte << " at " << Position;
+    }
+  }
 }
