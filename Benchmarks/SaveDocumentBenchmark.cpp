@@ -98,6 +98,12 @@ static void ReadSaveDocument(benchmark::State& State) {
     if (!bRead || Root->Num() != NumRecords + 3) State.SkipWithError("the document did not read back");
     benchmark::DoNotOptimize(Root.get());
   }
+  // Outside the timing: what was read writes back to the same bytes.
+  TSharedPtr<FJsonObject> Root;
+  FString Again;
+  if (!FJsonSerializer::Deserialize(Text, Root) || !FJsonSerializer::Serialize(Root, Again) || Again != Text) {
+    State.SkipWithError("the document read back differently");
+  }
   ReportThroughput(State);
 }
 BENCHMARK(ReadSaveDocument)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -189,6 +190,20 @@ bool FJsonValueNumber::TryGetNumber(uint64& Out) const {
 // ---------------------------------------------------------------------------------------------
 // Objects.
 // ---------------------------------------------------------------------------------------------
+namespace {
+// The case-folded hash of a name, with its bits mixed so that names differing in a few
+// characters (GUIDs, numbered names) spread over the whole index rather than cluster.
+uint32 NameHash(std::string_view Name) {
+  uint32 H = QD::Ascii::Hash(Name);
+  H ^= H >> 16;
+  H *= 0x85EBCA6Bu;
+  H ^= H >> 13;
+  H *= 0xC2B2AE35u;
+  H ^= H >> 16;
+  return H;
+}
+}  // namespace
+
 int32 FJsonObject::Find(std::string_view Name) const {
   if (Index.empty()) {
     for (std::size_t I = 0; I < Members.size(); ++I) {
@@ -196,7 +211,7 @@ int32 FJsonObject::Find(std::string_view Name) const {
     }
     return INDEX_NONE;
   }
-  return FindIndexed(Name, QD::Ascii::Hash(Name));
+  return FindIndexed(Name, NameHash(Name));
 }
 
 int32 FJsonObject::FindIndexed(std::string_view Name, uint32 Hash) const {
@@ -230,7 +245,7 @@ void FJsonObject::Reindex(std::size_t ExpectedMembers) {
   Index.assign(Size, FIndexSlot{});
   const std::size_t Mask = Size - 1;
   for (std::size_t I = 0; I < Members.size(); ++I) {
-    const uint32 Hash = QD::Ascii::Hash(Members[I].first);
+    const uint32 Hash = NameHash(Members[I].first);
     std::size_t S = Hash & Mask;
     while (Index[S].Member != INDEX_NONE) S = (S + 1) & Mask;
     Index[S] = FIndexSlot{Hash, static_cast<int32>(I)};
@@ -253,7 +268,11 @@ void FJsonObject::SetField(FString Name, TSharedPtr<FJsonValue> Value) {
     if (Members.size() > IndexThreshold) Reindex();
     return;
   }
-  const uint32 Hash = QD::Ascii::Hash(Name);
+  const uint32 Hash = NameHash(Name);
+  SetIndexedField(std::move(Name), Hash, std::move(Value));
+}
+
+void FJsonObject::SetIndexedField(FString Name, uint32 Hash, TSharedPtr<FJsonValue> Value) {
   const int32 Existing = FindIndexed(Name, Hash);
   if (Existing != INDEX_NONE) {
     // The names are equal ignoring case, so the slot's hash still holds.
@@ -652,6 +671,87 @@ struct TJsonArenaAllocator {
   }
   FJsonArena* Arena;
 };
+// Integers beyond 64 bits, which simdjson refuses, are standard JSON: a document holding one is
+// read by nlohmann's event parser instead, such numbers becoming doubles as they always have.
+class FWideNumberReader {
+ public:
+  using json = nlohmann::json;
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  TSharedPtr<FJsonValue> Result;
+
+  bool null() { return Add(MakeShared<FJsonValueNull>()); }
+  bool boolean(bool bValue) { return Add(MakeShared<FJsonValueBoolean>(bValue)); }
+  bool number_integer(number_integer_t Value) { return Add(FJsonValueNumber::MakeInteger(Value)); }
+  bool number_unsigned(number_unsigned_t Value) {
+    // Values that fit a signed integer are kept signed, as the writer would have made them.
+    if (Value <= static_cast<number_unsigned_t>(std::numeric_limits<int64>::max())) {
+      return Add(FJsonValueNumber::MakeInteger(static_cast<int64>(Value)));
+    }
+    return Add(FJsonValueNumber::MakeUnsigned(Value));
+  }
+  bool number_float(number_float_t Value, const string_t&) {
+    if (!std::isfinite(Value)) return false;
+    return Add(MakeShared<FJsonValueNumber>(Value));
+  }
+  bool string(string_t& Value) { return Add(MakeShared<FJsonValueString>(FString(std::move(Value)))); }
+  bool binary(binary_t&) { return false; }
+
+  bool start_object(std::size_t) {
+    if (Num(Stack) >= FJsonSerializer::MaxDepth) return false;
+    FFrame Frame;
+    Frame.Object = MakeShared<FJsonObject>();
+    Stack.push_back(std::move(Frame));
+    return true;
+  }
+  bool key(string_t& Name) {
+    Stack.back().PendingKey = FString(std::move(Name));
+    return true;
+  }
+  bool end_object() {
+    FFrame Frame = std::move(Stack.back());
+    Stack.pop_back();
+    return Add(MakeShared<FJsonValueObject>(std::move(Frame.Object)));
+  }
+  bool start_array(std::size_t) {
+    if (Num(Stack) >= FJsonSerializer::MaxDepth) return false;
+    Stack.emplace_back();
+    return true;
+  }
+  bool end_array() {
+    FFrame Frame = std::move(Stack.back());
+    Stack.pop_back();
+    return Add(MakeShared<FJsonValueArray>(std::move(Frame.Array)));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  struct FFrame {
+    TSharedPtr<FJsonObject> Object;  // null for an array frame
+    FString PendingKey;
+    TArray<TSharedPtr<FJsonValue>> Array;
+  };
+
+  bool Add(TSharedPtr<FJsonValue> Value) {
+    if (Stack.empty()) {
+      Result = std::move(Value);
+      return true;
+    }
+    FFrame& Top = Stack.back();
+    if (Top.Object) {
+      Top.Object->SetField(std::move(Top.PendingKey), std::move(Value));
+    } else {
+      Top.Array.push_back(std::move(Value));
+    }
+    return true;
+  }
+
+  TArray<FFrame> Stack;
+};
 }  // namespace
 
 class FJsonDocumentReader {
@@ -681,10 +781,22 @@ class FJsonDocumentReader {
         const std::size_t Count = Source.size();
         Object->Members.reserve(Count);
         Object->Reindex(Count);
-        for (const simdjson::dom::key_value_pair Member : Source) {
-          TSharedPtr<FJsonValue> Value = Read(Member.value, Depth + 1);
-          if (!Value) return nullptr;
-          Object->SetField(FString(Member.key), std::move(Value));
+        if (Object->Index.empty()) {
+          for (const simdjson::dom::key_value_pair Member : Source) {
+            TSharedPtr<FJsonValue> Value = Read(Member.value, Depth + 1);
+            if (!Value) return nullptr;
+            Object->SetField(FString(Member.key), std::move(Value));
+          }
+        } else {
+          // A large object's index is far bigger than the caches: its slot for a name is
+          // fetched while the member's value is read.
+          for (const simdjson::dom::key_value_pair Member : Source) {
+            const uint32 Hash = NameHash(Member.key);
+            __builtin_prefetch(&Object->Index[Hash & (Object->Index.size() - 1)]);
+            TSharedPtr<FJsonValue> Value = Read(Member.value, Depth + 1);
+            if (!Value) return nullptr;
+            Object->SetIndexedField(FString(Member.key), Hash, std::move(Value));
+          }
         }
         return Make<FJsonValueObject>(std::move(Object));
       }
@@ -774,7 +886,21 @@ bool FJsonSerializer::Deserialize(std::string_view Text, TSharedPtr<FJsonValue>&
     Parser = &OwnParser;
   }
   simdjson::dom::element Root;
-  if (Parser->parse(Text.data(), Text.size()).get(Root) != simdjson::SUCCESS) return false;
+  const simdjson::error_code Error = Parser->parse(Text.data(), Text.size()).get(Root);
+  if (Error == simdjson::NUMBER_ERROR || Error == simdjson::NUMBER_OUT_OF_RANGE) {
+    FWideNumberReader Reader;
+    bool bParsed = false;
+    try {
+      bParsed = nlohmann::json::sax_parse(Text.begin(), Text.end(), &Reader, nlohmann::json::input_format_t::json,
+                                          /*strict=*/true, /*ignore_comments=*/false);
+    } catch (...) {
+      bParsed = false;
+    }
+    if (!bParsed || !Reader.Result) return false;
+    Out = std::move(Reader.Result);
+    return true;
+  }
+  if (Error != simdjson::SUCCESS) return false;
 
   FJsonArena* Arena = new FJsonArena();
   TSharedPtr<FJsonValue> Value;

@@ -221,6 +221,8 @@ class FJsonObject {
 
   int32 Find(std::string_view Name) const;
   int32 FindIndexed(std::string_view Name, uint32 Hash) const;
+  // SetField for an object that keeps an index, with the name's hash already known.
+  void SetIndexedField(FString Name, uint32 Hash, TSharedPtr<FJsonValue> Value);
   void AddToIndex(int32 Member, uint32 Hash);
   void Reindex(std::size_t ExpectedMembers = 0);
 

@@ -93,6 +93,12 @@ TEST(Json, WriterIsCondensedWithSeventeenDigitNumbers) {
       {MakeShared<FJsonValueNumber>(65536), "65536"},
       {MakeShared<FJsonValueNumber>(1234.5), "1234.5"},
       {MakeShared<FJsonValueNumber>(1e300), "1.0000000000000001e+300"},
+      // Whole numbers take a shorter path to the same text, up to where "%.17g" turns to exponents.
+      {MakeShared<FJsonValueNumber>(-0.0), "-0"},
+      {MakeShared<FJsonValueNumber>(99999999999999984.0), "99999999999999984"},
+      {MakeShared<FJsonValueNumber>(-9007199254740992.0), "-9007199254740992"},
+      {MakeShared<FJsonValueNumber>(1e17), "1e+17"},
+      {MakeShared<FJsonValueNumber>(-1e17), "-1e+17"},
       // Integers keep every digit.
       {FJsonValueNumber::MakeInteger(9007199254740993), "9007199254740993"},
       {FJsonValueNumber::MakeInteger(std::numeric_limits<int64>::min()), "-9223372036854775808"},
@@ -196,4 +202,118 @@ TEST(Json, TypedReadsAreStrictAndNumbersTruncate) {
   EXPECT_TRUE(MakeShared<FJsonValueString>("2")->AsBool());
   EXPECT_FALSE(MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>{})->AsBool());
   EXPECT_EQ(Object->TryGetField("s")->AsObject(), nullptr);
+}
+
+TEST(Json, ReadLargeObjectsMergeNamesInPlace) {
+  // An object read with more members than are searched in place merges names by the index.
+  FString Text = "{";
+  for (int32 I = 0; I < 40; ++I) Text += FString::Printf("\"Member%d\":%d,", I, I);
+  Text += "\"MEMBER7\":\"late\",\"member39\":null}";
+  const TSharedPtr<FJsonObject> Object = Read(Text);
+  ASSERT_TRUE(Object);
+  ASSERT_EQ(Object->Num(), 40);
+  EXPECT_EQ(Object->GetMembers()[7].first, "MEMBER7");
+  FString Late;
+  EXPECT_TRUE(Object->TryGetStringField("member7", Late));
+  EXPECT_EQ(Late, "late");
+  EXPECT_TRUE(Object->TryGetField("MEMBER39")->IsNull());
+  int64 Value = 0;
+  EXPECT_TRUE(Object->TryGetNumberField("mEmBeR12", Value));
+  EXPECT_EQ(Value, 12);
+}
+
+TEST(Json, ValuesOfAReadDocumentOutliveItsRootAndCanBeEdited) {
+  TSharedPtr<FJsonValue> Kept;
+  TSharedPtr<FJsonObject> Record;
+  const auto Built = MakeShared<FJsonObject>();
+  {
+    const TSharedPtr<FJsonObject> Root = Read(R"({"Kept":["a long string that is not stored inline",2],)"
+                                              R"("Record":{"Name":"first","Gone":1}})");
+    ASSERT_TRUE(Root);
+    Kept = Root->TryGetField("kept");
+    Record = Root->GetObjectField("record");
+    // A read object takes built values, and its own move into built documents.
+    Record->SetStringField("NAME", "second");
+    Record->SetField("Added", MakeShared<FJsonValueNumber>(0.5));
+    EXPECT_TRUE(Record->RemoveField("gone"));
+    Built->SetField("Moved", Root->TryGetField("Record"));
+  }
+  EXPECT_EQ(Write(Built), R"({"Moved":{"NAME":"second","Added":0.5}})");
+  Record.reset();
+  EXPECT_EQ(Write(Built), R"({"Moved":{"NAME":"second","Added":0.5}})");
+  FString Text;
+  ASSERT_TRUE(FJsonSerializer::Serialize(Kept, Text));
+  EXPECT_EQ(Text, R"(["a long string that is not stored inline",2])");
+}
+
+TEST(Json, HostileTextIsRefused) {
+  const std::string DeepObjects = [] {
+    std::string Text;
+    for (int32 I = 0; I <= FJsonSerializer::MaxDepth; ++I) Text += "{\"a\":";
+    Text += "1";
+    Text += std::string(FJsonSerializer::MaxDepth + 1, '}');
+    return Text;
+  }();
+  const std::string Truncated = R"({"Record":{"Data":[1,2,"tex)";
+  const std::string_view Cases[] = {
+      DeepObjects,
+      Truncated,
+      "{\"\xC3\x28\":1}",                       // invalid UTF-8 in a name
+      "{\"a\":\"\xED\xA0\x80\"}",               // an encoded surrogate
+      "{\"a\":\"\\ud800\"}",                    // a lone escaped surrogate
+      "{\"a\":\"x\ny\"}",                       // a raw control character
+      "{\"a\":01}",
+      "{\"a\":-}",
+      "{\"a\":1e99999}",
+      std::string_view("{\"a\":1}\0", 8),       // a zero byte after the document
+      "\xEF\xBB\xBF",
+  };
+  for (const std::string_view Text : Cases) {
+    TSharedPtr<FJsonValue> Value;
+    EXPECT_FALSE(FJsonSerializer::Deserialize(Text, Value)) << Text.substr(0, 40);
+    EXPECT_FALSE(Value);
+  }
+}
+
+TEST(Json, NumbersBeyondSixtyFourBitsReadAsDoubles) {
+  TSharedPtr<FJsonValue> Value;
+  ASSERT_TRUE(FJsonSerializer::Deserialize("[18446744073709551616,-9223372036854775809]", Value));
+  const TArray<TSharedPtr<FJsonValue>>& Numbers = Value->AsArray();
+  ASSERT_EQ(Numbers.size(), 2u);
+  EXPECT_EQ(Numbers[0]->AsNumber(), 18446744073709551616.0);
+  EXPECT_EQ(Numbers[1]->AsNumber(), -9223372036854775808.0);
+}
+
+TEST(Json, WriterEscapesEveryByteWhereverItStands) {
+  // Runs of plain characters are copied a word at a time: each byte value, at each position of
+  // a string longer than a word, must still come out as the one-byte-at-a-time rules say.
+  for (int32 Byte = 0; Byte < 256; ++Byte) {
+    const char C = static_cast<char>(Byte);
+    std::string Expected;
+    switch (C) {
+      case '"': Expected = "\\\""; break;
+      case '\\': Expected = "\\\\"; break;
+      case '\b': Expected = "\\b"; break;
+      case '\f': Expected = "\\f"; break;
+      case '\n': Expected = "\\n"; break;
+      case '\r': Expected = "\\r"; break;
+      case '\t': Expected = "\\t"; break;
+      default:
+        if (Byte < 0x20) {
+          Expected = FString::Printf("\\u%04x", Byte);
+        } else if (Byte >= 0x80) {
+          Expected = "\xEF\xBF\xBD";  // a lone byte of a multi-byte form is not UTF-8
+        } else {
+          Expected = std::string(1, C);
+        }
+    }
+    for (std::size_t Position = 0; Position < 19; ++Position) {
+      std::string Text(19, 'a');
+      Text[Position] = C;
+      FString Written;
+      ASSERT_TRUE(FJsonSerializer::Serialize(MakeShared<FJsonValueString>(FString(Text)), Written));
+      EXPECT_EQ(Written, "\"" + Text.substr(0, Position) + Expected + Text.substr(Position + 1) + "\"")
+          << "byte " << Byte << " at " << Position;
+    }
+  }
 }
