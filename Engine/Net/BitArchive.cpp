@@ -175,8 +175,7 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
   const std::size_t NeededBytes = static_cast<std::size_t>((NewBits + 7) / 8);
   if (NeededBytes > Buffer.size()) {
     // Geometric growth: a writer that is reset and refilled stops allocating.
-    if (NeededBytes > Buffer.capacity()) Buffer.reserve(std::max(NeededBytes, Buffer.capacity() * 2));
-    Buffer.resize(NeededBytes, 0);
+    Buffer.resize(std::max({NeededBytes, Buffer.size() * 2, std::size_t{16}}), 0);
   }
   if ((NumBits & 7) == 0) {
     // Byte-aligned: copy whole bytes, then clear the unused top bits of the last one.
@@ -192,15 +191,18 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
   const int64 Full = Count >> 3;
   const int32 Rem = static_cast<int32>(Count & 7);
   int64 I = 0;
-  // Seven source bytes at a time through one word: the shifted bits fill eight output bytes,
-  // all inside the buffer while at least eight source bytes remain.
-  for (; std::endian::native == std::endian::little && I + 8 <= Full; I += 7) {
-    uint64 Word = 0;
-    std::memcpy(&Word, Src + I, 7);
-    uint64 Dest = 0;
-    std::memcpy(&Dest, Out + I, 8);
-    Dest |= Word << Shift;
-    std::memcpy(Out + I, &Dest, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words: each source word fills one output word with the bits carried from the one
+    // before. Output bytes past the first hold no bits yet, so they are stored, not or-ed.
+    uint64 Carry = Out[0];
+    for (; I + 8 <= Full; I += 8) {
+      uint64 Word;
+      std::memcpy(&Word, Src + I, 8);
+      const uint64 Dest = Carry | (Word << Shift);
+      std::memcpy(Out + I, &Dest, 8);
+      Carry = Word >> (64 - Shift);
+    }
+    Out[I] = static_cast<uint8>(Carry);
   }
   for (; I < Full; ++I) {
     const uint32 B = Src[I];
@@ -224,8 +226,12 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
   SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Other.NumBits);
 }
 
+TArray<uint8> FBitWriter::GetBuffer() const {
+  return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
+}
+
 void FBitWriter::Reset() {
-  Buffer.clear();
+  if (NumBits > 0) std::memset(Buffer.data(), 0, static_cast<std::size_t>(GetNumBytes()));
   NumBits = 0;
 }
 

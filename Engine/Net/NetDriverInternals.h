@@ -14,6 +14,7 @@
 #include "Net/NetTransport.h"
 #include "Net/NetWireFormat.h"
 #include "Net/RepLayout.h"
+#include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/EngineTypes.h"
 
@@ -55,9 +56,16 @@ struct FSharedActorMessage {
   // The message says something (false: the connection had nothing to be sent).
   bool bWrote = false;
   FBitWriter Bits;
-  // The values it carries, as (object of the pass, layout command): each connection sent the
-  // message takes them into its copies.
-  TArray<std::pair<int32, int32>> Values;
+  // The values it carries: each connection sent the message takes them into its copies.
+  struct FValue {
+    int32 Object = 0;  // in the pass's objects
+    int32 Cmd = 0;
+    // Plain bytes, with the values next to it in object and shadow: copied as one run.
+    int32 ObjectOffset = 0;
+    int32 ShadowOffset = 0;
+    int32 Size = 0;  // 0: copied by its property
+  };
+  TArray<FValue> Values;
 };
 
 struct FNetActorInfo {
@@ -73,6 +81,10 @@ struct FNetActorInfo {
   // connections up to date before it can share one message.
   bool bShareable = false;
   TArray<FSharedActorMessage> SharedMessages;
+  // The channel epoch at the end of a pass that left every connection open, relevant and in
+  // step (0: none did): while it holds, a pass that finds nothing changed has nothing to do.
+  uint64 InStepEpoch = 0;
+  int32 InStepDormancyFlushes = 0;
 };
 
 // Buffers an actor write reuses from one call to the next.
@@ -140,6 +152,13 @@ struct FNetDriverInternals {
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
+  // Changes whenever a channel opens or closes, or the open connections or their owners do.
+  uint64 ChannelEpoch = 1;
+  TArray<std::pair<UNetConnection*, const AActor*>> EpochConnections;
+  // An actor was destroyed or deleted since the last look for channels to close.
+  bool bActorsMayBeGone = true;
+  TWeakObjectPtr<UWorld> DestroyHookWorld;
+  FDelegateHandle DestroyHook;
   // Client.
   TSet<FNetworkGUID> NetCreated;
   TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;

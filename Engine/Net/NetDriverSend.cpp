@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Net/FastArraySerializer.h"
@@ -259,8 +260,10 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   // Values against the last pass, all of them, so the pass state stays current.
   for (std::size_t CandidateIndex = 0; CandidateIndex < Candidates.size(); ++CandidateIndex) {
     UObject* Object = Candidates[CandidateIndex];
-    const FRepLayout& Layout = FRepLayout::Get(Object->GetClass());
     FNetObjectPassState* StatePtr = nullptr;
+    // An object keeps its class, so a kept state's layout still holds.
+    const FRepLayout& Layout = bSameObjects && Info.Objects[CandidateIndex].Layout ? *Info.Objects[CandidateIndex].Layout
+                                                                                  : FRepLayout::Get(Object->GetClass());
     if (bSameObjects) {
       StatePtr = &Info.Objects[CandidateIndex];
     } else {
@@ -288,6 +291,8 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     State.Changed.assign(Layout.Cmds.size(), 0);
     bShareable &= !Layout.bAnyDelta;
+    // Plain values only and none changed: one comparison per run of bytes.
+    if (Layout.bAllFlat && State.Shadow->MatchesAllFlat(Object)) continue;
     for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
       if (Cmd.Delta) {
@@ -419,6 +424,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   const FNetworkGUID ActorGUID = AssignGUID(Actor);
   FActorChannelState& Channel = ConnState.ActorChannels[ActorGUID];
   if (bOpening) {
+    ++ChannelEpoch;
     Channel = FActorChannelState();
     Channel.ActorGUID = ActorGUID;
     Channel.Actor = Actor;
@@ -569,7 +575,15 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       uint32 Header = static_cast<uint32>(Index + 1);
       Block.SerializeIntPacked(Header);
       Block.AppendBits(Bits);
-      Shared.Values.emplace_back(ObjectIndex, Index);
+      FSharedActorMessage::FValue* Last = Shared.Values.empty() ? nullptr : &Shared.Values.back();
+      const int32 ObjectOffset = Cmd.Property->GetOffset_ForInternal();
+      const int32 Size = Cmd.bFlat ? Cmd.Property->GetSize() : 0;
+      if (Size > 0 && Last && Last->Object == ObjectIndex && Last->Size > 0 && Last->ObjectOffset + Last->Size == ObjectOffset &&
+          Last->ShadowOffset + Last->Size == Cmd.ShadowOffset) {
+        Last->Size += Size;
+      } else {
+        Shared.Values.push_back({ObjectIndex, Index, ObjectOffset, Cmd.ShadowOffset, Size});
+      }
       bWrote = true;
     }
     if (!bWrote) continue;
@@ -593,14 +607,19 @@ void FNetDriverInternals::ApplySharedMessage(FActorChannelState& Channel, const 
                                              const FSharedActorMessage& Shared) {
   FNetObjectChannelState* State = nullptr;
   int32 StateObject = INDEX_NONE;
-  for (const auto& [ObjectIndex, Index] : Shared.Values) {
-    const FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
-    if (ObjectIndex != StateObject) {
+  for (const FSharedActorMessage::FValue& Value : Shared.Values) {
+    const FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(Value.Object)];
+    if (Value.Object != StateObject) {
       State = Channel.FindObject(PassState.GUID);
-      StateObject = ObjectIndex;
+      StateObject = Value.Object;
     }
     if (!State) continue;
-    CopyRepValue(PassState.Layout->Cmds[static_cast<std::size_t>(Index)], PassState.Live, State->Shadow->GetValue(Index));
+    if (Value.Size > 0) {
+      std::memcpy(State->Shadow->GetData() + Value.ShadowOffset, reinterpret_cast<const uint8*>(PassState.Live) + Value.ObjectOffset,
+                  static_cast<std::size_t>(Value.Size));
+      continue;
+    }
+    CopyRepValue(PassState.Layout->Cmds[static_cast<std::size_t>(Value.Cmd)], PassState.Live, State->Shadow->GetValue(Value.Cmd));
   }
 }
 
@@ -608,6 +627,7 @@ void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetwork
   FNetConnectionState& ConnState = Connection->GetState();
   auto It = ConnState.ActorChannels.find(ActorGUID);
   if (It == ConnState.ActorChannels.end()) return;
+  ++ChannelEpoch;
   for (const FNetObjectChannelState& Object : It->second.Objects) ConnState.KnownGUIDs.erase(Object.GUID);
   ConnState.KnownGUIDs.erase(ActorGUID);
   ConnState.ActorChannels.erase(It);
@@ -633,14 +653,35 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
     if (C->GetConnectionState() == ENetConnectionState::Open) Connections.push_back(C);
   }
 
+  // A new connection, a closed one or a new owner of one puts every actor's pass out of step.
+  bool bSameConnections = EpochConnections.size() == Connections.size();
+  for (std::size_t I = 0; bSameConnections && I < Connections.size(); ++I) {
+    bSameConnections = EpochConnections[I].first == Connections[I] && EpochConnections[I].second == Connections[I]->GetOwningActor();
+  }
+  if (!bSameConnections) {
+    ++ChannelEpoch;
+    EpochConnections.clear();
+    for (UNetConnection* C : Connections) EpochConnections.emplace_back(C, C->GetOwningActor());
+  }
+
+  // Destroyed actors are heard of as they go; deletion catches those that went otherwise.
+  if (DestroyHookWorld.Get(true) != W) {
+    if (UWorld* Old = DestroyHookWorld.Get(true)) Old->RemoveOnActorDestroyedHandler(DestroyHook);
+    DestroyHook = W->AddOnActorDestroyedHandler(FOnActorDestroyed::FDelegate::CreateLambda([this](AActor*) { bActorsMayBeGone = true; }));
+    DestroyHookWorld = W;
+    bActorsMayBeGone = true;
+  }
   // Actors destroyed since the last send.
-  for (UNetConnection* Connection : Connections) {
-    TArray<FNetworkGUID> Gone;
-    for (const auto& [GUID, Channel] : Connection->GetState().ActorChannels) {
-      AActor* Actor = Cast<AActor>(Channel.Actor.Get());
-      if (!Actor || Actor->IsActorBeingDestroyed()) Gone.push_back(GUID);
+  if (bActorsMayBeGone) {
+    bActorsMayBeGone = false;
+    for (UNetConnection* Connection : Connections) {
+      TArray<FNetworkGUID> Gone;
+      for (const auto& [GUID, Channel] : Connection->GetState().ActorChannels) {
+        AActor* Actor = Cast<AActor>(Channel.Actor.Get());
+        if (!Actor || Actor->IsActorBeingDestroyed()) Gone.push_back(GUID);
+      }
+      for (FNetworkGUID GUID : Gone) CloseActorChannel(Connection, GUID, ENetMessage::DestroyActor);
     }
-    for (FNetworkGUID GUID : Gone) CloseActorChannel(Connection, GUID, ENetMessage::DestroyActor);
   }
 
   const double Now = W->GetTimeSeconds();
@@ -656,8 +697,19 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.bForceUpdate = false;
 
       CallPreReplication(Actor);
-      ++Info.Pass;
       const bool bActorChanged = DetectActorChanges(Actor, Info);
+      if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
+        // Every connection has all there is; only one that stops being relevant needs a pass.
+        bool bAllRelevant = true;
+        for (UNetConnection* Connection : Connections) {
+          if (!IsRelevant(Actor, Connection)) {
+            bAllRelevant = false;
+            break;
+          }
+        }
+        if (bAllRelevant) continue;
+      }
+      ++Info.Pass;
       const ENetDormancy Dormancy = Actor->NetDormancy;
       const bool bDormant = Dormancy == DORM_DormantAll || Dormancy == DORM_Initial;
       // A placed or stable-named actor exists on every client already; asleep from the start
@@ -665,6 +717,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       const bool bStartupDormant =
           Dormancy == DORM_Initial && (Actor->IsNetStartupActor() || Actor->IsNameStableForNetworking());
       bool bWroteAny = false;
+      bool bAllInStep = true;
       // Assigned by the first connection that opens the actor.
       FNetworkGUID GUID = FindGUID(Actor);
       for (UNetConnection* Connection : Connections) {
@@ -673,19 +726,27 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const bool bOpen = ChannelIt != ConnState.ActorChannels.end();
         if (!IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
+          bAllInStep = false;
           continue;
         }
         if (!bOpen) {
-          if (bStartupDormant && Info.DormancyFlushes == 0) continue;
+          if (bStartupDormant && Info.DormancyFlushes == 0) {
+            bAllInStep = false;
+            continue;
+          }
           bWroteAny |= WriteActor(Connection, Actor, true, &Info);
           GUID = FindGUID(Actor);
           FActorChannelState& Opened = ConnState.ActorChannels[GUID];
           Opened.SeenDormancyFlushes = Info.DormancyFlushes;
           Opened.LastPass = Info.Pass;
+          bAllInStep &= !Opened.bPendingResend;
           continue;
         }
         FActorChannelState& Channel = ChannelIt.value();
-        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) continue;
+        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) {
+          bAllInStep = false;
+          continue;
+        }
         Channel.SeenDormancyFlushes = Info.DormancyFlushes;
         // Up to date at the previous pass and nothing changed since: nothing to compare.
         const bool bInStep = !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
@@ -693,6 +754,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         if (bInStep && !bActorChanged) continue;
         if (!bInStep || !Info.bShareable) {
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+          bAllInStep &= !Channel.bPendingResend;
           continue;
         }
         // In step and sent as before: what this connection is due is what every other such
@@ -701,6 +763,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const ENetRole Role = RoleFor(Actor, Connection);
         if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+          bAllInStep &= !Channel.bPendingResend;
           continue;
         }
         FSharedActorMessage* Shared = nullptr;
@@ -717,6 +780,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
         bWroteAny |= Shared->bWrote;
       }
+      Info.InStepEpoch = bAllInStep ? ChannelEpoch : 0;
+      Info.InStepDormancyFlushes = Info.DormancyFlushes;
       if (bWroteAny) ++Driver->Stats.ActorsWrittenLastFlush;
     }
   }
