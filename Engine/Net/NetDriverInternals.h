@@ -56,16 +56,6 @@ struct FSharedActorMessage {
   // The message says something (false: the connection had nothing to be sent).
   bool bWrote = false;
   FBitWriter Bits;
-  // The values it carries: each connection sent the message takes them into its copies.
-  struct FValue {
-    int32 Object = 0;  // in the pass's objects
-    int32 Cmd = 0;
-    // Plain bytes, with the values next to it in object and shadow: copied as one run.
-    int32 ObjectOffset = 0;
-    int32 ShadowOffset = 0;
-    int32 Size = 0;  // 0: copied by its property
-  };
-  TArray<FValue> Values;
 };
 
 struct FNetActorInfo {
@@ -205,8 +195,9 @@ struct FNetDriverInternals {
   // it: the changed values its owner relation, role and the switches allow.
   void BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection, FActorChannelState& Channel,
                           FNetActorInfo& Info);
-  // A connection in step is sent the shared message: its copies take the values it carries.
-  static void ApplySharedMessage(FActorChannelState& Channel, const FNetActorInfo& Info, const FSharedActorMessage& Shared);
+  // A channel sent shared messages leaves its copies as they were; before it is written on its
+  // own they take the values it was sent, and a value changed since goes again.
+  void CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info);
   bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
                        FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);

@@ -289,6 +289,8 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Layout = &Layout;
     const TArray<uint8>* ObjectOverrides = Overrides[CandidateIndex];
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
+    // Switches may differ between the passes a channel shares and the one it catches up in.
+    bShareable &= State.Overrides == nullptr;
     State.Changed.assign(Layout.Cmds.size(), 0);
     bShareable &= !Layout.bAnyDelta;
     // Plain values only and none changed: one comparison per run of bytes.
@@ -405,7 +407,10 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
   uint32 End = 0;
   Out.SerializeIntPacked(End);
   State.bInitialSent = true;
-  for (uint8 Resend : Shadow.ForceResend) bPendingResend |= Resend != 0;
+  // A value held back by its condition waits for the condition to change, not for the next pass.
+  for (std::size_t Index = 0; Index < Shadow.ForceResend.size(); ++Index) {
+    if (Shadow.ForceResend[Index] && ConditionAllows(Layout.Cmds[Index].Condition, false, bOwner, Role)) bPendingResend = true;
+  }
   State.bPendingResend = bPendingResend;
   return bWrote;
 }
@@ -542,7 +547,6 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // it has in the order they are gathered, none removed.
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
-  Shared.Values.clear();
   WriteMessageType(Msg, ENetMessage::Actor);
   uint32 ActorGUID = Channel.ActorGUID;
   Msg.SerializeIntPacked(ActorGUID);
@@ -575,15 +579,6 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       uint32 Header = static_cast<uint32>(Index + 1);
       Block.SerializeIntPacked(Header);
       Block.AppendBits(Bits);
-      FSharedActorMessage::FValue* Last = Shared.Values.empty() ? nullptr : &Shared.Values.back();
-      const int32 ObjectOffset = Cmd.Property->GetOffset_ForInternal();
-      const int32 Size = Cmd.bFlat ? Cmd.Property->GetSize() : 0;
-      if (Size > 0 && Last && Last->Object == ObjectIndex && Last->Size > 0 && Last->ObjectOffset + Last->Size == ObjectOffset &&
-          Last->ShadowOffset + Last->Size == Cmd.ShadowOffset) {
-        Last->Size += Size;
-      } else {
-        Shared.Values.push_back({ObjectIndex, Index, ObjectOffset, Cmd.ShadowOffset, Size});
-      }
       bWrote = true;
     }
     if (!bWrote) continue;
@@ -603,24 +598,28 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   Shared.Pass = Info.Pass;
 }
 
-void FNetDriverInternals::ApplySharedMessage(FActorChannelState& Channel, const FNetActorInfo& Info,
-                                             const FSharedActorMessage& Shared) {
-  FNetObjectChannelState* State = nullptr;
-  int32 StateObject = INDEX_NONE;
-  for (const FSharedActorMessage::FValue& Value : Shared.Values) {
-    const FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(Value.Object)];
-    if (Value.Object != StateObject) {
-      State = Channel.FindObject(PassState.GUID);
-      StateObject = Value.Object;
+void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info) {
+  if (!Channel.SharedPass) return;
+  // Up to the previous pass the values it was due are the pass's values of then, which are
+  // today's unless they changed in this pass. With a gap, any may have changed.
+  const bool bJustBefore = Channel.SharedPass + 1 == Info.Pass;
+  for (FNetObjectChannelState& State : Channel.Objects) {
+    const FNetObjectPassState* PassState = nullptr;
+    for (const FNetObjectPassState& Candidate : Info.Objects) {
+      if (Candidate.GUID == State.GUID && Candidate.Live) PassState = &Candidate;
     }
-    if (!State) continue;
-    if (Value.Size > 0) {
-      std::memcpy(State->Shadow->GetData() + Value.ShadowOffset, reinterpret_cast<const uint8*>(PassState.Live) + Value.ObjectOffset,
-                  static_cast<std::size_t>(Value.Size));
-      continue;
+    // An object that left goes with the next write.
+    if (!PassState || !PassState->Layout) continue;
+    FRepShadowState& Shadow = *State.Shadow;
+    const FRepLayout& Layout = Shadow.Layout;
+    for (std::size_t Index = 0; Index < Layout.Cmds.size(); ++Index) {
+      const FRepLayoutCmd& Cmd = Layout.Cmds[Index];
+      if (Cmd.Delta || !ConditionAllows(Cmd.Condition, false, Channel.bSentAsOwner, Channel.SentRole)) continue;
+      CopyRepValue(Cmd, PassState->Live, Shadow.GetValue(static_cast<int32>(Index)));
+      if (!bJustBefore || (Index < PassState->Changed.size() && PassState->Changed[Index])) Shadow.ForceResend[Index] = 1;
     }
-    CopyRepValue(PassState.Layout->Cmds[static_cast<std::size_t>(Value.Cmd)], PassState.Live, State->Shadow->GetValue(Value.Cmd));
   }
+  Channel.SharedPass = 0;
 }
 
 void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
@@ -753,6 +752,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         Channel.LastPass = Info.Pass;
         if (bInStep && !bActorChanged) continue;
         if (!bInStep || !Info.bShareable) {
+          CatchUpCopies(Channel, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
           bAllInStep &= !Channel.bPendingResend;
           continue;
@@ -762,6 +762,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const bool bOwner = Connection->OwnsActor(Actor);
         const ENetRole Role = RoleFor(Actor, Connection);
         if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
+          CatchUpCopies(Channel, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
           bAllInStep &= !Channel.bPendingResend;
           continue;
@@ -776,7 +777,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Shared->Role = Role;
         }
         if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, Channel, Info);
-        ApplySharedMessage(Channel, Info, *Shared);
+        Channel.SharedPass = Info.Pass;
         if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
         bWroteAny |= Shared->bWrote;
       }

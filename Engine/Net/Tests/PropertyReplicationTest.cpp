@@ -136,6 +136,17 @@ TEST_F(PropertyReplicationThreeClientsTest, ValuesChangingEveryFrameKeepEachClie
   EXPECT_EQ(Replicas[2]->OwnerOnlyValue, 105);
   EXPECT_EQ(Replicas[0]->OwnerOnlyValue, 104) << "kept from when it was the owner";
   for (ANetTestPlainActor* Replica : Replicas) EXPECT_EQ(Replica->Health, 5);
+  // A new owner and new values in the same frame.
+  Actor->SetOwner(Net->GetServerPlayerController(1));
+  Actor->Health = 6;
+  Actor->OwnerOnlyValue = 106;
+  Actor->SkipOwnerValue = 206;
+  Net->Tick(1);
+  for (ANetTestPlainActor* Replica : Replicas) EXPECT_EQ(Replica->Health, 6);
+  EXPECT_EQ(Replicas[1]->OwnerOnlyValue, 106);
+  EXPECT_EQ(Replicas[2]->OwnerOnlyValue, 105);
+  EXPECT_EQ(Replicas[2]->SkipOwnerValue, 206);
+  EXPECT_EQ(Replicas[1]->SkipOwnerValue, 204) << "kept from before it owned the actor";
 }
 
 TEST_F(PropertyReplicationTest, PropertySwitchedOffPerSendGoesOutWhenSwitchedBackOn) {
