@@ -177,24 +177,23 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
     // Geometric growth: a writer that is reset and refilled stops allocating.
     Buffer.resize(std::max({NeededBytes, Buffer.size() * 2, std::size_t{16}}), 0);
   }
+  // Bytes past the last written one may hold anything (Reset does not clear them): every byte
+  // written is stored whole, and the unused top bits of the last one are cleared.
   if ((NumBits & 7) == 0) {
-    // Byte-aligned: copy whole bytes, then clear the unused top bits of the last one.
     std::memcpy(Buffer.data() + NumBits / 8, Src, static_cast<std::size_t>((Count + 7) / 8));
     if (Count & 7) Buffer[static_cast<std::size_t>((NewBits - 1) / 8)] &= static_cast<uint8>((1u << (Count & 7)) - 1);
     NumBits = NewBits;
     return;
   }
-  // Unaligned: each source byte straddles two buffer bytes. Bits past NumBits are always zero,
-  // so or-ing is enough.
+  // Unaligned: each source byte straddles two buffer bytes; the bits carried from one source
+  // unit go into the low bits of the next output unit.
   const int32 Shift = static_cast<int32>(NumBits & 7);
   uint8* Out = Buffer.data() + (NumBits >> 3);
   const int64 Full = Count >> 3;
   const int32 Rem = static_cast<int32>(Count & 7);
+  uint64 Carry = Out[0] & ((1u << Shift) - 1);
   int64 I = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // Whole words: each source word fills one output word with the bits carried from the one
-    // before. Output bytes past the first hold no bits yet, so they are stored, not or-ed.
-    uint64 Carry = Out[0];
     for (; I + 8 <= Full; I += 8) {
       uint64 Word;
       std::memcpy(&Word, Src + I, 8);
@@ -202,18 +201,15 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
       std::memcpy(Out + I, &Dest, 8);
       Carry = Word >> (64 - Shift);
     }
-    Out[I] = static_cast<uint8>(Carry);
   }
   for (; I < Full; ++I) {
     const uint32 B = Src[I];
-    Out[I] |= static_cast<uint8>(B << Shift);
-    Out[I + 1] |= static_cast<uint8>(B >> (8 - Shift));
+    Out[I] = static_cast<uint8>(Carry | (B << Shift));
+    Carry = B >> (8 - Shift);
   }
-  if (Rem) {
-    const uint32 B = Src[Full] & ((1u << Rem) - 1);
-    Out[Full] |= static_cast<uint8>(B << Shift);
-    if (Shift + Rem > 8) Out[Full + 1] |= static_cast<uint8>(B >> (8 - Shift));
-  }
+  const uint32 Last = static_cast<uint32>(Carry) | ((Rem ? Src[Full] & ((1u << Rem) - 1) : 0u) << Shift);
+  Out[Full] = static_cast<uint8>(Last);
+  if (Shift + Rem > 8) Out[Full + 1] = static_cast<uint8>(Last >> 8);
   NumBits = NewBits;
 }
 
@@ -230,10 +226,7 @@ TArray<uint8> FBitWriter::GetBuffer() const {
   return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
 }
 
-void FBitWriter::Reset() {
-  if (NumBits > 0) std::memset(Buffer.data(), 0, static_cast<std::size_t>(GetNumBytes()));
-  NumBits = 0;
-}
+void FBitWriter::Reset() { NumBits = 0; }
 
 // ---- Reader --------------------------------------------------------------------------------
 

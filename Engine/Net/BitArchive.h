@@ -82,7 +82,7 @@ class FBitWriter final : public FBitArchive {
   void Reset();
 
  private:
-  // Zero past the written bits; grows geometrically, never shrinks.
+  // Zero in the last byte's unused bits, anything past it; grows geometrically, never shrinks.
   TArray<uint8> Buffer;
   int64 NumBits = 0;
 };
