@@ -75,6 +75,10 @@ struct FNetActorInfo {
   // step (0: none did): while it holds, a pass that finds nothing changed has nothing to do.
   uint64 InStepEpoch = 0;
   int32 InStepDormancyFlushes = 0;
+  // The actor's channel on each open connection (none: not open), valid while the channel
+  // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
+  TArray<FActorChannelState*> Channels;
+  uint64 ChannelsEpoch = 0;
 };
 
 // Buffers an actor write reuses from one call to the next.

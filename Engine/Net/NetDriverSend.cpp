@@ -719,12 +719,20 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       bool bAllInStep = true;
       // Assigned by the first connection that opens the actor.
       FNetworkGUID GUID = FindGUID(Actor);
-      for (UNetConnection* Connection : Connections) {
+      const bool bChannelsKnown = Info.ChannelsEpoch == ChannelEpoch && Info.Channels.size() == Connections.size();
+      if (!bChannelsKnown) Info.Channels.assign(Connections.size(), nullptr);
+      for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
+        UNetConnection* Connection = Connections[ConnectionIndex];
         FNetConnectionState& ConnState = Connection->GetState();
-        auto ChannelIt = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
-        const bool bOpen = ChannelIt != ConnState.ActorChannels.end();
+        FActorChannelState*& Known = Info.Channels[ConnectionIndex];
+        if (!bChannelsKnown) {
+          auto It = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
+          Known = It != ConnState.ActorChannels.end() ? &It.value() : nullptr;
+        }
+        const bool bOpen = Known != nullptr;
         if (!IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
+          Known = nullptr;
           bAllInStep = false;
           continue;
         }
@@ -736,12 +744,13 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           bWroteAny |= WriteActor(Connection, Actor, true, &Info);
           GUID = FindGUID(Actor);
           FActorChannelState& Opened = ConnState.ActorChannels[GUID];
+          Known = &Opened;
           Opened.SeenDormancyFlushes = Info.DormancyFlushes;
           Opened.LastPass = Info.Pass;
           bAllInStep &= !Opened.bPendingResend;
           continue;
         }
-        FActorChannelState& Channel = ChannelIt.value();
+        FActorChannelState& Channel = *Known;
         if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) {
           bAllInStep = false;
           continue;
@@ -781,6 +790,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
         bWroteAny |= Shared->bWrote;
       }
+      Info.ChannelsEpoch = ChannelEpoch;
       Info.InStepEpoch = bAllInStep ? ChannelEpoch : 0;
       Info.InStepDormancyFlushes = Info.DormancyFlushes;
       if (bWroteAny) ++Driver->Stats.ActorsWrittenLastFlush;
