@@ -83,7 +83,7 @@ void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
   const FWeakObjectPtr Key(Object);
   if (Object && Object->IsA(AActor::StaticClass())) bActorsMayBeGone = true;
   GUIDs.ForgetObject(Key);
-  ActorInfo.unordered_erase(Key);
+  if (ActorInfo.unordered_erase(Key)) ActorInfoByIndex.clear();
   ActiveOverrides.unordered_erase(Key);
 }
 

@@ -79,6 +79,8 @@ struct FNetActorInfo {
   // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
   TArray<FActorChannelState*> Channels;
   uint64 ChannelsEpoch = 0;
+  // The actor the driver's index by object number found this for.
+  const AActor* IndexedFor = nullptr;
 };
 
 // Buffers an actor write reuses from one call to the next.
@@ -138,6 +140,10 @@ struct FNetDriverInternals {
   FNetGUIDCache GUIDs;
   // Server.
   TMap<FWeakObjectPtr, FNetActorInfo> ActorInfo;
+  // ActorInfo's entries by object number, for the replication pass; emptied whenever an entry
+  // goes (entries then move), so an entry found is its actor's.
+  TArray<FNetActorInfo*> ActorInfoByIndex;
+  FNetActorInfo& FindActorInfo(AActor* Actor);
   TMap<FWeakObjectPtr, TArray<uint8>> ActiveOverrides;
   // Reused by DetectActorChanges, which runs once per due actor.
   TArray<UObject*> ScratchCandidates;
@@ -146,6 +152,7 @@ struct FNetDriverInternals {
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
+  TArray<AActor*> ScratchActors;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
   uint64 ChannelEpoch = 1;
   TArray<std::pair<UNetConnection*, const AActor*>> EpochConnections;

@@ -641,6 +641,21 @@ bool FNetDriverInternals::EnsureActorOpen(UNetConnection* Connection, AActor* Ac
   return WriteActor(Connection, Actor, true);
 }
 
+FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
+  const int32 Index = Actor->GetInternalIndex();
+  if (Index >= 0 && static_cast<std::size_t>(Index) < ActorInfoByIndex.size()) {
+    FNetActorInfo* Known = ActorInfoByIndex[static_cast<std::size_t>(Index)];
+    if (Known && Known->IndexedFor == Actor) return *Known;
+  }
+  FNetActorInfo& Info = ActorInfo[FWeakObjectPtr(Actor)];
+  if (Index >= 0) {
+    if (static_cast<std::size_t>(Index) >= ActorInfoByIndex.size()) ActorInfoByIndex.resize(static_cast<std::size_t>(Index) + 1, nullptr);
+    ActorInfoByIndex[static_cast<std::size_t>(Index)] = &Info;
+    Info.IndexedFor = Actor;
+  }
+  return Info;
+}
+
 void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   UWorld* W = World();
   if (!W) return;
@@ -686,9 +701,16 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   const double Now = W->GetTimeSeconds();
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
-    for (AActor* Actor : Level->GetLiveActors()) {
+    // The level's live actors (as GetLiveActors), into a reused list.
+    TArray<AActor*>& LiveActors = ScratchActors;
+    LiveActors.clear();
+    for (const TObjectPtr<AActor>& Entry : Level->Actors) {
+      AActor* Raw = Entry.Get();
+      if (IsValid(Raw) && !Raw->IsActorBeingDestroyed()) LiveActors.push_back(Raw);
+    }
+    for (AActor* Actor : LiveActors) {
       if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
-      FNetActorInfo& Info = ActorInfo[FWeakObjectPtr(Actor)];
+      FNetActorInfo& Info = FindActorInfo(Actor);
       if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
       ++Driver->Stats.ActorsConsideredLastFlush;
       const float Frequency = Actor->NetUpdateFrequency > 0.001f ? Actor->NetUpdateFrequency : 0.001f;
