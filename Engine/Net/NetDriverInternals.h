@@ -19,6 +19,7 @@
 #include "World/EngineTypes.h"
 
 class AActor;
+class INetReplicationHooks;
 class UClass;
 class UFunction;
 class UNetConnection;
@@ -66,6 +67,10 @@ struct FNetActorInfo {
   uint32 Pass = 0;
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   TArray<uintptr_t> Signature;
+  // The usual short signature is kept here as well, so comparing it touches no other memory.
+  static constexpr std::size_t InlineSignatureSize = 6;
+  uintptr_t InlineSignature[InlineSignatureSize] = {};
+  std::size_t SignatureSize = 0;
   TArray<FNetObjectPassState> Objects;
   // The latest pass kept the same objects and switches and every changed value is shared:
   // connections up to date before it can share one message.
@@ -81,6 +86,9 @@ struct FNetActorInfo {
   uint64 ChannelsEpoch = 0;
   // The actor the driver's index by object number found this for.
   const AActor* IndexedFor = nullptr;
+  // The actor's replication hooks, looked up once (an object keeps its type).
+  INetReplicationHooks* Hooks = nullptr;
+  bool bHooksKnown = false;
 };
 
 // Buffers an actor write reuses from one call to the next.
@@ -212,7 +220,7 @@ struct FNetDriverInternals {
   bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
                        FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);
-  void CallPreReplication(UObject* Object);
+  void CallPreReplication(AActor* Actor, FNetActorInfo& Info);
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
 

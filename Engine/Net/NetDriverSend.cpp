@@ -166,8 +166,8 @@ void FNetDriverInternals::QueueKeepAlives() {
 }
 
 bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
-  AActor* Viewer = Connection->GetOwningActor();
   if (Actor->bAlwaysRelevant) return true;
+  AActor* Viewer = Connection->GetOwningActor();
   if (!Viewer) return false;
   if (Actor == Viewer || Connection->OwnsActor(Actor)) return true;
   if (Actor->bNetUseOwnerRelevancy && Actor->GetOwner() && Depth < 8) {
@@ -246,8 +246,20 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     }
     Overrides.push_back(Found);
   }
-  bool bChanged = Signature != Info.Signature;
-  if (bChanged) std::swap(Info.Signature, Signature);
+  bool bChanged;
+  const std::size_t SignatureSize = Signature.size();
+  if (SignatureSize <= FNetActorInfo::InlineSignatureSize) {
+    bChanged = Signature.size() != Info.SignatureSize ||
+               std::memcmp(Signature.data(), Info.InlineSignature, Signature.size() * sizeof(uintptr_t)) != 0;
+    if (bChanged) {
+      Info.Signature.clear();
+      std::memcpy(Info.InlineSignature, Signature.data(), Signature.size() * sizeof(uintptr_t));
+    }
+  } else {
+    bChanged = Signature != Info.Signature;
+    if (bChanged) std::swap(Info.Signature, Signature);
+  }
+  Info.SignatureSize = SignatureSize;
   bool bShareable = !bChanged;
 
   // The same objects as last pass, in the same order, is the usual case: keep them in place.
@@ -293,8 +305,19 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     bShareable &= State.Overrides == nullptr;
     State.Changed.assign(Layout.Cmds.size(), 0);
     bShareable &= !Layout.bAnyDelta;
-    // Plain values only and none changed: one comparison per run of bytes.
-    if (Layout.bAllFlat && State.Shadow->MatchesAllFlat(Object)) continue;
+    // No plain value changed (one comparison per run of bytes): only the others need a look.
+    if (!Layout.bAnyDelta && State.Shadow->MatchesFlatRuns(Object)) {
+      for (int32 Index : Layout.OtherCmds) {
+        const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+        void* ShadowValue = State.Shadow->GetValue(Index);
+        if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
+        CopyRepValue(Cmd, Object, ShadowValue);
+        State.Changed[static_cast<std::size_t>(Index)] = 1;
+        bShareable &= Cmd.bSharedBits;
+        bChanged = true;
+      }
+      continue;
+    }
     for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
       if (Cmd.Delta) {
@@ -329,10 +352,14 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   return bChanged;
 }
 
-void FNetDriverInternals::CallPreReplication(UObject* Object) {
-  if (auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object)) {
+void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
+  if (!Info.bHooksKnown) {
+    Info.Hooks = dynamic_cast<INetReplicationHooks*>(Actor);
+    Info.bHooksKnown = true;
+  }
+  if (Info.Hooks) {
     FChangedPropertyTracker Tracker(*this);
-    Hooks->PreReplication(Tracker);
+    Info.Hooks->PreReplication(Tracker);
   }
 }
 
@@ -717,7 +744,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.NextUpdateTime = Now + 1.0 / Frequency;
       Info.bForceUpdate = false;
 
-      CallPreReplication(Actor);
+      CallPreReplication(Actor, Info);
       const bool bActorChanged = DetectActorChanges(Actor, Info);
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.

@@ -106,11 +106,12 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     Layout->Cmds.push_back(Cmd);
   }
   Layout->ShadowSize = AlignUp(Offset, Layout->ShadowAlign);
-  Layout->bAllFlat = true;
-  for (const FRepLayoutCmd& Cmd : Layout->Cmds) {
+  for (int32 Index = 0; Index < Num(Layout->Cmds); ++Index) {
+    const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
+    if (Cmd.Delta) continue;
     if (!Cmd.bFlat) {
-      Layout->bAllFlat = false;
-      break;
+      Layout->OtherCmds.push_back(Index);
+      continue;
     }
     const int32 ObjectOffset = Cmd.Property->GetOffset_ForInternal();
     const int32 Size = Cmd.Property->GetSize();
@@ -121,7 +122,6 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
       Layout->FlatRuns.push_back({ObjectOffset, Cmd.ShadowOffset, Size});
     }
   }
-  if (!Layout->bAllFlat) Layout->FlatRuns.clear();
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }
 
@@ -155,7 +155,7 @@ void* FRepShadowState::GetValue(int32 CmdIndex) const {
   return Offset == INDEX_NONE ? nullptr : static_cast<uint8*>(Shadow.Get()) + Offset;
 }
 
-bool FRepShadowState::MatchesAllFlat(const UObject* Object) const {
+bool FRepShadowState::MatchesFlatRuns(const UObject* Object) const {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
   const uint8* Copies = static_cast<const uint8*>(Shadow.Get());
   for (const FRepFlatRun& Run : Layout.FlatRuns) {

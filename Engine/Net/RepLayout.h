@@ -47,9 +47,10 @@ class FRepLayout {
   TArray<FRepLayoutCmd> Cmds;
   // Some property travels as a delta, whose base is kept per connection.
   bool bAnyDelta = false;
-  // Every property is plain bytes: the runs compare a whole object with its shadow.
-  bool bAllFlat = false;
+  // The plain-byte values as runs, which compare them all with a few memcmp, and the other
+  // non-delta commands, compared one by one.
   TArray<FRepFlatRun> FlatRuns;
+  TArray<int32> OtherCmds;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };
@@ -72,8 +73,8 @@ class FRepShadowState {
 
   void* GetValue(int32 CmdIndex) const;
   uint8* GetData() const { return static_cast<uint8*>(Shadow.Get()); }
-  // Only for a layout whose properties are all plain bytes: every value equals the object's.
-  bool MatchesAllFlat(const UObject* Object) const;
+  // Every plain-byte value equals the object's.
+  bool MatchesFlatRuns(const UObject* Object) const;
 
   const FRepLayout& Layout;
   TArray<std::shared_ptr<INetDeltaBaseState>> DeltaStates;
