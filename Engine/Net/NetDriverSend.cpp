@@ -265,7 +265,9 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   // The same objects as last pass, in the same order, is the usual case: keep them in place.
   bool bSameObjects = Info.Objects.size() == Candidates.size();
   for (std::size_t I = 0; bSameObjects && I < Candidates.size(); ++I) {
-    bSameObjects = Info.Objects[I].Object.Get(true) == Candidates[I];
+    // The actor's own state goes with the actor (it is dropped as the actor is deleted), so its
+    // entry needs no look through the object table.
+    bSameObjects = I == 0 && Info.Objects[0].Live == Actor ? true : Info.Objects[I].Object.Get(true) == Candidates[I];
   }
   TArray<FNetObjectPassState> Kept;
   if (!bSameObjects) Kept.reserve(Candidates.size());
