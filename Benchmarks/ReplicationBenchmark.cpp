@@ -122,7 +122,8 @@ void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint6
   State.counters["MaxAllocsPerFrame"] = benchmark::Counter(static_cast<double>(Flush.MaxAllocations));
 }
 
-// The fastest repetition beside the median: the machine may be busy with other work.
+// The fastest repetition beside the median: the machine may be busy with other work. Fixed
+// iteration counts send the same values every run, so bytes compare between builds.
 static double Fastest(const std::vector<double>& Values) { return Values.empty() ? 0.0 : *std::min_element(Values.begin(), Values.end()); }
 
 // Args: actors, clients.
@@ -159,7 +160,7 @@ static void ReplicateChangingActors(benchmark::State& State) {
       static_cast<double>(Bytes) / static_cast<double>(Frames) / static_cast<double>(NumActors * NumClients));
   State.counters["ActorsWrittenLastFrame"] = benchmark::Counter(Driver->GetStats().ActorsWrittenLastFlush);
 }
-BENCHMARK(ReplicateChangingActors)->Args({2000, 8})->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateChangingActors)->Args({2000, 8})->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->Iterations(50)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same world where nothing changes: the cost of finding that nothing is to be sent.
 static void ReplicateUnchangedActors(benchmark::State& State) {
@@ -183,4 +184,4 @@ static void ReplicateUnchangedActors(benchmark::State& State) {
   }
   ReportFrames(State, Flush, Bytes, Frames, 8);
 }
-BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->Iterations(200)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -770,6 +770,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       bool bAllInStep = true;
       // Assigned by the first connection that opens the actor.
       FNetworkGUID GUID = FindGUID(Actor);
+      const AActor* TopActor = TopOwner(Actor);
+      const ENetRole RemoteRole = Actor->GetRemoteRole();
       const bool bChannelsKnown = Info.ChannelsEpoch == ChannelEpoch && Info.Channels.size() == Connections.size();
       if (!bChannelsKnown) Info.Channels.assign(Connections.size(), nullptr);
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
@@ -818,9 +820,12 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           continue;
         }
         // In step and sent as before: what this connection is due is what every other such
-        // connection with the same owner relation and role is due.
-        const bool bOwner = Connection->OwnsActor(Actor);
-        const ENetRole Role = RoleFor(Actor, Connection);
+        // connection with the same owner relation and role is due. The owner relation and role
+        // as OwnsActor and RoleFor tell them, from the owners noted as the pass began.
+        const AActor* ConnectionOwner = EpochConnections[ConnectionIndex].second;
+        const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
+        ENetRole Role = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
+        if (Role == ROLE_AutonomousProxy && !bOwner) Role = ROLE_SimulatedProxy;
         if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
           CatchUpCopies(Channel, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
