@@ -100,6 +100,8 @@ struct FServerFlushTimer {
       Allocations = GAllocations - AllocationsAtStart;
       TotalAllocations += Allocations;
       if (Allocations > MaxAllocations) MaxAllocations = Allocations;
+      if (Allocations == 0) ++FramesWithoutAllocations;
+      ++Flushes;
     });
   }
   using FClock = std::chrono::steady_clock;
@@ -109,9 +111,12 @@ struct FServerFlushTimer {
   uint64 Allocations = 0;
   uint64 TotalAllocations = 0;
   uint64 MaxAllocations = 0;
+  uint64 FramesWithoutAllocations = 0;
+  uint64 Flushes = 0;
 };
 
-// Per server frame: bytes sent (in all and per client) and allocations (mean and most).
+// Per server frame: bytes sent (in all and per client) and allocations (mean, most, and the
+// share of frames with none).
 void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint64 Bytes, int64 Frames, int32 NumClients) {
   if (Frames == 0) return;
   const double PerFrame = static_cast<double>(Bytes) / static_cast<double>(Frames);
@@ -120,6 +125,11 @@ void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint6
   State.counters["AllocsPerFrame"] =
       benchmark::Counter(static_cast<double>(Flush.TotalAllocations) / static_cast<double>(Frames));
   State.counters["MaxAllocsPerFrame"] = benchmark::Counter(static_cast<double>(Flush.MaxAllocations));
+  // Frames whose flush allocated nothing (keepalives, sent now and then, allocate).
+  if (Flush.Flushes > 0) {
+    State.counters["FramesWithoutAllocs"] = benchmark::Counter(static_cast<double>(Flush.FramesWithoutAllocations) /
+                                                               static_cast<double>(Flush.Flushes));
+  }
 }
 
 // The fastest repetition beside the median: the machine may be busy with other work. Fixed
