@@ -94,8 +94,10 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   }
   Stats.BytesSentLastFlush = BytesAfter - BytesBefore;
   Stats.TotalBytesSent += Stats.BytesSentLastFlush;
-  if (bIsServer) std::erase_if(ClientConnections, [](UNetConnection* C) {
+  if (bIsServer) std::erase_if(ClientConnections, [this](UNetConnection* C) {
     if (!C->IsClosed()) return false;
+    // What the pass remembers of the connection's channels goes with it.
+    ++Internals->ChannelEpoch;
     C->MarkAsGarbage();
     return true;
   });
