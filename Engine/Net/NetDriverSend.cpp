@@ -753,7 +753,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.
         bool bAllRelevant = true;
-        for (UNetConnection* Connection : Connections) {
+        for (std::size_t C = 0; !Actor->bAlwaysRelevant && C < Connections.size(); ++C) {
+          UNetConnection* Connection = Connections[C];
           if (!IsRelevant(Actor, Connection)) {
             bAllRelevant = false;
             break;
@@ -785,7 +786,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Known = It != ConnState.ActorChannels.end() ? &It.value() : nullptr;
         }
         const bool bOpen = Known != nullptr;
-        if (!IsRelevant(Actor, Connection)) {
+        if (!Actor->bAlwaysRelevant && !IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
           Known = nullptr;
           bAllInStep = false;
