@@ -226,7 +226,8 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
     if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
   });
-  for (const FReplicatedSubObjectInfo& Entry : QD::Net::GetReplicatedSubObjects(Actor)) {
+  for (const FReplicatedSubObjectInfo& Entry :
+       QD::Net::AnyReplicatedSubObjects() ? QD::Net::GetReplicatedSubObjects(Actor) : TArray<FReplicatedSubObjectInfo>{}) {
     UObject* SubObject = Entry.SubObject.Get();
     UActorComponent* Component = Entry.Component.Get();
     const bool bTravels = SubObject && SubObject->IsSupportedForNetworking() && (!Component || Component->GetIsReplicated());
