@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -99,6 +100,8 @@ struct FServerFlushTimer {
       Allocations = GAllocations - AllocationsAtStart;
       TotalAllocations += Allocations;
       if (Allocations > MaxAllocations) MaxAllocations = Allocations;
+      if (Allocations == 0) ++FramesWithoutAllocations;
+      ++Flushes;
     });
   }
   using FClock = std::chrono::steady_clock;
@@ -108,9 +111,12 @@ struct FServerFlushTimer {
   uint64 Allocations = 0;
   uint64 TotalAllocations = 0;
   uint64 MaxAllocations = 0;
+  uint64 FramesWithoutAllocations = 0;
+  uint64 Flushes = 0;
 };
 
-// Per server frame: bytes sent (in all and per client) and allocations (mean and most).
+// Per server frame: bytes sent (in all and per client) and allocations (mean, most, and the
+// share of frames with none).
 void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint64 Bytes, int64 Frames, int32 NumClients) {
   if (Frames == 0) return;
   const double PerFrame = static_cast<double>(Bytes) / static_cast<double>(Frames);
@@ -119,7 +125,16 @@ void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint6
   State.counters["AllocsPerFrame"] =
       benchmark::Counter(static_cast<double>(Flush.TotalAllocations) / static_cast<double>(Frames));
   State.counters["MaxAllocsPerFrame"] = benchmark::Counter(static_cast<double>(Flush.MaxAllocations));
+  // Frames whose flush allocated nothing (keepalives, sent now and then, allocate).
+  if (Flush.Flushes > 0) {
+    State.counters["FramesWithoutAllocs"] = benchmark::Counter(static_cast<double>(Flush.FramesWithoutAllocations) /
+                                                               static_cast<double>(Flush.Flushes));
+  }
 }
+
+// The fastest repetition beside the median: the machine may be busy with other work. Fixed
+// iteration counts send the same values every run, so bytes compare between builds.
+static double Fastest(const std::vector<double>& Values) { return Values.empty() ? 0.0 : *std::min_element(Values.begin(), Values.end()); }
 
 // Args: actors, clients.
 static void ReplicateChangingActors(benchmark::State& State) {
@@ -155,7 +170,7 @@ static void ReplicateChangingActors(benchmark::State& State) {
       static_cast<double>(Bytes) / static_cast<double>(Frames) / static_cast<double>(NumActors * NumClients));
   State.counters["ActorsWrittenLastFrame"] = benchmark::Counter(Driver->GetStats().ActorsWrittenLastFlush);
 }
-BENCHMARK(ReplicateChangingActors)->Args({2000, 8})->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateChangingActors)->Args({2000, 8})->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->Iterations(50)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same world where nothing changes: the cost of finding that nothing is to be sent.
 static void ReplicateUnchangedActors(benchmark::State& State) {
@@ -179,4 +194,4 @@ static void ReplicateUnchangedActors(benchmark::State& State) {
   }
   ReportFrames(State, Flush, Bytes, Frames, 8);
 }
-BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->Iterations(200)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -175,43 +175,41 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
   const std::size_t NeededBytes = static_cast<std::size_t>((NewBits + 7) / 8);
   if (NeededBytes > Buffer.size()) {
     // Geometric growth: a writer that is reset and refilled stops allocating.
-    if (NeededBytes > Buffer.capacity()) Buffer.reserve(std::max(NeededBytes, Buffer.capacity() * 2));
-    Buffer.resize(NeededBytes, 0);
+    Buffer.resize(std::max({NeededBytes, Buffer.size() * 2, std::size_t{16}}), 0);
   }
+  // Bytes past the last written one may hold anything (Reset does not clear them): every byte
+  // written is stored whole, and the unused top bits of the last one are cleared.
   if ((NumBits & 7) == 0) {
-    // Byte-aligned: copy whole bytes, then clear the unused top bits of the last one.
     std::memcpy(Buffer.data() + NumBits / 8, Src, static_cast<std::size_t>((Count + 7) / 8));
     if (Count & 7) Buffer[static_cast<std::size_t>((NewBits - 1) / 8)] &= static_cast<uint8>((1u << (Count & 7)) - 1);
     NumBits = NewBits;
     return;
   }
-  // Unaligned: each source byte straddles two buffer bytes. Bits past NumBits are always zero,
-  // so or-ing is enough.
+  // Unaligned: each source byte straddles two buffer bytes; the bits carried from one source
+  // unit go into the low bits of the next output unit.
   const int32 Shift = static_cast<int32>(NumBits & 7);
   uint8* Out = Buffer.data() + (NumBits >> 3);
   const int64 Full = Count >> 3;
   const int32 Rem = static_cast<int32>(Count & 7);
+  uint64 Carry = Out[0] & ((1u << Shift) - 1);
   int64 I = 0;
-  // Seven source bytes at a time through one word: the shifted bits fill eight output bytes,
-  // all inside the buffer while at least eight source bytes remain.
-  for (; std::endian::native == std::endian::little && I + 8 <= Full; I += 7) {
-    uint64 Word = 0;
-    std::memcpy(&Word, Src + I, 7);
-    uint64 Dest = 0;
-    std::memcpy(&Dest, Out + I, 8);
-    Dest |= Word << Shift;
-    std::memcpy(Out + I, &Dest, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; I + 8 <= Full; I += 8) {
+      uint64 Word;
+      std::memcpy(&Word, Src + I, 8);
+      const uint64 Dest = Carry | (Word << Shift);
+      std::memcpy(Out + I, &Dest, 8);
+      Carry = Word >> (64 - Shift);
+    }
   }
   for (; I < Full; ++I) {
     const uint32 B = Src[I];
-    Out[I] |= static_cast<uint8>(B << Shift);
-    Out[I + 1] |= static_cast<uint8>(B >> (8 - Shift));
+    Out[I] = static_cast<uint8>(Carry | (B << Shift));
+    Carry = B >> (8 - Shift);
   }
-  if (Rem) {
-    const uint32 B = Src[Full] & ((1u << Rem) - 1);
-    Out[Full] |= static_cast<uint8>(B << Shift);
-    if (Shift + Rem > 8) Out[Full + 1] |= static_cast<uint8>(B >> (8 - Shift));
-  }
+  const uint32 Last = static_cast<uint32>(Carry) | ((Rem ? Src[Full] & ((1u << Rem) - 1) : 0u) << Shift);
+  Out[Full] = static_cast<uint8>(Last);
+  if (Shift + Rem > 8) Out[Full + 1] = static_cast<uint8>(Last >> 8);
   NumBits = NewBits;
 }
 
@@ -224,10 +222,11 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
   SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Other.NumBits);
 }
 
-void FBitWriter::Reset() {
-  Buffer.clear();
-  NumBits = 0;
+TArray<uint8> FBitWriter::GetBuffer() const {
+  return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
 }
+
+void FBitWriter::Reset() { NumBits = 0; }
 
 // ---- Reader --------------------------------------------------------------------------------
 

@@ -75,11 +75,14 @@ class FBitWriter final : public FBitArchive {
 
   int64 GetNumBits() const { return NumBits; }
   int64 GetNumBytes() const { return (NumBits + 7) / 8; }
-  const TArray<uint8>& GetBuffer() const { return Buffer; }
+  // A copy of the written bytes (GetNumBytes of them).
+  TArray<uint8> GetBuffer() const;
   const uint8* GetData() const { return Buffer.data(); }
+  // Empties the writer; its memory stays for the next writes.
   void Reset();
 
  private:
+  // Zero in the last byte's unused bits, anything past it; grows geometrically, never shrinks.
   TArray<uint8> Buffer;
   int64 NumBits = 0;
 };

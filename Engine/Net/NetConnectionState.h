@@ -31,6 +31,9 @@ struct FActorChannelState {
   int32 SeenDormancyFlushes = 0;
   // The actor's replication pass this channel was last brought up to date in (0: never).
   uint32 LastPass = 0;
+  // The latest pass whose shared message this channel was sent without its objects' copies
+  // taking the values (0: the copies are current). See FNetDriverInternals::CatchUpCopies.
+  uint32 SharedPass = 0;
   bool bPendingResend = false;
   TArray<FNetObjectChannelState> Objects;  // [0] is the actor
 

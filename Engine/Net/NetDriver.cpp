@@ -27,7 +27,10 @@ FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver
   DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
 }
 
-FNetDriverInternals::~FNetDriverInternals() { FUObjectArray::Get().RemoveDeletionListener(DeletionListener); }
+FNetDriverInternals::~FNetDriverInternals() {
+  FUObjectArray::Get().RemoveDeletionListener(DeletionListener);
+  if (UWorld* Hooked = DestroyHookWorld.Get(true)) Hooked->RemoveOnActorDestroyedHandler(DestroyHook);
+}
 
 FString FNetDriverInternals::Describe(const UNetConnection* Connection) const {
   if (!Connection) return "no connection";
@@ -78,8 +81,9 @@ void FNetDriverInternals::SendDisconnect(UNetConnection* Connection, const FStri
 
 void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
   const FWeakObjectPtr Key(Object);
+  if (Object && Object->IsA(AActor::StaticClass())) bActorsMayBeGone = true;
   GUIDs.ForgetObject(Key);
-  ActorInfo.unordered_erase(Key);
+  if (ActorInfo.unordered_erase(Key)) ActorInfoByIndex.clear();
   ActiveOverrides.unordered_erase(Key);
 }
 

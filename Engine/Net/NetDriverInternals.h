@@ -14,10 +14,12 @@
 #include "Net/NetTransport.h"
 #include "Net/NetWireFormat.h"
 #include "Net/RepLayout.h"
+#include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/EngineTypes.h"
 
 class AActor;
+class INetReplicationHooks;
 class UClass;
 class UFunction;
 class UNetConnection;
@@ -55,9 +57,6 @@ struct FSharedActorMessage {
   // The message says something (false: the connection had nothing to be sent).
   bool bWrote = false;
   FBitWriter Bits;
-  // The values it carries, as (object of the pass, layout command): each connection sent the
-  // message takes them into its copies.
-  TArray<std::pair<int32, int32>> Values;
 };
 
 struct FNetActorInfo {
@@ -68,11 +67,28 @@ struct FNetActorInfo {
   uint32 Pass = 0;
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   TArray<uintptr_t> Signature;
+  // The usual short signature is kept here as well, so comparing it touches no other memory.
+  static constexpr std::size_t InlineSignatureSize = 6;
+  uintptr_t InlineSignature[InlineSignatureSize] = {};
+  std::size_t SignatureSize = 0;
   TArray<FNetObjectPassState> Objects;
   // The latest pass kept the same objects and switches and every changed value is shared:
   // connections up to date before it can share one message.
   bool bShareable = false;
   TArray<FSharedActorMessage> SharedMessages;
+  // The channel epoch at the end of a pass that left every connection open, relevant and in
+  // step (0: none did): while it holds, a pass that finds nothing changed has nothing to do.
+  uint64 InStepEpoch = 0;
+  int32 InStepDormancyFlushes = 0;
+  // The actor's channel on each open connection (none: not open), valid while the channel
+  // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
+  TArray<FActorChannelState*> Channels;
+  uint64 ChannelsEpoch = 0;
+  // The actor the driver's index by object number found this for.
+  const AActor* IndexedFor = nullptr;
+  // The actor's replication hooks, looked up once (an object keeps its type).
+  INetReplicationHooks* Hooks = nullptr;
+  bool bHooksKnown = false;
 };
 
 // Buffers an actor write reuses from one call to the next.
@@ -132,6 +148,10 @@ struct FNetDriverInternals {
   FNetGUIDCache GUIDs;
   // Server.
   TMap<FWeakObjectPtr, FNetActorInfo> ActorInfo;
+  // ActorInfo's entries by object number, for the replication pass; emptied whenever an entry
+  // goes (entries then move), so an entry found is its actor's.
+  TArray<FNetActorInfo*> ActorInfoByIndex;
+  FNetActorInfo& FindActorInfo(AActor* Actor);
   TMap<FWeakObjectPtr, TArray<uint8>> ActiveOverrides;
   // Reused by DetectActorChanges, which runs once per due actor.
   TArray<UObject*> ScratchCandidates;
@@ -140,6 +160,14 @@ struct FNetDriverInternals {
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
+  TArray<AActor*> ScratchActors;
+  // Changes whenever a channel opens or closes, or the open connections or their owners do.
+  uint64 ChannelEpoch = 1;
+  TArray<std::pair<UNetConnection*, const AActor*>> EpochConnections;
+  // An actor was destroyed or deleted since the last look for channels to close.
+  bool bActorsMayBeGone = true;
+  TWeakObjectPtr<UWorld> DestroyHookWorld;
+  FDelegateHandle DestroyHook;
   // Client.
   TSet<FNetworkGUID> NetCreated;
   TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
@@ -186,12 +214,13 @@ struct FNetDriverInternals {
   // it: the changed values its owner relation, role and the switches allow.
   void BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection, FActorChannelState& Channel,
                           FNetActorInfo& Info);
-  // A connection in step is sent the shared message: its copies take the values it carries.
-  static void ApplySharedMessage(FActorChannelState& Channel, const FNetActorInfo& Info, const FSharedActorMessage& Shared);
+  // A channel sent shared messages leaves its copies as they were; before it is written on its
+  // own they take the values it was sent, and a value changed since goes again.
+  void CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info);
   bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
                        FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);
-  void CallPreReplication(UObject* Object);
+  void CallPreReplication(AActor* Actor, FNetActorInfo& Info);
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Net/FastArraySerializer.h"
@@ -93,8 +94,10 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   }
   Stats.BytesSentLastFlush = BytesAfter - BytesBefore;
   Stats.TotalBytesSent += Stats.BytesSentLastFlush;
-  if (bIsServer) std::erase_if(ClientConnections, [](UNetConnection* C) {
+  if (bIsServer) std::erase_if(ClientConnections, [this](UNetConnection* C) {
     if (!C->IsClosed()) return false;
+    // What the pass remembers of the connection's channels goes with it.
+    ++Internals->ChannelEpoch;
     C->MarkAsGarbage();
     return true;
   });
@@ -165,8 +168,8 @@ void FNetDriverInternals::QueueKeepAlives() {
 }
 
 bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
-  AActor* Viewer = Connection->GetOwningActor();
   if (Actor->bAlwaysRelevant) return true;
+  AActor* Viewer = Connection->GetOwningActor();
   if (!Viewer) return false;
   if (Actor == Viewer || Connection->OwnsActor(Actor)) return true;
   if (Actor->bNetUseOwnerRelevancy && Actor->GetOwner() && Depth < 8) {
@@ -223,7 +226,8 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
     if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
   });
-  for (const FReplicatedSubObjectInfo& Entry : QD::Net::GetReplicatedSubObjects(Actor)) {
+  for (const FReplicatedSubObjectInfo& Entry :
+       QD::Net::AnyReplicatedSubObjects() ? QD::Net::GetReplicatedSubObjects(Actor) : TArray<FReplicatedSubObjectInfo>{}) {
     UObject* SubObject = Entry.SubObject.Get();
     UActorComponent* Component = Entry.Component.Get();
     const bool bTravels = SubObject && SubObject->IsSupportedForNetworking() && (!Component || Component->GetIsReplicated());
@@ -245,22 +249,38 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     }
     Overrides.push_back(Found);
   }
-  bool bChanged = Signature != Info.Signature;
-  if (bChanged) std::swap(Info.Signature, Signature);
+  bool bChanged;
+  const std::size_t SignatureSize = Signature.size();
+  if (SignatureSize <= FNetActorInfo::InlineSignatureSize) {
+    bChanged = Signature.size() != Info.SignatureSize ||
+               std::memcmp(Signature.data(), Info.InlineSignature, Signature.size() * sizeof(uintptr_t)) != 0;
+    if (bChanged) {
+      Info.Signature.clear();
+      std::memcpy(Info.InlineSignature, Signature.data(), Signature.size() * sizeof(uintptr_t));
+    }
+  } else {
+    bChanged = Signature != Info.Signature;
+    if (bChanged) std::swap(Info.Signature, Signature);
+  }
+  Info.SignatureSize = SignatureSize;
   bool bShareable = !bChanged;
 
   // The same objects as last pass, in the same order, is the usual case: keep them in place.
   bool bSameObjects = Info.Objects.size() == Candidates.size();
   for (std::size_t I = 0; bSameObjects && I < Candidates.size(); ++I) {
-    bSameObjects = Info.Objects[I].Object.Get(true) == Candidates[I];
+    // The actor's own state goes with the actor (it is dropped as the actor is deleted), so its
+    // entry needs no look through the object table.
+    bSameObjects = I == 0 && Info.Objects[0].Live == Actor ? true : Info.Objects[I].Object.Get(true) == Candidates[I];
   }
   TArray<FNetObjectPassState> Kept;
   if (!bSameObjects) Kept.reserve(Candidates.size());
   // Values against the last pass, all of them, so the pass state stays current.
   for (std::size_t CandidateIndex = 0; CandidateIndex < Candidates.size(); ++CandidateIndex) {
     UObject* Object = Candidates[CandidateIndex];
-    const FRepLayout& Layout = FRepLayout::Get(Object->GetClass());
     FNetObjectPassState* StatePtr = nullptr;
+    // An object keeps its class, so a kept state's layout still holds.
+    const FRepLayout& Layout = bSameObjects && Info.Objects[CandidateIndex].Layout ? *Info.Objects[CandidateIndex].Layout
+                                                                                  : FRepLayout::Get(Object->GetClass());
     if (bSameObjects) {
       StatePtr = &Info.Objects[CandidateIndex];
     } else {
@@ -286,8 +306,23 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Layout = &Layout;
     const TArray<uint8>* ObjectOverrides = Overrides[CandidateIndex];
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
+    // Switches may differ between the passes a channel shares and the one it catches up in.
+    bShareable &= State.Overrides == nullptr;
     State.Changed.assign(Layout.Cmds.size(), 0);
     bShareable &= !Layout.bAnyDelta;
+    // No plain value changed (one comparison per run of bytes): only the others need a look.
+    if (!Layout.bAnyDelta && State.Shadow->MatchesFlatRuns(Object)) {
+      for (int32 Index : Layout.OtherCmds) {
+        const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+        void* ShadowValue = State.Shadow->GetValue(Index);
+        if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
+        CopyRepValue(Cmd, Object, ShadowValue);
+        State.Changed[static_cast<std::size_t>(Index)] = 1;
+        bShareable &= Cmd.bSharedBits;
+        bChanged = true;
+      }
+      continue;
+    }
     for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
       if (Cmd.Delta) {
@@ -322,10 +357,14 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   return bChanged;
 }
 
-void FNetDriverInternals::CallPreReplication(UObject* Object) {
-  if (auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object)) {
+void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
+  if (!Info.bHooksKnown) {
+    Info.Hooks = dynamic_cast<INetReplicationHooks*>(Actor);
+    Info.bHooksKnown = true;
+  }
+  if (Info.Hooks) {
     FChangedPropertyTracker Tracker(*this);
-    Hooks->PreReplication(Tracker);
+    Info.Hooks->PreReplication(Tracker);
   }
 }
 
@@ -400,7 +439,10 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
   uint32 End = 0;
   Out.SerializeIntPacked(End);
   State.bInitialSent = true;
-  for (uint8 Resend : Shadow.ForceResend) bPendingResend |= Resend != 0;
+  // A value held back by its condition waits for the condition to change, not for the next pass.
+  for (std::size_t Index = 0; Index < Shadow.ForceResend.size(); ++Index) {
+    if (Shadow.ForceResend[Index] && ConditionAllows(Layout.Cmds[Index].Condition, false, bOwner, Role)) bPendingResend = true;
+  }
   State.bPendingResend = bPendingResend;
   return bWrote;
 }
@@ -419,6 +461,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   const FNetworkGUID ActorGUID = AssignGUID(Actor);
   FActorChannelState& Channel = ConnState.ActorChannels[ActorGUID];
   if (bOpening) {
+    ++ChannelEpoch;
     Channel = FActorChannelState();
     Channel.ActorGUID = ActorGUID;
     Channel.Actor = Actor;
@@ -536,7 +579,6 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // it has in the order they are gathered, none removed.
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
-  Shared.Values.clear();
   WriteMessageType(Msg, ENetMessage::Actor);
   uint32 ActorGUID = Channel.ActorGUID;
   Msg.SerializeIntPacked(ActorGUID);
@@ -569,7 +611,6 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       uint32 Header = static_cast<uint32>(Index + 1);
       Block.SerializeIntPacked(Header);
       Block.AppendBits(Bits);
-      Shared.Values.emplace_back(ObjectIndex, Index);
       bWrote = true;
     }
     if (!bWrote) continue;
@@ -589,25 +630,35 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   Shared.Pass = Info.Pass;
 }
 
-void FNetDriverInternals::ApplySharedMessage(FActorChannelState& Channel, const FNetActorInfo& Info,
-                                             const FSharedActorMessage& Shared) {
-  FNetObjectChannelState* State = nullptr;
-  int32 StateObject = INDEX_NONE;
-  for (const auto& [ObjectIndex, Index] : Shared.Values) {
-    const FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
-    if (ObjectIndex != StateObject) {
-      State = Channel.FindObject(PassState.GUID);
-      StateObject = ObjectIndex;
+void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info) {
+  if (!Channel.SharedPass) return;
+  // Up to the previous pass the values it was due are the pass's values of then, which are
+  // today's unless they changed in this pass. With a gap, any may have changed.
+  const bool bJustBefore = Channel.SharedPass + 1 == Info.Pass;
+  for (FNetObjectChannelState& State : Channel.Objects) {
+    const FNetObjectPassState* PassState = nullptr;
+    for (const FNetObjectPassState& Candidate : Info.Objects) {
+      if (Candidate.GUID == State.GUID && Candidate.Live) PassState = &Candidate;
     }
-    if (!State) continue;
-    CopyRepValue(PassState.Layout->Cmds[static_cast<std::size_t>(Index)], PassState.Live, State->Shadow->GetValue(Index));
+    // An object that left goes with the next write.
+    if (!PassState || !PassState->Layout) continue;
+    FRepShadowState& Shadow = *State.Shadow;
+    const FRepLayout& Layout = Shadow.Layout;
+    for (std::size_t Index = 0; Index < Layout.Cmds.size(); ++Index) {
+      const FRepLayoutCmd& Cmd = Layout.Cmds[Index];
+      if (Cmd.Delta || !ConditionAllows(Cmd.Condition, false, Channel.bSentAsOwner, Channel.SentRole)) continue;
+      CopyRepValue(Cmd, PassState->Live, Shadow.GetValue(static_cast<int32>(Index)));
+      if (!bJustBefore || (Index < PassState->Changed.size() && PassState->Changed[Index])) Shadow.ForceResend[Index] = 1;
+    }
   }
+  Channel.SharedPass = 0;
 }
 
 void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
   FNetConnectionState& ConnState = Connection->GetState();
   auto It = ConnState.ActorChannels.find(ActorGUID);
   if (It == ConnState.ActorChannels.end()) return;
+  ++ChannelEpoch;
   for (const FNetObjectChannelState& Object : It->second.Objects) ConnState.KnownGUIDs.erase(Object.GUID);
   ConnState.KnownGUIDs.erase(ActorGUID);
   ConnState.ActorChannels.erase(It);
@@ -622,6 +673,21 @@ bool FNetDriverInternals::EnsureActorOpen(UNetConnection* Connection, AActor* Ac
   return WriteActor(Connection, Actor, true);
 }
 
+FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
+  const int32 Index = Actor->GetInternalIndex();
+  if (Index >= 0 && static_cast<std::size_t>(Index) < ActorInfoByIndex.size()) {
+    FNetActorInfo* Known = ActorInfoByIndex[static_cast<std::size_t>(Index)];
+    if (Known && Known->IndexedFor == Actor) return *Known;
+  }
+  FNetActorInfo& Info = ActorInfo[FWeakObjectPtr(Actor)];
+  if (Index >= 0) {
+    if (static_cast<std::size_t>(Index) >= ActorInfoByIndex.size()) ActorInfoByIndex.resize(static_cast<std::size_t>(Index) + 1, nullptr);
+    ActorInfoByIndex[static_cast<std::size_t>(Index)] = &Info;
+    Info.IndexedFor = Actor;
+  }
+  return Info;
+}
+
 void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   UWorld* W = World();
   if (!W) return;
@@ -633,31 +699,71 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
     if (C->GetConnectionState() == ENetConnectionState::Open) Connections.push_back(C);
   }
 
+  // A new connection, a closed one or a new owner of one puts every actor's pass out of step.
+  bool bSameConnections = EpochConnections.size() == Connections.size();
+  for (std::size_t I = 0; bSameConnections && I < Connections.size(); ++I) {
+    bSameConnections = EpochConnections[I].first == Connections[I] && EpochConnections[I].second == Connections[I]->GetOwningActor();
+  }
+  if (!bSameConnections) {
+    ++ChannelEpoch;
+    EpochConnections.clear();
+    for (UNetConnection* C : Connections) EpochConnections.emplace_back(C, C->GetOwningActor());
+  }
+
+  // Destroyed actors are heard of as they go; deletion catches those that went otherwise.
+  if (DestroyHookWorld.Get(true) != W) {
+    if (UWorld* Old = DestroyHookWorld.Get(true)) Old->RemoveOnActorDestroyedHandler(DestroyHook);
+    DestroyHook = W->AddOnActorDestroyedHandler(FOnActorDestroyed::FDelegate::CreateLambda([this](AActor*) { bActorsMayBeGone = true; }));
+    DestroyHookWorld = W;
+    bActorsMayBeGone = true;
+  }
   // Actors destroyed since the last send.
-  for (UNetConnection* Connection : Connections) {
-    TArray<FNetworkGUID> Gone;
-    for (const auto& [GUID, Channel] : Connection->GetState().ActorChannels) {
-      AActor* Actor = Cast<AActor>(Channel.Actor.Get());
-      if (!Actor || Actor->IsActorBeingDestroyed()) Gone.push_back(GUID);
+  if (bActorsMayBeGone) {
+    bActorsMayBeGone = false;
+    for (UNetConnection* Connection : Connections) {
+      TArray<FNetworkGUID> Gone;
+      for (const auto& [GUID, Channel] : Connection->GetState().ActorChannels) {
+        AActor* Actor = Cast<AActor>(Channel.Actor.Get());
+        if (!Actor || Actor->IsActorBeingDestroyed()) Gone.push_back(GUID);
+      }
+      for (FNetworkGUID GUID : Gone) CloseActorChannel(Connection, GUID, ENetMessage::DestroyActor);
     }
-    for (FNetworkGUID GUID : Gone) CloseActorChannel(Connection, GUID, ENetMessage::DestroyActor);
   }
 
   const double Now = W->GetTimeSeconds();
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
-    for (AActor* Actor : Level->GetLiveActors()) {
+    // The level's live actors (as GetLiveActors), into a reused list.
+    TArray<AActor*>& LiveActors = ScratchActors;
+    LiveActors.clear();
+    for (const TObjectPtr<AActor>& Entry : Level->Actors) {
+      AActor* Raw = Entry.Get();
+      if (IsValid(Raw) && !Raw->IsActorBeingDestroyed()) LiveActors.push_back(Raw);
+    }
+    for (AActor* Actor : LiveActors) {
       if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
-      FNetActorInfo& Info = ActorInfo[FWeakObjectPtr(Actor)];
+      FNetActorInfo& Info = FindActorInfo(Actor);
       if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
       ++Driver->Stats.ActorsConsideredLastFlush;
       const float Frequency = Actor->NetUpdateFrequency > 0.001f ? Actor->NetUpdateFrequency : 0.001f;
       Info.NextUpdateTime = Now + 1.0 / Frequency;
       Info.bForceUpdate = false;
 
-      CallPreReplication(Actor);
-      ++Info.Pass;
+      CallPreReplication(Actor, Info);
       const bool bActorChanged = DetectActorChanges(Actor, Info);
+      if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
+        // Every connection has all there is; only one that stops being relevant needs a pass.
+        bool bAllRelevant = true;
+        for (std::size_t C = 0; !Actor->bAlwaysRelevant && C < Connections.size(); ++C) {
+          UNetConnection* Connection = Connections[C];
+          if (!IsRelevant(Actor, Connection)) {
+            bAllRelevant = false;
+            break;
+          }
+        }
+        if (bAllRelevant) continue;
+      }
+      ++Info.Pass;
       const ENetDormancy Dormancy = Actor->NetDormancy;
       const bool bDormant = Dormancy == DORM_DormantAll || Dormancy == DORM_Initial;
       // A placed or stable-named actor exists on every client already; asleep from the start
@@ -665,42 +771,69 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       const bool bStartupDormant =
           Dormancy == DORM_Initial && (Actor->IsNetStartupActor() || Actor->IsNameStableForNetworking());
       bool bWroteAny = false;
+      bool bAllInStep = true;
       // Assigned by the first connection that opens the actor.
       FNetworkGUID GUID = FindGUID(Actor);
-      for (UNetConnection* Connection : Connections) {
+      const AActor* TopActor = TopOwner(Actor);
+      const ENetRole RemoteRole = Actor->GetRemoteRole();
+      const bool bChannelsKnown = Info.ChannelsEpoch == ChannelEpoch && Info.Channels.size() == Connections.size();
+      if (!bChannelsKnown) Info.Channels.assign(Connections.size(), nullptr);
+      for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
+        UNetConnection* Connection = Connections[ConnectionIndex];
         FNetConnectionState& ConnState = Connection->GetState();
-        auto ChannelIt = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
-        const bool bOpen = ChannelIt != ConnState.ActorChannels.end();
-        if (!IsRelevant(Actor, Connection)) {
+        FActorChannelState*& Known = Info.Channels[ConnectionIndex];
+        if (!bChannelsKnown) {
+          auto It = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
+          Known = It != ConnState.ActorChannels.end() ? &It.value() : nullptr;
+        }
+        const bool bOpen = Known != nullptr;
+        if (!Actor->bAlwaysRelevant && !IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
+          Known = nullptr;
+          bAllInStep = false;
           continue;
         }
         if (!bOpen) {
-          if (bStartupDormant && Info.DormancyFlushes == 0) continue;
+          if (bStartupDormant && Info.DormancyFlushes == 0) {
+            bAllInStep = false;
+            continue;
+          }
           bWroteAny |= WriteActor(Connection, Actor, true, &Info);
           GUID = FindGUID(Actor);
           FActorChannelState& Opened = ConnState.ActorChannels[GUID];
+          Known = &Opened;
           Opened.SeenDormancyFlushes = Info.DormancyFlushes;
           Opened.LastPass = Info.Pass;
+          bAllInStep &= !Opened.bPendingResend;
           continue;
         }
-        FActorChannelState& Channel = ChannelIt.value();
-        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) continue;
+        FActorChannelState& Channel = *Known;
+        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) {
+          bAllInStep = false;
+          continue;
+        }
         Channel.SeenDormancyFlushes = Info.DormancyFlushes;
         // Up to date at the previous pass and nothing changed since: nothing to compare.
         const bool bInStep = !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
         Channel.LastPass = Info.Pass;
         if (bInStep && !bActorChanged) continue;
         if (!bInStep || !Info.bShareable) {
+          CatchUpCopies(Channel, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+          bAllInStep &= !Channel.bPendingResend;
           continue;
         }
         // In step and sent as before: what this connection is due is what every other such
-        // connection with the same owner relation and role is due.
-        const bool bOwner = Connection->OwnsActor(Actor);
-        const ENetRole Role = RoleFor(Actor, Connection);
+        // connection with the same owner relation and role is due. The owner relation and role
+        // as OwnsActor and RoleFor tell them, from the owners noted as the pass began.
+        const AActor* ConnectionOwner = EpochConnections[ConnectionIndex].second;
+        const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
+        ENetRole Role = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
+        if (Role == ROLE_AutonomousProxy && !bOwner) Role = ROLE_SimulatedProxy;
         if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
+          CatchUpCopies(Channel, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
+          bAllInStep &= !Channel.bPendingResend;
           continue;
         }
         FSharedActorMessage* Shared = nullptr;
@@ -713,10 +846,13 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Shared->Role = Role;
         }
         if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, Channel, Info);
-        ApplySharedMessage(Channel, Info, *Shared);
+        Channel.SharedPass = Info.Pass;
         if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
         bWroteAny |= Shared->bWrote;
       }
+      Info.ChannelsEpoch = ChannelEpoch;
+      Info.InStepEpoch = bAllInStep ? ChannelEpoch : 0;
+      Info.InStepDormancyFlushes = Info.DormancyFlushes;
       if (bWroteAny) ++Driver->Stats.ActorsWrittenLastFlush;
     }
   }

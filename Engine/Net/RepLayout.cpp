@@ -106,6 +106,22 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     Layout->Cmds.push_back(Cmd);
   }
   Layout->ShadowSize = AlignUp(Offset, Layout->ShadowAlign);
+  for (int32 Index = 0; Index < Num(Layout->Cmds); ++Index) {
+    const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
+    if (Cmd.Delta) continue;
+    if (!Cmd.bFlat) {
+      Layout->OtherCmds.push_back(Index);
+      continue;
+    }
+    const int32 ObjectOffset = Cmd.Property->GetOffset_ForInternal();
+    const int32 Size = Cmd.Property->GetSize();
+    FRepFlatRun* Last = Layout->FlatRuns.empty() ? nullptr : &Layout->FlatRuns.back();
+    if (Last && Last->ObjectOffset + Last->Size == ObjectOffset && Last->ShadowOffset + Last->Size == Cmd.ShadowOffset) {
+      Last->Size += Size;
+    } else {
+      Layout->FlatRuns.push_back({ObjectOffset, Cmd.ShadowOffset, Size});
+    }
+  }
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }
 
@@ -137,6 +153,15 @@ FRepShadowState::~FRepShadowState() {
 void* FRepShadowState::GetValue(int32 CmdIndex) const {
   const int32 Offset = Layout.Cmds[static_cast<std::size_t>(CmdIndex)].ShadowOffset;
   return Offset == INDEX_NONE ? nullptr : static_cast<uint8*>(Shadow.Get()) + Offset;
+}
+
+bool FRepShadowState::MatchesFlatRuns(const UObject* Object) const {
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  const uint8* Copies = static_cast<const uint8*>(Shadow.Get());
+  for (const FRepFlatRun& Run : Layout.FlatRuns) {
+    if (std::memcmp(Values + Run.ObjectOffset, Copies + Run.ShadowOffset, static_cast<std::size_t>(Run.Size)) != 0) return false;
+  }
+  return true;
 }
 
 int32 QD::Net::GetRepIndex(const UClass* Class, FName PropertyName) {

@@ -33,6 +33,13 @@ struct FRepLayoutCmd {
   int32 ShadowOffset = INDEX_NONE;
 };
 
+// Bytes of plain values that lie next to each other both in the object and in the shadow.
+struct FRepFlatRun {
+  int32 ObjectOffset = 0;
+  int32 ShadowOffset = 0;
+  int32 Size = 0;
+};
+
 class FRepLayout {
  public:
   static const FRepLayout& Get(const UClass* Class);
@@ -40,6 +47,10 @@ class FRepLayout {
   TArray<FRepLayoutCmd> Cmds;
   // Some property travels as a delta, whose base is kept per connection.
   bool bAnyDelta = false;
+  // The plain-byte values as runs, which compare them all with a few memcmp, and the other
+  // non-delta commands, compared one by one.
+  TArray<FRepFlatRun> FlatRuns;
+  TArray<int32> OtherCmds;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };
@@ -61,6 +72,9 @@ class FRepShadowState {
   FRepShadowState& operator=(const FRepShadowState&) = delete;
 
   void* GetValue(int32 CmdIndex) const;
+  uint8* GetData() const { return static_cast<uint8*>(Shadow.Get()); }
+  // Every plain-byte value equals the object's.
+  bool MatchesFlatRuns(const UObject* Object) const;
 
   const FRepLayout& Layout;
   TArray<std::shared_ptr<INetDeltaBaseState>> DeltaStates;

@@ -81,6 +81,8 @@ bool IsReplicatedSubObjectRegistered(const AActor* Actor, const UObject* SubObje
   return false;
 }
 
+bool AnyReplicatedSubObjects() { return !Registry().ByActor.empty(); }
+
 TArray<FReplicatedSubObjectInfo> GetReplicatedSubObjects(const AActor* Actor) {
   TArray<FReplicatedSubObjectInfo> Out;
   auto It = Registry().ByActor.find(FWeakObjectPtr(Actor));

@@ -29,4 +29,6 @@ bool IsReplicatedSubObjectRegistered(const AActor* Actor, const UObject* SubObje
 // The actor's own entries first, then each component's, in registration order; entries whose
 // object is gone are left out.
 TArray<FReplicatedSubObjectInfo> GetReplicatedSubObjects(const AActor* Actor);
+// Some actor has sub-objects in the list (false: GetReplicatedSubObjects is empty for all).
+bool AnyReplicatedSubObjects();
 }  // namespace QD::Net

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Net/BitArchive.h"
 #include "Net/NetPropertySerializer.h"
 #include "NetTestTypes.h"
@@ -43,6 +45,44 @@ TEST(BitArchive, ValuesRoundTripAtAnyBitOffset) {
   EXPECT_EQ(S2, S);
   EXPECT_EQ(N2, N);
   EXPECT_EQ(Ranged2, Ranged);
+}
+
+// Appends of every length at every bit offset, into a writer reused after Reset so the bytes
+// past its end hold old data: the bits read back are the bits written, and the bits past the
+// end of the last byte are zero.
+TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
+  FBitWriter Source;
+  for (int32 I = 0; I < 40; ++I) {
+    uint8 Byte = static_cast<uint8>(0x5A ^ (I * 37));
+    Source << Byte;
+  }
+  FBitWriter W;
+  for (int32 Round = 0; Round < 2; ++Round) {
+    for (int32 Offset = 0; Offset < 8; ++Offset) {
+      for (int32 Length = 1; Length <= 20 * 8; Length += 3) {
+        W.Reset();
+        if (Round == 1) {
+          // Leave ones behind the reset.
+          uint8 Ones[32];
+          std::memset(Ones, 0xFF, sizeof(Ones));
+          W.SerializeBits(Ones, sizeof(Ones) * 8);
+          W.Reset();
+        }
+        for (int32 B = 0; B < Offset; ++B) W.WriteBit(B % 2 == 0);
+        W.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
+        ASSERT_EQ(W.GetNumBits(), Offset + Length);
+        const TArray<uint8> Bytes = W.GetBuffer();
+        ASSERT_EQ(Bytes.size(), static_cast<std::size_t>((Offset + Length + 7) / 8));
+        if ((Offset + Length) % 8) EXPECT_EQ(Bytes.back() >> ((Offset + Length) % 8), 0) << Offset << " " << Length;
+        FBitReader R(Bytes.data(), W.GetNumBits());
+        for (int32 B = 0; B < Offset; ++B) EXPECT_EQ(R.ReadBit(), B % 2 == 0);
+        for (int32 B = 0; B < Length; ++B) {
+          const bool bExpected = (Source.GetData()[B / 8] >> (B % 8)) & 1;
+          ASSERT_EQ(R.ReadBit(), bExpected) << "offset " << Offset << " length " << Length << " bit " << B;
+        }
+      }
+    }
+  }
 }
 
 TEST(BitArchive, ReadingPastTheEndOrALyingLengthSetsTheErrorFlag) {

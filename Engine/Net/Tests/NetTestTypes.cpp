@@ -51,6 +51,18 @@ QD_IMPLEMENT_CLASS(ANetTestActor, QDNetTests) {
   R.Function("MC_Unreliable", &ANetTestActor::MC_Unreliable, FUNC_Net | FUNC_NetMulticast, {"Value"});
 }
 
+QD_IMPLEMENT_CLASS(ANetTestPlainActor, QDNetTests) {
+  R.Property("Health", &ANetTestPlainActor::Health).Replicated();
+  R.Property("OwnerOnlyValue", &ANetTestPlainActor::OwnerOnlyValue).Replicated(COND_OwnerOnly);
+  R.Property("SkipOwnerValue", &ANetTestPlainActor::SkipOwnerValue).Replicated(COND_SkipOwner);
+  R.Property("Speed", &ANetTestPlainActor::Speed).Replicated();
+}
+
+ANetTestPlainActor::ANetTestPlainActor() {
+  bReplicates = true;
+  bAlwaysRelevant = true;
+}
+
 ANetTestActor::ANetTestActor() {
   bReplicates = true;
   bAlwaysRelevant = true;

@@ -83,6 +83,18 @@ class ANetTestActor : public AActor, public INetReplicationHooks {
   void PostRepNotifies() override { ReceiveSteps.push_back("after"); }
 };
 
+// Plain values only, with owner conditions: no delta, no references.
+class ANetTestPlainActor : public AActor {
+  QD_CLASS(ANetTestPlainActor, AActor)
+
+  ANetTestPlainActor();
+
+  int32 Health = 100;
+  int32 OwnerOnlyValue = 0;
+  int32 SkipOwnerValue = 0;
+  float Speed = 0.f;
+};
+
 // A component with replicated state and a server call, and a plain sub-object.
 class UNetTestComponent : public UActorComponent {
   QD_CLASS(UNetTestComponent, UActorComponent)

@@ -97,6 +97,58 @@ TEST_F(PropertyReplicationTest, ConditionsDecideWhoGetsWhat) {
   EXPECT_EQ(Other->OwnerOnlyValue, 20);
 }
 
+// Values that change every frame go to several clients at once: each client keeps exactly what
+// its conditions let it have, so a later change of owner still sends the new owner its share.
+class PropertyReplicationThreeClientsTest : public FNetTest {
+  FNetTestOptions GetNetOptions() const override { return {.NumClients = 3}; }
+};
+
+TEST_F(PropertyReplicationThreeClientsTest, ValuesChangingEveryFrameKeepEachClientsShare) {
+  auto* Actor = SpawnNetActor<ANetTestPlainActor>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
+  Net->Tick(2);
+  ANetTestPlainActor* Replicas[3] = {Net->FindReplica(0, Actor), Net->FindReplica(1, Actor), Net->FindReplica(2, Actor)};
+  ASSERT_TRUE(Replicas[0] && Replicas[1] && Replicas[2]);
+  for (int32 Frame = 1; Frame <= 4; ++Frame) {
+    Actor->Health = Frame;
+    Actor->OwnerOnlyValue = 100 + Frame;
+    Actor->SkipOwnerValue = 200 + Frame;
+    Actor->Speed = static_cast<float>(Frame) * 0.5f;
+    Net->Tick(1);
+    for (int32 Client = 0; Client < 3; ++Client) {
+      const bool bOwner = Client == 0;
+      EXPECT_EQ(Replicas[Client]->Health, Frame) << "client " << Client;
+      EXPECT_EQ(Replicas[Client]->OwnerOnlyValue, bOwner ? 100 + Frame : 0) << "client " << Client;
+      EXPECT_EQ(Replicas[Client]->SkipOwnerValue, bOwner ? 0 : 200 + Frame) << "client " << Client;
+      EXPECT_EQ(Replicas[Client]->Speed, static_cast<float>(Frame) * 0.5f) << "client " << Client;
+    }
+  }
+  // Nothing changes but the owner: the new owner gets the owner's value it never had, the
+  // others keep theirs.
+  Actor->SetOwner(Net->GetServerPlayerController(2));
+  Net->Tick(2);
+  EXPECT_EQ(Replicas[2]->OwnerOnlyValue, 104);
+  EXPECT_EQ(Replicas[1]->OwnerOnlyValue, 0);
+  EXPECT_EQ(Replicas[0]->SkipOwnerValue, 204) << "no longer the owner";
+  // The next change after that goes to each by its new share.
+  Actor->OwnerOnlyValue = 105;
+  Actor->Health = 5;
+  Net->Tick(1);
+  EXPECT_EQ(Replicas[2]->OwnerOnlyValue, 105);
+  EXPECT_EQ(Replicas[0]->OwnerOnlyValue, 104) << "kept from when it was the owner";
+  for (ANetTestPlainActor* Replica : Replicas) EXPECT_EQ(Replica->Health, 5);
+  // A new owner and new values in the same frame.
+  Actor->SetOwner(Net->GetServerPlayerController(1));
+  Actor->Health = 6;
+  Actor->OwnerOnlyValue = 106;
+  Actor->SkipOwnerValue = 206;
+  Net->Tick(1);
+  for (ANetTestPlainActor* Replica : Replicas) EXPECT_EQ(Replica->Health, 6);
+  EXPECT_EQ(Replicas[1]->OwnerOnlyValue, 106);
+  EXPECT_EQ(Replicas[2]->OwnerOnlyValue, 105);
+  EXPECT_EQ(Replicas[2]->SkipOwnerValue, 206);
+  EXPECT_EQ(Replicas[1]->SkipOwnerValue, 204) << "kept from before it owned the actor";
+}
+
 TEST_F(PropertyReplicationTest, PropertySwitchedOffPerSendGoesOutWhenSwitchedBackOn) {
   auto* Actor = SpawnNetActor<ANetTestActor>(Net->GetServerWorld());
   Net->Tick(1);
