@@ -9,6 +9,8 @@
 #include "QDDeveloperConsole.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleTransport.h"
+#include "UI/Console.h"
+#include "UI/GameViewportSubsystem.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/World.h"
@@ -230,6 +232,13 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
   auto It = std::find_if(History.begin(), History.end(),
                          [&Id](const FQD_ConsoleRecord& Record) { return QD::Ascii::Equals(Record.Id, Id); });
   if (It == History.end()) return;
+  if (It->Source == "Original console" && !Messages.empty() &&
+      (bEcho || State == "Validation failed" || State == "Unavailable")) {
+    const UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GetLocalPlayer());
+    if (UConsole* ViewportConsole = Viewport ? Viewport->GetViewportConsole() : nullptr) {
+      for (const FQD_ConsoleOutputMessage& Message : Messages) ViewportConsole->OutputText(Message.Text);
+    }
+  }
   if (!Messages.empty()) LatestCommandOutput.clear();
   for (const FQD_ConsoleOutputMessage& Message : Messages) {
     FQD_ConsoleOutputMessage Entry = Message;
