@@ -7,6 +7,7 @@
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "QDDeveloperConsole.h"
+#include "QD_ConsoleInputLayer.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleTransport.h"
 #include "UI/Console.h"
@@ -64,6 +65,7 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleSubsystem, QDDeveloperConsole) {
   R.Property("bOverrideDefaultConsole", &UQD_ConsoleSubsystem::bOverrideDefaultConsole);
   R.Property("bMaximized", &UQD_ConsoleSubsystem::bMaximized);
   R.Property("bAutoScrollToLatest", &UQD_ConsoleSubsystem::bAutoScrollToLatest);
+  R.Property("InputLayer", &UQD_ConsoleSubsystem::InputLayer, CPF_Transient);
 }
 
 namespace {
@@ -135,6 +137,12 @@ void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   ClearStateSummary();
   if (!bVisible) return;
   bVisible = false;
+  if (UQD_ConsoleInputLayer* Layer = InputLayer.Get()) {
+    InputLayer = nullptr;
+    Layer->DeactivateWidget();
+    Layer->RemoveFromParent();
+    Layer->SetView(nullptr);
+  }
   OpenedController = nullptr;
   // Focus goes back to the widget that had it at opening; without a view there is none.
   (void)bRestoreFocus;
