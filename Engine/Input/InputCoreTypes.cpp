@@ -20,7 +20,7 @@ QD_DEFINE_KEY(F7) QD_DEFINE_KEY(F8) QD_DEFINE_KEY(F9) QD_DEFINE_KEY(F10) QD_DEFI
 QD_DEFINE_KEY(Tab) QD_DEFINE_KEY(Enter) QD_DEFINE_KEY(Escape) QD_DEFINE_KEY(SpaceBar) QD_DEFINE_KEY(BackSpace)
 QD_DEFINE_KEY(Delete) QD_DEFINE_KEY(Insert) QD_DEFINE_KEY(Home) QD_DEFINE_KEY(End) QD_DEFINE_KEY(PageUp)
 QD_DEFINE_KEY(PageDown)
-QD_DEFINE_KEY(Left) QD_DEFINE_KEY(Right) QD_DEFINE_KEY(Up) QD_DEFINE_KEY(Down)
+QD_DEFINE_KEY(Left) QD_DEFINE_KEY(Right) QD_DEFINE_KEY(Up) QD_DEFINE_KEY(Down) QD_DEFINE_KEY(Tilde)
 QD_DEFINE_KEY(LeftShift) QD_DEFINE_KEY(RightShift) QD_DEFINE_KEY(LeftControl) QD_DEFINE_KEY(RightControl)
 QD_DEFINE_KEY(LeftAlt) QD_DEFINE_KEY(RightAlt) QD_DEFINE_KEY(LeftCommand) QD_DEFINE_KEY(RightCommand)
 #undef QD_DEFINE_KEY
@@ -33,6 +33,7 @@ const TArray<FKey>& EKeys::GetAllKeys() {
       Tab, Enter, Escape, SpaceBar, BackSpace, Delete, Insert, Home, End, PageUp, PageDown,
       Left, Right, Up, Down,
       LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftCommand, RightCommand,
+      Tilde,
   };
   return Keys;
 }

@@ -34,6 +34,8 @@ struct EKeys {
   static const FKey F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12;
   static const FKey Tab, Enter, Escape, SpaceBar, BackSpace, Delete, Insert, Home, End, PageUp, PageDown;
   static const FKey Left, Right, Up, Down;
+  // The key left of 1 on a US keyboard (` and ~): the default console key.
+  static const FKey Tilde;
   static const FKey LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftCommand, RightCommand;
 
   // Every listed key, in a fixed order; a key's position in it is stable for the process.

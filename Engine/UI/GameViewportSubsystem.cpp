@@ -44,6 +44,7 @@ void UGameViewportSubsystem::Deinitialize() {
 void UGameViewportSubsystem::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   for (const FViewportEntry& Entry : Entries) Collector.AddReferencedObject(Entry.Widget);
+  Collector.AddReferencedObject(ViewportConsole);
 }
 
 UGameViewportSubsystem* UGameViewportSubsystem::Get(const UObject* WorldContextObject) {
@@ -201,6 +202,7 @@ bool UGameViewportSubsystem::ProcessKeyDownEvent(const FKey& Key, bool bRepeat) 
     HeldModifiers.insert(Modifier);
     return false;
   }
+  if (ViewportConsole && ViewportConsole->InputKey(Key)) return true;
   const FKeyEvent Event = MakeKeyEvent(Key, bRepeat);
   if (RouteKey([&Event](UWidget* W) { return W->NativeOnKeyDown(W->GetCachedGeometry(), Event); })) return true;
   return NavigateFocus(Event);
@@ -246,6 +248,7 @@ bool UGameViewportSubsystem::ProcessKeyUpEvent(const FKey& Key) {
 
 bool UGameViewportSubsystem::ProcessKeyCharEvent(uint32 Character) {
   if (!CanRoute()) return false;
+  if (ViewportConsole && ViewportConsole->InputChar(Character)) return true;
   return RouteKey([Character](UWidget* W) { return W->NativeOnKeyChar(W->GetCachedGeometry(), Character); });
 }
 

@@ -14,6 +14,7 @@
 #include "Core/Math/IntPoint.h"
 #include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
+#include "UI/Console.h"
 #include "UI/SlateTypes.h"
 #include "UI/Widget.h"
 #include "World/GameInstanceSubsystem.h"
@@ -83,6 +84,11 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   void ResumeInput(FName Token);
   bool IsInputSuspended() const { return !SuspendTokens.empty(); }
 
+  // ---- Viewport console -------------------------------------------------------------------
+  // The engine console of this screen, when one is set; it sees keys and characters first.
+  UConsole* GetViewportConsole() const { return ViewportConsole.Get(); }
+  void SetViewportConsole(UConsole* Console) { ViewportConsole = Console; }
+
   // ---- Clipboard --------------------------------------------------------------------------
   void ClipboardCopy(const FString& Text) { Clipboard = Text; }
   FString ClipboardPaste() const { return Clipboard; }
@@ -114,6 +120,7 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   TSet<FName> SuspendTokens;
   TSet<FName> HeldModifiers;
   FString Clipboard;
+  TObjectPtr<UConsole> ViewportConsole;
   FDelegateHandle TickerHandle;
   bool bTearingDown = false;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Object/Reflection.h"
+#include "UI/MaterialInterface.h"
+#include "UI/Texture2D.h"
 
 QD_IMPLEMENT_CLASS(UImage, UMG) {}
 QD_IMPLEMENT_CLASS(UProgressBar, UMG) {
@@ -14,8 +16,17 @@ QD_IMPLEMENT_CLASS(UProgressBar, UMG) {
 void UImage::SetBrushFromTexture(UObject* Texture, bool bMatchSize, FVector2D TextureSize) {
   Brush.ResourceObject = Texture;
   Brush.ResourceName = Texture ? Texture->GetFName() : FName();
-  Brush.DrawAs = ESlateBrushDrawType::Image;
-  if (Texture && bMatchSize && TextureSize.X > 0.0 && TextureSize.Y > 0.0) Brush.ImageSize = TextureSize;
+  if (!Texture || !bMatchSize) return;
+  if (TextureSize.X <= 0.0 || TextureSize.Y <= 0.0) {
+    if (const UTexture2D* Texture2D = Cast<UTexture2D>(Texture))
+      TextureSize = FVector2D(Texture2D->GetSizeX(), Texture2D->GetSizeY());
+  }
+  if (TextureSize.X > 0.0 && TextureSize.Y > 0.0) Brush.ImageSize = TextureSize;
+}
+
+void UImage::SetBrushFromMaterial(UMaterialInterface* Material) {
+  Brush.ResourceObject = Material;
+  Brush.ResourceName = Material ? Material->GetFName() : FName();
 }
 
 bool UImage::PaintSelf(FWidgetDrawElement& Element) const {

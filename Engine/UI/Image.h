@@ -4,13 +4,17 @@
 #include "Core/CoreMinimal.h"
 #include "UI/Widget.h"
 
+class UMaterialInterface;
+
 class UImage : public UWidget {
   QD_CLASS(UImage, UWidget)
   const FSlateBrush& GetBrush() const { return Brush; }
   void SetBrush(const FSlateBrush& InBrush) { Brush = InBrush; }
-  // Shows the texture; with bMatchSize the brush takes TextureSize (the texture's own size),
-  // otherwise the brush keeps its size.
+  // Shows the texture; with bMatchSize the brush takes TextureSize, or without one a 2D
+  // texture's own size; otherwise the brush keeps its size. The draw type is left as it is.
   void SetBrushFromTexture(UObject* Texture, bool bMatchSize = false, FVector2D TextureSize = FVector2D(0.0, 0.0));
+  // Shows the material (none clears the brush's resource); the draw type is left as it is.
+  void SetBrushFromMaterial(UMaterialInterface* Material);
   void SetBrushTintColor(const FLinearColor& In) { Brush.TintColor = In; }
   void SetColorAndOpacity(const FLinearColor& In) { ColorAndOpacity = In; }
   void SetOpacity(float InOpacity) { ColorAndOpacity.A = InOpacity; }

@@ -84,6 +84,8 @@ class UWidget : public UObject {
   bool IsAncestorOf(const UWidget* Other) const;
   // Gives keyboard focus to this widget (or, for a user widget, its desired focus target).
   virtual void SetFocus();
+  // Lets go of what the widget holds for drawing (the toolkit holds nothing for its own kinds).
+  virtual void ReleaseSlateResources(bool bReleaseChildren) {}
   // Only focusable widgets take focus (buttons, check boxes, editable text, lists).
   virtual bool SupportsKeyboardFocus() const { return bIsFocusable; }
 

@@ -7,8 +7,11 @@
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "QDDeveloperConsole.h"
+#include "QD_ConsoleInputLayer.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleTransport.h"
+#include "UI/Console.h"
+#include "UI/GameViewportSubsystem.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/World.h"
@@ -62,6 +65,7 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleSubsystem, QDDeveloperConsole) {
   R.Property("bOverrideDefaultConsole", &UQD_ConsoleSubsystem::bOverrideDefaultConsole);
   R.Property("bMaximized", &UQD_ConsoleSubsystem::bMaximized);
   R.Property("bAutoScrollToLatest", &UQD_ConsoleSubsystem::bAutoScrollToLatest);
+  R.Property("InputLayer", &UQD_ConsoleSubsystem::InputLayer, CPF_Transient);
 }
 
 namespace {
@@ -133,6 +137,12 @@ void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   ClearStateSummary();
   if (!bVisible) return;
   bVisible = false;
+  if (UQD_ConsoleInputLayer* Layer = InputLayer.Get()) {
+    InputLayer = nullptr;
+    Layer->DeactivateWidget();
+    Layer->RemoveFromParent();
+    Layer->SetView(nullptr);
+  }
   OpenedController = nullptr;
   // Focus goes back to the widget that had it at opening; without a view there is none.
   (void)bRestoreFocus;
@@ -230,6 +240,13 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
   auto It = std::find_if(History.begin(), History.end(),
                          [&Id](const FQD_ConsoleRecord& Record) { return QD::Ascii::Equals(Record.Id, Id); });
   if (It == History.end()) return;
+  if (It->Source == "Original console" && !Messages.empty() &&
+      (bEcho || State == "Validation failed" || State == "Unavailable")) {
+    const UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GetLocalPlayer());
+    if (UConsole* ViewportConsole = Viewport ? Viewport->GetViewportConsole() : nullptr) {
+      for (const FQD_ConsoleOutputMessage& Message : Messages) ViewportConsole->OutputText(Message.Text);
+    }
+  }
   if (!Messages.empty()) LatestCommandOutput.clear();
   for (const FQD_ConsoleOutputMessage& Message : Messages) {
     FQD_ConsoleOutputMessage Entry = Message;

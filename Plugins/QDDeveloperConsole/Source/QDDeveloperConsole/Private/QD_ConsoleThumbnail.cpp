@@ -3,6 +3,8 @@
 #include "Framework/AssetManager.h"
 #include "Object/Reflection.h"
 #include "Object/WeakObjectPtr.h"
+#include "UI/MaterialInterface.h"
+#include "UI/Texture2D.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleThumbnail, QDDeveloperConsole) {
   R.Property("ShownObject", &UQD_ConsoleThumbnail::ShownObject, CPF_Transient);
@@ -32,7 +34,19 @@ void UQD_ConsoleThumbnail::SetOption(const FQD_ConsoleOption& Option) { SetPrevi
 
 bool UQD_ConsoleThumbnail::IsLoadPending() const { return PendingLoad && PendingLoad->IsLoadingInProgress(); }
 
-void UQD_ConsoleThumbnail::Apply(UObject* Object) { ShownObject = Object; }
+void UQD_ConsoleThumbnail::Apply(UObject* Object) {
+  UTexture2D* Texture = Cast<UTexture2D>(Object);
+  UMaterialInterface* Material = Cast<UMaterialInterface>(Object);
+  ShownObject = Texture || Material ? Object : nullptr;
+  FSlateBrush NewBrush = GetBrush();
+  NewBrush.DrawAs = ShownObject ? ESlateBrushDrawType::Image : ESlateBrushDrawType::NoDrawType;
+  SetBrush(NewBrush);
+  if (Material) {
+    SetBrushFromMaterial(Material);
+  } else {
+    SetBrushFromTexture(Texture, true);
+  }
+}
 
 void UQD_ConsoleThumbnail::CancelPendingLoad() {
   if (!PendingLoad) return;
@@ -43,7 +57,8 @@ void UQD_ConsoleThumbnail::CancelPendingLoad() {
 void UQD_ConsoleThumbnail::ReleaseSlateResources(bool bReleaseChildren) {
   CancelPendingLoad();
   Shown = TSoftObjectPtr<UObject>();
-  Apply(nullptr);
+  ShownObject = nullptr;
+  Super::ReleaseSlateResources(bReleaseChildren);
 }
 
 void UQD_ConsoleThumbnail::BeginDestroy() {

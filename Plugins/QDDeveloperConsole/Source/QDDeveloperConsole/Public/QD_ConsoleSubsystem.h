@@ -7,6 +7,7 @@
 #include "World/LocalPlayerSubsystem.h"
 
 class APlayerController;
+class UQD_ConsoleInputLayer;
 
 struct FQD_ConsoleRecord {
   QD_STRUCT(FQD_ConsoleRecord)
@@ -105,6 +106,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   bool bOverrideDefaultConsole = false;
   bool bMaximized = false;
   bool bAutoScrollToLatest = true;
+  // The open panel's screen layer (none while closed).
+  TObjectPtr<UQD_ConsoleInputLayer> InputLayer;
 
  private:
   void CloseConsole(bool bRestoreFocus);

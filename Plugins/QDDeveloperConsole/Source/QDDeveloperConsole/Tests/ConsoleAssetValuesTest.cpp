@@ -11,6 +11,8 @@
 #include "QD_ConsoleAssetValues.h"
 #include "QD_ConsoleThumbnail.h"
 #include "Testing/EngineTestFixture.h"
+#include "UI/GameViewportSubsystem.h"
+#include "World/GameInstance.h"
 
 namespace {
 class UConsoleTestPicture : public UPrimaryDataAsset {
@@ -25,9 +27,13 @@ namespace {
 constexpr const char* PictureFolder = "/Game/ConsoleTestPictures/";
 int32 GPictureLoads = 0;
 
+// "T_" names a 64x48 texture, "M_" a material, anything else a data asset (which no image draws).
 UObject* MakePicture(const FString& Name) {
-  return FDataAssetLoader::LoadAssetFromText(FString(PictureFolder) + Name + "." + Name,
-                                             R"({"Class": "/Script/QDDeveloperConsoleTests.ConsoleTestPicture"})");
+  const char* Document = Name.StartsWith("T_")   ? R"({"Class": "/Script/Engine.Texture2D",
+                                                     "Properties": {"SizeX": 64, "SizeY": 48}})"
+                         : Name.StartsWith("M_") ? R"({"Class": "/Script/Engine.MaterialInterface"})"
+                                                 : R"({"Class": "/Script/QDDeveloperConsoleTests.ConsoleTestPicture"})";
+  return FDataAssetLoader::LoadAssetFromText(FString(PictureFolder) + Name + "." + Name, Document);
 }
 
 // Pictures that are not in memory until something loads them.
@@ -50,7 +56,9 @@ class ConsoleAssetValuesTest : public FEngineTestFixture {
     GPictureLoads = 0;
   }
   void TearDown() override {
-    for (UConsoleTestPicture* Picture : TObjectRange<UConsoleTestPicture>(false)) Picture->MarkAsGarbage();
+    for (UObject* Picture : TObjectRange<UObject>(false)) {
+      if (Picture->GetPathName().StartsWith(PictureFolder)) Picture->MarkAsGarbage();
+    }
     FEngineTestFixture::TearDown();
   }
   FStreamableManager& Streamable() { return UAssetManager::GetStreamableManager(); }
@@ -94,18 +102,18 @@ TEST_F(ConsoleAssetValuesTest, LoadedObjectNeverLoads) {
 }
 
 TEST_F(ConsoleAssetValuesTest, ThumbnailLoadsAPictureOnceAndShowsItWhenLoaded) {
-  TStrongObjectPtr<UQD_ConsoleThumbnail> Thumbnail(NewObject<UQD_ConsoleThumbnail>());
-  Thumbnail->SetPreview(PicturePath("DA_Far"));
-  Thumbnail->SetPreview(PicturePath("da_far"));
+  TStrongObjectPtr<UQD_ConsoleThumbnail> Thumbnail(NewWidget<UQD_ConsoleThumbnail>(GetTransientPackage()));
+  Thumbnail->SetPreview(PicturePath("T_Far"));
+  Thumbnail->SetPreview(PicturePath("t_far"));
   EXPECT_EQ(Streamable().GetNumPendingLoads(), 1) << "the same path again starts no second load";
   EXPECT_EQ(Thumbnail->GetShownObject(), nullptr);
   TickFrames(1);
   EXPECT_EQ(GPictureLoads, 1);
   ASSERT_NE(Thumbnail->GetShownObject(), nullptr);
-  EXPECT_EQ(Thumbnail->GetShownObject()->GetName(), "DA_Far");
+  EXPECT_EQ(Thumbnail->GetShownObject()->GetName(), "T_Far");
   EXPECT_FALSE(Thumbnail->IsLoadPending());
 
-  UObject* Near = MakePicture("DA_Near");
+  UObject* Near = MakePicture("M_Near");
   FQD_ConsoleOption Option;
   Option.Icon = TSoftObjectPtr<UObject>(Near);
   Thumbnail->SetOption(Option);
@@ -113,22 +121,53 @@ TEST_F(ConsoleAssetValuesTest, ThumbnailLoadsAPictureOnceAndShowsItWhenLoaded) {
   EXPECT_EQ(Streamable().GetNumPendingLoads(), 0);
 }
 
+// Textures and materials draw as images, the texture at its own size; anything else draws
+// nothing and leaves no resource on the brush.
+TEST_F(ConsoleAssetValuesTest, ThumbnailDrawsTexturesAndMaterialsOnly) {
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  auto* Thumbnail = NewWidget<UQD_ConsoleThumbnail>(GameInstance, FName("Thumb"));
+  Viewport->AddWidget(Thumbnail);
+  struct FCase {
+    const char* Name;
+    bool bDraws;
+    FVector2D Size;
+  };
+  for (const FCase& Case : {FCase{"T_Wide", true, FVector2D(64, 48)}, FCase{"M_Glow", true, FVector2D(64, 48)},
+                            FCase{"DA_Plain", false, FVector2D(64, 48)}, FCase{"T_Again", true, FVector2D(64, 48)}}) {
+    SCOPED_TRACE(Case.Name);
+    UObject* Picture = MakePicture(Case.Name);
+    Thumbnail->SetPreview(TSoftObjectPtr<UObject>(Picture));
+    const FSlateBrush& Brush = Thumbnail->GetBrush();
+    EXPECT_EQ(Brush.DrawAs, Case.bDraws ? ESlateBrushDrawType::Image : ESlateBrushDrawType::NoDrawType);
+    EXPECT_EQ(Brush.ResourceObject.Get(), Case.bDraws ? Picture : nullptr);
+    EXPECT_EQ(Brush.ImageSize, Case.Size) << "a material keeps the size the last texture gave";
+    const FWidgetDrawElement* Drawn = Viewport->LayoutAndPaint().FindByName("Thumb");
+    EXPECT_EQ(Drawn != nullptr, Case.bDraws);
+    if (Drawn) EXPECT_EQ(Drawn->Text, Case.Name);
+  }
+  Thumbnail->SetPreview(PicturePath("T_Unloaded"));
+  EXPECT_EQ(Thumbnail->GetBrush().DrawAs, ESlateBrushDrawType::NoDrawType) << "nothing is drawn while it loads";
+  TickFrames(1);
+  EXPECT_EQ(Thumbnail->GetBrush().DrawAs, ESlateBrushDrawType::Image);
+  EXPECT_EQ(Thumbnail->GetShownObject()->GetName(), "T_Unloaded");
+}
+
 TEST_F(ConsoleAssetValuesTest, ThumbnailDropsALoadItNoLongerShows) {
-  TStrongObjectPtr<UQD_ConsoleThumbnail> Thumbnail(NewObject<UQD_ConsoleThumbnail>());
-  Thumbnail->SetPreview(PicturePath("DA_First"));
-  Thumbnail->SetPreview(PicturePath("DA_Second"));
+  TStrongObjectPtr<UQD_ConsoleThumbnail> Thumbnail(NewWidget<UQD_ConsoleThumbnail>(GetTransientPackage()));
+  Thumbnail->SetPreview(PicturePath("T_First"));
+  Thumbnail->SetPreview(PicturePath("T_Second"));
   EXPECT_EQ(Streamable().GetNumPendingLoads(), 1) << "the first load was canceled";
   TickFrames(1);
   ASSERT_NE(Thumbnail->GetShownObject(), nullptr);
-  EXPECT_EQ(Thumbnail->GetShownObject()->GetName(), "DA_Second");
+  EXPECT_EQ(Thumbnail->GetShownObject()->GetName(), "T_Second");
 
-  Thumbnail->SetPreview(PicturePath("DA_Third"));
+  Thumbnail->SetPreview(PicturePath("T_Third"));
   Thumbnail->SetPreview(TSoftObjectPtr<UObject>());
   EXPECT_EQ(Thumbnail->GetShownObject(), nullptr) << "an empty reference clears the picture";
   EXPECT_FALSE(Thumbnail->IsLoadPending());
   EXPECT_EQ(Streamable().GetNumPendingLoads(), 0);
 
-  Thumbnail->SetPreview(PicturePath("DA_Fourth"));
+  Thumbnail->SetPreview(PicturePath("T_Fourth"));
   Thumbnail->ReleaseSlateResources(true);
   EXPECT_EQ(Streamable().GetNumPendingLoads(), 0);
   EXPECT_TRUE(Thumbnail->GetShownReference().IsNull());

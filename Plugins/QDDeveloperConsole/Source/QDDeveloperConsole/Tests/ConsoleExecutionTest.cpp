@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ConsoleTestTypes.h"
 #include "Framework/CheatManager.h"
+#include "Object/UObjectGlobals.h"
 #include "QDDeveloperConsole.h"
+#include "QD_ClassicConsole.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleSubsystem.h"
 #include "Testing/EngineTestFixture.h"
+#include "UI/GameViewportSubsystem.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 
@@ -239,6 +244,73 @@ TEST_F(ConsoleExecutionTest, PanelStaysClosedWithoutItsViewAndEnterStepsOrRunsOr
   EXPECT_EQ(Num(Console->History), 1) << "a line that does not parse is not issued";
   Console->Toggle();
   EXPECT_FALSE(Console->bVisible);
+  GameInstance->RemoveLocalPlayer(Local);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine console selected for the viewport takes its keys through the viewport's input and
+// runs a typed line as the player's console does.
+TEST_F(ConsoleExecutionTest, ClassicConsoleRunsTypedLinesFromTheViewport) {
+  FString Error;
+  ULocalPlayer* Local = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Local, nullptr) << *Error;
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  Viewport->SetViewportConsole(NewObject<UQD_ClassicConsole>(Viewport));
+  UConsole* Console = Viewport->GetViewportConsole();
+
+  Viewport->TypeText("x");
+  EXPECT_FALSE(Viewport->PressKey(EKeys::Enter)) << "a closed console takes no input";
+  EXPECT_TRUE(Viewport->PressKey(EKeys::Tilde));
+  EXPECT_TRUE(Console->IsOpen());
+  Viewport->TypeText("`qd.Test.Count 55");
+  Viewport->PressKey(EKeys::BackSpace);
+  EXPECT_EQ(Console->TypedStr, "qd.Test.Count 5") << "the console key's character is not text";
+  EXPECT_TRUE(Viewport->PressKey(EKeys::Enter));
+  ASSERT_EQ(Num(GetConsoleTestRuns()), 1);
+  EXPECT_EQ(GetConsoleTestRuns()[0].Argument, "5");
+  EXPECT_FALSE(Console->IsOpen()) << "the input line closes once it has run its line";
+  EXPECT_EQ(Console->HistoryBuffer, TArray<FString>{"qd.Test.Count 5"});
+
+  Console->FakeGotoState("Open");
+  Viewport->TypeText("nope");
+  Viewport->PressKey(EKeys::Enter);
+  EXPECT_TRUE(Console->IsOpen()) << "the full console stays open";
+  EXPECT_NE(std::find(Console->Scrollback.begin(), Console->Scrollback.end(), ">>> nope <<<"), Console->Scrollback.end());
+  EXPECT_EQ(Console->Scrollback.back(), "Command not recognized: nope");
+  Viewport->PressKey(EKeys::Escape);
+  EXPECT_FALSE(Console->IsOpen());
+  GameInstance->RemoveLocalPlayer(Local);
+}
+
+// Lines issued from the engine console show why they did not run there; output of lines that
+// ran, and of other sources, stays in the console's own records.
+TEST_F(ConsoleExecutionTest, OriginalConsoleRecordsEchoFailuresToTheViewportConsole) {
+  FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(true);
+  FString Error;
+  ULocalPlayer* Local = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Local, nullptr) << *Error;
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  Viewport->SetViewportConsole(NewObject<UQD_ClassicConsole>(Viewport));
+  UConsole* Engine = Viewport->GetViewportConsole();
+  UQD_ConsoleSubsystem* Console = UQD_ConsoleSubsystem::ForPlayer(Player);
+  ASSERT_NE(Console, nullptr);
+
+  Console->Execute("\"bad", "Console");
+  Console->Execute("qd.Test.Count 2", "Original console");
+  EXPECT_TRUE(Engine->Scrollback.empty());
+  Console->Execute("\"bad", "Original console");
+  EXPECT_EQ(Engine->Scrollback, TArray<FString>{"Close the quoted command name before executing."});
+
+  // Output of a line that ran reaches the engine console when its sender asks for the echo.
+  Console->AppendRecordOutput(Console->History[1].Id, {{"two\nlines\n", EQD_ConsoleOutputLevel::Log, "LogTemp"}}, "");
+  EXPECT_EQ(Num(Engine->Scrollback), 1);
+  Console->AppendRecordOutput(Console->History[1].Id, {{"two\nlines\n", EQD_ConsoleOutputLevel::Log, "LogTemp"}}, "",
+                              true);
+  EXPECT_EQ(Engine->Scrollback,
+            (TArray<FString>{"Close the quoted command name before executing.", "two", "lines"}));
   GameInstance->RemoveLocalPlayer(Local);
 }
 

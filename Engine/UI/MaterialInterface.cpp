@@ -1,0 +1,5 @@
+#include "UI/MaterialInterface.h"
+
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UMaterialInterface, Engine) {}
