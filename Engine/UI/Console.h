@@ -7,7 +7,7 @@
 #include "Core/CoreMinimal.h"
 #include "Object/Object.h"
 #include "Object/WeakObjectPtr.h"
-#include "UI/InputCoreTypes.h"
+#include "Input/InputCoreTypes.h"
 
 class ULocalPlayer;
 
