@@ -12,6 +12,8 @@
 #include "Net/NetDriver.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
+#include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
@@ -105,6 +107,13 @@ bool APlayerController::IsLocalController() const {
   if (Mode == NM_Client) return GetLocalRole() == ROLE_AutonomousProxy;
   if (Mode == NM_DedicatedServer) return false;
   return NetConnection.Get() == nullptr;
+}
+
+ULocalPlayer* APlayerController::GetLocalPlayer() const {
+  if (!IsLocalController()) return nullptr;
+  const UWorld* World = GetWorld();
+  const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  return GameInstance ? GameInstance->GetFirstGamePlayer() : nullptr;
 }
 
 void APlayerController::Possess(APawn* InPawn) {

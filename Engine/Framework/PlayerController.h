@@ -4,6 +4,7 @@
 // replicated controller is the autonomous proxy and its connection is the one to the server.
 
 #include "Core/Math/Rotator.h"
+#include "Input/EnhancedInputPlayerOwner.h"
 #include "Net/NetworkHooks.h"
 #include "World/Actor.h"
 
@@ -13,7 +14,7 @@ class UCheatManager;
 class UEnhancedPlayerInput;
 class UNetConnection;
 
-class APlayerController : public AActor, public INetViewer {
+class APlayerController : public AActor, public INetViewer, public IEnhancedInputPlayerOwner {
   QD_CLASS(APlayerController, AActor)
 
   APlayerController();
@@ -33,6 +34,8 @@ class APlayerController : public AActor, public INetViewer {
   // This controller's player is on this machine.
   bool IsLocalController() const;
   bool IsLocalPlayerController() const { return IsLocalController(); }
+  // A local controller's player: its game instance's first; none for a remote player's.
+  ULocalPlayer* GetLocalPlayer() const override;
 
   // Server: takes the pawn (releasing any pawn held before).
   virtual void Possess(APawn* InPawn);
@@ -53,7 +56,7 @@ class APlayerController : public AActor, public INetViewer {
   FVector GetNetViewLocation() const override;
 
   // The player's input (made on first request): mapping contexts and injected key values.
-  UEnhancedPlayerInput* GetPlayerInput();
+  UEnhancedPlayerInput* GetPlayerInput() override;
   const FRotator& GetControlRotation() const { return ControlRotation; }
   void SetControlRotation(const FRotator& NewRotation) { ControlRotation = NewRotation; }
   void AddYawInput(float Value) { RotationInput.Yaw += Value; }

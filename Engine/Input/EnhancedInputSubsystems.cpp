@@ -1,0 +1,39 @@
+#include "Input/EnhancedInputSubsystems.h"
+
+#include "Input/EnhancedInputPlayerOwner.h"
+#include "Object/Reflection.h"
+#include "World/ActorIterator.h"
+#include "World/LocalPlayer.h"
+
+QD_IMPLEMENT_CLASS(UEnhancedInputLocalPlayerSubsystem, QDInput) {}
+
+UEnhancedPlayerInput* UEnhancedInputLocalPlayerSubsystem::GetPlayerInput() const {
+  const ULocalPlayer* Player = GetLocalPlayer();
+  if (!IsValid(Player)) return nullptr;
+  // Looked up on each call: the controller comes and goes with the player's world.
+  for (FActorIterator It(Player->GetWorld()); It; ++It) {
+    auto* Owner = dynamic_cast<IEnhancedInputPlayerOwner*>(*It);
+    if (Owner && Owner->GetLocalPlayer() == Player) return Owner->GetPlayerInput();
+  }
+  return nullptr;
+}
+
+void UEnhancedInputLocalPlayerSubsystem::AddMappingContext(const UInputMappingContext* Context, int32 Priority,
+                                                           const FModifyContextOptions& Options) {
+  if (UEnhancedPlayerInput* Input = GetPlayerInput()) Input->AddMappingContext(Context, Priority, Options);
+}
+
+void UEnhancedInputLocalPlayerSubsystem::RemoveMappingContext(const UInputMappingContext* Context,
+                                                              const FModifyContextOptions&) {
+  if (UEnhancedPlayerInput* Input = GetPlayerInput()) Input->RemoveMappingContext(Context);
+}
+
+void UEnhancedInputLocalPlayerSubsystem::ClearAllMappings() {
+  if (UEnhancedPlayerInput* Input = GetPlayerInput()) Input->ClearAllMappings();
+}
+
+bool UEnhancedInputLocalPlayerSubsystem::HasMappingContext(const UInputMappingContext* Context,
+                                                           int32* OutPriority) const {
+  const UEnhancedPlayerInput* Input = GetPlayerInput();
+  return Input && Input->HasMappingContext(Context, OutPriority);
+}
