@@ -199,6 +199,16 @@ FString AssetNameOf(const FString& ObjectPath) {
   return Slash == std::string::npos ? ObjectPath : FString(ObjectPath.substr(Slash + 1));
 }
 
+bool ApplyProperties(UObject* Object, const FJson& Props, FString& Error) {
+  UClass* Class = Object->GetClass();
+  for (auto It = Props.begin(); It != Props.end(); ++It) {
+    FProperty* P = Class->FindPropertyByName(FName(It.key()));
+    if (!P) continue;
+    if (!ApplyValue(P, P->ContainerPtrToValuePtr<void>(Object), It.value(), Object, Error)) return false;
+  }
+  return true;
+}
+
 UObject* LoadFromSoftPath(const FString& Path) { return FDataAssetLoader::LoadAsset(Path); }
 
 struct FRegisterLoader {
@@ -232,6 +242,21 @@ UObject* FDataAssetLoader::LoadAsset(const FString& ObjectPath) {
   return Asset;
 }
 
+bool FDataAssetLoader::ApplyPropertiesFromText(UObject* Object, const FString& PropertiesJson, FString* OutError) {
+  FString Error;
+  const FJson Props = FJson::parse(PropertiesJson, nullptr, /*allow_exceptions=*/false);
+  bool bOk = false;
+  if (!Object) {
+    Error = "no object";
+  } else if (Props.is_discarded() || !Props.is_object()) {
+    Error = "the properties are not a JSON object";
+  } else {
+    bOk = ApplyProperties(Object, Props, Error);
+  }
+  if (OutError) *OutError = Error;
+  return bOk;
+}
+
 UObject* FDataAssetLoader::LoadAssetFromText(const FString& ObjectPath, const FString& JsonText, FString* OutError) {
   FString Error;
   FJson Doc = FJson::parse(JsonText, nullptr, /*allow_exceptions=*/false);
@@ -250,14 +275,8 @@ UObject* FDataAssetLoader::LoadAssetFromText(const FString& ObjectPath, const FS
       if (!Asset) {
         Error = "the asset could not be created";
       } else {
-        bool bOk = true;
-        if (const FJson* Props = FindMember(Doc, "Properties"); Props && Props->is_object()) {
-          for (auto It = Props->begin(); It != Props->end() && bOk; ++It) {
-            FProperty* P = Class->FindPropertyByName(FName(It.key()));
-            if (!P) continue;
-            bOk = ApplyValue(P, P->ContainerPtrToValuePtr<void>(Asset), It.value(), Asset, Error);
-          }
-        }
+        const FJson* Props = FindMember(Doc, "Properties");
+        const bool bOk = !Props || !Props->is_object() || ApplyProperties(Asset, *Props, Error);
         if (bOk) {
           Asset->PostLoad();
           Result = Asset;

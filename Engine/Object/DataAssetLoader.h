@@ -20,6 +20,10 @@ struct FDataAssetLoader {
   static UObject* LoadAsset(const FString& ObjectPath);
   // Builds an asset from a JSON text, for tests and tools.
   static UObject* LoadAssetFromText(const FString& ObjectPath, const FString& JsonText, FString* OutError = nullptr);
+  // Sets an existing object's reflected properties from a JSON object of the same form as an
+  // asset's "Properties"; instanced subobjects are made inside the object. Members that name
+  // no property are skipped. False, with the failure, when a value does not fit its property.
+  static bool ApplyPropertiesFromText(UObject* Object, const FString& PropertiesJson, FString* OutError = nullptr);
   // The content file that holds an object path, or empty when the path is not a content path.
   static FString GetContentFilename(const FString& ObjectPath);
 };

@@ -4,6 +4,8 @@
 
 #include "Core/Paths.h"
 #include "Core/Threading.h"
+#include "Framework/AssetManager.h"
+#include "Framework/PlayerStart.h"
 #include "Object/Class.h"
 #include "DebugWindowsCapture.h"
 #include "Object/StrongObjectPtr.h"
@@ -13,10 +15,12 @@
 #include "QD_GameSaveLoadObject.h"
 #include "Object/ModuleManager.h"
 #include "TerminalConsole.h"
+#include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
+#include "World/MapLoader.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
@@ -96,11 +100,42 @@ int32 RunHost(const FHostOptions& Options) {
   UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
-  UWorld* World = UWorld::CreateWorld(EWorldType::Game, NM_DedicatedServer, GameInstance, FName(Options.WorldName));
-  if (!World) {
+  // The task collections a world's start-up runs are in memory before the first world, as a
+  // map's preloaded assets are; start-up finds them loaded.
+  if (UAssetManager::IsInitialized()) {
+    if (const auto Handle = UAssetManager::Get().LoadPrimaryAssetsWithType("TasksCollection")) Handle->WaitUntilComplete();
+  }
+  // The map's placed actors join the persistent level as the world is created, before play.
+  // A world without a map document starts empty; a map refused whole stops the start.
+  const FString MapPackage = "/Game/Maps/" + Options.WorldName;
+  const FString MapFile = FMapLoader::GetMapFilename(MapPackage);
+  const bool bHasMap = !MapFile.IsEmpty() && FPaths::FileExists(MapFile);
+  bool bMapLoaded = true;
+  FWorldCreationParams CreationParams;
+  CreationParams.WorldType = EWorldType::Game;
+  CreationParams.NetMode = NM_DedicatedServer;
+  CreationParams.GameInstance = GameInstance;
+  CreationParams.WorldName = FName(Options.WorldName);
+  if (bHasMap) {
+    CreationParams.SpawnLevelActors = [&](UWorld& NewWorld) { bMapLoaded = FMapLoader::LoadMap(NewWorld, MapPackage) >= 0; };
+  } else {
+    UE_LOG(LogHost, Log, "The world '%s' has no map in the content folder; it starts empty.", *Options.WorldName);
+  }
+  UWorld* World = UWorld::CreateWorld(CreationParams);
+  if (!World || !bMapLoaded) {
     UE_LOG(LogHost, Error, "Could not create the world '%s'.", *Options.WorldName);
     Engine->PreExit();
     return 1;
+  }
+  if (bHasMap) {
+    int32 VoxelWorlds = 0;
+    int32 PlayerStarts = 0;
+    for (AActor* Actor : TActorRange<AActor>(World)) {
+      if (!Actor->IsNetStartupActor()) continue;
+      VoxelWorlds += Actor->IsA<AVoxelWorld>() ? 1 : 0;
+      PlayerStarts += Actor->IsA<APlayerStart>() ? 1 : 0;
+    }
+    std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
   }
   if (!Options.LoadSlot.IsEmpty() && !LoadWorld(World, Options.LoadSlot)) {
     Engine->PreExit();

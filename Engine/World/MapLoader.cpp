@@ -1,0 +1,185 @@
+#include "World/MapLoader.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/FileManager.h"
+#include "Object/Class.h"
+#include "Object/DataAssetLoader.h"
+#include "Object/UObjectGlobals.h"
+#include "World/Actor.h"
+#include "World/EngineLogs.h"
+#include "World/Level.h"
+#include "World/World.h"
+
+using FJson = nlohmann::json;
+
+namespace {
+// Three finite numbers; absent leaves the default.
+bool ReadTriple(const FJson& Transform, const char* Key, double (&Out)[3], FString& Error) {
+  const auto It = Transform.find(Key);
+  if (It == Transform.end()) return true;
+  if (!It->is_array() || It->size() != 3) {
+    Error = FString::Printf("\"%s\" is not an array of three numbers", Key);
+    return false;
+  }
+  for (std::size_t I = 0; I < 3; ++I) {
+    const FJson& V = (*It)[I];
+    if (!V.is_number() || !std::isfinite(V.get<double>())) {
+      Error = FString::Printf("\"%s\" is not an array of three finite numbers", Key);
+      return false;
+    }
+    Out[I] = V.get<double>();
+  }
+  return true;
+}
+
+bool ReadTransform(const FJson& Entry, FTransform& Out, FString& Error) {
+  const auto It = Entry.find("Transform");
+  if (It == Entry.end()) return true;
+  if (!It->is_object()) {
+    Error = "\"Transform\" is not an object";
+    return false;
+  }
+  double Location[3] = {0, 0, 0}, Rotation[3] = {0, 0, 0}, Scale[3] = {1, 1, 1};
+  if (!ReadTriple(*It, "Location", Location, Error) || !ReadTriple(*It, "Rotation", Rotation, Error) ||
+      !ReadTriple(*It, "Scale", Scale, Error)) {
+    return false;
+  }
+  Out = FTransform(FRotator(Rotation[0], Rotation[1], Rotation[2]), FVector(Location[0], Location[1], Location[2]),
+                   FVector(Scale[0], Scale[1], Scale[2]));
+  return true;
+}
+
+// Placed names stay stable across runs and saves: plain identifiers only.
+bool IsPlacedActorName(const std::string& Name) {
+  if (Name.empty() || Name.size() > static_cast<std::size_t>(FMapLoader::MaxNameLength)) return false;
+  for (const char C : Name) {
+    const bool bWord = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_';
+    if (!bWord) return false;
+  }
+  return true;
+}
+
+bool PlaceActor(UWorld& World, const FJson& Entry, FString& Error) {
+  if (!Entry.is_object()) {
+    Error = "the entry is not an object";
+    return false;
+  }
+  const auto ClassIt = Entry.find("Class");
+  if (ClassIt == Entry.end() || !ClassIt->is_string()) {
+    Error = "\"Class\" is missing or not a string";
+    return false;
+  }
+  const std::string ClassPath = ClassIt->get<std::string>();
+  UClass* Class = FindClassByPath(ClassPath);
+  if (!Class) {
+    Error = FString::Printf("'%s' is not a registered class", ClassPath.c_str());
+    return false;
+  }
+  if (!Class->IsChildOf(AActor::StaticClass()) || !Class->CanBeInstantiated()) {
+    Error = FString::Printf("'%s' is not an actor class that can be placed", ClassPath.c_str());
+    return false;
+  }
+  const auto NameIt = Entry.find("Name");
+  if (NameIt == Entry.end() || !NameIt->is_string() || !IsPlacedActorName(NameIt->get<std::string>())) {
+    Error = "\"Name\" is missing or not a plain name (letters, digits and '_')";
+    return false;
+  }
+  const FName Name(NameIt->get<std::string>());
+  ULevel* Level = World.PersistentLevel.Get();
+  if (StaticFindObjectFast(nullptr, Level, Name)) {
+    Error = FString::Printf("the name '%s' is already taken in the level", *Name.ToString());
+    return false;
+  }
+  FTransform Transform;
+  if (!ReadTransform(Entry, Transform, Error)) return false;
+  const auto PropsIt = Entry.find("Properties");
+  if (PropsIt != Entry.end() && !PropsIt->is_object()) {
+    Error = "\"Properties\" is not an object";
+    return false;
+  }
+
+  FActorSpawnParameters Params;
+  Params.Name = Name;
+  Params.OverrideLevel = Level;
+  Params.bPlacedInLevel = true;
+  Params.bDeferConstruction = true;
+  Params.NameMode = ESpawnActorNameMode::Required_ReturnNull;
+  AActor* Actor = World.SpawnActor(Class, &Transform, Params);
+  if (!Actor) {
+    Error = "the actor could not be spawned";
+    return false;
+  }
+  if (PropsIt != Entry.end() && !FDataAssetLoader::ApplyPropertiesFromText(Actor, PropsIt->dump(), &Error)) {
+    World.DestroyActor(Actor);
+    return false;
+  }
+  Actor->FinishSpawning(Transform);
+  return IsValid(Actor);
+}
+}  // namespace
+
+FString FMapLoader::GetMapFilename(const FString& MapPackage) {
+  if (!MapPackage.StartsWith("/Game/Maps/", ESearchCase::CaseSensitive) || MapPackage.Contains(".")) return FString();
+  return FDataAssetLoader::GetContentFilename(MapPackage);
+}
+
+int32 FMapLoader::LoadMap(UWorld& World, const FString& MapPackage, FString* OutError) {
+  FString Error;
+  int32 Placed = -1;
+  const FString File = GetMapFilename(MapPackage);
+  FString Text;
+  if (File.IsEmpty()) {
+    Error = "the name is not a map of the content folder";
+  } else if (const int64 Size = IFileManager::Get().FileSize(File); Size < 0) {
+    Error = FString::Printf("the file '%s' does not exist", *File);
+  } else if (Size > MaxDocumentBytes) {
+    Error = FString::Printf("the file '%s' is larger than %lld bytes", *File, static_cast<long long>(MaxDocumentBytes));
+  } else if (!FFileHelper::LoadFileToString(Text, File)) {
+    Error = FString::Printf("the file '%s' could not be read", *File);
+  } else {
+    Placed = PlaceActorsFromText(World, Text, MapPackage, &Error);
+  }
+  if (Placed < 0) UE_LOG(LogWorld, Warning, "Could not load the map '%s': %s", *MapPackage, *Error);
+  if (OutError) *OutError = Error;
+  return Placed;
+}
+
+int32 FMapLoader::PlaceActorsFromText(UWorld& World, const FString& JsonText, const FString& MapName,
+                                      FString* OutError) {
+  FString Error;
+  int32 Placed = -1;
+  const FJson Doc = JsonText.size() > static_cast<std::size_t>(MaxDocumentBytes)
+                        ? FJson(FJson::value_t::discarded)
+                        : FJson::parse(JsonText, nullptr, /*allow_exceptions=*/false);
+  const FJson* Actors = nullptr;
+  if (Doc.is_discarded() || !Doc.is_object()) {
+    Error = "the document is not a JSON object";
+  } else if (const auto It = Doc.find("Actors"); It == Doc.end() || !It->is_array()) {
+    Error = "\"Actors\" is missing or not an array";
+  } else if (It->size() > static_cast<std::size_t>(MaxActors)) {
+    Error = FString::Printf("%zu actors is more than a map may place (%d)", It->size(), MaxActors);
+  } else if (!World.PersistentLevel) {
+    Error = "the world has no persistent level";
+  } else {
+    Actors = &*It;
+  }
+  if (Actors) {
+    Placed = 0;
+    int32 Index = 0;
+    for (const FJson& Entry : *Actors) {
+      FString EntryError;
+      if (PlaceActor(World, Entry, EntryError)) {
+        ++Placed;
+      } else {
+        UE_LOG(LogWorld, Warning, "Map '%s': actor %d is not placed: %s", *MapName, Index, *EntryError);
+      }
+      ++Index;
+    }
+    UE_LOG(LogWorld, Log, "Map '%s': placed %d of %d actors", *MapName, Placed, Index);
+  }
+  if (OutError) *OutError = Error;
+  return Placed;
+}
