@@ -23,9 +23,6 @@ if(NOT Result EQUAL 0)
   fail("cmake --install failed: ${Result}\n${Error}")
 endif()
 
-# A world without a map: the default map's start-up cannot finish, so it cannot be saved, until
-# its task collection loads the game.
-set(World EmptyWorld)
 # Runs the installed host with HOME (and XDG_DATA_HOME, when given) pointed into OUT.
 function(run_host Slot Xdg)
   set(Env --unset=QD_PROJECT_DIR --unset=QD_SAVED_DIR "HOME=${OUT}/home")
@@ -34,7 +31,7 @@ function(run_host Slot Xdg)
   else()
     list(APPEND Env --unset=XDG_DATA_HOME)
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${Env} "${Prefix}/bin/SkarnvikDruvels" host --world ${World} --frames 60 --save ${Slot}
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${Env} "${Prefix}/bin/SkarnvikDruvels" host --frames 60 --save ${Slot}
                   WORKING_DIRECTORY "${OUT}/elsewhere"
                   RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Error)
   set(Result "${Result}" PARENT_SCOPE)

@@ -1,22 +1,19 @@
 # Hosts a world and saves it, hosts it again from that save and saves it anew, then checks that
 # both documents hold the same object records.
 file(REMOVE_RECURSE "${OUT}")
-# A world without a map: the default map's start-up cannot finish, so it cannot be saved, until
-# its task collection loads the game.
-set(World --world EmptyWorld)
 # An empty slot name is refused, not taken for "no save".
 foreach(Option --save --load)
-  execute_process(COMMAND "${PROGRAM}" host ${World} --frames 1 ${Option} "" --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result
+  execute_process(COMMAND "${PROGRAM}" host --frames 1 ${Option} "" --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result
                   OUTPUT_QUIET ERROR_QUIET)
   if(Result EQUAL 0)
     message(FATAL_ERROR "host ${Option} \"\" succeeded")
   endif()
 endforeach()
-execute_process(COMMAND "${PROGRAM}" host ${World} --frames 60 --save T --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
+execute_process(COMMAND "${PROGRAM}" host --frames 60 --save T --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --save T failed: ${Result}")
 endif()
-execute_process(COMMAND "${PROGRAM}" host ${World} --load T --frames 60 --save T2 --saved-dir "${OUT}/Saved"
+execute_process(COMMAND "${PROGRAM}" host --load T --frames 60 --save T2 --saved-dir "${OUT}/Saved"
                 RESULT_VARIABLE Result)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --load T --save T2 failed: ${Result}")
