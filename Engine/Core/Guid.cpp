@@ -1,5 +1,6 @@
 #include "Core/Guid.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -63,11 +64,30 @@ std::string_view PatternFor(EGuidFormats Format) {
   return PatternDigits;
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
+constexpr std::array<int8, 256> MakeHexTable() {
+  std::array<int8, 256> Table{};
+  for (int32 C = 0; C < 256; ++C) {
+    Table[static_cast<std::size_t>(C)] = C >= '0' && C <= '9'   ? static_cast<int8>(C - '0')
+                                         : C >= 'a' && C <= 'f' ? static_cast<int8>(C - 'a' + 10)
+                                         : C >= 'A' && C <= 'F' ? static_cast<int8>(C - 'A' + 10)
+                                                                : int8(-1);
+  }
+  return Table;
+}
+constexpr std::array<int8, 256> HexTable = MakeHexTable();
+
+int HexValue(char C) { return HexTable[static_cast<uint8>(C)]; }
+
+// The 32-digit form, which saves hold by the ten thousand, without walking a pattern.
+bool ReadDigits(std::string_view Text, FGuid& OutGuid) {
+  uint32 Words[4] = {0, 0, 0, 0};
+  for (std::size_t I = 0; I < 32; ++I) {
+    const int Value = HexValue(Text[I]);
+    if (Value < 0) return false;
+    Words[I / 8] = (Words[I / 8] << 4) | uint32(Value);
+  }
+  OutGuid = FGuid(Words[0], Words[1], Words[2], Words[3]);
+  return true;
 }
 
 bool ReadPattern(std::string_view Text, std::string_view Pattern, FGuid& OutGuid) {
@@ -213,6 +233,8 @@ bool FGuid::ParseExact(std::string_view Text, EGuidFormats Format, FGuid& OutGui
 }
 
 bool FGuid::Parse(std::string_view Text, FGuid& OutGuid) {
+  // Only the digits form has 32 characters.
+  if (Text.size() == PatternDigits.size()) return ReadDigits(Text, OutGuid);
   for (std::string_view Pattern : {PatternDigits, PatternHyphens, PatternBraces, PatternParentheses,
                                    PatternUniqueObject, PatternHexValues}) {
     if (ReadPattern(Text, Pattern, OutGuid)) return true;
