@@ -137,12 +137,14 @@ bool UQD_LevelSaveLoadObject::ValidateLoadedData() {
 
 void UQD_LevelSaveLoadObject::RestoreLoadedData() {
   const TSharedPtr<FJsonObject> Root = GetRootObject();
-  // Records restored on demand by references are found again by GUID, so walking a copy of the
-  // member list keeps the order even though restores never add members.
-  const auto Members = Root->GetMembers();
-  for (const auto& [Key, Value] : Members) {
-    if (IsObjectRecordKey(Key, Value)) LoadObjectFromJson(FGuid::FromString(Key), Value->AsObject());
+  // Records restored on demand by references are found again by GUID, so walking a list of the
+  // records taken first keeps the order even though restores never add members.
+  TArray<std::pair<FGuid, TSharedPtr<FJsonObject>>> Records;
+  Records.reserve(Root->GetMembers().size());
+  for (const auto& [Key, Value] : Root->GetMembers()) {
+    if (IsObjectRecordKey(Key, Value)) Records.emplace_back(FGuid::FromString(Key), Value->AsObject());
   }
+  for (const auto& [Guid, Record] : Records) LoadObjectFromJson(Guid, Record);
   if (!bNoFailureRecorded || !IsWorldSave()) return;
 
   UWorld* World = GetWorld();
