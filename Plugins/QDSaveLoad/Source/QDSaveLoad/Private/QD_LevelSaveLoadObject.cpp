@@ -142,7 +142,8 @@ void UQD_LevelSaveLoadObject::RestoreLoadedData() {
   TArray<std::pair<FGuid, TSharedPtr<FJsonObject>>> Records;
   Records.reserve(Root->GetMembers().size());
   for (const auto& [Key, Value] : Root->GetMembers()) {
-    if (IsObjectRecordKey(Key, Value)) Records.emplace_back(FGuid::FromString(Key), Value->AsObject());
+    FGuid Guid;
+    if (IsObjectRecordKey(Key, Value, &Guid)) Records.emplace_back(Guid, Value->AsObject());
   }
   for (const auto& [Guid, Record] : Records) LoadObjectFromJson(Guid, Record);
   if (!bNoFailureRecorded || !IsWorldSave()) return;
