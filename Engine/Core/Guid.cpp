@@ -1,5 +1,6 @@
 #include "Core/Guid.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -63,11 +64,30 @@ std::string_view PatternFor(EGuidFormats Format) {
   return PatternDigits;
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
+constexpr std::array<int8, 256> MakeHexTable() {
+  std::array<int8, 256> Table{};
+  for (int32 C = 0; C < 256; ++C) {
+    Table[static_cast<std::size_t>(C)] = C >= '0' && C <= '9'   ? static_cast<int8>(C - '0')
+                                         : C >= 'a' && C <= 'f' ? static_cast<int8>(C - 'a' + 10)
+                                         : C >= 'A' && C <= 'F' ? static_cast<int8>(C - 'A' + 10)
+                                                                : int8(-1);
+  }
+  return Table;
+}
+constexpr std::array<int8, 256> HexTable = MakeHexTable();
+
+int HexValue(char C) { return HexTable[static_cast<uint8>(C)]; }
+
+// The 32-digit form, which saves hold by the ten thousand, without walking a pattern.
+bool ReadDigits(std::string_view Text, FGuid& OutGuid) {
+  uint32 Words[4] = {0, 0, 0, 0};
+  for (std::size_t I = 0; I < 32; ++I) {
+    const int Value = HexValue(Text[I]);
+    if (Value < 0) return false;
+    Words[I / 8] = (Words[I / 8] << 4) | uint32(Value);
+  }
+  OutGuid = FGuid(Words[0], Words[1], Words[2], Words[3]);
+  return true;
 }
 
 bool ReadPattern(std::string_view Text, std::string_view Pattern, FGuid& OutGuid) {
@@ -88,20 +108,15 @@ bool ReadPattern(std::string_view Text, std::string_view Pattern, FGuid& OutGuid
   return true;
 }
 
-uint64 Fetch64(const uint8* P) {
-  uint64 V = 0;
-  for (int I = 7; I >= 0; --I) V = (V << 8) | P[I];
-  return V;
-}
-
 uint64 Rotate64(uint64 V, int Shift) { return (V >> Shift) | (V << (64 - Shift)); }
 
-// CityHash64 of exactly 16 bytes (the published algorithm's 8-to-16-byte path).
-uint64 CityHash64Of16(const uint8* S) {
+// CityHash64 of exactly 16 bytes (the published algorithm's 8-to-16-byte path), given as their
+// two little-endian 64-bit words.
+uint64 CityHash64Of16(uint64 First, uint64 Second) {
   constexpr uint64 K2 = 0x9ae16a3b2f90404full;
   const uint64 Mul = K2 + 16 * 2;
-  const uint64 A = Fetch64(S) + K2;
-  const uint64 B = Fetch64(S + 8);
+  const uint64 A = First + K2;
+  const uint64 B = Second;
   const uint64 C = Rotate64(B, 37) * Mul + A;
   const uint64 D = (Rotate64(A, 25) + B) * Mul;
   uint64 X = (C ^ D) * Mul;
@@ -109,13 +124,6 @@ uint64 CityHash64Of16(const uint8* S) {
   uint64 Y = (D ^ X) * Mul;
   Y ^= (Y >> 47);
   return Y * Mul;
-}
-
-void ToBytes(const FGuid& Guid, uint8 Out[16]) {
-  const uint32 Words[4] = {Guid.A, Guid.B, Guid.C, Guid.D};
-  for (int W = 0; W < 4; ++W) {
-    for (int K = 0; K < 4; ++K) Out[4 * W + K] = static_cast<uint8>(Words[W] >> (8 * K));
-  }
 }
 }  // namespace
 
@@ -213,6 +221,8 @@ bool FGuid::ParseExact(std::string_view Text, EGuidFormats Format, FGuid& OutGui
 }
 
 bool FGuid::Parse(std::string_view Text, FGuid& OutGuid) {
+  // Only the digits form has 32 characters.
+  if (Text.size() == PatternDigits.size()) return ReadDigits(Text, OutGuid);
   for (std::string_view Pattern : {PatternDigits, PatternHyphens, PatternBraces, PatternParentheses,
                                    PatternUniqueObject, PatternHexValues}) {
     if (ReadPattern(Text, Pattern, OutGuid)) return true;
@@ -227,7 +237,6 @@ FGuid FGuid::FromString(std::string_view Text) {
 }
 
 uint32 GetTypeHash(const FGuid& Guid) {
-  uint8 Bytes[16];
-  ToBytes(Guid, Bytes);
-  return static_cast<uint32>(CityHash64Of16(Bytes));
+  // The two little-endian 64-bit reads of the bytes, taken from the words directly.
+  return static_cast<uint32>(CityHash64Of16(uint64(Guid.A) | (uint64(Guid.B) << 32), uint64(Guid.C) | (uint64(Guid.D) << 32)));
 }

@@ -1,5 +1,8 @@
 #include "Core/Math/Transform.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "Core/Math/MathText.h"
 
 namespace {
@@ -114,8 +117,22 @@ FString FTransform::ToString() const {
   // Adding zero turns any -0.0 (a negated or scaled zero location, say) into 0.0, so that zero
   // values never print as "-0.000000".
   const auto V = [](double Value) { return Value + 0.0; };
-  return FString::Printf("%f,%f,%f|%f,%f,%f|%f,%f,%f", V(Translation.X), V(Translation.Y), V(Translation.Z),
-                         V(R.Pitch), V(R.Yaw), V(R.Roll), V(Scale3D.X), V(Scale3D.Y), V(Scale3D.Z));
+  const double Values[9] = {V(Translation.X), V(Translation.Y), V(Translation.Z), V(R.Pitch), V(R.Yaw),
+                            V(R.Roll),        V(Scale3D.X),    V(Scale3D.Y),    V(Scale3D.Z)};
+  // Saves write one per actor: finite values are printed by to_chars, which gives printf's "%f"
+  // text without a format pass; NaN and infinity keep printf's spelling.
+  char Buffer[9 * 352];
+  char* Out = Buffer;
+  for (int32 I = 0; I < 9; ++I) {
+    if (!std::isfinite(Values[I])) {
+      return FString::Printf("%f,%f,%f|%f,%f,%f|%f,%f,%f", Values[0], Values[1], Values[2], Values[3], Values[4],
+                             Values[5], Values[6], Values[7], Values[8]);
+    }
+    if (I > 0) *Out++ = I % 3 == 0 ? '|' : ',';
+    // The longest finite "%f" text is 309 integer digits, a sign, a point and six decimals.
+    Out = std::to_chars(Out, Buffer + sizeof(Buffer), Values[I], std::chars_format::fixed, 6).ptr;
+  }
+  return FString(Buffer, static_cast<std::size_t>(Out - Buffer));
 }
 
 bool FTransform::InitFromString(const FString& Text) {

@@ -212,6 +212,19 @@ TEST(Transform, TextFormRoundTrip) {
   EXPECT_TRUE(Parsed.Equals(FTransform(FRotator(0, 90, 0), FVector(1, 2, 3), FVector(1.5, 1, 2)), 1e-9));
 }
 
+TEST(Transform, TextFormPrintsEachValueAsPrintfDoes) {
+  // Halfway and near-halfway decimals, tiny negatives that round to zero, huge values, a
+  // negative zero and infinity.
+  const double Values[] = {0.0000005,  0.0000015, 2.5e-7,  -2.5e-7, -0.0,      1e15 + 0.5, 123456.7890125,
+                           -98.7654325, 1e300,     -1.7e308, 1.0 / 3, 0.1 + 0.2, INFINITY};
+  for (const double Value : Values) {
+    const FTransform T(FQuat::Identity, FVector(Value, -Value, 7), FVector(Value, 1, -Value));
+    const FString Expected = FString::Printf("%f,%f,%f|%f,%f,%f|%f,%f,%f", Value + 0.0, -Value + 0.0, 7.0, 0.0, 0.0,
+                                             0.0, Value + 0.0, 1.0, -Value + 0.0);
+    EXPECT_EQ(T.ToString(), Expected) << Value;
+  }
+}
+
 TEST(Transform, MalformedTextLeavesTheIdentity) {
   const char* Bad[] = {
       "",

@@ -575,11 +575,7 @@ TSharedPtr<FJsonValue> SavePropertyToJson(const FProperty* Property, const void*
 bool LoadPropertyFromJson(const FProperty* Property, void* Value, const TSharedPtr<FJsonValue>& Json,
                           UQD_SaveLoadObject* SaveLoadObject, uint64 Filter) {
   if (!Property || !Value || !Json || !SaveLoadObject) return false;
-  const UStruct* Owner = Property->GetOwnerStruct();
-  const FQD_StructLayout* Layout = Owner ? SaveLoadObject->GetStructLayouts().FindLayout(Owner->GetPathName()) : nullptr;
-  const FQD_PropertyLayout* Entry = Layout ? Layout->Find(FName(MakePropertyKey(Property))) : nullptr;
-  if (!Entry) return false;
-  if (!IsCompatibleProperty(Entry->Type, Property->GetClass())) return false;
+  if (!SaveLoadObject->GetStructLayouts().FindPropertyMatch(Property).bCompatible) return false;
   if (IsFixedArrayForm(Property, Json)) {
     const FJsonArray& Elements = Json->AsArray();
     for (int32 I = 0; I < Property->ArrayDim && I < Num(Elements); ++I) {
@@ -619,8 +615,7 @@ void SerializeTypeFromJson(const UStruct* Struct, void* Instance, const TSharedP
   }
   int32 Offset = 0;
   for (const UStruct* Level = Struct; Level; Level = Level->GetSuperStruct()) {
-    const FQD_StructLayout* Layout =
-        SaveLoadObject ? SaveLoadObject->GetStructLayouts().FindLayout(Level->GetPathName()) : nullptr;
+    const FQD_StructLayout* Layout = SaveLoadObject ? SaveLoadObject->GetStructLayouts().FindLayout(Level) : nullptr;
     if (!Layout) {
       UE_LOGFMT(LogQD_JsonProcessors, Verbose,
                 "SerializeTypeFromJson: No struct layout found for struct '{0}'. Skipping properties of this struct.",
@@ -629,7 +624,7 @@ void SerializeTypeFromJson(const UStruct* Struct, void* Instance, const TSharedP
     }
     for (const FProperty* Property : Level->GetOwnProperties()) {
       if (Property->HasAnyPropertyFlags(CPF_Deprecated) || !PassesFilter(Property, Filter)) continue;
-      const FQD_PropertyLayout* Entry = Layout->Find(FName(MakePropertyKey(Property)));
+      const FQD_PropertyLayout* Entry = SaveLoadObject->GetStructLayouts().FindPropertyMatch(Property).Entry;
       const int32 Index = Entry ? Entry->LocalPropertyIndex + Offset : INDEX_NONE;
       if (Index >= 0 && Index < Num(*Data)) {
         LoadPropertyFromJson(Property, Property->ContainerPtrToValuePtr<void>(Instance), (*Data)[static_cast<std::size_t>(Index)],

@@ -137,16 +137,15 @@ bool UQD_LevelSaveLoadObject::ValidateLoadedData() {
 
 void UQD_LevelSaveLoadObject::RestoreLoadedData() {
   const TSharedPtr<FJsonObject> Root = GetRootObject();
-  // Records restored on demand by references are found again by GUID. The members are walked by
-  // position over those present at the start (restores never add members), and each call's
-  // arguments are taken before it runs, so nothing it does to the list can invalidate the walk.
-  const std::size_t NumMembers = Root->GetMembers().size();
-  for (std::size_t I = 0; I < NumMembers && I < Root->GetMembers().size(); ++I) {
-    const FJsonObject::FMember& Member = Root->GetMembers()[I];
-    if (IsObjectRecordKey(Member.first, Member.second)) {
-      LoadObjectFromJson(FGuid::FromString(Member.first), Member.second->AsObject());
-    }
+  // Records restored on demand by references are found again by GUID, so walking a list of the
+  // records taken first keeps the order even though restores never add members.
+  TArray<std::pair<FGuid, TSharedPtr<FJsonObject>>> Records;
+  Records.reserve(Root->GetMembers().size());
+  for (const auto& [Key, Value] : Root->GetMembers()) {
+    FGuid Guid;
+    if (IsObjectRecordKey(Key, Value, &Guid)) Records.emplace_back(Guid, Value->AsObject());
   }
+  for (const auto& [Guid, Record] : Records) LoadObjectFromJson(Guid, Record);
   if (!bNoFailureRecorded || !IsWorldSave()) return;
 
   UWorld* World = GetWorld();

@@ -1,7 +1,10 @@
 // Object restore: the object records of a loaded document back into live objects, under the
 // identities they were saved with.
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <system_error>
 
 #include "Framework/Character.h"
 #include "Framework/GameModeBase.h"
@@ -106,12 +109,19 @@ bool TransformFromString(const FString& Text, FTransform& Out) {
   const char* Cursor = Text.c_str();
   for (int32 Part = 0; Part < 3; ++Part) {
     for (int32 Axis = 0; Axis < 3; ++Axis) {
-      char* End = nullptr;
-      V[Count] = std::strtod(Cursor, &End);
-      if (End == Cursor) return false;
-      ++Count;
-      Cursor = End;
       const char Expected = Axis < 2 ? ',' : (Part < 2 ? '|' : '\0');
+      // The plain decimal text saves write reads without strtod; anything else (blanks, a
+      // sign, hexadecimal) gets strtod's reading, as it always has.
+      const auto [End, Error] = std::from_chars(Cursor, Text.c_str() + Text.size(), V[Count]);
+      if (Error == std::errc() && *End == Expected) {
+        Cursor = End;
+      } else {
+        char* StrtodEnd = nullptr;
+        V[Count] = std::strtod(Cursor, &StrtodEnd);
+        if (StrtodEnd == Cursor) return false;
+        Cursor = StrtodEnd;
+      }
+      ++Count;
       if (*Cursor != Expected) return false;
       if (Expected != '\0') ++Cursor;
     }
@@ -138,8 +148,15 @@ void LoadTransform(USceneComponent* Component, const TSharedPtr<FJsonObject>& Re
   }
   // Component records carry no transform of their own: such a component stays where its
   // actor's transform and its attachment put it.
-  if (!Record || !Record->HasField("Transform")) return;
-  const FTransform Transform = LoadTransform(Record);
+  const TSharedPtr<FJsonValue> Field = Record ? Record->TryGetField("Transform") : nullptr;
+  if (!Field) return;
+  FTransform Transform = FTransform::Identity;
+  FString Text;
+  if (Field->Type == EJson::String && Field->TryGetString(Text)) {
+    TransformFromString(Text, Transform);
+  } else {
+    UE_LOG(LogQD_SaveLoad, Warning, "QD_SaveUtilities::LoadTransform: JsonObject does not have transform field");
+  }
   const FQuat Rotation = Transform.GetRotation();
   if (Transform.ContainsNaN() || std::fabs(1.0 - Rotation.SizeSquared()) > 0.01) {
     UE_LOG(LogQD_SaveLoad, Warning, "QD_SaveUtilities::LoadTransform: Transform is not valid");

@@ -432,10 +432,13 @@ bool UQD_SaveLoadObject::IsReservedRootKey(const FString& Key) const {
          QD::Ascii::Equals(Key, "StructLayouts");
 }
 
-bool UQD_SaveLoadObject::IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value) const {
+bool UQD_SaveLoadObject::IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value, FGuid* OutGuid) const {
   if (IsReservedRootKey(Key)) return false;
   FGuid Guid;
-  if (FGuid::Parse(Key, Guid) && Guid.IsValid() && Value && Value->Type == EJson::Object) return true;
+  if (FGuid::Parse(Key, Guid) && Guid.IsValid() && Value && Value->Type == EJson::Object) {
+    if (OutGuid) *OutGuid = Guid;
+    return true;
+  }
   if (!bMalformedMembersReported) {
     UE_LOG(LogQD_SaveLoad, Warning, "Skipping malformed saved object '%s' in %s; expected a valid GUID and JSON object.",
            *EscapeForLog(Key), *EscapeForLog(GetSaveFilePath()));

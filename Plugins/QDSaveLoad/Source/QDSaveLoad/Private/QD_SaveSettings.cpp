@@ -1,6 +1,7 @@
 #include "QD_SaveSettings.h"
 
 #include "Core/Console.h"
+#include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "QD_SaveLoadHandler.h"
 #include "QD_SaveLoadObject.h"
@@ -52,6 +53,7 @@ void UQD_SaveSettings::PostInitProperties() {
 }
 
 void UQD_SaveSettings::RebuildHandlerCache() {
+  ClassDecisions.clear();
   CachedSaveLoadHandlers.clear();
   for (const FSaveLoadHandlerInfo& Info : ClassesToSave) CachedSaveLoadHandlers.insert_or_assign(Info.Class, Info);
 }
@@ -73,7 +75,17 @@ bool UQD_SaveSettings::ShouldSaveObject(const UObject* Object) const {
 }
 
 bool UQD_SaveSettings::ShouldSaveClass(const UClass* Class) const {
-  if (CachedSaveLoadHandlers.empty()) return false;
+  if (CachedSaveLoadHandlers.empty() || !IsValid(Class) || Class->HasAnyFlags(RF_BeginDestroyed)) return false;
+  if (!IsInGameThread()) return ComputeShouldSaveClass(Class);
+  if (const auto It = ClassDecisions.find(Class); It != ClassDecisions.end() && It->second.Class.Get() == Class) {
+    return It->second.bSave;
+  }
+  const bool bSave = ComputeShouldSaveClass(Class);
+  ClassDecisions.insert_or_assign(Class, FClassDecision{FWeakObjectPtr(Class), bSave});
+  return bSave;
+}
+
+bool UQD_SaveSettings::ComputeShouldSaveClass(const UClass* Class) const {
   for (const UClass* Level = Class; IsValid(Level) && !Level->HasAnyFlags(RF_BeginDestroyed);
        Level = Level->GetSuperClass()) {
     if (CachedSaveLoadHandlers.contains(TSoftClassPtr<UObject>(Level))) return true;

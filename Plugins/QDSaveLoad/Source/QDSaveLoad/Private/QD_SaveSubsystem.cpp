@@ -99,9 +99,7 @@ FGuid UQD_SaveSubsystem::FindOrAddGuidByObject(UObject* Object) {
               Object ? Object->GetName() : FString("None"));
     return FGuid();
   }
-  if (const auto It = ObjectToGuid.find(Object->GetInternalIndex()); It != ObjectToGuid.end()) {
-    return It->second;
-  }
+  if (const FGuid* Held = FindObjectGuid(Object->GetInternalIndex())) return *Held;
   while (true) {
     const FGuid Candidate = FGuid::NewGuid();
     // A new identity never takes one that a live object holds.
@@ -112,8 +110,8 @@ FGuid UQD_SaveSubsystem::FindOrAddGuidByObject(UObject* Object) {
 
 FGuid UQD_SaveSubsystem::FindGuidByObject(const UObject* Object) const {
   if (!Object) return FGuid();
-  const auto It = ObjectToGuid.find(Object->GetInternalIndex());
-  return It == ObjectToGuid.end() ? FGuid() : It->second;
+  const FGuid* Held = FindObjectGuid(Object->GetInternalIndex());
+  return Held ? *Held : FGuid();
 }
 
 UObject* UQD_SaveSubsystem::GetObjectByGuid(const FGuid& Guid) {
@@ -132,28 +130,49 @@ UObject* UQD_SaveSubsystem::GetObjectByGuid(const FGuid& Guid) {
 FGuid UQD_SaveSubsystem::AssignGuid(UObject* Object, const FGuid& Guid) {
   if (!Object || !Guid.IsValid()) return FGuid();
   const int32 Index = Object->GetInternalIndex();
-  if (const auto It = ObjectToGuid.find(Index); It != ObjectToGuid.end()) return It->second;
+  if (const FGuid* Own = FindObjectGuid(Index)) return *Own;
   if (const auto Held = GuidToObject.find(Guid); Held != GuidToObject.end()) {
     // The earlier holder gives the identity up entirely: a GUID never names two objects.
     UObject* Previous = Held->second.Get(true);
     if (Previous && Previous != Object) {
-      const auto PreviousIt = ObjectToGuid.find(Previous->GetInternalIndex());
-      if (PreviousIt != ObjectToGuid.end() && PreviousIt->second == Guid) ObjectToGuid.unordered_erase(PreviousIt);
+      const FGuid* PreviousGuid = FindObjectGuid(Previous->GetInternalIndex());
+      if (PreviousGuid && *PreviousGuid == Guid) ClearObjectGuid(Previous->GetInternalIndex());
     }
   }
   GuidToObject.insert_or_assign(Guid, FWeakObjectPtr(Object));
-  ObjectToGuid.insert_or_assign(Index, Guid);
+  SetObjectGuid(Index, Guid);
   return Guid;
 }
 
 void UQD_SaveSubsystem::Unregister(UObject* Object, const FGuid& Guid) {
   // The registry's order means nothing; an ordered erase would shift every later entry, which
   // makes tearing down or restoring a large world quadratic.
-  if (Object) ObjectToGuid.unordered_erase(Object->GetInternalIndex());
+  if (Object) ClearObjectGuid(Object->GetInternalIndex());
   const auto It = GuidToObject.find(Guid);
   if (It == GuidToObject.end()) return;
   UObject* Held = It->second.Get(true);
   if (!Held || Held == Object) GuidToObject.unordered_erase(It);
+}
+
+const FGuid* UQD_SaveSubsystem::FindObjectGuid(int32 Index) const {
+  if (Index < 0 || Index >= Num(ObjectToGuid)) return nullptr;
+  const FGuid& Guid = ObjectToGuid[static_cast<std::size_t>(Index)];
+  return Guid.IsValid() ? &Guid : nullptr;
+}
+
+void UQD_SaveSubsystem::SetObjectGuid(int32 Index, const FGuid& Guid) {
+  if (Index < 0 || !Guid.IsValid()) return;
+  if (Index >= Num(ObjectToGuid)) ObjectToGuid.resize(static_cast<std::size_t>(Index) + 1);
+  FGuid& Slot = ObjectToGuid[static_cast<std::size_t>(Index)];
+  if (!Slot.IsValid()) ++NumObjectGuids;
+  Slot = Guid;
+}
+
+void UQD_SaveSubsystem::ClearObjectGuid(int32 Index) {
+  if (Index < 0 || Index >= Num(ObjectToGuid)) return;
+  FGuid& Slot = ObjectToGuid[static_cast<std::size_t>(Index)];
+  if (Slot.IsValid()) --NumObjectGuids;
+  Slot = FGuid();
 }
 
 void UQD_SaveSubsystem::OnObjectCreated(UObject* Object, int32) {
@@ -169,10 +188,10 @@ void UQD_SaveSubsystem::OnObjectCreated(UObject* Object, int32) {
 }
 
 void UQD_SaveSubsystem::OnObjectDeleted(UObject* Object, int32 Index) {
-  if (!IsInGameThread() || ObjectToGuid.empty()) return;
-  const auto It = ObjectToGuid.find(Index);
-  if (It == ObjectToGuid.end()) return;
-  const FGuid Guid = It->second;
+  if (!IsInGameThread() || NumObjectGuids == 0) return;
+  const FGuid* Held = FindObjectGuid(Index);
+  if (!Held) return;
+  const FGuid Guid = *Held;
   Unregister(Object, Guid);
 }
 

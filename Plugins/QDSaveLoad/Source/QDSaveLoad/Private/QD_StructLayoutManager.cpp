@@ -23,9 +23,40 @@ const FQD_StructLayout* FQD_StructLayoutManager::FindLayout(const FString& Path)
   return It == Layouts.end() ? nullptr : &It->second;
 }
 
+const FQD_StructLayout* FQD_StructLayoutManager::FindLayout(const UStruct* Struct) {
+  if (!Struct) return nullptr;
+  if (const auto It = StructLookups.find(Struct); It != StructLookups.end() && It->second.Struct.Get(true) == Struct) {
+    return It->second.Layout;
+  }
+  const FQD_StructLayout* Layout = FindLayout(Struct->GetPathName());
+  StructLookups.insert_or_assign(Struct, FStructLookup{FWeakObjectPtr(Struct), Layout});
+  return Layout;
+}
+
+FQD_StructLayoutManager::FPropertyMatch FQD_StructLayoutManager::FindPropertyMatch(const FProperty* Property) {
+  if (!Property) return {};
+  if (const auto It = PropertyLookups.find(Property); It != PropertyLookups.end()) {
+    // The owner is checked before the property is read: a property of a type that is gone
+    // may have left its address to another.
+    const FPropertyLookup& Lookup = It->second;
+    if (Lookup.Owner.Get(true) == Lookup.OwnerStruct && Property->GetOwnerStruct() == Lookup.OwnerStruct) {
+      return Lookup.Match;
+    }
+  }
+  const UStruct* Owner = Property->GetOwnerStruct();
+  FPropertyMatch Match;
+  if (const FQD_StructLayout* Layout = FindLayout(Owner)) {
+    Match.Entry = Layout->Find(FName(QD_JsonUtilities::MakePropertyKey(Property)));
+    Match.bCompatible = Match.Entry && QD_JsonUtilities::IsCompatibleProperty(Match.Entry->Type, Property->GetClass());
+  }
+  PropertyLookups.insert_or_assign(Property, FPropertyLookup{FWeakObjectPtr(Owner), Owner, Match});
+  return Match;
+}
+
 void FQD_StructLayoutManager::RegisterStructLayout(FQD_StructLayoutManager& Table, const UStruct* Struct,
                                                    uint64 Filter) {
   if (!Struct || Table.Contains(Struct->GetPathName())) return;
+  Table.ForgetLookups();
   for (const UStruct* Level = Struct; Level; Level = Level->GetSuperStruct()) {
     const FString Path = Level->GetPathName();
     if (Table.Contains(Path)) continue;
@@ -91,5 +122,6 @@ bool FQD_StructLayoutManager::ReadStructLayouts(FQD_StructLayoutManager& Table, 
     }
     Table.Layouts.insert_or_assign(Member.first, std::move(Layout));
   }
+  Table.ForgetLookups();
   return true;
 }

@@ -113,7 +113,8 @@ class UQD_SaveLoadObject : public UObject {
   // A root member is an object record when its name is none of the file name,
   // "SaveSystemVersion" and "StructLayouts" (ignoring ASCII case), parses as a non-zero GUID
   // and its value is an object. Other non-reserved members are skipped with a warning.
-  bool IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value) const;
+  // OutGuid, when given, receives the key's GUID.
+  bool IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value, FGuid* OutGuid = nullptr) const;
 
   // Captures Object into Root as an object record and returns the record; none when the object
   // is not saved. Object capture provides the records; until then no object is captured.

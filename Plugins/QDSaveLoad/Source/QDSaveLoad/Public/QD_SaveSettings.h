@@ -65,4 +65,17 @@ class UQD_SaveSettings : public UDeveloperSettings {
   TSoftClassPtr<UQD_SaveLoadObject> AutoSaveObjectClass;
   TMap<TSoftClassPtr<UObject>, FSaveLoadHandlerInfo> CachedSaveLoadHandlers;
   TArray<FQD_SaveVersionInfo> SaveVersions;
+
+ private:
+  bool ComputeShouldSaveClass(const UClass* Class) const;
+
+  // Every spawn and every restored record asks ShouldSaveClass, and answering it walks the
+  // class chain building each level's path: the answer per class is kept (on the game thread
+  // only) until the handler cache is rebuilt. The weak pointer tells a class apart from a later
+  // one at the same address.
+  struct FClassDecision {
+    FWeakObjectPtr Class;
+    bool bSave = false;
+  };
+  mutable TMap<const UClass*, FClassDecision> ClassDecisions;
 };

@@ -102,9 +102,14 @@ class UQD_SaveSubsystem : public UEngineSubsystem {
   void OnObjectDeleted(UObject* Object, int32 Index);
 
   // Identity registry: GUID -> object, and the object's index in the global object array ->
-  // GUID. Every entry of the second map has its match in the first.
+  // GUID (the zero GUID for none), dense because every spawn of a saved class and every restored
+  // record asks it. Every entry of the second has its match in the first.
+  const FGuid* FindObjectGuid(int32 Index) const;
+  void SetObjectGuid(int32 Index, const FGuid& Guid);
+  void ClearObjectGuid(int32 Index);
   TMap<FGuid, FWeakObjectPtr> GuidToObject;
-  TMap<int32, FGuid> ObjectToGuid;
+  TArray<FGuid> ObjectToGuid;
+  int32 NumObjectGuids = 0;
 
   TArray<TSharedPtr<FQD_SaveBatch>> PendingSaves;  // element 0 is being written
   TFuture<FQD_SaveResult> InFlightFuture;

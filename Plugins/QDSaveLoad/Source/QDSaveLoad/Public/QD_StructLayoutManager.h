@@ -7,9 +7,13 @@
 
 #include <tsl/ordered_map.h>
 
+#include <unordered_map>
+
 #include "Core/CoreMinimal.h"
 #include "Core/Json.h"
+#include "Object/WeakObjectPtr.h"
 
+class FProperty;
 class UStruct;
 
 struct FQD_PropertyLayout {
@@ -53,8 +57,41 @@ class FQD_StructLayoutManager {
   const FQD_StructLayout* FindLayout(const FString& Path) const;
   bool Contains(const FString& Path) const { return FindLayout(Path) != nullptr; }
   int32 Num() const { return static_cast<int32>(Layouts.size()); }
-  void Empty() { Layouts.clear(); }
+  void Empty() {
+    Layouts.clear();
+    ForgetLookups();
+  }
+
+  // The same answers found by the level or property itself, which a load asks for every object
+  // and value: each is worked out (building the level's path and the property's key) once per
+  // table until its layouts change. Game thread, like the rest of a save-load object.
+  const FQD_StructLayout* FindLayout(const UStruct* Struct);
+  struct FPropertyMatch {
+    // The property's entry in its owner's layout; none without one.
+    const FQD_PropertyLayout* Entry = nullptr;
+    // The entry's saved kind is one the property reads (QD_JsonUtilities::IsCompatibleProperty).
+    bool bCompatible = false;
+  };
+  FPropertyMatch FindPropertyMatch(const FProperty* Property);
 
  private:
+  void ForgetLookups() {
+    StructLookups.clear();
+    PropertyLookups.clear();
+  }
+
   tsl::ordered_map<FString, FQD_StructLayout, FStringCaseInsensitiveHash, FStringCaseInsensitiveEqual> Layouts;
+  // The weak pointers tell a live type apart from a later one at the same address; a property
+  // lives as long as the struct that owns it.
+  struct FStructLookup {
+    FWeakObjectPtr Struct;
+    const FQD_StructLayout* Layout = nullptr;
+  };
+  struct FPropertyLookup {
+    FWeakObjectPtr Owner;
+    const UStruct* OwnerStruct = nullptr;
+    FPropertyMatch Match;
+  };
+  std::unordered_map<const UStruct*, FStructLookup> StructLookups;
+  std::unordered_map<const FProperty*, FPropertyLookup> PropertyLookups;
 };
