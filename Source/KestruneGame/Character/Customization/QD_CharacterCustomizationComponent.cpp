@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
 #include "Character/QD_BaseAnimInstance.h"
 #include "Core/KestruneGameplayTags.h"
@@ -47,6 +48,8 @@ QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationComponent, KestruneGame) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("SetBaseCustomizationDescriptor", &C::SetBaseCustomizationDescriptor, Callable,
              {"InDescriptor", "GenerateNewDescriptor"});
+  R.Function("SetBaseCustomizationDescriptorFromPreset", &C::SetBaseCustomizationDescriptorFromPreset, Callable,
+             {"InPreset", "GenerateNewDescriptor"});
   R.Function("AddSlotOverride", &C::AddSlotOverride, Callable, {"SlotDescriptor", "GenerateNewDescriptor"});
   R.Function("RemoveSlotOverride", &C::RemoveSlotOverride, Callable, {"SlotTag", "GenerateNewDescriptor"});
   R.Function("ClearAllSlotOverrides", &C::ClearAllSlotOverrides, Callable, {"GenerateNewDescriptor"});
@@ -94,6 +97,13 @@ bool UQD_CharacterCustomizationComponent::IsCustomizationLoadPending() const {
 void UQD_CharacterCustomizationComponent::SetBaseCustomizationDescriptor(
     const FQD_CharacterCustomizationDescriptor& InDescriptor, bool GenerateNewDescriptor) {
   BaseCustomizationDescriptor = InDescriptor;
+  if (GenerateNewDescriptor) GenerateFinalCustomizationDescriptor();
+}
+
+void UQD_CharacterCustomizationComponent::SetBaseCustomizationDescriptorFromPreset(
+    UQD_CharacterCustomizationPreset* InPreset, bool GenerateNewDescriptor) {
+  if (!::IsValid(InPreset)) return;
+  InPreset->PopulateDescriptor(BaseCustomizationDescriptor);
   if (GenerateNewDescriptor) GenerateFinalCustomizationDescriptor();
 }
 

@@ -13,6 +13,7 @@
 #include "Object/WeakObjectPtr.h"
 
 class UMaterialInstanceDynamic;
+class UQD_CharacterCustomizationPreset;
 class UQD_CharacterCustomizationCollection;
 class UQD_ParameterCustomizationAsset;
 class UQD_SkeletalMeshCustomizationAsset;
@@ -47,6 +48,8 @@ class UQD_CharacterCustomizationComponent : public UQD_CharacterActorComponent {
 
   void SetBaseCustomizationDescriptor(const FQD_CharacterCustomizationDescriptor& InDescriptor,
                                       bool GenerateNewDescriptor);
+  // The preset fills the base descriptor (its "Random" names chosen now).
+  void SetBaseCustomizationDescriptorFromPreset(UQD_CharacterCustomizationPreset* InPreset, bool GenerateNewDescriptor);
   void AddSlotOverride(const FQD_CustomizationSlotDescriptor& SlotDescriptor, bool GenerateNewDescriptor);
   void RemoveSlotOverride(FGameplayTag SlotTag, bool GenerateNewDescriptor);
   void ClearAllSlotOverrides(bool GenerateNewDescriptor);
