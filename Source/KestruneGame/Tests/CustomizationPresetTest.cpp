@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Character/CharacterPrimaryDataAsset.h"
 #include "Character/Customization/QD_CharacterCustomizationCollection.h"
 #include "Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
@@ -97,6 +98,22 @@ TEST_F(CustomizationPreset, DescriptorsResolveRandomOnceAndShareTheBodyParameter
   Preset->PopulateDescriptor(D);
   EXPECT_EQ(D.DeformName, NAME_None);
   EXPECT_EQ(D.CustomizationSlots[0].SlotMesh, NAME_None);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharacterDataAsset, ComponentDataAssetsAreFoundByComponentDataClassOnly) {
+  auto* Character = NewObject<UCharacterPrimaryDataAsset>(GetTransientPackage());
+  auto* Behaviour = NewObject<UBehaviourComponentDataAsset>(Character);
+  Character->ComponentDataAssets = {Behaviour};
+  EXPECT_EQ(Character->GetDataAssetForComponent(UBehaviourComponentDataAsset::StaticClass()), Behaviour);
+  EXPECT_EQ(Character->GetDataAssetForComponent(UCharacterComponentDataAsset::StaticClass()), Behaviour);
+  EXPECT_EQ(Character->GetDataAssetForComponent(UObject::StaticClass()), nullptr);
+  EXPECT_EQ(Character->GetDataAssetForComponent(nullptr), nullptr);
+  Character->MarkAsGarbage();
+  Behaviour->MarkAsGarbage();
 }
 
 }  // namespace
