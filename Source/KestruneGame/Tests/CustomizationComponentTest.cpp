@@ -67,7 +67,6 @@ class CustomizationComponentNet : public FNetTest {
 };
 
 TEST_F(CustomizationComponentNet, ADescriptorSetOnTheServerIsAppliedOnTheClient) {
-  UQD_CharacterCustomizationSubsystem::Get()->LoadCustomizationCollections();
   auto* Character = Net->GetServerWorld()->SpawnActor<ACustomizedTestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
   ASSERT_NE(Character, nullptr);
   UQD_CharacterCustomizationComponent* Server = Character->Customization;
@@ -106,6 +105,15 @@ TEST_F(CustomizationComponentNet, ADescriptorSetOnTheServerIsAppliedOnTheClient)
       EXPECT_FLOAT_EQ(Generated->GetMorphTarget("Shoulders"), 0.4f);
     }
   }
+
+  // A skin override named on the server is resolved on the client.
+  Server->SetSkinOverrideFromName("CP_Skin_Dark");
+  ASSERT_TRUE(Net->TickUntil([&] { return Client->SkinOverrideName == FName("CP_Skin_Dark"); }));
+  ASSERT_NE(Client->SkinOverrideParameters.Get(), nullptr);
+  EXPECT_EQ(Client->SkinOverrideParameters->GetFName(), FName("CP_Skin_Dark"));
+  Server->ClearSkinOverride();
+  ASSERT_TRUE(Net->TickUntil([&] { return Client->SkinOverrideName.IsNone(); }));
+  EXPECT_EQ(Client->SkinOverrideParameters.Get(), nullptr);
 
   // On a client, composing is the server's: the base changes, nothing else.
   FQD_CharacterCustomizationDescriptor Plain = HatWearer();

@@ -200,10 +200,15 @@ void UQD_CharacterCustomizationComponent::FindCustomizationCollection() {
   }
   if (::IsValid(CustomizationCollection.Get()) && CustomizationCollection->CollectionCharacterType == Type) return;
   CustomizationCollection = nullptr;
+  // Collections come into memory with the catalogue; a character that updates before anything
+  // asked for one would otherwise never find its collection.
+  if (UQD_CharacterCustomizationSubsystem* Subsystem = UQD_CharacterCustomizationSubsystem::Get();
+      Subsystem && Subsystem->GetCustomizationCollections().empty()) {
+    Subsystem->LoadCustomizationCollections();
+  }
   UAssetManager* Manager = UAssetManager::GetIfInitialized();
   TArray<FPrimaryAssetId> Ids;
   if (!Manager || !Manager->GetPrimaryAssetIdList(UQD_CharacterCustomizationCollection::PrimaryAssetType, Ids)) return;
-  // Nothing is loaded here: the catalogue brings collections into memory.
   for (const FPrimaryAssetId& Id : Ids) {
     auto* Collection = Cast<UQD_CharacterCustomizationCollection>(Manager->GetPrimaryAssetPath(Id).ResolveObject());
     if (::IsValid(Collection) && Collection->CollectionCharacterType == Type) {
