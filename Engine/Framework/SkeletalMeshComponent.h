@@ -10,8 +10,12 @@
 
 class UAnimInstance;
 class UAnimMontage;
-class UMaterialInterface;
 class USkeletalMeshComponent;
+
+// A material asset: nothing is drawn headless, so it is only something to point at.
+class UMaterialInterface : public UObject {
+  QD_CLASS(UMaterialInterface, UObject)
+};
 
 // A material made for one mesh slot at run time: the source material and the parameter values
 // game code set on it.

@@ -106,14 +106,37 @@ TEST_F(CustomizationComponentNet, ADescriptorSetOnTheServerIsAppliedOnTheClient)
     }
   }
 
-  // A skin override named on the server is resolved on the client.
+  // Each material slot gets a material of its own carrying the slot's parameters.
+  auto FindSlotComponent = [](const UQD_CharacterCustomizationComponent* C, const FGameplayTag& Tag) {
+    auto Found = C->CustomizationSlots.find(Tag);
+    return Found == C->CustomizationSlots.end() ? nullptr : Found->second.EntryComponent.Get();
+  };
+  const auto DynamicMaterial = [](const USkeletalMeshComponent* Mesh, int32 Index) {
+    return Mesh ? Cast<UMaterialInstanceDynamic>(Mesh->GetMaterial(Index)) : nullptr;
+  };
+  USkeletalMeshComponent* Top = FindSlotComponent(Client, TAG_Customization_Slot_ClothingTop);
+  ASSERT_NE(Top, nullptr);
+  ASSERT_EQ(Top->GetNumMaterials(), 2);
+  for (int32 Index : {0, 1}) {
+    UMaterialInstanceDynamic* Material = DynamicMaterial(Top, Index);
+    ASSERT_NE(Material, nullptr);
+    EXPECT_EQ(Material->Parent->GetFName(), FName("M_Cloth"));
+    EXPECT_EQ(Material->VectorParameters.at("Dye"), FLinearColor(0.7f, 0.1f, 0.1f, 1.f));
+  }
+  USkeletalMeshComponent* Head = FindSlotComponent(Client, TAG_Customization_Slot_Head);
+  EXPECT_FLOAT_EQ(DynamicMaterial(Head, 0)->ScalarParameters.at("Roughness"), 0.6f);
+
+  // A skin override named on the server is resolved on the client and laid over body and head.
   Server->SetSkinOverrideFromName("CP_Skin_Dark");
   ASSERT_TRUE(Net->TickUntil([&] { return Client->SkinOverrideName == FName("CP_Skin_Dark"); }));
   ASSERT_NE(Client->SkinOverrideParameters.Get(), nullptr);
   EXPECT_EQ(Client->SkinOverrideParameters->GetFName(), FName("CP_Skin_Dark"));
+  EXPECT_FLOAT_EQ(DynamicMaterial(Head, 0)->ScalarParameters.at("Roughness"), 0.5f);
+  EXPECT_FLOAT_EQ(DynamicMaterial(Client->MainCustomizationMesh.Get(), 0)->ScalarParameters.at("Roughness"), 0.5f);
   Server->ClearSkinOverride();
   ASSERT_TRUE(Net->TickUntil([&] { return Client->SkinOverrideName.IsNone(); }));
   EXPECT_EQ(Client->SkinOverrideParameters.Get(), nullptr);
+  EXPECT_FLOAT_EQ(DynamicMaterial(Head, 0)->ScalarParameters.at("Roughness"), 0.6f) << "the slot's own set again";
 
   // On a client, composing is the server's: the base changes, nothing else.
   FQD_CharacterCustomizationDescriptor Plain = HatWearer();
