@@ -86,6 +86,7 @@ UQD_CharacterCustomizationComponent::UQD_CharacterCustomizationComponent() { Set
 
 UQD_CharacterCustomizationComponent::~UQD_CharacterCustomizationComponent() {
   if (CustomizationLoadHandle) CustomizationLoadHandle->CancelHandle();
+  if (SkinOverrideLoadHandle) SkinOverrideLoadHandle->CancelHandle();
 }
 
 bool UQD_CharacterCustomizationComponent::IsCustomizationLoadPending() const {
@@ -353,6 +354,10 @@ void UQD_CharacterCustomizationComponent::CleanupAllSlots() {
 // ---- Skin override --------------------------------------------------------------------------
 
 void UQD_CharacterCustomizationComponent::UpdateSkinOverride() {
+  if (SkinOverrideLoadHandle) {
+    SkinOverrideLoadHandle->CancelHandle();
+    SkinOverrideLoadHandle.reset();
+  }
   if (SkinOverrideName.IsNone()) {
     SkinOverrideParameters = nullptr;
     ApplySkinOverride();
@@ -369,7 +374,7 @@ void UQD_CharacterCustomizationComponent::UpdateSkinOverride() {
   SkinOverrideParameters = nullptr;
   if (Soft.IsNull() || !UAssetManager::IsInitialized()) return;
   const FSoftObjectPath Path = Soft.ToSoftObjectPath();
-  UAssetManager::GetStreamableManager().RequestAsyncLoad(
+  SkinOverrideLoadHandle = UAssetManager::GetStreamableManager().RequestAsyncLoad(
       Path, FStreamableDelegate::CreateWeakLambda(
                 this, [this, Path] { OnSkinOverrideAssetLoaded(Path, Path.ResolveObject()); }));
 }

@@ -103,6 +103,8 @@ class UQD_CharacterCustomizationComponent : public UQD_CharacterActorComponent {
 
   TMap<FGameplayTag, FQD_CustomizationSlotDescriptor> SlotOverrides;
   std::shared_ptr<FStreamableHandle> CustomizationLoadHandle;
+  // The pending load of a skin override; a newer name cancels it.
+  std::shared_ptr<FStreamableHandle> SkinOverrideLoadHandle;
   bool bLightingChannel0 = true;
   bool bLightingChannel1 = true;
   bool bLightingChannel2 = true;
