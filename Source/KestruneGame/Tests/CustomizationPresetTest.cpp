@@ -7,6 +7,8 @@
 #include "Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
 #include "Core/KestruneGameplayTags.h"
+#include "Framework/AssetManager.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
 
@@ -114,6 +116,28 @@ TEST(CharacterDataAsset, ComponentDataAssetsAreFoundByComponentDataClassOnly) {
   EXPECT_EQ(Character->GetDataAssetForComponent(nullptr), nullptr);
   Character->MarkAsGarbage();
   Behaviour->MarkAsGarbage();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomizationPreset, TwoCollectionsOfOneTypeListBothAndTheFirstResolves) {
+  const FString Path = "/Game/Customization/Test/CC_Second.CC_Second";
+  auto* Second = Cast<UQD_CharacterCustomizationCollection>(FDataAssetLoader::LoadAssetFromText(
+      Path, R"({"Class": "/Script/KestruneGame.QD_CharacterCustomizationCollection",
+                "Properties": {"CollectionCharacterType": {"TagName": "Character.Druvel.Player"}}})"));
+  ASSERT_NE(Second, nullptr);
+  ASSERT_TRUE(UAssetManager::Get().AddDynamicAsset(Second->GetPrimaryAssetId(), Path));
+  auto* Subsystem = UQD_CharacterCustomizationSubsystem::Get();
+  Subsystem->LoadCustomizationCollections();
+  ASSERT_EQ(Num(Subsystem->GetCustomizationCollections()), 2);
+  EXPECT_EQ(Subsystem->GetCustomizationCollections()[1].Get(), Second);
+  EXPECT_NE(Subsystem->GetCustomizationCollection(Preset->CharacterType), Second);
+  Preset->CharacterGender = TAG_Customization_Gender_Male;
+  EXPECT_THAT(Preset->GetCharacterMeshNames(), ElementsAre(NAME_None, FName("CA_Body_Male"), FName("CA_Body_Male"),
+                                                           FName("Random")))
+      << "names are not made distinct";
 }
 
 }  // namespace
