@@ -5,7 +5,8 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) {}
+QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) { R.Property("Materials", &USkeletalMesh::Materials, CPF_Edit); }
+QD_IMPLEMENT_CLASS(UMaterialInterface, QDFramework) {}
 QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
   R.Property("SequenceLength", &UAnimMontage::SequenceLength, CPF_Edit);
   R.Property("RateScale", &UAnimMontage::RateScale, CPF_Edit);
@@ -13,6 +14,41 @@ QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
 QD_IMPLEMENT_CLASS(UAnimInstance, QDFramework) {}
 QD_IMPLEMENT_CLASS(USkeletalMeshComponent, QDFramework) {
   R.Property("bUpdateOverlapsOnAnimationFinalize", &USkeletalMeshComponent::bUpdateOverlapsOnAnimationFinalize);
+}
+
+QD_IMPLEMENT_CLASS(UMaterialInstanceDynamic, QDFramework) {
+  R.Property("Parent", &UMaterialInstanceDynamic::Parent);
+  R.Property("ScalarParameters", &UMaterialInstanceDynamic::ScalarParameters);
+  R.Property("VectorParameters", &UMaterialInstanceDynamic::VectorParameters);
+  R.Property("TextureParameters", &UMaterialInstanceDynamic::TextureParameters);
+}
+
+void UMaterialInstanceDynamic::ClearParameterValues() {
+  ScalarParameters.clear();
+  VectorParameters.clear();
+  TextureParameters.clear();
+}
+
+void USkeletalMeshComponent::SetMorphTarget(FName MorphTargetName, float Value, bool bRemoveZeroWeight) {
+  if (bRemoveZeroWeight && Value == 0.f) {
+    MorphTargetWeights.erase(MorphTargetName);
+    return;
+  }
+  MorphTargetWeights[MorphTargetName] = Value;
+}
+
+float USkeletalMeshComponent::GetMorphTarget(FName MorphTargetName) const {
+  auto Found = MorphTargetWeights.find(MorphTargetName);
+  return Found == MorphTargetWeights.end() ? 0.f : Found->second;
+}
+
+UMaterialInstanceDynamic* USkeletalMeshComponent::CreateDynamicMaterialInstance(int32 ElementIndex,
+                                                                                UObject* SourceMaterial) {
+  if (ElementIndex < 0) return nullptr;
+  auto* Instance = NewObject<UMaterialInstanceDynamic>(this);
+  Instance->Parent = SourceMaterial ? SourceMaterial : GetMaterial(ElementIndex);
+  SetMaterial(ElementIndex, Instance);
+  return Instance;
 }
 
 void USkeletalMesh::AddReferencedObjects(FReferenceCollector& Collector) {
@@ -64,6 +100,7 @@ void USkeletalMeshComponent::AddReferencedObjects(FReferenceCollector& Collector
   Collector.AddReferencedObject(SkeletalMesh);
   Collector.AddReferencedObjects(OverrideMaterials);
   Collector.AddReferencedObject(AnimScriptInstance);
+  Collector.AddReferencedObject(LeaderPoseComponent);
 }
 
 void USkeletalMeshComponent::TickComponent(float DeltaTime, ELevelTick TickType,

@@ -2,6 +2,7 @@
 // Skeletal meshes as data: nothing is drawn headless, so the component keeps what game code
 // sets (the mesh asset, materials, sockets, the animation instance) for others to read.
 
+#include "Core/Math/Color.h"
 #include "Core/Math/Transform.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/SubclassOf.h"
@@ -9,8 +10,28 @@
 
 class UAnimInstance;
 class UAnimMontage;
-class UMaterialInterface;
 class USkeletalMeshComponent;
+
+// A material asset: nothing is drawn headless, so it is only something to point at.
+class UMaterialInterface : public UObject {
+  QD_CLASS(UMaterialInterface, UObject)
+};
+
+// A material made for one mesh slot at run time: the source material and the parameter values
+// game code set on it.
+class UMaterialInstanceDynamic : public UObject {
+  QD_CLASS(UMaterialInstanceDynamic, UObject)
+
+  void SetScalarParameterValue(FName Name, float Value) { ScalarParameters[Name] = Value; }
+  void SetVectorParameterValue(FName Name, const FLinearColor& Value) { VectorParameters[Name] = Value; }
+  void SetTextureParameterValue(FName Name, UObject* Value) { TextureParameters[Name] = Value; }
+  void ClearParameterValues();
+
+  TObjectPtr<UObject> Parent;
+  TMap<FName, float> ScalarParameters;
+  TMap<FName, FLinearColor> VectorParameters;
+  TMap<FName, TObjectPtr<UObject>> TextureParameters;
+};
 
 // A mesh asset: its sockets as named transforms relative to the component.
 class USkeletalMesh : public UObject {
@@ -69,7 +90,33 @@ class USkeletalMeshComponent : public UPrimitiveComponent {
   FTransform GetSocketTransform(FName SocketName) const;
   FVector GetSocketLocation(FName SocketName) const { return GetSocketTransform(SocketName).GetLocation(); }
 
+  // Morph-target weights by name; a zero weight is dropped when asked.
+  void SetMorphTarget(FName MorphTargetName, float Value, bool bRemoveZeroWeight = true);
+  void ClearMorphTargets() { MorphTargetWeights.clear(); }
+  float GetMorphTarget(FName MorphTargetName) const;
+  const TMap<FName, float>& GetMorphTargetWeights() const { return MorphTargetWeights; }
+  // A material of its own for the slot, made from the source (the slot's material when none).
+  UMaterialInstanceDynamic* CreateDynamicMaterialInstance(int32 ElementIndex, UObject* SourceMaterial = nullptr);
+  void EmptyOverrideMaterials() { OverrideMaterials.clear(); }
+  void SetLeaderPoseComponent(USkeletalMeshComponent* NewLeader) { LeaderPoseComponent = NewLeader; }
+  USkeletalMeshComponent* GetLeaderPoseComponent() const { return LeaderPoseComponent.Get(); }
+  void SetLightingChannels(bool bChannel0, bool bChannel1, bool bChannel2) {
+    bLightingChannel0 = bChannel0;
+    bLightingChannel1 = bChannel1;
+    bLightingChannel2 = bChannel2;
+  }
+  void SetForcedLOD(int32 InNewForcedLOD) { ForcedLodModel = InNewForcedLOD; }
+  int32 GetForcedLOD() const { return ForcedLodModel; }
+  void SetReceivesDecals(bool bNewReceivesDecals) { bReceivesDecals = bNewReceivesDecals; }
+
   bool bUpdateOverlapsOnAnimationFinalize = true;
+  bool bLightingChannel0 = true;
+  bool bLightingChannel1 = false;
+  bool bLightingChannel2 = false;
+  bool bReceivesDecals = true;
+  bool bUseAttachParentBound = false;
+  // Forced level of detail, 0 = automatic.
+  int32 ForcedLodModel = 0;
   // Set by a renderer (or a test) when the mesh was last drawn, in world seconds.
   double LastRenderTime = -1000.0;
 
@@ -77,4 +124,6 @@ class USkeletalMeshComponent : public UPrimitiveComponent {
   TObjectPtr<USkeletalMesh> SkeletalMesh;
   TArray<TObjectPtr<UObject>> OverrideMaterials;
   TObjectPtr<UAnimInstance> AnimScriptInstance;
+  TObjectPtr<USkeletalMeshComponent> LeaderPoseComponent;
+  TMap<FName, float> MorphTargetWeights;
 };

@@ -1,5 +1,6 @@
 #include "Character/CharacterPrimaryDataAsset.h"
 
+#include "Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Framework/Character.h"
 #include "Inventory/QD_LootTablePrimaryDataAsset.h"
 #include "Object/Reflection.h"
@@ -10,5 +11,11 @@ QD_IMPLEMENT_CLASS(UCharacterPrimaryDataAsset, KestruneGame) {
   R.Property("CharacterTag", &A::CharacterTag, CPF_Edit | CPF_BlueprintVisible);
   R.Property("StartEquipment", &A::StartEquipment, CPF_Edit);
   R.Property("BaseCustomizationPresets", &A::BaseCustomizationPresets, CPF_Edit);
+  R.Function("GetDataAssetForComponent", &A::GetDataAssetForComponent, FUNC_Native | FUNC_BlueprintCallable, {"Class"});
   R.Property("VuzareSkinParameterOverrideAsset", &A::VuzareSkinParameterOverrideAsset, CPF_Edit);
+}
+
+UCharacterComponentDataAsset* UCharacterPrimaryDataAsset::GetDataAssetForComponent(const UClass* Class) const {
+  if (!Class || !Class->IsChildOf(UCharacterComponentDataAsset::StaticClass())) return nullptr;
+  return GetComponentDataAssetByType(Class);
 }

@@ -7,15 +7,20 @@
 #include "Tags/GameplayTag.h"
 
 class ACharacter;
+class UQD_CharacterCustomizationPreset;
 class UQD_LootTablePrimaryDataAsset;
 
 class UCharacterPrimaryDataAsset : public UKestrunePrimaryDataAsset {
   QD_CLASS(UCharacterPrimaryDataAsset, UKestrunePrimaryDataAsset)
 
+  // The first live component data asset of the class or a subclass; none unless the class is a
+  // component data asset class.
+  UCharacterComponentDataAsset* GetDataAssetForComponent(const UClass* Class) const;
+
   TSoftClassPtr<ACharacter> Character;
   FGameplayTag CharacterTag;
   TArray<TObjectPtr<UQD_LootTablePrimaryDataAsset>> StartEquipment;
-  // Instanced customization presets (their class comes with the customization).
-  TArray<TObjectPtr<UObject>> BaseCustomizationPresets;
+  // Instanced customization presets.
+  TArray<TObjectPtr<UQD_CharacterCustomizationPreset>> BaseCustomizationPresets;
   FName VuzareSkinParameterOverrideAsset;
 };

@@ -1,0 +1,314 @@
+#include "Character/Customization/QD_CharacterCustomizationCollection.h"
+
+#include <cstdlib>
+
+#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "Core/KestruneGameplayTags.h"
+#include "Framework/AssetManager.h"
+#include "Object/Reflection.h"
+#include "World/Engine.h"
+
+using namespace KestruneGameplayTags;
+
+QD_IMPLEMENT_STRUCT(FQD_MorphTarget, KestruneGame) {
+  R.Property("MorphTargetName", &FQD_MorphTarget::MorphTargetName, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
+  R.Property("MorphTargetValue", &FQD_MorphTarget::MorphTargetValue, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
+}
+QD_IMPLEMENT_STRUCT(FQD_CustomizationDeformData, KestruneGame) {
+  R.Property("MorphTargets", &FQD_CustomizationDeformData::MorphTargets, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
+}
+QD_IMPLEMENT_STRUCT(FQD_CustomizationSlotDescriptor, KestruneGame) {
+  using S = FQD_CustomizationSlotDescriptor;
+  constexpr EPropertyFlags F = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
+  R.Property("SlotTag", &S::SlotTag, F);
+  R.Property("SlotMesh", &S::SlotMesh, F);
+  R.Property("SlotParameters", &S::SlotParameters, F);
+  R.Property("SlotAttachSocket", &S::SlotAttachSocket, F);
+}
+QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationDescriptor, KestruneGame) {
+  using D = FQD_CharacterCustomizationDescriptor;
+  constexpr EPropertyFlags F = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
+  R.Property("CharacterType", &D::CharacterType, F);
+  R.Property("DeformName", &D::DeformName, F);
+  R.Property("SkinOverrideParameters", &D::SkinOverrideParameters, F);
+  R.Property("CharacterScale", &D::CharacterScale, F);
+  R.Property("CustomizationSlots", &D::CustomizationSlots, F);
+  R.Property("DeformData", &D::DeformData, F);
+}
+
+QD_IMPLEMENT_ENUM(EQD_CustomizationAssetReleasableState, KestruneGame) {
+  E.Value("Data", int64(EQD_CustomizationAssetReleasableState::Data));
+  E.Value("Testing", int64(EQD_CustomizationAssetReleasableState::Testing));
+  E.Value("Releasable", int64(EQD_CustomizationAssetReleasableState::Releasable));
+}
+QD_IMPLEMENT_ENUM(EQD_CustomizationAssetType, KestruneGame) {
+  E.Value("Mesh", int64(EQD_CustomizationAssetType::Mesh));
+  E.Value("Parameter", int64(EQD_CustomizationAssetType::Parameter));
+  E.Value("Deform", int64(EQD_CustomizationAssetType::Deform));
+}
+
+QD_IMPLEMENT_CLASS(UQD_BaseCustomizationAsset, KestruneGame) {
+  using A = UQD_BaseCustomizationAsset;
+  R.Property("Icon", &A::Icon, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("ReleasableState", &A::ReleasableState, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("AllowedCharacterTypes", &A::AllowedCharacterTypes, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("AllowedSlots", &A::AllowedSlots, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("BlockedSlots", &A::BlockedSlots, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("AllowedGender", &A::AllowedGender, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("bShowInCustomizationScreen", &A::bShowInCustomizationScreen, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_CLASS(UQD_SkeletalMeshCustomizationAsset, KestruneGame) {
+  using A = UQD_SkeletalMeshCustomizationAsset;
+  R.Property("SkeletalMesh", &A::SkeletalMesh, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("OverrideMaterials", &A::OverrideMaterials, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("UseCustomAnimationBlueprint", &A::UseCustomAnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("AttachSocketName", &A::AttachSocketName, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("AnimationBlueprint", &A::AnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_CLASS(UQD_CharacterMeshCustomizationAsset, KestruneGame) {
+  R.Property("MorphTargetsToApply", &UQD_CharacterMeshCustomizationAsset::MorphTargetsToApply,
+             CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_CLASS(UQD_ClothingPieceCustomizationAsset, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_HairStyleCustomizationAsset, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_ParameterCustomizationAsset, KestruneGame) {
+  using A = UQD_ParameterCustomizationAsset;
+  R.Property("ScalarParameters", &A::ScalarParameters, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("VectorParameters", &A::VectorParameters, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("TextureParameters", &A::TextureParameters, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_STRUCT(FQD_CustomizationMorphTarget, KestruneGame) {
+  using M = FQD_CustomizationMorphTarget;
+  R.Property("MorphTargetName", &M::MorphTargetName, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("MorphTargetMinValue", &M::MorphTargetMinValue, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("MorphTargetMaxValue", &M::MorphTargetMaxValue, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_CLASS(UQD_DeformCustomizationAsset, KestruneGame) {
+  R.Property("MorphTargets", &UQD_DeformCustomizationAsset::MorphTargets, CPF_Edit | CPF_BlueprintVisible);
+}
+
+QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationCollectionEntry, KestruneGame) {
+  using E = FQD_CharacterCustomizationCollectionEntry;
+  R.Property("EntryId", &E::EntryId, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("EntryGenderTag", &E::EntryGenderTag, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("EntryAsset", &E::EntryAsset, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationCollectionSlotMap, KestruneGame) {
+  R.Property("Map", &FQD_CharacterCustomizationCollectionSlotMap::Map, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationCollection, KestruneGame) {
+  using C = UQD_CharacterCustomizationCollection;
+  R.Property("CollectionCharacterType", &C::CollectionCharacterType, CPF_Edit | CPF_BlueprintVisible);
+  R.Property("CustomizationMeshAssets", &C::CustomizationMeshAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("CustomizationParameterAssets", &C::CustomizationParameterAssets,
+             CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("CustomizationDeformAssets", &C::CustomizationDeformAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Function("GatherAllCustomizationAssets", &C::GatherAllCustomizationAssets, FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("GetAllNamesForDeforms", &C::GetAllNamesForDeforms, FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("GetAllNamesForMeshSlot", &C::GetAllNamesForMeshSlot, FUNC_Native | FUNC_BlueprintCallable,
+             {"InSlotTag", "InGenderTag"});
+  R.Function("GetAllNamesForParameterSlot", &C::GetAllNamesForParameterSlot, FUNC_Native | FUNC_BlueprintCallable,
+             {"InSlotTag", "InGenderTag"});
+  R.Function("GetCollectionCharacterType", &C::GetCollectionCharacterType, FUNC_Native | FUNC_BlueprintCallable);
+}
+
+QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationSubsystem, KestruneGame) {
+  R.Property("CustomizationCollections", &UQD_CharacterCustomizationSubsystem::CustomizationCollections, CPF_None);
+  R.Function("GetCustomizationCollection", &UQD_CharacterCustomizationSubsystem::GetCustomizationCollection,
+             FUNC_Native | FUNC_BlueprintCallable, {"InCharacterType"});
+}
+
+// ---- Descriptor -----------------------------------------------------------------------------
+
+void FQD_CharacterCustomizationDescriptor::Reset() {
+  CharacterType = FGameplayTag();
+  DeformName = NAME_None;
+  CustomizationSlots.clear();
+}
+
+void FQD_CharacterCustomizationDescriptor::FillDeformData(const UQD_DeformCustomizationAsset* DeformAsset) {
+  if (!::IsValid(DeformAsset) || !DeformData.MorphTargets.empty()) return;
+  for (const FQD_CustomizationMorphTarget& Target : DeformAsset->MorphTargets) {
+    if (Target.MorphTargetName.IsNone()) continue;
+    const float Fraction = static_cast<float>(std::rand() & 0x7FFF) / 32767.f;
+    DeformData.MorphTargets.push_back(
+        {Target.MorphTargetName,
+         Fraction * (Target.MorphTargetMaxValue - Target.MorphTargetMinValue) + Target.MorphTargetMinValue});
+  }
+}
+
+// ---- Assets ---------------------------------------------------------------------------------
+
+const FPrimaryAssetType UQD_BaseCustomizationAsset::PrimaryAssetType("CustomizationAsset");
+const FPrimaryAssetType UQD_CharacterCustomizationCollection::PrimaryAssetType("CustomizationCollection");
+
+UQD_BaseCustomizationAsset::UQD_BaseCustomizationAsset() : AllowedGender(TAG_Customization_Gender_Any) {}
+
+FPrimaryAssetId UQD_BaseCustomizationAsset::GetPrimaryAssetId() const {
+  const FPrimaryAssetId Base = Super::GetPrimaryAssetId();
+  return Base.IsValid() ? FPrimaryAssetId(PrimaryAssetType, GetFName()) : Base;
+}
+
+FPrimaryAssetId UQD_CharacterCustomizationCollection::GetPrimaryAssetId() const {
+  const FPrimaryAssetId Base = Super::GetPrimaryAssetId();
+  return Base.IsValid() ? FPrimaryAssetId(PrimaryAssetType, GetFName()) : Base;
+}
+
+TArray<UObject*> LoadPrimaryAssetsOfType(FPrimaryAssetType Type) {
+  TArray<UObject*> Result;
+  UAssetManager* Manager = UAssetManager::GetIfInitialized();
+  TArray<FPrimaryAssetId> Ids;
+  if (!Manager || !Manager->GetPrimaryAssetIdList(Type, Ids)) return Result;
+  for (const FPrimaryAssetId& Id : Ids) {
+    const FSoftObjectPath Path = Manager->GetPrimaryAssetPath(Id);
+    if (Path.IsNull()) continue;
+    if (UObject* Object = Path.TryLoad()) Result.push_back(Object);
+  }
+  return Result;
+}
+
+// ---- Collection -----------------------------------------------------------------------------
+
+namespace {
+void FileUnderSlots(TMap<FGameplayTag, FQD_CharacterCustomizationCollectionSlotMap>& Maps,
+                    const FGameplayTagContainer& Slots, const FQD_CharacterCustomizationCollectionEntry& Entry) {
+  for (const FGameplayTag& Slot : Slots) Maps[Slot].Map[Entry.EntryId] = Entry;
+}
+
+TArray<FName> NamesForSlot(const TMap<FGameplayTag, FQD_CharacterCustomizationCollectionSlotMap>& Maps,
+                           FGameplayTag SlotTag, FGameplayTag GenderTag) {
+  TArray<FName> Names;
+  if (!SlotTag.IsValid()) return Names;
+  auto Found = Maps.find(SlotTag);
+  if (Found == Maps.end()) return Names;
+  const bool bAnyGender = GenderTag == TAG_Customization_Gender_Any.GetTag();
+  for (const auto& [Name, Entry] : Found->second.Map) {
+    if (bAnyGender || (!Entry.EntryAsset.IsNull() && (Entry.EntryGenderTag == TAG_Customization_Gender_Any.GetTag() ||
+                                                      Entry.EntryGenderTag == GenderTag))) {
+      Names.push_back(Name);
+    }
+  }
+  return Names;
+}
+
+template <class T>
+TSoftObjectPtr<T> FindInSlot(const TMap<FGameplayTag, FQD_CharacterCustomizationCollectionSlotMap>& Maps,
+                             FName AssetName, FGameplayTag SlotTag) {
+  if (!SlotTag.IsValid() || AssetName.IsNone()) return {};
+  auto Slot = Maps.find(SlotTag);
+  if (Slot == Maps.end()) return {};
+  auto Entry = Slot->second.Map.find(AssetName);
+  if (Entry == Slot->second.Map.end()) return {};
+  return TSoftObjectPtr<T>(Entry->second.EntryAsset.ToSoftObjectPath());
+}
+}  // namespace
+
+void UQD_CharacterCustomizationCollection::GatherAllCustomizationAssets() {
+  CustomizationMeshAssets.clear();
+  CustomizationParameterAssets.clear();
+  CustomizationDeformAssets.clear();
+  for (UObject* Object : LoadPrimaryAssetsOfType(UQD_BaseCustomizationAsset::PrimaryAssetType)) {
+    auto* Asset = Cast<UQD_BaseCustomizationAsset>(Object);
+    if (!::IsValid(Asset)) continue;
+    if (!CollectionCharacterType.IsValid() || !Asset->AllowedCharacterTypes.HasTagExact(CollectionCharacterType)) {
+      continue;
+    }
+    const FQD_CharacterCustomizationCollectionEntry Entry{Asset->GetFName(), Asset->AllowedGender,
+                                                          TSoftObjectPtr<UQD_BaseCustomizationAsset>(Asset)};
+    if (Asset->IsA<UQD_ParameterCustomizationAsset>()) {
+      FileUnderSlots(CustomizationParameterAssets, Asset->AllowedSlots, Entry);
+    } else if (Asset->IsA<UQD_SkeletalMeshCustomizationAsset>()) {
+      FileUnderSlots(CustomizationMeshAssets, Asset->AllowedSlots, Entry);
+    } else if (Asset->IsA<UQD_DeformCustomizationAsset>()) {
+      CustomizationDeformAssets[Entry.EntryId] = Entry;
+    }
+  }
+}
+
+TArray<FName> UQD_CharacterCustomizationCollection::GetAllNamesForDeforms() const {
+  TArray<FName> Names;
+  for (const auto& [Name, Entry] : CustomizationDeformAssets) Names.push_back(Name);
+  return Names;
+}
+
+TArray<FName> UQD_CharacterCustomizationCollection::GetAllNamesForMeshSlot(FGameplayTag InSlotTag,
+                                                                          FGameplayTag InGenderTag) const {
+  return NamesForSlot(CustomizationMeshAssets, InSlotTag, InGenderTag);
+}
+
+TArray<FName> UQD_CharacterCustomizationCollection::GetAllNamesForParameterSlot(FGameplayTag InSlotTag,
+                                                                               FGameplayTag InGenderTag) const {
+  return NamesForSlot(CustomizationParameterAssets, InSlotTag, InGenderTag);
+}
+
+TSoftObjectPtr<UQD_DeformCustomizationAsset> UQD_CharacterCustomizationCollection::GetCustomizationDeformAsset(
+    FName InAssetName) const {
+  if (InAssetName.IsNone()) return {};
+  auto Found = CustomizationDeformAssets.find(InAssetName);
+  if (Found == CustomizationDeformAssets.end()) return {};
+  return TSoftObjectPtr<UQD_DeformCustomizationAsset>(Found->second.EntryAsset.ToSoftObjectPath());
+}
+
+TSoftObjectPtr<UQD_SkeletalMeshCustomizationAsset> UQD_CharacterCustomizationCollection::GetCustomizationMeshAsset(
+    FName InAssetName, FGameplayTag InSlotTag) const {
+  return FindInSlot<UQD_SkeletalMeshCustomizationAsset>(CustomizationMeshAssets, InAssetName, InSlotTag);
+}
+
+TSoftObjectPtr<UQD_ParameterCustomizationAsset>
+UQD_CharacterCustomizationCollection::GetCustomizationParameterAsset(FName InAssetName, FGameplayTag InSlotTag) const {
+  return FindInSlot<UQD_ParameterCustomizationAsset>(CustomizationParameterAssets, InAssetName, InSlotTag);
+}
+
+// ---- Subsystem ------------------------------------------------------------------------------
+
+UQD_CharacterCustomizationSubsystem* UQD_CharacterCustomizationSubsystem::Get() {
+  return GEngine ? GEngine->GetEngineSubsystem<UQD_CharacterCustomizationSubsystem>() : nullptr;
+}
+
+void UQD_CharacterCustomizationSubsystem::LoadCustomizationCollections() {
+  CustomizationCollections.clear();
+  for (UObject* Object : LoadPrimaryAssetsOfType(UQD_CharacterCustomizationCollection::PrimaryAssetType)) {
+    auto* Collection = Cast<UQD_CharacterCustomizationCollection>(Object);
+    if (!::IsValid(Collection)) continue;
+    // Collections are authored without their maps (there is no editor step to gather them), so
+    // one that arrives empty is gathered as it enters the catalogue.
+    if (Collection->CustomizationMeshAssets.empty() && Collection->CustomizationParameterAssets.empty() &&
+        Collection->CustomizationDeformAssets.empty()) {
+      Collection->GatherAllCustomizationAssets();
+    }
+    CustomizationCollections.push_back(Collection);
+  }
+}
+
+UQD_CharacterCustomizationCollection* UQD_CharacterCustomizationSubsystem::GetCustomizationCollection(
+    FGameplayTag InCharacterType) {
+  if (!InCharacterType.IsValid()) return nullptr;
+  if (CustomizationCollections.empty()) LoadCustomizationCollections();
+  for (const TObjectPtr<UQD_CharacterCustomizationCollection>& Collection : CustomizationCollections) {
+    if (::IsValid(Collection.Get()) && Collection->CollectionCharacterType == InCharacterType) return Collection.Get();
+  }
+  return nullptr;
+}
+
+bool UQD_CharacterCustomizationSubsystem::GatherDescriptorAssets(const FQD_CharacterCustomizationDescriptor& InDescriptor,
+                                                                TArray<FSoftObjectPath>& Paths) {
+  if (!InDescriptor.CharacterType.IsValid() || InDescriptor.CustomizationSlots.empty()) return false;
+  const UQD_CharacterCustomizationCollection* Collection = GetCustomizationCollection(InDescriptor.CharacterType);
+  if (!Collection) return false;
+  auto AddOnce = [&Paths](const FSoftObjectPath& Path) {
+    if (Path.IsNull()) return false;
+    if (std::find(Paths.begin(), Paths.end(), Path) == Paths.end()) Paths.push_back(Path);
+    return true;
+  };
+  for (const FQD_CustomizationSlotDescriptor& Slot : InDescriptor.CustomizationSlots) {
+    if (!Slot.SlotTag.IsValid() || Slot.SlotMesh.IsNone()) continue;
+    if (!AddOnce(Collection->GetCustomizationMeshAsset(Slot.SlotMesh, Slot.SlotTag).ToSoftObjectPath())) continue;
+    AddOnce(Collection->GetCustomizationParameterAsset(Slot.SlotParameters, Slot.SlotTag).ToSoftObjectPath());
+  }
+  AddOnce(Collection->GetCustomizationDeformAsset(InDescriptor.DeformName).ToSoftObjectPath());
+  AddOnce(Collection->GetCustomizationParameterAsset(InDescriptor.SkinOverrideParameters,
+                                                     TAG_Customization_Slot_Skin.GetTag())
+              .ToSoftObjectPath());
+  return !Paths.empty();
+}

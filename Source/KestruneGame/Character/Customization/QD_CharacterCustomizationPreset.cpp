@@ -1,0 +1,222 @@
+#include "Character/Customization/QD_CharacterCustomizationPreset.h"
+
+#include "Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "Core/KestruneGameplayTags.h"
+#include "Core/Math/MathUtility.h"
+#include "Object/Reflection.h"
+
+using namespace KestruneGameplayTags;
+
+QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationPreset, KestruneGame) {
+  using P = UQD_CharacterCustomizationPreset;
+  constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
+  R.Property("CharacterType", &P::CharacterType, Visible);
+  R.Property("CharacterScale", &P::CharacterScale, Visible);
+  R.Property("CharacterGender", &P::CharacterGender, Visible);
+  R.Property("CharacterMesh", &P::CharacterMesh, Visible);
+  R.Property("CharacterMeshParameters", &P::CharacterMeshParameters, Visible);
+  R.Property("CharacterMeshDeform", &P::CharacterMeshDeform, Visible);
+  R.Property("Head", &P::Head, Visible);
+  R.Property("SkinOverrideParameters", &P::SkinOverrideParameters, Visible);
+  R.Property("ClothingTop", &P::ClothingTop, Visible);
+  R.Property("ClothingTopParameters", &P::ClothingTopParameters, Visible);
+  R.Property("ClothingBottom", &P::ClothingBottom, Visible);
+  R.Property("ClothingBottomParameters", &P::ClothingBottomParameters, Visible);
+  R.Property("UnderwearTop", &P::UnderwearTop, Visible);
+  R.Property("UnderwearTopParameters", &P::UnderwearTopParameters, Visible);
+  R.Property("UnderwearBottom", &P::UnderwearBottom, Visible);
+  R.Property("UnderwearBottomParameters", &P::UnderwearBottomParameters, Visible);
+  R.Property("Accessory", &P::Accessory, Visible);
+  R.Property("AccessoryParameters", &P::AccessoryParameters, Visible);
+  R.Property("Back", &P::Back, Visible);
+  R.Property("BackParameters", &P::BackParameters, Visible);
+  R.Property("Hat", &P::Hat, Visible);
+  R.Property("HatParameters", &P::HatParameters, Visible);
+  R.Property("Hair", &P::Hair, Visible);
+  R.Property("HairParameters", &P::HairParameters, Visible);
+  R.Property("Beard", &P::Beard, Visible);
+  R.Property("BeardParameters", &P::BeardParameters, Visible);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("PopulateDescriptor", &P::PopulateDescriptor, Callable, {"OutDescriptor"});
+  R.Function("GetCharacterMeshNames", &P::GetCharacterMeshNames, Callable);
+  R.Function("GetCharacterMeshParameterNames", &P::GetCharacterMeshParameterNames, Callable);
+  R.Function("GetCharacterMeshDeformNames", &P::GetCharacterMeshDeformNames, Callable);
+  R.Function("GetHeadNames", &P::GetHeadNames, Callable);
+  R.Function("GetHeadParameterNames", &P::GetHeadParameterNames, Callable);
+  R.Function("GetSkinOverrideParameters", &P::GetSkinOverrideParameters, Callable);
+  R.Function("GetClothingTopNames", &P::GetClothingTopNames, Callable);
+  R.Function("GetClothingTopParameterNames", &P::GetClothingTopParameterNames, Callable);
+  R.Function("GetClothingBottomNames", &P::GetClothingBottomNames, Callable);
+  R.Function("GetClothingBottomParameterNames", &P::GetClothingBottomParameterNames, Callable);
+  R.Function("GetUnderwearTopNames", &P::GetUnderwearTopNames, Callable);
+  R.Function("GetUnderwearTopParameterNames", &P::GetUnderwearTopParameterNames, Callable);
+  R.Function("GetUnderwearBottomNames", &P::GetUnderwearBottomNames, Callable);
+  R.Function("GetUnderwearBottomParameterNames", &P::GetUnderwearBottomParameterNames, Callable);
+  R.Function("GetAccessoryNames", &P::GetAccessoryNames, Callable);
+  R.Function("GetAccessoryParameterNames", &P::GetAccessoryParameterNames, Callable);
+  R.Function("GetBackNames", &P::GetBackNames, Callable);
+  R.Function("GetBackParameterNames", &P::GetBackParameterNames, Callable);
+  R.Function("GetHatNames", &P::GetHatNames, Callable);
+  R.Function("GetHatParameterNames", &P::GetHatParameterNames, Callable);
+  R.Function("GetHairNames", &P::GetHairNames, Callable);
+  R.Function("GetHairParameterNames", &P::GetHairParameterNames, Callable);
+  R.Function("GetBeardNames", &P::GetBeardNames, Callable);
+  R.Function("GetBeardParameterNames", &P::GetBeardParameterNames, Callable);
+}
+
+const FName UQD_CharacterCustomizationPreset::RandomName("Random");
+
+UQD_CharacterCustomizationPreset::UQD_CharacterCustomizationPreset() : CharacterGender(TAG_Customization_Gender_Any) {}
+
+TArray<FName> UQD_CharacterCustomizationPreset::GetCharacterMeshNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_Body, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetCharacterMeshParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Body, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetCharacterMeshDeformNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Deform, FGameplayTag(), true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetHeadNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_Head, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetHeadParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Head, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetSkinOverrideParameters() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Skin, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetClothingTopNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_ClothingTop, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetClothingTopParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_ClothingTop, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetClothingBottomNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_ClothingBottom, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetClothingBottomParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_ClothingBottom, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetUnderwearTopNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_UnderwearTop, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetUnderwearTopParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_UnderwearTop, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetUnderwearBottomNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_UnderwearBottom, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetUnderwearBottomParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_UnderwearBottom, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetAccessoryNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_Accessory, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetAccessoryParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Accessory, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetBackNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_Back, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetBackParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Back, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetHatNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_Hat, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetHatParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Hat, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetHairNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_Hair, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetHairParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_Hair, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetBeardNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Mesh, TAG_Customization_Slot_FacialHair, true);
+}
+TArray<FName> UQD_CharacterCustomizationPreset::GetBeardParameterNames() const {
+  return GetOptionNames(EQD_CustomizationAssetType::Parameter, TAG_Customization_Slot_FacialHair, true);
+}
+
+TArray<UQD_CharacterCustomizationCollection*> UQD_CharacterCustomizationPreset::GetPresetCollections() const {
+  // The engine's catalogue loads each collection once; option lists are asked for often.
+  TArray<UQD_CharacterCustomizationCollection*> Result;
+  UQD_CharacterCustomizationSubsystem* Subsystem = UQD_CharacterCustomizationSubsystem::Get();
+  if (!Subsystem) return Result;
+  if (Subsystem->GetCustomizationCollections().empty()) Subsystem->LoadCustomizationCollections();
+  for (const auto& Collection : Subsystem->GetCustomizationCollections()) {
+    if (!::IsValid(Collection.Get())) continue;
+    if (!CharacterType.IsValid() || Collection->CollectionCharacterType == CharacterType) Result.push_back(Collection.Get());
+  }
+  return Result;
+}
+
+TArray<FName> UQD_CharacterCustomizationPreset::GetOptionNames(EQD_CustomizationAssetType Kind, FGameplayTag SlotTag,
+                                                              bool bIncludeChoices) const {
+  TArray<FName> Names;
+  if (bIncludeChoices) Names.push_back(NAME_None);
+  for (const UQD_CharacterCustomizationCollection* Collection : GetPresetCollections()) {
+    TArray<FName> Found;
+    switch (Kind) {
+      case EQD_CustomizationAssetType::Mesh: Found = Collection->GetAllNamesForMeshSlot(SlotTag, CharacterGender); break;
+      case EQD_CustomizationAssetType::Parameter:
+        Found = Collection->GetAllNamesForParameterSlot(SlotTag, CharacterGender);
+        break;
+      case EQD_CustomizationAssetType::Deform: Found = Collection->GetAllNamesForDeforms(); break;
+    }
+    Names.insert(Names.end(), Found.begin(), Found.end());
+  }
+  if (bIncludeChoices && Num(Names) > 2) Names.push_back(RandomName);
+  return Names;
+}
+
+FName UQD_CharacterCustomizationPreset::ChooseRandom(EQD_CustomizationAssetType Kind, FGameplayTag SlotTag) const {
+  const TArray<FName> Names = GetOptionNames(Kind, SlotTag, false);
+  return Names.empty() ? NAME_None : Names[size_t(FMath::RandHelper(Num(Names)))];
+}
+
+FQD_CustomizationSlotDescriptor UQD_CharacterCustomizationPreset::MakeSlot(FGameplayTag SlotTag, FName Mesh,
+                                                                           FName Parameters) const {
+  FQD_CustomizationSlotDescriptor Slot{SlotTag, Mesh, Parameters, NAME_None};
+  if (Slot.SlotMesh == RandomName) Slot.SlotMesh = ChooseRandom(EQD_CustomizationAssetType::Mesh, SlotTag);
+  if (Slot.SlotParameters == RandomName) {
+    Slot.SlotParameters = ChooseRandom(EQD_CustomizationAssetType::Parameter, SlotTag);
+  }
+  return Slot;
+}
+
+void UQD_CharacterCustomizationPreset::PopulateDescriptor(FQD_CharacterCustomizationDescriptor& OutDescriptor) const {
+  OutDescriptor.CharacterType = CharacterType;
+  OutDescriptor.CharacterScale = CharacterScale;
+  OutDescriptor.SkinOverrideParameters = SkinOverrideParameters;
+  OutDescriptor.CustomizationSlots.clear();
+  const FQD_CustomizationSlotDescriptor BodySlot = MakeSlot(TAG_Customization_Slot_Body, CharacterMesh, CharacterMeshParameters);
+  OutDescriptor.CustomizationSlots.push_back(BodySlot);
+  // The head shares the body's (chosen) parameters.
+  const std::pair<const FNativeGameplayTag*, std::pair<FName, FName>> Others[] = {
+      {&TAG_Customization_Slot_Head, {Head, BodySlot.SlotParameters}},
+      {&TAG_Customization_Slot_Hair, {Hair, HairParameters}},
+      {&TAG_Customization_Slot_FacialHair, {Beard, BeardParameters}},
+      {&TAG_Customization_Slot_ClothingTop, {ClothingTop, ClothingTopParameters}},
+      {&TAG_Customization_Slot_ClothingBottom, {ClothingBottom, ClothingBottomParameters}},
+      {&TAG_Customization_Slot_UnderwearTop, {UnderwearTop, UnderwearTopParameters}},
+      {&TAG_Customization_Slot_UnderwearBottom, {UnderwearBottom, UnderwearBottomParameters}},
+      {&TAG_Customization_Slot_Accessory, {Accessory, AccessoryParameters}},
+      {&TAG_Customization_Slot_Back, {Back, BackParameters}},
+      {&TAG_Customization_Slot_Hat, {Hat, HatParameters}}};
+  for (const auto& [Tag, Names] : Others) {
+    if (Names.first.IsNone()) continue;
+    OutDescriptor.CustomizationSlots.push_back(MakeSlot(Tag->GetTag(), Names.first, Names.second));
+  }
+  if (CharacterMeshDeform.IsNone()) {
+    OutDescriptor.DeformName = NAME_None;
+  } else if (CharacterMeshDeform == RandomName) {
+    OutDescriptor.DeformName = ChooseRandom(EQD_CustomizationAssetType::Deform, FGameplayTag());
+  } else {
+    OutDescriptor.DeformName = CharacterMeshDeform;
+  }
+}
