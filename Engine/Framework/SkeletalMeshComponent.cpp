@@ -6,7 +6,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) { R.Property("Materials", &USkeletalMesh::Materials, CPF_Edit); }
-QD_IMPLEMENT_CLASS(UMaterialInterface, QDFramework) {}
 QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
   R.Property("SequenceLength", &UAnimMontage::SequenceLength, CPF_Edit);
   R.Property("RateScale", &UAnimMontage::RateScale, CPF_Edit);

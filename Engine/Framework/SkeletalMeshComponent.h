@@ -2,6 +2,7 @@
 // Skeletal meshes as data: nothing is drawn headless, so the component keeps what game code
 // sets (the mesh asset, materials, sockets, the animation instance) for others to read.
 
+#include "Framework/MaterialInterface.h"
 #include "Core/Math/Color.h"
 #include "Core/Math/Transform.h"
 #include "Object/SoftObjectPath.h"
@@ -11,11 +12,6 @@
 class UAnimInstance;
 class UAnimMontage;
 class USkeletalMeshComponent;
-
-// A material asset: nothing is drawn headless, so it is only something to point at.
-class UMaterialInterface : public UObject {
-  QD_CLASS(UMaterialInterface, UObject)
-};
 
 // A material made for one mesh slot at run time: the source material and the parameter values
 // game code set on it.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Object/Reflection.h"
-#include "UI/MaterialInterface.h"
+#include "Framework/MaterialInterface.h"
 #include "UI/Texture2D.h"
 
 QD_IMPLEMENT_CLASS(UImage, UMG) {}

@@ -1,4 +1,4 @@
-#include "UI/MaterialInterface.h"
+#include "Framework/MaterialInterface.h"
 
 #include "Object/Reflection.h"
 
