@@ -74,16 +74,16 @@ UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::AliasBool(const FString& V
   return this;
 }
 
-UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::Arg(FName Argument, UQD_ConsoleArgumentBuilder* Specification) {
+UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::Arg(FName Argument, UQD_ConsoleArgumentBuilder* ArgumentBuilder) {
   const bool bTaken = std::find(ArgumentNames.begin(), ArgumentNames.end(), Argument) != ArgumentNames.end();
-  if (Argument.IsNone() || !Specification || bTaken) {
+  if (Argument.IsNone() || !ArgumentBuilder || bTaken) {
     bInvalid = true;
     UE_LOG(LogTemp, Error, "Console definition %s: missing or duplicate argument %s", *CommandName,
            *Argument.ToString());
     return this;
   }
   ArgumentNames.push_back(Argument);
-  Arguments.push_back(DuplicateObject(Specification, this));
+  Arguments.push_back(DuplicateObject(ArgumentBuilder, this));
   return this;
 }
 

@@ -16,8 +16,8 @@ class UQD_ConsoleCommandBuilder : public UObject {
   UQD_ConsoleCommandBuilder* Alias(const FString& Value, EQD_ConsoleRoute Routing = EQD_ConsoleRoute::Inferred);
   UQD_ConsoleCommandBuilder* AliasBool(const FString& Value, bool bArgument,
                                        EQD_ConsoleRoute Routing = EQD_ConsoleRoute::Inferred);
-  // Stores a duplicate of Specification owned by this command.
-  UQD_ConsoleCommandBuilder* Arg(FName Argument, UQD_ConsoleArgumentBuilder* Specification);
+  // Stores a duplicate of ArgumentBuilder owned by this command.
+  UQD_ConsoleCommandBuilder* Arg(FName Argument, UQD_ConsoleArgumentBuilder* ArgumentBuilder);
   UQD_ConsoleCommandBuilder* ArgProvider(FName Argument, TSubclassOf<UQD_ConsoleValueProvider> Provider);
   UQD_ConsoleCommandBuilder* ExecuteByName(FName Function);
   UQD_ConsoleCommandBuilder* Local();
