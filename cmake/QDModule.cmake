@@ -9,20 +9,6 @@
 #   fixtures its dependencies can carry: QDTestingCore (temporary folders) always, QDTesting
 #   (engine and world) when they reach QDWorld, QDNetTesting (server and clients, which brings
 #   QDFramework's game mode and player controllers) when they reach QDNet.
-function(qd_link_test_fixtures TESTS)
-  get_target_property(_deps ${TESTS} QD_DEPS)
-  set(_fixtures QDTestingCore)
-  qd_reaches(_world QDWorld ${_deps})
-  if(_world)
-    list(APPEND _fixtures QDTesting)
-  endif()
-  qd_reaches(_net QDNet ${_deps})
-  if(_net)
-    list(APPEND _fixtures QDNetTesting)
-  endif()
-  target_link_libraries(${TESTS} PRIVATE ${_fixtures})
-  set_property(TARGET ${TESTS} APPEND PROPERTY QD_DEPS ${_fixtures})
-endfunction()
 
 # qd_add_plugin_module(<Name> DEPS <targets...>)
 #   A game module under Plugins/<Plugin>/Source/<Name> or Source/<Name> (see below).
