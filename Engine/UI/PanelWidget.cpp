@@ -35,6 +35,19 @@ float Inner(float Width, float Padding) { return std::isfinite(Width) ? std::max
 FVector2D Padded(const FVector2D& Size, const FMargin& P) {
   return FVector2D(Size.X + P.GetTotalHorizontal(), Size.Y + P.GetTotalVertical());
 }
+// Children stacked top to bottom, each offered the width less its padding: the widest and the sum
+// of the heights.
+FVector2D StackedDesiredSize(const TArray<TObjectPtr<UPanelSlot>>& Slots, float AvailableWidth) {
+  FVector2D Size(0.0, 0.0);
+  for (const TObjectPtr<UPanelSlot>& S : Slots) {
+    if (!S || !S->Content) continue;
+    const FVector2D Child = Padded(
+        S->Content->GetDesiredSize(Inner(AvailableWidth, S->Padding.GetTotalHorizontal())), S->Padding);
+    Size.X = std::max(Size.X, Child.X);
+    Size.Y += Child.Y;
+  }
+  return Size;
+}
 }  // namespace
 
 UPanelWidget::UPanelWidget() { Visibility = ESlateVisibility::SelfHitTestInvisible; }
@@ -189,17 +202,7 @@ FVector2D USizeBox::ComputeDesiredSize(float AvailableWidth) const {
 
 // ---- Boxes ----------------------------------------------------------------------------------
 
-FVector2D UVerticalBox::ComputeDesiredSize(float AvailableWidth) const {
-  FVector2D Size(0.0, 0.0);
-  for (const TObjectPtr<UPanelSlot>& S : Slots) {
-    if (!S || !S->Content) continue;
-    const FVector2D Child = Padded(
-        S->Content->GetDesiredSize(Inner(AvailableWidth, S->Padding.GetTotalHorizontal())), S->Padding);
-    Size.X = std::max(Size.X, Child.X);
-    Size.Y += Child.Y;
-  }
-  return Size;
-}
+FVector2D UVerticalBox::ComputeDesiredSize(float AvailableWidth) const { return StackedDesiredSize(Slots, AvailableWidth); }
 
 void UVerticalBox::ArrangeChildren(const FGeometry& MyGeometry) {
   const float Width = static_cast<float>(MyGeometry.Size.X);
@@ -309,17 +312,7 @@ FReply UScrollBox::NativeOnMouseWheel(const FGeometry& Geometry, float Delta) {
   return Before != ScrollOffset ? FReply::Handled() : FReply::Unhandled();
 }
 
-FVector2D UScrollBox::ComputeDesiredSize(float AvailableWidth) const {
-  FVector2D Size(0.0, 0.0);
-  for (const TObjectPtr<UPanelSlot>& S : Slots) {
-    if (!S || !S->Content) continue;
-    const FVector2D Child = Padded(
-        S->Content->GetDesiredSize(Inner(AvailableWidth, S->Padding.GetTotalHorizontal())), S->Padding);
-    Size.X = std::max(Size.X, Child.X);
-    Size.Y += Child.Y;
-  }
-  return Size;
-}
+FVector2D UScrollBox::ComputeDesiredSize(float AvailableWidth) const { return StackedDesiredSize(Slots, AvailableWidth); }
 
 void UScrollBox::ArrangeChildren(const FGeometry& MyGeometry) {
   ViewHeight = static_cast<float>(MyGeometry.Size.Y);
