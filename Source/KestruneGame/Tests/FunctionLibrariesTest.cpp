@@ -12,6 +12,9 @@
 #include "FunctionLibraries/QD_AnimationFunctionLibrary.h"
 #include "FunctionLibraries/QD_AssetUserDataFunctionLibrary.h"
 #include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "FunctionLibraries/QD_WorldFunctionLibrary.h"
+#include "Tags/GameplayTagsManager.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/CollisionTypes.h"
@@ -99,6 +102,49 @@ TEST_F(FunctionLibrariesTest, CharacterDataAndTagsAndAnimationNotifies) {
   Plain->Destroy();
   DataAsset->MarkAsGarbage();
   Animation->MarkAsGarbage();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FunctionLibrariesTest, TagsBecomePrimaryAssetIdsByIndent) {
+  UGameplayTagsManager& Tags = UGameplayTagsManager::Get();
+  const FGameplayTag TwoLevel = Tags.AddNativeGameplayTag("AssetIdTest.Bravo");
+  const FGameplayTag FourLevel = Tags.AddNativeGameplayTag("AssetIdTest.Bravo.Charlie.Delta");
+  struct FCase {
+    FGameplayTag Tag;
+    int32 Indents;
+    const char* Expected;  // "Type:Name", or null for a refused conversion
+  } Cases[] = {
+      {TwoLevel, 2, "AssetIdTest:Bravo"},
+      {TwoLevel, 7, "AssetIdTest:Bravo"},
+      {FourLevel, 2, "AssetIdTest.Bravo:Charlie.Delta"},
+      {FourLevel, 1, "AssetIdTest:Bravo.Charlie.Delta"},
+      {FourLevel, 3, "AssetIdTest.Bravo.Charlie:Delta"},
+      {FourLevel, 0, nullptr},
+      {FourLevel, 4, nullptr},
+      {Tags.AddNativeGameplayTag("AssetIdTest"), 1, nullptr},
+      {FGameplayTag(), 1, nullptr},
+  };
+  for (const FCase& Case : Cases) {
+    const FPrimaryAssetId Untouched(FPrimaryAssetType("Untouched"), "Untouched");
+    FPrimaryAssetId Id = Untouched;
+    const bool bConverted =
+        UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId(Case.Tag, Case.Indents, Id);
+    SCOPED_TRACE(Case.Tag.ToString() + " " + FString::FromInt(Case.Indents));
+    EXPECT_EQ(bConverted, Case.Expected != nullptr);
+    EXPECT_EQ(Id.ToString(), Case.Expected ? FString(Case.Expected) : Untouched.ToString());
+  }
+}
+
+TEST_F(FunctionLibrariesTest, MainLevelIsFoundInAnyCaseInsideTheWorldName) {
+  EXPECT_FALSE(UQD_WorldFunctionLibrary::IsInMainLevel(nullptr));
+  EXPECT_FALSE(UQD_WorldFunctionLibrary::IsInMainLevel(World));
+  UWorld* Main = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, nullptr, "xMAINLEVELy");
+  ASSERT_NE(Main, nullptr);
+  EXPECT_TRUE(UQD_WorldFunctionLibrary::IsInMainLevel(Main));
+  Main->DestroyWorld();
 }
 
 }  // namespace
