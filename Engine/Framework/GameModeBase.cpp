@@ -8,6 +8,10 @@
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
+#include "World/ActorIterator.h"
+#include "World/GameInstance.h"
+#include "World/GameplayStatics.h"
+#include "World/LocalPlayer.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogGameMode, Log, All)
@@ -31,8 +35,15 @@ struct FGameModeHooks {
       FActorSpawnParameters Params;
       Params.NameMode = ESpawnActorNameMode::Requested;
       Params.ObjectFlags = RF_Transient;
-      World->AuthorityGameMode = Cast<AGameModeBase>(World->SpawnActor(Class, static_cast<const FTransform*>(nullptr), Params));
+      auto* GameMode = Cast<AGameModeBase>(World->SpawnActor(Class, static_cast<const FTransform*>(nullptr), Params));
+      World->AuthorityGameMode = GameMode;
+      if (!GameMode) return;
+      FString Error;
+      GameMode->InitGame(World->GetMapName(), World->URL.GetOptionsString(), Error);
+      if (!Error.IsEmpty()) UE_LOG(LogGameMode, Warning, "InitGame: %s", *Error);
     });
+    FWorldDelegates::OnWorldLoadedForPlay.AddLambda(
+        [](UWorld* World, const FURL& URL) { QD::Framework::SpawnLocalPlayControllers(World, URL); });
     FNetDelegates::OnServerListening.AddLambda([](UNetDriver* Driver) {
       Driver->SetLoginHandler([](UWorld* World, UNetConnection* Connection, const FString& Options, FString& OutError) -> AActor* {
         AGameModeBase* GameMode = GameModeOf(World);
@@ -59,14 +70,42 @@ struct FGameModeHooks {
 FGameModeHooks GGameModeHooks;
 }  // namespace
 
-FString ParseGameOption(const FString& Options, const FString& Key) {
-  TArray<FString> Pairs;
-  Options.ParseIntoArray(Pairs, "?");
-  for (const FString& Pair : Pairs) {
-    FString Left, Right;
-    if (Pair.Split("=", &Left, &Right) && Left.Equals(Key, ESearchCase::IgnoreCase)) return Right;
+FString ParseGameOption(const FString& Options, const FString& Key) { return UGameplayStatics::ParseOption(Options, Key); }
+
+namespace QD::Framework {
+APlayerController* FindLocalPlayerController(const UWorld* World, const ULocalPlayer* Player) {
+  if (!World || !Player) return nullptr;
+  for (APlayerController* PC : TActorRange<APlayerController>(World)) {
+    if (PC->IsLocalController() && PC->GetLocalPlayer() == Player) return PC;
   }
-  return FString();
+  return nullptr;
+}
+
+int32 SpawnLocalPlayControllers(UWorld* World, const FURL& URL) {
+  AGameModeBase* GameMode = GameModeOf(World);
+  UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  if (!GameMode || !GameInstance || World->GetNetMode() == NM_Client || World->GetNetMode() == NM_DedicatedServer) return 0;
+  int32 Joined = 0;
+  for (ULocalPlayer* Player : GameInstance->GetLocalPlayers()) {
+    if (FindLocalPlayerController(World, Player)) continue;
+    FURL PlayerURL = URL;
+    if (const FUniqueNetIdRepl& Id = Player->GetPreferredUniqueNetId(); Id.IsValid()) PlayerURL.AddOption("Id=" + Id.ToString());
+    if (const FString Nickname = Player->GetNickname(); !Nickname.IsEmpty()) PlayerURL.AddOption("Name=" + Nickname);
+    FString Error;
+    APlayerController* PC = GameMode->Login(nullptr, PlayerURL.GetOptionsString(), Error);
+    if (!PC) {
+      UE_LOG(LogGameMode, Warning, "The local player %s could not join: %s", *Player->GetName(), *Error);
+      continue;
+    }
+    GameMode->PostLogin(PC);
+    ++Joined;
+  }
+  return Joined;
+}
+}  // namespace QD::Framework
+
+void AGameModeBase::InitGame(const FString& MapName, const FString& Options, FString& OutErrorMessage) {
+  OptionsString = Options;
 }
 
 void AGameModeBase::SetDefaultGameModeClass(UClass* GameModeClass) {

@@ -13,13 +13,18 @@ class AGameStateBase;
 class APawn;
 class APlayerController;
 class APlayerState;
+class ULocalPlayer;
 class UNetConnection;
+struct FURL;
 
 class AGameModeBase : public AInfo {
   QD_CLASS(AGameModeBase, AInfo)
 
   AGameModeBase();
 
+  // Right after the game mode is spawned, before any actor initialises: keeps the options of the
+  // URL the world was made from. OutErrorMessage is for refusals of subclasses.
+  virtual void InitGame(const FString& MapName, const FString& Options, FString& OutErrorMessage);
   // Spawns the game state and the game session before any other actor initialises.
   void PreInitializeComponents() override;
 
@@ -40,6 +45,9 @@ class AGameModeBase : public AInfo {
   // The game mode class of game worlds made from now on.
   static void SetDefaultGameModeClass(UClass* GameModeClass);
   static UClass* GetDefaultGameModeClass();
+
+  // The world's travel options ("?listen?newgame=true"); read with UGameplayStatics::ParseOption.
+  FString OptionsString;
 
   TSubclassOf<AGameStateBase> GameStateClass;
   TSubclassOf<AGameSession> GameSessionClass;
@@ -67,5 +75,14 @@ bool IsValidClientPlayerId(const FString& Id);
 // A player name: 1 to 64 bytes without control characters.
 bool IsValidPlayerName(const FString& Name);
 
-// The value of "?Key=Value" in an options string; empty when absent.
+// The value of "?Key=Value" in an options string; empty when absent (UGameplayStatics::ParseOption).
 FString ParseGameOption(const FString& Options, const FString& Key);
+
+namespace QD::Framework {
+// Logs in the world's game instance's local players that have no controller in it yet, with
+// the URL's options and each player's id and name, as a travel does on a standalone or listen
+// server. Returns how many joined.
+int32 SpawnLocalPlayControllers(UWorld* World, const FURL& URL);
+// The controller of a local player in its world, or none.
+APlayerController* FindLocalPlayerController(const UWorld* World, const ULocalPlayer* Player);
+}  // namespace QD::Framework

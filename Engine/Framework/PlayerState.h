@@ -4,6 +4,7 @@
 // machine.
 
 #include "Framework/Info.h"
+#include "World/OnlineReplStructs.h"
 
 class APlayerController;
 
@@ -20,8 +21,10 @@ class APlayerState : public AInfo {
   int32 GetPlayerId() const { return PlayerId; }
   void SetPlayerId(int32 InPlayerId) { PlayerId = InPlayerId; }
   // The player's unique net id as text; empty until the game mode assigns one.
-  const FString& GetUniqueId() const { return UniqueId; }
-  void SetUniqueId(const FString& InUniqueId) { UniqueId = InUniqueId; }
+  const FString& GetUniqueId() const { return UniqueId.ToString(); }
+  void SetUniqueId(const FString& InUniqueId) { UniqueId = FUniqueNetIdRepl(InUniqueId); }
+  const FUniqueNetIdRepl& GetUniqueNetId() const { return UniqueId; }
+  void SetUniqueNetId(const FUniqueNetIdRepl& InUniqueId) { UniqueId = InUniqueId; }
 
   // The controller that owns this state (server and owning client); none elsewhere.
   APlayerController* GetPlayerController() const;
@@ -31,6 +34,6 @@ class APlayerState : public AInfo {
 
   FString PlayerName;
   int32 PlayerId = 0;
-  FString UniqueId;
+  FUniqueNetIdRepl UniqueId;
   bool bOnlySpectator = false;
 };

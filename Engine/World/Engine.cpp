@@ -1,6 +1,9 @@
 #include "World/Engine.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "Core/Paths.h"
 
 #include "Core/Config.h"
 #include "Core/Console.h"
@@ -12,6 +15,7 @@
 #include "World/EngineLogs.h"
 #include "World/GameInstance.h"
 #include "World/Level.h"
+#include "World/MapLoader.h"
 #include "World/Tickable.h"
 #include "World/Ticker.h"
 #include "World/World.h"
@@ -52,7 +56,12 @@ bool FApp::IsUnattended() { return GIsUnattended; }
 void FApp::SetUnattended(bool bInUnattended) { GIsUnattended = bInUnattended; }
 
 UWorld* FWorldContext::World() const { return ThisCurrentWorld.Get(); }
-void FWorldContext::SetCurrentWorld(UWorld* World) { ThisCurrentWorld = World; }
+void FWorldContext::SetCurrentWorld(UWorld* World) {
+  UWorld* OldWorld = ThisCurrentWorld.Get();
+  ThisCurrentWorld = World;
+  if (OldWorld == World) return;
+  if (UGameInstance* GameInstance = OwningGameInstance.Get(); IsValid(GameInstance)) GameInstance->OnWorldChanged(OldWorld, World);
+}
 
 FOnPostEngineInit UEngine::OnPostEngineInit;
 
@@ -120,6 +129,15 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
     ~FTickingScope() { bTicking = false; }
   } TickingScope{bIsTicking};
   UpdateAverageFrameTime(DeltaSeconds);
+
+  // Pending travels first: a world that travels is replaced before anything ticks.
+  TArray<FName> Travelling;
+  for (const FWorldContext& Context : WorldList) {
+    if (!Context.TravelURL.IsEmpty()) Travelling.push_back(Context.ContextHandle);
+  }
+  for (FName Handle : Travelling) {
+    if (FWorldContext* Context = GetWorldContextFromHandle(Handle)) TickWorldTravel(*Context);
+  }
 
   // 1. Worlds. A copy: a world's tick may create or destroy worlds.
   TArray<TWeakObjectPtr<UWorld>> Worlds;
@@ -247,4 +265,61 @@ void UEngine::DestroyGameInstance(UGameInstance* GameInstance) {
     return C->OwningGameInstance.Get() == GameInstance;
   });
   GameInstance->MarkAsGarbage();
+}
+
+// ---- Travel ---------------------------------------------------------------------------------
+
+void UEngine::TickWorldTravel(FWorldContext& Context) {
+  if (Context.TravelURL.IsEmpty()) return;
+  const FString URL = std::exchange(Context.TravelURL, FString());
+  FString Error;
+  if (!Browse(Context, URL, Error)) UE_LOG(LogEngine, Warning, "Travel to '%s' failed: %s", *URL, *Error);
+}
+
+bool UEngine::Browse(FWorldContext& Context, const FString& URL, FString& OutError) {
+  FURL Parsed;
+  if (!FURL::Parse(URL, Parsed, &OutError)) return false;
+  return LoadMap(Context, Parsed, OutError);
+}
+
+bool UEngine::LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError) {
+  if (!URL.bValid || URL.Map.IsEmpty()) {
+    OutError = "the address names no map";
+    return false;
+  }
+  UGameInstance* GameInstance = Context.OwningGameInstance.Get();
+  UWorld* OldWorld = Context.World();
+  const ENetMode OldNetMode = OldWorld ? OldWorld->GetNetMode() : NM_Standalone;
+  ENetMode NetMode = NM_Standalone;
+  if (!URL.IsLocalInternal()) {
+    NetMode = NM_Client;
+  } else if (URL.HasOption("listen")) {
+    NetMode = NM_ListenServer;
+  } else if (OldNetMode == NM_DedicatedServer || IsRunningDedicatedServer()) {
+    NetMode = NM_DedicatedServer;
+  }
+  const EWorldType::Type WorldType = OldWorld ? OldWorld->WorldType : EWorldType::Game;
+  UE_LOG(LogEngine, Log, "LoadMap: %s (%s)", *URL.ToString(), LexToString(NetMode));
+  if (OldWorld) {
+    OldWorld->bIsTravelling = true;
+    OldWorld->DestroyWorld(true);
+  }
+
+  // A map without a document in the content folder starts empty, as the host's worlds do.
+  const FString MapFile = FMapLoader::GetMapFilename(URL.Map);
+  const bool bHasMap = !MapFile.IsEmpty() && FPaths::FileExists(MapFile);
+  FWorldCreationParams Params;
+  Params.WorldType = WorldType;
+  Params.NetMode = NetMode;
+  Params.WorldName = FName(URL.GetMapShortName());
+  Params.GameInstance = GameInstance;
+  Params.URL = URL;
+  if (bHasMap) Params.SpawnLevelActors = [&URL](UWorld& NewWorld) { FMapLoader::LoadMap(NewWorld, URL.Map); };
+  UWorld* NewWorld = UWorld::CreateWorld(Params);
+  if (!NewWorld) {
+    OutError = FString::Printf("the world of '%s' could not be made", *URL.Map);
+    return false;
+  }
+  FWorldDelegates::OnWorldLoadedForPlay.Broadcast(NewWorld, URL);
+  return true;
 }

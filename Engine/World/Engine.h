@@ -18,6 +18,7 @@
 #include "Object/WeakObjectPtr.h"
 #include "World/EngineSubsystem.h"
 #include "World/EngineTypes.h"
+#include "World/URL.h"
 
 class UGameInstance;
 class UWorld;
@@ -51,7 +52,10 @@ struct FWorldContext {
   int32 PIEInstance = INDEX_NONE;
 
   UWorld* World() const;
+  // Tells the owning game instance when the world changes (OnWorldChanged).
   void SetCurrentWorld(UWorld* World);
+  // A travel to make at the start of the engine's next frame (empty: none).
+  FString TravelURL;
 
  private:
   TWeakObjectPtr<UWorld> ThisCurrentWorld;
@@ -123,6 +127,19 @@ class UEngine : public UObject {
   UWorld* GetWorldFromContextObject(const UObject* Object, EGetWorldErrorMode ErrorMode) const;
   // The first game world among the contexts (or the hint when it is a game world).
   UWorld* GetCurrentPlayWorld(UWorld* PossiblePlayWorld = nullptr) const;
+
+  // ---- Travel -----------------------------------------------------------------------------
+  // Replaces the context's world with a new one of the URL's map, as a non-seamless travel
+  // does: the old world ends play (a level transition) and goes, then the new one is made with
+  // the URL, its net mode chosen by it (a host: client; "listen": listen server; otherwise
+  // what the old world was, dedicated or standalone) and its map's actors placed, and begins
+  // play. FWorldDelegates::OnWorldLoadedForPlay follows. False (with the reason) when the URL
+  // names no valid map or the world could not be made.
+  bool LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError);
+  // Parses the URL and loads its map for the context.
+  bool Browse(FWorldContext& Context, const FString& URL, FString& OutError);
+  // Makes the context's pending travel (TravelURL), if any.
+  void TickWorldTravel(FWorldContext& Context);
 
   // ---- Game instances ---------------------------------------------------------------------
   // Creates a game instance of the class (UGameInstance when none) with a world context of

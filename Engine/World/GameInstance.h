@@ -20,6 +20,10 @@ class UGameInstance : public UObject {
   virtual void Shutdown();
   bool IsInitialized() const { return bInitialized; }
 
+  // The world of this instance's context changed (a travel calls it twice: the old world to
+  // none, then none to the new one). The base does nothing.
+  virtual void OnWorldChanged(UWorld* OldWorld, UWorld* NewWorld) {}
+
   UWorld* GetWorld() const override;
   UEngine* GetEngine() const;
   FWorldContext* GetWorldContext() const { return WorldContext; }

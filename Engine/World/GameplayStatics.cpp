@@ -1,5 +1,7 @@
 #include "World/GameplayStatics.h"
 
+#include <charconv>
+
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 #include "World/ActorIterator.h"
@@ -82,4 +84,39 @@ FString UGameplayStatics::GetCurrentLevelName(const UObject* WorldContextObject,
   const FString LongName = Package ? Package->GetName() : World->GetName();
   const std::size_t Slash = LongName.find_last_of('/');
   return Slash == std::string::npos ? LongName : FString(LongName.substr(Slash + 1));
+}
+
+namespace {
+// Calls Visit(Key, Value, bHasValue) for each "?Key[=Value]" of the options until it answers true.
+template <typename F>
+bool FindOption(const FString& Options, const FString& Key, F&& Visit) {
+  TArray<FString> Pairs;
+  Options.ParseIntoArray(Pairs, "?");
+  for (const FString& Pair : Pairs) {
+    FString Left, Right;
+    const bool bHasValue = Pair.Split("=", &Left, &Right);
+    if ((bHasValue ? Left : Pair).Equals(Key, ESearchCase::IgnoreCase)) {
+      Visit(bHasValue ? Right : FString());
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+FString UGameplayStatics::ParseOption(const FString& Options, const FString& Key) {
+  FString Result;
+  FindOption(Options, Key, [&Result](const FString& Value) { Result = Value; });
+  return Result;
+}
+
+bool UGameplayStatics::HasOption(const FString& Options, const FString& Key) {
+  return FindOption(Options, Key, [](const FString&) {});
+}
+
+int32 UGameplayStatics::GetIntOption(const FString& Options, const FString& Key, int32 DefaultValue) {
+  const FString Text = ParseOption(Options, Key);
+  int32 Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  return Text.empty() || Error != std::errc() || End != Text.data() + Text.size() ? DefaultValue : Value;
 }

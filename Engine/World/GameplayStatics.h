@@ -28,4 +28,12 @@ class UGameplayStatics : public UObject {
   static float GetWorldDeltaSeconds(const UObject* WorldContextObject);
   static bool IsGamePaused(const UObject* WorldContextObject);
   static FString GetCurrentLevelName(const UObject* WorldContextObject, bool bRemovePrefixString = true);
+
+  // Options strings ("?listen?game=InGame"), keys matched ignoring case.
+  // The value of "Key=Value"; empty when absent or given without a value.
+  static FString ParseOption(const FString& Options, const FString& Key);
+  // The key is present, with or without a value.
+  static bool HasOption(const FString& Options, const FString& Key);
+  // The option's value as a whole number; DefaultValue when absent or not a number.
+  static int32 GetIntOption(const FString& Options, const FString& Key, int32 DefaultValue);
 };

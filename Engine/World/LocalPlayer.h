@@ -2,6 +2,7 @@
 // ULocalPlayer: a player on this machine, owned by its game instance, with its own subsystems.
 
 #include "Object/Subsystem.h"
+#include "World/OnlineReplStructs.h"
 #include "World/LocalPlayerSubsystem.h"
 
 class UGameInstance;
@@ -19,6 +20,14 @@ class ULocalPlayer : public UObject {
   int32 GetControllerId() const { return ControllerId; }
   void SetControllerId(int32 NewControllerId) { ControllerId = NewControllerId; }
   UGameInstance* GetGameInstance() const;
+
+  // The player's unique net id, as the online services gave it (none until they do); a join or
+  // a login on this machine carries it.
+  const FUniqueNetIdRepl& GetPreferredUniqueNetId() const { return CachedUniqueNetId; }
+  void SetCachedUniqueNetId(const FUniqueNetIdRepl& NewId) { CachedUniqueNetId = NewId; }
+  // The name the player joins with ("" lets the server choose).
+  FString GetNickname() const { return Nickname; }
+  void SetNickname(const FString& InNickname) { Nickname = InNickname; }
   UWorld* GetWorld() const override;
 
   template <typename T>
@@ -39,5 +48,7 @@ class ULocalPlayer : public UObject {
 
  private:
   int32 ControllerId = INDEX_NONE;
+  FUniqueNetIdRepl CachedUniqueNetId;
+  FString Nickname;
   TSubsystemCollection<ULocalPlayerSubsystem> SubsystemCollection;
 };

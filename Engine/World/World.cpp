@@ -23,6 +23,7 @@ FWorldEvent FWorldDelegates::PostLoadMapWithWorld;
 FWorldEvent FWorldDelegates::OnSetGameMode;
 FOnWorldInitializedActors FWorldDelegates::OnWorldInitializedActors;
 FWorldEvent FWorldDelegates::OnWorldBeginPlay;
+FOnWorldLoadedForPlay FWorldDelegates::OnWorldLoadedForPlay;
 FWorldEvent FWorldDelegates::OnWorldBeginTearDown;
 FWorldCleanupEvent FWorldDelegates::OnWorldCleanup;
 FWorldCleanupEvent FWorldDelegates::OnPostWorldCleanup;
@@ -136,6 +137,7 @@ UWorld* UWorld::CreateWorld(const FWorldCreationParams& Params) {
   World->WorldType = Params.WorldType;
   World->NetMode = Params.NetMode;
   World->PIEInstanceID = PIEInstanceID;
+  World->URL = Params.URL;
 
   ULevel* Level = NewObject<ULevel>(World, FName("PersistentLevel"), RF_Transient);
   Level->OwningWorld = World;
@@ -265,7 +267,7 @@ void UWorld::EndPlayForLevel(ULevel* Level, EEndPlayReason::Type Reason) {
 
 void UWorld::DestroyWorld(bool bInformEngineOfWorld, UWorld* NewWorld) {
   if (bCleanedUp || bInCleanup) return;
-  const EEndPlayReason::Type Reason = NewWorld                        ? EEndPlayReason::LevelTransition
+  const EEndPlayReason::Type Reason = NewWorld || bIsTravelling      ? EEndPlayReason::LevelTransition
                                       : WorldType == EWorldType::PIE ? EEndPlayReason::EndPlayInEditor
                                                                       : EEndPlayReason::Quit;
   BeginTearingDown();
@@ -630,4 +632,24 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
   // 11.
   FWorldDelegates::OnWorldTickEnd.Broadcast(this, FrameTickType, Delta);
   bInTick = false;
+}
+
+// ---- Travel ---------------------------------------------------------------------------------
+
+bool UWorld::ServerTravel(const FString& InURL, FString* OutError) {
+  auto Refuse = [&](const FString& Error) {
+    UE_LOG(LogWorld, Warning, "ServerTravel to '%s' refused: %s", *InURL, *Error);
+    if (OutError) *OutError = Error;
+    return false;
+  };
+  if (NetMode == NM_Client) return Refuse("a client does not travel on its own");
+  FURL Parsed;
+  FString Error;
+  if (!FURL::Parse(InURL, Parsed, &Error)) return Refuse(Error);
+  if (!Parsed.IsLocalInternal()) return Refuse("a server travels to a map, not to another server");
+  if (Parsed.Map.IsEmpty()) return Refuse("the address names no map");
+  FWorldContext* Context = GEngine ? GEngine->GetWorldContextFromWorld(this) : nullptr;
+  if (!Context) return Refuse("the world is not one of the engine's");
+  Context->TravelURL = Parsed.ToString();
+  return true;
 }

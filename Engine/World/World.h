@@ -27,6 +27,7 @@
 #include "Object/Subsystem.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/EngineTypes.h"
+#include "World/URL.h"
 #include "World/WorldSubsystem.h"
 
 class AActor;
@@ -100,6 +101,8 @@ struct FWorldCreationParams {
   bool bBeginPlay = true;
   // Registers the world with the engine's world contexts (and the game instance's context).
   bool bInformEngineOfWorld = true;
+  // The address the world was made from; its options reach the game mode.
+  FURL URL;
   FWorldInitializationValues InitializationValues;
 };
 
@@ -115,6 +118,7 @@ DECLARE_MULTICAST_DELEGATE_OneParam(FOnNetTickEvent, float);
 DECLARE_MULTICAST_DELEGATE(FOnTickFlushEvent);
 DECLARE_MULTICAST_DELEGATE(FOnWorldBeginPlay);
 DECLARE_DELEGATE(FOnWorldStartPlay);
+DECLARE_MULTICAST_DELEGATE_TwoParams(FOnWorldLoadedForPlay, UWorld*, const FURL&);
 // Process-wide world events. Listeners are called most recently added first.
 class FWorldDelegates {
  public:
@@ -129,6 +133,9 @@ class FWorldDelegates {
   static FOnWorldInitializedActors OnWorldInitializedActors;
   // After the world subsystems' OnWorldBeginPlay and the actors' BeginPlay.
   static FWorldEvent OnWorldBeginPlay;
+  // A travel made the world from the URL and it began play: where the framework gives the
+  // local players their controllers and the online services listen or connect.
+  static FOnWorldLoadedForPlay OnWorldLoadedForPlay;
   static FWorldEvent OnWorldBeginTearDown;
   // After the actors ended play and the world subsystems were deinitialised.
   static FWorldCleanupEvent OnWorldCleanup;
@@ -180,6 +187,16 @@ class UWorld : public UObject {
   // leaves the engine's world contexts and marks everything garbage.
   void DestroyWorld(bool bInformEngineOfWorld = true, UWorld* NewWorld = nullptr);
   void BeginTearingDown();
+  // Set by a travel before it destroys the world: its actors end play as a level transition.
+  bool bIsTravelling = false;
+
+  // ---- Travel -----------------------------------------------------------------------------
+  // Replaces this world with a new one of the URL's map (options and all) at the start of the
+  // engine's next frame; the players on this machine come along. Not on a client (false), nor
+  // for an address that does not parse or names another server.
+  bool ServerTravel(const FString& InURL, FString* OutError = nullptr);
+  // The address the world was made from (empty for a world made without one).
+  FURL URL;
   void CleanupWorld(bool bSessionEnded = true, bool bCleanupResources = true, UWorld* NewWorld = nullptr);
 
   // ---- Identity ---------------------------------------------------------------------------
