@@ -205,6 +205,10 @@ bool AGameModeBase::CheckJoinOptions(const FString& Options, FString& OutErrorMe
 
 APlayerController* AGameModeBase::Login(UNetConnection* NewPlayer, const FString& Options, FString& OutErrorMessage) {
   if (!CheckJoinOptions(Options, OutErrorMessage)) return nullptr;
+  if (NewPlayer && GameSession && GameSession->AtCapacity(NumPlayers)) {
+    OutErrorMessage = "Server full.";
+    return nullptr;
+  }
   APlayerController* PC = SpawnPlayerController(NewPlayer);
   if (!PC) {
     OutErrorMessage = "Failed to spawn a player controller.";
