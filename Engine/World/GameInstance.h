@@ -36,8 +36,8 @@ class UGameInstance : public UObject {
   // OutError set, when the controller id is taken or negative.
   ULocalPlayer* CreateLocalPlayer(int32 ControllerId, FString& OutError);
   // Returns the player's index, or INDEX_NONE when it was already added.
-  int32 AddLocalPlayer(ULocalPlayer* NewPlayer, int32 ControllerId);
-  bool RemoveLocalPlayer(ULocalPlayer* ExistingPlayer);
+  virtual int32 AddLocalPlayer(ULocalPlayer* NewPlayer, int32 ControllerId);
+  virtual bool RemoveLocalPlayer(ULocalPlayer* ExistingPlayer);
   int32 GetNumLocalPlayers() const { return Num(LocalPlayers); }
   ULocalPlayer* GetLocalPlayerByIndex(int32 Index) const;
   ULocalPlayer* GetFirstGamePlayer() const { return GetLocalPlayerByIndex(0); }
