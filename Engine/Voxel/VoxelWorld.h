@@ -79,6 +79,8 @@ class AVoxelWorld : public AActor {
   // Half the side of the square the field covers.
   double WorldExtent = 100000.0;
   bool bCreateWorldAutomatically = true;
+  // Lit with global illumination (the game turns it off at the lowest two quality levels).
+  bool bUseGlobalIllumination = true;
 
   FOnVoxelStateComplete OnStateComplete;
 

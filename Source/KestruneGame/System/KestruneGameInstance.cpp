@@ -1,0 +1,169 @@
+#include "System/KestruneGameInstance.h"
+
+#include "Core/KestruneLogChannels.h"
+#include "Framework/PlayerController.h"
+#include "MeshBlendActivatorSubsystem.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "Online/CommonSessionSubsystem.h"
+#include "Online/CommonUserSubsystem.h"
+#include "PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "QD_GameSaveLoadObject.h"
+#include "QD_SaveSubsystem.h"
+#include "UI/LoadingScreenManager.h"
+#include "Voxel/VoxelWorld.h"
+#include "World/ActorIterator.h"
+#include "World/Scalability.h"
+#include "World/TimerManager.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UKestruneGameInstance, KestruneGame) {
+  R.Property("CurrentMap", &UKestruneGameInstance::CurrentMap, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("MainMap", &UKestruneGameInstance::MainMap, CPF_Edit);
+  R.Function("GenericHostGame", &UKestruneGameInstance::GenericHostGame, FUNC_Native, {"HostingPlayer", "ExtraArgs", "Map"});
+  R.Function("HostGameWithLobby", &UKestruneGameInstance::HostGameWithLobby, FUNC_Native, {"HostingPlayer", "Map"});
+  R.Function("HostGameNoLobby", &UKestruneGameInstance::HostGameNoLobby, FUNC_Native, {"HostingPlayer", "Map"});
+  R.Function("HostGameFromSave", &UKestruneGameInstance::HostGameFromSave, FUNC_Native,
+             {"PlayerController", "SaveFileInfo", "WorldInfo"});
+  R.Function("GetCurrentMap", &UKestruneGameInstance::GetCurrentMap, FUNC_Native);
+  R.Function("OnCreateSessionComplete", &UKestruneGameInstance::OnCreateSessionComplete, FUNC_Native,
+             {"InResult"});
+  R.Function("OnLoadingScreenVisibilityChanged", &UKestruneGameInstance::OnLoadingScreenVisibilityChanged,
+             FUNC_Native, {"bIsVisible"});
+}
+
+namespace {
+const FName LoadingScreenBoost("LoadingScreen");
+const FName OnCreateSessionCompleteName("OnCreateSessionComplete");
+
+// Worlds at the lowest two global-illumination levels are lit without it.
+void ApplyGlobalIllumination(UWorld* World) {
+  if (!World) return;
+  const bool bUseGlobalIllumination = Scalability::GetQualityLevels().GlobalIlluminationQuality > 1;
+  for (AVoxelWorld* VoxelWorld : TActorRange<AVoxelWorld>(World)) VoxelWorld->bUseGlobalIllumination = bUseGlobalIllumination;
+}
+}  // namespace
+
+void UKestruneGameInstance::Init() {
+  Super::Init();
+  if (ULoadingScreenManager* LoadingScreen = GetSubsystem<ULoadingScreenManager>()) {
+    LoadingScreenHandle = LoadingScreen->OnLoadingScreenVisibilityChangedDelegate().AddUObject(
+        this, &UKestruneGameInstance::OnLoadingScreenVisibilityChanged);
+  }
+  ScalabilityHandle =
+      Scalability::OnScalabilitySettingsChanged.AddUObject(this, &UKestruneGameInstance::OnScalabilitySettingsChanged);
+}
+
+void UKestruneGameInstance::Shutdown() {
+  if (ULoadingScreenManager* LoadingScreen = GetSubsystem<ULoadingScreenManager>()) {
+    LoadingScreen->OnLoadingScreenVisibilityChangedDelegate().Remove(LoadingScreenHandle);
+  }
+  Scalability::OnScalabilitySettingsChanged.Remove(ScalabilityHandle);
+  if (UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>()) {
+    Sessions->OnCreateSessionCompleteEvent.RemoveAll(this);
+  }
+  Super::Shutdown();
+}
+
+UCommonSession_HostSessionRequest* UKestruneGameInstance::GenericHostGame(APlayerController* HostingPlayer,
+                                                                          const TMap<FString, FString>& ExtraArgs,
+                                                                          FPrimaryAssetId Map) {
+  UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>();
+  if (!Sessions) {
+    UE_LOG(LogKestrune, Error, "UKestruneGameInstance::GenericHostGame: the game instance has no session subsystem.");
+    return nullptr;
+  }
+  Sessions->CleanUpSessions();
+  // Every hosting call adds one binding; each completion removes one.
+  FCommonSessionOnCreateSessionComplete_Dynamic::FDelegate OnComplete;
+  OnComplete.BindUFunction(this, OnCreateSessionCompleteName);
+  Sessions->OnCreateSessionCompleteEvent.Add(OnComplete);
+
+  UCommonSession_HostSessionRequest* Request = Sessions->CreateOnlineHostSessionRequest();
+  CurrentMap = Map;
+  Request->MapID = Map;
+  Request->ModeNameForAdvertisement = "Sandbox";
+  Request->OnlineMode = ECommonSessionOnlineMode::Online;
+  Request->bUseLobbies = true;
+  Request->MaxPlayerCount = 8;
+  Request->ExtraArgs = ExtraArgs;
+  Sessions->HostSession(HostingPlayer, Request);
+  return Request;
+}
+
+UCommonSession_HostSessionRequest* UKestruneGameInstance::HostGameWithLobby(APlayerController* HostingPlayer,
+                                                                            FPrimaryAssetId Map) {
+  // A new game restores from no save: one left active by an earlier host from a save would
+  // otherwise be restored into the new world and written over by its saves.
+  if (UQD_SaveSubsystem* SaveSubsystem = UQD_SaveSubsystem::Get()) SaveSubsystem->SetOutermostSaveObject(nullptr);
+  TMap<FString, FString> ExtraArgs;
+  ExtraArgs.insert_or_assign("newgame", "true");
+  return GenericHostGame(HostingPlayer, ExtraArgs, Map);
+}
+
+UCommonSession_HostSessionRequest* UKestruneGameInstance::HostGameNoLobby(APlayerController* HostingPlayer,
+                                                                          FPrimaryAssetId Map) {
+  if (UQD_SaveSubsystem* SaveSubsystem = UQD_SaveSubsystem::Get()) SaveSubsystem->SetOutermostSaveObject(nullptr);
+  TMap<FString, FString> ExtraArgs;
+  ExtraArgs.insert_or_assign("game", "InGame");
+  return GenericHostGame(HostingPlayer, ExtraArgs, Map);
+}
+
+UCommonSession_HostSessionRequest* UKestruneGameInstance::HostGameFromSave(APlayerController* PlayerController,
+                                                                           const FQD_SaveFileInfo& SaveFileInfo,
+                                                                           const FQD_WorldInfo& WorldInfo) {
+  if (UQD_WorldLifecycleSubsystem* Lifecycle = GetSubsystem<UQD_WorldLifecycleSubsystem>()) Lifecycle->SetWorldInfo(WorldInfo);
+  if (UQD_SaveSubsystem* SaveSubsystem = UQD_SaveSubsystem::Get()) {
+    auto* Save = NewObject<UQD_GameSaveLoadObject>(SaveSubsystem);
+    Save->Initialize(this, SaveFileInfo.Name.ToString(), nullptr, FString());
+    SaveSubsystem->SetOutermostSaveObject(Save);
+  }
+  TMap<FString, FString> ExtraArgs;
+  ExtraArgs.insert_or_assign("newgame", "true");
+  return GenericHostGame(PlayerController, ExtraArgs, MainMap);
+}
+
+void UKestruneGameInstance::OnCreateSessionComplete(const FOnlineResultInformation& InResult) {
+  if (UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>()) {
+    Sessions->OnCreateSessionCompleteEvent.Remove(this, OnCreateSessionCompleteName);
+  }
+  if (InResult.bWasSuccessful) return;
+  if (UCommonUserSubsystem* Users = GetSubsystem<UCommonUserSubsystem>()) {
+    Users->SendSystemMessage(TAG_SystemMessage_Error, FText::FromString("Error"), InResult.ErrorText);
+  }
+}
+
+void UKestruneGameInstance::OnLoadingScreenVisibilityChanged(bool bIsVisible) {
+  UWorld* World = GetWorld();
+  if (bIsVisible) {
+    if (UQD_PCGGenerationBoostSubsystem* Boost = UWorld::GetSubsystem<UQD_PCGGenerationBoostSubsystem>(World)) {
+      Boost->BeginBoost(LoadingScreenBoost);
+      LoadingScreenWorld = World;
+    }
+    return;
+  }
+  if (LoadingScreenWorld.Get() == World) {
+    if (UQD_PCGGenerationBoostSubsystem* Boost = UWorld::GetSubsystem<UQD_PCGGenerationBoostSubsystem>(World)) {
+      Boost->EndBoost(LoadingScreenBoost);
+    }
+  }
+  LoadingScreenWorld.Reset();
+  if (UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(World)) {
+    MeshBlend->bRefreshRequested = true;
+  }
+}
+
+void UKestruneGameInstance::OnWorldChanged(UWorld* OldWorld, UWorld* NewWorld) {
+  Super::OnWorldChanged(OldWorld, NewWorld);
+  WorldChangedEvent.Broadcast(OldWorld, NewWorld);
+}
+
+void UKestruneGameInstance::OnScalabilitySettingsChanged(const Scalability::FQualityLevels& Levels) {
+  UWorld* World = GetWorld();
+  if (!World) return;
+  ApplyGlobalIllumination(World);
+  // Voxel worlds that finish spawning this frame get the setting too.
+  TWeakObjectPtr<UWorld> WeakWorld(World);
+  World->GetTimerManager().SetTimerForNextTick(
+      FTimerDelegate::CreateLambda([WeakWorld] { ApplyGlobalIllumination(WeakWorld.Get()); }));
+}
