@@ -1,5 +1,6 @@
 #include "Character/QD_CharacterSpawningSubsystem.h"
 
+#include <cmath>
 #include <utility>
 
 #include "Character/CharacterPrimaryDataAsset.h"
@@ -53,6 +54,11 @@ QD_IMPLEMENT_CLASS(UQD_CharacterSpawningSubsystem, KestruneGame) {}
 namespace {
 // Character tags name their data asset as "<root>.<family>:<rest>" ("Character.Druvel:Player").
 constexpr int32 CharacterTagTypeDepth = 2;
+
+// Compared in whole microseconds, so clock rounding never buys an extra spawn.
+bool IsWithinBudget(double Start, double Now) {
+  return std::llround((Now - Start) * 1e6) < std::llround(UQD_CharacterSpawningSubsystem::SpawnBudgetSeconds * 1e6);
+}
 
 bool IsCharacterClass(const UClass* Class) { return Class && Class->IsChildOf(ACharacter::StaticClass()); }
 
@@ -304,7 +310,7 @@ void UQD_CharacterSpawningSubsystem::ProcessReadyQueue(bool bFlush) {
     PendingSpawnHandles.erase(PendingSpawnHandles.begin() + Index);
     if (!SpawnCharacter(Entry)) Entry.SpawnRequest.OnCharacterSpawnFailed.ExecuteIfBound(Id);
     // Leaving scope lets go of the entry's loaded assets.
-  } while (!ReadyQueue.empty() && (bFlush || Now() - Start < SpawnBudgetSeconds));
+  } while (!ReadyQueue.empty() && (bFlush || IsWithinBudget(Start, Now())));
   bProcessingQueue = false;
 }
 

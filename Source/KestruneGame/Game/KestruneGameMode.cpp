@@ -86,3 +86,5 @@ void AKestruneGameMode::ReplicateStreamingStatus(APlayerController* PC) {
   if (!Batch.empty()) PC->ClientUpdateMultipleLevelsStreamingStatus(Batch);
   PC->ClientFlushLevelStreaming();
 }
+
+UQD_AutoSaveComponent* AKestruneGameMode::GetAutoSaveComponent() const { return AutoSaveComponent.Get(); }

@@ -20,7 +20,7 @@ class AKestruneGameMode : public AModularGameMode {
   void ReplicateStreamingStatus(APlayerController* PC) override;
   bool ReadyToStartMatch() override;
 
-  UQD_AutoSaveComponent* GetAutoSaveComponent() const { return AutoSaveComponent.Get(); }
+  UQD_AutoSaveComponent* GetAutoSaveComponent() const;
 
   // Remote players may use cheats too (a server setting; off by default, since cheats would
   // otherwise reach every client).
