@@ -12,6 +12,15 @@ const FName LeavingMap("LeavingMap");
 
 QD_IMPLEMENT_CLASS(AGameMode, QDFramework) {}
 
+AGameMode::AGameMode() { PrimaryActorTick.bCanEverTick = true; }
+
+void AGameMode::Tick(float DeltaSeconds) {
+  Super::Tick(DeltaSeconds);
+  if (MatchStateName == MatchState::WaitingToStart && ReadyToStartMatch()) StartMatch();
+}
+
+bool AGameMode::ReadyToStartMatch() { return GetNumPlayers() > 0; }
+
 bool AGameMode::HasMatchStarted() const {
   return MatchStateName != MatchState::EnteringMap && MatchStateName != MatchState::WaitingToStart;
 }

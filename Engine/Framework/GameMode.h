@@ -15,6 +15,13 @@ extern const FName LeavingMap;
 class AGameMode : public AGameModeBase {
   QD_CLASS(AGameMode, AGameModeBase)
 
+  AGameMode();
+
+  // While waiting to start, the match starts on the first frame ReadyToStartMatch allows.
+  void Tick(float DeltaSeconds) override;
+  // Whether the match may start now: when a player has joined.
+  virtual bool ReadyToStartMatch();
+
   FName GetMatchState() const { return MatchStateName; }
   // Past waiting to start (in progress or later).
   virtual bool HasMatchStarted() const;

@@ -233,7 +233,20 @@ void AGameModeBase::PostLogin(APlayerController* NewPlayer) {
   if (!NewPlayer) return;
   ++NumPlayers;
   UE_LOG(LogGameMode, Log, "PostLogin: %s joined.", *NewPlayer->GetName());
+  GenericPlayerInitialization(NewPlayer);
   K2_PostLogin(NewPlayer);
+}
+
+void AGameModeBase::GenericPlayerInitialization(AActor* C) {
+  auto* PC = Cast<APlayerController>(C);
+  if (!PC || PC->IsActorBeingDestroyed()) return;
+  PC->ClientSetHUD(HUDClass.Get());
+  ReplicateStreamingStatus(PC);
+}
+
+bool AGameModeBase::AllowCheats(APlayerController* P) {
+  const UWorld* World = GetWorld();
+  return World && World->GetNetMode() == NM_Standalone;
 }
 
 void AGameModeBase::Logout(APlayerController* Exiting) {

@@ -38,6 +38,15 @@ class AGameModeBase : public AInfo {
   // Script event of PostLogin; the base does nothing.
   virtual void K2_PostLogin(APlayerController* NewPlayer) {}
 
+  // What every joining player gets (PostLogin runs it): a player controller is given its HUD
+  // and told the level-streaming status.
+  virtual void GenericPlayerInitialization(AActor* C);
+  // Tells a remote player's client which streaming levels to load and show; the base says
+  // nothing.
+  virtual void ReplicateStreamingStatus(APlayerController* PC) {}
+  // Whether the player may use cheats: in a standalone game only.
+  virtual bool AllowCheats(APlayerController* P);
+
   int32 GetNumPlayers() const { return NumPlayers; }
   AGameStateBase* GetGameState() const;
   AGameSession* GetGameSession() const;
@@ -54,6 +63,8 @@ class AGameModeBase : public AInfo {
   TSubclassOf<APlayerController> PlayerControllerClass;
   TSubclassOf<APlayerState> PlayerStateClass;
   TSubclassOf<APawn> DefaultPawnClass;
+  // The HUD each local player gets (AHUD when none).
+  TSubclassOf<AActor> HUDClass;
 
  protected:
   virtual APlayerController* SpawnPlayerController(UNetConnection* NewPlayer);

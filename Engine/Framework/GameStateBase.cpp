@@ -46,3 +46,9 @@ void AGameStateBase::RemovePlayerState(APlayerState* PlayerState) {
     }
   }
 }
+
+void AGameStateBase::SeamlessTravelTransitionCheckpoint(bool bToTransitionMap) {
+  for (const TObjectPtr<APlayerState>& State : PlayerArray) {
+    if (State) State->bFromPreviousLevel = true;
+  }
+}

@@ -15,6 +15,10 @@ class AGameStateBase : public AInfo {
   void PostInitializeComponents() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
+  // Seamless travel passes the transition map: every player state is marked as coming from
+  // the previous level.
+  virtual void SeamlessTravelTransitionCheckpoint(bool bToTransitionMap);
+
   virtual void AddPlayerState(APlayerState* PlayerState);
   virtual void RemovePlayerState(APlayerState* PlayerState);
 

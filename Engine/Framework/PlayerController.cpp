@@ -4,6 +4,8 @@
 
 #include "Core/Console.h"
 #include "Framework/CheatManager.h"
+#include "Framework/GameModeBase.h"
+#include "Framework/HUD.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerState.h"
 #include "Input/EnhancedPlayerInput.h"
@@ -16,7 +18,18 @@
 #include "World/LocalPlayer.h"
 #include "World/World.h"
 
+QD_IMPLEMENT_STRUCT(FUpdateLevelStreamingLevelStatus, QDFramework) {
+  using S = FUpdateLevelStreamingLevelStatus;
+  R.Property("PackageName", &S::PackageName);
+  R.Property("LODIndex", &S::LODIndex);
+  R.Property("bNewShouldBeLoaded", &S::bNewShouldBeLoaded);
+  R.Property("bNewShouldBeVisible", &S::bNewShouldBeVisible);
+  R.Property("bNewShouldBlockOnLoad", &S::bNewShouldBlockOnLoad);
+  R.Property("bNewShouldBlockOnUnload", &S::bNewShouldBlockOnUnload);
+}
+
 QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
+  R.Property("MyHUD", &APlayerController::MyHUD, CPF_Transient);
   R.Property("Pawn", &APlayerController::Pawn).RepNotify(&APlayerController::OnRep_Pawn);
   R.Property("PlayerState", &APlayerController::PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
   R.Property("CheatManager", &APlayerController::CheatManager, CPF_Transient);
@@ -71,6 +84,8 @@ void APlayerController::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   if (HasAuthority() && EndPlayReason == EEndPlayReason::Destroyed) {
     if (APlayerState* State = PlayerState.Get()) State->Destroy();
   }
+  if (AHUD* HUD = MyHUD.Get(); HUD && EndPlayReason == EEndPlayReason::Destroyed) HUD->Destroy();
+  MyHUD = nullptr;
   Super::EndPlay(EndPlayReason);
 }
 
@@ -125,12 +140,47 @@ void APlayerController::Possess(APawn* InPawn) {
   InPawn->PossessedBy(this);
   InPawn->Restart();
   if (IsLocalController()) InPawn->PawnClientRestart();
+  NotifyPawnChanged(AnnouncedPawn.Get());
 }
 
 void APlayerController::UnPossess() {
   if (!HasAuthority()) return;
   if (APawn* Current = Pawn.Get()) Current->UnPossessed();
   Pawn = nullptr;
+  NotifyPawnChanged(AnnouncedPawn.Get());
+}
+
+void APlayerController::OnRep_Pawn() { NotifyPawnChanged(AnnouncedPawn.Get()); }
+
+void APlayerController::NotifyPawnChanged(APawn* OldPawn) {
+  APawn* NewPawn = Pawn.Get();
+  if (OldPawn == NewPawn) return;
+  AnnouncedPawn = NewPawn;
+  OnPossessedPawnChanged.Broadcast(OldPawn, NewPawn);
+}
+
+void APlayerController::EnableCheats() {
+  if (CheatManager) return;
+  UWorld* World = GetWorld();
+  AGameModeBase* GameMode = World ? World->GetAuthGameMode<AGameModeBase>() : nullptr;
+  if (!GameMode || !GameMode->AllowCheats(this)) return;
+  CheatManager = UCheatManager::CreateCheatManager(this, CheatClass.Get());
+}
+
+AHUD* APlayerController::GetHUD() const { return MyHUD.Get(); }
+
+void APlayerController::ClientSetHUD(UClass* NewHUDClass) {
+  UWorld* World = GetWorld();
+  if (!World || !IsLocalController()) return;
+  if (AHUD* Old = MyHUD.Get()) Old->Destroy();
+  MyHUD = nullptr;
+  UClass* Class = NewHUDClass && NewHUDClass->IsChildOf(AHUD::StaticClass()) ? NewHUDClass : AHUD::StaticClass();
+  FActorSpawnParameters Params;
+  Params.Owner = this;
+  Params.Instigator = Pawn.Get();
+  Params.ObjectFlags = RF_Transient;
+  Params.NameMode = ESpawnActorNameMode::Requested;
+  MyHUD = Cast<AHUD>(World->SpawnActor(Class, static_cast<const FTransform*>(nullptr), Params));
 }
 
 APawn* APlayerController::GetPawn() const { return Pawn.Get(); }

@@ -8,11 +8,25 @@
 #include "Net/NetworkHooks.h"
 #include "World/Actor.h"
 
+class AHUD;
 class APawn;
 class APlayerState;
 class UCheatManager;
 class UEnhancedPlayerInput;
 class UNetConnection;
+
+// One streaming level's wished state, as the server tells a client.
+struct FUpdateLevelStreamingLevelStatus {
+  QD_STRUCT(FUpdateLevelStreamingLevelStatus)
+  FName PackageName;
+  int32 LODIndex = -1;
+  bool bNewShouldBeLoaded = false;
+  bool bNewShouldBeVisible = false;
+  bool bNewShouldBlockOnLoad = false;
+  bool bNewShouldBlockOnUnload = false;
+};
+
+DECLARE_MULTICAST_DELEGATE_TwoParams(FOnPossessedPawnChanged, APawn* /*OldPawn*/, APawn* /*NewPawn*/);
 
 class APlayerController : public AActor, public INetViewer, public IEnhancedInputPlayerOwner {
   QD_CLASS(APlayerController, AActor)
@@ -45,7 +59,10 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   T* GetPawn() const {
     return Cast<T>(GetPawn());
   }
-  virtual void OnRep_Pawn() {}
+  // Every machine: the pawn this controller holds changed (possession on the server, the
+  // replicated pawn on the owning client).
+  FOnPossessedPawnChanged OnPossessedPawnChanged;
+  virtual void OnRep_Pawn();
   virtual void OnRep_PlayerState() {}
 
   template <class T = APlayerState>
@@ -71,9 +88,26 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // response lines are returned.
   virtual FString ConsoleCommand(const FString& Command, bool bWriteToLog = true);
 
+  // The HUD of a local player (spawned by ClientSetHUD); none elsewhere.
+  AHUD* GetHUD() const;
+  // Spawns the HUD of the class for a local controller, replacing one it had.
+  virtual void ClientSetHUD(UClass* NewHUDClass);
+
+  // Level streaming status the server tells the client: a map change is prepared level by
+  // level and committed; the streaming levels' wished states come in batches; a flush makes
+  // the client apply them at once. The server's calls end at the client's controller.
+  virtual void ClientPrepareMapChange(FName LevelName, bool bFirst, bool bLast) {}
+  virtual void ClientCommitMapChange() {}
+  virtual void ClientUpdateMultipleLevelsStreamingStatus(const TArray<FUpdateLevelStreamingLevelStatus>& LevelStatuses) {}
+  virtual void ClientFlushLevelStreaming() {}
+
   TSubclassOf<APlayerState> PlayerStateClass;
   TObjectPtr<APawn> Pawn;
+  TObjectPtr<AHUD> MyHUD;
   TObjectPtr<APlayerState> PlayerState;
+  // Server or standalone: gives the player a cheat manager when the game mode allows cheats.
+  virtual void EnableCheats();
+  TSubclassOf<UCheatManager> CheatClass;
   // This machine's cheats for the player; none unless cheats are enabled for it.
   TObjectPtr<UCheatManager> CheatManager;
   // Where the player started (a player start, or the world settings when none existed).
@@ -84,7 +118,11 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   virtual void InitPlayerState();
 
  private:
+  void NotifyPawnChanged(APawn* OldPawn);
+
   TWeakObjectPtr<UNetConnection> NetConnection;
+  // The pawn last announced through OnPossessedPawnChanged.
+  TWeakObjectPtr<APawn> AnnouncedPawn;
   TObjectPtr<UEnhancedPlayerInput> PlayerInput;
   FRotator ControlRotation = FRotator::ZeroRotator;
   FRotator RotationInput = FRotator::ZeroRotator;

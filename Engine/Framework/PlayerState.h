@@ -36,4 +36,6 @@ class APlayerState : public AInfo {
   int32 PlayerId = 0;
   FUniqueNetIdRepl UniqueId;
   bool bOnlySpectator = false;
+  // Set by seamless travel: this player was already in the game before the new level.
+  bool bFromPreviousLevel = false;
 };

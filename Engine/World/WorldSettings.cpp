@@ -11,6 +11,8 @@ QD_IMPLEMENT_CLASS(AWorldSettings, Engine) {
   R.Property("KillZ", &AWorldSettings::KillZ);
   R.Property("WorldGravityZ", &AWorldSettings::WorldGravityZ).Replicated();
   R.Property("GlobalGravityZ", &AWorldSettings::GlobalGravityZ);
+  R.Property("bUseClientSideLevelStreamingVolumes", &AWorldSettings::bUseClientSideLevelStreamingVolumes);
+  R.Property("DefaultColorScale", &AWorldSettings::DefaultColorScale);
 }
 
 AWorldSettings::AWorldSettings() {

@@ -2,6 +2,7 @@
 // AWorldSettings: the actor that carries a world's settings. Every world has one, placed first
 // in its persistent level; projects use their own subclass through the creation parameters.
 
+#include "Core/Math/Vector.h"
 #include "World/Actor.h"
 
 class AWorldSettings : public AActor {
@@ -18,4 +19,9 @@ class AWorldSettings : public AActor {
   float WorldGravityZ = 0.f;
   float GlobalGravityZ = 0.f;
   float GetGravityZ() const;
+  // Clients decide themselves which levels streaming volumes load; the server then sends no
+  // level-streaming status.
+  bool bUseClientSideLevelStreamingVolumes = false;
+  // The colour scale cameras return to after an effect.
+  FVector DefaultColorScale = FVector(1.0, 1.0, 1.0);
 };

@@ -10,3 +10,5 @@ QD_IMPLEMENT_CLASS(AKestrunePlayerState, KestruneGame) {
 AKestrunePlayerState::AKestrunePlayerState() {
   UIVisibilityComponent = CreateDefaultSubobject<UQD_UIVisibilityComponent>("UIVisibilityComponent");
 }
+
+UQD_UIVisibilityComponent* AKestrunePlayerState::GetUIVisibilityComponent() const { return UIVisibilityComponent.Get(); }

@@ -10,7 +10,7 @@ class AKestrunePlayerState : public APlayerState {
 
   AKestrunePlayerState();
 
-  UQD_UIVisibilityComponent* GetUIVisibilityComponent() const { return UIVisibilityComponent.Get(); }
+  UQD_UIVisibilityComponent* GetUIVisibilityComponent() const;
 
  private:
   TObjectPtr<UQD_UIVisibilityComponent> UIVisibilityComponent;

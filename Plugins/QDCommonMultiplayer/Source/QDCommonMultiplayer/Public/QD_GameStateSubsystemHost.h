@@ -4,12 +4,12 @@
 // replicated sub-objects on the authority and drives their play events. The game's own game
 // state derives from it.
 
-#include "Framework/GameStateBase.h"
+#include "Framework/ModularGameState.h"
 #include "Object/Subsystem.h"
 #include "QD_GameStateSubsystem.h"
 
-class AQD_GameStateSubsystemHost : public AGameStateBase {
-  QD_CLASS(AQD_GameStateSubsystemHost, AGameStateBase)
+class AQD_GameStateSubsystemHost : public AModularGameState {
+  QD_CLASS(AQD_GameStateSubsystemHost, AModularGameState)
 
   void PostInitializeComponents() override;
   void BeginPlay() override;

@@ -1,0 +1,14 @@
+#include "Framework/CameraComponent.h"
+#include "Framework/GameStateComponent.h"
+#include "Framework/ModularGameMode.h"
+#include "Framework/ModularGameState.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(AModularGameMode, QDFramework) {}
+QD_IMPLEMENT_CLASS(AModularGameState, QDFramework) {}
+QD_IMPLEMENT_CLASS(UGameStateComponent, QDFramework) {}
+QD_IMPLEMENT_CLASS(UCameraComponent, QDFramework) {
+  R.Property("FieldOfView", &UCameraComponent::FieldOfView, CPF_Edit);
+  R.Property("AspectRatio", &UCameraComponent::AspectRatio, CPF_Edit);
+  R.Property("bConstrainAspectRatio", &UCameraComponent::bConstrainAspectRatio, CPF_Edit);
+}

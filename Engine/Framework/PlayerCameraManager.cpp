@@ -1,0 +1,111 @@
+#include "Framework/PlayerCameraManager.h"
+
+#include <algorithm>
+
+#include "Framework/PlayerController.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_STRUCT(FMinimalViewInfo, QDFramework) {
+  R.Property("Location", &FMinimalViewInfo::Location);
+  R.Property("Rotation", &FMinimalViewInfo::Rotation);
+  R.Property("FOV", &FMinimalViewInfo::FOV);
+}
+
+QD_IMPLEMENT_STRUCT(FViewTargetTransitionParams, QDFramework) {
+  R.Property("BlendTime", &FViewTargetTransitionParams::BlendTime);
+  R.Property("BlendExp", &FViewTargetTransitionParams::BlendExp);
+  R.Property("bLockOutgoing", &FViewTargetTransitionParams::bLockOutgoing);
+}
+
+QD_IMPLEMENT_CLASS(APlayerCameraManager, QDFramework) {
+  R.Property("FadeColor", &APlayerCameraManager::FadeColor, CPF_Transient);
+  R.Property("FadeAmount", &APlayerCameraManager::FadeAmount, CPF_Transient);
+  R.Property("bEnableFading", &APlayerCameraManager::bEnableFading, CPF_Transient);
+  R.Property("DefaultFOV", &APlayerCameraManager::DefaultFOV, CPF_Edit);
+}
+
+APlayerCameraManager::APlayerCameraManager() {
+  bReplicates = false;
+  bHidden = true;
+  bCanBeDamaged = false;
+  PrimaryActorTick.bCanEverTick = true;
+}
+
+void APlayerCameraManager::Tick(float DeltaSeconds) {
+  Super::Tick(DeltaSeconds);
+  UpdateCamera(DeltaSeconds);
+}
+
+void APlayerCameraManager::InitializeFor(APlayerController* PC) {
+  CameraCachePOV.FOV = DefaultFOV;
+  PCOwner = PC;
+  SetViewTarget(PC);
+  UpdateCamera(0.f);
+}
+
+void APlayerCameraManager::UpdateCamera(float DeltaTime) {
+  if (bEnableFading && bAutoAnimateFade) {
+    if (FadeTimeRemaining > 0.f) {
+      FadeTimeRemaining = std::max(FadeTimeRemaining - DeltaTime, 0.f);
+      const float Fraction = FadeTime > 0.f ? FadeTimeRemaining / FadeTime : 0.f;
+      FadeAmount = static_cast<float>(FadeAlpha.Y - (FadeAlpha.Y - FadeAlpha.X) * Fraction);
+    }
+    if (!bHoldFadeWhenFinished && FadeTimeRemaining <= 0.f) StopCameraFade();
+  }
+  if (bEnableColorScaleInterp) {
+    ColorScaleInterpElapsed += DeltaTime;
+    const float Alpha =
+        ColorScaleInterpDuration > 0.f ? std::min(ColorScaleInterpElapsed / ColorScaleInterpDuration, 1.f) : 1.f;
+    ColorScale = OriginalColorScale + (DesiredColorScale - OriginalColorScale) * Alpha;
+    if (Alpha >= 1.f) bEnableColorScaleInterp = false;
+  }
+  if (const AActor* Target = ViewTarget.Target.Get()) {
+    ViewTarget.POV.Location = Target->GetActorLocation();
+    ViewTarget.POV.Rotation = Target->GetActorRotation();
+    ViewTarget.POV.FOV = CameraCachePOV.FOV;
+    CameraCachePOV = ViewTarget.POV;
+  }
+}
+
+void APlayerCameraManager::StartCameraFade(float FromAlpha, float ToAlpha, float Duration, FLinearColor Color,
+                                           bool bShouldFadeAudio, bool bHoldWhenFinished) {
+  bEnableFading = true;
+  FadeColor = Color;
+  FadeAlpha = FVector2D(FromAlpha, ToAlpha);
+  FadeTime = Duration;
+  FadeTimeRemaining = Duration;
+  FadeAmount = FromAlpha;
+  bFadeAudio = bShouldFadeAudio;
+  bAutoAnimateFade = true;
+  bHoldFadeWhenFinished = bHoldWhenFinished;
+}
+
+void APlayerCameraManager::StopCameraFade() {
+  if (!bEnableFading) return;
+  bEnableFading = false;
+  FadeAmount = 0.f;
+  bFadeAudio = false;
+}
+
+void APlayerCameraManager::SetManualCameraFade(float InFadeAmount, FLinearColor Color, bool bInFadeAudio) {
+  bEnableFading = true;
+  FadeColor = Color;
+  FadeAmount = InFadeAmount;
+  bFadeAudio = bInFadeAudio;
+  bAutoAnimateFade = false;
+  FadeTimeRemaining = 0.f;
+}
+
+void APlayerCameraManager::SetViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams) {
+  // Blends are not animated here: the new target is taken at once.
+  (void)TransitionParams;
+  ViewTarget.Target = NewViewTarget ? NewViewTarget : static_cast<AActor*>(PCOwner.Get());
+}
+
+void APlayerCameraManager::SetDesiredColorScale(FVector NewColorScale, float InterpTime) {
+  OriginalColorScale = ColorScale;
+  DesiredColorScale = NewColorScale;
+  ColorScaleInterpDuration = InterpTime;
+  ColorScaleInterpElapsed = 0.f;
+  bEnableColorScaleInterp = true;
+}

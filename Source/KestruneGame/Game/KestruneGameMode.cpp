@@ -1,0 +1,90 @@
+#include "Game/KestruneGameMode.h"
+
+#include "Game/KestruneGameState.h"
+#include "Game/QD_GameSession.h"
+#include "Object/Reflection.h"
+#include "Player/KestrunePlayerController.h"
+#include "Player/KestrunePlayerState.h"
+#include "QD_PlayerStartSubsystem.h"
+#include "Save/QD_AutoSaveComponent.h"
+#include "World/LevelStreaming.h"
+#include "World/World.h"
+#include "World/WorldSettings.h"
+
+QD_IMPLEMENT_CLASS(AQD_GameSession, KestruneGame) {}
+
+QD_IMPLEMENT_CLASS(AKestruneGameMode, KestruneGame) {
+  R.Config("Game");
+  R.Property("AutoSaveComponent", &AKestruneGameMode::AutoSaveComponent, CPF_BlueprintVisible);
+  R.Property("bAllowCheatsForRemotePlayers", &AKestruneGameMode::bAllowCheatsForRemotePlayers, CPF_Config | CPF_Edit);
+}
+
+AKestruneGameMode::AKestruneGameMode() {
+  GameSessionClass = AQD_GameSession::StaticClass();
+  GameStateClass = AKestruneGameState::StaticClass();
+  PlayerControllerClass = AKestrunePlayerController::StaticClass();
+  PlayerStateClass = AKestrunePlayerState::StaticClass();
+  AutoSaveComponent = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent");
+}
+
+bool AKestruneGameMode::AllowCheats(APlayerController* P) {
+  const UWorld* World = GetWorld();
+  if (!World) return false;
+  if (World->GetNetMode() == NM_Standalone) return true;
+  if (IsValid(P) && P->IsLocalController()) return true;
+  return bAllowCheatsForRemotePlayers;
+}
+
+void AKestruneGameMode::GenericPlayerInitialization(AActor* C) {
+  Super::GenericPlayerInitialization(C);
+  auto* Controller = Cast<AKestrunePlayerController>(C);
+  if (IsValid(Controller) && !Controller->IsActorBeingDestroyed()) Controller->ClientGenericPlayerInitialization();
+}
+
+bool AKestruneGameMode::ReadyToStartMatch() {
+  const UQD_PlayerStartSubsystem* Starts = UQD_PlayerStartSubsystem::Get(GetWorld());
+  return Starts && Starts->HasAnyPlayerStarts();
+}
+
+int32 EstimateLevelStreamingStatusSize(const FUpdateLevelStreamingLevelStatus& Status) {
+  const FString Name = Status.PackageName.IsNone() ? FString() : Status.PackageName.ToString();
+  return 128 + 4 * (static_cast<int32>(Name.size()) + 1);
+}
+
+void AKestruneGameMode::ReplicateStreamingStatus(APlayerController* PC) {
+  if (!IsValid(PC) || PC->IsActorBeingDestroyed()) return;
+  UWorld* World = GetWorld();
+  if (!World) return;
+  if (const AWorldSettings* Settings = World->GetWorldSettings(); Settings && Settings->bUseClientSideLevelStreamingVolumes) {
+    return;
+  }
+  // A player on this machine streams with the server's own world.
+  if (PC->IsLocalController()) return;
+
+  const TArray<ULevelStreaming*>& StreamingLevels = World->GetStreamingLevels();
+  if (StreamingLevels.empty()) return;
+  TArray<FUpdateLevelStreamingLevelStatus> Batch;
+  int32 BatchBytes = 0;
+  for (ULevelStreaming* Level : StreamingLevels) {
+    if (!IsValid(Level)) continue;
+    FUpdateLevelStreamingLevelStatus Status;
+    Status.PackageName = Level->GetWorldAssetPackageFName();
+    Status.bNewShouldBeLoaded = Level->ShouldBeLoaded();
+    Status.bNewShouldBeVisible = Level->ShouldBeVisible();
+    Status.bNewShouldBlockOnLoad = Level->bShouldBlockOnLoad;
+    Status.bNewShouldBlockOnUnload = Level->bShouldBlockOnUnload;
+    Status.LODIndex = -1;
+    const int32 EntryBytes = EstimateLevelStreamingStatusSize(Status);
+    if (!Batch.empty() && (Num(Batch) >= MaxLevelsPerStreamingBatch || BatchBytes + EntryBytes > MaxStreamingBatchBytes)) {
+      PC->ClientUpdateMultipleLevelsStreamingStatus(Batch);
+      Batch.clear();
+      BatchBytes = 0;
+    }
+    Batch.push_back(Status);
+    BatchBytes += EntryBytes;
+  }
+  if (!Batch.empty()) PC->ClientUpdateMultipleLevelsStreamingStatus(Batch);
+  PC->ClientFlushLevelStreaming();
+}
+
+UQD_AutoSaveComponent* AKestruneGameMode::GetAutoSaveComponent() const { return AutoSaveComponent.Get(); }

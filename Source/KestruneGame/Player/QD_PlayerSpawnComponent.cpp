@@ -1,0 +1,146 @@
+#include "Player/QD_PlayerSpawnComponent.h"
+
+#include "Character/CharacterPrimaryDataAsset.h"
+#include "Character/QD_CharacterBase.h"
+#include "Character/QD_CharacterSpawningSubsystem.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Data/Characters/Identity/QD_PlayerIdentityComponent.h"
+#include "Framework/Character.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "FunctionLibraries/QD_WorldFunctionLibrary.h"
+#include "Net/RemoteCall.h"
+#include "Object/Reflection.h"
+#include "QD_PlayerSaveComponent.h"
+#include "QD_SaveSubsystem.h"
+#include "World/TimerManager.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_PlayerSpawnComponent, KestruneGame) {
+  R.Function("SpawnPlayerCharacter", &UQD_PlayerSpawnComponent::SpawnPlayerCharacter, FUNC_Native | FUNC_BlueprintCallable);
+  R.Function("Server_SpawnPlayerCharacter", &UQD_PlayerSpawnComponent::Server_SpawnPlayerCharacter,
+             FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
+}
+
+namespace {
+FGameplayTag PlayerDruvelTag() { return FGameplayTag::RequestGameplayTag("Character.Druvel.Player", false); }
+
+// The player's saved placement in the current level, when the player has not been bound to a
+// body yet.
+bool GetSavedPlacement(const APlayerController* Controller, FTransform& OutTransform) {
+  const APlayerState* State = Controller->GetPlayerState();
+  if (!IsValid(State)) return false;
+  // The player state's pawn is the one its controller holds.
+  if (const APawn* StatePawn = Controller->GetPawn()) {
+    const auto* Identity = StatePawn->FindComponentByClass<UQD_PlayerIdentityComponent>();
+    if (Identity && Identity->HasIdentity()) return false;
+  }
+  const UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(Controller->GetWorld());
+  if (!IsValid(Identities)) return false;
+  FTransform Placement;
+  if (!Identities->GetSavedPlacement(State, Placement) || Placement.ContainsNaN()) return false;
+  OutTransform = Placement;
+  return true;
+}
+}  // namespace
+
+UQD_PlayerSpawnComponent::UQD_PlayerSpawnComponent() {
+  PrimaryComponentTick.bCanEverTick = false;
+  SetIsReplicatedByDefault(true);
+}
+
+APlayerController* UQD_PlayerSpawnComponent::GetController() const { return GetOwner<APlayerController>(); }
+
+void UQD_PlayerSpawnComponent::RetryNextTick() {
+  UWorld* World = GetWorld();
+  if (!World || bRetryScheduled) return;
+  bRetryScheduled = true;
+  World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateWeakLambda(this, [this]() {
+    bRetryScheduled = false;
+    SpawnPlayerCharacter();
+  }));
+}
+
+void UQD_PlayerSpawnComponent::SpawnPlayerCharacter() {
+  APlayerController* Controller = GetController();
+  if (!IsValid(Controller) || Controller->IsActorBeingDestroyed()) return;
+  if (!Controller->HasAuthority()) {
+    Server_SpawnPlayerCharacter();
+    return;
+  }
+  if (!IsValid(Controller->GetPlayerState())) {
+    RetryNextTick();
+    return;
+  }
+  if (UQD_WorldFunctionLibrary::IsInMainLevel(Controller)) {
+    const UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(Controller->GetWorld());
+    if (!Identities || !Identities->IsReady()) {
+      RetryNextTick();
+      return;
+    }
+  }
+  // One spawn per controller at a time: repeats while the Druvel loads change nothing.
+  if (IsSpawnPending()) return;
+
+  APawn* Pawn = Controller->GetPawn();
+  if (!IsValid(Pawn) || Pawn->IsActorBeingDestroyed()) return;
+  const FGameplayTag DruvelTag = PlayerDruvelTag();
+  if (auto* Character = Cast<AQD_CharacterBase>(Pawn); Character && Character->CharacterDataAsset &&
+                                                      DruvelTag.IsValid() && Character->GetCharacterTag() == DruvelTag) {
+    PossessPlayerCharacter(Character, false);
+    return;
+  }
+
+  FCharacterSpawnRequest Request;
+  Request.CharacterTag = DruvelTag;
+  Request.CharacterSpawnTarget.TargetType = ECharacterSpawnTargetType::Location;
+  if (const USceneComponent* Root = Pawn->GetRootComponent()) {
+    Request.CharacterSpawnTarget.TargetLocation = Root->GetComponentLocation();
+    Request.CharacterSpawnTarget.TargetRotation = Root->GetComponentRotation();
+  }
+  Request.UseRotationForSpawning = true;
+  Request.SpawnSameFrame = true;
+  Request.DeferredSpawning = true;
+  FTransform Placement;
+  if (GetSavedPlacement(Controller, Placement)) {
+    Request.CharacterSpawnTarget.TargetLocation = Placement.GetLocation();
+    Request.CharacterSpawnTarget.TargetRotation = Placement.Rotator();
+  }
+  Request.OnCharacterSpawned = FQD_OnCharacterSpawnedNative::CreateUObject(this, &ThisClass::OnPlayerCharacterSpawned);
+  Request.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateUObject(this, &ThisClass::OnPlayerCharacterSpawnFailed);
+  // Marked before the request: a same-frame spawn calls back inside it.
+  PendingSpawnId = -2;
+  const FQD_CharacterSpawnHandle Handle = UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Request, Controller);
+  if (PendingSpawnId == -2) PendingSpawnId = Handle.HandleId;
+}
+
+void UQD_PlayerSpawnComponent::Server_SpawnPlayerCharacter() {
+  // Accepted only from the connection that owns the controller.
+  QD_RPC(Server_SpawnPlayerCharacter);
+  SpawnPlayerCharacter();
+}
+
+void UQD_PlayerSpawnComponent::OnPlayerCharacterSpawned(FGameplayTag CharacterTag, ACharacter* Character, int32 HandleId) {
+  PendingSpawnId = -1;
+  PossessPlayerCharacter(Character, true);
+}
+
+void UQD_PlayerSpawnComponent::OnPlayerCharacterSpawnFailed(int32 HandleId) { PendingSpawnId = -1; }
+
+void UQD_PlayerSpawnComponent::PossessPlayerCharacter(ACharacter* Character, bool bFinishSpawning) {
+  APlayerController* Controller = GetController();
+  if (!IsValid(Controller) || !IsValid(Character) || Character->IsActorBeingDestroyed()) return;
+  const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+  if (UQD_SaveLoadObject* Outermost = Saves ? Saves->GetOutermostSaveObject() : nullptr) {
+    if (APlayerState* State = Controller->GetPlayerState()) {
+      if (auto* SaveComponent = State->FindComponentByClass<UQD_PlayerSaveComponent>()) {
+        SaveComponent->LoadPlayerData(Outermost, Character);
+      }
+    }
+  }
+  if (bFinishSpawning && !Character->HasFinishedSpawning()) {
+    Character->FinishSpawning(Character->GetActorTransform());
+  }
+  if (Controller->GetPawn() != Character) Controller->Possess(Character);
+  if (auto* Identity = Controller->FindComponentByClass<UQD_PlayerIdentityComponent>()) Identity->TryAttachCurrentPawn();
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "Character/CharacterPrimaryDataAsset.h"
+#include "Character/QD_CharacterBase.h"
+#include "Character/QD_CharacterSpawningSubsystem.h"
+#include "Framework/AssetManager.h"
+#include "Framework/Character.h"
+#include "Framework/Pawn.h"
+#include "Framework/PlayerController.h"
+#include "Framework/SpectatorPawn.h"
+#include "Game/KestruneGameMode.h"
+#include "Object/Object.h"
+#include "Object/UObjectGlobals.h"
+#include "Physics/ShapeComponent.h"
+#include "Player/QD_PlayerSpawnComponent.h"
+#include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "World/ActorIterator.h"
+
+namespace {
+
+FGameplayTag PlayerDruvel() { return FGameplayTag::RequestGameplayTag("Character.Druvel.Player", false); }
+
+int32 CountCharacters(UWorld* World) {
+  int32 Count = 0;
+  for (TActorIterator<AQD_CharacterBase> It(World); It; ++It) {
+    if (!It->IsActorBeingDestroyed()) ++Count;
+  }
+  return Count;
+}
+
+class CharacterSpawningTest : public FEngineTestFixture {
+ protected:
+  void SetUp() override {
+    FEngineTestFixture::SetUp();
+    Spawning = World->GetSubsystem<UQD_CharacterSpawningSubsystem>();
+    ASSERT_NE(Spawning, nullptr);
+    Spawning->SetTimeSource([this] { return ClockMicros * 1e-6; });
+    DataAsset = NewObject<UCharacterPrimaryDataAsset>();
+    DataAsset->AddToRoot();
+    DataAsset->CharacterTag = PlayerDruvel();
+  }
+  void TearDown() override {
+    DataAsset->RemoveFromRoot();
+    DataAsset->MarkAsGarbage();
+    FEngineTestFixture::TearDown();
+  }
+
+  // A request for an explicit character already in memory: it is ready as soon as it is made.
+  FCharacterSpawnRequest ExplicitRequest(const FVector& Location = FVector::ZeroVector) {
+    FCharacterSpawnRequest Request;
+    Request.ExplicitCharacter = FQD_ExplicitCharacterSpawn{AQD_CharacterBase::StaticClass(), DataAsset};
+    Request.CharacterSpawnTarget.TargetLocation = Location;
+    return Request;
+  }
+
+  UQD_CharacterSpawningSubsystem* Spawning = nullptr;
+  UCharacterPrimaryDataAsset* DataAsset = nullptr;
+  int64 ClockMicros = 0;
+};
+
+TEST_F(CharacterSpawningTest, RequestsNamingTheCharacterOnceGetIdsFromZero) {
+  FCharacterSpawnRequest Neither;
+  FCharacterSpawnRequest Both = ExplicitRequest();
+  Both.CharacterTag = PlayerDruvel();
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Neither, World).HandleId, -1);
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Both, World).HandleId, -1);
+  EXPECT_EQ(Spawning->GetNumPendingSpawns(), 0) << "refused requests leave no entry";
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(ExplicitRequest(), nullptr).HandleId, -1);
+
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(ExplicitRequest(), World).HandleId, 0);
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(ExplicitRequest(), World).HandleId, 1);
+
+  // An explicit class that is no character fails at once, with its failure callback.
+  FCharacterSpawnRequest NotACharacter = ExplicitRequest();
+  NotACharacter.ExplicitCharacter->ActorClass = APawn::StaticClass();
+  int32 Failed = -2;
+  NotACharacter.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateLambda([&](int32 Id) { Failed = Id; });
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(NotACharacter, World).HandleId, -1);
+  EXPECT_EQ(Failed, 2);
+}
+
+TEST_F(CharacterSpawningTest, ReadySpawnsStayInsideTheFrameBudgetInRequestOrder) {
+  TArray<int32> Order;
+  TArray<int32> FramesOfSpawns;
+  int32 Frame = 0;
+  auto Costing = [&](int64 Micros) {
+    FCharacterSpawnRequest Request = ExplicitRequest();
+    Request.CanAcceptSpawnedCharacter = FQD_CanAcceptSpawnedCharacter::CreateLambda([this, Micros](ACharacter*) {
+      ClockMicros += Micros;
+      return true;
+    });
+    Request.OnCharacterSpawned = FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter*, int32 Id) {
+      Order.push_back(Id);
+      FramesOfSpawns.push_back(Frame);
+    });
+    return UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Request, World).HandleId;
+  };
+  for (int32 I = 0; I < 10; ++I) ASSERT_EQ(Costing(1000), I);
+  const int32 Slow = Costing(5000);
+  Costing(1000);
+  EXPECT_TRUE(Order.empty()) << "nothing spawns inside the request without SpawnSameFrame";
+
+  for (Frame = 1; Frame <= 7; ++Frame) TickFrames(1);
+  const TArray<int32> ExpectedOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, Slow, Slow + 1};
+  const TArray<int32> ExpectedFrames{1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 7};
+  EXPECT_EQ(Order, ExpectedOrder);
+  EXPECT_EQ(FramesOfSpawns, ExpectedFrames) << "two 1 ms spawns per frame; a 5 ms spawn alone";
+  EXPECT_EQ(CountCharacters(World), 12);
+}
+
+TEST_F(CharacterSpawningTest, SameFrameSpawnStandsOnItsCapsuleAndRefusalsFail) {
+  FCharacterSpawnRequest Request = ExplicitRequest(FVector(100, 200, 300));
+  Request.SpawnSameFrame = true;
+  Request.UseRotationForSpawning = true;
+  Request.CharacterSpawnTarget.TargetRotation = FRotator(0, 90, 0);
+  ACharacter* Spawned = nullptr;
+  Request.OnCharacterSpawned =
+      FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter* Character, int32) { Spawned = Character; });
+  UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Request, World);
+  ASSERT_NE(Spawned, nullptr) << "spawned before the request returns";
+  const auto* Default = Cast<ACharacter>(AQD_CharacterBase::StaticClass()->GetDefaultObject());
+  const UCapsuleComponent* Capsule = Default->GetCapsuleComponent();
+  const double Raise = Capsule->CapsuleHalfHeight * Capsule->GetRelativeScale3D().Z;
+  EXPECT_NEAR(Spawned->GetActorLocation().Z, 300 + Raise, 1e-3);
+  EXPECT_NEAR(Spawned->GetActorRotation().Yaw, 90, 1e-3);
+  EXPECT_TRUE(Spawned->HasFinishedSpawning());
+  EXPECT_EQ(Cast<AQD_CharacterBase>(Spawned)->GetCharacterTag(), PlayerDruvel());
+
+  // Refused by the acceptance check: destroyed, and the failure callback runs.
+  FCharacterSpawnRequest Refused = ExplicitRequest();
+  Refused.SpawnSameFrame = true;
+  Refused.CanAcceptSpawnedCharacter = FQD_CanAcceptSpawnedCharacter::CreateLambda([](ACharacter*) { return false; });
+  int32 Failed = -1;
+  Refused.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateLambda([&](int32 Id) { Failed = Id; });
+  const int32 Id = UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Refused, World).HandleId;
+  EXPECT_EQ(Failed, Id);
+  EXPECT_EQ(CountCharacters(World), 1);
+
+  // A target actor that is gone by spawn time fails the spawn.
+  FCharacterSpawnRequest OnActor = ExplicitRequest();
+  AActor* Target = World->SpawnActor<AActor>();
+  OnActor.CharacterSpawnTarget.TargetType = ECharacterSpawnTargetType::Actor;
+  OnActor.CharacterSpawnTarget.TargetActor = Target;
+  Failed = -1;
+  OnActor.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateLambda([&](int32 FailedId) { Failed = FailedId; });
+  const int32 OnActorId = UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(OnActor, World).HandleId;
+  Target->Destroy();
+  TickFrames(1);
+  EXPECT_EQ(Failed, OnActorId);
+  EXPECT_EQ(CountCharacters(World), 1);
+}
+
+TEST_F(CharacterSpawningTest, ThePlayerDruvelLoadsFromContentByItsTag) {
+  FCharacterSpawnRequest Request;
+  Request.CharacterTag = PlayerDruvel();
+  ACharacter* Spawned = nullptr;
+  Request.OnCharacterSpawned =
+      FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter* Character, int32) { Spawned = Character; });
+  ASSERT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Request, World).HandleId, 0);
+  EXPECT_EQ(Spawned, nullptr) << "the data asset loads asynchronously";
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+  ASSERT_NE(Spawned, nullptr);
+  EXPECT_EQ(Cast<AQD_CharacterBase>(Spawned)->GetCharacterTag(), PlayerDruvel());
+  EXPECT_EQ(Spawning->GetNumPendingSpawns(), 0);
+
+  // A tag that names no data asset cannot start its load.
+  FCharacterSpawnRequest Unknown;
+  Unknown.CharacterTag = FGameplayTag::RequestGameplayTag("Character.Druvel", false);
+  ASSERT_TRUE(Unknown.CharacterTag.IsValid());
+  int32 Failed = -1;
+  Unknown.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateLambda([&](int32 Id) { Failed = Id; });
+  EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Unknown, World).HandleId, -1);
+  EXPECT_EQ(Failed, 1);
+}
+
+// Server and client worlds: the client asks for its Druvel and the server spawns it where the
+// client's pawn stands.
+class PlayerSpawnNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    return Options;
+  }
+};
+
+TEST_F(PlayerSpawnNetTest, TheClientsDruvelIsSpawnedOnceWhereItsPawnStands) {
+  UWorld* Server = Net->GetServerWorld();
+  APlayerController* ServerController = Net->GetServerPlayerController(0);
+  ASSERT_NE(ServerController, nullptr);
+  const FVector Location(500, -250, 40);
+  // The pawn the player holds while the world loads.
+  APawn* Placeholder = Server->SpawnActor<ASpectatorPawn>(Location, FRotator(0, 45, 0));
+  ServerController->Possess(Placeholder);
+  APlayerController* ClientController = Net->GetClientPlayerController(0);
+  ASSERT_EQ(ServerController->GetPawn(), Placeholder);
+
+  // The Druvel's data asset is not in memory, so the first request loads for a while.
+  const FPrimaryAssetId DruvelId(FPrimaryAssetType("Character.Druvel"), "Player");
+  UAssetManager::Get().UnloadPrimaryAssets({DruvelId});
+  if (UObject* Loaded = UAssetManager::Get().GetPrimaryAssetObject(DruvelId)) Loaded->MarkAsGarbage();
+  ASSERT_EQ(UAssetManager::Get().GetPrimaryAssetObject(DruvelId), nullptr);
+
+  auto* SpawnComponent = ClientController->FindComponentByClass<UQD_PlayerSpawnComponent>();
+  ASSERT_NE(SpawnComponent, nullptr);
+  SpawnComponent->SpawnPlayerCharacter();
+  auto* ServerSpawnComponent = ServerController->FindComponentByClass<UQD_PlayerSpawnComponent>();
+  ASSERT_TRUE(Net->TickUntil([&] { return ServerSpawnComponent->IsSpawnPending() || CountCharacters(Server) > 0; }, 10));
+  ASSERT_TRUE(ServerSpawnComponent->IsSpawnPending()) << CountCharacters(Server);
+  SpawnComponent->SpawnPlayerCharacter();  // a repeat while the first is in flight
+  ASSERT_TRUE(Net->TickUntil([&] { return Cast<AQD_CharacterBase>(ClientController->GetPawn()) != nullptr; }));
+  auto* Druvel = Cast<AQD_CharacterBase>(ServerController->GetPawn());
+  ASSERT_NE(Druvel, nullptr);
+  EXPECT_EQ(CountCharacters(Server), 1);
+  EXPECT_EQ(Druvel->GetCharacterTag(), PlayerDruvel());
+  EXPECT_NEAR(Druvel->GetActorLocation().X, Location.X, 1e-3);
+  EXPECT_NEAR(Druvel->GetActorLocation().Y, Location.Y, 1e-3);
+  EXPECT_GT(Druvel->GetActorLocation().Z, Location.Z) << "raised onto its capsule";
+  EXPECT_NEAR(Druvel->GetActorRotation().Yaw, 45, 1e-3);
+  EXPECT_EQ(Net->FindReplica(0, Druvel), ClientController->GetPawn());
+
+  // The player already has their Druvel: asking again spawns nothing.
+  SpawnComponent->SpawnPlayerCharacter();
+  Net->Tick(10);
+  EXPECT_EQ(CountCharacters(Server), 1);
+  EXPECT_EQ(ServerController->GetPawn(), Druvel);
+  Placeholder->Destroy();
+}
+
+TEST_F(PlayerSpawnNetTest, AControllerWithoutAPawnGetsNoDruvel) {
+  APlayerController* ClientController = Net->GetClientPlayerController(0);
+  ASSERT_EQ(ClientController->GetPawn(), nullptr);
+  ClientController->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  Net->Tick(20);
+  EXPECT_EQ(CountCharacters(Net->GetServerWorld()), 0);
+}
+
+}  // namespace

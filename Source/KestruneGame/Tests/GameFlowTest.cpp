@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include "Character/QD_CharacterBase.h"
+#include "Debug/QD_DebugMenuSubsystem.h"
+#include "Framework/CheatManager.h"
+#include "Framework/PlayerState.h"
+#include "Game/KestruneGameFlowStateComponent.h"
+#include "Game/KestruneGameMode.h"
+#include "Game/KestruneGameState.h"
+#include "Game/KestruneHUD.h"
+#include "Game/KestruneLevelComponent.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "Player/KestrunePlayerController.h"
+#include "Player/QD_PlayerCameraManager.h"
+#include "QD_PlayerStart.h"
+#include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "UI/PrimaryGameLayout.h"
+#include "World/GameInstance.h"
+#include "World/LevelStreaming.h"
+#include "World/LocalPlayer.h"
+#include "World/WorldSettings.h"
+
+// ---- Test types ----
+
+// Records what the server tells its client about level streaming.
+class ATestStreamingController : public AKestrunePlayerController {
+  QD_CLASS(ATestStreamingController, AKestrunePlayerController)
+ public:
+  void ClientUpdateMultipleLevelsStreamingStatus(const TArray<FUpdateLevelStreamingLevelStatus>& Statuses) override {
+    BatchSizes.push_back(Num(Statuses));
+  }
+  void ClientFlushLevelStreaming() override { ++Flushes; }
+  TArray<int32> BatchSizes;
+  int32 Flushes = 0;
+};
+
+class ATestHUD : public AKestruneHUD {
+  QD_CLASS(ATestHUD, AKestruneHUD)
+ public:
+  void InitializeHUD() override { ++Initialized; }
+  void ResetHUD() override { ++Reset; }
+  int32 Initialized = 0;
+  int32 Reset = 0;
+};
+
+class ATestFlowGameState : public AKestruneGameState {
+  QD_CLASS(ATestFlowGameState, AKestruneGameState)
+ public:
+  ATestFlowGameState() { GameFlow = CreateDefaultSubobject<UKestruneGameFlowStateComponent>("GameFlow"); }
+  TObjectPtr<UKestruneGameFlowStateComponent> GameFlow;
+};
+
+class ATestGameFlowGameMode : public AKestruneGameMode {
+  QD_CLASS(ATestGameFlowGameMode, AKestruneGameMode)
+ public:
+  ATestGameFlowGameMode() {
+    GameStateClass = ATestFlowGameState::StaticClass();
+    PlayerControllerClass = ATestStreamingController::StaticClass();
+    HUDClass = ATestHUD::StaticClass();
+  }
+};
+
+class UTestLevelComponent : public UKestruneLevelComponent {
+  QD_CLASS(UTestLevelComponent, UKestruneLevelComponent)
+ public:
+  void ReceiveGetDebugData(FQD_DebugMenuData& OutData) override { OutData.Title = FText::FromString("Level"); }
+};
+
+class ATestLevelActor : public AActor {
+  QD_CLASS(ATestLevelActor, AActor)
+ public:
+  ATestLevelActor() { Level = CreateDefaultSubobject<UTestLevelComponent>("LevelComponent"); }
+  TObjectPtr<UTestLevelComponent> Level;
+};
+
+QD_IMPLEMENT_CLASS(ATestStreamingController, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(ATestHUD, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(ATestFlowGameState, KestruneGameTests) {
+  R.Property("GameFlow", &ATestFlowGameState::GameFlow);
+}
+QD_IMPLEMENT_CLASS(ATestGameFlowGameMode, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UTestLevelComponent, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(ATestLevelActor, KestruneGameTests) {
+  R.Property("Level", &ATestLevelActor::Level);
+}
+
+namespace {
+
+// A standalone or headless world run by the game's game mode.
+class GameFlowTest : public FEngineTestFixture {
+ protected:
+  void SetUp() override {
+    PreviousGameMode = AGameModeBase::GetDefaultGameModeClass();
+    AGameModeBase::SetDefaultGameModeClass(ATestGameFlowGameMode::StaticClass());
+    FEngineTestFixture::SetUp();
+    GameMode = World->GetAuthGameMode<ATestGameFlowGameMode>();
+    ASSERT_NE(GameMode, nullptr);
+  }
+  void TearDown() override {
+    FEngineTestFixture::TearDown();
+    AGameModeBase::SetDefaultGameModeClass(PreviousGameMode);
+  }
+  // A player on this machine joins.
+  ATestStreamingController* LoginLocalPlayer() {
+    FString Error;
+    auto* Controller = Cast<ATestStreamingController>(GameMode->Login(nullptr, FString(), Error));
+    if (Controller) GameMode->PostLogin(Controller);
+    return Controller;
+  }
+  ULocalPlayer* CreateLocalPlayerWithLayout() {
+    FString Error;
+    ULocalPlayer* Player = GameInstance->CreateLocalPlayer(0, Error);
+    TickFrames(1);  // the UI manager puts the player's layout up
+    return Player;
+  }
+
+  UClass* PreviousGameMode = nullptr;
+  ATestGameFlowGameMode* GameMode = nullptr;
+};
+
+class HeadlessGameFlowTest : public GameFlowTest {
+ protected:
+  ENetMode GetNetMode() const override { return NM_DedicatedServer; }
+};
+
+TEST_F(HeadlessGameFlowTest, TheMatchWaitsForAPlayerStart) {
+  TickFrames(30);
+  EXPECT_FALSE(GameMode->HasMatchStarted()) << "a world without player starts never starts its match";
+  World->SpawnActor<AQD_PlayerStart>(FVector(0, 0, 100), FRotator::ZeroRotator);
+  TickFrames(1);
+  EXPECT_TRUE(GameMode->HasMatchStarted());
+}
+
+TEST_F(GameFlowTest, TheFlowHoldsTheLoadingScreenUntilThePlayersLayoutExists) {
+  auto* GameState = World->GetGameState<ATestFlowGameState>();
+  ASSERT_NE(GameState, nullptr);
+  UKestruneGameFlowStateComponent* Flow = GameState->GameFlow.Get();
+  FString Reason;
+  ASSERT_TRUE(Flow->ShouldShowLoadingScreen(Reason));
+  EXPECT_EQ(Reason, "Game Flow Pending...");
+  auto* LoadingScreens = GameInstance->GetSubsystem<ULoadingScreenManager>();
+  ASSERT_NE(LoadingScreens, nullptr);
+  EXPECT_TRUE(LoadingScreens->IsLoadingProcessorRegistered(Flow));
+
+  LoginLocalPlayer();
+  AdvanceSeconds(1.0);
+  EXPECT_TRUE(Flow->IsWaiting()) << "a controller without a layout is not enough";
+
+  CreateLocalPlayerWithLayout();
+  AdvanceSeconds(0.2);
+  EXPECT_FALSE(Flow->IsWaiting());
+  EXPECT_FALSE(Flow->ShouldShowLoadingScreen(Reason));
+  EXPECT_FALSE(Flow->GetFlow()->IsRunning());
+}
+
+TEST_F(GameFlowTest, TheHUDInitialisesOnceWhenThePlayerStateArrivesAfterThePawn) {
+  CreateLocalPlayerWithLayout();
+  ATestStreamingController* Controller = LoginLocalPlayer();
+  ASSERT_NE(Controller, nullptr);
+  auto* HUD = Cast<ATestHUD>(Controller->GetHUD());
+  ASSERT_NE(HUD, nullptr);
+  EXPECT_TRUE(Controller->BatchSizes.empty()) << "a local player gets no streaming status";
+
+  // The pawn arrives before its player state, as on a client.
+  APlayerState* State = Controller->GetPlayerState();
+  Controller->PlayerState = nullptr;
+  auto* Character = World->SpawnActor<AQD_CharacterBase>();
+  Controller->Possess(Character);
+  EXPECT_EQ(HUD->Initialized, 0);
+  Character->SetPlayerState(State);
+  EXPECT_EQ(HUD->Initialized, 1);
+  Character->SetPlayerState(nullptr);
+  Character->SetPlayerState(State);
+  EXPECT_EQ(HUD->Initialized, 1) << "only once per pawn";
+
+  // The controller's client initialisation resets and re-runs it.
+  Controller->PlayerState = State;
+  const int32 ResetsBefore = HUD->Reset;
+  Controller->ClientGenericPlayerInitialization();
+  EXPECT_EQ(HUD->Reset, ResetsBefore + 1);
+  EXPECT_EQ(HUD->Initialized, 2);
+  Character->Destroy();
+}
+
+TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
+  auto* Camera = World->SpawnActor<AQD_PlayerCameraManager>();
+  int32 First = 0, Second = 0;
+  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++First; }));
+  AdvanceSeconds(0.5);
+  const float RemainingBefore = Camera->FadeTimeRemaining;
+  EXPECT_GT(RemainingBefore, 0.f);
+  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Second; }));
+  EXPECT_EQ(Camera->FadeTimeRemaining, RemainingBefore) << "the running fade goes on";
+  AdvanceSeconds(0.6);
+  EXPECT_EQ(First, 0);
+  EXPECT_EQ(Second, 1);
+  EXPECT_FLOAT_EQ(Camera->FadeAmount, 1.f);
+  TickFrames(5);
+  EXPECT_EQ(Second, 1);
+
+  // Already black, or no duration: at once.
+  int32 Immediate = 0;
+  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
+  EXPECT_EQ(Immediate, 1);
+  Camera->FadeIn(0.5f);
+  AdvanceSeconds(0.6);
+  EXPECT_FALSE(Camera->bEnableFading);
+  EXPECT_FLOAT_EQ(Camera->FadeAmount, 0.f);
+  Camera->FadeOutWithCallback(0.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
+  EXPECT_EQ(Immediate, 2);
+  EXPECT_FLOAT_EQ(Camera->FadeAmount, 1.f);
+
+  // Fading back in drops a pending callback.
+  Camera->FadeIn(0.2f);
+  AdvanceSeconds(0.3);
+  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
+  Camera->FadeIn(0.2f);
+  AdvanceSeconds(1.5);
+  EXPECT_EQ(Immediate, 2);
+  Camera->Destroy();
+}
+
+TEST_F(GameFlowTest, LevelComponentsProvideDebugMenuEntriesWhilePlaying) {
+  auto* DebugMenu = UQD_DebugMenuSubsystem::Get(World);
+  ASSERT_NE(DebugMenu, nullptr);
+  int32 Changes = 0;
+  DebugMenu->OnProvidersChanged.AddLambda([&] { ++Changes; });
+  auto* Kept = World->SpawnActor<ATestLevelActor>();
+  auto* Left = World->SpawnActor<ATestLevelActor>();
+  ASSERT_EQ(Num(DebugMenu->GetProviders()), 2);
+  FQD_DebugMenuData Data;
+  DebugMenu->GetProviders()[0]->GetDebugMenuData(Data);
+  EXPECT_EQ(Data.Title.ToString(), "Level");
+
+  Kept->Destroy();
+  EXPECT_EQ(Num(DebugMenu->GetProviders()), 1) << "ending play unregisters";
+  // A provider that goes without unregistering disappears at the next pruning.
+  Left->Level->MarkAsGarbage();
+  Changes = 0;
+  DebugMenu->PruneProviders();
+  EXPECT_TRUE(DebugMenu->GetProviders().empty());
+  EXPECT_EQ(Changes, 1);
+  DebugMenu->OnProvidersChanged.Clear();
+  Left->Destroy();
+}
+
+// ---- Server and client worlds ----
+
+class GameModeNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = ATestGameFlowGameMode::StaticClass();
+    Options.bCreateGameInstances = true;
+    return Options;
+  }
+  ATestGameFlowGameMode* GetGameMode() const { return Net->GetServerWorld()->GetAuthGameMode<ATestGameFlowGameMode>(); }
+};
+
+TEST_F(GameModeNetTest, StreamingStatusGoesOutInBoundedBatches) {
+  UWorld* Server = Net->GetServerWorld();
+  auto* Controller = Cast<ATestStreamingController>(Net->GetServerPlayerController(0));
+  ASSERT_NE(Controller, nullptr);
+  struct FCase {
+    int32 Levels;
+    int32 NameLength;
+    TArray<int32> Expected;
+  } Cases[] = {
+      {130, 8, {64, 64, 2}},
+      // 128 + 4 * 201 bytes each: 26 fit under 24,576 bytes.
+      {30, 200, {26, 4}},
+      {0, 8, {}},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Levels);
+    TArray<ULevelStreaming*> Added;
+    for (int32 I = 0; I < Case.Levels; ++I) {
+      auto* Level = NewObject<ULevelStreamingDynamic>(Server);
+      FString Name = FString::Printf("/Game/L%d_", I);
+      while (static_cast<int32>(Name.size()) < Case.NameLength) Name += "x";
+      Level->SetWorldAssetByPackageName(FName(Name));
+      Server->AddStreamingLevel(Level);
+      Added.push_back(Level);
+    }
+    Controller->BatchSizes.clear();
+    Controller->Flushes = 0;
+    GetGameMode()->ReplicateStreamingStatus(Controller);
+    EXPECT_EQ(Controller->BatchSizes, Case.Expected);
+    EXPECT_EQ(Controller->Flushes, Case.Levels > 0 ? 1 : 0);
+    for (ULevelStreaming* Level : Added) Server->RemoveStreamingLevel(Level);
+  }
+
+  // Clients that stream by their own volumes are told nothing.
+  auto* Level = NewObject<ULevelStreamingDynamic>(Server);
+  Level->SetWorldAssetByPackageName("/Game/Sub");
+  Server->AddStreamingLevel(Level);
+  Server->GetWorldSettings()->bUseClientSideLevelStreamingVolumes = true;
+  Controller->BatchSizes.clear();
+  GetGameMode()->ReplicateStreamingStatus(Controller);
+  EXPECT_TRUE(Controller->BatchSizes.empty());
+  Server->RemoveStreamingLevel(Level);
+}
+
+TEST_F(GameModeNetTest, CheatsReachRemotePlayersOnlyWhenTheServerAllowsThem) {
+  APlayerController* Remote = Net->GetServerPlayerController(0);
+  ATestGameFlowGameMode* GameMode = GetGameMode();
+  EXPECT_FALSE(GameMode->AllowCheats(Remote));
+  Remote->EnableCheats();
+  EXPECT_EQ(Remote->CheatManager.Get(), nullptr);
+  GameMode->bAllowCheatsForRemotePlayers = true;
+  EXPECT_TRUE(GameMode->AllowCheats(Remote));
+  Remote->EnableCheats();
+  EXPECT_NE(Remote->CheatManager.Get(), nullptr);
+}
+
+TEST_F(GameFlowTest, CheatsAreOpenInAStandaloneGame) {
+  EXPECT_TRUE(GameMode->AllowCheats(nullptr));
+  EXPECT_TRUE(GameMode->AllowCheats(LoginLocalPlayer()));
+}
+
+TEST_F(GameModeNetTest, AClientsFlowWaitsForItsLayoutAndThenFinishes) {
+  UWorld* Client = Net->GetClientWorld(0);
+  ATestFlowGameState* GameState = nullptr;
+  ASSERT_TRUE(Net->TickUntil([&] {
+    GameState = Client->GetGameState<ATestFlowGameState>();
+    return GameState && GameState->HasActorBegunPlay();
+  }));
+  UKestruneGameFlowStateComponent* Flow = GameState->GameFlow.Get();
+  Net->Tick(30);
+  EXPECT_TRUE(Flow->IsWaiting());
+  FString Error;
+  ASSERT_NE(Client->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  ASSERT_TRUE(Net->TickUntil([&] { return !Flow->IsWaiting(); }, 30)) << "the client polls for its layout";
+  ASSERT_NE(UPrimaryGameLayout::GetPrimaryGameLayoutForPrimaryPlayer(Client), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#include "World/QD_GeneratedWorldMapManager.h"
+
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_GeneratedWorldMapManager, KestruneGame) {}
