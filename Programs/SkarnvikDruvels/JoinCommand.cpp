@@ -29,7 +29,7 @@ int32 RunJoin(const FJoinOptions& Options) {
   FString Host, Error;
   int32 Port = 0;
   if (!QD::Net::ParseHostAndPort(Options.Address, Host, Port, Error)) {
-    UE_LOG(LogJoin, Error, "Cannot join '%s': %s.", *Options.Address.Left(300), *Error);
+    UE_LOG(LogJoin, Error, "Cannot join: %s.", *Error);
     return 1;
   }
   if (!Options.PlayerName.IsEmpty() && !IsValidJoinPlayerName(Options.PlayerName)) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Hosts over ENet in one process and joins from others.
 
-A host listens on a port the system picks; a client joins, plays a few frames and leaves; a
-second client joins, gets its pawn, and is killed. The host logs both players out, keeps
-running, and on SIGTERM stops cleanly with status 0.
+A host restores a saved world and listens on a port the system picks; a client joins, plays a
+few frames and leaves; a second client joins, gets its pawn, and is killed. The host logs both
+players out, keeps running, and on SIGTERM saves the running game's save and stops with
+status 0.
 
 Usage: CheckHostAndJoin.py PROGRAM OUT_DIR
 """
@@ -96,8 +97,17 @@ def main():
     program, out = sys.argv[1], sys.argv[2]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    host = start("host", [program, "host", "--listen", "0", "--frames", "0", "--tick-rate", "30",
-                          "--net-timeout", "1", "--saved-dir", os.path.join(out, "HostSaved")])
+    saved = os.path.join(out, "HostSaved")
+    first = start("first host", [program, "host", "--frames", "5", "--save", "Shared", "--saved-dir", saved])
+    if first.finish() != 0:
+        fail("the first host could not save the world")
+    save_file = os.path.join(saved, "SaveGames", "Shared", "Shared.json")
+    if not os.path.isfile(save_file):
+        fail(f"the first host wrote no {save_file}")
+    saved_before = os.stat(save_file).st_mtime_ns
+
+    host = start("host", [program, "host", "--load", "Shared", "--listen", "0", "--frames", "0",
+                          "--tick-rate", "30", "--net-timeout", "1", "--saved-dir", saved])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
     address = f"127.0.0.1:{port}"
 
@@ -131,6 +141,9 @@ def main():
         fail(f"the host exited with {code} on SIGTERM")
     host.wait_for(r"Stopping after \d+ frames\.")
     host.wait_for(r"Hosted world 'DefaultWorld'")
+    host.wait_for(r"Saved world to .*Shared")
+    if os.stat(save_file).st_mtime_ns == saved_before:
+        fail("the stopped host did not write the running game's save")
     print("host and join: passed")
 
 
