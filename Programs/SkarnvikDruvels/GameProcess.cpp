@@ -1,5 +1,6 @@
 #include "GameProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
+#include "Net/NetDriver.h"
 #include "Object/Class.h"
 #include "Object/ModuleManager.h"
 #include "Object/UObjectGlobals.h"
@@ -147,4 +149,11 @@ TArray<FString> DescribePlayers(UWorld* World) {
     Lines.push_back(FString::Printf("Player '%s': %s", *State->GetPlayerName(), *Where));
   }
   return Lines;
+}
+
+void ApplyNetTimeout(UNetDriver* Driver, double TimeoutSeconds) {
+  FNetDriverSettings& Settings = Driver->GetSettings();
+  Settings.ConnectionTimeoutSeconds = TimeoutSeconds;
+  // Each end speaks often enough that a quiet world never looks like a silent peer.
+  Settings.KeepAliveIntervalSeconds = std::min(Settings.KeepAliveIntervalSeconds, TimeoutSeconds / 4.0);
 }

@@ -10,6 +10,7 @@
 
 class UEngine;
 class UGameInstance;
+class UNetDriver;
 class UWorld;
 
 // The engine and its first game instance, with every module's registrations done and the game
@@ -51,3 +52,6 @@ bool IsStopRequested();
 
 // One line per player of the world: its name, its pawn (or none yet) and where it stands.
 TArray<FString> DescribePlayers(UWorld* World);
+
+// A peer silent for TimeoutSeconds is disconnected; this end keeps itself heard well within it.
+void ApplyNetTimeout(UNetDriver* Driver, double TimeoutSeconds);

@@ -116,12 +116,6 @@ struct FHostedWorld {
   TArray<FLocalClient> Clients;
 };
 
-void ApplyNetTimeout(UNetDriver* Driver, double TimeoutSeconds) {
-  FNetDriverSettings& Settings = Driver->GetSettings();
-  Settings.ConnectionTimeoutSeconds = TimeoutSeconds;
-  Settings.KeepAliveIntervalSeconds = std::min(Settings.KeepAliveIntervalSeconds, TimeoutSeconds / 4.0);
-}
-
 // The start of hosting: the world from its map (and its save), then its net driver with the
 // ENet listener and the loopback clients the options ask for.
 bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {

@@ -45,7 +45,7 @@ int32 RunJoin(const FJoinOptions& Options) {
   Settings.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
   std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet(Host, Port, Error, Settings);
   auto* Driver = NewObject<UNetDriver>(World);
-  Driver->GetSettings().ConnectionTimeoutSeconds = Options.NetTimeoutSeconds;
+  ApplyNetTimeout(Driver, Options.NetTimeoutSeconds);
   const FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
   if (!Link || !Driver->InitConnect(World, Link, JoinOptions, Error)) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
