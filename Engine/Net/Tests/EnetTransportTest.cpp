@@ -165,7 +165,7 @@ TEST_F(EnetTransportTest, PeersWithoutTheGameProtocolAreRefused) {
   }
 }
 
-TEST_F(EnetTransportTest, PeerSendingMoreThanCanWaitIsCutOffAndBadChannelsAreDropped) {
+TEST_F(EnetTransportTest, EmptyPacketsAreDroppedAndAPeerSendingMoreThanCanWaitIsCutOff) {
   FEnetSettings Settings = TestSettings();
   Settings.MaxInboxBytes = 4096;
   ASSERT_TRUE(Listen(Settings));
@@ -174,6 +174,12 @@ TEST_F(EnetTransportTest, PeerSendingMoreThanCanWaitIsCutOffAndBadChannelsAreDro
     Raw.Service();
     return ServerDriver->GetClientConnections().size() == 1;
   }));
+
+  auto* ServerLink = static_cast<FEnetLink*>(ServerDriver->GetClientConnections()[0]->GetLink());
+  enet_peer_send(Raw.Peer, 0, enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_RELIABLE));
+  enet_host_flush(Raw.Host);
+  EXPECT_TRUE(TickUntil([&] { return ServerLink->GetRefusedReceived() == 1; }, 100));
+  EXPECT_TRUE(ServerLink->IsOpen());
 
   // Between two frames the peer sends eight times what may wait.
   for (int32 I = 0; I < 32; ++I) {
