@@ -1,19 +1,27 @@
 #include "HostCommand.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "Core/Paths.h"
 #include "Core/Threading.h"
-#include "Framework/AssetManager.h"
-#include "Framework/PlayerStart.h"
-#include "Object/Class.h"
 #include "DebugWindowsCapture.h"
+#include "Framework/GameModeBase.h"
+#include "Framework/Pawn.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerStart.h"
+#include "Framework/PlayerState.h"
+#include "GameProcess.h"
+#include "Net/EnetTransport.h"
+#include "Net/LoopbackTransport.h"
+#include "Net/NetConnection.h"
+#include "Net/NetDriver.h"
 #include "Object/StrongObjectPtr.h"
-#include "ScreenshotCapture.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_SaveSubsystem.h"
 #include "QD_GameSaveLoadObject.h"
-#include "Object/ModuleManager.h"
+#include "QD_SaveSubsystem.h"
+#include "ScreenshotCapture.h"
 #include "TerminalConsole.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
@@ -26,6 +34,12 @@
 DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
 
 namespace {
+// Peers the listener takes beyond the players: joins the game refuses, and clients whose old
+// connection has not timed out yet, still need a slot to hear why.
+constexpr int32 ExtraPeers = 4;
+// How long a host that stops waits for its goodbyes to reach the clients.
+constexpr uint32 GoodbyeMilliseconds = 500;
+
 // The world's save in its slot. The first one made becomes the running game's save, whose
 // other documents (players who are not connected) travel into every later save.
 UQD_GameSaveLoadObject* MakeWorldSave(UWorld* World, const FString& Slot) {
@@ -49,22 +63,6 @@ bool LoadWorld(UWorld* World, const FString& Slot) {
   return true;
 }
 
-// The game's content and default configuration; without them a world runs without its data
-// and a save would hold none of it.
-bool FindContent() {
-  for (const FString& Dir : {FPaths::ProjectContentDir(), FPaths::ProjectConfigDir()}) {
-    if (!FPaths::DirectoryExists(Dir)) {
-      UE_LOG(LogHost, Error,
-             "Could not find the game's content: the folder '%s' does not exist. The game looks for "
-             "Content/ and Config/ beside its bin/ folder or in its source tree; set QD_PROJECT_DIR "
-             "to the folder that holds them.",
-             *Dir);
-      return false;
-    }
-  }
-  return true;
-}
-
 bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
   // Engine frames run (and may collect garbage) while the write completes.
   const TStrongObjectPtr<UQD_GameSaveLoadObject> Save(MakeWorldSave(World, Slot));
@@ -82,52 +80,51 @@ bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
   std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
   return true;
 }
-}  // namespace
 
-int32 RunHost(const FHostOptions& Options) {
-  if (!FindContent()) return 1;
-  const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
-  if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
-  // Every linked type registers before anything runs; a faulty registration stops the start.
-  if (const TArray<FString> Errors = FinalizeRegisteredTypes(); !Errors.empty()) {
-    UE_LOG(LogHost, Error, "%d reflected types are registered wrongly; the first: %s", Num(Errors), *Errors.front());
-    return 1;
+// The slot of the running game's save; empty when none is active.
+FString GetActiveSaveSlot() {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  if (!Subsystem || !Subsystem->IsASaveGameActive()) return FString();
+  UQD_SaveLoadObject* Save = Subsystem->GetOutermostSaveObject();
+  return Save ? Save->GetSaveFileName() : FString();
+}
+
+// One server driver takes clients from the ENet listener and the loopback network alike.
+class FListenerSet final : public INetListener {
+ public:
+  void Add(std::shared_ptr<INetListener> Listener) { Listeners.push_back(std::move(Listener)); }
+  void AcceptNewLinks(TArray<std::shared_ptr<INetLink>>& OutLinks) override {
+    for (const auto& Listener : Listeners) Listener->AcceptNewLinks(OutLinks);
   }
-  // The game module's start-up, as the engine runs it before the first world.
-  FModuleManager::Get().LoadModule(FName("KestruneGame"));
-  FTerminalConsole::StartDeveloperConsole(Options.bDeveloperConsole);
-  FTerminalConsole Terminal;
-  UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
-  Engine->Init();
-  UGameInstance* GameInstance = Engine->CreateGameInstance();
-  // The task collections a world's start-up runs are in memory before the first world, as a
-  // map's preloaded assets are; start-up finds them loaded.
-  if (UAssetManager::IsInitialized()) {
-    if (const auto Handle = UAssetManager::Get().LoadPrimaryAssetsWithType("TasksCollection")) Handle->WaitUntilComplete();
-  }
-  // The map's placed actors join the persistent level as the world is created, before play.
-  // A world without a map document starts empty; a map refused whole stops the start.
+
+ private:
+  TArray<std::shared_ptr<INetListener>> Listeners;
+};
+
+// A client world of this process.
+struct FLocalClient {
+  UWorld* World = nullptr;
+  UNetDriver* Driver = nullptr;
+};
+
+// The hosted world with what serves its players.
+struct FHostedWorld {
+  UWorld* World = nullptr;
+  UNetDriver* Driver = nullptr;
+  std::shared_ptr<FEnetListener> Enet;
+  std::shared_ptr<FLoopbackNetwork> Loopback;
+  TArray<FLocalClient> Clients;
+};
+
+// The start of hosting: the world from its map (and its save), then its net driver with the
+// ENet listener and the loopback clients the options ask for.
+bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
+  UWorld* World = CreateGameWorld(GameInstance, Options.WorldName, NM_DedicatedServer);
+  if (!World) return false;
+  Out.World = World;
   const FString MapPackage = "/Game/Maps/" + Options.WorldName;
   const FString MapFile = FMapLoader::GetMapFilename(MapPackage);
-  const bool bHasMap = !MapFile.IsEmpty() && FPaths::FileExists(MapFile);
-  bool bMapLoaded = true;
-  FWorldCreationParams CreationParams;
-  CreationParams.WorldType = EWorldType::Game;
-  CreationParams.NetMode = NM_DedicatedServer;
-  CreationParams.GameInstance = GameInstance;
-  CreationParams.WorldName = FName(Options.WorldName);
-  if (bHasMap) {
-    CreationParams.SpawnLevelActors = [&](UWorld& NewWorld) { bMapLoaded = FMapLoader::LoadMap(NewWorld, MapPackage) >= 0; };
-  } else {
-    UE_LOG(LogHost, Log, "The world '%s' has no map in the content folder; it starts empty.", *Options.WorldName);
-  }
-  UWorld* World = UWorld::CreateWorld(CreationParams);
-  if (!World || !bMapLoaded) {
-    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *Options.WorldName);
-    Engine->PreExit();
-    return 1;
-  }
-  if (bHasMap) {
+  if (!MapFile.IsEmpty() && FPaths::FileExists(MapFile)) {
     int32 VoxelWorlds = 0;
     int32 PlayerStarts = 0;
     for (AActor* Actor : TActorRange<AActor>(World)) {
@@ -137,28 +134,142 @@ int32 RunHost(const FHostOptions& Options) {
     }
     std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
   }
-  if (!Options.LoadSlot.IsEmpty() && !LoadWorld(World, Options.LoadSlot)) {
-    Engine->PreExit();
-    return 1;
+  if (!Options.LoadSlot.IsEmpty() && !LoadWorld(World, Options.LoadSlot)) return false;
+  if (Options.ListenPort < 0 && Options.NumClients <= 0) return true;
+
+  auto Listeners = std::make_shared<FListenerSet>();
+  if (Options.ListenPort >= 0) {
+    FEnetSettings Settings;
+    Settings.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
+    FString Error;
+    Out.Enet = FEnetListener::Listen(Options.ListenAddress, Options.ListenPort, Options.MaxPlayers + ExtraPeers, Error, Settings);
+    if (!Out.Enet) {
+      UE_LOG(LogHost, Error, "Could not open the listener: %s", *Error);
+      return false;
+    }
+    Listeners->Add(Out.Enet);
   }
+  if (Options.NumClients > 0) {
+    Out.Loopback = FLoopbackNetwork::Create();
+    Listeners->Add(Out.Loopback);
+  }
+  Out.Driver = NewObject<UNetDriver>(World);
+  ApplyNetTimeout(Out.Driver, Options.NetTimeoutSeconds);
+  FString Error;
+  if (!Out.Driver->InitListen(World, Listeners, Error)) {
+    UE_LOG(LogHost, Error, "Could not start the server's net driver: %s", *Error);
+    return false;
+  }
+  if (Out.Enet) {
+    std::printf("Listening on %s:%d for up to %d players.\n", *Out.Enet->GetAddress(), Out.Enet->GetPort(), Options.MaxPlayers);
+    std::fflush(stdout);
+  }
+  for (int32 I = 0; I < Options.NumClients; ++I) {
+    FLocalClient Client;
+    Client.World = CreateGameWorld(nullptr, Options.WorldName, NM_Client);
+    if (!Client.World) return false;
+    Client.Driver = NewObject<UNetDriver>(Client.World);
+    ApplyNetTimeout(Client.Driver, Options.NetTimeoutSeconds);
+    if (!Client.Driver->InitConnect(Client.World, Out.Loopback->Connect(), FString::Printf("?Name=Client%d", I), Error)) {
+      UE_LOG(LogHost, Error, "Could not join client %d: %s", I, *Error);
+      return false;
+    }
+    Out.Clients.push_back(Client);
+  }
+  return true;
+}
+
+// A world whose game mode spawns nothing for its players (the base game mode) gives each
+// joined player a pawn of the default pawn class at a player start, so that a player joining
+// has a place in the world.
+void GiveDefaultPawns(UWorld* World) {
+  AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>();
+  if (!GameMode || GameMode->GetClass() != AGameModeBase::StaticClass() || !GameMode->DefaultPawnClass.Get()) return;
+  for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
+    if (Controller->IsActorBeingDestroyed() || Controller->GetPawn() || !Controller->GetPlayerState()) continue;
+    FVector Location = FVector::ZeroVector;
+    FRotator Rotation = FRotator::ZeroRotator;
+    for (APlayerStart* Start : TActorRange<APlayerStart>(World)) {
+      Location = Start->GetActorLocation();
+      Rotation = Start->GetActorRotation();
+      Controller->StartSpot = Start;
+      break;
+    }
+    FActorSpawnParameters Params;
+    Params.ObjectFlags = RF_Transient;
+    auto* Pawn = Cast<APawn>(World->SpawnActor(GameMode->DefaultPawnClass.Get(), &Location, &Rotation, Params));
+    if (Pawn) Controller->Possess(Pawn);
+  }
+}
+
+// Says which players joined and left since the last frame.
+class FPlayerRoster {
+ public:
+  void Update(UWorld* World) {
+    std::erase_if(Players, [](const FEntry& Entry) {
+      if (Entry.Controller.IsValid() && !Entry.Controller->IsActorBeingDestroyed()) return false;
+      std::printf("Player '%s' left.\n", *Entry.Name);
+      return true;
+    });
+    for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
+      if (Controller->IsActorBeingDestroyed() || !Controller->GetPlayerState()) continue;
+      const bool bKnown = std::any_of(Players.begin(), Players.end(), [Controller](const FEntry& Entry) {
+        return Entry.Controller.Get() == Controller;
+      });
+      if (bKnown) continue;
+      Players.push_back({Controller, Controller->GetPlayerState()->GetPlayerName()});
+      std::printf("Player '%s' joined.\n", *Players.back().Name);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  struct FEntry {
+    TWeakObjectPtr<APlayerController> Controller;
+    FString Name;
+  };
+  TArray<FEntry> Players;
+};
+}  // namespace
+
+int32 RunHost(const FHostOptions& Options) {
+  const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
+  if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
+  FGameProcess Process;
+  if (!Process.Start(Options.bDeveloperConsole)) return 1;
+  FTerminalConsole Terminal;
+  UEngine* Engine = Process.GetEngine();
+  UGameInstance* GameInstance = Process.GetGameInstance();
+  FHostedWorld Hosted;
+  if (!HostWorld(GameInstance, Options, Hosted)) return 1;
+  UWorld* World = Hosted.World;
   if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
   const bool bScreenshot = !Options.ScreenshotPath.IsEmpty();
-  if (bScreenshot && !ScreenshotCapture::Begin(GameInstance, Options.WorldName)) {
-    Engine->PreExit();
-    return 1;
-  }
+  if (bScreenshot && !ScreenshotCapture::Begin(GameInstance, Options.WorldName)) return 1;
   for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
   if (Options.bConsole) Terminal.StartReading();
+
+  // A server others join, or one that runs until it is stopped, keeps to the wall clock.
+  const bool bUntilStopped = Options.Frames == 0;
+  const bool bPaced = Hosted.Enet || bUntilStopped;
+  InstallStopSignals();
+  FFramePacer Pacer(Options.TickRate);
+  FPlayerRoster Roster;
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
-  for (int32 Frame = 0; Frame < Options.Frames; ++Frame) {
+  int32 FramesRun = 0;
+  while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
     Terminal.RunPendingLines(World);
     Engine->Tick(DeltaSeconds);
+    ++FramesRun;
+    if (Hosted.Driver) {
+      GiveDefaultPawns(World);
+      Roster.Update(World);
+    }
+    if (bPaced) Pacer.WaitForNextFrame();
   }
+  const bool bStopped = IsStopRequested();
+  if (bStopped) std::printf("Stopping after %d frames.\n", FramesRun);
   Terminal.Finish(World);
-  if (!Options.SaveSlot.IsEmpty() && !SaveWorld(Engine, World, Options.SaveSlot)) {
-    Engine->PreExit();
-    return 1;
-  }
 
   int32 Actors = 0;
   for (AActor* Actor : TActorRange<AActor>(World)) {
@@ -166,19 +277,25 @@ int32 RunHost(const FHostOptions& Options) {
     ++Actors;
   }
   std::printf("Hosted world '%s' (dedicated server): %d frames at %.0f Hz, %.2f seconds of game time, %d actors.\n",
-              *Options.WorldName, Options.Frames, Options.TickRate, World->GetTimeSeconds(), Actors);
+              *Options.WorldName, FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors);
+  for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
   std::fflush(stdout);
+
+  // The save is written while the players are still in the world. A host that is stopped
+  // keeps the running game's save up to date.
+  const FString SaveSlot = !Options.SaveSlot.IsEmpty() ? Options.SaveSlot : bStopped ? GetActiveSaveSlot() : FString();
+  if (!SaveSlot.IsEmpty() && !SaveWorld(Engine, World, SaveSlot)) return 1;
+  // Clients hear that the server is going before it goes.
+  if (Hosted.Driver) Hosted.Driver->Shutdown();
+  if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);
+
   const bool bScreenshotWritten =
       !bScreenshot || ScreenshotCapture::Write(GameInstance, Options.ScreenshotPath,
                                                FString::Printf("%d frames at %.0f Hz, %.2f seconds of game time, %d actors.",
-                                                               Options.Frames, Options.TickRate, World->GetTimeSeconds(), Actors),
+                                                               FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors),
                                                bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
-  FTerminalConsole::StopDeveloperConsole();
-  Engine->PreExit();
-  Engine->MarkAsGarbage();
-  CollectGarbage();
+  Process.Stop();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
-  FModuleManager::Get().UnloadModule(FName("KestruneGame"));
   return bPictured ? 0 : 1;
 }

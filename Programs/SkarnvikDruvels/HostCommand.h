@@ -1,9 +1,11 @@
 #pragma once
-// The "host" command: runs a headless server of a world for a number of frames.
+// The "host" command: runs a headless server of a world, alone, with client worlds of this
+// process joined over the loopback driver, or listening for other processes over ENet.
 
 #include "Core/CoreMinimal.h"
 
 struct FHostOptions {
+  // Frames to run; 0: until SIGINT or SIGTERM.
   int32 Frames = 300;        // five seconds of game time at the default rate
   double TickRate = 60.0;    // frames per second of game time
   FString WorldName = "DefaultWorld";
@@ -23,6 +25,15 @@ struct FHostOptions {
   bool bConsole = false;
   // Switches the interactive developer console on.
   bool bDeveloperConsole = false;
+  // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
+  int32 ListenPort = -1;
+  FString ListenAddress = "127.0.0.1";
+  // Client worlds of this process joined over the loopback driver.
+  int32 NumClients = 0;
+  // Players the listener makes room for.
+  int32 MaxPlayers = 8;
+  // A peer silent this long is disconnected and its player logged out.
+  double NetTimeoutSeconds = 15.0;
 };
 
 // Returns the process exit code.

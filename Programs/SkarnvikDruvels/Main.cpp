@@ -6,6 +6,8 @@
 
 #include "Core/Paths.h"
 #include "HostCommand.h"
+#include "JoinCommand.h"
+#include "Net/EnetTransport.h"
 
 int main(int argc, char** argv) {
   FCommandLine::Set(argc, argv);
@@ -14,7 +16,9 @@ int main(int argc, char** argv) {
 
   FHostOptions Host;
   CLI::App* HostCmd = App.add_subcommand("host", "Host a world headless for a number of frames, then print a summary");
-  HostCmd->add_option("--frames", Host.Frames, "Frames to tick")->check(CLI::NonNegativeNumber)->capture_default_str();
+  HostCmd->add_option("--frames", Host.Frames, "Frames to tick (0: until SIGINT or SIGTERM)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   HostCmd->add_option("--tick-rate", Host.TickRate, "Frames per second of game time")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
@@ -33,9 +37,47 @@ int main(int argc, char** argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   HostCmd->add_flag("--console", Host.bConsole, "Read console lines from standard input while hosting");
   HostCmd->add_flag("--developer-console", Host.bDeveloperConsole, "Switch the interactive developer console on");
+  const CLI::Validator HostName(
+      [](std::string& Name) {
+        return QD::Net::IsValidHostName(Name) ? std::string()
+                                              : std::string("expected an IPv4 address or a host name of letters, digits, '-' and '.'");
+      },
+      "HOST");
+  const CLI::Range NetTimeout(0.1, 3600.0);
+  HostCmd->add_option("--listen", Host.ListenPort, "Listen for players over ENet on this UDP port (0: any free port)")
+      ->check(CLI::Range(0, 65535));
+  HostCmd->add_option("--address", Host.ListenAddress, "Address the listener binds")->check(HostName)->capture_default_str();
+  HostCmd->add_option("--clients", Host.NumClients, "Client worlds of this process to join over the loopback driver")
+      ->check(CLI::Range(0, 64));
+  HostCmd->add_option("--max-players", Host.MaxPlayers, "Players the listener makes room for")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  HostCmd->add_option("--net-timeout", Host.NetTimeoutSeconds, "Seconds of silence before a client is logged out")
+      ->check(NetTimeout)
+      ->capture_default_str();
   // The saved folder is read from -saveddir= by the engine; accept it here too.
   FString SavedDir;
   HostCmd->add_option("--saved-dir", SavedDir, "Folder for saved games, configuration and logs");
+
+  FJoinOptions Join;
+  CLI::App* JoinCmd = App.add_subcommand("join", "Join a running host over ENet and play headless for a number of frames");
+  JoinCmd->add_option("address", Join.Address, "The host as address:port")->required();
+  JoinCmd->add_option("--frames", Join.Frames, "Frames to play (0: until SIGINT or SIGTERM)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  JoinCmd->add_option("--tick-rate", Join.TickRate, "Frames per second")->check(CLI::PositiveNumber)->capture_default_str();
+  JoinCmd->add_option("--world", Join.WorldName, "Name of the world the host runs")->capture_default_str();
+  JoinCmd->add_option("--name", Join.PlayerName, "The player's name")
+      ->check(CLI::Validator(
+          [](std::string& Name) {
+            return IsValidJoinPlayerName(Name) ? std::string()
+                                               : std::string("1 to 64 bytes without control characters, '?' or '='");
+          },
+          "NAME"));
+  JoinCmd->add_option("--net-timeout", Join.NetTimeoutSeconds, "Seconds of silence before the server counts as gone")
+      ->check(NetTimeout)
+      ->capture_default_str();
+  JoinCmd->add_option("--saved-dir", SavedDir, "Folder for saved configuration and logs");
 
   try {
     App.parse(argc, argv);
@@ -44,5 +86,6 @@ int main(int argc, char** argv) {
   }
   if (!SavedDir.empty()) FPaths::SetProjectSavedDirOverride(SavedDir);
   if (*HostCmd) return RunHost(Host);
+  if (*JoinCmd) return RunJoin(Join);
   return 0;
 }

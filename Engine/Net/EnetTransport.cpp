@@ -1,0 +1,453 @@
+#include "Net/EnetTransport.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "Net/NetTypes.h"
+
+namespace {
+
+// The two lanes, as ENet channels.
+constexpr uint8 ReliableChannel = 0;
+constexpr uint8 UnreliableChannel = 1;
+constexpr std::size_t NumChannels = 2;
+// Sent with every connect: a server takes on only peers that speak this game's protocol.
+constexpr enet_uint32 ConnectCode = 0x51444E31;  // "QDN1"
+// Events handled in one service, so that a flood cannot hold the frame.
+constexpr int32 MaxEventsPerService = 4096;
+constexpr int32 MaxPeersLimit = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+
+std::mutex GEnetMutex;
+int32 GEnetUsers = 0;
+
+bool AcquireEnet() {
+  std::lock_guard Lock(GEnetMutex);
+  if (GEnetUsers == 0 && enet_initialize() != 0) return false;
+  ++GEnetUsers;
+  return true;
+}
+
+void ReleaseEnet() {
+  std::lock_guard Lock(GEnetMutex);
+  if (GEnetUsers > 0 && --GEnetUsers == 0) enet_deinitialize();
+}
+
+// A packet ENet no longer holds (sent unreliably, or acknowledged) leaves its link's backlog.
+void OnPacketFreed(ENetPacket* Packet) {
+  auto* Queued = static_cast<uint64*>(Packet->userData);
+  if (Queued) *Queued -= std::min<uint64>(*Queued, Packet->dataLength);
+}
+
+FString DescribeAddress(const ENetAddress& Address) {
+  char Text[64] = {};
+  if (enet_address_get_host_ip(&Address, Text, sizeof(Text)) != 0) std::strcpy(Text, "?");
+  return FString::Printf("%s:%u", Text, static_cast<unsigned>(Address.port));
+}
+
+bool ResolveAddress(const FString& Host, int32 Port, ENetAddress& OutAddress, FString& OutError) {
+  if (!QD::Net::IsValidHostName(Host)) {
+    OutError = FString::Printf("'%s' is not a valid host name or address.", *Host.Left(64));
+    return false;
+  }
+  if (Port < 0 || Port > 65535) {
+    OutError = FString::Printf("%d is not a valid port.", Port);
+    return false;
+  }
+  if (enet_address_set_host(&OutAddress, *Host) != 0) {
+    OutError = FString::Printf("Could not resolve the host '%s'.", *Host);
+    return false;
+  }
+  OutAddress.port = static_cast<enet_uint16>(Port);
+  return true;
+}
+
+}  // namespace
+
+// One ENet host with its peers, shared by the listener and the links it made (or by a
+// client's one link), so that it lives while any of them does.
+struct FEnetHostCore : std::enable_shared_from_this<FEnetHostCore> {
+  ENetHost* Host = nullptr;
+  FEnetSettings Settings;
+  bool bServer = false;
+  // Bytes each peer slot holds in ENet's queues; never resized, packets point into it.
+  TArray<uint64> QueuedBytes;
+  // Server: links of peers that connected since the driver last asked.
+  TArray<std::shared_ptr<INetLink>> NewLinks;
+  int32 RefusedConnects = 0;
+  bool bWarnedServiceError = false;
+
+  ~FEnetHostCore() {
+    if (Host) {
+      // Peers still connected hear at once that this end is gone.
+      for (std::size_t I = 0; I < Host->peerCount; ++I) {
+        ENetPeer& Peer = Host->peers[I];
+        Peer.data = nullptr;
+        if (Peer.state != ENET_PEER_STATE_DISCONNECTED && Peer.state != ENET_PEER_STATE_ZOMBIE) {
+          enet_peer_disconnect_now(&Peer, 0);
+        }
+      }
+      enet_host_destroy(Host);
+    }
+    ReleaseEnet();
+  }
+
+  uint64* CounterOf(const ENetPeer* Peer) {
+    const std::ptrdiff_t Index = Peer - Host->peers;
+    return Index >= 0 && static_cast<std::size_t>(Index) < QueuedBytes.size() ? &QueuedBytes[static_cast<std::size_t>(Index)]
+                                                                              : nullptr;
+  }
+
+  void ApplyLimits() {
+    Host->maximumPacketSize = Settings.MaxPacketSize;
+    Host->maximumWaitingData = static_cast<std::size_t>(Settings.MaxInboxBytes);
+    QueuedBytes.assign(Host->peerCount, 0);
+  }
+
+  void SetTimeouts(ENetPeer* Peer) const {
+    const enet_uint32 Timeout = std::max<enet_uint32>(Settings.TimeoutMilliseconds, 1);
+    enet_peer_timeout(Peer, 0, Timeout, Timeout);
+  }
+
+  void Service(uint32 TimeoutMilliseconds) {
+    if (!Host) return;
+    ENetEvent Event;
+    int Result = enet_host_service(Host, &Event, TimeoutMilliseconds);
+    for (int32 Handled = 0; Result > 0;) {
+      HandleEvent(Event);
+      if (++Handled >= MaxEventsPerService) return;
+      Result = enet_host_service(Host, &Event, 0);
+    }
+    if (Result < 0 && !bWarnedServiceError) {
+      UE_LOG(LogNet, Warning, "The network host failed to send or receive; its peers will time out.");
+      bWarnedServiceError = true;
+    }
+  }
+
+  void HandleEvent(ENetEvent& Event);
+
+  // Every peer has either left or has nothing left in flight.
+  bool IsSettled() const {
+    for (std::size_t I = 0; I < Host->peerCount; ++I) {
+      const ENetPeer& Peer = Host->peers[I];
+      if (Peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+      if (Peer.state == ENET_PEER_STATE_CONNECTED && QueuedBytes[I] == 0 && Peer.data) continue;
+      return false;
+    }
+    return true;
+  }
+
+  void Flush(uint32 TimeoutMilliseconds) {
+    if (!Host) return;
+    using FClock = std::chrono::steady_clock;
+    const auto Deadline = FClock::now() + std::chrono::milliseconds(TimeoutMilliseconds);
+    enet_host_flush(Host);
+    while (!IsSettled()) {
+      const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - FClock::now()).count();
+      if (Left <= 0) break;
+      Service(static_cast<uint32>(std::min<long long>(Left, 10)));
+    }
+  }
+};
+
+void FEnetHostCore::HandleEvent(ENetEvent& Event) {
+  ENetPeer* Peer = Event.peer;
+  auto* Link = static_cast<FEnetLink*>(Peer ? Peer->data : nullptr);
+  switch (Event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+      if (!bServer) {
+        if (Link) Link->OnConnected();
+        break;
+      }
+      // Only this game's clients, with both lanes, become links.
+      if (Event.data != ConnectCode || Peer->channelCount < NumChannels) {
+        ++RefusedConnects;
+        UE_LOG(LogNet, Log, "Refused a connection from %s: it does not speak this game's protocol.",
+               *DescribeAddress(Peer->address));
+        Peer->data = nullptr;
+        enet_peer_disconnect_now(Peer, 0);
+        break;
+      }
+      {
+        SetTimeouts(Peer);
+        // The link holds this core; the core holds the link only until the driver takes it.
+        NewLinks.push_back(std::make_shared<FEnetLink>(shared_from_this(), Peer, true));
+      }
+      break;
+    case ENET_EVENT_TYPE_RECEIVE:
+      if (Link) Link->OnReceived(Event.channelID, Event.packet->data, Event.packet->dataLength);
+      enet_packet_destroy(Event.packet);
+      break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+      if (Link) Link->OnDisconnected();
+      Peer->data = nullptr;
+      break;
+    case ENET_EVENT_TYPE_NONE:
+      break;
+  }
+}
+
+// ---- Link --------------------------------------------------------------------------------
+
+FEnetLink::FEnetLink(std::shared_ptr<FEnetHostCore> InCore, _ENetPeer* InPeer, bool bInConnected)
+    : Core(std::move(InCore)), Peer(InPeer), bConnected(bInConnected) {
+  if (Peer) Peer->data = this;
+}
+
+FEnetLink::~FEnetLink() { Close(); }
+
+std::size_t FEnetLink::GetMaxPacketSize() const { return Core ? Core->Settings.MaxPacketSize : 0; }
+
+uint64 FEnetLink::GetQueuedBytes() const {
+  if (!bConnected) return PendingSendBytes;
+  const uint64* Queued = Core && Peer ? Core->CounterOf(Peer) : nullptr;
+  return Queued ? *Queued : 0;
+}
+
+FString FEnetLink::GetPeerAddress() const { return Peer ? DescribeAddress(Peer->address) : FString(); }
+
+void FEnetLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
+  if (!bOpen || !Core) return;
+  if (Data.size() > Core->Settings.MaxPacketSize) {
+    ++OversizedDropped;
+    return;
+  }
+  BytesSent += Data.size();
+  ++PacketsSent;
+  if (!bConnected) {
+    // Held until the server answers; a server that never does cannot make this grow for ever.
+    if (PendingSendBytes + Data.size() > Core->Settings.MaxInboxBytes) {
+      UE_LOG(LogNet, Warning, "Closing the link to %s: too much waits for the connection.", *GetPeerAddress());
+      Close();
+      return;
+    }
+    PendingSendBytes += Data.size();
+    PendingSend.push_back(FNetPacket{Lane, std::move(Data)});
+    return;
+  }
+  if (SendNow(Lane, Data.data(), Data.size())) enet_host_flush(Core->Host);
+}
+
+bool FEnetLink::SendNow(ENetLane Lane, const uint8* Data, std::size_t Size) {
+  const enet_uint32 Flags = Lane == ENetLane::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+  ENetPacket* Packet = enet_packet_create(Data, Size, Flags);
+  if (!Packet) return false;
+  uint64* Queued = Core->CounterOf(Peer);
+  Packet->freeCallback = &OnPacketFreed;
+  Packet->userData = Queued;
+  if (Queued) *Queued += Size;
+  const uint8 Channel = Lane == ENetLane::Reliable ? ReliableChannel : UnreliableChannel;
+  if (enet_peer_send(Peer, Channel, Packet) < 0) {
+    enet_packet_destroy(Packet);
+    return false;
+  }
+  return true;
+}
+
+void FEnetLink::Receive(TArray<FNetPacket>& OutPackets) {
+  // A client's host has only this link: reading it is servicing it.
+  if (Core && !Core->bServer) Core->Service(Core->Settings.ServiceTimeoutMilliseconds);
+  for (FNetPacket& Packet : Inbox) OutPackets.push_back(std::move(Packet));
+  Inbox.clear();
+  InboxBytes = 0;
+}
+
+void FEnetLink::OnConnected() {
+  bConnected = true;
+  if (Core && Peer) Core->SetTimeouts(Peer);
+  TArray<FNetPacket> Held = std::move(PendingSend);
+  PendingSend.clear();
+  PendingSendBytes = 0;
+  for (const FNetPacket& Packet : Held) SendNow(Packet.Lane, Packet.Data.data(), Packet.Data.size());
+  if (Core) enet_host_flush(Core->Host);
+}
+
+void FEnetLink::OnDisconnected() {
+  if (!bConnected && bOpen) UE_LOG(LogNet, Warning, "Could not connect to %s.", *GetPeerAddress());
+  Peer = nullptr;
+  bOpen = false;
+  PendingSend.clear();
+  PendingSendBytes = 0;
+}
+
+void FEnetLink::OnReceived(uint8 Channel, const uint8* Data, std::size_t Size) {
+  if (!bOpen) return;
+  if (Channel >= NumChannels || Size == 0 || !Core || Size > Core->Settings.MaxPacketSize) {
+    ++RefusedReceived;
+    return;
+  }
+  if (InboxBytes + Size > Core->Settings.MaxInboxBytes) {
+    UE_LOG(LogNet, Warning, "Closing the link to %s: it sent more than can wait to be read.", *GetPeerAddress());
+    Close();
+    return;
+  }
+  InboxBytes += Size;
+  Inbox.push_back(FNetPacket{Channel == ReliableChannel ? ENetLane::Reliable : ENetLane::Unreliable,
+                             TArray<uint8>(Data, Data + Size)});
+}
+
+void FEnetLink::Close() {
+  if (!bOpen) return;
+  bOpen = false;
+  Inbox.clear();
+  InboxBytes = 0;
+  PendingSend.clear();
+  PendingSendBytes = 0;
+  if (!Peer || !Core) return;
+  Peer->data = nullptr;
+  // What was sent still arrives; ENet says goodbye once it has.
+  if (bConnected) {
+    enet_peer_disconnect_later(Peer, 0);
+  } else {
+    enet_peer_disconnect_now(Peer, 0);
+  }
+  enet_host_flush(Core->Host);
+  Peer = nullptr;
+}
+
+void FEnetLink::Flush(uint32 TimeoutMilliseconds) {
+  if (Core) Core->Flush(TimeoutMilliseconds);
+}
+
+// ---- Listener ----------------------------------------------------------------------------
+
+std::shared_ptr<FEnetListener> FEnetListener::Listen(const FString& Address, int32 Port, int32 MaxPeers,
+                                                     FString& OutError, const FEnetSettings& Settings) {
+  if (MaxPeers < 1 || MaxPeers > MaxPeersLimit) {
+    OutError = FString::Printf("A server takes 1 to %d peers, not %d.", MaxPeersLimit, MaxPeers);
+    return nullptr;
+  }
+  if (Settings.MaxPacketSize == 0) {
+    OutError = "The packet size may not be 0.";
+    return nullptr;
+  }
+  if (!AcquireEnet()) {
+    OutError = "Could not start the network library.";
+    return nullptr;
+  }
+  auto Core = std::make_shared<FEnetHostCore>();
+  Core->Settings = Settings;
+  Core->bServer = true;
+  ENetAddress Bind{};
+  if (!ResolveAddress(Address, Port, Bind, OutError)) return nullptr;
+  Core->Host = enet_host_create(&Bind, static_cast<std::size_t>(MaxPeers), NumChannels, 0, 0);
+  if (!Core->Host) {
+    OutError = FString::Printf("Could not listen on %s:%d (is the port in use?).", *Address, Port);
+    return nullptr;
+  }
+  ENetAddress Bound{};
+  if (enet_socket_get_address(Core->Host->socket, &Bound) == 0) Core->Host->address.port = Bound.port;
+  Core->ApplyLimits();
+  return std::shared_ptr<FEnetListener>(new FEnetListener(std::move(Core)));
+}
+
+FEnetListener::~FEnetListener() {
+  // Links never taken would keep the host alive through their hold on it.
+  if (Core) Core->NewLinks.clear();
+}
+
+void FEnetListener::AcceptNewLinks(TArray<std::shared_ptr<INetLink>>& OutLinks) {
+  Core->Service(Core->Settings.ServiceTimeoutMilliseconds);
+  for (auto& Link : Core->NewLinks) OutLinks.push_back(std::move(Link));
+  Core->NewLinks.clear();
+}
+
+int32 FEnetListener::GetPort() const { return Core->Host->address.port; }
+
+FString FEnetListener::GetAddress() const {
+  char Text[64] = {};
+  if (enet_address_get_host_ip(&Core->Host->address, Text, sizeof(Text)) != 0) return FString();
+  return FString(Text);
+}
+
+int32 FEnetListener::GetMaxPeers() const { return static_cast<int32>(Core->Host->peerCount); }
+
+int32 FEnetListener::GetNumConnectedPeers() const { return static_cast<int32>(Core->Host->connectedPeers); }
+
+int32 FEnetListener::GetRefusedConnects() const { return Core->RefusedConnects; }
+
+void FEnetListener::Flush(uint32 TimeoutMilliseconds) { Core->Flush(TimeoutMilliseconds); }
+
+// ---- Connecting and addresses --------------------------------------------------------------
+
+namespace QD::Net {
+
+std::shared_ptr<FEnetLink> ConnectEnet(const FString& Address, int32 Port, FString& OutError, const FEnetSettings& Settings) {
+  if (Port < 1 || Port > 65535) {
+    OutError = FString::Printf("%d is not a valid port.", Port);
+    return nullptr;
+  }
+  if (Settings.MaxPacketSize == 0) {
+    OutError = "The packet size may not be 0.";
+    return nullptr;
+  }
+  if (!AcquireEnet()) {
+    OutError = "Could not start the network library.";
+    return nullptr;
+  }
+  auto Core = std::make_shared<FEnetHostCore>();
+  Core->Settings = Settings;
+  ENetAddress Server{};
+  if (!ResolveAddress(Address, Port, Server, OutError)) return nullptr;
+  Core->Host = enet_host_create(nullptr, 1, NumChannels, 0, 0);
+  if (!Core->Host) {
+    OutError = "Could not open a network socket.";
+    return nullptr;
+  }
+  Core->ApplyLimits();
+  ENetPeer* Peer = enet_host_connect(Core->Host, &Server, NumChannels, ConnectCode);
+  if (!Peer) {
+    OutError = FString::Printf("Could not connect to %s:%d.", *Address, Port);
+    return nullptr;
+  }
+  Core->SetTimeouts(Peer);
+  return std::make_shared<FEnetLink>(std::move(Core), Peer, false);
+}
+
+bool IsValidHostName(const FString& Host) {
+  if (Host.empty() || Host.size() > 253) return false;
+  std::size_t LabelLength = 0;
+  for (std::size_t I = 0; I < Host.size(); ++I) {
+    const char C = Host[I];
+    if (C == '.') {
+      if (LabelLength == 0) return false;
+      LabelLength = 0;
+      continue;
+    }
+    const bool bAlnum = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+    if (!bAlnum && !(C == '-' && LabelLength > 0)) return false;
+    if (++LabelLength > 63) return false;
+  }
+  return LabelLength > 0;
+}
+
+bool ParseHostAndPort(const FString& Text, FString& OutHost, int32& OutPort, FString& OutError) {
+  const std::size_t Colon = Text.rfind(':');
+  if (Colon == std::string::npos) {
+    OutError = "expected host:port";
+    return false;
+  }
+  const FString Host = Text.substr(0, Colon);
+  const FString PortText = Text.substr(Colon + 1);
+  if (!IsValidHostName(Host)) {
+    OutError = "the host must be an IPv4 address or a host name of letters, digits, '-' and '.'";
+    return false;
+  }
+  int32 Port = 0;
+  const bool bDigits = !PortText.empty() && PortText.size() <= 5 &&
+                       std::all_of(PortText.begin(), PortText.end(), [](char C) { return C >= '0' && C <= '9'; });
+  if (bDigits) Port = std::stoi(PortText);
+  if (!bDigits || Port < 1 || Port > 65535) {
+    OutError = "the port must be a number from 1 to 65535";
+    return false;
+  }
+  OutHost = Host;
+  OutPort = Port;
+  return true;
+}
+
+}  // namespace QD::Net

@@ -1,0 +1,93 @@
+#include "JoinCommand.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "Framework/GameModeBase.h"
+#include "Framework/Pawn.h"
+#include "Framework/PlayerController.h"
+#include "GameProcess.h"
+#include "Net/EnetTransport.h"
+#include "Net/NetConnection.h"
+#include "Net/NetDriver.h"
+#include "Object/UObjectGlobals.h"
+#include "World/Engine.h"
+#include "World/World.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogJoin, Log, All)
+
+namespace {
+// How long a leaving client waits for its goodbye to reach the server.
+constexpr uint32 GoodbyeMilliseconds = 500;
+}  // namespace
+
+bool IsValidJoinPlayerName(const FString& Name) {
+  return IsValidPlayerName(Name) && Name.find_first_of("?=") == std::string::npos;
+}
+
+int32 RunJoin(const FJoinOptions& Options) {
+  FString Host, Error;
+  int32 Port = 0;
+  if (!QD::Net::ParseHostAndPort(Options.Address, Host, Port, Error)) {
+    UE_LOG(LogJoin, Error, "Cannot join: %s.", *Error);
+    return 1;
+  }
+  if (!Options.PlayerName.IsEmpty() && !IsValidJoinPlayerName(Options.PlayerName)) {
+    UE_LOG(LogJoin, Error, "The player name may not be longer than 64 bytes or hold control characters, '?' or '='.");
+    return 1;
+  }
+  FGameProcess Process;
+  if (!Process.Start(false)) return 1;
+  UEngine* Engine = Process.GetEngine();
+  UWorld* World = CreateGameWorld(Process.GetGameInstance(), Options.WorldName, NM_Client);
+  if (!World) return 1;
+  FEnetSettings Settings;
+  Settings.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
+  std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet(Host, Port, Error, Settings);
+  auto* Driver = NewObject<UNetDriver>(World);
+  ApplyNetTimeout(Driver, Options.NetTimeoutSeconds);
+  const FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
+  if (!Link || !Driver->InitConnect(World, Link, JoinOptions, Error)) {
+    UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
+    return 1;
+  }
+  std::printf("Joining %s:%d.\n", *Host, Port);
+  std::fflush(stdout);
+
+  InstallStopSignals();
+  FFramePacer Pacer(Options.TickRate);
+  const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
+  bool bLoggedIn = false;
+  TWeakObjectPtr<APawn> ReportedPawn;
+  int32 FramesRun = 0;
+  while ((Options.Frames == 0 || FramesRun < Options.Frames) && !IsStopRequested()) {
+    Engine->Tick(DeltaSeconds);
+    ++FramesRun;
+    UNetConnection* Connection = Driver->GetServerConnection();
+    auto* Controller = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
+    if (!bLoggedIn && Driver->HasJoined() && Controller) {
+      bLoggedIn = true;
+      std::printf("Logged in to %s:%d as %s.\n", *Host, Port, *Controller->GetName());
+    }
+    APawn* Pawn = Controller ? Controller->GetPawn() : nullptr;
+    if (Pawn && ReportedPawn.Get() != Pawn) {
+      ReportedPawn = Pawn;
+      std::printf("The player's pawn %s (%s) arrived at %s.\n", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
+                  *Pawn->GetActorLocation().ToString());
+    }
+    std::fflush(stdout);
+    if (!Connection || Connection->IsClosed()) {
+      std::printf("The connection to %s:%d closed.\n", *Host, Port);
+      break;
+    }
+    Pacer.WaitForNextFrame();
+  }
+  std::printf("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time%s.\n", *Host, Port, FramesRun,
+              Options.TickRate, World->GetTimeSeconds(), bLoggedIn ? "" : ", never logged in");
+  for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
+  std::fflush(stdout);
+  // The server hears that this player leaves rather than waiting for a timeout.
+  Driver->Shutdown();
+  Link->Flush(GoodbyeMilliseconds);
+  return bLoggedIn ? 0 : 1;
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Hosts over ENet in one process and joins from others.
+
+A host restores a saved world and listens on a port the system picks; a client joins, plays a
+few frames and leaves; a second client joins, gets its pawn, and is killed. The host logs both
+players out, keeps running, and on SIGTERM saves the running game's save and stops with
+status 0.
+
+Usage: CheckHostAndJoin.py PROGRAM OUT_DIR
+"""
+
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+TIMEOUT = 30.0
+
+
+class Process:
+    def __init__(self, name, args):
+        self.name = name
+        self.lines = []
+        self.queue = queue.Queue()
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.queue.put(line.rstrip("\n"))
+        self.queue.put(None)
+
+    def wait_for(self, pattern):
+        """Returns the match of the first line (from the start) that matches the pattern."""
+        regex = re.compile(pattern)
+        for line in self.lines:
+            match = regex.search(line)
+            if match:
+                return match
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                line = self.queue.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None:
+                break
+            self.lines.append(line)
+            match = regex.search(line)
+            if match:
+                return match
+        fail(f"{self.name} never printed /{pattern}/")
+
+    def finish(self):
+        """Waits for the exit and takes the rest of the output."""
+        try:
+            code = self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail(f"{self.name} did not exit")
+        while True:
+            try:
+                line = self.queue.get(timeout=TIMEOUT)
+            except queue.Empty:
+                break
+            if line is None:
+                break
+            self.lines.append(line)
+        return code
+
+
+PROCESSES = []
+
+
+def fail(message):
+    for process in PROCESSES:
+        if process.proc.poll() is None:
+            process.proc.kill()
+    print(f"FAILED: {message}")
+    for process in PROCESSES:
+        print(f"---- {process.name}:")
+        print("\n".join(process.lines))
+    sys.exit(1)
+
+
+def start(name, args):
+    process = Process(name, args)
+    PROCESSES.append(process)
+    return process
+
+
+def main():
+    program, out = sys.argv[1], sys.argv[2]
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    saved = os.path.join(out, "HostSaved")
+    first = start("first host", [program, "host", "--frames", "5", "--save", "Shared", "--saved-dir", saved])
+    if first.finish() != 0:
+        fail("the first host could not save the world")
+    save_file = os.path.join(saved, "SaveGames", "Shared", "Shared.json")
+    if not os.path.isfile(save_file):
+        fail(f"the first host wrote no {save_file}")
+    saved_before = os.stat(save_file).st_mtime_ns
+
+    host = start("host", [program, "host", "--load", "Shared", "--listen", "0", "--frames", "0",
+                          "--tick-rate", "30", "--net-timeout", "1", "--saved-dir", saved])
+    port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
+    address = f"127.0.0.1:{port}"
+
+    # A client that plays its frames and leaves says goodbye.
+    polite = start("polite client", [program, "join", address, "--frames", "60", "--name", "Ann",
+                                     "--saved-dir", os.path.join(out, "AnnSaved")])
+    code = polite.finish()
+    if code != 0:
+        fail(f"the polite client exited with {code}")
+    polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
+    polite.wait_for(r"Player 'Ann': pawn \S+ \(\S+\) at X=")
+    host.wait_for(r"Player 'Ann' joined\.")
+    host.wait_for(r"Player 'Ann' left\.")
+
+    # A client that is killed is logged out when it falls silent.
+    killed = start("killed client", [program, "join", address, "--frames", "0", "--name", "Bob",
+                                     "--saved-dir", os.path.join(out, "BobSaved")])
+    killed.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
+    killed.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    host.wait_for(r"Player 'Bob' joined\.")
+    killed.proc.send_signal(signal.SIGKILL)
+    killed.finish()
+    host.wait_for(r"Player 'Bob' left\.")
+    host.wait_for(r"connection timed out|Connection closed by the peer")
+    if host.proc.poll() is not None:
+        fail("the host stopped when a client was killed")
+
+    host.proc.send_signal(signal.SIGTERM)
+    code = host.finish()
+    if code != 0:
+        fail(f"the host exited with {code} on SIGTERM")
+    host.wait_for(r"Stopping after \d+ frames\.")
+    host.wait_for(r"Hosted world 'DefaultWorld'")
+    host.wait_for(r"Saved world to .*Shared")
+    if os.stat(save_file).st_mtime_ns == saved_before:
+        fail("the stopped host did not write the running game's save")
+    print("host and join: passed")
+
+
+if __name__ == "__main__":
+    main()
