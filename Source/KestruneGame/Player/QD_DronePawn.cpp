@@ -64,7 +64,6 @@ QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
   R.Function("InitializeDrone", &C::InitializeDrone, Callable, {"InOriginalPawn", "InPlayerController"});
   R.Function("EjectDrone", &C::EjectDrone, Callable);
   R.Function("DestroyDrone", &C::DestroyDrone, Callable);
-  R.Function("ToggleShowMesh", &C::ToggleShowMesh, Callable);
   R.Function("ToggleFollowTarget", &C::ToggleFollowTarget, Callable);
   R.Function("TeleportOwnerToDrone", &C::TeleportOwnerToDrone, Callable);
   R.Function("GetFollowTarget", &C::GetFollowTarget, Pure);
@@ -163,19 +162,30 @@ void AQD_DronePawn::RemoveActionBindings(UEnhancedInputComponent* Input) {
 void AQD_DronePawn::EjectDrone() {
   auto* PC = Cast<APlayerController>(GetController());
   StopFollowing();
-  RemoveActionBindings(Cast<UEnhancedInputComponent>(InputComponent.Get()));
-  if (IsValid(PC)) {
-    PC->PopInputComponent(InputComponent.Get());
-    if (auto* Subsystem = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(PC->GetLocalPlayer())) {
-      FModifyContextOptions Options;
-      Options.bIgnoreAllPressedKeysUntilRelease = true;
-      Subsystem->RemoveMappingContext(InputMappingContext.Get(), Options);
-    }
-  }
+  ReleaseInput(PC);
   if (auto* Character = Cast<AQD_CharacterBase>(OriginalPawn.Get()); IsValid(Character)) Character->ResetCamera(false);
   if (IsValid(PC)) {
     if (UWorld* World = GetWorld()) World->GetTimerManager().SetTimerForNextTick(this, &AQD_DronePawn::DestroyDrone);
   }
+}
+
+void AQD_DronePawn::ReleaseInput(APlayerController* PC) {
+  RemoveActionBindings(Cast<UEnhancedInputComponent>(InputComponent.Get()));
+  if (!IsValid(PC)) return;
+  PC->PopInputComponent(InputComponent.Get());
+  if (auto* Subsystem = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(PC->GetLocalPlayer())) {
+    FModifyContextOptions Options;
+    Options.bIgnoreAllPressedKeysUntilRelease = true;
+    Subsystem->RemoveMappingContext(InputMappingContext.Get(), Options);
+  }
+}
+
+void AQD_DronePawn::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  // A drone destroyed without ejecting would leave its mapping context claiming the
+  // character's keys.
+  auto* PC = Cast<APlayerController>(GetController());
+  if (IsValid(PC) && PC->IsInputComponentInStack(InputComponent.Get())) ReleaseInput(PC);
+  Super::EndPlay(EndPlayReason);
 }
 
 void AQD_DronePawn::DestroyDrone() { Destroy(); }
@@ -257,7 +267,8 @@ void AQD_DronePawn::ToggleFollowTarget() {
   if (!Nearest) return;
 
   CurrentFollowTarget = Nearest;
-  auto Pick = [](float CVarValue, double Own) { return std::isnan(CVarValue) ? Own : double(CVarValue); };
+  // Only a finite value overrides: an infinite one would put the drone nowhere.
+  auto Pick = [](float CVarValue, double Own) { return std::isfinite(CVarValue) ? double(CVarValue) : Own; };
   const FVector Offset(Pick(KestruneConsoleVariables::CVarDrone_Follow_OffsetX.GetValueOnGameThread(), FollowOffset.X),
                        Pick(KestruneConsoleVariables::CVarDrone_Follow_OffsetY.GetValueOnGameThread(), FollowOffset.Y),
                        Pick(KestruneConsoleVariables::CVarDrone_Follow_OffsetZ.GetValueOnGameThread(), FollowOffset.Z));

@@ -22,6 +22,7 @@ class AQD_DronePawn : public APawn {
   QD_CLASS(AQD_DronePawn, APawn)
 
   AQD_DronePawn();
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   void Tick(float DeltaSeconds) override;
   // Takes the controller for input only: no player state, and the controller keeps its pawn.
   void PossessedBy(AActor* NewController) override;
@@ -92,6 +93,8 @@ class AQD_DronePawn : public APawn {
 
  private:
   void RemoveActionBindings(UEnhancedInputComponent* Input);
+  // Takes the drone's bindings, input component and mapping context off the player's input.
+  void ReleaseInput(APlayerController* PC);
   void StopFollowing();
   void ApplyMeshHidden();
 

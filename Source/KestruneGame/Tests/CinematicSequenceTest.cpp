@@ -113,25 +113,27 @@ TEST_F(CinematicSequenceTest, RecordingStopsAtTheTimeLimitAndEveryChangeIsAnnoun
 TEST_F(CinematicSequenceTest, PlaybackBlendsBetweenKeyframesTurningTheShortWayAndReturnsTheOwner) {
   Controller->SetControlRotation(FRotator(0, 350, 0));
   Sequence->StartRecording();
-  Pawn->SetActorLocation(FVector(100, 0, 0));
+  Pawn->SetActorLocationAndRotation(FVector(100, 0, 0), FRotator(0, 80, 0));
   Controller->SetControlRotation(FRotator(0, 10, 0));
   TickFrames(2, 0.125f);  // a keyframe at 0.25 s
   Sequence->StopRecording();
   ASSERT_EQ(Timestamps(), (TArray<float>{0.f, 0.25f, 0.25f}));
 
   const FVector Start(-50, 40, 0);
-  Pawn->SetActorLocation(Start);
+  Pawn->SetActorLocationAndRotation(Start, FRotator(0, -30, 0));
   Sequence->StartPlayback();
   EXPECT_TRUE(Sequence->IsPlaying());
   TickFrames(1, 0.0625f);
   EXPECT_NEAR(Sequence->GetPlaybackProgress(), 0.25, 1e-6);
   EXPECT_NEAR(FVector::Dist(Pawn->GetActorLocation(), FVector(25, 0, 0)), 0.0, 1e-6);
+  EXPECT_NEAR(Pawn->GetActorRotation().Yaw, 20.0, 1e-6);
   EXPECT_NEAR(Controller->GetControlRotation().Yaw, 355.0, 1e-6) << "350 to 10 turns +20, not -340";
 
   TickFrames(4, 0.0625f);
   EXPECT_EQ(Sequence->GetSequenceState(), ESequenceState::Idle);
   EXPECT_FLOAT_EQ(Sequence->GetPlaybackProgress(), 1.f);
   EXPECT_EQ(Pawn->GetActorLocation(), Start) << "the owner is back where playback began";
+  EXPECT_NEAR(Pawn->GetActorRotation().Yaw, -30.0, 1e-6);
   EXPECT_NEAR(Controller->GetControlRotation().Yaw, 10.0, 1e-6) << "the view keeps the last keyframe's";
 
   // A new recording during playback puts the owner back first.

@@ -21,6 +21,8 @@
 #include "Player/QD_DroneMovementComponent.h"
 #include "Player/QD_DronePawn.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "World/ActorIterator.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/SceneComponent.h"
@@ -54,6 +56,29 @@ namespace {
 
 using namespace KestruneConsoleVariables;
 
+// The drone's actions, each on a key of one mapping context.
+struct FDroneInputSetup {
+  void Apply(AQD_DronePawn* Drone) {
+    Drone->MovementInputAction = MakeAction(EInputActionValueType::Axis3D, "W");
+    Drone->LookInputAction = MakeAction(EInputActionValueType::Axis2D, "Mouse2D");
+    Drone->ScrollInputAction = MakeAction(EInputActionValueType::Axis1D, "MouseWheelAxis");
+    Drone->EjectDroneAction = MakeAction(EInputActionValueType::Boolean, "Q");
+    Drone->ToggleShowMeshAction = MakeAction(EInputActionValueType::Boolean, "M");
+    Drone->FollowTargetAction = MakeAction(EInputActionValueType::Boolean, "F");
+    Drone->TeleportOwnerToDroneAction = MakeAction(EInputActionValueType::Boolean, "T");
+    Drone->InputMappingContext = Context;
+    Drone->FollowTargetClass = ADroneTestTarget::StaticClass();
+  }
+  UInputAction* MakeAction(EInputActionValueType Type, FKey Key) {
+    if (!Context) Context = NewObject<UInputMappingContext>();
+    auto* Action = NewObject<UInputAction>();
+    Action->ValueType = Type;
+    Context->MapKey(Action, Key);
+    return Action;
+  }
+  UInputMappingContext* Context = nullptr;
+};
+
 class DronePawnTest : public FEngineTestFixture {
  protected:
   void SetUp() override {
@@ -68,15 +93,8 @@ class DronePawnTest : public FEngineTestFixture {
     TickFrames(30);  // the character settles on the floor
 
     Drone = World->SpawnActor<ADroneTestDrone>(Character->GetActorLocation() + FVector(0, 0, 100), FRotator::ZeroRotator);
-    Drone->MovementInputAction = MakeAction(EInputActionValueType::Axis3D, "W");
-    Drone->LookInputAction = MakeAction(EInputActionValueType::Axis2D, "Mouse2D");
-    Drone->ScrollInputAction = MakeAction(EInputActionValueType::Axis1D, "MouseWheelAxis");
-    Drone->EjectDroneAction = MakeAction(EInputActionValueType::Boolean, "Q");
-    Drone->ToggleShowMeshAction = MakeAction(EInputActionValueType::Boolean, "M");
-    Drone->FollowTargetAction = MakeAction(EInputActionValueType::Boolean, "F");
-    Drone->TeleportOwnerToDroneAction = MakeAction(EInputActionValueType::Boolean, "T");
-    Drone->InputMappingContext = Context;
-    Drone->FollowTargetClass = ADroneTestTarget::StaticClass();
+    Setup.Apply(Drone);
+    Context = Setup.Context;
     Drone->InitializeDrone(Character, Controller);
   }
   void TearDown() override {
@@ -87,13 +105,6 @@ class DronePawnTest : public FEngineTestFixture {
     FEngineTestFixture::TearDown();
   }
 
-  UInputAction* MakeAction(EInputActionValueType Type, FKey Key) {
-    if (!Context) Context = NewObject<UInputMappingContext>();
-    auto* Action = NewObject<UInputAction>();
-    Action->ValueType = Type;
-    Context->MapKey(Action, Key);
-    return Action;
-  }
   UEnhancedPlayerInput* Input() const { return Controller->GetPlayerInput(); }
   // One frame with the key held, then one with it let go.
   void Press(FKey Key) {
@@ -111,6 +122,7 @@ class DronePawnTest : public FEngineTestFixture {
     return ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(Player);
   }
 
+  FDroneInputSetup Setup;
   ULocalPlayer* Player = nullptr;
   ADroneTestCharacter* Character = nullptr;
   APlayerController* Controller = nullptr;
@@ -150,6 +162,15 @@ TEST_F(DronePawnTest, TheDroneTakesTheControllersInputUntilEjectedAndThenGoes) {
   TickFrames(2);
   EXPECT_FALSE(Weak.IsValid()) << "destroyed on the next frame";
   Input()->InjectInputForKey("Q", 0.f);
+  TickFrames(1);
+}
+
+TEST_F(DronePawnTest, ADroneDestroyedWithoutEjectingGivesTheKeysBack) {
+  UInputComponent* DroneInput = Drone->InputComponent.Get();
+  Drone->DestroyDrone();
+  EXPECT_FALSE(InputSubsystem()->HasMappingContext(Context));
+  EXPECT_FALSE(Controller->IsInputComponentInStack(DroneInput));
+  EXPECT_EQ(Character->CameraResets, 0);
   TickFrames(1);
 }
 
@@ -270,6 +291,7 @@ TEST_F(DronePawnTest, ConsoleVariablesOverrideTheSearchRadiusAndTheOffset) {
       {0.f, NaN, false, 0, 0, 0},                   // a zero radius finds nothing
       {400.f, NaN, false, 0, 0, 0},
       {600.f, 0.f, true, 200.f, 90.f, 0.f},  // a zero X offset leaves (0, 0, 200)
+      {600.f, INFINITY, true, 360.555f, 33.690f, 180.f},  // only a finite value overrides
   };
   for (const FCase& Case : Cases) {
     CVarDrone_Follow_SearchRadius->Set(Case.SearchRadius, ECVF_SetByConsole);
@@ -333,6 +355,53 @@ TEST_F(DronePawnTest, TheMeshShowsOnTogglingAndPlaybackHoldsTheDroneStill) {
   EXPECT_EQ(Controller->GetControlRotation(), View);
   Hold("MouseWheelAxis", FVector(2, 0, 0), 1);
   EXPECT_FLOAT_EQ(Drone->GlobalSpeedModifier, 1.2f);
+}
+
+class DronePawnNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 2;
+    Options.bCreateGameInstances = true;
+    Options.SpawnLevelActors = [](UWorld& W) { W.SpawnActor<ATestFloor>(FVector::ZeroVector, FRotator::ZeroRotator); };
+    return Options;
+  }
+};
+
+TEST_F(DronePawnNetTest, AClientFliesItsOwnDroneAroundItsReplicatedCharacter) {
+  UWorld* Server = Net->GetServerWorld();
+  auto* Character = Server->SpawnActor<ADroneTestCharacter>(FVector(0, 0, 90.2), FRotator::ZeroRotator);
+  Net->GetServerPlayerController(0)->Possess(Character);
+  ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, Character) != nullptr; }));
+  Net->Tick(10);
+  FString Error;
+  ASSERT_NE(Net->GetClientWorld(0)->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+
+  // The drone exists on the launching client only.
+  UWorld* Client = Net->GetClientWorld(0);
+  auto* OnClient = Net->FindReplica(0, Character);
+  APlayerController* Player = Net->GetClientPlayerController(0);
+  FDroneInputSetup Setup;
+  auto* Drone = Client->SpawnActor<AQD_DronePawn>(OnClient->GetActorLocation() + FVector(0, 0, 100), FRotator::ZeroRotator);
+  Setup.Apply(Drone);
+  Drone->InitializeDrone(OnClient, Player);
+  Player->GetPlayerInput()->InjectInputForKey("W", FVector(1, 0, 0));
+  Net->Tick(120);
+  Player->GetPlayerInput()->InjectInputForKey("W", FVector::ZeroVector);
+  EXPECT_NEAR(FVector::Dist(Drone->GetActorLocation(), OnClient->GetActorLocation()), 1000.0, 1e-6);
+  EXPECT_EQ(Net->GetServerPlayerController(0)->GetPawn(), Character);
+  int32 ServerDrones = 0;
+  for (TActorIterator<AQD_DronePawn> It(Server); It; ++It) ++ServerDrones;
+  EXPECT_EQ(ServerDrones, 0);
+
+  Player->GetPlayerInput()->InjectInputForKey("Q", 1.f);
+  Net->Tick(3);
+  Player->GetPlayerInput()->InjectInputForKey("Q", 0.f);
+  EXPECT_EQ(static_cast<ADroneTestCharacter*>(OnClient)->CameraResets, 1);
+  EXPECT_EQ(Character->CameraResets, 0) << "the camera is the client's own";
+  int32 ClientDrones = 0;
+  for (TActorIterator<AQD_DronePawn> It(Client); It; ++It) ++ClientDrones;
+  EXPECT_EQ(ClientDrones, 0);
 }
 
 }  // namespace
