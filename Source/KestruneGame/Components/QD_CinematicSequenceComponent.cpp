@@ -45,6 +45,10 @@ QD_IMPLEMENT_CLASS(UQD_CinematicSequenceComponent, KestruneGame) {
 }
 
 namespace {
+// Far above any frame rate. A shorter interval would make the catch-up below run for ever: the
+// subtraction stops changing the float once the interval is below its precision.
+constexpr float MaxRecordingRate = 1000.f;
+
 FTransform GetRootTransform(const AActor* Owner) {
   const USceneComponent* Root = Owner ? Owner->GetRootComponent() : nullptr;
   return Root ? Root->GetComponentTransform() : FTransform::Identity;
@@ -101,7 +105,7 @@ void UQD_CinematicSequenceComponent::StartRecording() {
   Keyframes.clear();
   RecordingTime = 0.f;
   TimeSinceLastSample = 0.f;
-  SampleInterval = 1.f / std::max(RecordingRate, 1.f);
+  SampleInterval = 1.f / std::clamp(RecordingRate, 1.f, MaxRecordingRate);
   RecordKeyframe(0.f);
   SetSequenceState(ESequenceState::Recording);
   UE_LOG(LogTemp, Log, "CinematicSequence: Recording started on %s (%.0f kf/sec)", *Owner->GetName(), RecordingRate);
@@ -152,8 +156,9 @@ void UQD_CinematicSequenceComponent::TickRecording(float DeltaTime) {
     StopRecording();
     return;
   }
-  // A long frame catches up with several keyframes, all stamped with this frame's time.
-  while (TimeSinceLastSample >= SampleInterval) {
+  // A long frame catches up with several keyframes, all stamped with this frame's time. An
+  // interval that is not positive (a rate that is not a number) takes no samples.
+  while (SampleInterval > 0.f && TimeSinceLastSample >= SampleInterval) {
     TimeSinceLastSample -= SampleInterval;
     RecordKeyframe(RecordingTime);
   }

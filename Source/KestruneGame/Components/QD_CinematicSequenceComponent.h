@@ -49,7 +49,7 @@ class UQD_CinematicSequenceComponent : public UActorComponent {
   float PlaybackSpeedScale = 1.f;
   // Raised on every change of state.
   FOnSequenceStateChanged OnSequenceStateChanged;
-  // Keyframes per second, used as at least 1.
+  // Keyframes per second, used as 1 to 1000.
   float RecordingRate = 4.f;
   // A recording stops on its own after this many seconds.
   float MaxRecordTime = 300.f;

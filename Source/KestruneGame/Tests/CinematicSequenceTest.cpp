@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Components/QD_CinematicSequenceComponent.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
@@ -80,6 +82,12 @@ TEST_F(CinematicSequenceTest, RecordingSamplesAtItsRateStampedWithTheFrameTime) 
   EXPECT_TRUE(Log.Contains("CinematicSequence: Recording started on " + std::string(*Pawn->GetName()) + " (4 kf/sec)"));
   EXPECT_TRUE(Log.Contains("CinematicSequence: Recording started on " + std::string(*Pawn->GetName()) + " (0 kf/sec)"))
       << "the log shows the rate as set";
+
+  // An absurd rate samples at most a thousand times a second instead of hanging the game.
+  Sequence->RecordingRate = INFINITY;
+  Sequence->StartRecording();
+  TickFrames(1, 0.125f);
+  EXPECT_NEAR(Num(Sequence->GetKeyframes()), 1 + 125, 1);
 
   // Keyframes hold the owner's transform and its controller's view.
   Pawn->SetActorLocation(FVector(10, 20, 30));
