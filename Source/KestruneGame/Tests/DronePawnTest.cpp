@@ -404,4 +404,39 @@ TEST_F(DronePawnNetTest, AClientFliesItsOwnDroneAroundItsReplicatedCharacter) {
   EXPECT_EQ(ClientDrones, 0);
 }
 
+class DroneListenHostTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.ServerNetMode = NM_ListenServer;
+    Options.bCreateGameInstances = true;
+    return Options;
+  }
+};
+
+TEST_F(DroneListenHostTest, AReplicatedDronesMeshShowsOnClientsWhenTheHostTogglesIt) {
+  UWorld* Server = Net->GetServerWorld();
+  FString Error;
+  ASSERT_NE(Server->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  auto* Host = Server->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  ASSERT_TRUE(Host->IsLocalController());
+
+  FDroneInputSetup Setup;
+  auto* Drone = Server->SpawnActor<AQD_DronePawn>(FVector(0, 0, 300), FRotator::ZeroRotator);
+  Drone->SetReplicates(true);
+  Setup.Apply(Drone);
+  Drone->InitializeDrone(nullptr, Host);
+  ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, Drone) != nullptr; }));
+  AQD_DronePawn* Replica = Net->FindReplica(0, Drone);
+  EXPECT_TRUE(Replica->GetSkeletalMeshComponent()->bHiddenInGame);
+
+  Host->GetPlayerInput()->InjectInputForKey("M", 1.f);
+  Net->Tick(3);
+  Host->GetPlayerInput()->InjectInputForKey("M", 0.f);
+  EXPECT_FALSE(Drone->GetSkeletalMeshComponent()->bHiddenInGame);
+  EXPECT_FALSE(Replica->MeshHiddenInGame);
+  EXPECT_FALSE(Replica->GetSkeletalMeshComponent()->bHiddenInGame) << "applied by the replication notify";
+}
+
 }  // namespace
