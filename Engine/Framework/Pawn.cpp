@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Framework/AIController.h"
+#include "Framework/PawnMovementComponent.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Input/InputComponent.h"
@@ -14,6 +15,9 @@ QD_IMPLEMENT_CLASS(APawn, QDFramework) {
   R.Property("Controller", &APawn::Controller).RepNotify(&APawn::OnRep_Controller);
   R.Property("InputComponent", &APawn::InputComponent, CPF_Transient);
   R.Function("OnRep_Controller", &APawn::OnRep_Controller);
+  R.Function("ReceivePossessed", &APawn::ReceivePossessed, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"NewController"});
+  R.Function("GetMovementComponent", &APawn::GetMovementComponent,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
 }
 
 APawn::APawn() {
@@ -54,12 +58,14 @@ void TickAfterController(APawn* Pawn, AActor* Controller) {
 
 void APawn::PossessedBy(AActor* NewController) {
   if (!HasAuthority()) return;
+  AActor* OldController = Controller.Get();
   Controller = NewController;
   SetOwner(NewController);
   auto* PC = Cast<APlayerController>(NewController);
   SetAutonomousProxy(PC && PC->GetNetConnection() != nullptr);
   TickAfterController(this, NewController);
   if (PC) SetPlayerState(PC->GetPlayerState());
+  if (OldController != NewController) ReceivePossessed(NewController);
   NotifyControllerChanged();
 }
 
@@ -133,6 +139,8 @@ bool APawn::IsLocallyControlled() const {
   auto* PC = Cast<APlayerController>(Controller.Get());
   return PC && PC->IsLocalController();
 }
+
+UPawnMovementComponent* APawn::GetMovementComponent() const { return FindComponentByClass<UPawnMovementComponent>(); }
 
 void APawn::AddMovementInput(FVector WorldDirection, float ScaleValue, bool) {
   if (ScaleValue == 0.f || WorldDirection.IsNearlyZero()) return;

@@ -14,6 +14,7 @@
 class APlayerController;
 class APlayerState;
 class UInputComponent;
+class UPawnMovementComponent;
 
 namespace EAutoReceiveInput {
 enum Type : uint8 { Disabled, Player0, Player1 };
@@ -33,6 +34,8 @@ class APawn : public AActor {
   virtual void PossessedBy(AActor* NewController);
   virtual void UnPossessed();
   virtual void OnRep_Controller();
+  // Script event: a controller took the pawn (only when the controller changed).
+  virtual void ReceivePossessed(AActor* NewController) {}
   // The controller changed (on the server at possession, on clients when it replicates).
   virtual void NotifyControllerChanged() {}
   // Server: the pawn was possessed.
@@ -53,6 +56,9 @@ class APawn : public AActor {
   }
   bool IsPlayerControlled() const;
   bool IsLocallyControlled() const;
+
+  // The component that moves the pawn: its first pawn movement component unless a pawn says.
+  virtual UPawnMovementComponent* GetMovementComponent() const;
 
   // Movement input: a world direction scaled, summed over the frame until consumed.
   void AddMovementInput(FVector WorldDirection, float ScaleValue = 1.f, bool bForce = false);

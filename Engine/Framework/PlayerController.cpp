@@ -65,6 +65,9 @@ void APlayerController::Tick(float DeltaSeconds) {
     if (APawn* Current = Pawn.Get()) {
       if (auto* Input = Cast<UEnhancedInputComponent>(Current->InputComponent.Get())) Stack.push_back(Input);
     }
+    for (const TWeakObjectPtr<UInputComponent>& Pushed : CurrentInputStack) {
+      if (auto* Input = Cast<UEnhancedInputComponent>(Pushed.Get())) Stack.push_back(Input);
+    }
     PlayerInput->ProcessInputStack(Stack, DeltaSeconds);
   }
   if (!RotationInput.IsZero()) {
@@ -73,6 +76,26 @@ void APlayerController::Tick(float DeltaSeconds) {
     ControlRotation.Roll = FRotator::NormalizeAxis(ControlRotation.Roll + RotationInput.Roll);
     RotationInput = FRotator::ZeroRotator;
   }
+}
+
+void APlayerController::PushInputComponent(UInputComponent* Input) {
+  if (!IsValid(Input)) return;
+  PopInputComponent(Input);
+  CurrentInputStack.emplace_back(Input);
+}
+
+bool APlayerController::PopInputComponent(UInputComponent* Input) {
+  const bool bFound = IsInputComponentInStack(Input);
+  // Entries whose component is gone go with it.
+  std::erase_if(CurrentInputStack, [Input](const TWeakObjectPtr<UInputComponent>& Entry) {
+    return !Entry.Get() || Entry.Get() == Input;
+  });
+  return bFound;
+}
+
+bool APlayerController::IsInputComponentInStack(const UInputComponent* Input) const {
+  return Input && std::any_of(CurrentInputStack.begin(), CurrentInputStack.end(),
+                              [Input](const TWeakObjectPtr<UInputComponent>& Entry) { return Entry.Get() == Input; });
 }
 
 void APlayerController::PostInitializeComponents() {

@@ -13,6 +13,7 @@ class APawn;
 class APlayerState;
 class UCheatManager;
 class UEnhancedPlayerInput;
+class UInputComponent;
 class UNetConnection;
 
 // One streaming level's wished state, as the server tells a client.
@@ -72,6 +73,13 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
 
   FVector GetNetViewLocation() const override;
 
+  // Input components asked before the pawn's, the last pushed first: an actor the controller
+  // does not possess (a camera drone) takes the player's input this way. Pushing one already
+  // on the stack moves it to the top; popping one not on it returns false.
+  void PushInputComponent(UInputComponent* Input);
+  bool PopInputComponent(UInputComponent* Input);
+  bool IsInputComponentInStack(const UInputComponent* Input) const;
+
   // The player's input (made on first request): mapping contexts and injected key values.
   UEnhancedPlayerInput* GetPlayerInput() override;
   const FRotator& GetControlRotation() const { return ControlRotation; }
@@ -124,6 +132,7 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // The pawn last announced through OnPossessedPawnChanged.
   TWeakObjectPtr<APawn> AnnouncedPawn;
   TObjectPtr<UEnhancedPlayerInput> PlayerInput;
+  TArray<TWeakObjectPtr<UInputComponent>> CurrentInputStack;
   FRotator ControlRotation = FRotator::ZeroRotator;
   FRotator RotationInput = FRotator::ZeroRotator;
 };

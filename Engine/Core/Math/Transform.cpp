@@ -148,3 +148,16 @@ bool FTransform::InitFromString(const FString& Text) {
   SetComponents(FQuat(R), T, S);
   return true;
 }
+
+void FTransform::Blend(const FTransform& A, const FTransform& B, double Alpha) {
+  constexpr double Threshold = 0.00001;
+  if (Alpha <= Threshold) {
+    *this = A;
+  } else if (Alpha >= 1.0 - Threshold) {
+    *this = B;
+  } else {
+    Translation = A.Translation + (B.Translation - A.Translation) * Alpha;
+    Scale3D = A.Scale3D + (B.Scale3D - A.Scale3D) * Alpha;
+    Rotation = FQuat::Slerp(A.Rotation, B.Rotation, Alpha);
+  }
+}

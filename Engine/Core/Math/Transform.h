@@ -55,6 +55,10 @@ struct FTransform {
   FVector InverseTransformVectorNoScale(const FVector& V) const;
   FQuat InverseTransformRotation(const FQuat& Q) const { return Rotation.Inverse() * Q; }
 
+  // Sets this to the blend of A and B at Alpha: translation and scale interpolated linearly,
+  // rotation spherically. Alpha at (or within 1e-5 of) 0 or 1 gives A or B exactly.
+  void Blend(const FTransform& A, const FTransform& B, double Alpha);
+
   FTransform Inverse() const;
   // This transform expressed relative to Other: this == result * Other.
   FTransform GetRelativeTransform(const FTransform& Other) const;

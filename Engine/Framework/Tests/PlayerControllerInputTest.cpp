@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Input/EnhancedPlayerInput.h"
+#include "Input/InputMappingContext.h"
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/InputComponent.h"
 #include "Object/UObjectGlobals.h"
@@ -75,6 +78,48 @@ TEST_F(LocalInputSubsystemTest, AHigherPriorityContextClaimsItsKeysUntilRemoved)
     O->RemoveFromRoot();
     O->MarkAsGarbage();
   }
+}
+
+TEST_F(LocalInputSubsystemTest, PushedInputComponentsHearTheInputBeforeThePawnsLastPushedFirst) {
+  auto* Controller = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* Pawn = World->SpawnActor<APawn>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Controller->Possess(Pawn);
+  ASSERT_NE(Pawn->InputComponent.Get(), nullptr);
+  auto* Jump = NewObject<UInputAction>();
+  auto* Context = NewObject<UInputMappingContext>();
+  Context->MapKey(Jump, "SpaceBar");
+  Controller->GetPlayerInput()->AddMappingContext(Context, 0);
+  auto* First = NewObject<UEnhancedInputComponent>(Pawn);
+  auto* Second = NewObject<UEnhancedInputComponent>(Pawn);
+  TArray<FString> Heard;
+  auto Listen = [&Heard, Jump](UInputComponent* Component, const char* Name) {
+    Cast<UEnhancedInputComponent>(Component)->BindActionLambda(
+        Jump, ETriggerEvent::Started, [&Heard, Name](const FInputActionValue&) { Heard.push_back(Name); });
+  };
+  Listen(Pawn->InputComponent.Get(), "pawn");
+  Listen(First, "first");
+  Listen(Second, "second");
+  auto Press = [&] {
+    Heard.clear();
+    Controller->GetPlayerInput()->InjectInputForKey("SpaceBar", 1.f);
+    TickFrames(1);
+    Controller->GetPlayerInput()->InjectInputForKey("SpaceBar", 0.f);
+    TickFrames(1);
+  };
+
+  Controller->PushInputComponent(First);
+  Controller->PushInputComponent(Second);
+  Press();
+  EXPECT_EQ(Heard, (TArray<FString>{"second", "first", "pawn"}));
+  Controller->PushInputComponent(First);  // moves to the top
+  Press();
+  EXPECT_EQ(Heard, (TArray<FString>{"first", "second", "pawn"}));
+  EXPECT_TRUE(Controller->PopInputComponent(Second));
+  EXPECT_FALSE(Controller->PopInputComponent(Second));
+  EXPECT_FALSE(Controller->IsInputComponentInStack(Second));
+  First->MarkAsGarbage();
+  Press();
+  EXPECT_EQ(Heard, (TArray<FString>{"pawn"})) << "a component that is gone hears nothing";
 }
 
 class LocalInputSubsystemNetTest : public FNetTest {
