@@ -10,7 +10,13 @@ void UQD_MeshSocketTrackerSaveLoadHandler::OnLoaded(UObject* Object, const TShar
   Super::OnLoaded(Object, Record);
   auto* Actor = Cast<AActor>(Object);
   if (!::IsValid(Actor)) return;
-  if (auto* Tracker = Actor->FindComponentByClass<UQD_MeshSocketTrackerComponent>(); ::IsValid(Tracker)) {
-    Tracker->ApplyAllMeshSocketStates();
+  auto* Tracker = Actor->FindComponentByClass<UQD_MeshSocketTrackerComponent>();
+  if (!::IsValid(Tracker)) return;
+  // The restore wrote the states past replication: send them again to clients that hold the
+  // states from before.
+  if (Actor->HasAuthority()) {
+    for (FMeshSocketStateEntry& Entry : Tracker->MeshSocketStates.Items) Tracker->MeshSocketStates.MarkItemDirty(Entry);
+    Tracker->MeshSocketStates.MarkArrayDirty();
   }
+  Tracker->ApplyAllMeshSocketStates();
 }

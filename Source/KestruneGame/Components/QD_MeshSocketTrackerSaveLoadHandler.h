@@ -1,6 +1,6 @@
 #pragma once
 // Re-applies every mesh socket state once a save has been restored into an actor, so that the
-// sockets show what the restored states say.
+// sockets show what the restored states say, and sends the restored states on to clients.
 
 #include "QD_SaveLoadHandler.h"
 

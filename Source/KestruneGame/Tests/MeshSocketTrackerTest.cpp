@@ -123,6 +123,19 @@ TEST_F(MeshSocketTrackerNet, StatesReachTheClientsSocketsByName) {
   Replica->Tracker->ResetMeshSocketState("RightWall", Mesh("SM_Socket_Empty"));
   EXPECT_EQ(Num(Replica->Tracker->GetMeshSocketStates()), 2);
   EXPECT_TRUE(Replica->Right->IsSocketSet());
+
+  // A restore replaces the server's states in place; the handler shows them and sends them on.
+  FMeshSocketStateEntry Restored;
+  Restored.SocketName = "RightWall";
+  Restored.State = Occupied("SM_Plank_Wall", "Customization.Slot.Back");
+  Server->MeshSocketStates.Items = {Restored};
+  auto* Handler = NewObject<UQD_MeshSocketTrackerSaveLoadHandler>(GetTransientPackage());
+  Handler->OnLoaded(Actor, MakeShared<FJsonObject>());
+  ASSERT_TRUE(Net->TickUntil([&] {
+    return Num(Replica->Tracker->GetMeshSocketStates()) == 1 && ShownMesh(Replica->Right) == "SM_Plank_Wall";
+  }));
+  EXPECT_EQ(ShownMesh(Actor->Right), "SM_Plank_Wall");
+  Handler->MarkAsGarbage();
   Actor->Destroy();
   Net->Tick(2);
 }
