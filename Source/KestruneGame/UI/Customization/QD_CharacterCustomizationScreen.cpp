@@ -150,10 +150,10 @@ void UQD_CharacterCustomizationScreen::AddSkinRow(UQD_CharacterCustomizationColl
     auto* Picker = WidgetTree->ConstructWidget<UQD_CharacterCustomizationColorPicker>(
         UQD_CharacterCustomizationColorPicker::StaticClass(), FName("Skin_" + Entry.ToString()));
     if (!Picker) continue;
-    const UQD_ParameterCustomizationAsset* Asset = Collection->GetCustomizationParameterAsset(Entry, Skin).Get();
+    UQD_ParameterCustomizationAsset* Asset = Collection->GetCustomizationParameterAsset(Entry, Skin).Get();
     Picker->PickColor = SwatchColor(Asset);
     Picker->SynchronizeProperties();
-    Picker->SetNamedAssetToPresent(Entry, const_cast<UQD_ParameterCustomizationAsset*>(Asset));
+    Picker->SetNamedAssetToPresent(Entry, Asset);
     Picker->OnColorPicked.AddWeakLambda(this, [this, Entry](const FLinearColor&) { HandleSkinChoice(Entry); });
     Row->AddChild(Picker)->SetPadding(FMargin(0.f, 0.f, 4.f, 0.f));
   }
