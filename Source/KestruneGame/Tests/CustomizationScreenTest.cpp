@@ -18,6 +18,7 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
 #include "Testing/TemporaryDirectory.h"
 #include "UI/Customization/QD_CharacterCustomizationColorPicker.h"
 #include "UI/Customization/QD_CharacterCustomizationGenericButton.h"
@@ -279,6 +280,71 @@ TEST_F(CustomizationScreen, TheInputPawnHandsItsInputToScript) {
   const int32 Held = Pawn->Rotations;
   TickFrames(2);
   EXPECT_EQ(Pawn->Rotations, Held) << "nothing once the key is let go";
+}
+
+class CustomizationScreenNet : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.bCreateGameInstances = true;
+    return Options;
+  }
+};
+
+TEST_F(CustomizationScreenNet, AClientsScreenShowsTheServersLookAndLeavesComposingToIt) {
+  auto* Druvel = Net->GetServerWorld()->SpawnActor<AScreenTestDruvel>(FVector::ZeroVector, FRotator::ZeroRotator);
+  FQD_CharacterCustomizationDescriptor Look;
+  Look.CharacterType = FGameplayTag::RequestGameplayTag("Character.Druvel.Player");
+  Look.CustomizationSlots = {{TAG_Customization_Slot_Body, "CA_Body_Female", NAME_None, NAME_None},
+                             {TAG_Customization_Slot_Hair, "CA_Hair_Long", NAME_None, NAME_None}};
+  Druvel->Customization->SetBaseCustomizationDescriptor(Look, true);
+  Net->GetServerPlayerController(0)->Possess(Druvel);
+  AScreenTestDruvel* Replica = nullptr;
+  ASSERT_TRUE(Net->TickUntil([&] {
+    Replica = Net->FindReplica(0, Druvel);
+    return Replica && Replica->Customization->HasAnyCustomization() &&
+           Net->GetClientPlayerController(0)->GetPawn() == Replica;
+  }));
+
+  // The client's own player and screen.
+  UGameInstance* ClientGame = Net->GetClientWorld(0)->GetGameInstance();
+  ASSERT_NE(ClientGame, nullptr);
+  FString Error;
+  ULocalPlayer* ClientPlayer = ClientGame->CreateLocalPlayer(0, Error);
+  ASSERT_NE(ClientPlayer, nullptr) << *Error;
+  Net->Tick(1);
+  APlayerController* ClientController = Net->GetClientPlayerController(0);
+  auto* Screens = Cast<UQD_CustomizationScreenComponent>(ClientController->AddComponentByClass(
+      UQD_CustomizationScreenComponent::StaticClass(), false, FTransform::Identity, false));
+  ASSERT_NE(Screens, nullptr);
+  Screens->CustomizationWidgetClass = TSoftClassPtr<UCommonActivatableWidget>(FSoftObjectPath(ScreenClassPath));
+  Screens->LayerTag = QD::UI::GetLayerMenuTag();
+  Screens->OpenCustomizationScreenForPlayer();
+  UQD_CharacterCustomizationScreen* Screen = nullptr;
+  ASSERT_TRUE(Net->TickUntil([&] {
+    UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(ClientPlayer);
+    Screen = Layout ? Cast<UQD_CharacterCustomizationScreen>(Layout->GetActiveWidget()) : nullptr;
+    return Screen != nullptr;
+  }));
+  EXPECT_EQ(Screen->GetCustomizationComponent(), Replica->Customization.Get());
+  auto* Long = Cast<UQD_CharacterCustomizationGenericButton>(Screen->GetWidgetFromName("Hair_CA_Hair_Long"));
+  ASSERT_NE(Long, nullptr);
+  EXPECT_TRUE(Long->GetSelected()) << "the look the server composed";
+
+  // A client's choice is its screen's; the look stays the server's.
+  Cast<UQD_CharacterCustomizationGenericButton>(Screen->GetWidgetFromName("Hair_CA_Hair_Short"))->ClickButton();
+  EXPECT_EQ(Screen->GetConfigurator()->GetSlotDescriptorValue(TAG_Customization_Slot_Hair, ECustomizationValueType::Mesh),
+            std::optional<FName>("CA_Hair_Short"));
+  Net->Tick(5);
+  for (const UQD_CharacterCustomizationComponent* C : {Druvel->Customization.Get(), Replica->Customization.Get()}) {
+    FQD_CharacterCustomizationDescriptor Final;
+    C->CopyFinalCustomizationDescriptor(Final);
+    ASSERT_EQ(Num(Final.CustomizationSlots), 2);
+    EXPECT_EQ(Final.CustomizationSlots[1].SlotMesh, FName("CA_Hair_Long"));
+  }
+  Druvel->Destroy();
+  Net->Tick(2);
 }
 
 }  // namespace
