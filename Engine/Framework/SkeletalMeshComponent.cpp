@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include "Framework/AnimSequenceBase.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) { R.Property("Materials", &USkeletalMesh::Materials, CPF_Edit); }
+QD_IMPLEMENT_ENUM(EAnimationMode, QDFramework) {
+  E.Value("AnimationBlueprint", int64(EAnimationMode::AnimationBlueprint));
+  E.Value("AnimationSingleNode", int64(EAnimationMode::AnimationSingleNode));
+  E.Value("AnimationCustomMode", int64(EAnimationMode::AnimationCustomMode));
+}
+QD_IMPLEMENT_CLASS(USkeleton, QDFramework) {}
+QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) {
+  R.Property("Materials", &USkeletalMesh::Materials, CPF_Edit);
+  R.Property("Skeleton", &USkeletalMesh::Skeleton, CPF_Edit);
+}
 QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
   R.Property("SequenceLength", &UAnimMontage::SequenceLength, CPF_Edit);
   R.Property("RateScale", &UAnimMontage::RateScale, CPF_Edit);
@@ -53,6 +63,7 @@ UMaterialInstanceDynamic* USkeletalMeshComponent::CreateDynamicMaterialInstance(
 void USkeletalMesh::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObjects(Materials);
+  Collector.AddReferencedObject(Skeleton);
 }
 
 void UAnimInstance::AddReferencedObjects(FReferenceCollector& Collector) {
@@ -100,6 +111,7 @@ void USkeletalMeshComponent::AddReferencedObjects(FReferenceCollector& Collector
   Collector.AddReferencedObjects(OverrideMaterials);
   Collector.AddReferencedObject(AnimScriptInstance);
   Collector.AddReferencedObject(LeaderPoseComponent);
+  Collector.AddReferencedObject(SingleNodeAnimation);
 }
 
 void USkeletalMeshComponent::TickComponent(float DeltaTime, ELevelTick TickType,
@@ -108,7 +120,18 @@ void USkeletalMeshComponent::TickComponent(float DeltaTime, ELevelTick TickType,
   if (UAnimInstance* Anim = AnimScriptInstance.Get()) Anim->UpdateAnimation(DeltaTime);
 }
 
-void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh) { SkeletalMesh = NewMesh; }
+void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose) {
+  SkeletalMesh = NewMesh;
+  if (bReinitPose) ++PoseInitializations;
+}
+
+UAnimSequenceBase* USkeletalMeshComponent::GetSingleNodeAnimation() const { return SingleNodeAnimation.Get(); }
+
+void USkeletalMeshComponent::PlayAnimation(UAnimSequenceBase* NewAnimToPlay, bool bLooping) {
+  AnimationMode = EAnimationMode::AnimationSingleNode;
+  SingleNodeAnimation = NewAnimToPlay;
+  bSingleNodeLooping = bLooping;
+}
 
 void USkeletalMeshComponent::SetMaterial(int32 ElementIndex, UObject* Material) {
   if (ElementIndex < 0 || ElementIndex > 255) return;

@@ -11,7 +11,17 @@
 
 class UAnimInstance;
 class UAnimMontage;
+class UAnimSequenceBase;
 class USkeletalMeshComponent;
+
+// How a mesh animates: through its animation instance class, or by playing one animation.
+enum class EAnimationMode : uint8 { AnimationBlueprint, AnimationSingleNode, AnimationCustomMode };
+QD_DECLARE_ENUM(EAnimationMode)
+
+// The bone hierarchy meshes share; meshes of one skeleton can swap without a new pose.
+class USkeleton : public UObject {
+  QD_CLASS(USkeleton, UObject)
+};
 
 // A material made for one mesh slot at run time: the source material and the parameter values
 // game code set on it.
@@ -34,6 +44,8 @@ class USkeletalMesh : public UObject {
   QD_CLASS(USkeletalMesh, UObject)
   TMap<FName, FTransform> Sockets;
   TArray<TObjectPtr<UObject>> Materials;
+  TObjectPtr<USkeleton> Skeleton;
+  USkeleton* GetSkeleton() const { return Skeleton.Get(); }
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 };
 
@@ -72,8 +84,16 @@ class USkeletalMeshComponent : public UPrimitiveComponent {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
   void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
 
-  void SetSkeletalMesh(USkeletalMesh* NewMesh);
+  // With bReinitPose the pose starts over (counted by GetPoseInitializationCount).
+  void SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose = true);
   USkeletalMesh* GetSkeletalMeshAsset() const { return SkeletalMesh.Get(); }
+  int32 GetPoseInitializationCount() const { return PoseInitializations; }
+  void SetAnimationMode(EAnimationMode InAnimationMode) { AnimationMode = InAnimationMode; }
+  EAnimationMode GetAnimationMode() const { return AnimationMode; }
+  // Single-node mode: plays the animation (looping when asked).
+  void PlayAnimation(UAnimSequenceBase* NewAnimToPlay, bool bLooping);
+  UAnimSequenceBase* GetSingleNodeAnimation() const;
+  bool IsPlayingLooping() const { return bSingleNodeLooping; }
   void SetMaterial(int32 ElementIndex, UObject* Material);
   UObject* GetMaterial(int32 ElementIndex) const;
   int32 GetNumMaterials() const { return static_cast<int32>(OverrideMaterials.size()); }
@@ -122,4 +142,8 @@ class USkeletalMeshComponent : public UPrimitiveComponent {
   TObjectPtr<UAnimInstance> AnimScriptInstance;
   TObjectPtr<USkeletalMeshComponent> LeaderPoseComponent;
   TMap<FName, float> MorphTargetWeights;
+  TObjectPtr<UAnimSequenceBase> SingleNodeAnimation;
+  EAnimationMode AnimationMode = EAnimationMode::AnimationBlueprint;
+  bool bSingleNodeLooping = false;
+  int32 PoseInitializations = 0;
 };

@@ -23,7 +23,12 @@ class UStaticMeshComponent : public UPrimitiveComponent, public IInterface_Asset
   UAssetUserData* GetAssetUserDataOfClass(const UClass* InUserDataClass) const override { return UserData.Find(InUserDataClass); }
   void RemoveUserDataOfClass(const UClass* InUserDataClass) override { UserData.Remove(InUserDataClass); }
 
-  void SetStaticMesh(UStaticMesh* NewMesh) { StaticMesh = NewMesh; }
+  // False when the component already shows that mesh.
+  virtual bool SetStaticMesh(UStaticMesh* NewMesh) {
+    if (StaticMesh.Get() == NewMesh) return false;
+    StaticMesh = NewMesh;
+    return true;
+  }
   UStaticMesh* GetStaticMesh() const { return StaticMesh.Get(); }
 
  private:

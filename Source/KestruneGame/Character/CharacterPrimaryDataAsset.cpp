@@ -2,6 +2,7 @@
 
 #include "Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Framework/Character.h"
+#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
 #include "Inventory/QD_LootTablePrimaryDataAsset.h"
 #include "Object/Reflection.h"
 
@@ -18,4 +19,21 @@ QD_IMPLEMENT_CLASS(UCharacterPrimaryDataAsset, KestruneGame) {
 UCharacterComponentDataAsset* UCharacterPrimaryDataAsset::GetDataAssetForComponent(const UClass* Class) const {
   if (!Class || !Class->IsChildOf(UCharacterComponentDataAsset::StaticClass())) return nullptr;
   return GetComponentDataAssetByType(Class);
+}
+
+UCharacterPrimaryDataAsset::UCharacterPrimaryDataAsset() {
+  PrimaryAssetTagDepth = 2;
+  FixedPrimaryAssetIdName = NAME_None;
+}
+
+FPrimaryAssetId UCharacterPrimaryDataAsset::GetPrimaryAssetId() const {
+  if (CharacterTag.IsValid() && PrimaryAssetIdMode != EKestrunePrimaryAssetIdMode::FixedId) {
+    FPrimaryAssetId Id;
+    UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId(CharacterTag, PrimaryAssetTagDepth, Id);
+    return Id;
+  }
+  const FPrimaryAssetId Id = FixedPrimaryAssetIdName.IsNone()
+                                 ? FPrimaryAssetId(FPrimaryAssetType("Character.Druvel"), FName("Player"))
+                                 : FPrimaryAssetId(FPrimaryAssetType(GetFName()), FixedPrimaryAssetIdName);
+  return Id.IsValid() ? Id : Super::GetPrimaryAssetId();
 }

@@ -13,6 +13,13 @@ class UQD_LootTablePrimaryDataAsset;
 class UCharacterPrimaryDataAsset : public UKestrunePrimaryDataAsset {
   QD_CLASS(UCharacterPrimaryDataAsset, UKestrunePrimaryDataAsset)
 
+  UCharacterPrimaryDataAsset();
+
+  // From CharacterTag ("Character.Druvel.Player" gives Character.Druvel:Player; the empty id
+  // when the tag has one level); without a tag, (own name, fixed id name), else
+  // Character.Druvel:Player; an incomplete id of the last two falls back to the base's.
+  FPrimaryAssetId GetPrimaryAssetId() const override;
+
   // The first live component data asset of the class or a subclass; none unless the class is a
   // component data asset class.
   UCharacterComponentDataAsset* GetDataAssetForComponent(const UClass* Class) const;

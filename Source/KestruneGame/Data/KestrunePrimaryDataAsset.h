@@ -13,6 +13,9 @@ class UCharacterComponentDataAsset : public UPrimaryDataAsset {
   QD_CLASS(UCharacterComponentDataAsset, UPrimaryDataAsset)
 };
 
+// How a game data asset names itself: from its identity tag, or by a fixed id.
+enum class EKestrunePrimaryAssetIdMode : uint8 { IdentityTag, FixedId };
+
 class UKestrunePrimaryDataAsset : public UPrimaryDataAsset {
   QD_CLASS(UKestrunePrimaryDataAsset, UPrimaryDataAsset)
 
@@ -24,6 +27,12 @@ class UKestrunePrimaryDataAsset : public UPrimaryDataAsset {
   }
 
   TArray<TObjectPtr<UCharacterComponentDataAsset>> ComponentDataAssets;
+
+  // Inputs of the subclasses' id rules.
+  EKestrunePrimaryAssetIdMode PrimaryAssetIdMode = EKestrunePrimaryAssetIdMode::IdentityTag;
+  // The depth of the identity tag's ancestor that becomes the id's type.
+  int32 PrimaryAssetTagDepth = 1;
+  FName FixedPrimaryAssetIdName;
 };
 
 // The AI controller a character spawns for itself.

@@ -118,6 +118,30 @@ TEST(CharacterDataAsset, ComponentDataAssetsAreFoundByComponentDataClassOnly) {
   Behaviour->MarkAsGarbage();
 }
 
+TEST_F(CustomizationPreset, CharacterDataAssetsAreNamedByTheirCharacterTag) {
+  struct FCase {
+    const char* Tag;
+    EKestrunePrimaryAssetIdMode Mode;
+    const char* FixedName;
+    const char* Expected;
+  };
+  const FCase Cases[] = {
+      {"Character.Druvel.Player", EKestrunePrimaryAssetIdMode::IdentityTag, "", "Character.Druvel:Player"},
+      {"Character", EKestrunePrimaryAssetIdMode::IdentityTag, "", ""},
+      {"", EKestrunePrimaryAssetIdMode::IdentityTag, "", "Character.Druvel:Player"},
+      {"", EKestrunePrimaryAssetIdMode::IdentityTag, "Hero", "CDA_Test:Hero"},
+      {"Character.Druvel.Player", EKestrunePrimaryAssetIdMode::FixedId, "Hero", "CDA_Test:Hero"},
+  };
+  auto* Character = NewObject<UCharacterPrimaryDataAsset>(GetTransientPackage(), FName("CDA_Test"));
+  for (const FCase& Case : Cases) {
+    Character->CharacterTag = *Case.Tag ? FGameplayTag::RequestGameplayTag(Case.Tag) : FGameplayTag();
+    Character->PrimaryAssetIdMode = Case.Mode;
+    Character->FixedPrimaryAssetIdName = *Case.FixedName ? FName(Case.FixedName) : NAME_None;
+    EXPECT_EQ(Character->GetPrimaryAssetId().ToString(), Case.Expected) << Case.Tag << " " << Case.FixedName;
+  }
+  Character->MarkAsGarbage();
+}
+
 }  // namespace
 
 namespace {

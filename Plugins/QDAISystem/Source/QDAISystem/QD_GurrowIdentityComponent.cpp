@@ -5,6 +5,10 @@
 
 QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, QDAISystem) {
   R.Property("DisplayName", &UQD_BaseGurrowIdentityData::DisplayName, CPF_Edit | CPF_BlueprintVisible);
+  const EFunctionFlags Event = FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable;
+  R.Function("GetIdentityCustomizationPreset", &UQD_BaseGurrowIdentityData::GetIdentityCustomizationPreset, Event);
+  R.Function("SetIdentityCustomizationPreset", &UQD_BaseGurrowIdentityData::SetIdentityCustomizationPreset, Event,
+             {"Preset"});
 }
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentityComponent, QDAISystem) {
   R.Property("IdentityData", &UQD_GurrowIdentityComponent::IdentityData, CPF_BlueprintVisible);

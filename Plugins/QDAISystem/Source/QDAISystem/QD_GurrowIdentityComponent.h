@@ -10,6 +10,11 @@
 class UQD_BaseGurrowIdentityData : public UObject {
   QD_CLASS(UQD_BaseGurrowIdentityData, UObject)
   FText DisplayName;
+
+  // Script events, asked of the identity class's default object: the identity's customization
+  // preset (an object of the game's preset class) or none, and storing one.
+  virtual UObject* GetIdentityCustomizationPreset() const { return nullptr; }
+  virtual void SetIdentityCustomizationPreset(UObject* Preset) {}
 };
 
 class UQD_GurrowIdentityComponent : public UActorComponent {

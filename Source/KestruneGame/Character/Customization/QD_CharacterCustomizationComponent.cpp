@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "Character/Customization/QD_CharacterCustomizationDummy.h"
 #include "Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
 #include "Character/QD_BaseAnimInstance.h"
@@ -322,7 +323,13 @@ void UQD_CharacterCustomizationComponent::ApplySlotMesh(FQD_CustomizationSlotEnt
   if (!::IsValid(Asset) || !::IsValid(Component)) return;
   Component->EmptyOverrideMaterials();
   USkeletalMesh* Mesh = Asset->SkeletalMesh.Get();
-  Component->SetSkeletalMesh(Mesh);
+  // A dummy's body keeps its pose across meshes of one skeleton, so an edited look does not
+  // restart its animation.
+  const USkeletalMesh* Current = Component->GetSkeletalMeshAsset();
+  const bool bKeepPose = Entry.EntrySlotTag == TAG_Customization_Slot_Body.GetTag() &&
+                         Cast<AQD_CharacterCustomizationDummy>(Component->GetOwner()) && ::IsValid(Current) &&
+                         ::IsValid(Mesh) && Current->GetSkeleton() && Current->GetSkeleton() == Mesh->GetSkeleton();
+  Component->SetSkeletalMesh(Mesh, !bKeepPose);
   const int32 NumMaterials = Mesh ? Num(Mesh->Materials) : 0;
   Entry.DynamicMaterials.assign(size_t(NumMaterials), nullptr);
   for (int32 Index = 0; Index < NumMaterials; ++Index) {

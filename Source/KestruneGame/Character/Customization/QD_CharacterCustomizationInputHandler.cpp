@@ -1,0 +1,18 @@
+#include "Character/Customization/QD_CharacterCustomizationInputHandler.h"
+
+#include "Input/InputComponent.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(AQD_CharacterCustomizationInputHandler, KestruneGame) {
+  R.Config("Game");
+  R.Function("ReceiveSetupPlayerInputComponent", &AQD_CharacterCustomizationInputHandler::ReceiveSetupPlayerInputComponent,
+             FUNC_Native | FUNC_BlueprintEvent, {"PlayerInputComponent"});
+}
+
+AQD_CharacterCustomizationInputHandler::AQD_CharacterCustomizationInputHandler() {
+  PrimaryActorTick.bCanEverTick = true;
+}
+
+void AQD_CharacterCustomizationInputHandler::SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) {
+  ReceiveSetupPlayerInputComponent(PlayerInputComponent);
+}
