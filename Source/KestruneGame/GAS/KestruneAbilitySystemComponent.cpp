@@ -14,6 +14,7 @@ UKestruneAbilitySystemComponent::UKestruneAbilitySystemComponent() { SetIsReplic
 bool UKestruneAbilitySystemComponent::InitializeFromDataAssetOnce() {
   if (bInitializedFromDataAsset || GetOwnerRole() != ROLE_Authority) return false;
   bInitializedFromDataAsset = true;
+  GrantDefaultAbilitySets();
   return true;
 }
 
