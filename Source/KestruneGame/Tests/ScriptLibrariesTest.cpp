@@ -23,7 +23,16 @@
 #include "Object/UObjectGlobals.h"
 #include "Physics/BodySetup.h"
 #include "Physics/ShapeComponent.h"
+#include "Framework/GameStateBase.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "FunctionLibraries/KestrunePawnFunctionLibrary.h"
+#include "FunctionLibraries/KestrunePlayerFunctionLibrary.h"
+#include "FunctionLibraries/QD_AnimationFunctionLibrary.h"
+#include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "FunctionLibraries/QD_WorldFunctionLibrary.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
 #include "World/World.h"
 
 namespace {
@@ -88,6 +97,21 @@ TEST(ScriptMathLibrary, LimitsPowersOfTwoAndAxes) {
   EXPECT_EQ(UQD_CounterFunctionLibrary::IncAndGet(Counter), 2);
 }
 
+TEST_F(ScriptLibrariesTest, MontageSectionsAndGravity) {
+  using L = UQD_AnimationFunctionLibrary;
+  auto* Montage = NewObject<UAnimMontage>(World);
+  Montage->SequenceLength = 3.f;
+  Montage->CompositeSections = {{"Start", 0.f}, {"Loop", 1.f}, {"End", 2.5f}};
+  EXPECT_EQ(L::GetMontageSectionLength(Montage, "Loop"), 1.5f);
+  EXPECT_EQ(L::GetMontageSectionLength(Montage, "End"), 0.5f) << "the last section runs to the end";
+  EXPECT_EQ(L::GetMontageSectionStartTime(Montage, "End"), 2.5f);
+  EXPECT_FALSE(L::GetMontageSectionLength(Montage, "Missing").has_value());
+  EXPECT_FALSE(L::GetMontageSectionStartTime(nullptr, "Loop").has_value());
+
+  EXPECT_EQ(UQD_WorldFunctionLibrary::GetGravityZ(World), -980.f);
+  EXPECT_EQ(UQD_WorldFunctionLibrary::GetGravityZ(nullptr), 0.f);
+}
+
 // ---- Actors and components ----
 
 TEST_F(ScriptLibrariesTest, DelayedDestroyHidesAtOnceAndDestroysAfterTheDelay) {
@@ -139,6 +163,52 @@ TEST_F(ScriptLibrariesTest, BoundingBoxesAndExpectedComponents) {
   EXPECT_EQ(Log.CountAtVerbosity(ELogVerbosity::Warning), 1);
   Character->Destroy();
   MeshActor->Destroy();
+}
+
+// ---- Players ----
+
+class ScriptLibrariesNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 2;
+    return Options;
+  }
+};
+
+TEST_F(ScriptLibrariesNetTest, PlayersPawnsAndLocalControlOnServerAndClients) {
+  UWorld* Server = Net->GetServerWorld();
+  APlayerController* First = Net->GetServerPlayerController(0);
+  APlayerController* Second = Net->GetServerPlayerController(1);
+  auto* FirstPawn = Server->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* SecondPawn = Server->SpawnActor<ATestCharacter>(FVector(500, 0, 0), FRotator::ZeroRotator);
+  First->Possess(FirstPawn);
+  Second->Possess(SecondPawn);
+  ASSERT_TRUE(Net->TickUntil([&] {
+    const APawn* Replica = Net->FindReplica(0, FirstPawn);
+    return Replica && Replica->IsLocallyControlled() && Net->FindReplica(1, SecondPawn);
+  }));
+
+  const TArray<APlayerState*> States = UKestrunePlayerFunctionLibrary::GetAllValidPlayerStates(Server);
+  ASSERT_EQ(States.size(), 2u);
+  EXPECT_EQ(UKestrunePlayerFunctionLibrary::GetAllPlayerControllers(Server), (TArray<APlayerController*>{First, Second}));
+  EXPECT_EQ(UKestrunePawnFunctionLibrary::GetAllPlayerPawns(Server), (TArray<APawn*>{FirstPawn, SecondPawn}));
+  EXPECT_EQ(UKestrunePlayerFunctionLibrary::GetLocalPlayerController(Server), First);
+  EXPECT_EQ(UKestrunePawnFunctionLibrary::GetLocalPlayerPawn(Server), FirstPawn);
+
+  // The server compares with its first player controller; clients ask the pawn.
+  EXPECT_TRUE(UQD_CharacterFunctionLibrary::IsLocallyControlled(FirstPawn));
+  EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsLocallyControlled(SecondPawn));
+  EXPECT_TRUE(UQD_CharacterFunctionLibrary::IsLocallyControlled(Net->FindReplica(0, FirstPawn)));
+  EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsLocallyControlled(Net->FindReplica(1, FirstPawn)));
+  EXPECT_TRUE(UQD_CharacterFunctionLibrary::IsLocallyControlled(Net->FindReplica(1, SecondPawn)));
+
+  EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsDead(FirstPawn));
+  FirstPawn->SetIsDead(true);
+  EXPECT_TRUE(UQD_CharacterFunctionLibrary::IsDead(FirstPawn));
+  EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsDead(First));
+  FirstPawn->Destroy();
+  SecondPawn->Destroy();
 }
 
 // ---- Static mesh settings ----
