@@ -114,3 +114,18 @@ void UAbilitySystemComponent::ClearActorInfo() {
   OwnerActor = nullptr;
   AvatarActor = nullptr;
 }
+
+FGameplayAbilitySpecHandle UAbilitySystemComponent::GiveAbility(const FGameplayAbilitySpec& Spec) {
+  if (!Spec.Ability || GetOwnerRole() != ROLE_Authority) return {};
+  FGameplayAbilitySpec& Given = ActivatableAbilities.emplace_back(Spec);
+  Given.Handle.Handle = NextHandle++;
+  return Given.Handle;
+}
+
+FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectToSelf(TSubclassOf<UGameplayEffect> EffectClass,
+                                                                              float Level) {
+  (void)Level;
+  if (!EffectClass || GetOwnerRole() != ROLE_Authority) return {};
+  AppliedEffectClasses.push_back(EffectClass);
+  return {NextHandle++};
+}

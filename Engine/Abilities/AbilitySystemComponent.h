@@ -4,6 +4,8 @@
 // and the actor info (the owner and the avatar the abilities act through).
 
 #include "Abilities/AttributeSet.h"
+#include "Abilities/GameplayAbility.h"
+#include "Abilities/GameplayEffect.h"
 #include "Tags/GameplayTagContainer.h"
 #include "World/Actor.h"
 #include "World/ActorComponent.h"
@@ -26,6 +28,13 @@ class UAbilitySystemComponent : public UActorComponent {
   void SetNumericAttributeBase(const FGameplayAttribute& Attribute, float NewBaseValue);
   // Applies a modifier to the attribute's base value.
   void ApplyModToAttribute(const FGameplayAttribute& Attribute, EGameplayModOp ModifierOp, float ModifierMagnitude);
+
+  // ---- Abilities and effects (authority only; an invalid handle otherwise) ----
+  FGameplayAbilitySpecHandle GiveAbility(const FGameplayAbilitySpec& Spec);
+  const TArray<FGameplayAbilitySpec>& GetActivatableAbilities() const { return ActivatableAbilities; }
+  FActiveGameplayEffectHandle ApplyGameplayEffectToSelf(TSubclassOf<UGameplayEffect> EffectClass, float Level = 1.f);
+  // The classes of the effects applied so far, in order.
+  const TArray<TSubclassOf<UGameplayEffect>>& GetAppliedEffectClasses() const { return AppliedEffectClasses; }
 
   // ---- Owned tags (counted: a tag added twice stays until removed twice) ----
   void AddLooseGameplayTag(const FGameplayTag& Tag, int32 Count = 1);
@@ -50,6 +59,9 @@ class UAbilitySystemComponent : public UActorComponent {
   FGameplayAttributeData* FindAttributeData(const FGameplayAttribute& Attribute) const;
 
   TArray<TObjectPtr<UAttributeSet>> SpawnedAttributes;
+  TArray<FGameplayAbilitySpec> ActivatableAbilities;
+  TArray<TSubclassOf<UGameplayEffect>> AppliedEffectClasses;
+  int32 NextHandle = 0;
   FGameplayTagContainer OwnedTags;
   TMap<FGameplayTag, int32> TagCounts;
   TWeakObjectPtr<AActor> OwnerActor;

@@ -19,6 +19,26 @@ QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) {
 QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
   R.Property("SequenceLength", &UAnimMontage::SequenceLength, CPF_Edit);
   R.Property("RateScale", &UAnimMontage::RateScale, CPF_Edit);
+  R.Property("CompositeSections", &UAnimMontage::CompositeSections, CPF_Edit);
+}
+QD_IMPLEMENT_STRUCT(FCompositeSection, QDFramework) {
+  R.Property("SectionName", &FCompositeSection::SectionName, CPF_Edit);
+  R.Property("StartTime", &FCompositeSection::StartTime, CPF_Edit);
+}
+
+int32 UAnimMontage::GetSectionIndex(FName SectionName) const {
+  for (int32 I = 0; I < Num(CompositeSections); ++I) {
+    if (CompositeSections[size_t(I)].SectionName == SectionName) return I;
+  }
+  return INDEX_NONE;
+}
+
+float UAnimMontage::GetSectionLength(int32 SectionIndex) const {
+  if (SectionIndex < 0 || SectionIndex >= Num(CompositeSections)) return 0.f;
+  const float Start = CompositeSections[size_t(SectionIndex)].StartTime;
+  const float End = SectionIndex + 1 < Num(CompositeSections) ? CompositeSections[size_t(SectionIndex) + 1].StartTime
+                                                               : SequenceLength;
+  return End - Start;
 }
 QD_IMPLEMENT_CLASS(UAnimInstance, QDFramework) {}
 QD_IMPLEMENT_CLASS(USkeletalMeshComponent, QDFramework) {

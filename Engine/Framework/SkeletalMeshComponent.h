@@ -49,11 +49,22 @@ class USkeletalMesh : public UObject {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 };
 
-// An animation montage: a length and a play rate.
+// A named stretch of a montage, from its start time to the next section's (or the end).
+struct FCompositeSection {
+  QD_STRUCT(FCompositeSection)
+  FName SectionName;
+  float StartTime = 0.f;
+};
+
+// An animation montage: a length, a play rate and its sections in time order.
 class UAnimMontage : public UObject {
   QD_CLASS(UAnimMontage, UObject)
+  // INDEX_NONE for a name the montage does not have.
+  int32 GetSectionIndex(FName SectionName) const;
+  float GetSectionLength(int32 SectionIndex) const;
   float SequenceLength = 1.f;
   float RateScale = 1.f;
+  TArray<FCompositeSection> CompositeSections;
 };
 
 // The animation instance of a mesh: the montage playing, its position and rate.

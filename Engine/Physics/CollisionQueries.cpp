@@ -100,6 +100,7 @@ TArray<FCandidate> GatherCandidates(const UWorld* World, ECollisionChannel Chann
       Actor->GetComponents(Shapes);
       for (UShapeComponent* Component : Shapes) {
         if (!IsValid(Component) || !Component->IsRegistered() || !Component->IsQueryCollisionEnabled()) continue;
+        if (Params.IsIgnored(Component)) continue;
         if (Params.bTraceComplex ? !Component->bUseInComplexCollision : !Component->bUseInSimpleCollision) continue;
         const ECollisionResponse Response = CombinedResponse(Component, Channel, ResponseParams);
         if (Response == ECR_Ignore) continue;

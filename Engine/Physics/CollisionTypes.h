@@ -2,6 +2,7 @@
 // Collision channels, responses, query parameters and results of the collision queries.
 
 #include "Core/CoreMinimal.h"
+#include "Object/Class.h"
 #include "Object/WeakObjectPtr.h"
 
 class AActor;
@@ -22,6 +23,7 @@ enum ECollisionChannel : uint8 {
   ECC_GameTraceChannel4 = 17,
   ECC_MAX = 32,
 };
+QD_DECLARE_ENUM(ECollisionChannel)
 
 enum ECollisionResponse : uint8 {
   ECR_Ignore = 0,
@@ -58,10 +60,29 @@ struct FCollisionQueryParams {
   void AddIgnoredActor(const AActor* Actor);
   bool IsIgnored(const AActor* Actor) const;
   const TArray<TWeakObjectPtr<AActor>>& GetIgnoredActors() const { return IgnoredActors; }
+  // Only a component whose collision answers queries is added: the others are never met.
+  void AddIgnoredComponent(const UPrimitiveComponent* Component);
+  bool IsIgnored(const UPrimitiveComponent* Component) const;
+  const TArray<TWeakObjectPtr<UPrimitiveComponent>>& GetIgnoredComponents() const { return IgnoredComponents; }
 
  private:
   TArray<TWeakObjectPtr<AActor>> IgnoredActors;
+  TArray<TWeakObjectPtr<UPrimitiveComponent>> IgnoredComponents;
 };
+
+// Trace type queries as scripts name them; each stands for one trace channel.
+enum ETraceTypeQuery : uint8 {
+  TraceTypeQuery1 = 0,
+  TraceTypeQuery2 = 1,
+  TraceTypeQuery3 = 2,
+  TraceTypeQuery4 = 3,
+  TraceTypeQuery_MAX = 32,
+};
+QD_DECLARE_ENUM(ETraceTypeQuery)
+namespace QD::Physics {
+// Visibility, Camera, then the game's trace channels in order; ECC_MAX past the last one.
+ECollisionChannel ConvertToCollisionChannel(ETraceTypeQuery TraceType);
+}  // namespace QD::Physics
 
 // The query's own response to the object types it meets.
 struct FCollisionResponseParams {
@@ -106,6 +127,7 @@ struct FHitResult {
 };
 
 struct FOverlapResult {
+  QD_STRUCT(FOverlapResult)
   TWeakObjectPtr<AActor> OverlapObjectHandle;
   TWeakObjectPtr<UPrimitiveComponent> Component;
   bool bBlockingHit = false;

@@ -1,5 +1,8 @@
 #include "Physics/ShapeComponent.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 
@@ -90,7 +93,60 @@ bool FCollisionQueryParams::IsIgnored(const AActor* Actor) const {
   return false;
 }
 
+void FCollisionQueryParams::AddIgnoredComponent(const UPrimitiveComponent* Component) {
+  if (!Component || !Component->IsQueryCollisionEnabled() || IsIgnored(Component)) return;
+  IgnoredComponents.push_back(const_cast<UPrimitiveComponent*>(Component));
+}
+
+bool FCollisionQueryParams::IsIgnored(const UPrimitiveComponent* Component) const {
+  for (const TWeakObjectPtr<UPrimitiveComponent>& Ignored : IgnoredComponents) {
+    if (Ignored.Get() == Component) return true;
+  }
+  return false;
+}
+
 namespace QD::Physics {
+
+ECollisionChannel ConvertToCollisionChannel(ETraceTypeQuery TraceType) {
+  if (TraceType == TraceTypeQuery1) return ECC_Visibility;
+  if (TraceType == TraceTypeQuery2) return ECC_Camera;
+  const int32 Channel = int32(ECC_GameTraceChannel1) + int32(TraceType) - 2;
+  return Channel < int32(ECC_MAX) ? static_cast<ECollisionChannel>(Channel) : ECC_MAX;
+}
+
+FCollisionShape GetCollisionShape(const UPrimitiveComponent* Component, float Inflation) {
+  if (const UBoxComponent* Box = Cast<UBoxComponent>(Component)) {
+    return FCollisionShape::MakeBox(Box->BoxExtent + FVector(Inflation));
+  }
+  if (const USphereComponent* Sphere = Cast<USphereComponent>(Component)) {
+    return FCollisionShape::MakeSphere(Sphere->SphereRadius + Inflation);
+  }
+  if (const UCapsuleComponent* Capsule = Cast<UCapsuleComponent>(Component)) {
+    return FCollisionShape::MakeCapsule(Capsule->CapsuleRadius + Inflation, Capsule->CapsuleHalfHeight + Inflation);
+  }
+  return FCollisionShape();
+}
+
+FBox CalcBounds(const UPrimitiveComponent* Component) {
+  if (!Component) return FBox();
+  const FTransform& T = Component->GetComponentTransform();
+  FVector Extent = FVector::ZeroVector;
+  if (const UBoxComponent* Box = Cast<UBoxComponent>(Component)) {
+    // The box around the rotated box: each world axis takes the sum of the projections.
+    const FVector X = T.GetRotation().RotateVector(FVector(Box->BoxExtent.X, 0, 0));
+    const FVector Y = T.GetRotation().RotateVector(FVector(0, Box->BoxExtent.Y, 0));
+    const FVector Z = T.GetRotation().RotateVector(FVector(0, 0, Box->BoxExtent.Z));
+    Extent = FVector(std::abs(X.X) + std::abs(Y.X) + std::abs(Z.X), std::abs(X.Y) + std::abs(Y.Y) + std::abs(Z.Y),
+                     std::abs(X.Z) + std::abs(Y.Z) + std::abs(Z.Z));
+  } else if (const USphereComponent* Sphere = Cast<USphereComponent>(Component)) {
+    Extent = FVector(Sphere->SphereRadius);
+  } else if (const UCapsuleComponent* Capsule = Cast<UCapsuleComponent>(Component)) {
+    const double Half = std::max(0.0, double(Capsule->CapsuleHalfHeight) - Capsule->CapsuleRadius);
+    const FVector Axis = T.GetRotation().RotateVector(FVector(0, 0, Half));
+    Extent = FVector(std::abs(Axis.X), std::abs(Axis.Y), std::abs(Axis.Z)) + FVector(Capsule->CapsuleRadius);
+  }
+  return FBox::BuildAABB(T.GetLocation(), Extent);
+}
 
 ECollisionChannel GetCollisionObjectType(const UPrimitiveComponent* Component) {
   if (const UShapeComponent* Shape = Cast<UShapeComponent>(Component)) return Shape->ObjectType;

@@ -3,6 +3,7 @@
 // has an object type (its channel), a response to every channel, and says whether it belongs
 // to the simple collision set, the complex set, or both. Sizes are taken unscaled.
 
+#include "Core/Math/Box.h"
 #include "Physics/CollisionTypes.h"
 #include "World/PrimitiveComponent.h"
 
@@ -90,6 +91,11 @@ bool GetTraceComplexOnMove(const UPrimitiveComponent* Component);
 // What a component's own sweeps use: its owner ignored, its responses, simple collision.
 void InitSweepCollisionParams(const UPrimitiveComponent* Component, FCollisionQueryParams& OutParams,
                               FCollisionResponseParams& OutResponseParams);
+// The shape a component's own sweeps use, grown by Inflation; a line for non-shapes.
+FCollisionShape GetCollisionShape(const UPrimitiveComponent* Component, float Inflation = 0.f);
+// The world-space box around a shape component (rotation included); for other primitives the
+// box holding only their location.
+FBox CalcBounds(const UPrimitiveComponent* Component);
 // Radius and half height of the actor's root shape (0, 0 without one).
 void GetSimpleCollisionCylinder(const AActor* Actor, float& OutRadius, float& OutHalfHeight);
 }  // namespace QD::Physics

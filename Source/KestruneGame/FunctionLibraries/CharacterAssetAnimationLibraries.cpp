@@ -1,5 +1,4 @@
-#include <algorithm>
-
+#include "Core/IntroSort.h"
 #include "Data/KestruneTagAssetUserData.h"
 #include "Framework/AssetManager.h"
 #include "Framework/StaticMeshComponent.h"
@@ -106,6 +105,20 @@ TArray<FAnimNotifyEvent> UQD_AnimationFunctionLibrary::GetAnimNotifies(UAnimSequ
   return Animation->Notifies;
 }
 
+TOptional<float> UQD_AnimationFunctionLibrary::GetMontageSectionLength(const UAnimMontage* Montage,
+                                                                      FName MontageSectionName) {
+  const int32 Index = IsValid(Montage) ? Montage->GetSectionIndex(MontageSectionName) : INDEX_NONE;
+  if (Index == INDEX_NONE) return {};
+  return Montage->GetSectionLength(Index);
+}
+
+TOptional<float> UQD_AnimationFunctionLibrary::GetMontageSectionStartTime(const UAnimMontage* Montage,
+                                                                         FName MontageSectionName) {
+  const int32 Index = IsValid(Montage) ? Montage->GetSectionIndex(MontageSectionName) : INDEX_NONE;
+  if (Index == INDEX_NONE) return {};
+  return Montage->CompositeSections[size_t(Index)].StartTime;
+}
+
 // ---- Actors ----
 
 void UQD_ActorFunctionLibrary::OrderByDistance(AActor* Actor, TArray<AActor*>& Actors) {
@@ -113,9 +126,9 @@ void UQD_ActorFunctionLibrary::OrderByDistance(AActor* Actor, TArray<AActor*>& A
     const USceneComponent* Root = A ? A->GetRootComponent() : nullptr;
     return Root ? Root->GetComponentLocation() : FVector::ZeroVector;
   };
-  if (!Actor) return;  // every distance is 0: any order is sorted
+  if (!Actor || Actors.size() < 2) return;  // without a reference every distance is 0
   const FVector From = RootLocation(Actor);
-  std::sort(Actors.begin(), Actors.end(), [&](const AActor* A, const AActor* B) {
+  QD::IntroSort(Actors, [&](const AActor* A, const AActor* B) {
     return FVector::DistSquared(From, RootLocation(A)) < FVector::DistSquared(From, RootLocation(B));
   });
 }

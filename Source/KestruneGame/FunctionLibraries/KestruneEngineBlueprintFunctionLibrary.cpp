@@ -3,14 +3,98 @@
 #include "Core/Hash.h"
 #include "Object/Reflection.h"
 
+// The build system may name the branch and change; a local build has neither.
+#ifndef QD_BUILD_BRANCH_NAME
+#define QD_BUILD_BRANCH_NAME "++SkarnvikDruvels+Main"
+#endif
+#ifndef QD_BUILD_CHANGELIST
+#define QD_BUILD_CHANGELIST 0
+#endif
+
+QD_IMPLEMENT_ENUM(EKestruneBuildConfiguration, KestruneGame) {
+  E.Value("EKestruneBuildConfiguration::Unknown", int64(EKestruneBuildConfiguration::Unknown));
+  E.Value("EKestruneBuildConfiguration::Debug", int64(EKestruneBuildConfiguration::Debug));
+  E.Value("EKestruneBuildConfiguration::DebugGame", int64(EKestruneBuildConfiguration::DebugGame));
+  E.Value("EKestruneBuildConfiguration::Development", int64(EKestruneBuildConfiguration::Development));
+  E.Value("EKestruneBuildConfiguration::Shipping", int64(EKestruneBuildConfiguration::Shipping));
+  E.Value("EKestruneBuildConfiguration::Test", int64(EKestruneBuildConfiguration::Test));
+}
+
 QD_IMPLEMENT_CLASS(UKestruneEngineBlueprintFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetPrimaryAssetTypeHash", &UKestruneEngineBlueprintFunctionLibrary::GetPrimaryAssetTypeHash,
-             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Key"});
+  using L = UKestruneEngineBlueprintFunctionLibrary;
+  const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
+  R.Function("GetPrimaryAssetTypeHash", &L::GetPrimaryAssetTypeHash, Pure, {"Key"});
+  R.Function("FindFirstClass", &L::FindFirstClass, Pure, {"ClassName"});
+  R.Function("GetBranchName", &L::GetBranchName, Pure, {"WithStreamRoot"});
+  R.Function("GetBuildConfiguration", &L::GetBuildConfiguration, Pure);
+  R.Function("GetBuildDate", &L::GetBuildDate, Pure);
+  R.Function("GetBuildDateAndTime", &L::GetBuildDateAndTime, Pure);
+  R.Function("GetCurrentChangelist", &L::GetCurrentChangelist, Pure);
+  R.Function("GetPrimaryAssetType", &L::GetPrimaryAssetType, Pure, {"Object"});
+  R.Function("IsShippingOrTest", &L::IsShippingOrTest, Pure);
+  R.Function("ToString", &L::ToString, Pure, {"BuildConfiguration"});
 }
 
 uint32 UKestruneEngineBlueprintFunctionLibrary::GetPrimaryAssetTypeHash(const FPrimaryAssetId& Key) {
   const uint32 TypeHash = FCrc::Strihash_DEPRECATED(Key.PrimaryAssetType.ToString());
   const uint32 NameHash = FCrc::Strihash_DEPRECATED(Key.PrimaryAssetName.ToString());
   return HashCombine(TypeHash, NameHash);
+}
+
+UClass* UKestruneEngineBlueprintFunctionLibrary::FindFirstClass(const FString& ClassName) {
+  return ClassName.empty() ? nullptr : FindClassByName(FName(ClassName));
+}
+
+FString UKestruneEngineBlueprintFunctionLibrary::BranchNameFrom(const FString& RawBranchName, bool WithStreamRoot) {
+  FString Branch = RawBranchName;
+  for (char& C : Branch) {
+    if (C == '+') C = '/';
+  }
+  if (WithStreamRoot) return Branch;
+  const size_t Slash = Branch.rfind('/');
+  if (Slash == FString::npos || Slash + 1 >= Branch.size()) return Branch;
+  return Branch.substr(Slash + 1);
+}
+
+FString UKestruneEngineBlueprintFunctionLibrary::GetBranchName(bool WithStreamRoot) {
+  return BranchNameFrom(QD_BUILD_BRANCH_NAME, WithStreamRoot);
+}
+
+EKestruneBuildConfiguration UKestruneEngineBlueprintFunctionLibrary::GetBuildConfiguration() {
+#if defined(QD_BUILD_SHIPPING)
+  return EKestruneBuildConfiguration::Shipping;
+#elif defined(QD_BUILD_TEST)
+  return EKestruneBuildConfiguration::Test;
+#elif defined(NDEBUG)
+  return EKestruneBuildConfiguration::Development;
+#else
+  return EKestruneBuildConfiguration::Debug;
+#endif
+}
+
+FString UKestruneEngineBlueprintFunctionLibrary::GetBuildDate() { return __DATE__; }
+
+FString UKestruneEngineBlueprintFunctionLibrary::GetBuildDateAndTime() { return FString(__TIME__) + " - " + __DATE__; }
+
+FString UKestruneEngineBlueprintFunctionLibrary::GetCurrentChangelist() { return std::to_string(QD_BUILD_CHANGELIST); }
+
+FPrimaryAssetType UKestruneEngineBlueprintFunctionLibrary::GetPrimaryAssetType(const UObject* Object) {
+  if (!IsValid(Object)) return FPrimaryAssetType();
+  if (const auto* Asset = Cast<UPrimaryDataAsset>(Object)) {
+    const FPrimaryAssetType Type = Asset->GetPrimaryAssetId().PrimaryAssetType;
+    if (Type.IsValid()) return Type;
+  }
+  return FPrimaryAssetType(Object->GetClass()->GetFName());
+}
+
+bool UKestruneEngineBlueprintFunctionLibrary::IsShippingOrTest() {
+  // Shipping counts too: a test build alone would leave release builds showing development UI.
+  return GetBuildConfiguration() >= EKestruneBuildConfiguration::Shipping;
+}
+
+FString UKestruneEngineBlueprintFunctionLibrary::ToString(EKestruneBuildConfiguration BuildConfiguration) {
+  const FString Name = StaticEnum<EKestruneBuildConfiguration>()->GetNameStringByValue(int64(BuildConfiguration));
+  const size_t Colon = Name.rfind(':');
+  return Colon == FString::npos ? Name : FString(Name.substr(Colon + 1));
 }

@@ -2,12 +2,16 @@
 
 #include "Character/CharacterPrimaryDataAsset.h"
 #include "Character/QD_CharacterBase.h"
+#include "Framework/PlayerController.h"
+#include "FunctionLibraries/KestrunePlayerFunctionLibrary.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterFunctionLibrary, KestruneGame) {
   const EFunctionFlags Static = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   R.Function("GetCharacterDataAsset", &UQD_CharacterFunctionLibrary::GetCharacterDataAsset, Static, {"Actor"});
   R.Function("GetCharacterTag", &UQD_CharacterFunctionLibrary::GetCharacterTag, Static, {"Actor"});
+  R.Function("IsDead", &UQD_CharacterFunctionLibrary::IsDead, Static, {"Actor"});
+  R.Function("IsLocallyControlled", &UQD_CharacterFunctionLibrary::IsLocallyControlled, Static, {"Pawn"});
 }
 
 namespace {
@@ -40,4 +44,16 @@ FTransform UQD_CharacterFunctionLibrary::GetFeetTransform(const ACharacter* Char
   const UCapsuleComponent* Capsule = Character->GetCapsuleComponent();
   const double HalfHeight = Capsule ? Capsule->GetScaledCapsuleHalfHeight() : 0.0;
   return FTransform(Character->GetActorRotation(), Character->GetActorLocation() - FVector(0, 0, HalfHeight));
+}
+
+bool UQD_CharacterFunctionLibrary::IsDead(const AActor* Actor) {
+  const AQD_CharacterBase* Character = AsLivingCharacter(Actor);
+  return Character && Character->GetIsDead();
+}
+
+bool UQD_CharacterFunctionLibrary::IsLocallyControlled(const APawn* Pawn) {
+  if (!IsValid(Pawn) || Pawn->IsActorBeingDestroyed()) return false;
+  if (!Pawn->HasAuthority()) return Pawn->IsLocallyControlled();
+  const AActor* Controller = Pawn->GetController();
+  return Controller && Controller == UKestrunePlayerFunctionLibrary::GetLocalPlayerController(Pawn);
 }

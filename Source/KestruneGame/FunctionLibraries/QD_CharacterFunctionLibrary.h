@@ -7,6 +7,7 @@
 
 class AActor;
 class ACharacter;
+class APawn;
 class UCharacterComponentDataAsset;
 class UCharacterPrimaryDataAsset;
 class UClass;
@@ -26,4 +27,9 @@ class UQD_CharacterFunctionLibrary : public UObject {
   }
   // Where the character stands: the bottom of its capsule, turned as the character.
   static FTransform GetFeetTransform(const ACharacter* Character);
+  // The dead flag of a character base; false for anything else.
+  static bool IsDead(const AActor* Actor);
+  // Without authority the pawn's own answer; with it, whether the pawn's controller is the
+  // world's first player controller (the host's own player on a listen server).
+  static bool IsLocallyControlled(const APawn* Pawn);
 };

@@ -2,14 +2,23 @@
 
 #include "Object/Reflection.h"
 #include "World/World.h"
+#include "World/WorldSettings.h"
 
 QD_IMPLEMENT_CLASS(UQD_WorldFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   R.Function("IsInMainLevel", &UQD_WorldFunctionLibrary::IsInMainLevel,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"});
+  R.Function("GetGravityZ", &UQD_WorldFunctionLibrary::GetGravityZ,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"});
 }
 
 bool UQD_WorldFunctionLibrary::IsInMainLevel(const UObject* WorldContextObject) {
   const UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
   return World && World->GetName().Contains("MainLevel", ESearchCase::IgnoreCase);
+}
+
+float UQD_WorldFunctionLibrary::GetGravityZ(const UObject* WorldContextObject) {
+  const UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
+  const AWorldSettings* Settings = World ? World->GetWorldSettings() : nullptr;
+  return Settings ? Settings->GetGravityZ() : 0.f;
 }

@@ -9,4 +9,6 @@ class UQD_WorldFunctionLibrary : public UObject {
 
   // True when the context's world name contains "MainLevel" in any letter case.
   static bool IsInMainLevel(const UObject* WorldContextObject);
+  // The world's gravity along Z; 0 without a world.
+  static float GetGravityZ(const UObject* WorldContextObject);
 };

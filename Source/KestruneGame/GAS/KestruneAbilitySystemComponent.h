@@ -3,6 +3,8 @@
 // authority, and reactivates its on-spawn abilities when a client is ready.
 
 #include "Abilities/AbilitySystemComponent.h"
+#include "GAS/AbilitySystemComponentDataAsset.h"
+
 
 class UKestruneAbilitySystemComponent : public UAbilitySystemComponent {
   QD_CLASS(UKestruneAbilitySystemComponent, UAbilitySystemComponent)
@@ -13,9 +15,21 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent {
   bool InitializeFromDataAssetOnce();
   void ReactivateOnSpawnAbilities() { ++ReactivationCount; }
   bool HasInitializedFromDataAsset() const { return bInitializedFromDataAsset; }
+
+  // Grants the abilities, effects and attribute sets of the data asset's ability sets and adds
+  // its default block tags; once, on the authority. False when nothing was granted.
+  bool GrantDefaultAbilitySets();
+  // Finds the owner's ability data asset once and keeps it; whether there is one.
+  bool CacheAbilitySystemDataAsset();
+  UAbilitySystemComponentDataAsset* GetAbilitySystemDataAsset() const { return AbilitySystemDataAsset.Get(); }
+  const FGameplayTagContainer& GetDefaultBlockTags() const { return DefaultBlockTags; }
+  bool HasGrantedDefaultAbilitySets() const { return bDefaultAbilitySetsGranted; }
   int32 GetReactivationCount() const { return ReactivationCount; }
 
  private:
   bool bInitializedFromDataAsset = false;
+  bool bDefaultAbilitySetsGranted = false;
+  TObjectPtr<UAbilitySystemComponentDataAsset> AbilitySystemDataAsset;
+  FGameplayTagContainer DefaultBlockTags;
   int32 ReactivationCount = 0;
 };

@@ -1,0 +1,136 @@
+#include "Physics/BodySetup.h"
+
+#include "Object/Reflection.h"
+
+namespace {
+constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
+}
+
+QD_IMPLEMENT_ENUM(ECollisionChannel, QDPhysics) {
+  E.Value("ECC_WorldStatic", ECC_WorldStatic);
+  E.Value("ECC_WorldDynamic", ECC_WorldDynamic);
+  E.Value("ECC_Pawn", ECC_Pawn);
+  E.Value("ECC_Visibility", ECC_Visibility);
+  E.Value("ECC_Camera", ECC_Camera);
+  E.Value("ECC_PhysicsBody", ECC_PhysicsBody);
+  E.Value("ECC_Vehicle", ECC_Vehicle);
+  E.Value("ECC_Destructible", ECC_Destructible);
+  E.Value("ECC_GameTraceChannel1", ECC_GameTraceChannel1);
+  E.Value("ECC_GameTraceChannel2", ECC_GameTraceChannel2);
+  E.Value("ECC_GameTraceChannel3", ECC_GameTraceChannel3);
+  E.Value("ECC_GameTraceChannel4", ECC_GameTraceChannel4);
+  E.Value("ECC_MAX", ECC_MAX);
+}
+QD_IMPLEMENT_ENUM(ETraceTypeQuery, QDPhysics) {
+  E.Value("TraceTypeQuery1", TraceTypeQuery1);
+  E.Value("TraceTypeQuery2", TraceTypeQuery2);
+  E.Value("TraceTypeQuery3", TraceTypeQuery3);
+  E.Value("TraceTypeQuery4", TraceTypeQuery4);
+  E.Value("TraceTypeQuery_MAX", TraceTypeQuery_MAX);
+}
+QD_IMPLEMENT_STRUCT(FOverlapResult, QDPhysics) {
+  R.Property("bBlockingHit", &FOverlapResult::bBlockingHit, CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_STRUCT(FKSphereElem, QDPhysics) {
+  R.Property("Center", &FKSphereElem::Center, Edit);
+  R.Property("Radius", &FKSphereElem::Radius, Edit);
+}
+QD_IMPLEMENT_STRUCT(FKBoxElem, QDPhysics) {
+  R.Property("Center", &FKBoxElem::Center, Edit);
+  R.Property("Rotation", &FKBoxElem::Rotation, Edit);
+  R.Property("X", &FKBoxElem::X, Edit);
+  R.Property("Y", &FKBoxElem::Y, Edit);
+  R.Property("Z", &FKBoxElem::Z, Edit);
+}
+QD_IMPLEMENT_STRUCT(FKSphylElem, QDPhysics) {
+  R.Property("Center", &FKSphylElem::Center, Edit);
+  R.Property("Rotation", &FKSphylElem::Rotation, Edit);
+  R.Property("Radius", &FKSphylElem::Radius, Edit);
+  R.Property("Length", &FKSphylElem::Length, Edit);
+}
+QD_IMPLEMENT_STRUCT(FKTaperedCapsuleElem, QDPhysics) {
+  R.Property("Center", &FKTaperedCapsuleElem::Center, Edit);
+  R.Property("Rotation", &FKTaperedCapsuleElem::Rotation, Edit);
+  R.Property("Radius0", &FKTaperedCapsuleElem::Radius0, Edit);
+  R.Property("Radius1", &FKTaperedCapsuleElem::Radius1, Edit);
+  R.Property("Length", &FKTaperedCapsuleElem::Length, Edit);
+}
+QD_IMPLEMENT_STRUCT(FKConvexElem, QDPhysics) { R.Property("VertexData", &FKConvexElem::VertexData, Edit); }
+QD_IMPLEMENT_STRUCT(FKAggregateGeom, QDPhysics) {
+  R.Property("SphereElems", &FKAggregateGeom::SphereElems, Edit);
+  R.Property("BoxElems", &FKAggregateGeom::BoxElems, Edit);
+  R.Property("SphylElems", &FKAggregateGeom::SphylElems, Edit);
+  R.Property("ConvexElems", &FKAggregateGeom::ConvexElems, Edit);
+  R.Property("TaperedCapsuleElems", &FKAggregateGeom::TaperedCapsuleElems, Edit);
+}
+QD_IMPLEMENT_CLASS(UPhysicalMaterial, QDPhysics) {
+  R.Property("Friction", &UPhysicalMaterial::Friction, Edit);
+  R.Property("Restitution", &UPhysicalMaterial::Restitution, Edit);
+}
+QD_IMPLEMENT_STRUCT(FBodyInstance, QDPhysics) {
+  R.Property("CollisionProfileName", &FBodyInstance::CollisionProfileName, Edit);
+  R.Property("bSimulatePhysics", &FBodyInstance::bSimulatePhysics, Edit);
+  R.Property("bNotifyRigidBodyCollision", &FBodyInstance::bNotifyRigidBodyCollision, Edit);
+  R.Property("PhysMaterialOverride", &FBodyInstance::PhysMaterialOverride, Edit);
+}
+QD_IMPLEMENT_CLASS(UBodySetup, QDPhysics) {
+  R.Property("AggGeom", &UBodySetup::AggGeom, Edit);
+  R.Property("DefaultInstance", &UBodySetup::DefaultInstance, Edit);
+  R.Property("PhysMaterial", &UBodySetup::PhysMaterial, Edit);
+}
+
+FBox FKConvexElem::GetBounds() const {
+  FBox Box;
+  for (const FVector& Vertex : VertexData) Box += Vertex;
+  return Box;
+}
+
+int32 FKAggregateGeom::GetElementCount() const {
+  return Num(SphereElems) + Num(BoxElems) + Num(SphylElems) + Num(ConvexElems) + Num(TaperedCapsuleElems);
+}
+
+void FBodyInstance::SetCollisionEnabled(ECollisionEnabled::Type NewType, bool bUpdatePhysicsFilterData) {
+  (void)bUpdatePhysicsFilterData;
+  CollisionEnabled = NewType;
+}
+
+void FBodyInstance::SetCollisionProfileName(FName InCollisionProfileName) {
+  CollisionProfileName = InCollisionProfileName;
+}
+
+void FBodyInstance::CopyBodyInstancePropertiesFrom(const FBodyInstance& From) {
+  CollisionEnabled = From.CollisionEnabled;
+  CollisionProfileName = From.CollisionProfileName;
+  ObjectType = From.ObjectType;
+  Responses = From.Responses;
+  bSimulatePhysics = From.bSimulatePhysics;
+  bNotifyRigidBodyCollision = From.bNotifyRigidBodyCollision;
+  PhysMaterialOverride = From.PhysMaterialOverride;
+}
+
+FName GetCustomCollisionProfileName() { return FName("Custom"); }
+
+namespace QD::Physics {
+
+bool HasUsableCollisionBounds(const FKAggregateGeom& Geometry, float Threshold) {
+  for (const FKSphereElem& Sphere : Geometry.SphereElems) {
+    if (!(Sphere.Radius > Threshold)) return false;
+  }
+  for (const FKConvexElem& Convex : Geometry.ConvexElems) {
+    const FBox Box = Convex.GetBounds();
+    const FVector Size = Box.IsValid ? Box.Max - Box.Min : FVector::ZeroVector;
+    if (!(Size.X > Threshold && Size.Y > Threshold && Size.Z > Threshold)) return false;
+  }
+  for (const FKBoxElem& Box : Geometry.BoxElems) {
+    if (!(Box.X > Threshold && Box.Y > Threshold && Box.Z > Threshold)) return false;
+  }
+  for (const FKSphylElem& Capsule : Geometry.SphylElems) {
+    if (!(Capsule.Radius > Threshold)) return false;
+  }
+  for (const FKTaperedCapsuleElem& Capsule : Geometry.TaperedCapsuleElems) {
+    if (!(Capsule.Radius0 > Threshold && Capsule.Radius1 > Threshold)) return false;
+  }
+  return true;
+}
+
+}  // namespace QD::Physics

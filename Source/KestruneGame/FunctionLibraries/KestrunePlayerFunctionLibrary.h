@@ -1,0 +1,18 @@
+#pragma once
+// The players of a world: their states, controllers and local player.
+
+#include "Object/Object.h"
+
+class APlayerController;
+class APlayerState;
+class ULocalPlayer;
+
+class UKestrunePlayerFunctionLibrary : public UObject {
+  QD_CLASS(UKestrunePlayerFunctionLibrary, UObject)
+  // The game state's player array without missing or dying entries, in its order.
+  static TArray<APlayerState*> GetAllValidPlayerStates(const UObject* WorldContextObject);
+  static TArray<APlayerController*> GetAllPlayerControllers(const UObject* WorldContextObject);
+  // The world's first player controller (the host's own on a listen server).
+  static APlayerController* GetLocalPlayerController(const UObject* WorldContextObject);
+  static ULocalPlayer* GetLocalPlayer(const APlayerController* PlayerController);
+};

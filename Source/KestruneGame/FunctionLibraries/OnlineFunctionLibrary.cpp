@@ -1,0 +1,36 @@
+#include "FunctionLibraries/OnlineFunctionLibrary.h"
+
+#include "Object/Reflection.h"
+#include "World/World.h"
+
+DEFINE_LOG_CATEGORY(LogOnline)
+
+namespace {
+UOnlineFunctionLibrary::FSubsystemLookup& SubsystemLookup() {
+  static UOnlineFunctionLibrary::FSubsystemLookup Lookup;
+  return Lookup;
+}
+}  // namespace
+
+QD_IMPLEMENT_CLASS(UOnlineFunctionLibrary, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Function("ShowInviteUI", &UOnlineFunctionLibrary::ShowInviteUI, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
+             {"WorldContextObject", "LocalUserNum"});
+}
+
+void UOnlineFunctionLibrary::SetSubsystemLookup(FSubsystemLookup Lookup) { SubsystemLookup() = std::move(Lookup); }
+
+bool UOnlineFunctionLibrary::ShowInviteUI(const UObject* WorldContextObject, int32 LocalUserNum) {
+  const UWorld* World = IsValid(WorldContextObject) ? WorldContextObject->GetWorld() : nullptr;
+  IQD_OnlineSubsystem* Subsystem = SubsystemLookup() ? SubsystemLookup()(World) : nullptr;
+  if (!Subsystem) {
+    UE_LOG(LogOnline, Error, "OSS: %s", "ShowInviteUI failed because online subsystem was null.");
+    return false;
+  }
+  IQD_OnlineExternalUI* ExternalUI = Subsystem->GetExternalUIInterface();
+  if (!ExternalUI) {
+    UE_LOG(LogOnline, Error, "OSS: %s", "ShowInviteUI failed because external ui interface was null.");
+    return false;
+  }
+  return ExternalUI->ShowInviteUI(LocalUserNum, FName("GameSession"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The platform's online user interface for scripts: the invite dialog.
+//
+// The lookup of the default online subsystem stays behind the small interface below until the
+// online layer provides one; without it every call reports "no subsystem".
+
+#include <functional>
+
+#include "Core/Logging.h"
+#include "Object/Object.h"
+
+DECLARE_LOG_CATEGORY_EXTERN(LogOnline, Log, All)
+
+class UWorld;
+
+class IQD_OnlineExternalUI {
+ public:
+  virtual ~IQD_OnlineExternalUI() = default;
+  virtual bool ShowInviteUI(int32 LocalUserNum, FName SessionName) = 0;
+};
+
+class IQD_OnlineSubsystem {
+ public:
+  virtual ~IQD_OnlineSubsystem() = default;
+  // None when the platform has no external user interface.
+  virtual IQD_OnlineExternalUI* GetExternalUIInterface() = 0;
+};
+
+class UOnlineFunctionLibrary : public UObject {
+  QD_CLASS(UOnlineFunctionLibrary, UObject)
+
+  // Asks the default online subsystem to show its invite dialog for the local user and the
+  // session "GameSession"; false (logged) without a subsystem or external interface.
+  static bool ShowInviteUI(const UObject* WorldContextObject, int32 LocalUserNum);
+
+  // Where the default subsystem comes from (for the world given); none = no subsystem.
+  using FSubsystemLookup = std::function<IQD_OnlineSubsystem*(const UWorld*)>;
+  static void SetSubsystemLookup(FSubsystemLookup Lookup);
+};
