@@ -48,29 +48,40 @@ TEST(BitArchive, ValuesRoundTripAtAnyBitOffset) {
 }
 
 // Appends of every length at every bit offset, into a writer reused after Reset so the bytes
-// past its end hold old data: the bits read back are the bits written, and the bits past the
-// end of the last byte are zero.
+// past its end hold old data, from raw bytes and from another writer with old data past its
+// end: the bits read back are the bits written, and the bits past the end of the last byte are
+// zero.
 TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
   FBitWriter Source;
   for (int32 I = 0; I < 40; ++I) {
     uint8 Byte = static_cast<uint8>(0x5A ^ (I * 37));
     Source << Byte;
   }
-  FBitWriter W;
+  uint8 Ones[48];
+  std::memset(Ones, 0xFF, sizeof(Ones));
+  FBitWriter W, FromWriter, Part;
   for (int32 Round = 0; Round < 2; ++Round) {
     for (int32 Offset = 0; Offset < 8; ++Offset) {
       for (int32 Length = 1; Length <= 20 * 8; Length += 3) {
         W.Reset();
+        FromWriter.Reset();
+        Part.Reset();
         if (Round == 1) {
           // Leave ones behind the reset.
-          uint8 Ones[32];
-          std::memset(Ones, 0xFF, sizeof(Ones));
           W.SerializeBits(Ones, sizeof(Ones) * 8);
           W.Reset();
+          FromWriter.SerializeBits(Ones, sizeof(Ones) * 8);
+          FromWriter.Reset();
+          Part.SerializeBits(Ones, sizeof(Ones) * 8);
+          Part.Reset();
         }
         for (int32 B = 0; B < Offset; ++B) W.WriteBit(B % 2 == 0);
+        for (int32 B = 0; B < Offset; ++B) FromWriter.WriteBit(B % 2 == 0);
         W.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
+        Part.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
+        FromWriter.AppendBits(Part);
         ASSERT_EQ(W.GetNumBits(), Offset + Length);
+        ASSERT_EQ(FromWriter.GetBuffer(), W.GetBuffer()) << "offset " << Offset << " length " << Length;
         const TArray<uint8> Bytes = W.GetBuffer();
         ASSERT_EQ(Bytes.size(), static_cast<std::size_t>((Offset + Length + 7) / 8));
         if ((Offset + Length) % 8) EXPECT_EQ(Bytes.back() >> ((Offset + Length) % 8), 0) << Offset << " " << Length;
@@ -82,6 +93,34 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
         }
       }
     }
+  }
+}
+
+// Packed numbers across the lengths where the writer changes how it stores them, after one
+// bit: seven bits per byte, low first, the high bit continuing.
+TEST(BitArchive, PackedNumbersHaveTheirByteFormAtEveryLength) {
+  const uint64 Values[] = {0, 1, 127, 128, 16383, 16384, (uint64{1} << 49) - 1, uint64{1} << 49, (uint64{1} << 56) + 5, UINT64_MAX};
+  for (uint64 Value : Values) {
+    FBitWriter Expected;
+    Expected.WriteBit(true);
+    uint64 V = Value;
+    do {
+      uint8 Byte = static_cast<uint8>(V & 0x7F);
+      V >>= 7;
+      if (V) Byte |= 0x80;
+      Expected.SerializeBits(&Byte, 8);
+    } while (V);
+    FBitWriter W;
+    W.WriteBit(true);
+    uint64 Written = Value;
+    W.SerializeIntPacked64(Written);
+    EXPECT_EQ(W.GetBuffer(), Expected.GetBuffer()) << Value;
+    FBitReader R(W.GetData(), W.GetNumBits());
+    uint64 Read = 0;
+    EXPECT_TRUE(R.ReadBit());
+    R.SerializeIntPacked64(Read);
+    EXPECT_FALSE(R.IsError());
+    EXPECT_EQ(Read, Value);
   }
 }
 
