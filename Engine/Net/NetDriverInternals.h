@@ -59,12 +59,42 @@ struct FSharedActorMessage {
   FBitWriter Bits;
 };
 
+// The actor's channel on one open connection as its replication passes see it, kept in the
+// actor's pass state so that a pass over connections in step reads no connection's memory.
+// SentRole, bSentAsOwner and bPendingResend copy the channel's (which only an actor write
+// changes); the passes are kept here alone.
+struct FActorConnectionSlot {
+  UNetConnection* Connection = nullptr;
+  // None: not open on this connection.
+  FActorChannelState* Channel = nullptr;
+  uint64 ChannelSerial = 0;
+  // The actor's replication pass this channel was last brought up to date in (0: never).
+  uint32 LastPass = 0;
+  // The latest pass whose shared message this channel was sent without its objects' copies
+  // taking the values (0: the copies are current). See FNetDriverInternals::CatchUpCopies.
+  uint32 SharedPass = 0;
+  // Flushes of the actor's dormancy this connection has seen.
+  int32 SeenDormancyFlushes = 0;
+  ENetRole SentRole = ROLE_None;
+  bool bSentAsOwner = false;
+  bool bPendingResend = false;
+
+  // Takes the channel's copies after a write.
+  void Load(const FActorChannelState& From) {
+    SentRole = From.SentRole;
+    bSentAsOwner = From.bSentAsOwner;
+    bPendingResend = From.bPendingResend;
+  }
+};
+
 struct FNetActorInfo {
   double NextUpdateTime = 0.0;
   bool bForceUpdate = false;
   int32 DormancyFlushes = 0;
   // Replication passes of this actor so far.
   uint32 Pass = 0;
+  // The actor's network id once it has one.
+  FNetworkGUID ActorGUID = 0;
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   TArray<uintptr_t> Signature;
   // The usual short signature is kept here as well, so comparing it touches no other memory.
@@ -80,9 +110,9 @@ struct FNetActorInfo {
   // step (0: none did): while it holds, a pass that finds nothing changed has nothing to do.
   uint64 InStepEpoch = 0;
   int32 InStepDormancyFlushes = 0;
-  // The actor's channel on each open connection (none: not open), valid while the channel
+  // One per open connection, in the pass's order. The channel pointers hold while the channel
   // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
-  TArray<FActorChannelState*> Channels;
+  TArray<FActorConnectionSlot> Slots;
   uint64 ChannelsEpoch = 0;
   // The actor the driver's index by object number found this for.
   const AActor* IndexedFor = nullptr;
@@ -161,6 +191,8 @@ struct FNetDriverInternals {
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
+  TArray<FActorConnectionSlot> ScratchSlots;
+  uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
   uint64 ChannelEpoch = 1;
   TArray<std::pair<UNetConnection*, const AActor*>> EpochConnections;
@@ -216,7 +248,10 @@ struct FNetDriverInternals {
                           FNetActorInfo& Info);
   // A channel sent shared messages leaves its copies as they were; before it is written on its
   // own they take the values it was sent, and a value changed since goes again.
-  void CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info);
+  void CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info);
+  // Points the actor's slots at its channels on Connections after channels opened or closed,
+  // keeping what they know of a channel that is still the same opening.
+  void RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections);
   bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
                        FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);

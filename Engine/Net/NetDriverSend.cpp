@@ -53,6 +53,15 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
   }
   return false;
 }
+// Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
+void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
+  const FProperty* Property = Cmd.Property;
+  const uint8* Value = static_cast<const uint8*>(Property->ContainerPtrToValuePtr<void>(Object));
+  for (int32 E = 0; E < Property->ArrayDim; ++E) {
+    FNetPropertySerializer::WriteFlat(Out, Cmd.Flat, Value + static_cast<std::ptrdiff_t>(E) * Cmd.Flat.Size);
+  }
+}
+
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
@@ -414,6 +423,13 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
     if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && RepValueMatches(Cmd, Object, ShadowValue)) continue;
     UE_LOG(LogRep, VeryVerbose, "Sending %s.%s", *Object->GetName(), *Cmd.Property->GetName());
     Out.SerializeIntPacked(Header);
+    if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
+      WriteFlatValues(Out, Cmd, Object);
+      CopyRepValue(Cmd, Object, ShadowValue);
+      Shadow.ForceResend[static_cast<std::size_t>(Index)] = 0;
+      bWrote = true;
+      continue;
+    }
     if (PassState && Cmd.bSharedBits) {
       // The value is the same for every connection during one pass.
       FBitWriter& Bits = PassState->SharedBits[static_cast<std::size_t>(Index)];
@@ -464,6 +480,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     ++ChannelEpoch;
     Channel = FActorChannelState();
     Channel.ActorGUID = ActorGUID;
+    Channel.Serial = NextChannelSerial++;
     Channel.Actor = Actor;
     ConnState.KnownGUIDs.insert(ActorGUID);
   }
@@ -580,8 +597,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
   WriteMessageType(Msg, ENetMessage::Actor);
-  uint32 ActorGUID = Channel.ActorGUID;
-  Msg.SerializeIntPacked(ActorGUID);
+  Msg.WritePacked(Info.ActorGUID);
   Msg.WriteBit(false);
   Msg.WriteBit(false);
   FConnectionPackageMap Map(*this, Connection);
@@ -591,7 +607,9 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
     if (!PassState.Live || !PassState.Layout) continue;
     if (!PassState.GUID) PassState.GUID = FindGUID(PassState.Live);
-    if (!PassState.GUID || !Channel.FindObject(PassState.GUID)) continue;
+    // Every open channel has the actor itself; connections sent this message have the same
+    // objects (the same owner relation and role, and the same objects as last pass).
+    if (!PassState.GUID || (ObjectIndex != 0 && !Channel.FindObject(PassState.GUID))) continue;
     const FRepLayout& Layout = *PassState.Layout;
     Block.Reset();
     bool bWrote = false;
@@ -601,6 +619,12 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
       if (!ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
+      Block.WritePacked(static_cast<uint32>(Index + 1));
+      bWrote = true;
+      if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
+        WriteFlatValues(Block, Cmd, PassState.Live);
+        continue;
+      }
       FBitWriter& Bits = PassState.SharedBits[I];
       if (PassState.SharedBitsPass[I] != Info.Pass) {
         Bits.Reset();
@@ -608,10 +632,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
         FNetPropertySerializer::WriteProperty(Bits, Cmd.Property, PassState.Live, SharedCtx);
         PassState.SharedBitsPass[I] = Info.Pass;
       }
-      uint32 Header = static_cast<uint32>(Index + 1);
-      Block.SerializeIntPacked(Header);
       Block.AppendBits(Bits);
-      bWrote = true;
     }
     if (!bWrote) continue;
     uint32 End = 0;
@@ -630,11 +651,11 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   Shared.Pass = Info.Pass;
 }
 
-void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info) {
-  if (!Channel.SharedPass) return;
+void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
+  if (!Slot.SharedPass) return;
   // Up to the previous pass the values it was due are the pass's values of then, which are
   // today's unless they changed in this pass. With a gap, any may have changed.
-  const bool bJustBefore = Channel.SharedPass + 1 == Info.Pass;
+  const bool bJustBefore = Slot.SharedPass + 1 == Info.Pass;
   for (FNetObjectChannelState& State : Channel.Objects) {
     const FNetObjectPassState* PassState = nullptr;
     for (const FNetObjectPassState& Candidate : Info.Objects) {
@@ -651,7 +672,40 @@ void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, const FNetA
       if (!bJustBefore || (Index < PassState->Changed.size() && PassState->Changed[Index])) Shadow.ForceResend[Index] = 1;
     }
   }
-  Channel.SharedPass = 0;
+  Slot.SharedPass = 0;
+}
+
+void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections) {
+  TArray<FActorConnectionSlot>& Old = ScratchSlots;
+  Old.assign(Info.Slots.begin(), Info.Slots.end());
+  Info.Slots.assign(Connections.size(), FActorConnectionSlot());
+  for (std::size_t Index = 0; Index < Connections.size(); ++Index) {
+    UNetConnection* Connection = Connections[Index];
+    FActorConnectionSlot& Slot = Info.Slots[Index];
+    Slot.Connection = Connection;
+    FNetConnectionState& ConnState = Connection->GetState();
+    auto It = ActorGUID ? ConnState.ActorChannels.find(ActorGUID) : ConnState.ActorChannels.end();
+    if (It == ConnState.ActorChannels.end()) continue;
+    FActorChannelState& Channel = It.value();
+    Slot.Channel = &Channel;
+    Slot.ChannelSerial = Channel.Serial;
+    Slot.Load(Channel);
+    // Connections keep their order, so the same place is the usual match.
+    const FActorConnectionSlot* Previous = nullptr;
+    if (Index < Old.size() && Old[Index].Connection == Connection) {
+      Previous = &Old[Index];
+    } else {
+      for (const FActorConnectionSlot& Candidate : Old) {
+        if (Candidate.Connection == Connection) Previous = &Candidate;
+      }
+    }
+    // A channel opened since (outside a pass) starts from nothing.
+    if (Previous && Previous->Channel && Previous->ChannelSerial == Channel.Serial) {
+      Slot.LastPass = Previous->LastPass;
+      Slot.SharedPass = Previous->SharedPass;
+      Slot.SeenDormancyFlushes = Previous->SeenDormancyFlushes;
+    }
+  }
 }
 
 void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
@@ -772,24 +826,22 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Dormancy == DORM_Initial && (Actor->IsNetStartupActor() || Actor->IsNameStableForNetworking());
       bool bWroteAny = false;
       bool bAllInStep = true;
-      // Assigned by the first connection that opens the actor.
-      FNetworkGUID GUID = FindGUID(Actor);
+      // Assigned by the first connection that opens the actor; an object keeps its id.
+      if (!Info.ActorGUID) Info.ActorGUID = FindGUID(Actor);
+      FNetworkGUID GUID = Info.ActorGUID;
       const AActor* TopActor = TopOwner(Actor);
       const ENetRole RemoteRole = Actor->GetRemoteRole();
-      const bool bChannelsKnown = Info.ChannelsEpoch == ChannelEpoch && Info.Channels.size() == Connections.size();
-      if (!bChannelsKnown) Info.Channels.assign(Connections.size(), nullptr);
+      if (Info.ChannelsEpoch != ChannelEpoch || Info.Slots.size() != Connections.size()) {
+        RefreshSlots(Info, GUID, Connections);
+      }
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
         UNetConnection* Connection = Connections[ConnectionIndex];
-        FNetConnectionState& ConnState = Connection->GetState();
-        FActorChannelState*& Known = Info.Channels[ConnectionIndex];
-        if (!bChannelsKnown) {
-          auto It = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
-          Known = It != ConnState.ActorChannels.end() ? &It.value() : nullptr;
-        }
-        const bool bOpen = Known != nullptr;
+        FActorConnectionSlot& Slot = Info.Slots[ConnectionIndex];
+        const bool bOpen = Slot.Channel != nullptr;
         if (!Actor->bAlwaysRelevant && !IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
-          Known = nullptr;
+          Slot = FActorConnectionSlot();
+          Slot.Connection = Connection;
           bAllInStep = false;
           continue;
         }
@@ -800,29 +852,27 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           }
           bWroteAny |= WriteActor(Connection, Actor, true, &Info);
           GUID = FindGUID(Actor);
-          FActorChannelState& Opened = ConnState.ActorChannels[GUID];
-          Known = &Opened;
-          Opened.SeenDormancyFlushes = Info.DormancyFlushes;
-          Opened.LastPass = Info.Pass;
-          bAllInStep &= !Opened.bPendingResend;
+          Info.ActorGUID = GUID;
+          FActorChannelState& Opened = Connection->GetState().ActorChannels[GUID];
+          Slot = FActorConnectionSlot();
+          Slot.Connection = Connection;
+          Slot.Channel = &Opened;
+          Slot.ChannelSerial = Opened.Serial;
+          Slot.Load(Opened);
+          Slot.SeenDormancyFlushes = Info.DormancyFlushes;
+          Slot.LastPass = Info.Pass;
+          bAllInStep &= !Slot.bPendingResend;
           continue;
         }
-        FActorChannelState& Channel = *Known;
-        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) {
+        if (bDormant && Slot.SeenDormancyFlushes == Info.DormancyFlushes) {
           bAllInStep = false;
           continue;
         }
-        Channel.SeenDormancyFlushes = Info.DormancyFlushes;
+        Slot.SeenDormancyFlushes = Info.DormancyFlushes;
         // Up to date at the previous pass and nothing changed since: nothing to compare.
-        const bool bInStep = !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
-        Channel.LastPass = Info.Pass;
+        const bool bInStep = !Slot.bPendingResend && Slot.LastPass + 1 == Info.Pass;
+        Slot.LastPass = Info.Pass;
         if (bInStep && !bActorChanged) continue;
-        if (!bInStep || !Info.bShareable) {
-          CatchUpCopies(Channel, Info);
-          bWroteAny |= WriteActor(Connection, Actor, false, &Info);
-          bAllInStep &= !Channel.bPendingResend;
-          continue;
-        }
         // In step and sent as before: what this connection is due is what every other such
         // connection with the same owner relation and role is due. The owner relation and role
         // as OwnsActor and RoleFor tell them, from the owners noted as the pass began.
@@ -830,10 +880,12 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
         ENetRole Role = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
         if (Role == ROLE_AutonomousProxy && !bOwner) Role = ROLE_SimulatedProxy;
-        if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
-          CatchUpCopies(Channel, Info);
+        if (!bInStep || !Info.bShareable || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
+          FActorChannelState& Channel = *Slot.Channel;
+          CatchUpCopies(Channel, Slot, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
-          bAllInStep &= !Channel.bPendingResend;
+          Slot.Load(Channel);
+          bAllInStep &= !Slot.bPendingResend;
           continue;
         }
         FSharedActorMessage* Shared = nullptr;
@@ -845,8 +897,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Shared->bOwner = bOwner;
           Shared->Role = Role;
         }
-        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, Channel, Info);
-        Channel.SharedPass = Info.Pass;
+        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
+        Slot.SharedPass = Info.Pass;
         if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
         bWroteAny |= Shared->bWrote;
       }

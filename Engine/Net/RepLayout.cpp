@@ -97,6 +97,7 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     if (!Cmd.Delta) {
       Cmd.bSharedBits = IsPlainNetValue(Property);
       Cmd.bFlat = IsFlatValue(Property);
+      if (Cmd.bFlat) Cmd.Flat = FNetPropertySerializer::GetFlatEncoding(Property);
       const int32 Align = Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1;
       Offset = AlignUp(Offset, Align);
       Cmd.ShadowOffset = Offset;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/CoreMinimal.h"
+#include "Net/NetPropertySerializer.h"
 #include "Net/NetSerialization.h"
 #include "Object/ObjectMacros.h"
 #include "Object/ValueBuffer.h"
@@ -30,6 +31,8 @@ struct FRepLayoutCmd {
   // The value is plain bytes (numbers, whole-byte bools, enums): compared with memcmp and
   // copied with memcpy; other kinds keep their property's own comparison and copy.
   bool bFlat = false;
+  // How a plain-byte value is written (None for the others).
+  FNetFlatEncoding Flat;
   int32 ShadowOffset = INDEX_NONE;
 };
 

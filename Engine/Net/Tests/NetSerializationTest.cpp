@@ -3,11 +3,53 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "Net/BitArchive.h"
 #include "Net/NetPropertySerializer.h"
 #include "NetTestTypes.h"
 #include "Object/Property.h"
+#include "Object/Reflection.h"
+
+enum class ENetFlatTestEnum : uint16 { A = 0, B = 40000 };
+QD_DECLARE_ENUM(ENetFlatTestEnum)
+QD_IMPLEMENT_ENUM(ENetFlatTestEnum, QDNetTests) {
+  E.Value("A", 0);
+  E.Value("B", 40000);
+}
+
+// A value of every kind the flat writer takes.
+struct FNetFlatTestValues {
+  QD_STRUCT(FNetFlatTestValues)
+  bool bFlag = false;
+  int8 I8 = 0;
+  int16 I16 = 0;
+  int32 I32 = 0;
+  int64 I64 = 0;
+  uint8 U8 = 0;
+  uint16 U16 = 0;
+  uint32 U32 = 0;
+  uint64 U64 = 0;
+  float F = 0;
+  double D = 0;
+  int16 Fixed[3] = {0, 0, 0};
+  ENetFlatTestEnum Enum = ENetFlatTestEnum::A;
+};
+QD_IMPLEMENT_STRUCT(FNetFlatTestValues, QDNetTests) {
+  R.Property("bFlag", &FNetFlatTestValues::bFlag);
+  R.Property("I8", &FNetFlatTestValues::I8);
+  R.Property("I16", &FNetFlatTestValues::I16);
+  R.Property("I32", &FNetFlatTestValues::I32);
+  R.Property("I64", &FNetFlatTestValues::I64);
+  R.Property("U8", &FNetFlatTestValues::U8);
+  R.Property("U16", &FNetFlatTestValues::U16);
+  R.Property("U32", &FNetFlatTestValues::U32);
+  R.Property("U64", &FNetFlatTestValues::U64);
+  R.Property("F", &FNetFlatTestValues::F);
+  R.Property("D", &FNetFlatTestValues::D);
+  R.Property("Fixed", &FNetFlatTestValues::Fixed);
+  R.Property("Enum", &FNetFlatTestValues::Enum);
+}
 
 namespace {
 
@@ -121,6 +163,33 @@ TEST(BitArchive, PackedNumbersHaveTheirByteFormAtEveryLength) {
     R.SerializeIntPacked64(Read);
     EXPECT_FALSE(R.IsError());
     EXPECT_EQ(Read, Value);
+  }
+}
+
+// The flat writer's bits are the property writer's bits, for every kind at its extremes and
+// at an odd bit offset.
+TEST(NetPropertySerializer, FlatValuesWriteTheBitsOfTheirProperties) {
+  FNetFlatTestValues Zero;
+  FNetFlatTestValues Low{true, INT8_MIN, INT16_MIN, INT32_MIN, INT64_MIN, 0, 0, 0, 0, -0.f, -1e300, {-1, 0, 1}, ENetFlatTestEnum::A};
+  FNetFlatTestValues High{true,       INT8_MAX,   INT16_MAX,  INT32_MAX,
+                          INT64_MAX,  UINT8_MAX,  UINT16_MAX, UINT32_MAX,
+                          UINT64_MAX, std::numeric_limits<float>::infinity(), 1e-300, {INT16_MAX, INT16_MIN, 7},
+                          ENetFlatTestEnum::B};
+  const TArray<FProperty*> Properties = FNetFlatTestValues::StaticStruct()->GetAllProperties();
+  ASSERT_EQ(Properties.size(), 13u);
+  for (const FNetFlatTestValues* Values : {&Zero, &Low, &High}) {
+    for (const FProperty* Property : Properties) {
+      const FNetFlatEncoding Encoding = FNetPropertySerializer::GetFlatEncoding(Property);
+      ASSERT_NE(Encoding.Kind, FNetFlatEncoding::None) << Property->GetName();
+      FBitWriter Expected, Flat;
+      for (FBitWriter* W : {&Expected, &Flat}) W->WriteSmall(5, 3);
+      FNetSerializeContext Ctx;
+      FNetPropertySerializer::WriteProperty(Expected, Property, Values, Ctx);
+      const uint8* Value = static_cast<const uint8*>(Property->ContainerPtrToValuePtr<void>(Values));
+      for (int32 E = 0; E < Property->ArrayDim; ++E) FNetPropertySerializer::WriteFlat(Flat, Encoding, Value + E * Encoding.Size);
+      EXPECT_EQ(Flat.GetNumBits(), Expected.GetNumBits()) << Property->GetName();
+      EXPECT_EQ(Flat.GetBuffer(), Expected.GetBuffer()) << Property->GetName();
+    }
   }
 }
 
