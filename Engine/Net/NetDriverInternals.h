@@ -237,6 +237,8 @@ struct FNetDriverInternals {
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
+  // Asks for the memory the pass will read for the actors after Actors[Index].
+  void PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const;
   bool IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth = 0) const;
   ENetRole RoleFor(AActor* Actor, UNetConnection* Connection) const;
   void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const;

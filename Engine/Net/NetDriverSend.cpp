@@ -53,6 +53,17 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
   }
   return false;
 }
+// Asks for the cache lines of Bytes bytes at Address (at most eight lines) ahead of use.
+void Prefetch(const void* Address, std::size_t Bytes = 1) {
+#if defined(__GNUC__) || defined(__clang__)
+  const char* Line = static_cast<const char*>(Address);
+  for (std::size_t Offset = 0; Offset < Bytes && Offset < 8 * 64; Offset += 64) __builtin_prefetch(Line + Offset);
+#else
+  (void)Address;
+  (void)Bytes;
+#endif
+}
+
 // Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
@@ -742,6 +753,39 @@ FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
   return Info;
 }
 
+void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
+  // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
+  // to its copies at a time: each link is asked for a few actors ahead, from the link before
+  // it, asked for two actors earlier.
+  auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
+    if (At >= Actors.size()) return nullptr;
+    const int32 ObjectIndex = Actors[At]->GetInternalIndex();
+    if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= ActorInfoByIndex.size()) return nullptr;
+    const FNetActorInfo* Info = ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)];
+    return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
+  };
+  if (const FNetActorInfo* Info = InfoAt(Index + 6, false)) Prefetch(Info, sizeof(FNetActorInfo));
+  if (const FNetActorInfo* Info = InfoAt(Index + 4, true)) {
+    Prefetch(Info->Objects.data(), Info->Objects.size() * sizeof(FNetObjectPassState));
+    Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
+  }
+  if (const FNetActorInfo* Info = InfoAt(Index + 2, true)) {
+    for (const FNetObjectPassState& State : Info->Objects) {
+      Prefetch(State.Shadow.get(), sizeof(FRepShadowState));
+      Prefetch(State.Changed.data(), State.Changed.size());
+      if (!State.Live || !State.Layout) continue;
+      for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
+        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
+      }
+    }
+  }
+  if (const FNetActorInfo* Info = InfoAt(Index + 1, true)) {
+    for (const FNetObjectPassState& State : Info->Objects) {
+      if (State.Shadow && State.Layout) Prefetch(State.Shadow->GetData(), static_cast<std::size_t>(State.Layout->ShadowSize));
+    }
+  }
+}
+
 void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   UWorld* W = World();
   if (!W) return;
@@ -794,7 +838,9 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       AActor* Raw = Entry.Get();
       if (IsValid(Raw) && !Raw->IsActorBeingDestroyed()) LiveActors.push_back(Raw);
     }
-    for (AActor* Actor : LiveActors) {
+    for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
+      PrefetchPassState(LiveActors, ActorIndex);
+      AActor* Actor = LiveActors[ActorIndex];
       if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
       FNetActorInfo& Info = FindActorInfo(Actor);
       if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
