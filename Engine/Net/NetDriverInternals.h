@@ -30,22 +30,25 @@ struct FObjectNotifies;
 // One object of an actor as it stood at the actor's last replication pass, shared by every
 // connection: comparing against it once tells whether any connection can have something new.
 struct FNetObjectPassState {
+  // What every pass reads comes first, so it spans as few cache lines as it can.
+  // The object and its layout during the latest pass.
+  UObject* Live = nullptr;
+  const FRepLayout* Layout = nullptr;
+  // Shadow's values.
+  uint8* ShadowData = nullptr;
+  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
+  const TArray<uint8>* Overrides = nullptr;
+  // Per layout command: the value changed in the latest pass.
+  TArray<uint8> Changed;
   FWeakObjectPtr Object;
+  // The object's network id once it has one.
+  FNetworkGUID GUID = 0;
   std::shared_ptr<FRepShadowState> Shadow;
   TArray<int32> FastArrayKeys;  // per layout command; INDEX_NONE for the others
   // Per layout command: the bits of a shared value, written once per pass for every
   // connection that needs it, and the pass they were written in.
   TArray<FBitWriter> SharedBits;
   TArray<uint32> SharedBitsPass;
-  // Per layout command: the value changed in the latest pass.
-  TArray<uint8> Changed;
-  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
-  const TArray<uint8>* Overrides = nullptr;
-  // The object and its layout during the latest pass.
-  UObject* Live = nullptr;
-  const FRepLayout* Layout = nullptr;
-  // The object's network id once it has one.
-  FNetworkGUID GUID = 0;
 };
 
 // The actor message of one pass for connections that were up to date at the previous pass and
@@ -88,37 +91,39 @@ struct FActorConnectionSlot {
 };
 
 struct FNetActorInfo {
+  // What a pass over an unchanged actor reads comes first, so it spans as few cache lines as
+  // it can.
+  // The actor the driver's index by object number found this for.
+  const AActor* IndexedFor = nullptr;
   double NextUpdateTime = 0.0;
-  bool bForceUpdate = false;
-  int32 DormancyFlushes = 0;
-  // Replication passes of this actor so far.
-  uint32 Pass = 0;
-  // The actor's network id once it has one.
-  FNetworkGUID ActorGUID = 0;
-  // What decides which objects travel and who may get what: owner, role, objects, switches.
-  TArray<uintptr_t> Signature;
-  // The usual short signature is kept here as well, so comparing it touches no other memory.
-  static constexpr std::size_t InlineSignatureSize = 6;
-  uintptr_t InlineSignature[InlineSignatureSize] = {};
-  std::size_t SignatureSize = 0;
+  // The actor's replication hooks, looked up once (an object keeps its type).
+  INetReplicationHooks* Hooks = nullptr;
   TArray<FNetObjectPassState> Objects;
-  // The latest pass kept the same objects and switches and every changed value is shared:
-  // connections up to date before it can share one message.
-  bool bShareable = false;
-  TArray<FSharedActorMessage> SharedMessages;
   // The channel epoch at the end of a pass that left every connection open, relevant and in
   // step (0: none did): while it holds, a pass that finds nothing changed has nothing to do.
   uint64 InStepEpoch = 0;
+  // Replication passes of this actor so far.
+  uint32 Pass = 0;
+  int32 DormancyFlushes = 0;
   int32 InStepDormancyFlushes = 0;
+  // The actor's network id once it has one.
+  FNetworkGUID ActorGUID = 0;
+  uint32 SignatureSize = 0;
+  bool bForceUpdate = false;
+  bool bHooksKnown = false;
+  // The latest pass kept the same objects and switches and every changed value is shared:
+  // connections up to date before it can share one message.
+  bool bShareable = false;
+  // What decides which objects travel and who may get what: owner, role, objects, switches.
+  // The usual short signature is kept inline, so comparing it touches no other memory.
+  static constexpr std::size_t InlineSignatureSize = 6;
+  uintptr_t InlineSignature[InlineSignatureSize] = {};
+  TArray<uintptr_t> Signature;
   // One per open connection, in the pass's order. The channel pointers hold while the channel
   // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
   TArray<FActorConnectionSlot> Slots;
   uint64 ChannelsEpoch = 0;
-  // The actor the driver's index by object number found this for.
-  const AActor* IndexedFor = nullptr;
-  // The actor's replication hooks, looked up once (an object keeps its type).
-  INetReplicationHooks* Hooks = nullptr;
-  bool bHooksKnown = false;
+  TArray<FSharedActorMessage> SharedMessages;
 };
 
 // Buffers an actor write reuses from one call to the next.

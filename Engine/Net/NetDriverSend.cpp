@@ -64,6 +64,17 @@ void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #endif
 }
 
+// Equal bytes; the usual sizes without a call.
+bool FlatBytesEqual(const uint8* A, const uint8* B, int32 Size) {
+  switch (Size) {
+    case 1: return *A == *B;
+    case 2: { uint16 X, Y; std::memcpy(&X, A, 2); std::memcpy(&Y, B, 2); return X == Y; }
+    case 4: { uint32 X, Y; std::memcpy(&X, A, 4); std::memcpy(&Y, B, 4); return X == Y; }
+    case 8: { uint64 X, Y; std::memcpy(&X, A, 8); std::memcpy(&Y, B, 8); return X == Y; }
+    default: return std::memcmp(A, B, static_cast<std::size_t>(Size)) == 0;
+  }
+}
+
 // Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
@@ -282,7 +293,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     bChanged = Signature != Info.Signature;
     if (bChanged) std::swap(Info.Signature, Signature);
   }
-  Info.SignatureSize = SignatureSize;
+  Info.SignatureSize = static_cast<uint32>(SignatureSize);
   bool bShareable = !bChanged;
 
   // The same objects as last pass, in the same order, is the usual case: keep them in place.
@@ -314,6 +325,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         FNetObjectPassState Fresh;
         Fresh.Object = Object;
         Fresh.Shadow = std::make_shared<FRepShadowState>(Layout, Object->GetClass()->GetDefaultObject());
+        Fresh.ShadowData = Fresh.Shadow->GetData();
         Fresh.FastArrayKeys.assign(Layout.Cmds.size(), INDEX_NONE);
         Fresh.SharedBits.resize(Layout.Cmds.size());
         Fresh.SharedBitsPass.assign(Layout.Cmds.size(), 0);
@@ -328,10 +340,14 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     // Switches may differ between the passes a channel shares and the one it catches up in.
     bShareable &= State.Overrides == nullptr;
-    State.Changed.assign(Layout.Cmds.size(), 0);
+    if (State.Changed.size() == Layout.Cmds.size()) {
+      std::memset(State.Changed.data(), 0, State.Changed.size());
+    } else {
+      State.Changed.assign(Layout.Cmds.size(), 0);
+    }
     bShareable &= !Layout.bAnyDelta;
     // No plain value changed (one comparison per run of bytes): only the others need a look.
-    if (!Layout.bAnyDelta && State.Shadow->MatchesFlatRuns(Object)) {
+    if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
       for (int32 Index : Layout.OtherCmds) {
         const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
         void* ShadowValue = State.Shadow->GetValue(Index);
@@ -357,6 +373,17 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
           Key = Array->GetArrayReplicationKey();
           bChanged = true;
         }
+        continue;
+      }
+      if (Cmd.bFlat) {
+        // Plain bytes, compared and copied without the property.
+        const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+        uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
+        if (FlatBytesEqual(Value, Copy, Cmd.FlatBytes)) continue;
+        std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
+        State.Changed[static_cast<std::size_t>(Index)] = 1;
+        bShareable &= Cmd.bSharedBits;
+        bChanged = true;
         continue;
       }
       void* ShadowValue = State.Shadow->GetValue(Index);
@@ -764,24 +791,19 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
     const FNetActorInfo* Info = ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
-  if (const FNetActorInfo* Info = InfoAt(Index + 6, false)) Prefetch(Info, sizeof(FNetActorInfo));
-  if (const FNetActorInfo* Info = InfoAt(Index + 4, true)) {
+  if (const FNetActorInfo* Info = InfoAt(Index + 8, false)) Prefetch(Info, 3 * 64);
+  if (const FNetActorInfo* Info = InfoAt(Index + 5, true)) {
     Prefetch(Info->Objects.data(), Info->Objects.size() * sizeof(FNetObjectPassState));
     Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
   }
   if (const FNetActorInfo* Info = InfoAt(Index + 2, true)) {
     for (const FNetObjectPassState& State : Info->Objects) {
-      Prefetch(State.Shadow.get(), sizeof(FRepShadowState));
-      Prefetch(State.Changed.data(), State.Changed.size());
       if (!State.Live || !State.Layout) continue;
+      Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
+      Prefetch(State.Changed.data(), State.Changed.size());
       for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
         Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
       }
-    }
-  }
-  if (const FNetActorInfo* Info = InfoAt(Index + 1, true)) {
-    for (const FNetObjectPassState& State : Info->Objects) {
-      if (State.Shadow && State.Layout) Prefetch(State.Shadow->GetData(), static_cast<std::size_t>(State.Layout->ShadowSize));
     }
   }
 }
