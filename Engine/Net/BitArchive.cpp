@@ -33,17 +33,8 @@ void FBitArchive::SerializeInt(uint32& Value, uint32 ValueMax) {
 
 void FBitArchive::SerializeIntPacked64(uint64& Value) {
   if (IsSaving()) {
-    // All the bytes of the number go out in one write.
-    uint8 Bytes[10];
-    int32 Count = 0;
-    uint64 V = Value;
-    do {
-      uint8 Byte = static_cast<uint8>(V & 0x7F);
-      V >>= 7;
-      if (V) Byte |= 0x80;
-      Bytes[Count++] = Byte;
-    } while (V);
-    SerializeBits(Bytes, static_cast<int64>(Count) * 8);
+    // The only saving archive is the writer (both archives are final).
+    static_cast<FBitWriter*>(this)->WritePacked(Value);
     return;
   }
   uint64 Result = 0;
@@ -168,15 +159,29 @@ FBitArchive& FBitArchive::operator<<(FName& V) {
 
 // ---- Writer --------------------------------------------------------------------------------
 
+void FBitWriter::Grow(std::size_t MinBytes) {
+  // Geometric growth: a writer that is reset and refilled stops allocating.
+  Buffer.resize(std::max({MinBytes, Buffer.size() * 2, std::size_t{64}}), 0);
+}
+
+void FBitWriter::WritePackedLong(uint64 Value) {
+  uint8 Bytes[10];
+  int32 Count = 0;
+  do {
+    uint8 Byte = static_cast<uint8>(Value & 0x7F);
+    Value >>= 7;
+    if (Value) Byte |= 0x80;
+    Bytes[Count++] = Byte;
+  } while (Value);
+  SerializeBits(Bytes, static_cast<int64>(Count) * 8);
+}
+
 void FBitWriter::SerializeBits(void* InData, int64 Count) {
   if (Count <= 0) return;
   const uint8* Src = static_cast<const uint8*>(InData);
   const int64 NewBits = NumBits + Count;
-  const std::size_t NeededBytes = static_cast<std::size_t>((NewBits + 7) / 8);
-  if (NeededBytes > Buffer.size()) {
-    // Geometric growth: a writer that is reset and refilled stops allocating.
-    Buffer.resize(std::max({NeededBytes, Buffer.size() * 2, std::size_t{16}}), 0);
-  }
+  const std::size_t NeededBytes = static_cast<std::size_t>((NewBits + 7) / 8) + Slack;
+  if (NeededBytes > Buffer.size()) Grow(NeededBytes);
   // Bytes past the last written one may hold anything (Reset does not clear them): every byte
   // written is stored whole, and the unused top bits of the last one are cleared.
   if ((NumBits & 7) == 0) {
@@ -213,20 +218,39 @@ void FBitWriter::SerializeBits(void* InData, int64 Count) {
   NumBits = NewBits;
 }
 
-void FBitWriter::WriteBit(bool bValue) {
-  uint8 Bit = bValue ? 1 : 0;
-  SerializeBits(&Bit, 1);
-}
-
 void FBitWriter::AppendBits(const FBitWriter& Other) {
-  SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Other.NumBits);
+  const int64 Count = Other.NumBits;
+  if (Count <= 0) return;
+  const std::size_t Words = static_cast<std::size_t>((Count + 63) / 64);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The source's slack makes its last word whole to load; bits past its end are masked off.
+    if (Other.Buffer.size() >= Words * 8 && this != &Other) {
+      const std::size_t Start = static_cast<std::size_t>(NumBits >> 3);
+      if (Start + Words * 8 + Slack * 2 > Buffer.size()) Grow(Start + Words * 8 + Slack * 2);
+      const uint8* Src = Other.Buffer.data();
+      uint8* Out = Buffer.data() + Start;
+      const int32 Shift = static_cast<int32>(NumBits & 7);
+      uint64 Carry = Out[0] & ((uint64{1} << Shift) - 1);
+      int64 Left = Count;
+      for (std::size_t W = 0; W < Words; ++W, Left -= 64) {
+        uint64 Word;
+        std::memcpy(&Word, Src + W * 8, 8);
+        if (Left < 64) Word &= (uint64{1} << Left) - 1;
+        const uint64 Dest = Carry | (Word << Shift);
+        std::memcpy(Out + W * 8, &Dest, 8);
+        Carry = Shift ? Word >> (64 - Shift) : 0;
+      }
+      std::memcpy(Out + Words * 8, &Carry, 8);
+      NumBits += Count;
+      return;
+    }
+  }
+  SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Count);
 }
 
 TArray<uint8> FBitWriter::GetBuffer() const {
   return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
 }
-
-void FBitWriter::Reset() { NumBits = 0; }
 
 // ---- Reader --------------------------------------------------------------------------------
 

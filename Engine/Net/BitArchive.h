@@ -6,6 +6,9 @@
 // A reader never reads past its data: an over-read sets the error flag and yields zeros, so a
 // malformed packet from a peer can be rejected after the fact instead of crashing the reader.
 
+#include <bit>
+#include <cstring>
+
 #include "Core/CoreMinimal.h"
 
 class FBitArchive {
@@ -69,8 +72,44 @@ class FBitWriter final : public FBitArchive {
   FBitWriter() : FBitArchive(false) {}
 
   void SerializeBits(void* Data, int64 NumBits) override;
-  void WriteBit(bool bValue);
-  // Appends the bits another writer holds.
+  void WriteBit(bool bValue) { WriteSmall(bValue ? 1u : 0u, 1); }
+  // The low Count bits of Value (Count at most MaxSmallBits), low bit first: one word stored.
+  static constexpr int32 MaxSmallBits = 56;
+  void WriteSmall(uint64 Value, int32 Count) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::size_t Byte = static_cast<std::size_t>(NumBits >> 3);
+      if (Byte + Slack * 2 > Buffer.size()) Grow(Byte + Slack * 2);
+      uint8* At = Buffer.data() + Byte;
+      const int32 Shift = static_cast<int32>(NumBits & 7);
+      uint64 Word;
+      std::memcpy(&Word, At, sizeof(Word));
+      Word = (Word & ((uint64{1} << Shift) - 1)) | ((Value & ((uint64{1} << Count) - 1)) << Shift);
+      std::memcpy(At, &Word, sizeof(Word));
+      NumBits += Count;
+    } else {
+      uint8 Bytes[8];
+      for (int32 I = 0; I < 8; ++I) Bytes[I] = static_cast<uint8>(Value >> (I * 8));
+      SerializeBits(Bytes, Count);
+    }
+  }
+  // Seven bits per byte, high bit continues (as SerializeIntPacked64 writes it).
+  void WritePacked(uint64 Value) {
+    if (Value >> 49) {
+      WritePackedLong(Value);
+      return;
+    }
+    uint64 Word = 0;
+    int32 Bytes = 0;
+    do {
+      uint64 Byte = Value & 0x7F;
+      Value >>= 7;
+      if (Value) Byte |= 0x80;
+      Word |= Byte << (Bytes * 8);
+      ++Bytes;
+    } while (Value);
+    WriteSmall(Word, Bytes * 8);
+  }
+  // Appends the bits another writer holds, a word at a time.
   void AppendBits(const FBitWriter& Other);
 
   int64 GetNumBits() const { return NumBits; }
@@ -79,10 +118,16 @@ class FBitWriter final : public FBitArchive {
   TArray<uint8> GetBuffer() const;
   const uint8* GetData() const { return Buffer.data(); }
   // Empties the writer; its memory stays for the next writes.
-  void Reset();
+  void Reset() { NumBits = 0; }
 
  private:
-  // Zero in the last byte's unused bits, anything past it; grows geometrically, never shrinks.
+  // Bytes kept past the last written one, so whole words can be loaded and stored there.
+  static constexpr std::size_t Slack = 8;
+  void Grow(std::size_t MinBytes);
+  void WritePackedLong(uint64 Value);
+
+  // Zero in the last byte's unused bits, anything past it; at least Slack bytes past the last
+  // written one once anything was written; grows geometrically, never shrinks.
   TArray<uint8> Buffer;
   int64 NumBits = 0;
 };

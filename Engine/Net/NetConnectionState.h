@@ -20,20 +20,16 @@ struct FNetObjectChannelState {
   bool bPendingResend = false;
 };
 
-// One actor open on this connection.
+// One actor open on this connection. Where it stands in the actor's replication passes is
+// kept beside the actor (FActorConnectionSlot), so a pass touches it only to write it.
 struct FActorChannelState {
   FNetworkGUID ActorGUID = 0;
+  // Tells this opening of the channel from any other (unique within a driver).
+  uint64 Serial = 0;
   FWeakObjectPtr Actor;
   ENetRole SentRole = ROLE_None;
   // The connection owned the actor when it was last written.
   bool bSentAsOwner = false;
-  // Flushes of the actor's dormancy this connection has seen.
-  int32 SeenDormancyFlushes = 0;
-  // The actor's replication pass this channel was last brought up to date in (0: never).
-  uint32 LastPass = 0;
-  // The latest pass whose shared message this channel was sent without its objects' copies
-  // taking the values (0: the copies are current). See FNetDriverInternals::CatchUpCopies.
-  uint32 SharedPass = 0;
   bool bPendingResend = false;
   TArray<FNetObjectChannelState> Objects;  // [0] is the actor
 

@@ -30,22 +30,25 @@ struct FObjectNotifies;
 // One object of an actor as it stood at the actor's last replication pass, shared by every
 // connection: comparing against it once tells whether any connection can have something new.
 struct FNetObjectPassState {
+  // What every pass reads comes first, so it spans as few cache lines as it can.
+  // The object and its layout during the latest pass.
+  UObject* Live = nullptr;
+  const FRepLayout* Layout = nullptr;
+  // Shadow's values.
+  uint8* ShadowData = nullptr;
+  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
+  const TArray<uint8>* Overrides = nullptr;
+  // Per layout command: the value changed in the latest pass.
+  TArray<uint8> Changed;
   FWeakObjectPtr Object;
+  // The object's network id once it has one.
+  FNetworkGUID GUID = 0;
   std::shared_ptr<FRepShadowState> Shadow;
   TArray<int32> FastArrayKeys;  // per layout command; INDEX_NONE for the others
   // Per layout command: the bits of a shared value, written once per pass for every
   // connection that needs it, and the pass they were written in.
   TArray<FBitWriter> SharedBits;
   TArray<uint32> SharedBitsPass;
-  // Per layout command: the value changed in the latest pass.
-  TArray<uint8> Changed;
-  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
-  const TArray<uint8>* Overrides = nullptr;
-  // The object and its layout during the latest pass.
-  UObject* Live = nullptr;
-  const FRepLayout* Layout = nullptr;
-  // The object's network id once it has one.
-  FNetworkGUID GUID = 0;
 };
 
 // The actor message of one pass for connections that were up to date at the previous pass and
@@ -59,36 +62,68 @@ struct FSharedActorMessage {
   FBitWriter Bits;
 };
 
+// The actor's channel on one open connection as its replication passes see it, kept in the
+// actor's pass state so that a pass over connections in step reads no connection's memory.
+// SentRole, bSentAsOwner and bPendingResend copy the channel's (which only an actor write
+// changes); the passes are kept here alone.
+struct FActorConnectionSlot {
+  UNetConnection* Connection = nullptr;
+  // None: not open on this connection.
+  FActorChannelState* Channel = nullptr;
+  uint64 ChannelSerial = 0;
+  // The actor's replication pass this channel was last brought up to date in (0: never).
+  uint32 LastPass = 0;
+  // The latest pass whose shared message this channel was sent without its objects' copies
+  // taking the values (0: the copies are current). See FNetDriverInternals::CatchUpCopies.
+  uint32 SharedPass = 0;
+  // Flushes of the actor's dormancy this connection has seen.
+  int32 SeenDormancyFlushes = 0;
+  ENetRole SentRole = ROLE_None;
+  bool bSentAsOwner = false;
+  bool bPendingResend = false;
+
+  // Takes the channel's copies after a write.
+  void Load(const FActorChannelState& From) {
+    SentRole = From.SentRole;
+    bSentAsOwner = From.bSentAsOwner;
+    bPendingResend = From.bPendingResend;
+  }
+};
+
 struct FNetActorInfo {
+  // What a pass over an unchanged actor reads comes first, so it spans as few cache lines as
+  // it can.
+  // The actor the driver's index by object number found this for.
+  const AActor* IndexedFor = nullptr;
   double NextUpdateTime = 0.0;
-  bool bForceUpdate = false;
-  int32 DormancyFlushes = 0;
-  // Replication passes of this actor so far.
-  uint32 Pass = 0;
-  // What decides which objects travel and who may get what: owner, role, objects, switches.
-  TArray<uintptr_t> Signature;
-  // The usual short signature is kept here as well, so comparing it touches no other memory.
-  static constexpr std::size_t InlineSignatureSize = 6;
-  uintptr_t InlineSignature[InlineSignatureSize] = {};
-  std::size_t SignatureSize = 0;
+  // The actor's replication hooks, looked up once (an object keeps its type).
+  INetReplicationHooks* Hooks = nullptr;
   TArray<FNetObjectPassState> Objects;
-  // The latest pass kept the same objects and switches and every changed value is shared:
-  // connections up to date before it can share one message.
-  bool bShareable = false;
-  TArray<FSharedActorMessage> SharedMessages;
   // The channel epoch at the end of a pass that left every connection open, relevant and in
   // step (0: none did): while it holds, a pass that finds nothing changed has nothing to do.
   uint64 InStepEpoch = 0;
+  // Replication passes of this actor so far.
+  uint32 Pass = 0;
+  int32 DormancyFlushes = 0;
   int32 InStepDormancyFlushes = 0;
-  // The actor's channel on each open connection (none: not open), valid while the channel
-  // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
-  TArray<FActorChannelState*> Channels;
-  uint64 ChannelsEpoch = 0;
-  // The actor the driver's index by object number found this for.
-  const AActor* IndexedFor = nullptr;
-  // The actor's replication hooks, looked up once (an object keeps its type).
-  INetReplicationHooks* Hooks = nullptr;
+  // The actor's network id once it has one.
+  FNetworkGUID ActorGUID = 0;
+  uint32 SignatureSize = 0;
+  bool bForceUpdate = false;
   bool bHooksKnown = false;
+  // The latest pass kept the same objects and switches and every changed value is shared:
+  // connections up to date before it can share one message.
+  bool bShareable = false;
+  // What decides which objects travel and who may get what: owner, role, objects, switches.
+  // The usual short signature is kept inline, so comparing it touches no other memory.
+  static constexpr std::size_t InlineSignatureSize = 6;
+  uintptr_t InlineSignature[InlineSignatureSize] = {};
+  TArray<uintptr_t> Signature;
+  // One per open connection, in the pass's order. The channel pointers hold while the channel
+  // epoch is ChannelsEpoch: channels move only as some channel opens or closes.
+  TArray<FActorConnectionSlot> Slots;
+  uint64 ChannelsEpoch = 0;
+  TArray<FSharedActorMessage> SharedMessages;
 };
 
 // Buffers an actor write reuses from one call to the next.
@@ -161,6 +196,8 @@ struct FNetDriverInternals {
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
+  TArray<FActorConnectionSlot> ScratchSlots;
+  uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
   uint64 ChannelEpoch = 1;
   TArray<std::pair<UNetConnection*, const AActor*>> EpochConnections;
@@ -205,6 +242,8 @@ struct FNetDriverInternals {
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
+  // Asks for the memory the pass will read for the actors after Actors[Index].
+  void PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const;
   bool IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth = 0) const;
   ENetRole RoleFor(AActor* Actor, UNetConnection* Connection) const;
   void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const;
@@ -216,7 +255,10 @@ struct FNetDriverInternals {
                           FNetActorInfo& Info);
   // A channel sent shared messages leaves its copies as they were; before it is written on its
   // own they take the values it was sent, and a value changed since goes again.
-  void CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info);
+  void CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info);
+  // Points the actor's slots at its channels on Connections after channels opened or closed,
+  // keeping what they know of a channel that is still the same opening.
+  void RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections);
   bool WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State, UNetConnection* Connection,
                        FNetObjectPassState* PassState, uint32 Pass, bool bOwner, ENetRole Role);
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);

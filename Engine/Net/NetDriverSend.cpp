@@ -53,6 +53,37 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
   }
   return false;
 }
+// Asks for the cache lines of Bytes bytes at Address (at most eight lines) ahead of use.
+void Prefetch(const void* Address, std::size_t Bytes = 1) {
+#if defined(__GNUC__) || defined(__clang__)
+  const char* Line = static_cast<const char*>(Address);
+  for (std::size_t Offset = 0; Offset < Bytes && Offset < 8 * 64; Offset += 64) __builtin_prefetch(Line + Offset);
+#else
+  (void)Address;
+  (void)Bytes;
+#endif
+}
+
+// Equal bytes; the usual sizes without a call.
+bool FlatBytesEqual(const uint8* A, const uint8* B, int32 Size) {
+  switch (Size) {
+    case 1: return *A == *B;
+    case 2: { uint16 X, Y; std::memcpy(&X, A, 2); std::memcpy(&Y, B, 2); return X == Y; }
+    case 4: { uint32 X, Y; std::memcpy(&X, A, 4); std::memcpy(&Y, B, 4); return X == Y; }
+    case 8: { uint64 X, Y; std::memcpy(&X, A, 8); std::memcpy(&Y, B, 8); return X == Y; }
+    default: return std::memcmp(A, B, static_cast<std::size_t>(Size)) == 0;
+  }
+}
+
+// Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
+void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
+  const FProperty* Property = Cmd.Property;
+  const uint8* Value = static_cast<const uint8*>(Property->ContainerPtrToValuePtr<void>(Object));
+  for (int32 E = 0; E < Property->ArrayDim; ++E) {
+    FNetPropertySerializer::WriteFlat(Out, Cmd.Flat, Value + static_cast<std::ptrdiff_t>(E) * Cmd.Flat.Size);
+  }
+}
+
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
@@ -262,7 +293,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     bChanged = Signature != Info.Signature;
     if (bChanged) std::swap(Info.Signature, Signature);
   }
-  Info.SignatureSize = SignatureSize;
+  Info.SignatureSize = static_cast<uint32>(SignatureSize);
   bool bShareable = !bChanged;
 
   // The same objects as last pass, in the same order, is the usual case: keep them in place.
@@ -294,6 +325,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         FNetObjectPassState Fresh;
         Fresh.Object = Object;
         Fresh.Shadow = std::make_shared<FRepShadowState>(Layout, Object->GetClass()->GetDefaultObject());
+        Fresh.ShadowData = Fresh.Shadow->GetData();
         Fresh.FastArrayKeys.assign(Layout.Cmds.size(), INDEX_NONE);
         Fresh.SharedBits.resize(Layout.Cmds.size());
         Fresh.SharedBitsPass.assign(Layout.Cmds.size(), 0);
@@ -308,10 +340,14 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     // Switches may differ between the passes a channel shares and the one it catches up in.
     bShareable &= State.Overrides == nullptr;
-    State.Changed.assign(Layout.Cmds.size(), 0);
+    if (State.Changed.size() == Layout.Cmds.size()) {
+      std::memset(State.Changed.data(), 0, State.Changed.size());
+    } else {
+      State.Changed.assign(Layout.Cmds.size(), 0);
+    }
     bShareable &= !Layout.bAnyDelta;
     // No plain value changed (one comparison per run of bytes): only the others need a look.
-    if (!Layout.bAnyDelta && State.Shadow->MatchesFlatRuns(Object)) {
+    if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
       for (int32 Index : Layout.OtherCmds) {
         const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
         void* ShadowValue = State.Shadow->GetValue(Index);
@@ -337,6 +373,17 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
           Key = Array->GetArrayReplicationKey();
           bChanged = true;
         }
+        continue;
+      }
+      if (Cmd.bFlat) {
+        // Plain bytes, compared and copied without the property.
+        const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+        uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
+        if (FlatBytesEqual(Value, Copy, Cmd.FlatBytes)) continue;
+        std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
+        State.Changed[static_cast<std::size_t>(Index)] = 1;
+        bShareable &= Cmd.bSharedBits;
+        bChanged = true;
         continue;
       }
       void* ShadowValue = State.Shadow->GetValue(Index);
@@ -414,6 +461,13 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
     if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && RepValueMatches(Cmd, Object, ShadowValue)) continue;
     UE_LOG(LogRep, VeryVerbose, "Sending %s.%s", *Object->GetName(), *Cmd.Property->GetName());
     Out.SerializeIntPacked(Header);
+    if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
+      WriteFlatValues(Out, Cmd, Object);
+      CopyRepValue(Cmd, Object, ShadowValue);
+      Shadow.ForceResend[static_cast<std::size_t>(Index)] = 0;
+      bWrote = true;
+      continue;
+    }
     if (PassState && Cmd.bSharedBits) {
       // The value is the same for every connection during one pass.
       FBitWriter& Bits = PassState->SharedBits[static_cast<std::size_t>(Index)];
@@ -464,6 +518,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     ++ChannelEpoch;
     Channel = FActorChannelState();
     Channel.ActorGUID = ActorGUID;
+    Channel.Serial = NextChannelSerial++;
     Channel.Actor = Actor;
     ConnState.KnownGUIDs.insert(ActorGUID);
   }
@@ -580,8 +635,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
   WriteMessageType(Msg, ENetMessage::Actor);
-  uint32 ActorGUID = Channel.ActorGUID;
-  Msg.SerializeIntPacked(ActorGUID);
+  Msg.WritePacked(Info.ActorGUID);
   Msg.WriteBit(false);
   Msg.WriteBit(false);
   FConnectionPackageMap Map(*this, Connection);
@@ -591,7 +645,9 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
     if (!PassState.Live || !PassState.Layout) continue;
     if (!PassState.GUID) PassState.GUID = FindGUID(PassState.Live);
-    if (!PassState.GUID || !Channel.FindObject(PassState.GUID)) continue;
+    // Every open channel has the actor itself; connections sent this message have the same
+    // objects (the same owner relation and role, and the same objects as last pass).
+    if (!PassState.GUID || (ObjectIndex != 0 && !Channel.FindObject(PassState.GUID))) continue;
     const FRepLayout& Layout = *PassState.Layout;
     Block.Reset();
     bool bWrote = false;
@@ -601,6 +657,12 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
       if (!ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
+      Block.WritePacked(static_cast<uint32>(Index + 1));
+      bWrote = true;
+      if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
+        WriteFlatValues(Block, Cmd, PassState.Live);
+        continue;
+      }
       FBitWriter& Bits = PassState.SharedBits[I];
       if (PassState.SharedBitsPass[I] != Info.Pass) {
         Bits.Reset();
@@ -608,10 +670,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
         FNetPropertySerializer::WriteProperty(Bits, Cmd.Property, PassState.Live, SharedCtx);
         PassState.SharedBitsPass[I] = Info.Pass;
       }
-      uint32 Header = static_cast<uint32>(Index + 1);
-      Block.SerializeIntPacked(Header);
       Block.AppendBits(Bits);
-      bWrote = true;
     }
     if (!bWrote) continue;
     uint32 End = 0;
@@ -630,11 +689,11 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   Shared.Pass = Info.Pass;
 }
 
-void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, const FNetActorInfo& Info) {
-  if (!Channel.SharedPass) return;
+void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
+  if (!Slot.SharedPass) return;
   // Up to the previous pass the values it was due are the pass's values of then, which are
   // today's unless they changed in this pass. With a gap, any may have changed.
-  const bool bJustBefore = Channel.SharedPass + 1 == Info.Pass;
+  const bool bJustBefore = Slot.SharedPass + 1 == Info.Pass;
   for (FNetObjectChannelState& State : Channel.Objects) {
     const FNetObjectPassState* PassState = nullptr;
     for (const FNetObjectPassState& Candidate : Info.Objects) {
@@ -651,7 +710,40 @@ void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, const FNetA
       if (!bJustBefore || (Index < PassState->Changed.size() && PassState->Changed[Index])) Shadow.ForceResend[Index] = 1;
     }
   }
-  Channel.SharedPass = 0;
+  Slot.SharedPass = 0;
+}
+
+void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections) {
+  TArray<FActorConnectionSlot>& Old = ScratchSlots;
+  Old.assign(Info.Slots.begin(), Info.Slots.end());
+  Info.Slots.assign(Connections.size(), FActorConnectionSlot());
+  for (std::size_t Index = 0; Index < Connections.size(); ++Index) {
+    UNetConnection* Connection = Connections[Index];
+    FActorConnectionSlot& Slot = Info.Slots[Index];
+    Slot.Connection = Connection;
+    FNetConnectionState& ConnState = Connection->GetState();
+    auto It = ActorGUID ? ConnState.ActorChannels.find(ActorGUID) : ConnState.ActorChannels.end();
+    if (It == ConnState.ActorChannels.end()) continue;
+    FActorChannelState& Channel = It.value();
+    Slot.Channel = &Channel;
+    Slot.ChannelSerial = Channel.Serial;
+    Slot.Load(Channel);
+    // Connections keep their order, so the same place is the usual match.
+    const FActorConnectionSlot* Previous = nullptr;
+    if (Index < Old.size() && Old[Index].Connection == Connection) {
+      Previous = &Old[Index];
+    } else {
+      for (const FActorConnectionSlot& Candidate : Old) {
+        if (Candidate.Connection == Connection) Previous = &Candidate;
+      }
+    }
+    // A channel opened since (outside a pass) starts from nothing.
+    if (Previous && Previous->Channel && Previous->ChannelSerial == Channel.Serial) {
+      Slot.LastPass = Previous->LastPass;
+      Slot.SharedPass = Previous->SharedPass;
+      Slot.SeenDormancyFlushes = Previous->SeenDormancyFlushes;
+    }
+  }
 }
 
 void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
@@ -686,6 +778,34 @@ FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
     Info.IndexedFor = Actor;
   }
   return Info;
+}
+
+void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
+  // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
+  // to its copies at a time: each link is asked for a few actors ahead, from the link before
+  // it, asked for two actors earlier.
+  auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
+    if (At >= Actors.size()) return nullptr;
+    const int32 ObjectIndex = Actors[At]->GetInternalIndex();
+    if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= ActorInfoByIndex.size()) return nullptr;
+    const FNetActorInfo* Info = ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)];
+    return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
+  };
+  if (const FNetActorInfo* Info = InfoAt(Index + 8, false)) Prefetch(Info, 3 * 64);
+  if (const FNetActorInfo* Info = InfoAt(Index + 5, true)) {
+    Prefetch(Info->Objects.data(), Info->Objects.size() * sizeof(FNetObjectPassState));
+    Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
+  }
+  if (const FNetActorInfo* Info = InfoAt(Index + 2, true)) {
+    for (const FNetObjectPassState& State : Info->Objects) {
+      if (!State.Live || !State.Layout) continue;
+      Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
+      Prefetch(State.Changed.data(), State.Changed.size());
+      for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
+        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
+      }
+    }
+  }
 }
 
 void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
@@ -740,7 +860,9 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       AActor* Raw = Entry.Get();
       if (IsValid(Raw) && !Raw->IsActorBeingDestroyed()) LiveActors.push_back(Raw);
     }
-    for (AActor* Actor : LiveActors) {
+    for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
+      PrefetchPassState(LiveActors, ActorIndex);
+      AActor* Actor = LiveActors[ActorIndex];
       if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
       FNetActorInfo& Info = FindActorInfo(Actor);
       if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
@@ -772,24 +894,22 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Dormancy == DORM_Initial && (Actor->IsNetStartupActor() || Actor->IsNameStableForNetworking());
       bool bWroteAny = false;
       bool bAllInStep = true;
-      // Assigned by the first connection that opens the actor.
-      FNetworkGUID GUID = FindGUID(Actor);
+      // Assigned by the first connection that opens the actor; an object keeps its id.
+      if (!Info.ActorGUID) Info.ActorGUID = FindGUID(Actor);
+      FNetworkGUID GUID = Info.ActorGUID;
       const AActor* TopActor = TopOwner(Actor);
       const ENetRole RemoteRole = Actor->GetRemoteRole();
-      const bool bChannelsKnown = Info.ChannelsEpoch == ChannelEpoch && Info.Channels.size() == Connections.size();
-      if (!bChannelsKnown) Info.Channels.assign(Connections.size(), nullptr);
+      if (Info.ChannelsEpoch != ChannelEpoch || Info.Slots.size() != Connections.size()) {
+        RefreshSlots(Info, GUID, Connections);
+      }
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
         UNetConnection* Connection = Connections[ConnectionIndex];
-        FNetConnectionState& ConnState = Connection->GetState();
-        FActorChannelState*& Known = Info.Channels[ConnectionIndex];
-        if (!bChannelsKnown) {
-          auto It = GUID ? ConnState.ActorChannels.find(GUID) : ConnState.ActorChannels.end();
-          Known = It != ConnState.ActorChannels.end() ? &It.value() : nullptr;
-        }
-        const bool bOpen = Known != nullptr;
+        FActorConnectionSlot& Slot = Info.Slots[ConnectionIndex];
+        const bool bOpen = Slot.Channel != nullptr;
         if (!Actor->bAlwaysRelevant && !IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
-          Known = nullptr;
+          Slot = FActorConnectionSlot();
+          Slot.Connection = Connection;
           bAllInStep = false;
           continue;
         }
@@ -800,29 +920,27 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           }
           bWroteAny |= WriteActor(Connection, Actor, true, &Info);
           GUID = FindGUID(Actor);
-          FActorChannelState& Opened = ConnState.ActorChannels[GUID];
-          Known = &Opened;
-          Opened.SeenDormancyFlushes = Info.DormancyFlushes;
-          Opened.LastPass = Info.Pass;
-          bAllInStep &= !Opened.bPendingResend;
+          Info.ActorGUID = GUID;
+          FActorChannelState& Opened = Connection->GetState().ActorChannels[GUID];
+          Slot = FActorConnectionSlot();
+          Slot.Connection = Connection;
+          Slot.Channel = &Opened;
+          Slot.ChannelSerial = Opened.Serial;
+          Slot.Load(Opened);
+          Slot.SeenDormancyFlushes = Info.DormancyFlushes;
+          Slot.LastPass = Info.Pass;
+          bAllInStep &= !Slot.bPendingResend;
           continue;
         }
-        FActorChannelState& Channel = *Known;
-        if (bDormant && Channel.SeenDormancyFlushes == Info.DormancyFlushes) {
+        if (bDormant && Slot.SeenDormancyFlushes == Info.DormancyFlushes) {
           bAllInStep = false;
           continue;
         }
-        Channel.SeenDormancyFlushes = Info.DormancyFlushes;
+        Slot.SeenDormancyFlushes = Info.DormancyFlushes;
         // Up to date at the previous pass and nothing changed since: nothing to compare.
-        const bool bInStep = !Channel.bPendingResend && Channel.LastPass + 1 == Info.Pass;
-        Channel.LastPass = Info.Pass;
+        const bool bInStep = !Slot.bPendingResend && Slot.LastPass + 1 == Info.Pass;
+        Slot.LastPass = Info.Pass;
         if (bInStep && !bActorChanged) continue;
-        if (!bInStep || !Info.bShareable) {
-          CatchUpCopies(Channel, Info);
-          bWroteAny |= WriteActor(Connection, Actor, false, &Info);
-          bAllInStep &= !Channel.bPendingResend;
-          continue;
-        }
         // In step and sent as before: what this connection is due is what every other such
         // connection with the same owner relation and role is due. The owner relation and role
         // as OwnsActor and RoleFor tell them, from the owners noted as the pass began.
@@ -830,10 +948,12 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
         ENetRole Role = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
         if (Role == ROLE_AutonomousProxy && !bOwner) Role = ROLE_SimulatedProxy;
-        if (Channel.bSentAsOwner != bOwner || Channel.SentRole != Role) {
-          CatchUpCopies(Channel, Info);
+        if (!bInStep || !Info.bShareable || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
+          FActorChannelState& Channel = *Slot.Channel;
+          CatchUpCopies(Channel, Slot, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);
-          bAllInStep &= !Channel.bPendingResend;
+          Slot.Load(Channel);
+          bAllInStep &= !Slot.bPendingResend;
           continue;
         }
         FSharedActorMessage* Shared = nullptr;
@@ -845,8 +965,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Shared->bOwner = bOwner;
           Shared->Role = Role;
         }
-        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, Channel, Info);
-        Channel.SharedPass = Info.Pass;
+        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
+        Slot.SharedPass = Info.Pass;
         if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
         bWroteAny |= Shared->bWrote;
       }

@@ -79,6 +79,28 @@ const TArray<FProperty*>& FNetPropertySerializer::GetNetStructProperties(const U
   return Cache.insert_or_assign(Struct, std::move(Props)).first.value();
 }
 
+FNetFlatEncoding FNetPropertySerializer::GetFlatEncoding(const FProperty* Property) {
+  FNetFlatEncoding Encoding;
+  if (const auto* Bool = CastField<FBoolProperty>(Property)) {
+    if (Bool->FieldMask == 0xFF && Bool->GetElementSize() == 1) Encoding.Kind = FNetFlatEncoding::Bit;
+    Encoding.Size = 1;
+    return Encoding;
+  }
+  // As WriteNumeric: floats and single bytes raw, other integers packed.
+  if (const auto* Enum = CastField<FEnumProperty>(Property)) Property = Enum->GetUnderlyingProperty();
+  const auto* Numeric = CastField<FNumericProperty>(Property);
+  if (!Numeric) return Encoding;
+  const int32 Size = Numeric->GetElementSize();
+  if (Size != 1 && Size != 2 && Size != 4 && Size != 8) return Encoding;
+  Encoding.Size = static_cast<uint8>(Size);
+  if (Numeric->IsFloatingPoint() || Size == 1) {
+    Encoding.Kind = FNetFlatEncoding::Raw;
+  } else {
+    Encoding.Kind = Numeric->IsUnsigned() ? FNetFlatEncoding::Unsigned : FNetFlatEncoding::Signed;
+  }
+  return Encoding;
+}
+
 int64 FNetPropertySerializer::GetMinEncodedBits(const FProperty* Property) {
   int64 Bits = 1;
   if (const auto* Enum = CastField<FEnumProperty>(Property)) Property = Enum->GetUnderlyingProperty();

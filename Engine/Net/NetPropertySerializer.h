@@ -5,12 +5,24 @@
 // map. Reading is bounded by the data: a malformed value sets the archive's error flag and
 // leaves the destination in a valid (default or partly read) state.
 
+#include <cstring>
+
 #include "Core/CoreMinimal.h"
+#include "Net/BitArchive.h"
 #include "Net/NetSerialization.h"
 
 class FProperty;
 class UScriptStruct;
 class UFunction;
+
+// How one value whose bytes are the value (a number, an enum, a whole-byte bool) goes on the
+// wire, worked out once per property so that a writer of many values skips the walk over
+// property kinds. WriteFlat writes exactly the bits WriteValue writes.
+struct FNetFlatEncoding {
+  enum EKind : uint8 { None, Raw, Signed, Unsigned, Bit };
+  EKind Kind = None;
+  uint8 Size = 0;  // bytes of the value
+};
 
 struct FNetSerializeContext {
   FNetPackageMap* Map = nullptr;
@@ -35,9 +47,54 @@ class FNetPropertySerializer {
   static void WriteParms(FBitWriter& Ar, const UFunction* Function, const void* Parms, FNetSerializeContext& Ctx);
   static void ReadParms(FBitReader& Ar, const UFunction* Function, void* Parms, FNetSerializeContext& Ctx);
 
+  // None for values of other kinds.
+  static FNetFlatEncoding GetFlatEncoding(const FProperty* Property);
+  static void WriteFlat(FBitWriter& Ar, FNetFlatEncoding Encoding, const void* Value) {
+    switch (Encoding.Kind) {
+      case FNetFlatEncoding::Raw:
+        if (Encoding.Size <= 4) {
+          uint32 Bits = 0;
+          std::memcpy(&Bits, Value, Encoding.Size);
+          Ar.WriteSmall(Bits, Encoding.Size * 8);
+        } else {
+          Ar.SerializeBits(const_cast<void*>(Value), Encoding.Size * 8);
+        }
+        return;
+      case FNetFlatEncoding::Signed: {
+        const int64 V = LoadSigned(Value, Encoding.Size);
+        Ar.WritePacked((static_cast<uint64>(V) << 1) ^ static_cast<uint64>(V >> 63));
+        return;
+      }
+      case FNetFlatEncoding::Unsigned:
+        Ar.WritePacked(LoadUnsigned(Value, Encoding.Size));
+        return;
+      case FNetFlatEncoding::Bit:
+        Ar.WriteBit(*static_cast<const uint8*>(Value) != 0);
+        return;
+      case FNetFlatEncoding::None:
+        return;
+    }
+  }
+
   // The fewest bits one value of the property can take on the wire (at least one).
   static int64 GetMinEncodedBits(const FProperty* Property);
 
   // The properties of a struct that travel: all but those marked not replicated (CPF_RepSkip).
   static const TArray<FProperty*>& GetNetStructProperties(const UScriptStruct* Struct);
+
+ private:
+  static int64 LoadSigned(const void* Value, uint8 Size) {
+    switch (Size) {
+      case 2: { int16 V; std::memcpy(&V, Value, 2); return V; }
+      case 4: { int32 V; std::memcpy(&V, Value, 4); return V; }
+      default: { int64 V; std::memcpy(&V, Value, 8); return V; }
+    }
+  }
+  static uint64 LoadUnsigned(const void* Value, uint8 Size) {
+    switch (Size) {
+      case 2: { uint16 V; std::memcpy(&V, Value, 2); return V; }
+      case 4: { uint32 V; std::memcpy(&V, Value, 4); return V; }
+      default: { uint64 V; std::memcpy(&V, Value, 8); return V; }
+    }
+  }
 };

@@ -97,6 +97,11 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     if (!Cmd.Delta) {
       Cmd.bSharedBits = IsPlainNetValue(Property);
       Cmd.bFlat = IsFlatValue(Property);
+      if (Cmd.bFlat) {
+        Cmd.Flat = FNetPropertySerializer::GetFlatEncoding(Property);
+        Cmd.ObjectOffset = Property->GetOffset_ForInternal();
+        Cmd.FlatBytes = Property->GetElementSize() * Property->ArrayDim;
+      }
       const int32 Align = Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1;
       Offset = AlignUp(Offset, Align);
       Cmd.ShadowOffset = Offset;
@@ -156,8 +161,11 @@ void* FRepShadowState::GetValue(int32 CmdIndex) const {
 }
 
 bool FRepShadowState::MatchesFlatRuns(const UObject* Object) const {
+  return RepFlatRunsMatch(Layout, Object, static_cast<const uint8*>(Shadow.Get()));
+}
+
+bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Copies) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
-  const uint8* Copies = static_cast<const uint8*>(Shadow.Get());
   for (const FRepFlatRun& Run : Layout.FlatRuns) {
     if (std::memcmp(Values + Run.ObjectOffset, Copies + Run.ShadowOffset, static_cast<std::size_t>(Run.Size)) != 0) return false;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/CoreMinimal.h"
+#include "Net/NetPropertySerializer.h"
 #include "Net/NetSerialization.h"
 #include "Object/ObjectMacros.h"
 #include "Object/ValueBuffer.h"
@@ -30,7 +31,12 @@ struct FRepLayoutCmd {
   // The value is plain bytes (numbers, whole-byte bools, enums): compared with memcmp and
   // copied with memcpy; other kinds keep their property's own comparison and copy.
   bool bFlat = false;
+  // How a plain-byte value is written (None for the others).
+  FNetFlatEncoding Flat;
   int32 ShadowOffset = INDEX_NONE;
+  // Plain-byte values: where the value lies in the object and its bytes (all elements).
+  int32 ObjectOffset = 0;
+  int32 FlatBytes = 0;
 };
 
 // Bytes of plain values that lie next to each other both in the object and in the shadow.
@@ -61,6 +67,8 @@ class FRepLayout {
 // shadow, for one plain (non-delta) command.
 bool RepValueMatches(const FRepLayoutCmd& Cmd, const void* Container, const void* Shadow);
 void CopyRepValue(const FRepLayoutCmd& Cmd, const void* Container, void* Shadow);
+// Every plain-byte value of Object equals its copy in the shadow values Shadow.
+bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow);
 
 class FRepShadowState {
  public:

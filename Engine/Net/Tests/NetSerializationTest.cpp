@@ -3,11 +3,53 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "Net/BitArchive.h"
 #include "Net/NetPropertySerializer.h"
 #include "NetTestTypes.h"
 #include "Object/Property.h"
+#include "Object/Reflection.h"
+
+enum class ENetFlatTestEnum : uint16 { A = 0, B = 40000 };
+QD_DECLARE_ENUM(ENetFlatTestEnum)
+QD_IMPLEMENT_ENUM(ENetFlatTestEnum, QDNetTests) {
+  E.Value("A", 0);
+  E.Value("B", 40000);
+}
+
+// A value of every kind the flat writer takes.
+struct FNetFlatTestValues {
+  QD_STRUCT(FNetFlatTestValues)
+  bool bFlag = false;
+  int8 I8 = 0;
+  int16 I16 = 0;
+  int32 I32 = 0;
+  int64 I64 = 0;
+  uint8 U8 = 0;
+  uint16 U16 = 0;
+  uint32 U32 = 0;
+  uint64 U64 = 0;
+  float F = 0;
+  double D = 0;
+  int16 Fixed[3] = {0, 0, 0};
+  ENetFlatTestEnum Enum = ENetFlatTestEnum::A;
+};
+QD_IMPLEMENT_STRUCT(FNetFlatTestValues, QDNetTests) {
+  R.Property("bFlag", &FNetFlatTestValues::bFlag);
+  R.Property("I8", &FNetFlatTestValues::I8);
+  R.Property("I16", &FNetFlatTestValues::I16);
+  R.Property("I32", &FNetFlatTestValues::I32);
+  R.Property("I64", &FNetFlatTestValues::I64);
+  R.Property("U8", &FNetFlatTestValues::U8);
+  R.Property("U16", &FNetFlatTestValues::U16);
+  R.Property("U32", &FNetFlatTestValues::U32);
+  R.Property("U64", &FNetFlatTestValues::U64);
+  R.Property("F", &FNetFlatTestValues::F);
+  R.Property("D", &FNetFlatTestValues::D);
+  R.Property("Fixed", &FNetFlatTestValues::Fixed);
+  R.Property("Enum", &FNetFlatTestValues::Enum);
+}
 
 namespace {
 
@@ -48,29 +90,40 @@ TEST(BitArchive, ValuesRoundTripAtAnyBitOffset) {
 }
 
 // Appends of every length at every bit offset, into a writer reused after Reset so the bytes
-// past its end hold old data: the bits read back are the bits written, and the bits past the
-// end of the last byte are zero.
+// past its end hold old data, from raw bytes and from another writer with old data past its
+// end: the bits read back are the bits written, and the bits past the end of the last byte are
+// zero.
 TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
   FBitWriter Source;
   for (int32 I = 0; I < 40; ++I) {
     uint8 Byte = static_cast<uint8>(0x5A ^ (I * 37));
     Source << Byte;
   }
-  FBitWriter W;
+  uint8 Ones[48];
+  std::memset(Ones, 0xFF, sizeof(Ones));
+  FBitWriter W, FromWriter, Part;
   for (int32 Round = 0; Round < 2; ++Round) {
     for (int32 Offset = 0; Offset < 8; ++Offset) {
       for (int32 Length = 1; Length <= 20 * 8; Length += 3) {
         W.Reset();
+        FromWriter.Reset();
+        Part.Reset();
         if (Round == 1) {
           // Leave ones behind the reset.
-          uint8 Ones[32];
-          std::memset(Ones, 0xFF, sizeof(Ones));
           W.SerializeBits(Ones, sizeof(Ones) * 8);
           W.Reset();
+          FromWriter.SerializeBits(Ones, sizeof(Ones) * 8);
+          FromWriter.Reset();
+          Part.SerializeBits(Ones, sizeof(Ones) * 8);
+          Part.Reset();
         }
         for (int32 B = 0; B < Offset; ++B) W.WriteBit(B % 2 == 0);
+        for (int32 B = 0; B < Offset; ++B) FromWriter.WriteBit(B % 2 == 0);
         W.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
+        Part.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
+        FromWriter.AppendBits(Part);
         ASSERT_EQ(W.GetNumBits(), Offset + Length);
+        ASSERT_EQ(FromWriter.GetBuffer(), W.GetBuffer()) << "offset " << Offset << " length " << Length;
         const TArray<uint8> Bytes = W.GetBuffer();
         ASSERT_EQ(Bytes.size(), static_cast<std::size_t>((Offset + Length + 7) / 8));
         if ((Offset + Length) % 8) EXPECT_EQ(Bytes.back() >> ((Offset + Length) % 8), 0) << Offset << " " << Length;
@@ -81,6 +134,61 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
           ASSERT_EQ(R.ReadBit(), bExpected) << "offset " << Offset << " length " << Length << " bit " << B;
         }
       }
+    }
+  }
+}
+
+// Packed numbers across the lengths where the writer changes how it stores them, after one
+// bit: seven bits per byte, low first, the high bit continuing.
+TEST(BitArchive, PackedNumbersHaveTheirByteFormAtEveryLength) {
+  const uint64 Values[] = {0, 1, 127, 128, 16383, 16384, (uint64{1} << 49) - 1, uint64{1} << 49, (uint64{1} << 56) + 5, UINT64_MAX};
+  for (uint64 Value : Values) {
+    FBitWriter Expected;
+    Expected.WriteBit(true);
+    uint64 V = Value;
+    do {
+      uint8 Byte = static_cast<uint8>(V & 0x7F);
+      V >>= 7;
+      if (V) Byte |= 0x80;
+      Expected.SerializeBits(&Byte, 8);
+    } while (V);
+    FBitWriter W;
+    W.WriteBit(true);
+    uint64 Written = Value;
+    W.SerializeIntPacked64(Written);
+    EXPECT_EQ(W.GetBuffer(), Expected.GetBuffer()) << Value;
+    FBitReader R(W.GetData(), W.GetNumBits());
+    uint64 Read = 0;
+    EXPECT_TRUE(R.ReadBit());
+    R.SerializeIntPacked64(Read);
+    EXPECT_FALSE(R.IsError());
+    EXPECT_EQ(Read, Value);
+  }
+}
+
+// The flat writer's bits are the property writer's bits, for every kind at its extremes and
+// at an odd bit offset.
+TEST(NetPropertySerializer, FlatValuesWriteTheBitsOfTheirProperties) {
+  FNetFlatTestValues Zero;
+  FNetFlatTestValues Low{true, INT8_MIN, INT16_MIN, INT32_MIN, INT64_MIN, 0, 0, 0, 0, -0.f, -1e300, {-1, 0, 1}, ENetFlatTestEnum::A};
+  FNetFlatTestValues High{true,       INT8_MAX,   INT16_MAX,  INT32_MAX,
+                          INT64_MAX,  UINT8_MAX,  UINT16_MAX, UINT32_MAX,
+                          UINT64_MAX, std::numeric_limits<float>::infinity(), 1e-300, {INT16_MAX, INT16_MIN, 7},
+                          ENetFlatTestEnum::B};
+  const TArray<FProperty*> Properties = FNetFlatTestValues::StaticStruct()->GetAllProperties();
+  ASSERT_EQ(Properties.size(), 13u);
+  for (const FNetFlatTestValues* Values : {&Zero, &Low, &High}) {
+    for (const FProperty* Property : Properties) {
+      const FNetFlatEncoding Encoding = FNetPropertySerializer::GetFlatEncoding(Property);
+      ASSERT_NE(Encoding.Kind, FNetFlatEncoding::None) << Property->GetName();
+      FBitWriter Expected, Flat;
+      for (FBitWriter* W : {&Expected, &Flat}) W->WriteSmall(5, 3);
+      FNetSerializeContext Ctx;
+      FNetPropertySerializer::WriteProperty(Expected, Property, Values, Ctx);
+      const uint8* Value = static_cast<const uint8*>(Property->ContainerPtrToValuePtr<void>(Values));
+      for (int32 E = 0; E < Property->ArrayDim; ++E) FNetPropertySerializer::WriteFlat(Flat, Encoding, Value + E * Encoding.Size);
+      EXPECT_EQ(Flat.GetNumBits(), Expected.GetNumBits()) << Property->GetName();
+      EXPECT_EQ(Flat.GetBuffer(), Expected.GetBuffer()) << Property->GetName();
     }
   }
 }
