@@ -4,20 +4,21 @@
 // share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
 // reference counts of the same tree in a general-purpose behaviour-tree library.
 //
-// The tree, in this runtime's controls:
+// The tree, in this runtime's built-in controls (which the instance runs on its own state,
+// without node objects):
 //   Root      Selector (re-probes higher-priority branches on every tick and pre-empts the
 //             running one, as a reactive fallback does; a running branch's own condition is not
 //             checked again while it runs)
-//   Flee      Sequence: IsThreatened, FleeTurn, FleeRun, FleeHide, Recover
-//   Attack    Sequence: EnemyInRange, Aim, Fire, Reload, Taunt
-//   Gather    Sequence: ResourceNear, MoveToResource, HarvestPar (ParallelAll: Harvest, Watch,
-//             Chat), Deliver, Store
-//   Patrol    Sequence: CanPatrol, PatrolTwice (Repeat, Count 2: Leg = Sequence of
+//   Flee      Sequence guarded by IsThreatened: FleeTurn, FleeRun, FleeHide, Recover
+//   Attack    Sequence guarded by EnemyInRange: Aim, Fire, Reload, Taunt
+//   Gather    Sequence guarded by ResourceNear: MoveToResource, HarvestPar (ParallelAll:
+//             Harvest, Watch, Chat), Deliver, Store
+//   Patrol    Sequence guarded by CanPatrol: PatrolTwice (Repeat, Count 2: Leg = Sequence of
 //             WalkToWaypoint, LookAround), Rest, Idle
-// Conditions are tasks whose CanEnter is the condition and whose Enter succeeds; the selector's
-// probe of a branch asks its sequence's first child, so a condition is evaluated once per tick
-// at most. Actions are stateful tasks: Running at entry and for k ticks in all, Success on the
-// tick after; cancellation counts as halted.
+// The four conditions are guards (stateless predicates on the branch's declaration, called when
+// the selector probes or enters the branch), so the tree has 26 occurrences and 4 guards for the
+// library's 30 nodes. Actions are stateful tasks: Running at entry and for k ticks in all,
+// Success on the tick after; cancellation counts as halted.
 //
 // Where the controls differ from the library's:
 //   - Repeat runs its child again in the tick after a success, not in the same tick, so each
@@ -25,6 +26,7 @@
 //     reference after the first patrols.
 //   - A completed branch and the root are reset at the start of the next tick, as there.
 //   - Node visits count what ran: every node's Enter and Tick and every condition evaluation.
+//     Leaves count their own; the controls' entries and ticks are read from the instance's trace.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -104,14 +106,12 @@ class UBenchContext : public UBtContext {
   uint32 T = 0;  // ticks this agent's tree has received before the current one
 };
 
-class UBenchCondition : public UBtTask {
-  QD_CLASS(UBenchCondition, UBtTask)
-  bool Initialize(UBtContext* InContext) override {
-    Agent = static_cast<UBenchContext*>(InContext);
-    Which = IndexOf(ConditionNames, 4, GetDeclaration()->GetLabel());
-    return Which >= 0 && Super::Initialize(InContext);
-  }
-  bool CanEnter() override {
+// One guard class per condition; the guard is called on its class default object.
+template <int32 Which>
+class TBenchCondition : public UBtGuard {
+ public:
+  bool CanEnter(UBtContext* InContext) override {
+    const UBenchContext* Agent = static_cast<const UBenchContext*>(InContext);
     const uint32 T = Agent->T;
     const uint32 Id = Agent->Id;
     bool bResult = false;
@@ -127,10 +127,15 @@ class UBenchCondition : public UBtTask {
     if (GAgent5Leaves && Id == 5) GAgent5Leaves->push_back(FString(ConditionNames[Which]) + (bResult ? ":S" : ":F"));
     return bResult;
   }
-  EBtResult Enter() override { return EBtResult::Success; }
-  UBenchContext* Agent = nullptr;
-  int32 Which = -1;
 };
+#define QD_BENCH_CONDITION(Name, Which)          \
+  class Name : public TBenchCondition<Which> {   \
+    QD_CLASS(Name, UBtGuard)                     \
+  };
+QD_BENCH_CONDITION(UBenchIsThreatened, 0)
+QD_BENCH_CONDITION(UBenchEnemyInRange, 1)
+QD_BENCH_CONDITION(UBenchResourceNear, 2)
+QD_BENCH_CONDITION(UBenchCanPatrol, 3)
 
 class UBenchAction : public UBtTask {
   QD_CLASS(UBenchAction, UBtTask)
@@ -172,31 +177,12 @@ class UBenchAction : public UBtTask {
   int32 Which = -1;
 };
 
-// The built-in controls, counting their visits.
-#define QD_BENCH_CONTROL(Name, Base)                                                  \
-  class Name : public Base {                                                          \
-    QD_CLASS(Name, Base)                                                              \
-    EBtResult Enter() override {                                                      \
-      ++GCounters.Visits;                                                             \
-      return Super::Enter();                                                          \
-    }                                                                                 \
-    EBtResult Tick(double DeltaTime) override {                                       \
-      ++GCounters.Visits;                                                             \
-      return Super::Tick(DeltaTime);                                                  \
-    }                                                                                 \
-  };
-QD_BENCH_CONTROL(UBenchSelector, UBtControl_Selector)
-QD_BENCH_CONTROL(UBenchSequence, UBtControl_Sequence)
-QD_BENCH_CONTROL(UBenchParallel, UBtControl_ParallelAll)
-QD_BENCH_CONTROL(UBenchRepeat, UBtControl_Repeat)
-
 QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
-QD_IMPLEMENT_CLASS(UBenchCondition, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchIsThreatened, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchEnemyInRange, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchResourceNear, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchCanPatrol, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(UBenchAction, BehaviorTreeBenchmark) {}
-QD_IMPLEMENT_CLASS(UBenchSelector, BehaviorTreeBenchmark) {}
-QD_IMPLEMENT_CLASS(UBenchSequence, BehaviorTreeBenchmark) {}
-QD_IMPLEMENT_CLASS(UBenchParallel, BehaviorTreeBenchmark) {}
-QD_IMPLEMENT_CLASS(UBenchRepeat, BehaviorTreeBenchmark) {}
 
 namespace {
 
@@ -205,29 +191,31 @@ UBtNodeDefinition* Node(UClass* Class, const char* Label, std::initializer_list<
   for (UBtNodeDefinition* Child : Children) N->AddChild(Child);
   return N;
 }
-UBtNodeDefinition* Condition(const char* Label) { return Node(UBenchCondition::StaticClass(), Label); }
 UBtNodeDefinition* Action(const char* Label) { return Node(UBenchAction::StaticClass(), Label); }
 UBtNodeDefinition* Sequence(const char* Label, std::initializer_list<UBtNodeDefinition*> Children) {
-  return Node(UBenchSequence::StaticClass(), Label, Children);
+  return Node(UBtControl_Sequence::StaticClass(), Label, Children);
+}
+UBtNodeDefinition* Guarded(UClass* Condition, const char* Label, std::initializer_list<UBtNodeDefinition*> Children) {
+  return Sequence(Label, Children)->Guard(Condition);
 }
 
 // bTwoLegs: PatrolTwice as a sequence of the same leg twice, which runs the second leg in the
-// tick the first succeeds, as the library's repeat does (33 occurrences instead of 30).
+// tick the first succeeds, as the library's repeat does (29 occurrences instead of 26).
 UBtDefinition* BuildTree(bool bTwoLegs) {
   UBtNodeDefinition* Leg = Sequence("Leg", {Action("WalkToWaypoint"), Action("LookAround")});
   UBtNodeDefinition* PatrolTwice =
       bTwoLegs ? Sequence("PatrolTwice", {Leg, Leg})
-               : Node(UBenchRepeat::StaticClass(), "PatrolTwice", {Leg})->With("Count", UBtIntProvider::Constant(2));
+               : Node(UBtControl_Repeat::StaticClass(), "PatrolTwice", {Leg})->With("Count", UBtIntProvider::Constant(2));
   UBtNodeDefinition* Root = Node(
-      UBenchSelector::StaticClass(), "Root",
-      {Sequence("Flee", {Condition("IsThreatened"), Action("FleeTurn"), Action("FleeRun"), Action("FleeHide"),
-                         Action("Recover")}),
-       Sequence("Attack", {Condition("EnemyInRange"), Action("Aim"), Action("Fire"), Action("Reload"), Action("Taunt")}),
-       Sequence("Gather", {Condition("ResourceNear"), Action("MoveToResource"),
-                           Node(UBenchParallel::StaticClass(), "HarvestPar",
-                                {Action("Harvest"), Action("Watch"), Action("Chat")}),
-                           Action("Deliver"), Action("Store")}),
-       Sequence("Patrol", {Condition("CanPatrol"), PatrolTwice, Action("Rest"), Action("Idle")})});
+      UBtControl_Selector::StaticClass(), "Root",
+      {Guarded(UBenchIsThreatened::StaticClass(), "Flee",
+               {Action("FleeTurn"), Action("FleeRun"), Action("FleeHide"), Action("Recover")}),
+       Guarded(UBenchEnemyInRange::StaticClass(), "Attack", {Action("Aim"), Action("Fire"), Action("Reload"), Action("Taunt")}),
+       Guarded(UBenchResourceNear::StaticClass(), "Gather",
+               {Action("MoveToResource"),
+                Node(UBtControl_ParallelAll::StaticClass(), "HarvestPar", {Action("Harvest"), Action("Watch"), Action("Chat")}),
+                Action("Deliver"), Action("Store")}),
+       Guarded(UBenchCanPatrol::StaticClass(), "Patrol", {PatrolTwice, Action("Rest"), Action("Idle")})});
   UBtDefinition* Definition = NewObject<UBtDefinition>();
   if (!Definition->Compile(Root)) {
     std::fprintf(stderr, "compile failed: %s\n", Definition->GetLastError().c_str());
@@ -235,6 +223,18 @@ UBtDefinition* BuildTree(bool bTwoLegs) {
   }
   Definition->AddToRoot();
   return Definition;
+}
+
+// Entries and ticks of controls in the instance's last tick.
+uint64 ControlVisits(const UBtInstance* Instance) {
+  const UBtDefinition* Definition = Instance->GetDefinition();
+  uint64 Visits = 0;
+  for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+    if (Event.Kind != EBtTraceKind::Enter && Event.Kind != EBtTraceKind::Tick) continue;
+    const int32 Occurrence = Event.Token.Occurrence;
+    Visits += Occurrence >= 0 && Definition->Runtime[Occurrence].bControl;
+  }
+  return Visits;
 }
 
 struct FAgents {
@@ -269,13 +269,15 @@ struct FAgents {
     }
     CollectGarbage();
   }
-  // One frame: every agent's tree once, then t++ for each agent.
-  void Frame() {
+  // One frame: every agent's tree once, then t++ for each agent. bCountControls adds the
+  // controls' visits from the trace (outside timed frames).
+  void Frame(bool bCountControls = false) {
     for (int32 I = 0; I < Count; ++I) {
       const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
       GCounters.RootSuccess += Result == EBtResult::Success;
       GCounters.RootFailure += Result == EBtResult::Failure;
       GCounters.RootRunning += Result == EBtResult::Running;
+      if (bCountControls) GCounters.Visits += ControlVisits(Instances[I]);
     }
     for (UBenchContext* Context : Contexts) ++Context->T;
   }
@@ -314,11 +316,18 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
     Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     ++Frames;
   }
+  const double LeafVisits = static_cast<double>(GCounters.Visits);
+  // The controls' share of the visits, from the traces of as many further frames (untimed).
+  GCounters = FBenchCounters();
+  for (int64 I = 0; I < Frames; ++I) Agents.Frame(true);
+  const double ControlShare = 1.0 - static_cast<double>(GCounters.ConditionEvaluations + GCounters.OnStart +
+                                                        GCounters.OnRunning) / static_cast<double>(GCounters.Visits);
+  const double Visits = LeafVisits / (1.0 - ControlShare);
   const double FrameSeconds = Seconds / static_cast<double>(Frames);
   State.counters["frame_ms"] = FrameSeconds * 1e3;
   State.counters["ns_per_agent_tick"] = FrameSeconds * 1e9 / Count;
-  State.counters["node_visits_per_s"] = static_cast<double>(GCounters.Visits) / Seconds;
-  State.counters["visits_per_agent_tick"] = static_cast<double>(GCounters.Visits) / (static_cast<double>(Frames) * Count);
+  State.counters["node_visits_per_s"] = Visits / Seconds;
+  State.counters["visits_per_agent_tick"] = Visits / (static_cast<double>(Frames) * Count);
   State.counters["bytes_per_instance"] = BytesPerInstance;
   State.counters["core_share_at_20Hz_pct"] = FrameSeconds * 20.0 * 100.0;
   State.counters["occurrences"] = Definition->GetOccurrenceCount();
@@ -326,7 +335,6 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   State.counters["instance_object_bytes"] = sizeof(UBtInstance);
   State.counters["record_bytes"] = sizeof(FBtNodeRecord);
   State.counters["action_object_bytes"] = sizeof(UBenchAction);
-  State.counters["sequence_object_bytes"] = sizeof(UBenchSequence);
 }
 // 10,000 agents is the figure to compare; 500 agents fit in the caches and show the compute cost.
 BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -363,7 +371,7 @@ void BM_BehaviorTreeReferenceCounts(benchmark::State& State) {
     for (uint32 Frame = 0; Frame < 1000; ++Frame) {
       Leaves.clear();
       GAgent5Leaves = Frame < 60 ? &Leaves : nullptr;
-      Agents.Frame();
+      Agents.Frame(true);
       for (const FTraceLine& Line : ReferenceTrace) {
         if (Line.T != Frame) continue;
         FString Joined;

@@ -68,23 +68,7 @@ EBtResult UBtControl::EvaluateChild(int32 Child, bool bAllowWork) {
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return EBtResult::Failure;
   const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
   if (Occurrence < 0) return EBtResult::Failure;
-  const bool bWork = bAllowWork && Owner->GetChildWorkFlag();
-  UBtDefinition* Definition = Owner->GetDefinition();
-  const FBtOccurrenceRuntime& Plain = Definition->Runtime[OccurrenceId];
-  if (bWork && !Plain.bConcurrentChildren && Owner->GetRecord(Occurrence).Phase == EBtPhase::Inactive) {
-    for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Sibling = Definition->ChildIndices[Plain.FirstChild + C];
-      if (Sibling == Occurrence) continue;
-      const EBtPhase Phase = Owner->GetRecord(Sibling).Phase;
-      if (Phase != EBtPhase::Running && Phase != EBtPhase::Stopping) continue;
-      Owner->Trace(Occurrence, Owner->IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
-                   EBtResult::Running, EBtExitReason::Succeeded,
-                   "Waiting for sibling ownership: " + Definition->Occurrences[Sibling].Path);
-      Owner->SpendWork(OccurrenceId);
-      return EBtResult::Running;
-    }
-  }
-  return Owner->EvaluateNode(Occurrence, bWork);
+  return Owner->EvaluateChildOf(OccurrenceId, Occurrence, bAllowWork);
 }
 
 bool UBtControl::ProbeChild(int32 Child) {
@@ -96,11 +80,7 @@ bool UBtControl::ProbeChild(int32 Child) {
   }
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
   const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  if (Occurrence < 0 || !Owner->SpendWork(OccurrenceId)) return false;
-  if (!Owner->ProbeNode(Occurrence)) return false;
-  if (Owner->GetState() != EBtInstanceState::Running) return false;
-  if (Owner->GetDefinition()->Runtime[Occurrence].bControl) return Owner->CallProbeChildren(Occurrence);
-  return true;
+  return Occurrence >= 0 && Owner->ProbeChildOf(OccurrenceId, Occurrence);
 }
 
 bool UBtControl::ResetChild(int32 Child) {
@@ -110,18 +90,9 @@ bool UBtControl::ResetChild(int32 Child) {
     FaultOutsideScope();
     return false;
   }
-  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
-    return false;
-  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
   const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  if (Occurrence < 0 || !Owner->GetChildWorkFlag()) return false;
-  const EBtPhase Phase = Owner->GetRecord(Occurrence).Phase;
-  if (Phase == EBtPhase::Running || Phase == EBtPhase::Stopping) {
-    Owner->Fault(OccurrenceId, "Cannot reset a child while it owns work.");
-    return false;
-  }
-  Owner->ResetNode(Occurrence);
-  return true;
+  return Occurrence >= 0 && Owner->ResetChildOf(OccurrenceId, Occurrence);
 }
 
 bool UBtControl::TryCancelChild(int32 Child) {
@@ -131,19 +102,9 @@ bool UBtControl::TryCancelChild(int32 Child) {
     FaultOutsideScope();
     return false;
   }
-  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
-    return false;
-  }
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
   const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  if (Occurrence < 0) return false;
-  if (Owner->IsProtected(Occurrence)) {
-    Owner->Trace(Occurrence, EBtTraceKind::BlockedByProtection, EBtResult::Running);
-    return false;
-  }
-  Owner->RequestCancel(Occurrence, EBtExitReason::Cancelled);
-  Owner->SettleStopping(Occurrence);
-  const EBtPhase Phase = Owner->GetRecord(Occurrence).Phase;
-  return Phase != EBtPhase::Running && Phase != EBtPhase::Stopping;
+  return Occurrence >= 0 && Owner->TryCancelChildOf(OccurrenceId, Occurrence);
 }
 
 bool UBtControl::ClaimResource(FName Resource) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BtControlRules.h"
 #include "BtDefinition.h"
 #include "BtInstance.h"
 #include "BtNodeDefinition.h"
@@ -31,21 +32,37 @@ FString LabelText(UBtControl* Control, int32 Child) {
 
 // ---- Sequence, selector, parallel -------------------------------------------------------------
 
+namespace {
+// The child operations of a control object, checked against its callback.
+struct FObjectOps {
+  UBtControl& Control;
+  int32 Num() const { return Control.GetChildCount(); }
+  EBtResult Evaluate(int32 I, bool bWork) { return Control.EvaluateChild(I, bWork); }
+  bool Probe(int32 I) { return Control.ProbeChild(I); }
+  bool Reset(int32 I) { return Control.ResetChild(I); }
+  bool TryCancel(int32 I) { return Control.TryCancelChild(I); }
+  EBtPhase Phase(int32 I) const { return Control.GetChildPhase(I); }
+  EBtResult Result(int32 I) const { return Control.GetChildResult(I); }
+  bool Protected(int32 I) const { return Control.IsChildProtected(I); }
+  void Decide(EBtTraceKind Kind, const FString& Detail, EBtResult R) { Control.TraceDecision(Kind, Detail, R); }
+  FString Label(int32 I) const { return LabelText(&Control, I); }
+  int64 TickNumber() const { return Control.GetTickNumber(); }
+};
+}  // namespace
+
 EBtResult UBtControl_Sequence::Enter() {
   Current = 0;
   return EBtResult::Running;
 }
 
-bool UBtControl_Sequence::ProbeChildren() { return GetChildCount() == 0 || ProbeChild(0); }
+bool UBtControl_Sequence::ProbeChildren() {
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::ProbeFirst(Ops);
+}
 
 EBtResult UBtControl_Sequence::EvaluateChildren(bool bAllowWork) {
-  const int32 Count = GetChildCount();
-  while (true) {
-    if (Current >= Count) return EBtResult::Success;
-    const EBtResult R = EvaluateChild(Current, bAllowWork);
-    if (R != EBtResult::Success) return R;
-    ++Current;
-  }
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::EvaluateSequence(Ops, Current, bAllowWork);
 }
 
 EBtResult UBtControl_Selector::Enter() {
@@ -54,71 +71,23 @@ EBtResult UBtControl_Selector::Enter() {
 }
 
 bool UBtControl_Selector::ProbeChildren() {
-  for (int32 I = 0; I < GetChildCount(); ++I) {
-    if (ProbeChild(I)) return true;
-  }
-  return false;
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::ProbeAny(Ops);
 }
 
 EBtResult UBtControl_Selector::EvaluateChildren(bool bAllowWork) {
-  const int32 Count = GetChildCount();
-  if (Current >= 0 && GetChildPhase(Current) == EBtPhase::Stopping) return EBtResult::Running;
-  if (!bAllowWork) {
-    if (Count == 0) return EBtResult::Failure;
-    if (Current < 0) return EBtResult::Running;
-    const EBtResult R = EvaluateChild(Current, false);
-    if (R != EBtResult::Failure || Count < 2) return R;
-    return EBtResult::Running;
-  }
-  const bool bCurrentProtected = Current >= 0 && GetChildPhase(Current) == EBtPhase::Running && IsChildProtected(Current);
-  for (int32 I = 0; I < Count; ++I) {
-    if (bCurrentProtected && I < Current) {
-      TraceDecision(EBtTraceKind::BlockedByProtection, FString::Printf("child %d protected by child %d", I, Current),
-                    EBtResult::Running);
-      continue;
-    }
-    int32 Cancelled = -1;
-    if (I != Current) {
-      if (!ResetChild(I)) return EBtResult::Running;
-      if (Current >= 0 && IsChildActive(Current)) {
-        if (!ProbeChild(I)) continue;
-        if (!TryCancelChild(Current)) return EBtResult::Running;
-        Cancelled = Current;
-        Current = -1;
-      }
-    }
-    const EBtResult R = EvaluateChild(I, true);
-    if (R != EBtResult::Failure) {
-      Current = I;
-      return R;
-    }
-    if (Cancelled >= 0) {
-      TraceDecision(EBtTraceKind::PreemptionFailed,
-                    FString::Printf("child=%d:%s cancelled=%d:%s", I, LabelText(this, I).c_str(), Cancelled,
-                                    LabelText(this, Cancelled).c_str()),
-                    EBtResult::Failure);
-    }
-    if (I == Current) Current = -1;
-  }
-  return EBtResult::Failure;
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::EvaluateSelector(Ops, Current, bAllowWork);
 }
 
 bool UBtControl_ParallelAll::ProbeChildren() {
-  for (int32 I = 0; I < GetChildCount(); ++I) {
-    if (!ProbeChild(I)) return false;
-  }
-  return true;
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::ProbeEvery(Ops);
 }
 
 EBtResult UBtControl_ParallelAll::EvaluateChildren(bool bAllowWork) {
-  EBtResult Result = EBtResult::Success;
-  for (int32 I = 0; I < GetChildCount(); ++I) {
-    if (GetChildPhase(I) == EBtPhase::Stopping && GetChildResult(I) == EBtResult::Failure) return EBtResult::Failure;
-    const EBtResult R = EvaluateChild(I, bAllowWork);
-    if (R == EBtResult::Failure) return EBtResult::Failure;
-    if (R == EBtResult::Running) Result = EBtResult::Running;
-  }
-  return Result;
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::EvaluateParallelAll(Ops, bAllowWork);
 }
 
 // ---- Decorators -------------------------------------------------------------------------------
@@ -206,27 +175,12 @@ EBtResult UBtControl_Repeat::Enter() {
   WaitTick = -1;
   Iterations = 0;
   const bool bRead = ReadOwnInput<UBtIntProvider>("Count", Count);
-  const bool bInRange = bRetry ? Count >= 1 : Count >= -1;
-  return bRead && bInRange ? EBtResult::Running : EBtResult::Failure;
+  return bRead && QDBehaviorTree::RepeatCountInRange(bRetry, Count) ? EBtResult::Running : EBtResult::Failure;
 }
 
 EBtResult UBtControl_Repeat::EvaluateChildren(bool bAllowWork) {
-  if (Count == 0) return EBtResult::Success;
-  if (WaitTick >= 0) {
-    if (WaitTick < GetTickNumber() && bAllowWork && ResetChild(0)) {
-      WaitTick = -1;
-    } else {
-      return EBtResult::Running;
-    }
-  }
-  const EBtResult R = EvaluateChild(0, bAllowWork);
-  if (R == EBtResult::Running) return EBtResult::Running;
-  if (Count > 0) ++Iterations;
-  if ((bRetry && R == EBtResult::Success) || (!bRetry && R == EBtResult::Failure) || (Count > 0 && Iterations >= Count)) {
-    return R;
-  }
-  WaitTick = GetTickNumber();
-  return EBtResult::Running;
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::EvaluateRepeat(Ops, bRetry, Count, Iterations, WaitTick, bAllowWork);
 }
 
 bool UBtControl_Resource::ValidateDeclaration(UBtNodeDefinition* Declaration, FString& Error) {
@@ -268,10 +222,8 @@ EBtResult UBtControl_Services::EvaluateChildren(bool bAllowWork) {
 }
 
 bool UBtControl_MainWithCompanions::ProbeChildren() {
-  for (int32 I = 0; I < GetChildCount(); ++I) {
-    if (!ProbeChild(I)) return false;
-  }
-  return true;
+  FObjectOps Ops{*this};
+  return QDBehaviorTree::ProbeEvery(Ops);
 }
 
 EBtResult UBtControl_MainWithCompanions::EvaluateChildren(bool bAllowWork) {

@@ -251,6 +251,7 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
     Runtime.clear();
     ChildIndices.clear();
     GuardObjects.clear();
+    NumControlStates = 0;
     Runtime.reserve(Occurrences.size());
     for (const FBtNodeOccurrence& Occurrence : Occurrences) {
       FBtOccurrenceRuntime Plain;
@@ -271,6 +272,18 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
       }
       Plain.bUninterruptible = Occurrence.Definition->bUninterruptible;
       Plain.BaseEvents = QDBehaviorTree::BaseEventsOf(Cast<UBtRuntimeNode>(NodeClass->GetDefaultObject()));
+      Plain.Builtin = BuiltinControlOf(NodeClass);
+      if (Plain.Builtin != EBtBuiltinControl::None) {
+        Plain.BaseEvents |= BtBase_CanEnter | BtBase_CanContinue | BtBase_Tick | BtBase_Cancel | BtBase_Exit |
+                            BtBase_OnEvent | BtBase_CheckStatus;
+      }
+      switch (Plain.Builtin) {
+        case EBtBuiltinControl::Sequence:
+        case EBtBuiltinControl::Selector:
+        case EBtBuiltinControl::Repeat:
+        case EBtBuiltinControl::Retry: Plain.StateSlot = NumControlStates++; break;
+        default: break;
+      }
       Runtime.push_back(Plain);
     }
     Version = FGuid::NewGuid();
@@ -279,6 +292,18 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
   for (UObject* Object : Rooted) Object->RemoveFromRoot();
   bCompiling = false;
   return bOk;
+}
+
+EBtBuiltinControl UBtDefinition::BuiltinControlOf(const UClass* NodeClass) {
+  if (NodeClass == UBtControl_Sequence::StaticClass()) return EBtBuiltinControl::Sequence;
+  if (NodeClass == UBtControl_Selector::StaticClass()) return EBtBuiltinControl::Selector;
+  if (NodeClass == UBtControl_ParallelAll::StaticClass()) return EBtBuiltinControl::ParallelAll;
+  if (NodeClass == UBtControl_Decorator::StaticClass()) return EBtBuiltinControl::Decorator;
+  if (NodeClass == UBtControl_ForceSuccess::StaticClass()) return EBtBuiltinControl::ForceSuccess;
+  if (NodeClass == UBtControl_ForceFailure::StaticClass()) return EBtBuiltinControl::ForceFailure;
+  if (NodeClass == UBtControl_Repeat::StaticClass()) return EBtBuiltinControl::Repeat;
+  if (NodeClass == UBtControl_Retry::StaticClass()) return EBtBuiltinControl::Retry;
+  return EBtBuiltinControl::None;
 }
 
 UBtNodeDefinition* UBtDefinition::GetOccurrenceDefinition(int32 Index) const {

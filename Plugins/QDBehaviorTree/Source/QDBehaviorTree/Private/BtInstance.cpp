@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "BtControl.h"
+#include "BtControlRules.h"
+#include "BtControls.h"
 #include "BtNodeArena.h"
 #include "BtRuntimeNode.h"
 #include "Core/Threading.h"
@@ -118,6 +120,22 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
+void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
+  // The guard's class name is only spelt out when the trace is read.
+  if (bDebugCapture || GuardIndex > MaxGuardDetail || Num(TraceEntries) >= MaxTraceEvents) {
+    Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
+    return;
+  }
+  FTraceEntry& Entry = TraceEntries.emplace_back();
+  Entry.Occurrence = static_cast<int16>(Occurrence);
+  Entry.Activation = NodeRecords[Occurrence].Activation;
+  Entry.bBeforeAdvance = !bAdvanced;
+  Entry.Kind = Kind;
+  Entry.Result = Result;
+  Entry.Reason = EBtExitReason::Succeeded;
+  Entry.Detail = static_cast<int16>(-2 - GuardIndex);
+}
+
 FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
   FBtTraceEvent Event;
   if (Entry.Occurrence >= 0) {
@@ -130,7 +148,11 @@ FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
   Event.Kind = Entry.Kind;
   Event.Result = Entry.Result;
   Event.Reason = Entry.Reason;
-  if (Entry.Detail >= 0) Event.Detail = TraceDetails[Entry.Detail];
+  if (Entry.Detail >= 0) {
+    Event.Detail = TraceDetails[Entry.Detail];
+  } else if (Entry.Detail <= -2 && DefinitionPtr) {
+    Event.Detail = DefinitionPtr->GuardObjects[-2 - Entry.Detail]->GetClass()->GetName();
+  }
   return Event;
 }
 
@@ -186,25 +208,25 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   ClaimedResources.clear();
   Nodes.reserve(static_cast<std::size_t>(Count));
   NodePtrs.reserve(static_cast<std::size_t>(Count));
+  ControlStates.assign(static_cast<std::size_t>(InDefinition->NumControlStates), FBtControlState());
   std::size_t ArenaBytes = 0;
-  for (const FBtNodeOccurrence& Occurrence : InDefinition->Occurrences) {
-    const UClass* NodeClass = Occurrence.NodeClass.Get();
+  for (int32 Index = 0; Index < Count; ++Index) {
+    const FBtOccurrenceRuntime& Plain = InDefinition->Runtime[Index];
+    if (Plain.Builtin == EBtBuiltinControl::Selector) ControlStates[Plain.StateSlot].Current = -1;
+    if (Plain.Builtin != EBtBuiltinControl::None) continue;
+    const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
   }
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes);
   for (int32 Index = 0; Index < Count; ++Index) {
-    UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
-    bool bAccepted = Node != nullptr;
-    if (Node) {
-      Node->Context = InContext;
-      Node->Instance = this;
-      Node->BoundInstance = this;
-      Node->OccurrenceId = Index;
-      Nodes.push_back(Node);
-      NodePtrs.push_back(Node);
-      bAccepted = Node->Initialize(InContext);
+    // A built-in control runs on the instance's own state; its node object is made on demand.
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) {
+      NodePtrs.push_back(nullptr);
+      continue;
     }
-    if (!bAccepted) {
+    UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
+    NodePtrs.push_back(Node);
+    if (!Node || !BindNode(Node, Index)) {
       QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
       ReleaseAll();
@@ -218,6 +240,35 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   State = EBtInstanceState::Stopped;
   bInitializing = false;
   return true;
+}
+
+bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {
+  Node->Context = ContextPtr;
+  Node->Instance = this;
+  Node->BoundInstance = this;
+  Node->OccurrenceId = Occurrence;
+  Nodes.push_back(Node);
+  return Node->Initialize(ContextPtr);
+}
+
+UBtRuntimeNode* UBtInstance::MakeBuiltinNode(int32 Occurrence) {
+  if (!IsInGameThread() || !bInitialized || bInitializing) return nullptr;
+  UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, DefinitionPtr->Occurrences[Occurrence].NodeClass.Get());
+  if (!Node) return nullptr;
+  NodePtrs[Occurrence] = Node;
+  BindNode(Node, Occurrence);
+  return Node;
+}
+
+FBtProviderContext UBtInstance::InputsFor(int32 Occurrence) const {
+  FBtProviderContext View;
+  View.Context = ContextPtr;
+  View.Instance = const_cast<UBtInstance*>(this);
+  View.Occurrence = Occurrence;
+  View.Scope = DefinitionPtr->Runtime[Occurrence].Scope;
+  View.ScopeSerial = Scope.Serial;
+  View.bPureRead = false;
+  return View;
 }
 
 bool UBtInstance::Start() {
@@ -264,6 +315,7 @@ void UBtInstance::ReleaseAll() {
   }
   Nodes.clear();
   NodePtrs.clear();
+  ControlStates.clear();
   NodeRecords.clear();
   StopTimes.clear();
   ClaimedResources.clear();
@@ -461,7 +513,9 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     Record.Activation = ++ActivationCounter;
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
-    {
+    if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+      Returned = BuiltinEnter(Occurrence);
+    } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
       Returned = Node->Enter();
     }
@@ -491,7 +545,10 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
         const bool bPreviousChildWork = bChildWork;
         bChildWork = bWorkAllowed;
         EBtResult Evaluated;
-        {
+        if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+          ++SerialCounter;  // the scope the call would have opened
+          Evaluated = BuiltinEvaluate(Occurrence, bWorkAllowed);
+        } else {
           FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
           Evaluated = static_cast<UBtControl*>(Node)->EvaluateChildren(bWorkAllowed);
         }
@@ -531,8 +588,8 @@ bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
     if (!SpendWork(Occurrence)) return false;
     UBtGuard* Guard = DefinitionPtr->GuardObjects[Plain.FirstGuard + G];
     const bool bPass = bEnter ? Guard->CanEnter(ContextPtr) : Guard->CanContinue(ContextPtr);
-    Trace(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
-          bPass ? EBtResult::Success : EBtResult::Failure, EBtExitReason::Succeeded, Guard->GetClass()->GetName());
+    TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
+               bPass ? EBtResult::Success : EBtResult::Failure, Plain.FirstGuard + G);
     if (!bPass) return false;
   }
   return true;
@@ -748,7 +805,10 @@ bool UBtInstance::IsProtected(int32 Occurrence) const {
 
 bool UBtInstance::CallProbeChildren(int32 Occurrence) {
   bool bResult;
-  {
+  if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+    ++SerialCounter;
+    bResult = BuiltinProbeChildren(Occurrence);
+  } else {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlProbe, false);
     bResult = static_cast<UBtControl*>(NodePtrs[Occurrence])->ProbeChildren();
   }
@@ -759,6 +819,142 @@ bool UBtInstance::CallProbeChildren(int32 Occurrence) {
 uint32 UBtInstance::NextRandom() {
   RandomState = RandomState * 196314165u + 907633515u;
   return RandomState;
+}
+
+// ---- Control child operations and the built-in controls -------------------------------------
+
+EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
+  if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
+  const bool bWork = bAllowWork && bChildWork;
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Control];
+  // A control without concurrent children enters a child only once its siblings have settled.
+  if (bWork && !Plain.bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive) {
+    for (int32 C = 0; C < Plain.NumChildren; ++C) {
+      const int32 Sibling = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+      if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
+      Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
+            EBtResult::Running, EBtExitReason::Succeeded,
+            "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
+      SpendWork(Control);
+      return EBtResult::Running;
+    }
+  }
+  return EvaluateNode(Child, bWork);
+}
+
+bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) {
+  if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
+  if (!ProbeNode(Child) || State != EBtInstanceState::Running) return false;
+  return !DefinitionPtr->Runtime[Child].bControl || CallProbeChildren(Child);
+}
+
+bool UBtInstance::ResetChildOf(int32 Control, int32 Child) {
+  if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control) || !bChildWork) return false;
+  if (IsActive(NodeRecords[Child].Phase)) {
+    Fault(Control, "Cannot reset a child while it owns work.");
+    return false;
+  }
+  ResetNode(Child);
+  return true;
+}
+
+bool UBtInstance::TryCancelChildOf(int32 Control, int32 Child) {
+  if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
+  if (IsProtected(Child)) {
+    Trace(Child, EBtTraceKind::BlockedByProtection, EBtResult::Running);
+    return false;
+  }
+  RequestCancel(Child, EBtExitReason::Cancelled);
+  SettleStopping(Child);
+  return !IsActive(NodeRecords[Child].Phase);
+}
+
+// The child operations of a built-in control, straight on the instance: the control runs in
+// the instance's own code, so no callback scope needs checking.
+struct UBtInstance::FBuiltinOps {
+  UBtInstance& I;
+  int32 Control;
+  const int32* Children;
+  int32 Count;
+  FBuiltinOps(UBtInstance& InInstance, int32 InControl) : I(InInstance), Control(InControl) {
+    const FBtOccurrenceRuntime& Plain = I.DefinitionPtr->Runtime[Control];
+    Children = I.DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
+    Count = Plain.NumChildren;
+  }
+  int32 Num() const { return Count; }
+  EBtResult Evaluate(int32 C, bool bWork) { return I.EvaluateChildOf(Control, Children[C], bWork); }
+  bool Probe(int32 C) { return I.ProbeChildOf(Control, Children[C]); }
+  bool Reset(int32 C) { return I.ResetChildOf(Control, Children[C]); }
+  bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
+  EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
+  EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }
+  bool Protected(int32 C) const { return I.IsProtected(Children[C]); }
+  void Decide(EBtTraceKind Kind, const FString& Detail, EBtResult R) {
+    if (I.State == EBtInstanceState::Running && !I.bStopPending) I.Trace(Control, Kind, R, EBtExitReason::Succeeded, Detail);
+  }
+  FString Label(int32 C) const {
+    const UBtNodeDefinition* Declaration = I.DefinitionPtr->Occurrences[Children[C]].Definition.Get();
+    return Declaration ? Declaration->GetLabel().ToString() : FString("None");
+  }
+  int64 TickNumber() const { return I.TickNumber; }
+};
+
+EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  switch (Plain.Builtin) {
+    case EBtBuiltinControl::Repeat:
+    case EBtBuiltinControl::Retry: {
+      // Count is read through its provider, which checks the Enter scope of this occurrence.
+      FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
+      FBtControlState& S = ControlStates[Plain.StateSlot];
+      S.WaitTick = -1;
+      S.Iterations = 0;
+      S.Count = 0;
+      const UBtNodeDefinition* Declaration = DefinitionPtr->Occurrences[Occurrence].Definition.Get();
+      UBtIntProvider* Provider = Declaration ? Cast<UBtIntProvider>(Declaration->GetProvider("Count")) : nullptr;
+      const bool bRetry = Plain.Builtin == EBtBuiltinControl::Retry;
+      const bool bRead = Provider && Provider->Read(InputsFor(Occurrence), S.Count);
+      return bRead && QDBehaviorTree::RepeatCountInRange(bRetry, S.Count) ? EBtResult::Running : EBtResult::Failure;
+    }
+    case EBtBuiltinControl::Sequence: ControlStates[Plain.StateSlot].Current = 0; break;
+    case EBtBuiltinControl::Selector: ControlStates[Plain.StateSlot].Current = -1; break;
+    default: break;
+  }
+  ++SerialCounter;  // the scope the call would have opened
+  return EBtResult::Running;
+}
+
+bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
+  FBuiltinOps Ops(*this, Occurrence);
+  switch (DefinitionPtr->Runtime[Occurrence].Builtin) {
+    case EBtBuiltinControl::Selector: return QDBehaviorTree::ProbeAny(Ops);
+    case EBtBuiltinControl::ParallelAll: return QDBehaviorTree::ProbeEvery(Ops);
+    default: return QDBehaviorTree::ProbeFirst(Ops);
+  }
+}
+
+EBtResult UBtInstance::BuiltinEvaluate(int32 Occurrence, bool bAllowWork) {
+  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  FBuiltinOps Ops(*this, Occurrence);
+  switch (Plain.Builtin) {
+    case EBtBuiltinControl::Sequence:
+      return QDBehaviorTree::EvaluateSequence(Ops, ControlStates[Plain.StateSlot].Current, bAllowWork);
+    case EBtBuiltinControl::Selector:
+      return QDBehaviorTree::EvaluateSelector(Ops, ControlStates[Plain.StateSlot].Current, bAllowWork);
+    case EBtBuiltinControl::ParallelAll: return QDBehaviorTree::EvaluateParallelAll(Ops, bAllowWork);
+    case EBtBuiltinControl::Decorator: return Ops.Evaluate(0, bAllowWork);
+    case EBtBuiltinControl::ForceSuccess:
+      return Ops.Evaluate(0, bAllowWork) == EBtResult::Running ? EBtResult::Running : EBtResult::Success;
+    case EBtBuiltinControl::ForceFailure:
+      return Ops.Evaluate(0, bAllowWork) == EBtResult::Running ? EBtResult::Running : EBtResult::Failure;
+    case EBtBuiltinControl::Repeat:
+    case EBtBuiltinControl::Retry: {
+      FBtControlState& S = ControlStates[Plain.StateSlot];
+      return QDBehaviorTree::EvaluateRepeat(Ops, Plain.Builtin == EBtBuiltinControl::Retry, S.Count, S.Iterations,
+                                            S.WaitTick, bAllowWork);
+    }
+    default: return EBtResult::Running;
+  }
 }
 
 // ---- Callbacks and events ---------------------------------------------------------------------
@@ -838,7 +1034,9 @@ EBtResult UBtInstance::GetResult(int32 OccurrenceId) const {
 }
 
 UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
-  return IsValidIndex(NodePtrs, OccurrenceId) ? NodePtrs[OccurrenceId] : nullptr;
+  if (!IsValidIndex(NodePtrs, OccurrenceId)) return nullptr;
+  if (UBtRuntimeNode* Node = NodePtrs[OccurrenceId]) return Node;
+  return const_cast<UBtInstance*>(this)->MakeBuiltinNode(OccurrenceId);
 }
 
 QD_IMPLEMENT_CLASS(UBtInstance, QDBehaviorTree) {

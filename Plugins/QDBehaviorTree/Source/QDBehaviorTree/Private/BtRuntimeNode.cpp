@@ -116,16 +116,11 @@ UBtNodeDefinition* UBtRuntimeNode::GetDeclaration() const {
 }
 
 FBtProviderContext UBtRuntimeNode::GetInputs() const {
-  FBtProviderContext View;
   UBtInstance* Owner = Instance.Get();
-  if (!Owner || !Owner->IsTicking() || OccurrenceId < 0 || Owner->GetScope().Occurrence != OccurrenceId) return View;
-  View.Context = Owner->GetContext();
-  View.Instance = Owner;
-  View.Occurrence = OccurrenceId;
-  View.Scope = Owner->GetDefinition()->Runtime[OccurrenceId].Scope;
-  View.ScopeSerial = Owner->GetScope().Serial;
-  View.bPureRead = false;
-  return View;
+  if (!Owner || !Owner->IsTicking() || OccurrenceId < 0 || Owner->GetScope().Occurrence != OccurrenceId) {
+    return FBtProviderContext();
+  }
+  return Owner->InputsFor(OccurrenceId);
 }
 
 void UBtRuntimeNode::RecordDebugValue(FName Name, const FString& Value) {

@@ -19,6 +19,20 @@ struct FBtNodeOccurrence {
   TArray<FBtParameterBinding> Bindings;
 };
 
+// Built-in controls the instance runs itself, on per-instance state and without a node object
+// (only occurrences of exactly these classes; a subclass may override any event).
+enum class EBtBuiltinControl : uint8 {
+  None,
+  Sequence,
+  Selector,
+  ParallelAll,
+  Decorator,
+  ForceSuccess,
+  ForceFailure,
+  Repeat,
+  Retry,
+};
+
 // What the runtime reads of one occurrence on every tick, as plain data.
 struct FBtOccurrenceRuntime {
   int32 Parent = -1;
@@ -31,6 +45,8 @@ struct FBtOccurrenceRuntime {
   bool bConcurrentChildren = false;
   bool bUninterruptible = false;
   uint8 BaseEvents = 0;  // EBtBaseEvent bits of the node class
+  EBtBuiltinControl Builtin = EBtBuiltinControl::None;
+  int32 StateSlot = -1;  // a built-in control's entry in the instance's control states
 };
 
 class UBtDefinition : public UObject {
@@ -46,6 +62,8 @@ class UBtDefinition : public UObject {
   UBtNodeDefinition* GetOccurrenceDefinition(int32 Index) const;
   FString GetOccurrencePath(int32 Index) const;
   TArray<int32> GetGlobalOccurrences() const { return GlobalOccurrences; }
+  // The built-in control an occurrence of NodeClass runs as (None for any other class).
+  static EBtBuiltinControl BuiltinControlOf(const UClass* NodeClass);
 
   TArray<FBtNodeOccurrence> Occurrences;
   TArray<int32> GlobalOccurrences;
@@ -57,6 +75,7 @@ class UBtDefinition : public UObject {
   TArray<FBtOccurrenceRuntime> Runtime;
   TArray<int32> ChildIndices;
   TArray<UBtGuard*> GuardObjects;  // class default objects, kept alive by their classes
+  int32 NumControlStates = 0;      // built-in controls that keep state between evaluations
 
  private:
   bool bCompiling = false;

@@ -33,6 +33,15 @@ struct FBtNodeRecord {
   bool bCallbackQueued : 1 = false;
 };
 
+// What a built-in control keeps between evaluations when the instance runs it (a node object of
+// the same class keeps it in its own fields).
+struct FBtControlState {
+  int64 WaitTick = -1;   // Repeat, Retry: the tick of the last finished run (-1: not waiting)
+  int32 Current = 0;     // Sequence, Selector: the current child (-1: none)
+  int32 Count = 0;       // Repeat, Retry
+  int32 Iterations = 0;  // Repeat, Retry
+};
+
 struct FBtQueuedCallback {
   FBtEvent Event;
   bool bIsEvent = false;
@@ -115,6 +124,8 @@ class UBtInstance : public UObject {
   }
   void SetClaimedResource(int32 Occurrence, FName Resource);
   const FString& GetOccurrencePathRef(int32 Occurrence) const;
+  // The input view of an occurrence in the open callback scope (unchecked).
+  FBtProviderContext InputsFor(int32 Occurrence) const;
 
   // One unit of the tick's work budget; faults when it is exhausted.
   bool SpendWork(int32 Occurrence) {
@@ -134,6 +145,12 @@ class UBtInstance : public UObject {
   bool IsProtected(int32 Occurrence) const;
   // Calls a control's ProbeChildren in a ControlProbe scope.
   bool CallProbeChildren(int32 Occurrence);
+  // The child operations of the control occurrence Control on its child occurrence Child,
+  // once the caller has checked its callback scope (UBtControl's operations of the same names).
+  EBtResult EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork);
+  bool ProbeChildOf(int32 Control, int32 Child);
+  bool ResetChildOf(int32 Control, int32 Child);
+  bool TryCancelChildOf(int32 Control, int32 Child);
   uint32 NextRandom();
   TMap<FName, FBtActivationToken>& GetResourceClaims() { return ResourceClaims; }
   void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline, double Duration);
@@ -146,6 +163,15 @@ class UBtInstance : public UObject {
 
  private:
   struct FScopeGuard;
+  struct FBuiltinOps;
+  // Built-in controls run on ControlStates, without a node object or a callback scope; their
+  // other events are the base behaviour.
+  EBtResult BuiltinEnter(int32 Occurrence);
+  bool BuiltinProbeChildren(int32 Occurrence);
+  EBtResult BuiltinEvaluate(int32 Occurrence, bool bAllowWork);
+  // The node object of a built-in control, made when first asked for.
+  UBtRuntimeNode* MakeBuiltinNode(int32 Occurrence);
+  bool BindNode(UBtRuntimeNode* Node, int32 Occurrence);
   bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
   void FaultWorkBudget(int32 Occurrence);
   bool CheckGuards(int32 Occurrence, bool bEnter);
@@ -169,13 +195,15 @@ class UBtInstance : public UObject {
   struct FTraceEntry {
     int64 Activation = 0;
     int16 Occurrence = -1;  // occurrences are at most 4096
-    int16 Detail = -1;      // into TraceDetails
+    int16 Detail = -1;      // into TraceDetails; -2 - G: the class name of the definition's guard G
     EBtTraceKind Kind = EBtTraceKind::CanEnter;
     EBtResult Result = EBtResult::Running;
     EBtExitReason Reason = EBtExitReason::Succeeded;
     bool bBeforeAdvance = false;  // recorded before this tick added its elapsed time
   };
+  static constexpr int32 MaxGuardDetail = 32000;
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
+  void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
 
   int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
 
@@ -183,7 +211,8 @@ class UBtInstance : public UObject {
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   TArray<FBtNodeRecord> NodeRecords;
-  TArray<UBtRuntimeNode*> NodePtrs;  // the objects of Nodes, for the tick loop
+  TArray<UBtRuntimeNode*> NodePtrs;  // by occurrence; none for a built-in control until asked for
+  TArray<FBtControlState> ControlStates;  // by FBtOccurrenceRuntime::StateSlot
   TArray<FTraceEntry> TraceEntries;
   TArray<FString> TraceDetails;
   TArray<FBtQueuedCallback> Callbacks;
