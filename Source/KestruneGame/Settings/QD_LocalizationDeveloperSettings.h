@@ -7,6 +7,8 @@
 class UQD_LocalizationDeveloperSettings : public UDeveloperSettings {
   QD_CLASS(UQD_LocalizationDeveloperSettings, UDeveloperSettings)
 
+  FName GetSectionName() const override { return FName("Kestrune Localization Settings"); }
+
   static const UQD_LocalizationDeveloperSettings* Get();
 
   // String-table references (object paths) by name.

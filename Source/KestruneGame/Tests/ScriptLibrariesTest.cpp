@@ -30,7 +30,13 @@
 #include "FunctionLibraries/KestrunePlayerFunctionLibrary.h"
 #include "FunctionLibraries/QD_AnimationFunctionLibrary.h"
 #include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "FunctionLibraries/QD_GameplayTags_LeafCacheLibrary.h"
 #include "FunctionLibraries/QD_WorldFunctionLibrary.h"
+#include "Settings/KestruneNavigationDeveloperSettings.h"
+#include "Settings/QD_LocalizationDeveloperSettings.h"
+#include "Settings/QD_RevelDeveloperSettings.h"
+#include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
@@ -452,6 +458,43 @@ TEST(ScriptEngineLibrary, BranchNamesAndBuildConfigurations) {
   EXPECT_EQ(L::FindFirstClass(UStaticMesh::StaticClass()->GetName()), UStaticMesh::StaticClass());
   EXPECT_EQ(L::FindFirstClass("NoSuchClassAnywhere"), nullptr);
   EXPECT_EQ(L::GetPrimaryAssetType(nullptr), FPrimaryAssetType());
+}
+
+TEST(ScriptTagLibraries, ClassNamesFindLeavesAndTheLeafCacheFollowsTheCount) {
+  UGameplayTagsManager& Tags = UGameplayTagsManager::Get();
+  const FGameplayTag Category = Tags.AddNativeGameplayTag("ClassNameTest");
+  const FGameplayTag Vuzare = Tags.AddNativeGameplayTag("ClassNameTest.Kin.Vuzare");
+  Tags.AddNativeGameplayTag("ClassNameTest.Kin.Druvel.Young");
+  using L = UKestrunePrimaryAssetFunctionLibrary;
+  EXPECT_EQ(L::GetGameplayTagFromClassName("BP_Vuzare", Category), Vuzare);
+  EXPECT_FALSE(L::GetGameplayTagFromClassName("Vuzare", Category).IsValid()) << "no \"_\", no key";
+  EXPECT_FALSE(L::GetGameplayTagFromClassName("BP_Druvel", Category).IsValid()) << "only leaves are found";
+  EXPECT_FALSE(L::GetGameplayTagFromClassName("BP_Vuzare", FGameplayTag()).IsValid());
+
+  FQD_GameplayTags_LeafCache Cache;
+  const FGameplayTag Kin = Tags.RequestGameplayTag("ClassNameTest.Kin");
+  FGameplayTagContainer From;
+  From.AddTag(Vuzare);
+  From.AddTag(Tags.AddNativeGameplayTag("Gameplay.AbilityInputBlocked"));
+  FGameplayTagContainer Leaves;
+  UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom(Cache, Kin, From, Leaves);
+  EXPECT_EQ(Leaves.Num(), 1);
+  EXPECT_TRUE(Leaves.HasTagExact(Vuzare));
+  // Same count, different tags: the cached answer is reused.
+  FGameplayTagContainer Changed;
+  Changed.AddTag(Tags.RequestGameplayTag("ClassNameTest.Kin.Druvel.Young"));
+  Changed.AddTag(Vuzare);
+  UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom(Cache, Kin, Changed, Leaves);
+  EXPECT_EQ(Leaves.Num(), 1);
+  Changed.AddTag(Category);
+  UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom(Cache, Kin, Changed, Leaves);
+  EXPECT_EQ(Leaves.Num(), 2) << "a new count filters again";
+}
+
+TEST(ScriptSettingsSections, SettingsAreListedUnderTheirSectionNames) {
+  EXPECT_EQ(UQD_LocalizationDeveloperSettings::Get()->GetSectionName(), FName("Kestrune Localization Settings"));
+  EXPECT_EQ(UQD_RevelDeveloperSettings::Get()->GetSectionName(), FName("Kestrune Ruvir Settings"));
+  EXPECT_EQ(UKestruneNavigationDeveloperSettings::Get()->GetSectionName(), FName("Ruzav Navigation"));
 }
 
 class FFakeExternalUI : public IQD_OnlineExternalUI {
