@@ -33,6 +33,7 @@ enum ECollisionResponse : uint8 {
 
 // A response to every channel.
 struct FCollisionResponseContainer {
+  QD_STRUCT(FCollisionResponseContainer)
   FCollisionResponseContainer() { SetAllChannels(ECR_Block); }
   explicit FCollisionResponseContainer(ECollisionResponse Response) { SetAllChannels(Response); }
   void SetAllChannels(ECollisionResponse Response) {
