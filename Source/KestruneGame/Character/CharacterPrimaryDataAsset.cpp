@@ -19,3 +19,9 @@ UCharacterComponentDataAsset* UCharacterPrimaryDataAsset::GetDataAssetForCompone
   if (!Class || !Class->IsChildOf(UCharacterComponentDataAsset::StaticClass())) return nullptr;
   return GetComponentDataAssetByType(Class);
 }
+
+void UCharacterPrimaryDataAsset::GiveStartEquipment(const TArray<UActorComponent*>& Inventories) const {
+  for (const TObjectPtr<UQD_LootTablePrimaryDataAsset>& LootTable : StartEquipment) {
+    if (UQD_LootTablePrimaryDataAsset* Table = LootTable.Get(); IsValid(Table)) Table->InitializeStartEquipment(Inventories);
+  }
+}

@@ -23,7 +23,9 @@
 #include "Object/UObjectGlobals.h"
 #include "Physics/BodySetup.h"
 #include "Physics/ShapeComponent.h"
+#include "Character/CharacterPrimaryDataAsset.h"
 #include "Framework/GameStateBase.h"
+#include "Inventory/QD_LootTablePrimaryDataAsset.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "FunctionLibraries/KestrunePawnFunctionLibrary.h"
@@ -58,6 +60,14 @@ class AScriptLibraryInstancedActor : public AActor {
   }
   UInstancedStaticMeshComponent* Instances = nullptr;
 };
+class UScriptLibraryLootTable : public UQD_LootTablePrimaryDataAsset {
+  QD_CLASS(UScriptLibraryLootTable, UQD_LootTablePrimaryDataAsset)
+  void InitializeStartEquipment(TArray<UActorComponent*> Inventories) override {
+    Given.push_back(Inventories);
+    Inventories.clear();  // each table has its own copy
+  }
+  TArray<TArray<UActorComponent*>> Given;
+};
 class AScriptLibrarySphereActor : public AActor {
   QD_CLASS(AScriptLibrarySphereActor, AActor)
   AScriptLibrarySphereActor() {
@@ -71,6 +81,7 @@ class AScriptLibrarySphereActor : public AActor {
 QD_IMPLEMENT_CLASS(AScriptLibraryMeshActor, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AScriptLibraryInstancedActor, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AScriptLibrarySphereActor, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UScriptLibraryLootTable, KestruneGameTests) {}
 
 namespace {
 
@@ -215,6 +226,25 @@ TEST_F(ScriptLibrariesNetTest, PlayersPawnsAndLocalControlOnServerAndClients) {
   EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsDead(First));
   FirstPawn->Destroy();
   SecondPawn->Destroy();
+}
+
+TEST_F(ScriptLibrariesTest, StartEquipmentIsGivenOncePerCharacterFromEveryTable) {
+  auto* Character = World->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* DataAsset = NewObject<UCharacterPrimaryDataAsset>(Character);
+  auto* First = NewObject<UScriptLibraryLootTable>(DataAsset);
+  auto* Second = NewObject<UScriptLibraryLootTable>(DataAsset);
+  DataAsset->StartEquipment = {First, nullptr, Second};
+  Character->CharacterDataAsset = DataAsset;
+  const TArray<UActorComponent*> Inventories{Character->GetCapsuleComponent()};
+  Character->InitializeStartEquipment(Inventories);
+  Character->InitializeStartEquipment(Inventories);
+  EXPECT_TRUE(Character->HasInitializedStartEquipment);
+  for (const UScriptLibraryLootTable* Table : {First, Second}) {
+    ASSERT_EQ(Table->Given.size(), 1u) << "once per character";
+    EXPECT_EQ(Table->Given[0], Inventories);
+  }
+  Character->CharacterDataAsset = nullptr;
+  Character->Destroy();
 }
 
 // ---- Static mesh settings ----
