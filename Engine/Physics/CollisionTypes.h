@@ -4,9 +4,10 @@
 #include "Core/CoreMinimal.h"
 #include "Object/Class.h"
 #include "Object/WeakObjectPtr.h"
+// The results resolve their handles inline.
+#include "World/Actor.h"
+#include "World/PrimitiveComponent.h"
 
-class AActor;
-class UPrimitiveComponent;
 
 enum ECollisionChannel : uint8 {
   ECC_WorldStatic = 0,

@@ -228,6 +228,24 @@ TEST_F(ScriptLibrariesNetTest, PlayersPawnsAndLocalControlOnServerAndClients) {
   SecondPawn->Destroy();
 }
 
+TEST_F(ScriptLibrariesTest, TeleportSpotsStepClearOfBlockingGeometry) {
+  auto* Block = World->SpawnActor<ATestBlock>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* Character = World->SpawnActor<ATestCharacter>(FVector(1000, 0, 0), FRotator::ZeroRotator);
+  FVector Free(1000, 0, 0);
+  EXPECT_TRUE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Free, FRotator::ZeroRotator, World));
+  EXPECT_EQ(Free, FVector(1000, 0, 0)) << "a free spot stays where it is";
+  FVector Inside = FVector::ZeroVector;
+  ASSERT_TRUE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Inside, FRotator::ZeroRotator, World));
+  // Straight up one capsule height still touches the block; one step aside is clear.
+  EXPECT_EQ(Inside, FVector(88, 0, 0));
+  FVector Moved = Inside;
+  EXPECT_TRUE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Moved, FRotator::ZeroRotator, World));
+  EXPECT_EQ(Moved, Inside) << "the spot found is free";
+  EXPECT_FALSE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Moved, FRotator::ZeroRotator, nullptr));
+  Block->Destroy();
+  Character->Destroy();
+}
+
 TEST_F(ScriptLibrariesTest, StartEquipmentIsGivenOncePerCharacterFromEveryTable) {
   auto* Character = World->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
   auto* DataAsset = NewObject<UCharacterPrimaryDataAsset>(Character);
