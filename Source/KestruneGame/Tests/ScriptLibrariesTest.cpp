@@ -545,6 +545,21 @@ TEST(ScriptSettingsSections, SettingsAreListedUnderTheirSectionNames) {
   EXPECT_EQ(UKestruneNavigationDeveloperSettings::Get()->GetSectionName(), FName("Ruzav Navigation"));
 }
 
+TEST_F(ScriptLibrariesTest, StringTablesAreFoundOnlyWhenAlreadyLoaded) {
+  auto* Settings = NewObject<UQD_LocalizationDeveloperSettings>(World);
+  auto* Table = NewObject<UStringTable>(World, "ST_Menus");
+  Table->StringTableId = "Menus";
+  Settings->StringTableReferences["Loaded"] = FSoftObjectPath(Table);
+  Settings->StringTableReferences["NotLoaded"] = FSoftObjectPath("/Game/Localization/ST_Later.ST_Later");
+  Settings->StringTableReferences["NotATable"] = FSoftObjectPath(Settings);
+  EXPECT_EQ(Settings->GetReferencedStringTable("Loaded").Get(), Table);
+  EXPECT_EQ(Settings->GetStringTableIdFromReferencedData("Loaded"), FName("Menus"));
+  for (const char* Name : {"NotLoaded", "NotATable", "Unknown"}) {
+    EXPECT_TRUE(Settings->GetReferencedStringTable(Name).IsNull()) << Name;
+    EXPECT_EQ(Settings->GetStringTableIdFromReferencedData(Name), NAME_None) << Name;
+  }
+}
+
 class FFakeExternalUI : public IQD_OnlineExternalUI {
  public:
   bool ShowInviteUI(int32 LocalUserNum, FName SessionName) override {
