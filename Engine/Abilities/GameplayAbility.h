@@ -1,6 +1,6 @@
 #pragma once
-// UGameplayAbility: the base of ability classes, given to an ability system component as a
-// spec (class, level, input tag) and found again by its handle.
+// UGameplayAbility: the base of ability classes. A component is given one with a class, a level
+// and an input tag, and finds it again by its handle.
 
 #include "Object/Object.h"
 #include "Object/SubclassOf.h"

@@ -89,6 +89,8 @@ FBox UStaticMeshComponent::CalcBounds() const {
 int32 UInstancedStaticMeshComponent::AddInstance(const FTransform& InstanceTransform) {
   PerInstanceTransforms.push_back(InstanceTransform);
   if (auto* Tree = Cast<UHierarchicalInstancedStaticMeshComponent>(this)) Tree->bIsOutOfDate = true;
+  // The first instance gives a registered component something to put in the scene.
+  CreatePhysicsState();
   return GetInstanceCount() - 1;
 }
 
@@ -98,7 +100,16 @@ FBodyInstance* UInstancedStaticMeshComponent::GetBodyInstance(FName BoneName, bo
 }
 
 bool UInstancedStaticMeshComponent::ShouldCreatePhysicsState() const {
-  return IsRegistered() && !IsBeingDestroyed() && GetInstanceCount() > 0;
+  return UStaticMeshComponent::ShouldCreatePhysicsState() && GetInstanceCount() > 0;
+}
+
+void UInstancedStaticMeshComponent::OnDestroyPhysicsState() {
+  UStaticMeshComponent::OnDestroyPhysicsState();
+  for (const std::unique_ptr<FBodyInstance>& Body : InstanceBodies) {
+    if (!Body) continue;
+    Body->bHasPhysicsActor = false;
+    Body->SceneState = EBodyInstanceSceneState::Removed;
+  }
 }
 
 void UInstancedStaticMeshComponent::InitInstanceBody(int32 InstanceIndex, FBodyInstance* Body) {
@@ -114,4 +125,41 @@ void UHierarchicalInstancedStaticMeshComponent::BuildTreeIfOutdated(bool Async, 
   ++TreeBuildCount;
   bLastBuildAsync = Async;
   bIsOutOfDate = false;
+}
+
+void UStaticMeshComponent::OnRegister() {
+  UPrimitiveComponent::OnRegister();
+  CreatePhysicsState();
+}
+
+void UStaticMeshComponent::OnUnregister() {
+  DestroyPhysicsState();
+  UPrimitiveComponent::OnUnregister();
+}
+
+bool UStaticMeshComponent::ShouldCreatePhysicsState() const {
+  return IsRegistered() && !IsBeingDestroyed() && GetBodyCollisionEnabled() != ECollisionEnabled::NoCollision;
+}
+
+void UStaticMeshComponent::CreatePhysicsState(bool bAllowDeferral) {
+  (void)bAllowDeferral;
+  if (bPhysicsStateCreated || !ShouldCreatePhysicsState()) return;
+  OnCreatePhysicsState();
+  bPhysicsStateCreated = true;
+}
+
+void UStaticMeshComponent::DestroyPhysicsState() {
+  if (!bPhysicsStateCreated) return;
+  OnDestroyPhysicsState();
+  bPhysicsStateCreated = false;
+}
+
+void UStaticMeshComponent::OnCreatePhysicsState() {
+  BodyInstance.bHasPhysicsActor = true;
+  BodyInstance.SceneState = EBodyInstanceSceneState::Added;
+}
+
+void UStaticMeshComponent::OnDestroyPhysicsState() {
+  BodyInstance.bHasPhysicsActor = false;
+  BodyInstance.SceneState = EBodyInstanceSceneState::Removed;
 }

@@ -72,10 +72,31 @@ class UStaticMeshComponent : public UPrimitiveComponent, public IInterface_Asset
   virtual FBodyInstance* GetBodyInstance(FName BoneName = NAME_None, bool bGetWelded = true, int32 Index = -1);
   // The mesh's box moved to the component's transform; invalid without a mesh.
   FBox CalcBounds() const;
+  // Stores the current bounds in Bounds.
+  void UpdateBounds() { Bounds = CalcBounds(); }
+  FBox Bounds;
+
+  // ---- Physics state: the component's bodies in the physics scene ----
+  void OnRegister() override;
+  void OnUnregister() override;
+  // Registered, not being destroyed and with collision on.
+  virtual bool ShouldCreatePhysicsState() const;
+  bool IsPhysicsStateCreated() const { return bPhysicsStateCreated; }
+  // Puts the bodies in the scene when the component should have them (bAllowDeferral lets the
+  // scene add them later; here they are added at once).
+  void CreatePhysicsState(bool bAllowDeferral = false);
+  void DestroyPhysicsState();
+  // Switches the main body's hit notifications.
+  void SetNotifyRigidBodyCollision(bool bNewNotifyRigidBodyCollision) {
+    BodyInstance.bNotifyRigidBodyCollision = bNewNotifyRigidBodyCollision;
+  }
 
  protected:
+  virtual void OnCreatePhysicsState();
+  virtual void OnDestroyPhysicsState();
   FCustomPrimitiveData CustomPrimitiveData;
   FCustomPrimitiveData CustomPrimitiveDataInternal;
+  bool bPhysicsStateCreated = false;
 
  private:
   TObjectPtr<UStaticMesh> StaticMesh;
@@ -86,13 +107,13 @@ class UStaticMeshComponent : public UPrimitiveComponent, public IInterface_Asset
 class UInstancedStaticMeshComponent : public UStaticMeshComponent {
   QD_CLASS(UInstancedStaticMeshComponent, UStaticMeshComponent)
 
-  int32 AddInstance(const FTransform& InstanceTransform);
+  virtual int32 AddInstance(const FTransform& InstanceTransform);
   int32 GetInstanceCount() const { return Num(PerInstanceTransforms); }
   // The instance's body for an index in range (none while its entry is empty), the main
   // body for -1.
   FBodyInstance* GetBodyInstance(FName BoneName = NAME_None, bool bGetWelded = true, int32 Index = -1) override;
   // Whether the component would make physics bodies now: registered, with instances.
-  virtual bool ShouldCreatePhysicsState() const;
+  bool ShouldCreatePhysicsState() const override;
   // Puts Body into the physics scene as the body of instance InstanceIndex.
   void InitInstanceBody(int32 InstanceIndex, FBodyInstance* Body);
 
@@ -101,6 +122,9 @@ class UInstancedStaticMeshComponent : public UStaticMeshComponent {
   TArray<FTransform> PerInstanceTransforms;
   // One entry per instance that has been given a body list slot; entries may be empty.
   TArray<std::unique_ptr<FBodyInstance>> InstanceBodies;
+
+ protected:
+  void OnDestroyPhysicsState() override;
 };
 
 // Instances kept in a culling tree that is rebuilt when instances change.

@@ -21,6 +21,15 @@ QD_IMPLEMENT_ENUM(ECollisionChannel, QDPhysics) {
   E.Value("ECC_GameTraceChannel4", ECC_GameTraceChannel4);
   E.Value("ECC_MAX", ECC_MAX);
 }
+using ECollisionEnabledType = ECollisionEnabled::Type;
+QD_IMPLEMENT_ENUM(ECollisionEnabledType, QDPhysics) {
+  E.Value("ECollisionEnabled::NoCollision", ECollisionEnabled::NoCollision);
+  E.Value("ECollisionEnabled::QueryOnly", ECollisionEnabled::QueryOnly);
+  E.Value("ECollisionEnabled::PhysicsOnly", ECollisionEnabled::PhysicsOnly);
+  E.Value("ECollisionEnabled::QueryAndPhysics", ECollisionEnabled::QueryAndPhysics);
+  E.Value("ECollisionEnabled::ProbeOnly", ECollisionEnabled::ProbeOnly);
+  E.Value("ECollisionEnabled::QueryAndProbe", ECollisionEnabled::QueryAndProbe);
+}
 QD_IMPLEMENT_ENUM(ETraceTypeQuery, QDPhysics) {
   E.Value("TraceTypeQuery1", TraceTypeQuery1);
   E.Value("TraceTypeQuery2", TraceTypeQuery2);
@@ -28,6 +37,7 @@ QD_IMPLEMENT_ENUM(ETraceTypeQuery, QDPhysics) {
   E.Value("TraceTypeQuery4", TraceTypeQuery4);
   E.Value("TraceTypeQuery_MAX", TraceTypeQuery_MAX);
 }
+QD_IMPLEMENT_STRUCT(FCollisionResponseContainer, QDPhysics) {}
 QD_IMPLEMENT_STRUCT(FOverlapResult, QDPhysics) {
   R.Property("bBlockingHit", &FOverlapResult::bBlockingHit, CPF_BlueprintVisible);
 }

@@ -10,6 +10,9 @@
 #include "World/Actor.h"
 #include "World/PrimitiveComponent.h"
 
+// Collision modes as scripts see them.
+QD_DECLARE_ENUM(ECollisionEnabled::Type)
+
 struct FKSphereElem {
   QD_STRUCT(FKSphereElem)
   FVector Center = FVector::ZeroVector;

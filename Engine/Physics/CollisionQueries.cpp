@@ -448,3 +448,39 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
 }
 
 }  // namespace QD::Physics
+
+namespace QD::Physics {
+
+bool FindTeleportSpot(const UWorld* World, const AActor* TestActor, FVector& TestLocation,
+                      const FRotator& TestRotation) {
+  const auto* Root = TestActor ? Cast<UShapeComponent>(TestActor->GetRootComponent()) : nullptr;
+  if (!World || !Root || !Root->IsQueryCollisionEnabled()) return true;
+  const FCollisionShape Shape = GetCollisionShape(Root);
+  FCollisionQueryParams Params;
+  Params.AddIgnoredActor(TestActor);
+  const FCollisionResponseParams Responses(Root->Responses);
+  const FQuat Rotation = TestRotation.Quaternion();
+  auto IsFree = [&](const FVector& Location) {
+    TArray<FOverlapResult> Overlaps;
+    return !OverlapMultiByChannel(World, Overlaps, Location, Rotation, Root->ObjectType, Shape, Params, Responses);
+  };
+  // Steps of the shape's own size: up first (spots are usually wanted on top of things), then
+  // around, up to a few sizes away.
+  const double Step = std::max({Shape.Extent.X, Shape.Extent.Y, Shape.Extent.Z, 1.0});
+  const FVector Directions[] = {FVector(0, 0, 0),  FVector(0, 0, 1),  FVector(1, 0, 0), FVector(-1, 0, 0),
+                                FVector(0, 1, 0),  FVector(0, -1, 0), FVector(0, 0, -1)};
+  for (int32 Distance = 0; Distance <= 4; ++Distance) {
+    for (const FVector& Direction : Directions) {
+      if ((Distance == 0) != Direction.IsZero()) continue;
+      const FVector Candidate = TestLocation + Direction * (Step * Distance);
+      if (IsFree(Candidate)) {
+        TestLocation = Candidate;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace QD::Physics
+

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Core/Math/Quat.h"
+#include "Core/Math/Rotator.h"
 #include "Physics/CollisionTypes.h"
 
 class UWorld;
@@ -29,6 +30,12 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
                           const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
                           const FCollisionQueryParams& Params = {},
                           const FCollisionResponseParams& ResponseParams = {});
+
+// A place near TestLocation where the actor's root shape would not overlap blocking geometry
+// of its own channel: the location itself when free, else the nearest of a few steps up and
+// sideways. True (TestLocation updated) when one is free; an actor without a root shape fits
+// anywhere.
+bool FindTeleportSpot(const UWorld* World, const AActor* TestActor, FVector& TestLocation, const FRotator& TestRotation);
 
 // Counts and an observer of the queries made, for tests and debug views.
 struct FQueryStats {

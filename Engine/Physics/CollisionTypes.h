@@ -4,9 +4,10 @@
 #include "Core/CoreMinimal.h"
 #include "Object/Class.h"
 #include "Object/WeakObjectPtr.h"
+// The results resolve their handles inline.
+#include "World/Actor.h"
+#include "World/PrimitiveComponent.h"
 
-class AActor;
-class UPrimitiveComponent;
 
 enum ECollisionChannel : uint8 {
   ECC_WorldStatic = 0,
@@ -33,6 +34,7 @@ enum ECollisionResponse : uint8 {
 
 // A response to every channel.
 struct FCollisionResponseContainer {
+  QD_STRUCT(FCollisionResponseContainer)
   FCollisionResponseContainer() { SetAllChannels(ECR_Block); }
   explicit FCollisionResponseContainer(ECollisionResponse Response) { SetAllChannels(Response); }
   void SetAllChannels(ECollisionResponse Response) {

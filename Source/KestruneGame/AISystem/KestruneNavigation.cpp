@@ -151,6 +151,15 @@ UKestruneRuzavNavigation* UKestruneRuzavNavigation::Get(const UWorld* World) {
   return UWorld::GetSubsystem<UKestruneRuzavNavigation>(World);
 }
 
+void UKestruneRuzavNavigation::RegisterCharacterNavGenerationDataAsset(ACharacter* Character,
+                                                                      UNavGenerationDataAsset* DataAsset,
+                                                                      const UObject* WorldContextObject) {
+  UKestruneRuzavNavigation* Navigation =
+      IsValid(WorldContextObject) ? Get(WorldContextObject->GetWorld()) : nullptr;
+  if (!IsValid(Navigation) || !IsValid(Character)) return;
+  Navigation->CharacterToNavGenerationDataAsset[Character] = DataAsset;
+}
+
 UQD_WorldGridController* UKestruneRuzavNavigation::GetGridForAgent(UNavGenerationDataAsset* GenerationDataAsset,
                                                                    UKestruneNavigationComponent* NavigationComponent) {
   if (!GenerationDataAsset || !NavigationComponent) return nullptr;
@@ -245,7 +254,7 @@ void UKestruneNavigationComponent::OnOwnerRestart() {
   if (IsValid(Owner) && IsValid(Grid)) {
     const FVector Feet = UQD_CharacterFunctionLibrary::GetFeetTransform(Owner).GetLocation();
     Grid->RegisteredCharacters[Owner] = FKestruneTile::FromLocation(Feet, Grid->TileSize);
-    if (auto* Navigation = UKestruneRuzavNavigation::Get(GetWorld())) Navigation->CharacterToNavGenerationDataAsset[Owner] = Generation;
+    UKestruneRuzavNavigation::RegisterCharacterNavGenerationDataAsset(Owner, Generation, this);
   }
   const USceneComponent* Root = Owner->GetRootComponent();
   IdleLocation = Root ? Root->GetComponentLocation() : FVector::ZeroVector;

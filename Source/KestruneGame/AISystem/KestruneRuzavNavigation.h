@@ -27,6 +27,11 @@ class UKestruneRuzavNavigation : public UWorldSubsystem {
   static UQD_WorldGridController* GetGridForAgent(UNavGenerationDataAsset* GenerationDataAsset,
                                                    UKestruneNavigationComponent* NavigationComponent);
 
+  // Records which generation data asset the character navigates with (replacing an earlier
+  // entry); nothing without the world's navigation.
+  static void RegisterCharacterNavGenerationDataAsset(ACharacter* Character, UNavGenerationDataAsset* DataAsset,
+                                                      const UObject* WorldContextObject);
+
   TMap<TObjectPtr<UNavGenerationDataAsset>, TObjectPtr<UQD_WorldGridController>> WorldGridControllers;
   TMap<TObjectPtr<ACharacter>, TObjectPtr<UNavGenerationDataAsset>> CharacterToNavGenerationDataAsset;
 };

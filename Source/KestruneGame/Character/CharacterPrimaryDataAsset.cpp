@@ -37,3 +37,9 @@ FPrimaryAssetId UCharacterPrimaryDataAsset::GetPrimaryAssetId() const {
                                  : FPrimaryAssetId(FPrimaryAssetType(GetFName()), FixedPrimaryAssetIdName);
   return Id.IsValid() ? Id : Super::GetPrimaryAssetId();
 }
+
+void UCharacterPrimaryDataAsset::GiveStartEquipment(const TArray<UActorComponent*>& Inventories) const {
+  for (const TObjectPtr<UQD_LootTablePrimaryDataAsset>& LootTable : StartEquipment) {
+    if (UQD_LootTablePrimaryDataAsset* Table = LootTable.Get(); IsValid(Table)) Table->InitializeStartEquipment(Inventories);
+  }
+}

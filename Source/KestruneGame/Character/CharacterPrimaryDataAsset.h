@@ -7,6 +7,7 @@
 #include "Tags/GameplayTag.h"
 
 class ACharacter;
+class UActorComponent;
 class UQD_CharacterCustomizationPreset;
 class UQD_LootTablePrimaryDataAsset;
 
@@ -23,6 +24,9 @@ class UCharacterPrimaryDataAsset : public UKestrunePrimaryDataAsset {
   // The first live component data asset of the class or a subclass; none unless the class is a
   // component data asset class.
   UCharacterComponentDataAsset* GetDataAssetForComponent(const UClass* Class) const;
+  // Gives each start-equipment loot table, in order, to the inventories; every table gets its
+  // own copy of the list.
+  void GiveStartEquipment(const TArray<UActorComponent*>& Inventories) const;
 
   TSoftClassPtr<ACharacter> Character;
   FGameplayTag CharacterTag;

@@ -333,9 +333,7 @@ void AQD_CharacterBase::InitializeStartEquipment(const TArray<UActorComponent*>&
   if (!HasAuthority() || HasInitializedStartEquipment) return;
   const UCharacterPrimaryDataAsset* DataAsset = CharacterDataAsset.Get();
   if (!IsValid(DataAsset)) return;
-  for (const TObjectPtr<UQD_LootTablePrimaryDataAsset>& LootTable : DataAsset->StartEquipment) {
-    if (LootTable) LootTable->InitializeStartEquipment(Inventories);
-  }
+  DataAsset->GiveStartEquipment(Inventories);
   HasInitializedStartEquipment = true;
 }
 

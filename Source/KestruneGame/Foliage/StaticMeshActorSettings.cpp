@@ -1,4 +1,5 @@
 #include "Foliage/QD_FoliageStaticMeshActorSettings.h"
+#include "Foliage/QD_InteractableFoliageStaticMeshComponent.h"
 #include "Foliage/QD_StaticMeshActorSettings.h"
 #include "Object/Reflection.h"
 
@@ -32,4 +33,12 @@ QD_IMPLEMENT_CLASS(UQD_FoliageStaticMeshActorSettings, KestruneGame) {
   R.Property("FrostTileY", &C::FrostTileY, Edit);
   R.Property("FrostLocalValue", &C::FrostLocalValue, Edit);
   R.Property("EffectorPushMaxAngle", &C::EffectorPushMaxAngle, Edit);
+}
+
+QD_IMPLEMENT_CLASS(UQD_InteractableFoliageStaticMeshComponent, KestruneGame) {}
+
+int32 UQD_InteractableFoliageStaticMeshComponent::AddInstance(const FTransform& InstanceTransform) {
+  const int32 Index = Super::AddInstance(InstanceTransform);
+  InstanceBodies.resize(static_cast<size_t>(GetInstanceCount()));
+  return Index;
 }

@@ -31,7 +31,11 @@ QD_IMPLEMENT_CLASS(UKestruneAssetUserDataBlueprintFunctionLibrary, KestruneGame)
   R.Function("AddTagAssetUserData", &UKestruneAssetUserDataBlueprintFunctionLibrary::AddTagAssetUserData, Callable,
              {"Object"});
 }
-QD_IMPLEMENT_CLASS(UQD_AssetManagerFunctionLibrary, KestruneGame) { R.ClassFlags(CLASS_Abstract); }
+QD_IMPLEMENT_CLASS(UQD_AssetManagerFunctionLibrary, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Function("GetPrimaryAssetObjectList", &UQD_AssetManagerFunctionLibrary::GetPrimaryAssetObjectList,
+             FUNC_Native | FUNC_Static | FUNC_BlueprintCallable, {"PrimaryAssetType", "ObjectList"});
+}
 QD_IMPLEMENT_CLASS(UQD_AnimationFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   R.Function("GetAnimNotifies", &UQD_AnimationFunctionLibrary::GetAnimNotifies,
@@ -96,6 +100,19 @@ void UQD_AssetManagerFunctionLibrary::AsyncLoadAssets(const TArray<FSoftObjectPa
   UAssetManager::GetStreamableManager().RequestAsyncLoad(
       Paths, FStreamableDelegate::CreateLambda([Copy] { Copy.ExecuteIfBound(); }), FStreamableManager::DefaultAsyncLoadPriority,
       true);
+}
+
+bool UQD_AssetManagerFunctionLibrary::GetPrimaryAssetObjectList(FPrimaryAssetType PrimaryAssetType,
+                                                                TArray<UObject*>& ObjectList) {
+  ObjectList.clear();
+  if (!UAssetManager::IsInitialized()) return false;
+  const UAssetManager& Manager = UAssetManager::Get();
+  TArray<FPrimaryAssetId> Ids;
+  if (!Manager.GetPrimaryAssetIdList(PrimaryAssetType, Ids)) return false;
+  for (const FPrimaryAssetId& Id : Ids) {
+    if (UObject* Object = Manager.GetPrimaryAssetObject(Id)) ObjectList.push_back(Object);
+  }
+  return true;
 }
 
 // ---- Animation ----

@@ -1,5 +1,8 @@
 #include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
 
+#include "Framework/AssetManager.h"
+#include "Framework/AssetRegistry.h"
+#include "FunctionLibraries/QD_GameplayTagMixinLibrary.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestrunePrimaryAssetFunctionLibrary, KestruneGame) {
@@ -7,6 +10,13 @@ QD_IMPLEMENT_CLASS(UKestrunePrimaryAssetFunctionLibrary, KestruneGame) {
   R.Function("ConvertGameplayTagToPrimaryAssetId",
              &UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId,
              FUNC_Native | FUNC_BlueprintCallable, {"InAssetTag", "TagIndents", "OutAssetId"});
+  const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
+  R.Function("GetGameplayTagFromClassName", &UKestrunePrimaryAssetFunctionLibrary::GetGameplayTagFromClassName, Pure,
+             {"ClassName", "InCategoryTag"});
+  R.Function("GetPrimaryAssetType", &UKestrunePrimaryAssetFunctionLibrary::GetPrimaryAssetType, Pure, {"InClass"});
+  R.Function("GetPrimaryDataAssetFromGameplayTag",
+             &UKestrunePrimaryAssetFunctionLibrary::GetPrimaryDataAssetFromGameplayTag,
+             FUNC_Native | FUNC_BlueprintCallable, {"InAssetTag", "TagIndents"});
 }
 
 bool UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId(const FGameplayTag& InAssetTag,
@@ -25,4 +35,32 @@ bool UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId(co
   const size_t TypeEnd = Ends[static_cast<size_t>(TypeDepth - 1)];
   OutAssetId = FPrimaryAssetId(FPrimaryAssetType(FName(Text.substr(0, TypeEnd))), FName(Text.substr(TypeEnd + 1)));
   return true;
+}
+
+FGameplayTag UKestrunePrimaryAssetFunctionLibrary::GetGameplayTagFromClassName(FName ClassName,
+                                                                            const FGameplayTag& InCategoryTag) {
+  const FString Text = ClassName.ToString();
+  const size_t Underscore = Text.find('_');
+  if (Underscore == FString::npos || !InCategoryTag.IsValid()) return FGameplayTag();
+  const FName Key(Text.substr(Underscore + 1));
+  TArray<const FGameplayTagNode*> Leaves;
+  UQD_GameplayTagMixinLibrary::GatherSubTagNodes(UGameplayTagsManager::Get().FindTagNode(InCategoryTag), Leaves, false);
+  for (const FGameplayTagNode* Leaf : Leaves) {
+    if (Leaf->GetSimpleTagName() == Key) return Leaf->GetCompleteTag();
+  }
+  return FGameplayTag();
+}
+
+FPrimaryAssetType UKestrunePrimaryAssetFunctionLibrary::GetPrimaryAssetType(const UClass* InClass) {
+  const auto* Default = InClass ? Cast<UPrimaryDataAsset>(InClass->GetDefaultObject()) : nullptr;
+  return Default ? Default->GetPrimaryAssetId().PrimaryAssetType : FPrimaryAssetType();
+}
+
+UPrimaryDataAsset* UKestrunePrimaryAssetFunctionLibrary::GetPrimaryDataAssetFromGameplayTag(const FGameplayTag& InAssetTag,
+                                                                                          int32 TagIndents) {
+  FPrimaryAssetId Id;
+  if (!ConvertGameplayTagToPrimaryAssetId(InAssetTag, TagIndents, Id) || !UAssetManager::IsInitialized()) return nullptr;
+  FAssetData Data;
+  if (!UAssetManager::Get().GetPrimaryAssetData(Id, Data) || !Data.IsValid()) return nullptr;
+  return Cast<UPrimaryDataAsset>(Data.GetSoftObjectPath().TryLoad());
 }

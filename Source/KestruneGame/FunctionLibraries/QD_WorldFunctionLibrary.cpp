@@ -1,6 +1,7 @@
 #include "FunctionLibraries/QD_WorldFunctionLibrary.h"
 
 #include "Object/Reflection.h"
+#include "Physics/CollisionQueries.h"
 #include "World/World.h"
 #include "World/WorldSettings.h"
 
@@ -8,6 +9,8 @@ QD_IMPLEMENT_CLASS(UQD_WorldFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   R.Function("IsInMainLevel", &UQD_WorldFunctionLibrary::IsInMainLevel,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"});
+  R.Function("FindTeleportSpot", &UQD_WorldFunctionLibrary::FindTeleportSpot, FUNC_Native | FUNC_BlueprintCallable,
+             {"TestActor", "PlaceLocation", "PlaceRotation", "WorldContextObject"});
   R.Function("GetGravityZ", &UQD_WorldFunctionLibrary::GetGravityZ,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"});
 }
@@ -21,4 +24,10 @@ float UQD_WorldFunctionLibrary::GetGravityZ(const UObject* WorldContextObject) {
   const UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
   const AWorldSettings* Settings = World ? World->GetWorldSettings() : nullptr;
   return Settings ? Settings->GetGravityZ() : 0.f;
+}
+
+bool UQD_WorldFunctionLibrary::FindTeleportSpot(const AActor* TestActor, FVector& PlaceLocation,
+                                                const FRotator& PlaceRotation, const UObject* WorldContextObject) {
+  const UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
+  return World && QD::Physics::FindTeleportSpot(World, TestActor, PlaceLocation, PlaceRotation);
 }

@@ -21,6 +21,8 @@ struct FKestruneNavCostConfig {
 class UKestruneNavigationDeveloperSettings : public UDeveloperSettings {
   QD_CLASS(UKestruneNavigationDeveloperSettings, UDeveloperSettings)
 
+  FName GetSectionName() const override { return FName("Ruzav Navigation"); }
+
   static const UKestruneNavigationDeveloperSettings* Get();
 
   FKestruneNavCostConfig NavCostConfig;

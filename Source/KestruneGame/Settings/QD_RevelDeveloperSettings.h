@@ -9,6 +9,8 @@
 class UQD_RevelDeveloperSettings : public UDeveloperSettings {
   QD_CLASS(UQD_RevelDeveloperSettings, UDeveloperSettings)
 
+  FName GetSectionName() const override { return FName("Kestrune Ruvir Settings"); }
+
   static const UQD_RevelDeveloperSettings* Get();
 
   TSoftClassPtr<AActor> RevelActor;

@@ -23,14 +23,22 @@
 #include "Object/UObjectGlobals.h"
 #include "Physics/BodySetup.h"
 #include "Physics/ShapeComponent.h"
+#include "Character/CharacterPrimaryDataAsset.h"
 #include "Framework/GameStateBase.h"
+#include "Inventory/QD_LootTablePrimaryDataAsset.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "FunctionLibraries/KestrunePawnFunctionLibrary.h"
 #include "FunctionLibraries/KestrunePlayerFunctionLibrary.h"
 #include "FunctionLibraries/QD_AnimationFunctionLibrary.h"
 #include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "FunctionLibraries/QD_GameplayTags_LeafCacheLibrary.h"
 #include "FunctionLibraries/QD_WorldFunctionLibrary.h"
+#include "Settings/KestruneNavigationDeveloperSettings.h"
+#include "Settings/QD_LocalizationDeveloperSettings.h"
+#include "Settings/QD_RevelDeveloperSettings.h"
+#include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
@@ -52,6 +60,14 @@ class AScriptLibraryInstancedActor : public AActor {
   }
   UInstancedStaticMeshComponent* Instances = nullptr;
 };
+class UScriptLibraryLootTable : public UQD_LootTablePrimaryDataAsset {
+  QD_CLASS(UScriptLibraryLootTable, UQD_LootTablePrimaryDataAsset)
+  void InitializeStartEquipment(TArray<UActorComponent*> Inventories) override {
+    Given.push_back(Inventories);
+    Inventories.clear();  // each table has its own copy
+  }
+  TArray<TArray<UActorComponent*>> Given;
+};
 class AScriptLibrarySphereActor : public AActor {
   QD_CLASS(AScriptLibrarySphereActor, AActor)
   AScriptLibrarySphereActor() {
@@ -65,6 +81,7 @@ class AScriptLibrarySphereActor : public AActor {
 QD_IMPLEMENT_CLASS(AScriptLibraryMeshActor, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AScriptLibraryInstancedActor, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AScriptLibrarySphereActor, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UScriptLibraryLootTable, KestruneGameTests) {}
 
 namespace {
 
@@ -209,6 +226,43 @@ TEST_F(ScriptLibrariesNetTest, PlayersPawnsAndLocalControlOnServerAndClients) {
   EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsDead(First));
   FirstPawn->Destroy();
   SecondPawn->Destroy();
+}
+
+TEST_F(ScriptLibrariesTest, TeleportSpotsStepClearOfBlockingGeometry) {
+  auto* Block = World->SpawnActor<ATestBlock>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* Character = World->SpawnActor<ATestCharacter>(FVector(1000, 0, 0), FRotator::ZeroRotator);
+  FVector Free(1000, 0, 0);
+  EXPECT_TRUE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Free, FRotator::ZeroRotator, World));
+  EXPECT_EQ(Free, FVector(1000, 0, 0)) << "a free spot stays where it is";
+  FVector Inside = FVector::ZeroVector;
+  ASSERT_TRUE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Inside, FRotator::ZeroRotator, World));
+  // Straight up one capsule height still touches the block; one step aside is clear.
+  EXPECT_EQ(Inside, FVector(88, 0, 0));
+  FVector Moved = Inside;
+  EXPECT_TRUE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Moved, FRotator::ZeroRotator, World));
+  EXPECT_EQ(Moved, Inside) << "the spot found is free";
+  EXPECT_FALSE(UQD_WorldFunctionLibrary::FindTeleportSpot(Character, Moved, FRotator::ZeroRotator, nullptr));
+  Block->Destroy();
+  Character->Destroy();
+}
+
+TEST_F(ScriptLibrariesTest, StartEquipmentIsGivenOncePerCharacterFromEveryTable) {
+  auto* Character = World->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* DataAsset = NewObject<UCharacterPrimaryDataAsset>(Character);
+  auto* First = NewObject<UScriptLibraryLootTable>(DataAsset);
+  auto* Second = NewObject<UScriptLibraryLootTable>(DataAsset);
+  DataAsset->StartEquipment = {First, nullptr, Second};
+  Character->CharacterDataAsset = DataAsset;
+  const TArray<UActorComponent*> Inventories{Character->GetCapsuleComponent()};
+  Character->InitializeStartEquipment(Inventories);
+  Character->InitializeStartEquipment(Inventories);
+  EXPECT_TRUE(Character->HasInitializedStartEquipment);
+  for (const UScriptLibraryLootTable* Table : {First, Second}) {
+    ASSERT_EQ(Table->Given.size(), 1u) << "once per character";
+    EXPECT_EQ(Table->Given[0], Inventories);
+  }
+  Character->CharacterDataAsset = nullptr;
+  Character->Destroy();
 }
 
 // ---- Static mesh settings ----
@@ -452,6 +506,58 @@ TEST(ScriptEngineLibrary, BranchNamesAndBuildConfigurations) {
   EXPECT_EQ(L::FindFirstClass(UStaticMesh::StaticClass()->GetName()), UStaticMesh::StaticClass());
   EXPECT_EQ(L::FindFirstClass("NoSuchClassAnywhere"), nullptr);
   EXPECT_EQ(L::GetPrimaryAssetType(nullptr), FPrimaryAssetType());
+}
+
+TEST(ScriptTagLibraries, ClassNamesFindLeavesAndTheLeafCacheFollowsTheCount) {
+  UGameplayTagsManager& Tags = UGameplayTagsManager::Get();
+  const FGameplayTag Category = Tags.AddNativeGameplayTag("ClassNameTest");
+  const FGameplayTag Vuzare = Tags.AddNativeGameplayTag("ClassNameTest.Kin.Vuzare");
+  Tags.AddNativeGameplayTag("ClassNameTest.Kin.Druvel.Young");
+  using L = UKestrunePrimaryAssetFunctionLibrary;
+  EXPECT_EQ(L::GetGameplayTagFromClassName("BP_Vuzare", Category), Vuzare);
+  EXPECT_FALSE(L::GetGameplayTagFromClassName("Vuzare", Category).IsValid()) << "no \"_\", no key";
+  EXPECT_FALSE(L::GetGameplayTagFromClassName("BP_Druvel", Category).IsValid()) << "only leaves are found";
+  EXPECT_FALSE(L::GetGameplayTagFromClassName("BP_Vuzare", FGameplayTag()).IsValid());
+
+  FQD_GameplayTags_LeafCache Cache;
+  const FGameplayTag Kin = Tags.RequestGameplayTag("ClassNameTest.Kin");
+  FGameplayTagContainer From;
+  From.AddTag(Vuzare);
+  From.AddTag(Tags.AddNativeGameplayTag("Gameplay.AbilityInputBlocked"));
+  FGameplayTagContainer Leaves;
+  UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom(Cache, Kin, From, Leaves);
+  EXPECT_EQ(Leaves.Num(), 1);
+  EXPECT_TRUE(Leaves.HasTagExact(Vuzare));
+  // Same count, different tags: the cached answer is reused.
+  FGameplayTagContainer Changed;
+  Changed.AddTag(Tags.RequestGameplayTag("ClassNameTest.Kin.Druvel.Young"));
+  Changed.AddTag(Vuzare);
+  UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom(Cache, Kin, Changed, Leaves);
+  EXPECT_EQ(Leaves.Num(), 1);
+  Changed.AddTag(Category);
+  UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom(Cache, Kin, Changed, Leaves);
+  EXPECT_EQ(Leaves.Num(), 2) << "a new count filters again";
+}
+
+TEST(ScriptSettingsSections, SettingsAreListedUnderTheirSectionNames) {
+  EXPECT_EQ(UQD_LocalizationDeveloperSettings::Get()->GetSectionName(), FName("Kestrune Localization Settings"));
+  EXPECT_EQ(UQD_RevelDeveloperSettings::Get()->GetSectionName(), FName("Kestrune Ruvir Settings"));
+  EXPECT_EQ(UKestruneNavigationDeveloperSettings::Get()->GetSectionName(), FName("Ruzav Navigation"));
+}
+
+TEST_F(ScriptLibrariesTest, StringTablesAreFoundOnlyWhenAlreadyLoaded) {
+  auto* Settings = NewObject<UQD_LocalizationDeveloperSettings>(World);
+  auto* Table = NewObject<UStringTable>(World, "ST_Menus");
+  Table->StringTableId = "Menus";
+  Settings->StringTableReferences["Loaded"] = FSoftObjectPath(Table);
+  Settings->StringTableReferences["NotLoaded"] = FSoftObjectPath("/Game/Localization/ST_Later.ST_Later");
+  Settings->StringTableReferences["NotATable"] = FSoftObjectPath(Settings);
+  EXPECT_EQ(Settings->GetReferencedStringTable("Loaded").Get(), Table);
+  EXPECT_EQ(Settings->GetStringTableIdFromReferencedData("Loaded"), FName("Menus"));
+  for (const char* Name : {"NotLoaded", "NotATable", "Unknown"}) {
+    EXPECT_TRUE(Settings->GetReferencedStringTable(Name).IsNull()) << Name;
+    EXPECT_EQ(Settings->GetStringTableIdFromReferencedData(Name), NAME_None) << Name;
+  }
 }
 
 class FFakeExternalUI : public IQD_OnlineExternalUI {
