@@ -6,12 +6,16 @@
 #include "Framework/AssetManager.h"
 #include "Framework/Character.h"
 #include "Framework/Pawn.h"
+#include "Framework/PlayerState.h"
 #include "Framework/PlayerController.h"
 #include "Framework/SpectatorPawn.h"
 #include "Game/KestruneGameMode.h"
 #include "Object/Object.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/ShapeComponent.h"
+#include "Player/KestrunePlayerController.h"
+#include "TaskSystem/QD_SpawnPlayerCharacter_Task.h"
+#include "Object/StrongObjectPtr.h"
 #include "Player/QD_PlayerSpawnComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
@@ -172,6 +176,35 @@ TEST_F(CharacterSpawningTest, ThePlayerDruvelLoadsFromContentByItsTag) {
   Unknown.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateLambda([&](int32 Id) { Failed = Id; });
   EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Unknown, World).HandleId, -1);
   EXPECT_EQ(Failed, 1);
+}
+
+TEST_F(CharacterSpawningTest, TheWorldCreationTaskAsksForTheLocalPlayersDruvel) {
+  auto* Controller = World->SpawnActor<AKestrunePlayerController>();
+  ASSERT_TRUE(Controller->IsLocalController());
+  ASSERT_NE(Controller->GetPlayerState(), nullptr);
+  APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(10, 20, 30), FRotator::ZeroRotator);
+  Controller->Possess(Placeholder);
+  TStrongObjectPtr<UQD_SpawnPlayerCharacter_Task> Task(NewObject<UQD_SpawnPlayerCharacter_Task>(World));
+
+  // A dedicated server has no player of its own to spawn.
+  World->SetNetMode(NM_DedicatedServer);
+  Task->OnStartTask();
+  EXPECT_TRUE(Task->IsFinished());
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+  EXPECT_EQ(Controller->GetPawn(), Placeholder);
+
+  World->SetNetMode(NM_Standalone);
+  TStrongObjectPtr<UQD_SpawnPlayerCharacter_Task> Again(NewObject<UQD_SpawnPlayerCharacter_Task>(World));
+  Again->OnStartTask();
+  EXPECT_TRUE(Again->IsFinished()) << "it does not wait for the spawn";
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+  auto* Druvel = Cast<AQD_CharacterBase>(Controller->GetPawn());
+  ASSERT_NE(Druvel, nullptr);
+  EXPECT_EQ(Druvel->GetCharacterTag(), PlayerDruvel());
+  EXPECT_NEAR(Druvel->GetActorLocation().X, 10, 1e-3);
+  Placeholder->Destroy();
+  Druvel->Destroy();
+  Controller->Destroy();
 }
 
 // Server and client worlds: the client asks for its Druvel and the server spawns it where the
