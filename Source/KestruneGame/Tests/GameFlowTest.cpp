@@ -184,6 +184,23 @@ TEST_F(GameFlowTest, TheHUDInitialisesOnceWhenThePlayerStateArrivesAfterThePawn)
   Character->Destroy();
 }
 
+TEST_F(GameFlowTest, ThePlayersLayoutFollowsTheShowHUDFlag) {
+  ULocalPlayer* Player = CreateLocalPlayerWithLayout();
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+  ASSERT_NE(Layout, nullptr);
+  TickFrames(1);
+  EXPECT_EQ(Layout->GetVisibility(), ESlateVisibility::SelfHitTestInvisible) << "no controller yet";
+  ATestStreamingController* Controller = LoginLocalPlayer();
+  AHUD* HUD = Controller->GetHUD();
+  ASSERT_NE(HUD, nullptr);
+  HUD->bShowHUD = false;
+  TickFrames(1);
+  EXPECT_EQ(Layout->GetVisibility(), ESlateVisibility::Collapsed);
+  HUD->ShowHUD();
+  TickFrames(1);
+  EXPECT_EQ(Layout->GetVisibility(), ESlateVisibility::SelfHitTestInvisible);
+}
+
 TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
   auto* Camera = World->SpawnActor<AQD_PlayerCameraManager>();
   int32 First = 0, Second = 0;
