@@ -20,6 +20,8 @@
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/ActorIterator.h"
+#include "World/GameplayStatics.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 
 namespace {
 
@@ -205,6 +207,52 @@ TEST_F(CharacterSpawningTest, TheWorldCreationTaskAsksForTheLocalPlayersDruvel) 
   Placeholder->Destroy();
   Druvel->Destroy();
   Controller->Destroy();
+}
+
+TEST_F(CharacterSpawningTest, ASavedPlacementCountsOnlyInItsOwnLevel) {
+  auto* Identities = UQD_GurrowIdentitySubsystem::Get(World);
+  ASSERT_NE(Identities, nullptr);
+  const FTransform Saved(FRotator(0, 30, 0), FVector(700, 0, 0), FVector(1, 1, 1));
+  struct FCase {
+    const char* Level;
+    double ExpectedX;
+  } Cases[] = {{"", 700}, {"ElsewhereLevel", 10}};
+  int32 Index = 0;
+  for (const FCase& Case : Cases) {
+    const FString Level = *Case.Level ? FString(Case.Level) : UGameplayStatics::GetCurrentLevelName(World);
+    SCOPED_TRACE(Level);
+    auto* Controller = World->SpawnActor<AKestrunePlayerController>();
+    const FString Id = FString::Printf("Saved%d", Index++);
+    Controller->GetPlayerState()->SetUniqueId(Id);
+    Identities->SetSavedPlacement(Id, Saved, Level);
+    APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(10, 20, 30), FRotator::ZeroRotator);
+    Controller->Possess(Placeholder);
+    Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+    UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+    auto* Druvel = Cast<AQD_CharacterBase>(Controller->GetPawn());
+    ASSERT_NE(Druvel, nullptr);
+    EXPECT_NEAR(Druvel->GetActorLocation().X, Case.ExpectedX, 1e-3);
+    Placeholder->Destroy();
+    Druvel->Destroy();
+    Controller->Destroy();
+  }
+}
+
+TEST_F(CharacterSpawningTest, InTheMainLevelThePlayerWaitsForTheIdentityLibrary) {
+  UWorld* Main = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, nullptr, "MainLevel");
+  ASSERT_NE(Main, nullptr);
+  auto* Controller = Main->SpawnActor<AKestrunePlayerController>();
+  APawn* Placeholder = Main->SpawnActor<ASpectatorPawn>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Controller->Possess(Placeholder);
+  Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  for (int32 Frame = 0; Frame < 5; ++Frame) Main->Tick(LEVELTICK_All, DefaultDeltaSeconds);
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(Main);
+  EXPECT_EQ(Controller->GetPawn(), Placeholder) << "the identity library is not ready";
+  ASSERT_TRUE(UQD_GurrowIdentitySubsystem::Get(Main)->FinalizeIdentityLibrary());
+  Main->Tick(LEVELTICK_All, DefaultDeltaSeconds);
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(Main);
+  EXPECT_NE(Cast<AQD_CharacterBase>(Controller->GetPawn()), nullptr);
+  Main->DestroyWorld();
 }
 
 // Server and client worlds: the client asks for its Druvel and the server spawns it where the

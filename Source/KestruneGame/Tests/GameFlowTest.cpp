@@ -321,6 +321,16 @@ TEST_F(GameModeNetTest, StreamingStatusGoesOutInBoundedBatches) {
   Server->RemoveStreamingLevel(Level);
 }
 
+TEST_F(GameModeNetTest, TheServersFrameRateReachesClients) {
+  auto* ServerState = Net->GetServerWorld()->GetGameState<AKestruneGameState>();
+  ASSERT_NE(ServerState, nullptr);
+  Net->Tick(60);
+  EXPECT_NEAR(ServerState->GetServerFPS(), 60.f, 0.5f);
+  auto* ClientState = Net->FindReplica(0, ServerState);
+  ASSERT_NE(ClientState, nullptr);
+  EXPECT_NEAR(ClientState->GetServerFPS(), ServerState->GetServerFPS(), 0.5f);
+}
+
 TEST_F(GameModeNetTest, CheatsReachRemotePlayersOnlyWhenTheServerAllowsThem) {
   APlayerController* Remote = Net->GetServerPlayerController(0);
   ATestGameFlowGameMode* GameMode = GetGameMode();
