@@ -14,6 +14,8 @@ QD_IMPLEMENT_CLASS(APawn, QDFramework) {
   R.Property("Controller", &APawn::Controller).RepNotify(&APawn::OnRep_Controller);
   R.Property("InputComponent", &APawn::InputComponent, CPF_Transient);
   R.Function("OnRep_Controller", &APawn::OnRep_Controller);
+  R.Property("PlayerState", &APawn::PlayerState).RepNotify(&APawn::OnRep_PlayerState);
+  R.Function("OnRep_PlayerState", &APawn::OnRep_PlayerState);
 }
 
 APawn::APawn() {
@@ -126,6 +128,14 @@ void APawn::SetPlayerState(APlayerState* NewPlayerState) {
 }
 
 APlayerState* APawn::GetPlayerState() const { return PlayerState.Get(); }
+
+void APawn::OnRep_PlayerState() {
+  APlayerState* Old = NotifiedPlayerState.Get();
+  APlayerState* New = PlayerState.Get();
+  if (Old == New) return;
+  NotifiedPlayerState = New;
+  OnPlayerStateChanged(New, Old);
+}
 
 bool APawn::IsPlayerControlled() const { return Cast<APlayerController>(Controller.Get()) != nullptr; }
 

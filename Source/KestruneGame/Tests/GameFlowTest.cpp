@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Character/QD_CharacterBase.h"
+#include "Character/QD_CharacterSpawningSubsystem.h"
+#include "Framework/SpectatorPawn.h"
+#include "Player/QD_PlayerSpawnComponent.h"
 #include "Debug/QD_DebugMenuSubsystem.h"
 #include "Framework/CheatManager.h"
 #include "Framework/PlayerState.h"
@@ -319,6 +322,30 @@ TEST_F(GameModeNetTest, StreamingStatusGoesOutInBoundedBatches) {
   GetGameMode()->ReplicateStreamingStatus(Controller);
   EXPECT_TRUE(Controller->BatchSizes.empty());
   Server->RemoveStreamingLevel(Level);
+}
+
+TEST_F(GameModeNetTest, AClientsHUDInitialisesOnceWhenItsDruvelArrives) {
+  UWorld* Client = Net->GetClientWorld(0);
+  FString Error;
+  ASSERT_NE(Client->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  APlayerController* ClientController = Net->GetClientPlayerController(0);
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientController->GetHUD() != nullptr; }));
+  auto* HUD = Cast<ATestHUD>(ClientController->GetHUD());
+  ASSERT_NE(HUD, nullptr) << "the server names the game mode's HUD class";
+  EXPECT_EQ(Net->GetServerPlayerController(0)->GetHUD(), nullptr) << "a remote player's HUD lives on its machine";
+
+  APlayerController* ServerController = Net->GetServerPlayerController(0);
+  APawn* Placeholder = Net->GetServerWorld()->SpawnActor<ASpectatorPawn>(FVector::ZeroVector, FRotator::ZeroRotator);
+  ServerController->Possess(Placeholder);
+  ServerController->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(Net->GetServerWorld());
+  ASSERT_TRUE(Net->TickUntil([&] { return Cast<AQD_CharacterBase>(ClientController->GetPawn()) && HUD->Initialized > 0; }))
+      << "pawn " << (ClientController->GetPawn() != nullptr) << " state "
+      << (ClientController->GetPawn() && ClientController->GetPawn()->GetPlayerState() != nullptr) << " layout "
+      << (UPrimaryGameLayout::GetPrimaryGameLayout(ClientController) != nullptr);
+  Net->Tick(10);
+  EXPECT_EQ(HUD->Initialized, 1);
+  Placeholder->Destroy();
 }
 
 TEST_F(GameModeNetTest, TheServersFrameRateReachesClients) {
