@@ -370,6 +370,19 @@ TEST_F(GameModeNetTest, CheatsReachRemotePlayersOnlyWhenTheServerAllowsThem) {
   EXPECT_NE(Remote->CheatManager.Get(), nullptr);
 }
 
+TEST_F(GameFlowTest, TheMapManagerIsFoundThroughTheGameState) {
+  auto* GameState = World->GetGameState<AKestruneGameState>();
+  ASSERT_NE(GameState, nullptr);
+  EXPECT_EQ(AKestruneGameState::GetGlobalMapManager(World), GameState->GetMapManager());
+  EXPECT_NE(GameState->GetMapManager(), nullptr);
+  EXPECT_EQ(AKestruneGameState::GetGlobalMapManager(nullptr), nullptr);
+  EXPECT_TRUE(Log.Contains("AKestruneGameState::GetWorldMapManager: WorldContextObject is not valid"));
+  UWorld* Plain = UWorld::CreateWorld(EWorldType::Game, NM_Client, nullptr, "PlainWorld");
+  EXPECT_EQ(AKestruneGameState::GetGlobalMapManager(Plain), nullptr);
+  EXPECT_TRUE(Log.Contains("AKestruneGameState::GetWorldMapManager: GameState is not valid"));
+  Plain->DestroyWorld();
+}
+
 TEST_F(GameFlowTest, CheatsAreOpenInAStandaloneGame) {
   EXPECT_TRUE(GameMode->AllowCheats(nullptr));
   EXPECT_TRUE(GameMode->AllowCheats(LoginLocalPlayer()));
