@@ -11,6 +11,7 @@
 #include "Framework/SpectatorPawn.h"
 #include "Game/KestruneGameMode.h"
 #include "Object/Object.h"
+#include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/ShapeComponent.h"
 #include "Player/KestrunePlayerController.h"
@@ -22,6 +23,16 @@
 #include "World/ActorIterator.h"
 #include "World/GameplayStatics.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+
+class UTestSpawnListener : public UObject {
+  QD_CLASS(UTestSpawnListener, UObject)
+ public:
+  void OnSpawned(FGameplayTag Tag, ACharacter* Character, int32 Id) { Ids.push_back(Id); }
+  TArray<int32> Ids;
+};
+QD_IMPLEMENT_CLASS(UTestSpawnListener, KestruneGameTests) {
+  R.Function("OnSpawned", &UTestSpawnListener::OnSpawned, FUNC_Native, {"Tag", "Character", "Id"});
+}
 
 namespace {
 
@@ -155,6 +166,30 @@ TEST_F(CharacterSpawningTest, SameFrameSpawnStandsOnItsCapsuleAndRefusalsFail) {
   TickFrames(1);
   EXPECT_EQ(Failed, OnActorId);
   EXPECT_EQ(CountCharacters(World), 1);
+}
+
+TEST_F(CharacterSpawningTest, ScriptCallbacksAreHeldThroughTheirObject) {
+  auto* Listener = NewObject<UTestSpawnListener>();
+  K2_OnCharacterSpawnedSignature Callback;
+  Callback.BindDynamic(Listener, &UTestSpawnListener::OnSpawned);
+  FCharacterSpawnRequest Request = ExplicitRequest();
+  Request.SpawnSameFrame = true;
+  const int32 First = UQD_CharacterSpawningSubsystem::K2_RequestCharacterSpawn(Callback, Request, World).HandleId;
+  EXPECT_EQ(Listener->Ids, TArray<int32>{First});
+
+  // An unbound script callback clears a native one the request carried.
+  bool bNativeCalled = false;
+  Request.OnCharacterSpawned =
+      FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter*, int32) { bNativeCalled = true; });
+  UQD_CharacterSpawningSubsystem::K2_RequestCharacterSpawn(K2_OnCharacterSpawnedSignature(), Request, World);
+  EXPECT_FALSE(bNativeCalled);
+
+  // A listener that is gone by spawn time is not called; the character still spawns.
+  Request.SpawnSameFrame = false;
+  UQD_CharacterSpawningSubsystem::K2_RequestCharacterSpawn(Callback, Request, World);
+  Listener->MarkAsGarbage();
+  TickFrames(1);
+  EXPECT_EQ(CountCharacters(World), 3);
 }
 
 TEST_F(CharacterSpawningTest, ThePlayerDruvelLoadsFromContentByItsTag) {
