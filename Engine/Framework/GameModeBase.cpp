@@ -1,6 +1,7 @@
 #include "Framework/GameModeBase.h"
 
 #include "Framework/GameSession.h"
+#include "Framework/HUD.h"
 #include "Framework/GameStateBase.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
@@ -240,7 +241,7 @@ void AGameModeBase::PostLogin(APlayerController* NewPlayer) {
 void AGameModeBase::GenericPlayerInitialization(AActor* C) {
   auto* PC = Cast<APlayerController>(C);
   if (!PC || PC->IsActorBeingDestroyed()) return;
-  PC->ClientSetHUD(HUDClass.Get());
+  PC->ClientSetHUD(TSoftClassPtr<AHUD>(HUDClass.Get()));
   ReplicateStreamingStatus(PC);
 }
 

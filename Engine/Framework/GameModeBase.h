@@ -63,7 +63,7 @@ class AGameModeBase : public AInfo {
   TSubclassOf<APlayerController> PlayerControllerClass;
   TSubclassOf<APlayerState> PlayerStateClass;
   TSubclassOf<APawn> DefaultPawnClass;
-  // The HUD each local player gets (AHUD when none).
+  // The HUD each player gets on their machine (AHUD when none).
   TSubclassOf<AActor> HUDClass;
 
  protected:

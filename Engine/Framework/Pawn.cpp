@@ -18,6 +18,8 @@ QD_IMPLEMENT_CLASS(APawn, QDFramework) {
   R.Function("ReceivePossessed", &APawn::ReceivePossessed, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"NewController"});
   R.Function("GetMovementComponent", &APawn::GetMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
+  R.Property("PlayerState", &APawn::PlayerState).RepNotify(&APawn::OnRep_PlayerState);
+  R.Function("OnRep_PlayerState", &APawn::OnRep_PlayerState);
 }
 
 APawn::APawn() {
@@ -132,6 +134,14 @@ void APawn::SetPlayerState(APlayerState* NewPlayerState) {
 }
 
 APlayerState* APawn::GetPlayerState() const { return PlayerState.Get(); }
+
+void APawn::OnRep_PlayerState() {
+  APlayerState* Old = NotifiedPlayerState.Get();
+  APlayerState* New = PlayerState.Get();
+  if (Old == New) return;
+  NotifiedPlayerState = New;
+  OnPlayerStateChanged(New, Old);
+}
 
 bool APawn::IsPlayerControlled() const { return Cast<APlayerController>(Controller.Get()) != nullptr; }
 

@@ -47,6 +47,8 @@ class APawn : public AActor {
   virtual void SpawnDefaultController();
   virtual void OnPlayerStateChanged(APlayerState* NewPlayerState, APlayerState* OldPlayerState) {}
   void SetPlayerState(APlayerState* NewPlayerState);
+  // Clients: the player state replicated; OnPlayerStateChanged tells the pawn.
+  virtual void OnRep_PlayerState();
   APlayerState* GetPlayerState() const;
 
   AActor* GetController() const { return Controller.Get(); }
@@ -89,6 +91,8 @@ class APawn : public AActor {
 
  private:
   TObjectPtr<APlayerState> PlayerState;
+  // The player state OnPlayerStateChanged last reported on a client.
+  TWeakObjectPtr<APlayerState> NotifiedPlayerState;
   TArray<TObjectPtr<AActor>> MoveIgnoreActors;
   FVector ControlInputVector = FVector::ZeroVector;
   FVector LastControlInputVector = FVector::ZeroVector;

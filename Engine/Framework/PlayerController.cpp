@@ -12,6 +12,7 @@
 #include "Input/InputComponent.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/RemoteCall.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/GameInstance.h"
@@ -34,6 +35,7 @@ QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   R.Property("PlayerState", &APlayerController::PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
   R.Property("CheatManager", &APlayerController::CheatManager, CPF_Transient);
   R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
+  R.Function("ClientSetHUD", &APlayerController::ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
   R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);
 }
 
@@ -192,12 +194,15 @@ void APlayerController::EnableCheats() {
 
 AHUD* APlayerController::GetHUD() const { return MyHUD.Get(); }
 
-void APlayerController::ClientSetHUD(UClass* NewHUDClass) {
+void APlayerController::ClientSetHUD(TSoftClassPtr<AHUD> NewHUDClass) {
+  QD_RPC(ClientSetHUD, NewHUDClass);
   UWorld* World = GetWorld();
   if (!World || !IsLocalController()) return;
   if (AHUD* Old = MyHUD.Get()) Old->Destroy();
   MyHUD = nullptr;
-  UClass* Class = NewHUDClass && NewHUDClass->IsChildOf(AHUD::StaticClass()) ? NewHUDClass : AHUD::StaticClass();
+  // Only a HUD class already in memory: the server's word names no class to load.
+  UClass* Requested = NewHUDClass.Get();
+  UClass* Class = Requested && Requested->IsChildOf(AHUD::StaticClass()) ? Requested : AHUD::StaticClass();
   FActorSpawnParameters Params;
   Params.Owner = this;
   Params.Instigator = Pawn.Get();

@@ -5,6 +5,7 @@
 
 #include "Core/Math/Rotator.h"
 #include "Input/EnhancedInputPlayerOwner.h"
+#include "Object/SoftObjectPath.h"
 #include "Net/NetworkHooks.h"
 #include "World/Actor.h"
 
@@ -98,8 +99,9 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
 
   // The HUD of a local player (spawned by ClientSetHUD); none elsewhere.
   AHUD* GetHUD() const;
-  // Spawns the HUD of the class for a local controller, replacing one it had.
-  virtual void ClientSetHUD(UClass* NewHUDClass);
+  // Runs on the owning client: spawns the HUD of the class (AHUD for none or a class that is
+  // no HUD), replacing one it had.
+  void ClientSetHUD(TSoftClassPtr<AHUD> NewHUDClass);
 
   // Level streaming status the server tells the client: a map change is prepared level by
   // level and committed; the streaming levels' wished states come in batches; a flush makes

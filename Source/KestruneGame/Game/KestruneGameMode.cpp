@@ -1,6 +1,7 @@
 #include "Game/KestruneGameMode.h"
 
 #include "Game/KestruneGameState.h"
+#include "Game/KestruneHUD.h"
 #include "Game/QD_GameSession.h"
 #include "Object/Reflection.h"
 #include "Player/KestrunePlayerController.h"
@@ -24,6 +25,7 @@ AKestruneGameMode::AKestruneGameMode() {
   GameStateClass = AKestruneGameState::StaticClass();
   PlayerControllerClass = AKestrunePlayerController::StaticClass();
   PlayerStateClass = AKestrunePlayerState::StaticClass();
+  HUDClass = AKestruneHUD::StaticClass();
   AutoSaveComponent = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent");
 }
 

@@ -33,7 +33,7 @@ class UQD_WaitForLevelStreaming_Task : public UQD_Task {
 };
 
 // Asks the game state's map manager to generate the world map, without waiting for it. The
-// game state has no map manager yet, so this logs that and finishes.
+// map manager cannot generate a map yet, so this logs that and finishes.
 class UQD_GenerateMap_Task : public UQD_Task {
   QD_CLASS(UQD_GenerateMap_Task, UQD_Task)
   UQD_GenerateMap_Task();

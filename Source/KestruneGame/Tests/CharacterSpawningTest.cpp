@@ -6,16 +6,33 @@
 #include "Framework/AssetManager.h"
 #include "Framework/Character.h"
 #include "Framework/Pawn.h"
+#include "Framework/PlayerState.h"
 #include "Framework/PlayerController.h"
 #include "Framework/SpectatorPawn.h"
 #include "Game/KestruneGameMode.h"
 #include "Object/Object.h"
+#include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/ShapeComponent.h"
+#include "Player/KestrunePlayerController.h"
+#include "TaskSystem/QD_SpawnPlayerCharacter_Task.h"
+#include "Object/StrongObjectPtr.h"
 #include "Player/QD_PlayerSpawnComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/ActorIterator.h"
+#include "World/GameplayStatics.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+
+class UTestSpawnListener : public UObject {
+  QD_CLASS(UTestSpawnListener, UObject)
+ public:
+  void OnSpawned(FGameplayTag Tag, ACharacter* Character, int32 Id) { Ids.push_back(Id); }
+  TArray<int32> Ids;
+};
+QD_IMPLEMENT_CLASS(UTestSpawnListener, KestruneGameTests) {
+  R.Function("OnSpawned", &UTestSpawnListener::OnSpawned, FUNC_Native, {"Tag", "Character", "Id"});
+}
 
 namespace {
 
@@ -151,6 +168,30 @@ TEST_F(CharacterSpawningTest, SameFrameSpawnStandsOnItsCapsuleAndRefusalsFail) {
   EXPECT_EQ(CountCharacters(World), 1);
 }
 
+TEST_F(CharacterSpawningTest, ScriptCallbacksAreHeldThroughTheirObject) {
+  auto* Listener = NewObject<UTestSpawnListener>();
+  K2_OnCharacterSpawnedSignature Callback;
+  Callback.BindDynamic(Listener, &UTestSpawnListener::OnSpawned);
+  FCharacterSpawnRequest Request = ExplicitRequest();
+  Request.SpawnSameFrame = true;
+  const int32 First = UQD_CharacterSpawningSubsystem::K2_RequestCharacterSpawn(Callback, Request, World).HandleId;
+  EXPECT_EQ(Listener->Ids, TArray<int32>{First});
+
+  // An unbound script callback clears a native one the request carried.
+  bool bNativeCalled = false;
+  Request.OnCharacterSpawned =
+      FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter*, int32) { bNativeCalled = true; });
+  UQD_CharacterSpawningSubsystem::K2_RequestCharacterSpawn(K2_OnCharacterSpawnedSignature(), Request, World);
+  EXPECT_FALSE(bNativeCalled);
+
+  // A listener that is gone by spawn time is not called; the character still spawns.
+  Request.SpawnSameFrame = false;
+  UQD_CharacterSpawningSubsystem::K2_RequestCharacterSpawn(Callback, Request, World);
+  Listener->MarkAsGarbage();
+  TickFrames(1);
+  EXPECT_EQ(CountCharacters(World), 3);
+}
+
 TEST_F(CharacterSpawningTest, ThePlayerDruvelLoadsFromContentByItsTag) {
   FCharacterSpawnRequest Request;
   Request.CharacterTag = PlayerDruvel();
@@ -172,6 +213,81 @@ TEST_F(CharacterSpawningTest, ThePlayerDruvelLoadsFromContentByItsTag) {
   Unknown.OnCharacterSpawnFailed = FQD_OnCharacterSpawnFailed::CreateLambda([&](int32 Id) { Failed = Id; });
   EXPECT_EQ(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Unknown, World).HandleId, -1);
   EXPECT_EQ(Failed, 1);
+}
+
+TEST_F(CharacterSpawningTest, TheWorldCreationTaskAsksForTheLocalPlayersDruvel) {
+  auto* Controller = World->SpawnActor<AKestrunePlayerController>();
+  ASSERT_TRUE(Controller->IsLocalController());
+  ASSERT_NE(Controller->GetPlayerState(), nullptr);
+  APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(10, 20, 30), FRotator::ZeroRotator);
+  Controller->Possess(Placeholder);
+  TStrongObjectPtr<UQD_SpawnPlayerCharacter_Task> Task(NewObject<UQD_SpawnPlayerCharacter_Task>(World));
+
+  // A dedicated server has no player of its own to spawn.
+  World->SetNetMode(NM_DedicatedServer);
+  Task->OnStartTask();
+  EXPECT_TRUE(Task->IsFinished());
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+  EXPECT_EQ(Controller->GetPawn(), Placeholder);
+
+  World->SetNetMode(NM_Standalone);
+  TStrongObjectPtr<UQD_SpawnPlayerCharacter_Task> Again(NewObject<UQD_SpawnPlayerCharacter_Task>(World));
+  Again->OnStartTask();
+  EXPECT_TRUE(Again->IsFinished()) << "it does not wait for the spawn";
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+  auto* Druvel = Cast<AQD_CharacterBase>(Controller->GetPawn());
+  ASSERT_NE(Druvel, nullptr);
+  EXPECT_EQ(Druvel->GetCharacterTag(), PlayerDruvel());
+  EXPECT_NEAR(Druvel->GetActorLocation().X, 10, 1e-3);
+  Placeholder->Destroy();
+  Druvel->Destroy();
+  Controller->Destroy();
+}
+
+TEST_F(CharacterSpawningTest, ASavedPlacementCountsOnlyInItsOwnLevel) {
+  auto* Identities = UQD_GurrowIdentitySubsystem::Get(World);
+  ASSERT_NE(Identities, nullptr);
+  const FTransform Saved(FRotator(0, 30, 0), FVector(700, 0, 0), FVector(1, 1, 1));
+  struct FCase {
+    const char* Level;
+    double ExpectedX;
+  } Cases[] = {{"", 700}, {"ElsewhereLevel", 10}};
+  int32 Index = 0;
+  for (const FCase& Case : Cases) {
+    const FString Level = *Case.Level ? FString(Case.Level) : UGameplayStatics::GetCurrentLevelName(World);
+    SCOPED_TRACE(Level);
+    auto* Controller = World->SpawnActor<AKestrunePlayerController>();
+    const FString Id = FString::Printf("Saved%d", Index++);
+    Controller->GetPlayerState()->SetUniqueId(Id);
+    Identities->SetSavedPlacement(Id, Saved, Level);
+    APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(10, 20, 30), FRotator::ZeroRotator);
+    Controller->Possess(Placeholder);
+    Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+    UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+    auto* Druvel = Cast<AQD_CharacterBase>(Controller->GetPawn());
+    ASSERT_NE(Druvel, nullptr);
+    EXPECT_NEAR(Druvel->GetActorLocation().X, Case.ExpectedX, 1e-3);
+    Placeholder->Destroy();
+    Druvel->Destroy();
+    Controller->Destroy();
+  }
+}
+
+TEST_F(CharacterSpawningTest, InTheMainLevelThePlayerWaitsForTheIdentityLibrary) {
+  UWorld* Main = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, nullptr, "MainLevel");
+  ASSERT_NE(Main, nullptr);
+  auto* Controller = Main->SpawnActor<AKestrunePlayerController>();
+  APawn* Placeholder = Main->SpawnActor<ASpectatorPawn>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Controller->Possess(Placeholder);
+  Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  for (int32 Frame = 0; Frame < 5; ++Frame) Main->Tick(LEVELTICK_All, DefaultDeltaSeconds);
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(Main);
+  EXPECT_EQ(Controller->GetPawn(), Placeholder) << "the identity library is not ready";
+  ASSERT_TRUE(UQD_GurrowIdentitySubsystem::Get(Main)->FinalizeIdentityLibrary());
+  Main->Tick(LEVELTICK_All, DefaultDeltaSeconds);
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(Main);
+  EXPECT_NE(Cast<AQD_CharacterBase>(Controller->GetPawn()), nullptr);
+  Main->DestroyWorld();
 }
 
 // Server and client worlds: the client asks for its Druvel and the server spawns it where the

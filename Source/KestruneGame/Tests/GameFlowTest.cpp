@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Character/QD_CharacterBase.h"
+#include "Character/QD_CharacterSpawningSubsystem.h"
+#include "Framework/SpectatorPawn.h"
+#include "Player/QD_PlayerSpawnComponent.h"
 #include "Debug/QD_DebugMenuSubsystem.h"
 #include "Framework/CheatManager.h"
 #include "Framework/PlayerState.h"
@@ -184,6 +187,23 @@ TEST_F(GameFlowTest, TheHUDInitialisesOnceWhenThePlayerStateArrivesAfterThePawn)
   Character->Destroy();
 }
 
+TEST_F(GameFlowTest, ThePlayersLayoutFollowsTheShowHUDFlag) {
+  ULocalPlayer* Player = CreateLocalPlayerWithLayout();
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+  ASSERT_NE(Layout, nullptr);
+  TickFrames(1);
+  EXPECT_EQ(Layout->GetVisibility(), ESlateVisibility::SelfHitTestInvisible) << "no controller yet";
+  ATestStreamingController* Controller = LoginLocalPlayer();
+  AHUD* HUD = Controller->GetHUD();
+  ASSERT_NE(HUD, nullptr);
+  HUD->bShowHUD = false;
+  TickFrames(1);
+  EXPECT_EQ(Layout->GetVisibility(), ESlateVisibility::Collapsed);
+  HUD->ShowHUD();
+  TickFrames(1);
+  EXPECT_EQ(Layout->GetVisibility(), ESlateVisibility::SelfHitTestInvisible);
+}
+
 TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
   auto* Camera = World->SpawnActor<AQD_PlayerCameraManager>();
   int32 First = 0, Second = 0;
@@ -304,6 +324,40 @@ TEST_F(GameModeNetTest, StreamingStatusGoesOutInBoundedBatches) {
   Server->RemoveStreamingLevel(Level);
 }
 
+TEST_F(GameModeNetTest, AClientsHUDInitialisesOnceWhenItsDruvelArrives) {
+  UWorld* Client = Net->GetClientWorld(0);
+  FString Error;
+  ASSERT_NE(Client->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  APlayerController* ClientController = Net->GetClientPlayerController(0);
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientController->GetHUD() != nullptr; }));
+  auto* HUD = Cast<ATestHUD>(ClientController->GetHUD());
+  ASSERT_NE(HUD, nullptr) << "the server names the game mode's HUD class";
+  EXPECT_EQ(Net->GetServerPlayerController(0)->GetHUD(), nullptr) << "a remote player's HUD lives on its machine";
+
+  APlayerController* ServerController = Net->GetServerPlayerController(0);
+  APawn* Placeholder = Net->GetServerWorld()->SpawnActor<ASpectatorPawn>(FVector::ZeroVector, FRotator::ZeroRotator);
+  ServerController->Possess(Placeholder);
+  ServerController->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(Net->GetServerWorld());
+  ASSERT_TRUE(Net->TickUntil([&] { return Cast<AQD_CharacterBase>(ClientController->GetPawn()) && HUD->Initialized > 0; }))
+      << "pawn " << (ClientController->GetPawn() != nullptr) << " state "
+      << (ClientController->GetPawn() && ClientController->GetPawn()->GetPlayerState() != nullptr) << " layout "
+      << (UPrimaryGameLayout::GetPrimaryGameLayout(ClientController) != nullptr);
+  Net->Tick(10);
+  EXPECT_EQ(HUD->Initialized, 1);
+  Placeholder->Destroy();
+}
+
+TEST_F(GameModeNetTest, TheServersFrameRateReachesClients) {
+  auto* ServerState = Net->GetServerWorld()->GetGameState<AKestruneGameState>();
+  ASSERT_NE(ServerState, nullptr);
+  Net->Tick(60);
+  EXPECT_NEAR(ServerState->GetServerFPS(), 60.f, 0.5f);
+  auto* ClientState = Net->FindReplica(0, ServerState);
+  ASSERT_NE(ClientState, nullptr);
+  EXPECT_NEAR(ClientState->GetServerFPS(), ServerState->GetServerFPS(), 0.5f);
+}
+
 TEST_F(GameModeNetTest, CheatsReachRemotePlayersOnlyWhenTheServerAllowsThem) {
   APlayerController* Remote = Net->GetServerPlayerController(0);
   ATestGameFlowGameMode* GameMode = GetGameMode();
@@ -314,6 +368,19 @@ TEST_F(GameModeNetTest, CheatsReachRemotePlayersOnlyWhenTheServerAllowsThem) {
   EXPECT_TRUE(GameMode->AllowCheats(Remote));
   Remote->EnableCheats();
   EXPECT_NE(Remote->CheatManager.Get(), nullptr);
+}
+
+TEST_F(GameFlowTest, TheMapManagerIsFoundThroughTheGameState) {
+  auto* GameState = World->GetGameState<AKestruneGameState>();
+  ASSERT_NE(GameState, nullptr);
+  EXPECT_EQ(AKestruneGameState::GetGlobalMapManager(World), GameState->GetMapManager());
+  EXPECT_NE(GameState->GetMapManager(), nullptr);
+  EXPECT_EQ(AKestruneGameState::GetGlobalMapManager(nullptr), nullptr);
+  EXPECT_TRUE(Log.Contains("AKestruneGameState::GetWorldMapManager: WorldContextObject is not valid"));
+  UWorld* Plain = UWorld::CreateWorld(EWorldType::Game, NM_Client, nullptr, "PlainWorld");
+  EXPECT_EQ(AKestruneGameState::GetGlobalMapManager(Plain), nullptr);
+  EXPECT_TRUE(Log.Contains("AKestruneGameState::GetWorldMapManager: GameState is not valid"));
+  Plain->DestroyWorld();
 }
 
 TEST_F(GameFlowTest, CheatsAreOpenInAStandaloneGame) {
