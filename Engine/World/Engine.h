@@ -54,7 +54,7 @@ struct FWorldContext {
   UWorld* World() const;
   // Tells the owning game instance when the world changes (OnWorldChanged).
   void SetCurrentWorld(UWorld* World);
-  // A travel to make at the start of the engine's next frame (empty: none).
+  // A travel to make once the worlds have ticked in the engine's next frame (empty: none).
   FString TravelURL;
 
  private:

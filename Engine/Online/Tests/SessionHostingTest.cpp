@@ -179,3 +179,36 @@ TEST_F(FSessionHostingTest, TravelArgumentsThatWouldReshapeTheAddressAreLeftOut)
   EXPECT_FALSE(Request->ValidateAndLogErrors(Error));
   EXPECT_FALSE(Error.IsEmpty());
 }
+
+TEST_F(FSessionHostingTest, ServerTravelTakesTheJoinedClientsAlongToTheNewMap) {
+  Sessions(GameInstance)->HostSession(nullptr, MakeRequest(GameInstance));
+  TickFrames(1);
+  UGameInstance* Other = MakeOtherGame();
+  Join(Other);
+  auto Joined = [&] {
+    UNetDriver* Driver = UNetDriver::FindForWorld(Other->GetWorld());
+    return Driver && Driver->HasJoined() && Driver->GetServerConnection()->GetOwningActor();
+  };
+  ASSERT_TRUE(TickUntil(Joined));
+  UWorld* OldClient = Other->GetWorld();
+
+  FString Error;
+  ASSERT_TRUE(GameInstance->GetWorld()->ServerTravel("/Game/Maps/SecondMap", &Error)) << Error;
+  TickFrames(1);
+  UWorld* Host = GameInstance->GetWorld();
+  EXPECT_EQ(Host->GetMapName(), "SecondMap");
+  EXPECT_EQ(Host->GetNetMode(), NM_ListenServer) << "a listen server stays one";
+  EXPECT_TRUE(Host->GetAuthGameMode<AGameModeBase>()->OptionsString.Contains("listen"));
+  ASSERT_TRUE(TickUntil(Joined));
+  EXPECT_NE(Other->GetWorld(), OldClient);
+  EXPECT_EQ(Other->GetWorld()->GetMapName(), "SecondMap");
+  EXPECT_EQ(Host->GetAuthGameMode<AGameModeBase>()->GetNumPlayers(), 2);
+  // The client joined again under its own id.
+  auto* Remote = Cast<APlayerController>(UNetDriver::FindForWorld(Host)->GetClientConnections()[0]->GetOwningActor());
+  ASSERT_NE(Remote, nullptr);
+  EXPECT_EQ(Remote->GetPlayerState()->GetUniqueNetId(), Other->GetFirstGamePlayer()->GetPreferredUniqueNetId());
+
+  // A client does not travel on its own, nor does a server to another server.
+  EXPECT_FALSE(Other->GetWorld()->ServerTravel("/Game/Maps/HostedMap"));
+  EXPECT_FALSE(Host->ServerTravel("10.0.0.1:7777/Game/Maps/HostedMap"));
+}
