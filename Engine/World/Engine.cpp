@@ -298,10 +298,11 @@ bool UEngine::LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError
   ENetMode NetMode = NM_Standalone;
   if (!URL.IsLocalInternal()) {
     NetMode = NM_Client;
+  } else if (OldNetMode == NM_DedicatedServer || IsRunningDedicatedServer()) {
+    // A dedicated server stays one; "listen" only makes it listen.
+    NetMode = NM_DedicatedServer;
   } else if (URL.HasOption("listen")) {
     NetMode = NM_ListenServer;
-  } else if (OldNetMode == NM_DedicatedServer || IsRunningDedicatedServer()) {
-    NetMode = NM_DedicatedServer;
   }
   const EWorldType::Type WorldType = OldWorld ? OldWorld->WorldType : EWorldType::Game;
   UE_LOG(LogEngine, Log, "LoadMap: %s (%s)", *URL.ToString(), LexToString(NetMode));

@@ -212,3 +212,23 @@ TEST_F(FSessionHostingTest, ServerTravelTakesTheJoinedClientsAlongToTheNewMap) {
   EXPECT_FALSE(Other->GetWorld()->ServerTravel("/Game/Maps/HostedMap"));
   EXPECT_FALSE(Host->ServerTravel("10.0.0.1:7777/Game/Maps/HostedMap"));
 }
+
+namespace {
+// A dedicated server hosts without a player of its own.
+class FDedicatedHostingTest : public FSessionHostingTest {
+ protected:
+  ENetMode GetNetMode() const override { return NM_DedicatedServer; }
+  void SetUp() override { FEngineTestFixture::SetUp(); }
+};
+}  // namespace
+
+TEST_F(FDedicatedHostingTest, ADedicatedServerStaysOneAndListens) {
+  Sessions(GameInstance)->HostSession(nullptr, MakeRequest(GameInstance));
+  TickFrames(1);
+  UWorld* Host = GameInstance->GetWorld();
+  EXPECT_EQ(Host->GetNetMode(), NM_DedicatedServer);
+  EXPECT_EQ(Host->GetAuthGameMode<AGameModeBase>()->GetNumPlayers(), 0);
+  UGameInstance* Other = MakeOtherGame();
+  Join(Other);
+  EXPECT_TRUE(TickUntil([&] { return Host->GetAuthGameMode<AGameModeBase>()->GetNumPlayers() == 1; }));
+}
