@@ -1,5 +1,8 @@
 #include "Online/CommonSessionSubsystem.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Framework/GameModeBase.h"
 #include "Framework/GameSession.h"
 #include "Framework/PlayerController.h"

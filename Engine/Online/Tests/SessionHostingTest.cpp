@@ -208,6 +208,14 @@ TEST_F(FSessionHostingTest, ServerTravelTakesTheJoinedClientsAlongToTheNewMap) {
   ASSERT_NE(Remote, nullptr);
   EXPECT_EQ(Remote->GetPlayerState()->GetUniqueNetId(), Other->GetFirstGamePlayer()->GetPreferredUniqueNetId());
 
+  // A server moves its clients among its own maps only.
+  UWorld* Joined2 = Other->GetWorld();
+  Remote->ClientTravel("10.0.0.1:7777/Game/Maps/Elsewhere");
+  Remote->ClientTravel("/Game/Maps/../Elsewhere");
+  TickFrames(2);
+  EXPECT_EQ(Other->GetWorld(), Joined2);
+  EXPECT_TRUE(Other->GetWorldContext()->TravelURL.IsEmpty());
+
   // A client does not travel on its own, nor does a server to another server.
   EXPECT_FALSE(Other->GetWorld()->ServerTravel("/Game/Maps/HostedMap"));
   EXPECT_FALSE(Host->ServerTravel("10.0.0.1:7777/Game/Maps/HostedMap"));
