@@ -43,6 +43,12 @@ struct FGameModeHooks {
       GameMode->InitGame(World->GetMapName(), World->URL.GetOptionsString(), Error);
       if (!Error.IsEmpty()) UE_LOG(LogGameMode, Warning, "InitGame: %s", *Error);
     });
+    // A non-seamless travel: each joined player's machine follows to the new map and joins again.
+    FWorldDelegates::OnServerTravel.AddLambda([](UWorld* World, const FURL& URL) {
+      for (APlayerController* PC : TActorRange<APlayerController>(World)) {
+        if (!PC->IsLocalController() && PC->GetNetConnection()) PC->ClientTravel(URL.Map);
+      }
+    });
     FWorldDelegates::OnWorldLoadedForPlay.AddLambda(
         [](UWorld* World, const FURL& URL) { QD::Framework::SpawnLocalPlayControllers(World, URL); });
     FNetDelegates::OnServerListening.AddLambda([](UNetDriver* Driver) {

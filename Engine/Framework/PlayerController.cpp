@@ -17,6 +17,7 @@
 #include "Object/Reflection.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
+#include "World/Engine.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FUpdateLevelStreamingLevelStatus, QDFramework) {
@@ -28,6 +29,7 @@ QD_IMPLEMENT_STRUCT(FUpdateLevelStreamingLevelStatus, QDFramework) {
   R.Property("bNewShouldBlockOnLoad", &S::bNewShouldBlockOnLoad);
   R.Property("bNewShouldBlockOnUnload", &S::bNewShouldBlockOnUnload);
 }
+DEFINE_LOG_CATEGORY_STATIC(LogPlayerController, Log, All)
 
 QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   R.Property("MyHUD", &APlayerController::MyHUD, CPF_Transient);
@@ -37,6 +39,7 @@ QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
   R.Function("ClientSetHUD", &APlayerController::ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
   R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);
+  R.Function("ClientTravel", &APlayerController::ClientTravel, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"URL"});
 }
 
 APlayerController::APlayerController() {
@@ -239,4 +242,26 @@ FString APlayerController::ConsoleCommand(const FString& Command, bool bWriteToL
     ConsoleOutputLine(Output, FString::Printf("Command not recognized: %s", *Line));
   }
   return bWriteToLog ? FString() : Captured.GetText();
+}
+
+void APlayerController::ClientTravel(const FString& URL) {
+  QD_RPC(ClientTravel, URL);
+  UWorld* World = GetWorld();
+  if (!World || World->GetNetMode() != NM_Client) return;
+  FURL Target;
+  FString Error;
+  if (!FURL::Parse(URL, Target, &Error) || !Target.IsLocalInternal() || Target.Map.IsEmpty()) {
+    UE_LOG(LogPlayerController, Warning, "ClientTravel to '%s' refused: %s", *URL,
+           Error.IsEmpty() ? "a server moves its clients only among its own maps" : *Error);
+    return;
+  }
+  // The same server, with this player's own join options.
+  FURL Next = World->URL;
+  FWorldContext* Context = GEngine ? GEngine->GetWorldContextFromWorld(World) : nullptr;
+  if (Next.IsLocalInternal() || !Context) {
+    UE_LOG(LogPlayerController, Warning, "ClientTravel to '%s' refused: this world was not joined through a travel", *URL);
+    return;
+  }
+  Next.Map = Target.Map;
+  Context->TravelURL = Next.ToString();
 }

@@ -53,6 +53,11 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // A local controller's player: its game instance's first; none for a remote player's.
   ULocalPlayer* GetLocalPlayer() const override;
 
+  // Server: tells the player's machine to follow the server to the map of the URL. On that
+  // client: travels to the map on the same server at the end of the frame, joining with its
+  // own options; a URL naming another server or no map is refused.
+  void ClientTravel(const FString& URL);
+
   // Server: takes the pawn (releasing any pawn held before).
   virtual void Possess(APawn* InPawn);
   virtual void UnPossess();

@@ -1,5 +1,8 @@
 #include "Online/CommonSessionSubsystem.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Framework/GameModeBase.h"
 #include "Framework/GameSession.h"
 #include "Framework/PlayerController.h"
@@ -139,8 +142,6 @@ void UCommonSession_SearchSessionRequest::AddReferencedObjects(FReferenceCollect
 
 // ---- Subsystem ------------------------------------------------------------------------------
 
-void UCommonSessionSubsystem::Initialize(FSubsystemCollectionBase& Collection) { Super::Initialize(Collection); }
-
 void UCommonSessionSubsystem::Deinitialize() {
   CleanUpSessions();
   Super::Deinitialize();
@@ -207,7 +208,6 @@ void UCommonSessionSubsystem::HostSession(APlayerController* HostingPlayer, UCom
       Session.OwningUserId = Users->InitializeLocalUser(ResolveLocalPlayer(HostingPlayer));
     }
     HostedSessionId = Session.Id;
-    HostedMaxPlayers = Session.MaxPlayers;
     HostedSessions().push_back(std::move(Session));
   }
   PendingTravelURL = Request->ConstructTravelURL();
@@ -280,7 +280,6 @@ void UCommonSessionSubsystem::CleanUpSessions() {
     Context->TravelURL.clear();
   }
   HostedSessionId = INDEX_NONE;
-  HostedMaxPlayers = 0;
   PendingTravelURL.clear();
 }
 

@@ -21,6 +21,8 @@
 #include "World/OnlineReplStructs.h"
 
 class APlayerController;
+class ULocalPlayer;
+class UCommonSession_SearchResult;
 class UWorld;
 struct FURL;
 
@@ -58,7 +60,7 @@ class UCommonSession_SearchSessionRequest : public UObject {
   ECommonSessionOnlineMode OnlineMode = ECommonSessionOnlineMode::Online;
   bool bUseLobbies = false;
   // Filled by FindSessions.
-  TArray<class UCommonSession_SearchResult*> Results;
+  TArray<UCommonSession_SearchResult*> Results;
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   DECLARE_MULTICAST_DELEGATE_TwoParams(FOnSearchFinished, bool /*bSucceeded*/, const FText& /*ErrorMessage*/);
@@ -87,7 +89,6 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FCommonSessionOnJoinSessionComplete_
 class UCommonSessionSubsystem : public UGameInstanceSubsystem {
   QD_CLASS(UCommonSessionSubsystem, UGameInstanceSubsystem)
 
-  void Initialize(FSubsystemCollectionBase& Collection) override;
   void Deinitialize() override;
 
   // A request the caller fills in.
@@ -126,10 +127,9 @@ class UCommonSessionSubsystem : public UGameInstanceSubsystem {
 
  private:
   // The local player the controller belongs to, given an id; the game instance's first without one.
-  class ULocalPlayer* ResolveLocalPlayer(APlayerController* Player) const;
+  ULocalPlayer* ResolveLocalPlayer(APlayerController* Player) const;
 
   int32 HostedSessionId = INDEX_NONE;
-  int32 HostedMaxPlayers = 0;
   FString PendingTravelURL;
   bool bInjectedFailure = false;
   FOnlineResultInformation InjectedFailure;

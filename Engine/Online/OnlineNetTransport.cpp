@@ -25,6 +25,13 @@ class FLoopbackOnlineTransport final : public IOnlineNetTransport {
     return Network;
   }
 
+  void StopListening(const FString& Address) override {
+    FURL URL;
+    if (!FURL::Parse(Address, URL) || !URL.Host.Equals("loopback", ESearchCase::IgnoreCase)) return;
+    std::lock_guard Guard(Lock);
+    Hosts.erase(URL.Port);
+  }
+
   std::shared_ptr<INetLink> Connect(const FURL& URL, FString& OutError) override {
     std::lock_guard Guard(Lock);
     if (!URL.Host.Equals("loopback", ESearchCase::IgnoreCase)) {
@@ -50,11 +57,32 @@ struct FTransportState {
   std::shared_ptr<IOnlineNetTransport> Transport;
   std::shared_ptr<IOnlineNetTransport> Loopback = std::make_shared<FLoopbackOnlineTransport>();
   TArray<std::pair<TWeakObjectPtr<UWorld>, FString>> ListenAddresses;
+  TArray<TWeakObjectPtr<UNetDriver>> Drivers;
 };
 FTransportState& State() {
   static FTransportState Instance;
   return Instance;
 }
+
+// A world going away takes its online driver down with it: peers hear it at once instead of
+// waiting for their timeout, and the address is free for the next world.
+struct FOnlineCleanupHook {
+  FOnlineCleanupHook() {
+    FWorldDelegates::OnWorldCleanup.AddLambda([](UWorld* World, bool, bool) {
+      FTransportState& S = State();
+      UNetDriver* Driver = UNetDriver::FindForWorld(World);
+      if (Driver && Contains(S.Drivers, TWeakObjectPtr<UNetDriver>(Driver))) Driver->Shutdown();
+      std::erase_if(S.Drivers, [Driver](const TWeakObjectPtr<UNetDriver>& Weak) { return !Weak.IsValid() || Weak.Get() == Driver; });
+      FString Address;
+      std::erase_if(S.ListenAddresses, [World, &Address](const auto& Entry) {
+        if (Entry.first.Get() == World) Address = Entry.second;
+        return !Entry.first.IsValid() || Entry.first.Get() == World;
+      });
+      if (!Address.IsEmpty()) QD::Online::GetNetTransport()->StopListening(Address);
+    });
+  }
+};
+FOnlineCleanupHook GOnlineCleanupHook;
 }  // namespace
 
 namespace QD::Online {
@@ -90,6 +118,7 @@ bool ListenWorld(UWorld* World, const FURL& URL, FString& OutError) {
   auto& Addresses = State().ListenAddresses;
   std::erase_if(Addresses, [](const auto& Entry) { return !Entry.first.IsValid(); });
   Addresses.emplace_back(World, Address);
+  State().Drivers.emplace_back(Driver);
   UE_LOG(LogOnline, Log, "%s listens at %s", *World->GetMapName(), *Address);
   return true;
 }
@@ -110,6 +139,7 @@ bool ConnectWorld(UWorld* World, const FURL& URL, FString& OutError) {
     Driver->MarkAsGarbage();
     return false;
   }
+  State().Drivers.emplace_back(Driver);
   UE_LOG(LogOnline, Log, "%s connects to %s:%d", *World->GetMapName(), *URL.Host, URL.Port);
   return true;
 }

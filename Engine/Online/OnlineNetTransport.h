@@ -21,6 +21,8 @@ class IOnlineNetTransport {
   virtual std::shared_ptr<INetListener> Listen(const FURL& URL, FString& OutAddress, FString& OutError) = 0;
   // A link to the host the URL names.
   virtual std::shared_ptr<INetLink> Connect(const FURL& URL, FString& OutError) = 0;
+  // The world that listened at the address is going; the address may be given out again.
+  virtual void StopListening(const FString& Address) {}
 };
 
 namespace QD::Online {
@@ -33,6 +35,8 @@ std::shared_ptr<IOnlineNetTransport> MakeLoopbackNetTransport();
 // reason) when the world is a client, already has a driver, or the transport refuses.
 bool ListenWorld(UWorld* World, const FURL& URL, FString& OutError);
 // Gives the client world a net driver joined to the URL's host with the URL's options.
+// Drivers made by ListenWorld and ConnectWorld shut down (telling their peers) when their world
+// is cleaned up, and a listening world's address is given back to the transport.
 bool ConnectWorld(UWorld* World, const FURL& URL, FString& OutError);
 // The address joining players use for a listening world; empty when it does not listen.
 FString GetListenAddress(const UWorld* World);

@@ -130,15 +130,6 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   } TickingScope{bIsTicking};
   UpdateAverageFrameTime(DeltaSeconds);
 
-  // Pending travels first: a world that travels is replaced before anything ticks.
-  TArray<FName> Travelling;
-  for (const FWorldContext& Context : WorldList) {
-    if (!Context.TravelURL.IsEmpty()) Travelling.push_back(Context.ContextHandle);
-  }
-  for (FName Handle : Travelling) {
-    if (FWorldContext* Context = GetWorldContextFromHandle(Handle)) TickWorldTravel(*Context);
-  }
-
   // 1. Worlds. A copy: a world's tick may create or destroy worlds.
   TArray<TWeakObjectPtr<UWorld>> Worlds;
   for (const FWorldContext& Context : WorldList) {
@@ -151,6 +142,20 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
       const ELevelTick TickType = World->IsGameWorld() ? LEVELTICK_All : LEVELTICK_ViewportsOnly;
       World->Tick(TickType, DeltaSeconds);
     }
+  }
+
+  // Travels asked for before or during this frame, once the worlds have sent what they had
+  // to say (a server tells its clients where it goes). Servers first, so that the clients that
+  // follow them find the new worlds listening.
+  TArray<FName> Travelling;
+  for (const FWorldContext& Context : WorldList) {
+    if (!Context.TravelURL.IsEmpty() && FURL(Context.TravelURL).IsLocalInternal()) Travelling.push_back(Context.ContextHandle);
+  }
+  for (const FWorldContext& Context : WorldList) {
+    if (!Context.TravelURL.IsEmpty() && !FURL(Context.TravelURL).IsLocalInternal()) Travelling.push_back(Context.ContextHandle);
+  }
+  for (FName Handle : Travelling) {
+    if (FWorldContext* Context = GetWorldContextFromHandle(Handle)) TickWorldTravel(*Context);
   }
 
   // Tickable objects, then 2. core ticker, 3. work handed back from other threads.
@@ -293,10 +298,11 @@ bool UEngine::LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError
   ENetMode NetMode = NM_Standalone;
   if (!URL.IsLocalInternal()) {
     NetMode = NM_Client;
+  } else if (OldNetMode == NM_DedicatedServer || IsRunningDedicatedServer()) {
+    // A dedicated server stays one; "listen" only makes it listen.
+    NetMode = NM_DedicatedServer;
   } else if (URL.HasOption("listen")) {
     NetMode = NM_ListenServer;
-  } else if (OldNetMode == NM_DedicatedServer || IsRunningDedicatedServer()) {
-    NetMode = NM_DedicatedServer;
   }
   const EWorldType::Type WorldType = OldWorld ? OldWorld->WorldType : EWorldType::Game;
   UE_LOG(LogEngine, Log, "LoadMap: %s (%s)", *URL.ToString(), LexToString(NetMode));

@@ -54,7 +54,7 @@ struct FWorldContext {
   UWorld* World() const;
   // Tells the owning game instance when the world changes (OnWorldChanged).
   void SetCurrentWorld(UWorld* World);
-  // A travel to make at the start of the engine's next frame (empty: none).
+  // A travel to make once the worlds have ticked in the engine's next frame (empty: none).
   FString TravelURL;
 
  private:
@@ -131,8 +131,8 @@ class UEngine : public UObject {
   // ---- Travel -----------------------------------------------------------------------------
   // Replaces the context's world with a new one of the URL's map, as a non-seamless travel
   // does: the old world ends play (a level transition) and goes, then the new one is made with
-  // the URL, its net mode chosen by it (a host: client; "listen": listen server; otherwise
-  // what the old world was, dedicated or standalone) and its map's actors placed, and begins
+  // the URL, its net mode chosen by it (a host: client; a dedicated server stays one;
+  // "listen": listen server; otherwise standalone) and its map's actors placed, and begins
   // play. FWorldDelegates::OnWorldLoadedForPlay follows. False (with the reason) when the URL
   // names no valid map or the world could not be made.
   bool LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError);

@@ -24,6 +24,7 @@ FWorldEvent FWorldDelegates::OnSetGameMode;
 FOnWorldInitializedActors FWorldDelegates::OnWorldInitializedActors;
 FWorldEvent FWorldDelegates::OnWorldBeginPlay;
 FOnWorldLoadedForPlay FWorldDelegates::OnWorldLoadedForPlay;
+FOnWorldLoadedForPlay FWorldDelegates::OnServerTravel;
 FWorldEvent FWorldDelegates::OnWorldBeginTearDown;
 FWorldCleanupEvent FWorldDelegates::OnWorldCleanup;
 FWorldCleanupEvent FWorldDelegates::OnPostWorldCleanup;
@@ -650,6 +651,8 @@ bool UWorld::ServerTravel(const FString& InURL, FString* OutError) {
   if (Parsed.Map.IsEmpty()) return Refuse("the address names no map");
   FWorldContext* Context = GEngine ? GEngine->GetWorldContextFromWorld(this) : nullptr;
   if (!Context) return Refuse("the world is not one of the engine's");
+  if ((NetMode == NM_ListenServer || URL.HasOption("listen")) && !Parsed.HasOption("listen")) Parsed.AddOption("listen");
   Context->TravelURL = Parsed.ToString();
+  FWorldDelegates::OnServerTravel.Broadcast(this, Parsed);
   return true;
 }

@@ -136,6 +136,8 @@ class FWorldDelegates {
   // A travel made the world from the URL and it began play: where the framework gives the
   // local players their controllers and the online services listen or connect.
   static FOnWorldLoadedForPlay OnWorldLoadedForPlay;
+  // A server world accepted a travel to the URL: where the framework tells the clients.
+  static FOnWorldLoadedForPlay OnServerTravel;
   static FWorldEvent OnWorldBeginTearDown;
   // After the actors ended play and the world subsystems were deinitialised.
   static FWorldCleanupEvent OnWorldCleanup;
@@ -191,9 +193,10 @@ class UWorld : public UObject {
   bool bIsTravelling = false;
 
   // ---- Travel -----------------------------------------------------------------------------
-  // Replaces this world with a new one of the URL's map (options and all) at the start of the
-  // engine's next frame; the players on this machine come along. Not on a client (false), nor
-  // for an address that does not parse or names another server.
+  // Replaces this world with a new one of the URL's map (options and all) once the worlds have
+  // ticked in the engine's next frame; the players on this machine come along, and joined
+  // clients are told to follow (FWorldDelegates::OnServerTravel). A listen server stays one.
+  // Not on a client (false), nor for an address that does not parse or names another server.
   bool ServerTravel(const FString& InURL, FString* OutError = nullptr);
   // The address the world was made from (empty for a world made without one).
   FURL URL;

@@ -179,3 +179,64 @@ TEST_F(FSessionHostingTest, TravelArgumentsThatWouldReshapeTheAddressAreLeftOut)
   EXPECT_FALSE(Request->ValidateAndLogErrors(Error));
   EXPECT_FALSE(Error.IsEmpty());
 }
+
+TEST_F(FSessionHostingTest, ServerTravelTakesTheJoinedClientsAlongToTheNewMap) {
+  Sessions(GameInstance)->HostSession(nullptr, MakeRequest(GameInstance));
+  TickFrames(1);
+  UGameInstance* Other = MakeOtherGame();
+  Join(Other);
+  auto Joined = [&] {
+    UNetDriver* Driver = UNetDriver::FindForWorld(Other->GetWorld());
+    return Driver && Driver->HasJoined() && Driver->GetServerConnection()->GetOwningActor();
+  };
+  ASSERT_TRUE(TickUntil(Joined));
+  UWorld* OldClient = Other->GetWorld();
+
+  FString Error;
+  ASSERT_TRUE(GameInstance->GetWorld()->ServerTravel("/Game/Maps/SecondMap", &Error)) << Error;
+  TickFrames(1);
+  UWorld* Host = GameInstance->GetWorld();
+  EXPECT_EQ(Host->GetMapName(), "SecondMap");
+  EXPECT_EQ(Host->GetNetMode(), NM_ListenServer) << "a listen server stays one";
+  EXPECT_TRUE(Host->GetAuthGameMode<AGameModeBase>()->OptionsString.Contains("listen"));
+  ASSERT_TRUE(TickUntil(Joined));
+  EXPECT_NE(Other->GetWorld(), OldClient);
+  EXPECT_EQ(Other->GetWorld()->GetMapName(), "SecondMap");
+  EXPECT_EQ(Host->GetAuthGameMode<AGameModeBase>()->GetNumPlayers(), 2);
+  // The client joined again under its own id.
+  auto* Remote = Cast<APlayerController>(UNetDriver::FindForWorld(Host)->GetClientConnections()[0]->GetOwningActor());
+  ASSERT_NE(Remote, nullptr);
+  EXPECT_EQ(Remote->GetPlayerState()->GetUniqueNetId(), Other->GetFirstGamePlayer()->GetPreferredUniqueNetId());
+
+  // A server moves its clients among its own maps only.
+  UWorld* Joined2 = Other->GetWorld();
+  Remote->ClientTravel("10.0.0.1:7777/Game/Maps/Elsewhere");
+  Remote->ClientTravel("/Game/Maps/../Elsewhere");
+  TickFrames(2);
+  EXPECT_EQ(Other->GetWorld(), Joined2);
+  EXPECT_TRUE(Other->GetWorldContext()->TravelURL.IsEmpty());
+
+  // A client does not travel on its own, nor does a server to another server.
+  EXPECT_FALSE(Other->GetWorld()->ServerTravel("/Game/Maps/HostedMap"));
+  EXPECT_FALSE(Host->ServerTravel("10.0.0.1:7777/Game/Maps/HostedMap"));
+}
+
+namespace {
+// A dedicated server hosts without a player of its own.
+class FDedicatedHostingTest : public FSessionHostingTest {
+ protected:
+  ENetMode GetNetMode() const override { return NM_DedicatedServer; }
+  void SetUp() override { FEngineTestFixture::SetUp(); }
+};
+}  // namespace
+
+TEST_F(FDedicatedHostingTest, ADedicatedServerStaysOneAndListens) {
+  Sessions(GameInstance)->HostSession(nullptr, MakeRequest(GameInstance));
+  TickFrames(1);
+  UWorld* Host = GameInstance->GetWorld();
+  EXPECT_EQ(Host->GetNetMode(), NM_DedicatedServer);
+  EXPECT_EQ(Host->GetAuthGameMode<AGameModeBase>()->GetNumPlayers(), 0);
+  UGameInstance* Other = MakeOtherGame();
+  Join(Other);
+  EXPECT_TRUE(TickUntil([&] { return Host->GetAuthGameMode<AGameModeBase>()->GetNumPlayers() == 1; }));
+}
