@@ -3,8 +3,6 @@
 #include "Object/Reflection.h"
 #include "World/World.h"
 
-DEFINE_LOG_CATEGORY(LogOnline)
-
 namespace {
 UOnlineFunctionLibrary::FSubsystemLookup& SubsystemLookup() {
   static UOnlineFunctionLibrary::FSubsystemLookup Lookup;

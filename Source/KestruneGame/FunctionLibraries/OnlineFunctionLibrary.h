@@ -1,15 +1,13 @@
 #pragma once
 // The platform's online user interface for scripts: the invite dialog.
 //
-// The lookup of the default online subsystem stays behind the small interface below until the
-// online layer provides one; without it every call reports "no subsystem".
+// The online layer has no platform subsystem of its own (it is the null subsystem): the lookup
+// below is where one would be plugged in, and without it every call reports "no subsystem".
 
 #include <functional>
 
-#include "Core/Logging.h"
 #include "Object/Object.h"
-
-DECLARE_LOG_CATEGORY_EXTERN(LogOnline, Log, All)
+#include "Online/OnlineLogs.h"
 
 class UWorld;
 
