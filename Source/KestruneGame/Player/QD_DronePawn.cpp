@@ -6,6 +6,8 @@
 #include "Character/QD_CharacterBase.h"
 #include "Components/QD_CinematicSequenceComponent.h"
 #include "Core/KestruneConsoleVariables.h"
+#include "Core/Math/MathUtility.h"
+#include "Core/Math/Transform.h"
 #include "Framework/PlayerController.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Input/EnhancedInputSubsystems.h"
@@ -16,6 +18,8 @@
 #include "Player/QD_DroneMovementComponent.h"
 #include "World/ActorIterator.h"
 #include "World/LocalPlayer.h"
+#include "World/SceneComponent.h"
+#include "World/TimerManager.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
