@@ -68,6 +68,9 @@ QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
   R.Function("InitializeDrone", &C::InitializeDrone, Callable, {"InOriginalPawn", "InPlayerController"});
   R.Function("EjectDrone", &C::EjectDrone, Callable);
   R.Function("DestroyDrone", &C::DestroyDrone, Callable);
+  R.Function("Move", &C::Move, Callable, {"Value"});
+  R.Function("Look", &C::Look, Callable, {"Value"});
+  R.Function("Scroll", &C::Scroll, Callable, {"Value"});
   R.Function("ToggleFollowTarget", &C::ToggleFollowTarget, Callable);
   R.Function("TeleportOwnerToDrone", &C::TeleportOwnerToDrone, Callable);
   R.Function("GetFollowTarget", &C::GetFollowTarget, Pure);
