@@ -1,6 +1,7 @@
 #include "Framework/PawnMovementComponent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Framework/FloatingPawnMovement.h"
 #include "Framework/Pawn.h"

@@ -3,6 +3,17 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 
+QD_IMPLEMENT_ENUM(EInputActionValueType, QDInput) {
+  E.Value("Boolean", 0);
+  E.Value("Axis1D", 1);
+  E.Value("Axis2D", 2);
+  E.Value("Axis3D", 3);
+}
+// Script handlers of input actions take the value as a struct.
+QD_IMPLEMENT_STRUCT(FInputActionValue, QDInput) {
+  R.Property("ValueType", &FInputActionValue::ValueType);
+  R.Property("Value", &FInputActionValue::Value);
+}
 QD_IMPLEMENT_CLASS(UInputAction, QDInput) {}
 
 void UInputAction::AddReferencedObjects(FReferenceCollector& Collector) {

@@ -11,9 +11,12 @@
 #include "Object/WeakObjectPtr.h"
 
 enum class EInputActionValueType : uint8 { Boolean, Axis1D, Axis2D, Axis3D };
+QD_DECLARE_ENUM(EInputActionValueType)
 
 // An action's value: a bool, a float or a 2-D or 3-D axis, kept as a vector.
 struct FInputActionValue {
+  QD_STRUCT(FInputActionValue)
+
   FInputActionValue() = default;
   FInputActionValue(EInputActionValueType InType, const FVector& InValue) : ValueType(InType), Value(InValue) {
     Conform();

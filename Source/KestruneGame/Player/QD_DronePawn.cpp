@@ -6,6 +6,8 @@
 #include "Character/QD_CharacterBase.h"
 #include "Components/QD_CinematicSequenceComponent.h"
 #include "Core/KestruneConsoleVariables.h"
+#include "Core/Math/MathUtility.h"
+#include "Core/Math/Transform.h"
 #include "Framework/PlayerController.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Input/EnhancedInputSubsystems.h"
@@ -16,6 +18,8 @@
 #include "Player/QD_DroneMovementComponent.h"
 #include "World/ActorIterator.h"
 #include "World/LocalPlayer.h"
+#include "World/SceneComponent.h"
+#include "World/TimerManager.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
@@ -64,6 +68,9 @@ QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
   R.Function("InitializeDrone", &C::InitializeDrone, Callable, {"InOriginalPawn", "InPlayerController"});
   R.Function("EjectDrone", &C::EjectDrone, Callable);
   R.Function("DestroyDrone", &C::DestroyDrone, Callable);
+  R.Function("Move", &C::Move, Callable, {"Value"});
+  R.Function("Look", &C::Look, Callable, {"Value"});
+  R.Function("Scroll", &C::Scroll, Callable, {"Value"});
   R.Function("ToggleFollowTarget", &C::ToggleFollowTarget, Callable);
   R.Function("TeleportOwnerToDrone", &C::TeleportOwnerToDrone, Callable);
   R.Function("GetFollowTarget", &C::GetFollowTarget, Pure);
