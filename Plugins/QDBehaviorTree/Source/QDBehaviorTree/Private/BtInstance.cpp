@@ -98,14 +98,25 @@ bool UBtInstance::IsOwnerValid() const {
 
 // ---- Trace and faults -------------------------------------------------------------------------
 
+// The next entry of the tick's trace (the caller has checked there is room). The buffer keeps
+// its size across ticks; only its first NumTraceEntries entries are this tick's.
+__attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
+  if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) {
+    TraceEntries.resize(static_cast<std::size_t>(std::min(std::max(2 * NumTraceEntries, 16), MaxTraceEvents)));
+  }
+  FTraceEntry& Entry = TraceEntries[NumTraceEntries++];
+  Entry.Detail = -1;
+  return Entry;
+}
+
 void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
                         std::string_view Detail) {
-  if (Num(TraceEntries) >= MaxTraceEvents) {
+  if (NumTraceEntries >= MaxTraceEvents) {
     ++DroppedTraceEvents;
     return;
   }
   // Written in place: an entry assembled on the stack and copied stalls on the store buffer.
-  FTraceEntry& Entry = TraceEntries.emplace_back();
+  FTraceEntry& Entry = AppendTrace();
   const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
   Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
   Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
@@ -120,13 +131,28 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
+// The common trace of the tick: an occurrence of this instance, no detail.
+__attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+  if (__builtin_expect(bDebugCapture || NumTraceEntries >= MaxTraceEvents, 0)) {
+    Trace(Occurrence, Kind, Result, Reason);
+    return;
+  }
+  FTraceEntry& Entry = AppendTrace();
+  Entry.Occurrence = static_cast<int16>(Occurrence);
+  Entry.Activation = NodeRecords[Occurrence].Activation;
+  Entry.bBeforeAdvance = !bAdvanced;
+  Entry.Kind = Kind;
+  Entry.Result = Result;
+  Entry.Reason = Reason;
+}
+
 void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
   // The guard's class name is only spelt out when the trace is read.
-  if (bDebugCapture || GuardIndex > MaxGuardDetail || Num(TraceEntries) >= MaxTraceEvents) {
+  if (bDebugCapture || GuardIndex > MaxGuardDetail || NumTraceEntries >= MaxTraceEvents) {
     Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
     return;
   }
-  FTraceEntry& Entry = TraceEntries.emplace_back();
+  FTraceEntry& Entry = AppendTrace();
   Entry.Occurrence = static_cast<int16>(Occurrence);
   Entry.Activation = NodeRecords[Occurrence].Activation;
   Entry.bBeforeAdvance = !bAdvanced;
@@ -158,8 +184,8 @@ FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
 
 TArray<FBtTraceEvent> UBtInstance::GetTraceEvents() const {
   TArray<FBtTraceEvent> Events;
-  Events.reserve(TraceEntries.size());
-  for (const FTraceEntry& Entry : TraceEntries) Events.push_back(ExpandTrace(Entry));
+  Events.reserve(static_cast<std::size_t>(NumTraceEntries));
+  for (int32 Index = 0; Index < NumTraceEntries; ++Index) Events.push_back(ExpandTrace(TraceEntries[Index]));
   return Events;
 }
 
@@ -204,7 +230,6 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
-  StopTimes.assign(static_cast<std::size_t>(Count), 0.0);
   ClaimedResources.clear();
   Nodes.reserve(static_cast<std::size_t>(Count));
   NodePtrs.reserve(static_cast<std::size_t>(Count));
@@ -317,13 +342,13 @@ void UBtInstance::ReleaseAll() {
   NodePtrs.clear();
   ControlStates.clear();
   NodeRecords.clear();
-  StopTimes.clear();
   ClaimedResources.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
   ResourceClaims.clear();
   TraceEntries.clear();
+  NumTraceEntries = 0;
   TraceDetails.clear();
   DebugNodes.clear();
   EventsThisTick = 0;
@@ -373,7 +398,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   // otherwise wait on them one miss after another.
   PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
   PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
-  PrefetchBytes(TraceEntries.data(), std::min<std::size_t>(TraceEntries.size(), 32) * sizeof(FTraceEntry));
+  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
@@ -383,8 +408,8 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     DebugNodes.clear();
     Snapshot = FBtDebugSnapshot();
   }
-  TraceEntries.clear();
-  TraceDetails.clear();
+  NumTraceEntries = 0;
+  if (!TraceDetails.empty()) TraceDetails.clear();
   bAdvanced = false;
   ++TickNumber;
   DroppedTraceEvents = 0;
@@ -485,6 +510,38 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   return Result;
 }
 
+void UBtInstance::PrefetchObject() const { PrefetchBytes(this, sizeof(UBtInstance)); }
+
+void UBtInstance::PrefetchState() const {
+  PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
+  PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
+  PrefetchBytes(ControlStates.data(), ControlStates.size() * sizeof(FBtControlState));
+  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(NumTraceEntries) * sizeof(FTraceEntry));
+  if (ContextPtr) PrefetchBytes(ContextPtr, 64);
+}
+
+void UBtInstance::PrefetchRunningNodes() const {
+  for (std::size_t Index = 0; Index < NodeRecords.size(); ++Index) {
+    if (NodeRecords[Index].Phase == EBtPhase::Running && NodePtrs[Index]) __builtin_prefetch(NodePtrs[Index]);
+  }
+}
+
+void UBtInstance::TickBatch(const TArray<UBtInstance*>& Instances, double DeltaTime, TArray<EBtResult>& OutResults) {
+  // Three stages ahead of the instance being ticked, so that each stage finds what it reads
+  // already on its way from memory.
+  constexpr std::size_t ObjectAhead = 12;
+  constexpr std::size_t StateAhead = 6;
+  constexpr std::size_t NodesAhead = 2;
+  const std::size_t Count = Instances.size();
+  OutResults.resize(Count);
+  for (std::size_t I = 0; I < Count; ++I) {
+    if (I + ObjectAhead < Count && Instances[I + ObjectAhead]) Instances[I + ObjectAhead]->PrefetchObject();
+    if (I + StateAhead < Count && Instances[I + StateAhead]) Instances[I + StateAhead]->PrefetchState();
+    if (I + NodesAhead < Count && Instances[I + NodesAhead]) Instances[I + NodesAhead]->PrefetchRunningNodes();
+    OutResults[I] = Instances[I] ? Instances[I]->Tick(DeltaTime) : EBtResult::Failure;
+  }
+}
+
 EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   if (!SpendWork(Occurrence)) return EBtResult::Running;
   FBtNodeRecord& Record = NodeRecords[Occurrence];
@@ -519,19 +576,19 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
       Returned = Node->Enter();
     }
-    NodeRecords[Occurrence].WorkTime = GameTime;
-    Trace(Occurrence, EBtTraceKind::Enter, Returned);
+    NodeRecords[Occurrence].Time = GameTime;
+    TraceNode(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = GameTime - Record.WorkTime;
+      const double Pending = GameTime - Record.Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         Returned = Node->Tick(Pending);
       }
-      NodeRecords[Occurrence].WorkTime = GameTime;
-      Trace(Occurrence, EBtTraceKind::Tick, Returned);
+      NodeRecords[Occurrence].Time = GameTime;
+      TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
   FBtNodeRecord& After = NodeRecords[Occurrence];
@@ -552,7 +609,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
           FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
           Evaluated = static_cast<UBtControl*>(Node)->EvaluateChildren(bWorkAllowed);
         }
-        Trace(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
+        TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
         if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
       }
@@ -575,7 +632,7 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
     bCanEnter = NodePtrs[Occurrence]->CanEnter();
   }
-  Trace(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
+  TraceNode(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
   const bool bPass = bCanEnter && CheckGuards(Occurrence, true);
   NodeRecords[Occurrence].bProbeResult = bPass;
   return bPass;
@@ -586,8 +643,12 @@ bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
   for (int32 G = 0; G < Plain.NumGuards; ++G) {
     if (State != EBtInstanceState::Running) return false;
     if (!SpendWork(Occurrence)) return false;
-    UBtGuard* Guard = DefinitionPtr->GuardObjects[Plain.FirstGuard + G];
-    const bool bPass = bEnter ? Guard->CanEnter(ContextPtr) : Guard->CanContinue(ContextPtr);
+    const int32 GuardIndex = Plain.FirstGuard + G;
+    UBtGuard* Guard = DefinitionPtr->GuardObjects[GuardIndex];
+    // A guard class that leaves the event at its base behaviour passes without the call.
+    const uint8 Base = DefinitionPtr->GuardBaseEvents[GuardIndex];
+    const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guard->CanEnter(ContextPtr))
+                              : ((Base & BtBase_CanContinue) || Guard->CanContinue(ContextPtr));
     TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
                bPass ? EBtResult::Success : EBtResult::Failure, Plain.FirstGuard + G);
     if (!bPass) return false;
@@ -602,7 +663,7 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
     bContinue = NodePtrs[Occurrence]->CanContinue();
   }
-  Trace(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
+  TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
     const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
     for (int32 C = 0; C < Plain.NumChildren; ++C) CheckContinue(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
@@ -623,7 +684,7 @@ void UBtInstance::CheckControlStatus(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
     Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
   }
-  Trace(Occurrence, EBtTraceKind::ControlStatus, Status);
+  TraceNode(Occurrence, EBtTraceKind::ControlStatus, Status);
   if (Status != EBtResult::Running && State == EBtInstanceState::Running && !bStopPending) CompleteNode(Occurrence, Status);
 }
 
@@ -642,14 +703,14 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  StopTimes[Occurrence] = GameTime;
+  Record.Time = GameTime;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      StopTimes[Child] = GameTime;
+      ChildRecord.Time = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -669,7 +730,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    StopTimes[Occurrence] = GameTime;
+    Record.Time = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -713,7 +774,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   if (!bChildActive) {
     if (Record.bCancelRequested && !Record.bCancelDelivered) {
       Record.bCancelDelivered = true;
-      Trace(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
+      TraceNode(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
       bool bAccepted = true;
       if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
@@ -725,7 +786,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     if (!(R.bCancelRequested && !R.bCancelAccepted)) {
       R.Phase = EBtPhase::Complete;
       R.bCallbackQueued = false;
-      Trace(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
+      TraceNode(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
       if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
         NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
@@ -736,7 +797,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   }
   bMayHaveStopping = true;
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - StopTimes[Occurrence] < CancellationTimeout) {
+      GameTime - NodeRecords[Occurrence].Time < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -770,14 +831,13 @@ bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued && R.WorkTime == 0.0;
+         !R.bCancelAccepted && !R.bCallbackQueued && R.Time == 0.0;
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  StopTimes[Occurrence] = 0.0;
   if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
@@ -794,7 +854,7 @@ bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
 }
 
 bool UBtInstance::IsProtected(int32 Occurrence) const {
-  if (!DefinitionPtr || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
+  if (!DefinitionPtr || !DefinitionPtr->bAnyUninterruptible || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   if (IsSubtreeProtected(Occurrence)) return true;
   for (int32 A = DefinitionPtr->Runtime[Occurrence].Parent; A >= 0; A = DefinitionPtr->Runtime[A].Parent) {
@@ -812,7 +872,7 @@ bool UBtInstance::CallProbeChildren(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlProbe, false);
     bResult = static_cast<UBtControl*>(NodePtrs[Occurrence])->ProbeChildren();
   }
-  Trace(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
+  TraceNode(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
   return bResult;
 }
 

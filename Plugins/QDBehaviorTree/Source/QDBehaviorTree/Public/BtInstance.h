@@ -12,13 +12,12 @@ class UActorComponent;
 
 // One occurrence's state inside an instance: what a tick reads, in 32 bytes. The tick marks keep
 // the low 31 bits of the tick number (-1: none); they are only compared with the current tick.
-// The time an occurrence entered Stopping and its resource claim, read only on the way out,
-// live beside the records (UBtInstance::GetStopRequestedTime, GetClaimedResource).
+// The resource claim, read only on the way out, lives beside the records (GetClaimedResource).
 struct FBtNodeRecord {
   int64 Activation = 0;
-  // Game time of the last Enter or Tick call: the time pending for the next Tick is the game
-  // time accumulated since.
-  double WorkTime = 0.0;
+  // While Running: the game time of the last Enter or Tick call (the time pending for the next
+  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
+  double Time = 0.0;
   int32 LastStatusTick = -1;
   int32 LastEvaluatedTick = -1;
   int32 LastProbeTick = -1;
@@ -72,6 +71,9 @@ class UBtInstance : public UObject {
   void Stop(EBtExitReason Reason);
   void Reset();
   EBtResult Tick(double DeltaTime);
+  // Ticks many instances one after the other on this thread, each exactly as Tick does, while
+  // fetching the state of the instances next in line; OutResults[I] is Instances[I]'s result.
+  static void TickBatch(const TArray<UBtInstance*>& Instances, double DeltaTime, TArray<EBtResult>& OutResults);
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
   bool AcknowledgeCancellation(const FBtActivationToken& Token);
@@ -118,7 +120,7 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
-  double GetStopRequestedTime(int32 Occurrence) const { return StopTimes[Occurrence]; }
+  double GetStopRequestedTime(int32 Occurrence) const { return NodeRecords[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
     return ClaimedResources.empty() ? FName() : ClaimedResources[Occurrence];
   }
@@ -163,6 +165,11 @@ class UBtInstance : public UObject {
 
  private:
   struct FScopeGuard;
+  // Prefetch stages of TickBatch: the object's own fields, then what they point to, then the
+  // node objects of running occurrences.
+  void PrefetchObject() const;
+  void PrefetchState() const;
+  void PrefetchRunningNodes() const;
   struct FBuiltinOps;
   // Built-in controls run on ControlStates, without a node object or a callback scope; their
   // other events are the base behaviour.
@@ -204,6 +211,8 @@ class UBtInstance : public UObject {
   static constexpr int32 MaxGuardDetail = 32000;
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
   void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
+  FTraceEntry& AppendTrace();
+  void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
 
   int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
 
@@ -213,7 +222,8 @@ class UBtInstance : public UObject {
   TArray<FBtNodeRecord> NodeRecords;
   TArray<UBtRuntimeNode*> NodePtrs;  // by occurrence; none for a built-in control until asked for
   TArray<FBtControlState> ControlStates;  // by FBtOccurrenceRuntime::StateSlot
-  TArray<FTraceEntry> TraceEntries;
+  TArray<FTraceEntry> TraceEntries;  // room for the trace; this tick's are the first NumTraceEntries
+  int32 NumTraceEntries = 0;
   TArray<FString> TraceDetails;
   TArray<FBtQueuedCallback> Callbacks;
   TArray<FBtQueuedCallback> EventBatch;
@@ -240,7 +250,6 @@ class UBtInstance : public UObject {
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
-  TArray<double> StopTimes;        // per occurrence: game time it entered Stopping
   TArray<FName> ClaimedResources;  // per occurrence once a claim was made, else empty
 
   TMap<FName, FBtActivationToken> ResourceClaims;
