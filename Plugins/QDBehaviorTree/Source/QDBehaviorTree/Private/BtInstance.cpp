@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "BtControl.h"
 #include "BtControlRules.h"
@@ -229,28 +230,44 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   OwnerRef = InContext->Owner.Get();
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
-  NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
   ClaimedResources.clear();
-  Nodes.reserve(static_cast<std::size_t>(Count));
-  NodePtrs.reserve(static_cast<std::size_t>(Count));
-  ControlStates.assign(static_cast<std::size_t>(InDefinition->NumControlStates), FBtControlState());
+  const int32 NumStates = InDefinition->NumControlStates;
   std::size_t ArenaBytes = 0;
+  int32 NumObjects = 0;
+  for (int32 Index = 0; Index < Count; ++Index) {
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
+    const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
+    ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
+    ++NumObjects;
+  }
+  // Records, control states and node pointers head the block the node objects are placed in.
+  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && sizeof(FBtNodeRecord) % 8 == 0 &&
+                sizeof(FBtControlState) % 8 == 0);
+  const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
+  const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
+  const std::size_t HeadBytes = RecordBytes + StateBytes + sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
+  FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
+  StateBlock = Arena;
+  unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
+  FBtNodeRecord* Records = reinterpret_cast<FBtNodeRecord*>(Head);
+  FBtControlState* States = reinterpret_cast<FBtControlState*>(Head + RecordBytes);
+  UBtRuntimeNode** Pointers = reinterpret_cast<UBtRuntimeNode**>(Head + RecordBytes + StateBytes);
+  for (int32 Index = 0; Index < Count; ++Index) new (&Records[Index]) FBtNodeRecord();
+  for (int32 Index = 0; Index < NumStates; ++Index) new (&States[Index]) FBtControlState();
+  for (int32 Index = 0; Index < Count; ++Index) Pointers[Index] = nullptr;
+  NodeRecords.Bind(Records, Count);
+  ControlStates.Bind(States, NumStates);
+  NodePtrs.Bind(Pointers, Count);
   for (int32 Index = 0; Index < Count; ++Index) {
     const FBtOccurrenceRuntime& Plain = InDefinition->Runtime[Index];
     if (Plain.Builtin == EBtBuiltinControl::Selector) ControlStates[Plain.StateSlot].Current = -1;
-    if (Plain.Builtin != EBtBuiltinControl::None) continue;
-    const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
-    ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
   }
-  FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes);
+  Nodes.reserve(static_cast<std::size_t>(NumObjects));
   for (int32 Index = 0; Index < Count; ++Index) {
     // A built-in control runs on the instance's own state; its node object is made on demand.
-    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) {
-      NodePtrs.push_back(nullptr);
-      continue;
-    }
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
-    NodePtrs.push_back(Node);
+    NodePtrs[Index] = Node;
     if (!Node || !BindNode(Node, Index)) {
       QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
@@ -266,6 +283,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bInitializing = false;
   return true;
 }
+
+UBtInstance::~UBtInstance() { QDBehaviorTree::ReleaseNodeArenaHead(StateBlock); }
 
 bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {
   Node->Context = ContextPtr;
@@ -342,6 +361,8 @@ void UBtInstance::ReleaseAll() {
   NodePtrs.clear();
   ControlStates.clear();
   NodeRecords.clear();
+  QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
+  StateBlock = nullptr;
   ClaimedResources.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
@@ -1086,15 +1107,15 @@ bool UBtInstance::SendEvent(const FBtEvent& Event) {
 // ---- Queries ------------------------------------------------------------------------------------
 
 EBtPhase UBtInstance::GetPhase(int32 OccurrenceId) const {
-  return IsValidIndex(NodeRecords, OccurrenceId) ? NodeRecords[OccurrenceId].Phase : EBtPhase::Inactive;
+  return NodeRecords.IsValidIndex(OccurrenceId) ? NodeRecords[OccurrenceId].Phase : EBtPhase::Inactive;
 }
 
 EBtResult UBtInstance::GetResult(int32 OccurrenceId) const {
-  return IsValidIndex(NodeRecords, OccurrenceId) ? NodeRecords[OccurrenceId].Result : EBtResult::Failure;
+  return NodeRecords.IsValidIndex(OccurrenceId) ? NodeRecords[OccurrenceId].Result : EBtResult::Failure;
 }
 
 UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
-  if (!IsValidIndex(NodePtrs, OccurrenceId)) return nullptr;
+  if (!NodePtrs.IsValidIndex(OccurrenceId)) return nullptr;
   if (UBtRuntimeNode* Node = NodePtrs[OccurrenceId]) return Node;
   return const_cast<UBtInstance*>(this)->MakeBuiltinNode(OccurrenceId);
 }

@@ -9,6 +9,7 @@
 
 class UBtRuntimeNode;
 class UActorComponent;
+struct FBtNodeArena;
 
 // One occurrence's state inside an instance: what a tick reads, in 32 bytes. The tick marks keep
 // the low 31 bits of the tick number (-1: none); they are only compared with the current tick.
@@ -41,6 +42,28 @@ struct FBtControlState {
   int32 Iterations = 0;  // Repeat, Retry
 };
 
+// A fixed number of T in storage the instance places itself.
+template <typename T>
+class TBtStateSpan {
+ public:
+  void Bind(T* InData, int32 InCount) {
+    Items = InData;
+    Count = InCount;
+  }
+  void clear() { Bind(nullptr, 0); }
+  T* data() const { return Items; }
+  std::size_t size() const { return static_cast<std::size_t>(Count); }
+  bool empty() const { return Count == 0; }
+  bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Count; }
+  T& operator[](int32 Index) const { return Items[Index]; }
+  T* begin() const { return Items; }
+  T* end() const { return Items + Count; }
+
+ private:
+  T* Items = nullptr;
+  int32 Count = 0;
+};
+
 struct FBtQueuedCallback {
   FBtEvent Event;
   bool bIsEvent = false;
@@ -59,6 +82,8 @@ struct FBtCallbackScope {
 
 class UBtInstance : public UObject {
   QD_CLASS(UBtInstance, UObject)
+
+  ~UBtInstance() override;
 
   static constexpr int32 MaxTraceEvents = 256;
   static constexpr int32 MaxEventsPerTick = 256;
@@ -219,9 +244,13 @@ class UBtInstance : public UObject {
   // What every tick reads, together.
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
-  TArray<FBtNodeRecord> NodeRecords;
-  TArray<UBtRuntimeNode*> NodePtrs;  // by occurrence; none for a built-in control until asked for
-  TArray<FBtControlState> ControlStates;  // by FBtOccurrenceRuntime::StateSlot
+  // In one block with the node objects (StateBlock): the records, the built-in controls' states
+  // (by FBtOccurrenceRuntime::StateSlot) and the node objects by occurrence (none for a
+  // built-in control until asked for).
+  TBtStateSpan<FBtNodeRecord> NodeRecords;
+  TBtStateSpan<FBtControlState> ControlStates;
+  TBtStateSpan<UBtRuntimeNode*> NodePtrs;
+  FBtNodeArena* StateBlock = nullptr;
   TArray<FTraceEntry> TraceEntries;  // room for the trace; this tick's are the first NumTraceEntries
   int32 NumTraceEntries = 0;
   TArray<FString> TraceDetails;
