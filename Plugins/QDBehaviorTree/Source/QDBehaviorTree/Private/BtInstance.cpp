@@ -500,7 +500,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
       CheckControlStatus(Occurrence);
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
       const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-      for (int32 C = 0; C < Plain.NumChildren; ++C) CheckControlStatusTree(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+      for (int32 C = 0; C < Plain.NumChildren; ++C) {
+        const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+        if (NodeRecords[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
+      }
     };
     for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
     if (Root >= 0) StatusOf(Root);
@@ -686,8 +689,12 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   }
   TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
+    // Only a Running child has anything to check (nothing below a record that is not Running runs).
     const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-    for (int32 C = 0; C < Plain.NumChildren; ++C) CheckContinue(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+    for (int32 C = 0; C < Plain.NumChildren; ++C) {
+      const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+      if (NodeRecords[Child].Phase == EBtPhase::Running) CheckContinue(Child);
+    }
   } else {
     RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
   }
@@ -714,7 +721,11 @@ void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
-    CheckControlStatusTree(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    // A child that is not Running, or a Running leaf, has no status to check.
+    const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+    if (NodeRecords[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
+    CheckControlStatusTree(Child);
   }
 }
 
