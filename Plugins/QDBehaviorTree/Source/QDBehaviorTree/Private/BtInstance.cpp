@@ -367,13 +367,13 @@ void UBtInstance::ReleaseAll() {
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
-  ResourceClaims.clear();
+  ResourceClaims.reset();
   TraceEntries.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
   DebugNodes.clear();
   EventsThisTick = 0;
-  Snapshot = FBtDebugSnapshot();
+  Snapshot.reset();
   OwnerRef = nullptr;
   InstanceId = FGuid();
   DroppedValues = 0;
@@ -427,7 +427,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
   } else if (!DebugNodes.empty()) {
     DebugNodes.clear();
-    Snapshot = FBtDebugSnapshot();
+    Snapshot.reset();
   }
   NumTraceEntries = 0;
   if (!TraceDetails.empty()) TraceDetails.clear();
@@ -840,12 +840,18 @@ void UBtInstance::ReleaseResource(int32 Occurrence) {
   const FName Resource = GetClaimedResource(Occurrence);
   if (Resource.IsNone()) return;
   const FBtNodeRecord& Record = NodeRecords[Occurrence];
-  auto It = ResourceClaims.find(Resource);
-  if (It != ResourceClaims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
-    ResourceClaims.erase(It);
+  TMap<FName, FBtActivationToken>& Claims = GetResourceClaims();
+  auto It = Claims.find(Resource);
+  if (It != Claims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
+    Claims.erase(It);
     Trace(Occurrence, EBtTraceKind::ResourceRelease, EBtResult::Success, Record.ExitReason, Resource.ToString());
   }
   ClaimedResources[Occurrence] = NAME_None;
+}
+
+TMap<FName, FBtActivationToken>& UBtInstance::GetResourceClaims() {
+  if (!ResourceClaims) ResourceClaims = std::make_unique<TMap<FName, FBtActivationToken>>();
+  return *ResourceClaims;
 }
 
 void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {

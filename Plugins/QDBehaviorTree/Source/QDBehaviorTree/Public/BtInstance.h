@@ -4,6 +4,8 @@
 // the queue of completions, acknowledgements and events, resource claims, the random stream,
 // the trace of the current tick and the debug snapshot. Game thread only.
 
+#include <memory>
+
 #include "BtContext.h"
 #include "BtDefinition.h"
 
@@ -179,7 +181,8 @@ class UBtInstance : public UObject {
   bool ResetChildOf(int32 Control, int32 Child);
   bool TryCancelChildOf(int32 Control, int32 Child);
   uint32 NextRandom();
-  TMap<FName, FBtActivationToken>& GetResourceClaims() { return ResourceClaims; }
+  // Made on the first claim: most trees claim no resource.
+  TMap<FName, FBtActivationToken>& GetResourceClaims();
   void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline, double Duration);
   // After a cancellation timed out, the retained work is given up so the instance can be
   // reset (the runtime subsystem does this for retired instances).
@@ -281,7 +284,7 @@ class UBtInstance : public UObject {
   bool bDebugCapture = false;
   TArray<FName> ClaimedResources;  // per occurrence once a claim was made, else empty
 
-  TMap<FName, FBtActivationToken> ResourceClaims;
+  std::unique_ptr<TMap<FName, FBtActivationToken>> ResourceClaims;
   uint32 InitialSeed = 0;
   uint32 RandomState = 0;
   TWeakObjectPtr<UObject> OwnerRef;
@@ -290,7 +293,7 @@ class UBtInstance : public UObject {
   TObjectPtr<UBtContext> Context;
   TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
   FString LastError;
-  FBtDebugSnapshot Snapshot;
+  std::unique_ptr<FBtDebugSnapshot> Snapshot;  // while capture is on (none reads as an empty one)
   int32 DroppedValues = 0;
   int64 SnapshotRevision = 0;
 };
