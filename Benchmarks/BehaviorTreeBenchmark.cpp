@@ -281,17 +281,6 @@ struct FAgents {
     }
     for (UBenchContext* Context : Contexts) ++Context->T;
   }
-  // The same frame through UBtInstance::TickBatch.
-  void BatchFrame() {
-    UBtInstance::TickBatch(Instances, 1.0 / 60.0, Results);
-    for (const EBtResult Result : Results) {
-      GCounters.RootSuccess += Result == EBtResult::Success;
-      GCounters.RootFailure += Result == EBtResult::Failure;
-      GCounters.RootRunning += Result == EBtResult::Running;
-    }
-    for (UBenchContext* Context : Contexts) ++Context->T;
-  }
-  TArray<EBtResult> Results;
   int32 Count = 0;
   TArray<UBtInstance*> Instances;
   TArray<UBenchContext*> Contexts;
@@ -311,7 +300,7 @@ UBtDefinition* Tree(bool bTwoLegs = false) {
   return bTwoLegs ? WithTwoLegs : WithRepeat;
 }
 
-void RunFrames(benchmark::State& State, bool bBatch) {
+void BM_BehaviorTreeFrame(benchmark::State& State) {
   UBtDefinition* Definition = Tree();
   const int32 Count = static_cast<int32>(State.range(0));
   FAgents Agents(Definition, Count);
@@ -323,11 +312,7 @@ void RunFrames(benchmark::State& State, bool bBatch) {
   int64 Frames = 0;
   for (auto _ : State) {
     const auto Start = std::chrono::steady_clock::now();
-    if (bBatch) {
-      Agents.BatchFrame();
-    } else {
-      Agents.Frame();
-    }
+    Agents.Frame();
     Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     ++Frames;
   }
@@ -351,13 +336,9 @@ void RunFrames(benchmark::State& State, bool bBatch) {
   State.counters["record_bytes"] = sizeof(FBtNodeRecord);
   State.counters["action_object_bytes"] = sizeof(UBenchAction);
 }
-// One Tick call per agent.
-void BM_BehaviorTreeFrame(benchmark::State& State) { RunFrames(State, false); }
-// All agents through one TickBatch call, which fetches the next agents' state while ticking.
-void BM_BehaviorTreeBatchFrame(benchmark::State& State) { RunFrames(State, true); }
-// 10,000 agents is the figure to compare; 500 agents fit in the caches and show the compute cost.
+// 10,000 agents is the figure to compare; 500 agents fit in the last-level cache and 100 in the
+// core's own, which shows the compute cost.
 BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BehaviorTreeBatchFrame)->Arg(NumAgents)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Selected lines of agent 5's first 60 frames in the reference library.
 struct FTraceLine {

@@ -415,10 +415,10 @@ void UBtInstance::AbandonTimedOutWork() {
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
-  // Ask for the records, node table and trace buffer at once: the traversal below would
-  // otherwise wait on them one miss after another.
-  PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
-  PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
+  // Ask for the state block (records, control states and node table, one after the other) and
+  // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
+  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+                                                             reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
@@ -532,38 +532,6 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   if (bTimed) RefreshSnapshot(MillisecondsSince(TickStart));
   bTicking = false;
   return Result;
-}
-
-void UBtInstance::PrefetchObject() const { PrefetchBytes(this, sizeof(UBtInstance)); }
-
-void UBtInstance::PrefetchState() const {
-  PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
-  PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
-  PrefetchBytes(ControlStates.data(), ControlStates.size() * sizeof(FBtControlState));
-  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(NumTraceEntries) * sizeof(FTraceEntry));
-  if (ContextPtr) PrefetchBytes(ContextPtr, 64);
-}
-
-void UBtInstance::PrefetchRunningNodes() const {
-  for (std::size_t Index = 0; Index < NodeRecords.size(); ++Index) {
-    if (NodeRecords[Index].Phase == EBtPhase::Running && NodePtrs[Index]) __builtin_prefetch(NodePtrs[Index]);
-  }
-}
-
-void UBtInstance::TickBatch(const TArray<UBtInstance*>& Instances, double DeltaTime, TArray<EBtResult>& OutResults) {
-  // Three stages ahead of the instance being ticked, so that each stage finds what it reads
-  // already on its way from memory.
-  constexpr std::size_t ObjectAhead = 12;
-  constexpr std::size_t StateAhead = 6;
-  constexpr std::size_t NodesAhead = 2;
-  const std::size_t Count = Instances.size();
-  OutResults.resize(Count);
-  for (std::size_t I = 0; I < Count; ++I) {
-    if (I + ObjectAhead < Count && Instances[I + ObjectAhead]) Instances[I + ObjectAhead]->PrefetchObject();
-    if (I + StateAhead < Count && Instances[I + StateAhead]) Instances[I + StateAhead]->PrefetchState();
-    if (I + NodesAhead < Count && Instances[I + NodesAhead]) Instances[I + NodesAhead]->PrefetchRunningNodes();
-    OutResults[I] = Instances[I] ? Instances[I]->Tick(DeltaTime) : EBtResult::Failure;
-  }
 }
 
 EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {

@@ -98,9 +98,6 @@ class UBtInstance : public UObject {
   void Stop(EBtExitReason Reason);
   void Reset();
   EBtResult Tick(double DeltaTime);
-  // Ticks many instances one after the other on this thread, each exactly as Tick does, while
-  // fetching the state of the instances next in line; OutResults[I] is Instances[I]'s result.
-  static void TickBatch(const TArray<UBtInstance*>& Instances, double DeltaTime, TArray<EBtResult>& OutResults);
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
   bool AcknowledgeCancellation(const FBtActivationToken& Token);
@@ -193,11 +190,6 @@ class UBtInstance : public UObject {
 
  private:
   struct FScopeGuard;
-  // Prefetch stages of TickBatch: the object's own fields, then what they point to, then the
-  // node objects of running occurrences.
-  void PrefetchObject() const;
-  void PrefetchState() const;
-  void PrefetchRunningNodes() const;
   struct FBuiltinOps;
   // Built-in controls run on ControlStates, without a node object or a callback scope; their
   // other events are the base behaviour.

@@ -316,22 +316,14 @@ TEST_F(FBtControlsTest, BuiltinControlsDecideAsTheirNodeObjectsDo) {
   Scripts()["High"].CanEnter = [&bHighOpen](UBtTestTask&) { return bHighOpen; };
   UBtInstance* Objects = Run(PreemptionTree(true));
   UBtInstance* Builtins = Run(PreemptionTree(false));
-  TArray<UBtInstance*> Batch = {Run(PreemptionTree(false)), Run(PreemptionTree(false))};
-  TArray<EBtResult> BatchResults;
   // Open the gate in tick 6: High pre-empts the work, which has reached Low by then.
   for (int32 Tick = 0; Tick < 12; ++Tick) {
     bHighOpen = Tick >= 6 && Tick < 9;
     const EBtResult Expected = Objects->Tick(0.1);
     EXPECT_EQ(Builtins->Tick(0.1), Expected) << "tick " << Tick;
-    UBtInstance::TickBatch(Batch, 0.1, BatchResults);
     const FString Trace = TraceText(Objects);
     EXPECT_EQ(TraceText(Builtins), Trace) << "tick " << Tick;
     if (Tick == 6) EXPECT_FALSE(TracesOf(Builtins, EBtTraceKind::Cancel).empty()) << "High pre-empts the running work";
-    ASSERT_EQ(BatchResults.size(), 2u);
-    for (int32 I = 0; I < 2; ++I) {
-      EXPECT_EQ(BatchResults[I], Expected) << "tick " << Tick;
-      EXPECT_EQ(TraceText(Batch[I]), Trace) << "tick " << Tick;
-    }
   }
   EXPECT_EQ(Builtins->GetPhase(1), EBtPhase::Running);  // High took over and runs on
   // A built-in control's node object is made on demand and is bound to its occurrence.
