@@ -99,12 +99,21 @@ bool UBtInstance::IsOwnerValid() const {
 
 // ---- Trace and faults -------------------------------------------------------------------------
 
-// The next entry of the tick's trace (the caller has checked there is room). The buffer keeps
-// its size across ticks; only its first NumTraceEntries entries are this tick's.
-__attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
-  if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) {
-    TraceEntries.resize(static_cast<std::size_t>(std::min(std::max(2 * NumTraceEntries, 16), MaxTraceEvents)));
+void UBtInstance::GrowTrace() {
+  const int32 Room = std::min(std::max(2 * NumTraceEntries, 16), MaxTraceEvents);
+  if (TraceEntries.data() == TraceOverflow.data()) {
+    TraceOverflow.resize(static_cast<std::size_t>(Room));
+  } else {
+    TraceOverflow.assign(TraceEntries.begin(), TraceEntries.begin() + NumTraceEntries);
+    TraceOverflow.resize(static_cast<std::size_t>(Room));
   }
+  TraceEntries.Bind(TraceOverflow.data(), Room);
+}
+
+// The next entry of the tick's trace (the caller has checked the trace is not full). The room
+// keeps its size across ticks; only its first NumTraceEntries entries are this tick's.
+__attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
+  if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) GrowTrace();
   FTraceEntry& Entry = TraceEntries[NumTraceEntries++];
   Entry.Detail = -1;
   return Entry;
@@ -240,12 +249,14 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
   }
-  // Records, control states and node pointers head the block the node objects are placed in.
-  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && sizeof(FBtNodeRecord) % 8 == 0 &&
-                sizeof(FBtControlState) % 8 == 0);
+  // Records, control states, node pointers and the trace's first room head the block the node
+  // objects are placed in.
+  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FTraceEntry) <= 8 &&
+                sizeof(FBtNodeRecord) % 8 == 0 && sizeof(FBtControlState) % 8 == 0);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
-  const std::size_t HeadBytes = RecordBytes + StateBytes + sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
+  const std::size_t PointerBytes = sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
+  const std::size_t HeadBytes = RecordBytes + StateBytes + PointerBytes + sizeof(FTraceEntry) * InlineTraceEntries;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
@@ -258,6 +269,11 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
   NodePtrs.Bind(Pointers, Count);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + PointerBytes);
+  for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
+  TraceEntries.Bind(TraceRoom, InlineTraceEntries);
+  TraceOverflow.clear();
+  NumTraceEntries = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
     const FBtOccurrenceRuntime& Plain = InDefinition->Runtime[Index];
     if (Plain.Builtin == EBtBuiltinControl::Selector) ControlStates[Plain.StateSlot].Current = -1;
@@ -369,6 +385,7 @@ void UBtInstance::ReleaseAll() {
   EventBatch.clear();
   ResourceClaims.reset();
   TraceEntries.clear();
+  TraceOverflow.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
   DebugNodes.clear();

@@ -1,8 +1,9 @@
 #pragma once
 // One running behaviour tree: executes a shared compiled definition for one owner. Everything
-// that changes while the tree runs lives here: one node object and one record per occurrence,
-// the queue of completions, acknowledgements and events, resource claims, the random stream,
-// the trace of the current tick and the debug snapshot. Game thread only.
+// that changes while the tree runs lives here: one record per occurrence and one node object per
+// occurrence (a built-in control runs on a plain state here instead, and gets its node object only
+// when asked for), the queue of completions, acknowledgements and events, resource claims, the
+// random stream, the trace of the current tick and the debug snapshot. Game thread only.
 
 #include <memory>
 
@@ -232,6 +233,7 @@ class UBtInstance : public UObject {
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
   void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
   FTraceEntry& AppendTrace();
+  void GrowTrace();
   void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
 
   int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
@@ -240,13 +242,17 @@ class UBtInstance : public UObject {
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
-  // (by FBtOccurrenceRuntime::StateSlot) and the node objects by occurrence (none for a
-  // built-in control until asked for).
+  // (by FBtOccurrenceRuntime::StateSlot), the node objects by occurrence (none for a built-in
+  // control until asked for) and the first room of the trace.
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
   TBtStateSpan<UBtRuntimeNode*> NodePtrs;
   FBtNodeArena* StateBlock = nullptr;
-  TArray<FTraceEntry> TraceEntries;  // room for the trace; this tick's are the first NumTraceEntries
+  // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
+  // TraceOverflow once a tick needed more.
+  static constexpr int32 InlineTraceEntries = 32;
+  TBtStateSpan<FTraceEntry> TraceEntries;
+  TArray<FTraceEntry> TraceOverflow;
   int32 NumTraceEntries = 0;
   TArray<FString> TraceDetails;
   TArray<FBtQueuedCallback> Callbacks;
