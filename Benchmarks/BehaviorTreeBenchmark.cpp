@@ -336,8 +336,9 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   State.counters["record_bytes"] = sizeof(FBtNodeRecord);
   State.counters["action_object_bytes"] = sizeof(UBenchAction);
 }
-// 10,000 agents is the figure to compare; 500 agents fit in the caches and show the compute cost.
-BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 10,000 agents is the figure to compare; 500 agents fit in the last-level cache and 100 in the
+// core's own, which shows the compute cost.
+BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Selected lines of agent 5's first 60 frames in the reference library.
 struct FTraceLine {

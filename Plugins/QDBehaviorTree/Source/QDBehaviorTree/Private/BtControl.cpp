@@ -256,9 +256,20 @@ uint8 QDBehaviorTree::BaseEventsOf(const UBtRuntimeNode* Node) {
   }
   return Bits;
 }
+
+uint8 QDBehaviorTree::GuardBaseEventsOf(const UBtGuard* Guard) {
+  if (!Guard) return 0;
+  UBtGuard* G = const_cast<UBtGuard*>(Guard);
+  uint8 Bits = 0;
+  using FCheck = bool (*)(UBtGuard*, UBtContext*);
+  if ((FCheck)(G->*(&UBtGuard::CanEnter)) == (FCheck)(&UBtGuard::CanEnter)) Bits |= BtBase_CanEnter;
+  if ((FCheck)(G->*(&UBtGuard::CanContinue)) == (FCheck)(&UBtGuard::CanContinue)) Bits |= BtBase_CanContinue;
+  return Bits;
+}
 #pragma GCC diagnostic pop
 #else
 uint8 QDBehaviorTree::BaseEventsOf(const UBtRuntimeNode*) { return 0; }
+uint8 QDBehaviorTree::GuardBaseEventsOf(const UBtGuard*) { return 0; }
 #endif
 
 QD_IMPLEMENT_CLASS(UBtControl, QDBehaviorTree) {

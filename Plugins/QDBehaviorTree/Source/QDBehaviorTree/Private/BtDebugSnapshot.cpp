@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "BtInstance.h"
 #include "BtRuntimeNode.h"
@@ -19,8 +20,8 @@ bool IsDecisionKind(EBtTraceKind Kind) {
 }  // namespace
 
 FBtDebugSnapshot UBtInstance::GetDebugSnapshot() const {
-  if (!IsInGameThread()) return FBtDebugSnapshot();
-  return Snapshot;
+  if (!IsInGameThread() || !Snapshot) return FBtDebugSnapshot();
+  return *Snapshot;
 }
 
 void UBtInstance::SetDebugCaptureEnabled(bool bEnabled) {
@@ -30,7 +31,7 @@ void UBtInstance::SetDebugCaptureEnabled(bool bEnabled) {
     RefreshSnapshot(0.0);
   } else {
     DebugNodes.clear();
-    Snapshot = FBtDebugSnapshot();
+    Snapshot.reset();
   }
 }
 
@@ -119,27 +120,29 @@ void UBtInstance::RefreshSnapshot(double TickMilliseconds) {
   if (!bDebugCapture || !bInitialized) return;
   const auto Start = std::chrono::steady_clock::now();
   BuildDebugNodes();
-  Snapshot = FBtDebugSnapshot();
-  Snapshot.SchemaVersion = 1;
-  Snapshot.Instance = InstanceId;
-  Snapshot.DefinitionVersion = DefinitionPtr ? DefinitionPtr->GetVersion() : FGuid();
-  Snapshot.Revision = ++SnapshotRevision;
-  Snapshot.TickNumber = TickNumber;
-  Snapshot.GameTime = GameTime;
-  Snapshot.State = State;
-  Snapshot.TickMilliseconds = TickMilliseconds;
-  Snapshot.OwnerName = QDBehaviorTree::PathNameOrNone(Context ? Context->Owner.Get() : nullptr);
-  Snapshot.WorldName = QDBehaviorTree::PathNameOrNone(Context ? Context->GetWorld() : nullptr);
-  Snapshot.ComponentName = QDBehaviorTree::PathNameOrNone(OwningComponent.Get());
-  Snapshot.Error = QDBehaviorTree::Truncate(LastError, 1024);
-  Snapshot.TotalNodes = DefinitionPtr ? DefinitionPtr->GetOccurrenceCount() : 0;
-  Snapshot.DroppedNodes = Snapshot.TotalNodes - Num(DebugNodes);
-  Snapshot.DroppedEvents = DroppedTraceEvents;
-  Snapshot.DroppedValues = DroppedValues;
-  Snapshot.bCapturedValues = true;
-  Snapshot.Events = GetTraceEvents();
-  Snapshot.Nodes = DebugNodes;
-  for (FBtDebugNode& Node : Snapshot.Nodes) {
+  if (!Snapshot) Snapshot = std::make_unique<FBtDebugSnapshot>();
+  FBtDebugSnapshot& Out = *Snapshot;
+  Out = FBtDebugSnapshot();
+  Out.SchemaVersion = 1;
+  Out.Instance = InstanceId;
+  Out.DefinitionVersion = DefinitionPtr ? DefinitionPtr->GetVersion() : FGuid();
+  Out.Revision = ++SnapshotRevision;
+  Out.TickNumber = TickNumber;
+  Out.GameTime = GameTime;
+  Out.State = State;
+  Out.TickMilliseconds = TickMilliseconds;
+  Out.OwnerName = QDBehaviorTree::PathNameOrNone(Context ? Context->Owner.Get() : nullptr);
+  Out.WorldName = QDBehaviorTree::PathNameOrNone(Context ? Context->GetWorld() : nullptr);
+  Out.ComponentName = QDBehaviorTree::PathNameOrNone(OwningComponent.Get());
+  Out.Error = QDBehaviorTree::Truncate(LastError, 1024);
+  Out.TotalNodes = DefinitionPtr ? DefinitionPtr->GetOccurrenceCount() : 0;
+  Out.DroppedNodes = Out.TotalNodes - Num(DebugNodes);
+  Out.DroppedEvents = DroppedTraceEvents;
+  Out.DroppedValues = DroppedValues;
+  Out.bCapturedValues = true;
+  Out.Events = GetTraceEvents();
+  Out.Nodes = DebugNodes;
+  for (FBtDebugNode& Node : Out.Nodes) {
     const FBtNodeRecord& Record = NodeRecords[Node.Index];
     Node.Phase = Record.Phase;
     Node.Result = Record.Result;
@@ -151,6 +154,6 @@ void UBtInstance::RefreshSnapshot(double TickMilliseconds) {
     const FName Resource = GetClaimedResource(Node.Index);
     Node.Resource = Resource.IsNone() ? FString() : Resource.ToString();
   }
-  Snapshot.SnapshotMilliseconds =
+  Out.SnapshotMilliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }

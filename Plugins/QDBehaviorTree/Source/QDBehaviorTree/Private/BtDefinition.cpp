@@ -251,7 +251,9 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
     Runtime.clear();
     ChildIndices.clear();
     GuardObjects.clear();
+    GuardBaseEvents.clear();
     NumControlStates = 0;
+    bAnyUninterruptible = false;
     Runtime.reserve(Occurrences.size());
     for (const FBtNodeOccurrence& Occurrence : Occurrences) {
       FBtOccurrenceRuntime Plain;
@@ -263,6 +265,7 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
       Plain.FirstGuard = Num(GuardObjects);
       for (const TObjectPtr<UClass>& Guard : Occurrence.Definition->Guards) {
         GuardObjects.push_back(static_cast<UBtGuard*>(Guard->GetDefaultObject()));
+        GuardBaseEvents.push_back(QDBehaviorTree::GuardBaseEventsOf(GuardObjects.back()));
       }
       Plain.NumGuards = Num(GuardObjects) - Plain.FirstGuard;
       UClass* NodeClass = Occurrence.NodeClass;
@@ -271,6 +274,7 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
         Plain.bConcurrentChildren = static_cast<UBtControl*>(NodeClass->GetDefaultObject())->bConcurrentChildren;
       }
       Plain.bUninterruptible = Occurrence.Definition->bUninterruptible;
+      bAnyUninterruptible |= Plain.bUninterruptible;
       Plain.BaseEvents = QDBehaviorTree::BaseEventsOf(Cast<UBtRuntimeNode>(NodeClass->GetDefaultObject()));
       Plain.Builtin = BuiltinControlOf(NodeClass);
       if (Plain.Builtin != EBtBuiltinControl::None) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "BtControl.h"
 #include "BtControlRules.h"
@@ -98,14 +99,34 @@ bool UBtInstance::IsOwnerValid() const {
 
 // ---- Trace and faults -------------------------------------------------------------------------
 
+void UBtInstance::GrowTrace() {
+  const int32 Room = std::min(std::max(2 * NumTraceEntries, 16), MaxTraceEvents);
+  if (TraceEntries.data() == TraceOverflow.data()) {
+    TraceOverflow.resize(static_cast<std::size_t>(Room));
+  } else {
+    TraceOverflow.assign(TraceEntries.begin(), TraceEntries.begin() + NumTraceEntries);
+    TraceOverflow.resize(static_cast<std::size_t>(Room));
+  }
+  TraceEntries.Bind(TraceOverflow.data(), Room);
+}
+
+// The next entry of the tick's trace (the caller has checked the trace is not full). The room
+// keeps its size across ticks; only its first NumTraceEntries entries are this tick's.
+__attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
+  if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) GrowTrace();
+  FTraceEntry& Entry = TraceEntries[NumTraceEntries++];
+  Entry.Detail = -1;
+  return Entry;
+}
+
 void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
                         std::string_view Detail) {
-  if (Num(TraceEntries) >= MaxTraceEvents) {
+  if (NumTraceEntries >= MaxTraceEvents) {
     ++DroppedTraceEvents;
     return;
   }
   // Written in place: an entry assembled on the stack and copied stalls on the store buffer.
-  FTraceEntry& Entry = TraceEntries.emplace_back();
+  FTraceEntry& Entry = AppendTrace();
   const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
   Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
   Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
@@ -120,13 +141,28 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
+// The common trace of the tick: an occurrence of this instance, no detail.
+__attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+  if (__builtin_expect(bDebugCapture || NumTraceEntries >= MaxTraceEvents, 0)) {
+    Trace(Occurrence, Kind, Result, Reason);
+    return;
+  }
+  FTraceEntry& Entry = AppendTrace();
+  Entry.Occurrence = static_cast<int16>(Occurrence);
+  Entry.Activation = NodeRecords[Occurrence].Activation;
+  Entry.bBeforeAdvance = !bAdvanced;
+  Entry.Kind = Kind;
+  Entry.Result = Result;
+  Entry.Reason = Reason;
+}
+
 void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
   // The guard's class name is only spelt out when the trace is read.
-  if (bDebugCapture || GuardIndex > MaxGuardDetail || Num(TraceEntries) >= MaxTraceEvents) {
+  if (bDebugCapture || GuardIndex > MaxGuardDetail || NumTraceEntries >= MaxTraceEvents) {
     Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
     return;
   }
-  FTraceEntry& Entry = TraceEntries.emplace_back();
+  FTraceEntry& Entry = AppendTrace();
   Entry.Occurrence = static_cast<int16>(Occurrence);
   Entry.Activation = NodeRecords[Occurrence].Activation;
   Entry.bBeforeAdvance = !bAdvanced;
@@ -158,8 +194,8 @@ FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
 
 TArray<FBtTraceEvent> UBtInstance::GetTraceEvents() const {
   TArray<FBtTraceEvent> Events;
-  Events.reserve(TraceEntries.size());
-  for (const FTraceEntry& Entry : TraceEntries) Events.push_back(ExpandTrace(Entry));
+  Events.reserve(static_cast<std::size_t>(NumTraceEntries));
+  for (int32 Index = 0; Index < NumTraceEntries; ++Index) Events.push_back(ExpandTrace(TraceEntries[Index]));
   return Events;
 }
 
@@ -203,29 +239,51 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   OwnerRef = InContext->Owner.Get();
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
-  NodeRecords.assign(static_cast<std::size_t>(Count), FBtNodeRecord());
-  StopTimes.assign(static_cast<std::size_t>(Count), 0.0);
   ClaimedResources.clear();
-  Nodes.reserve(static_cast<std::size_t>(Count));
-  NodePtrs.reserve(static_cast<std::size_t>(Count));
-  ControlStates.assign(static_cast<std::size_t>(InDefinition->NumControlStates), FBtControlState());
+  const int32 NumStates = InDefinition->NumControlStates;
   std::size_t ArenaBytes = 0;
+  int32 NumObjects = 0;
+  for (int32 Index = 0; Index < Count; ++Index) {
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
+    const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
+    ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
+    ++NumObjects;
+  }
+  // Records, control states, node pointers and the trace's first room head the block the node
+  // objects are placed in.
+  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FTraceEntry) <= 8 &&
+                sizeof(FBtNodeRecord) % 8 == 0 && sizeof(FBtControlState) % 8 == 0);
+  const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
+  const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
+  const std::size_t PointerBytes = sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
+  const std::size_t HeadBytes = RecordBytes + StateBytes + PointerBytes + sizeof(FTraceEntry) * InlineTraceEntries;
+  FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
+  StateBlock = Arena;
+  unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
+  FBtNodeRecord* Records = reinterpret_cast<FBtNodeRecord*>(Head);
+  FBtControlState* States = reinterpret_cast<FBtControlState*>(Head + RecordBytes);
+  UBtRuntimeNode** Pointers = reinterpret_cast<UBtRuntimeNode**>(Head + RecordBytes + StateBytes);
+  for (int32 Index = 0; Index < Count; ++Index) new (&Records[Index]) FBtNodeRecord();
+  for (int32 Index = 0; Index < NumStates; ++Index) new (&States[Index]) FBtControlState();
+  for (int32 Index = 0; Index < Count; ++Index) Pointers[Index] = nullptr;
+  NodeRecords.Bind(Records, Count);
+  ControlStates.Bind(States, NumStates);
+  NodePtrs.Bind(Pointers, Count);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + PointerBytes);
+  for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
+  TraceEntries.Bind(TraceRoom, InlineTraceEntries);
+  TraceOverflow.clear();
+  NumTraceEntries = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
     const FBtOccurrenceRuntime& Plain = InDefinition->Runtime[Index];
     if (Plain.Builtin == EBtBuiltinControl::Selector) ControlStates[Plain.StateSlot].Current = -1;
-    if (Plain.Builtin != EBtBuiltinControl::None) continue;
-    const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
-    ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
   }
-  FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes);
+  Nodes.reserve(static_cast<std::size_t>(NumObjects));
   for (int32 Index = 0; Index < Count; ++Index) {
     // A built-in control runs on the instance's own state; its node object is made on demand.
-    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) {
-      NodePtrs.push_back(nullptr);
-      continue;
-    }
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
-    NodePtrs.push_back(Node);
+    NodePtrs[Index] = Node;
     if (!Node || !BindNode(Node, Index)) {
       QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
@@ -241,6 +299,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bInitializing = false;
   return true;
 }
+
+UBtInstance::~UBtInstance() { QDBehaviorTree::ReleaseNodeArenaHead(StateBlock); }
 
 bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {
   Node->Context = ContextPtr;
@@ -317,17 +377,20 @@ void UBtInstance::ReleaseAll() {
   NodePtrs.clear();
   ControlStates.clear();
   NodeRecords.clear();
-  StopTimes.clear();
+  QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
+  StateBlock = nullptr;
   ClaimedResources.clear();
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
-  ResourceClaims.clear();
+  ResourceClaims.reset();
   TraceEntries.clear();
+  TraceOverflow.clear();
+  NumTraceEntries = 0;
   TraceDetails.clear();
   DebugNodes.clear();
   EventsThisTick = 0;
-  Snapshot = FBtDebugSnapshot();
+  Snapshot.reset();
   OwnerRef = nullptr;
   InstanceId = FGuid();
   DroppedValues = 0;
@@ -369,11 +432,11 @@ void UBtInstance::AbandonTimedOutWork() {
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
-  // Ask for the records, node table and trace buffer at once: the traversal below would
-  // otherwise wait on them one miss after another.
-  PrefetchBytes(NodeRecords.data(), NodeRecords.size() * sizeof(FBtNodeRecord));
-  PrefetchBytes(NodePtrs.data(), NodePtrs.size() * sizeof(UBtRuntimeNode*));
-  PrefetchBytes(TraceEntries.data(), std::min<std::size_t>(TraceEntries.size(), 32) * sizeof(FTraceEntry));
+  // Ask for the state block (records, control states and node table, one after the other) and
+  // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
+  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+                                                             reinterpret_cast<const char*>(NodeRecords.data())));
+  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
@@ -381,10 +444,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
   } else if (!DebugNodes.empty()) {
     DebugNodes.clear();
-    Snapshot = FBtDebugSnapshot();
+    Snapshot.reset();
   }
-  TraceEntries.clear();
-  TraceDetails.clear();
+  NumTraceEntries = 0;
+  if (!TraceDetails.empty()) TraceDetails.clear();
   bAdvanced = false;
   ++TickNumber;
   DroppedTraceEvents = 0;
@@ -454,7 +517,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
       CheckControlStatus(Occurrence);
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
       const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-      for (int32 C = 0; C < Plain.NumChildren; ++C) CheckControlStatusTree(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+      for (int32 C = 0; C < Plain.NumChildren; ++C) {
+        const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+        if (NodeRecords[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
+      }
     };
     for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
     if (Root >= 0) StatusOf(Root);
@@ -519,19 +585,19 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
       Returned = Node->Enter();
     }
-    NodeRecords[Occurrence].WorkTime = GameTime;
-    Trace(Occurrence, EBtTraceKind::Enter, Returned);
+    NodeRecords[Occurrence].Time = GameTime;
+    TraceNode(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = GameTime - Record.WorkTime;
+      const double Pending = GameTime - Record.Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         Returned = Node->Tick(Pending);
       }
-      NodeRecords[Occurrence].WorkTime = GameTime;
-      Trace(Occurrence, EBtTraceKind::Tick, Returned);
+      NodeRecords[Occurrence].Time = GameTime;
+      TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
   FBtNodeRecord& After = NodeRecords[Occurrence];
@@ -552,7 +618,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
           FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
           Evaluated = static_cast<UBtControl*>(Node)->EvaluateChildren(bWorkAllowed);
         }
-        Trace(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
+        TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
         if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
       }
@@ -575,7 +641,7 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
     bCanEnter = NodePtrs[Occurrence]->CanEnter();
   }
-  Trace(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
+  TraceNode(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
   const bool bPass = bCanEnter && CheckGuards(Occurrence, true);
   NodeRecords[Occurrence].bProbeResult = bPass;
   return bPass;
@@ -586,8 +652,12 @@ bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
   for (int32 G = 0; G < Plain.NumGuards; ++G) {
     if (State != EBtInstanceState::Running) return false;
     if (!SpendWork(Occurrence)) return false;
-    UBtGuard* Guard = DefinitionPtr->GuardObjects[Plain.FirstGuard + G];
-    const bool bPass = bEnter ? Guard->CanEnter(ContextPtr) : Guard->CanContinue(ContextPtr);
+    const int32 GuardIndex = Plain.FirstGuard + G;
+    UBtGuard* Guard = DefinitionPtr->GuardObjects[GuardIndex];
+    // A guard class that leaves the event at its base behaviour passes without the call.
+    const uint8 Base = DefinitionPtr->GuardBaseEvents[GuardIndex];
+    const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guard->CanEnter(ContextPtr))
+                              : ((Base & BtBase_CanContinue) || Guard->CanContinue(ContextPtr));
     TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
                bPass ? EBtResult::Success : EBtResult::Failure, Plain.FirstGuard + G);
     if (!bPass) return false;
@@ -602,10 +672,14 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
     bContinue = NodePtrs[Occurrence]->CanContinue();
   }
-  Trace(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
+  TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
+    // Only a Running child has anything to check (nothing below a record that is not Running runs).
     const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-    for (int32 C = 0; C < Plain.NumChildren; ++C) CheckContinue(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+    for (int32 C = 0; C < Plain.NumChildren; ++C) {
+      const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+      if (NodeRecords[Child].Phase == EBtPhase::Running) CheckContinue(Child);
+    }
   } else {
     RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
   }
@@ -623,7 +697,7 @@ void UBtInstance::CheckControlStatus(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
     Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
   }
-  Trace(Occurrence, EBtTraceKind::ControlStatus, Status);
+  TraceNode(Occurrence, EBtTraceKind::ControlStatus, Status);
   if (Status != EBtResult::Running && State == EBtInstanceState::Running && !bStopPending) CompleteNode(Occurrence, Status);
 }
 
@@ -632,7 +706,11 @@ void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
-    CheckControlStatusTree(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    // A child that is not Running, or a Running leaf, has no status to check.
+    const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+    if (NodeRecords[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
+    CheckControlStatusTree(Child);
   }
 }
 
@@ -642,14 +720,14 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  StopTimes[Occurrence] = GameTime;
+  Record.Time = GameTime;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      StopTimes[Child] = GameTime;
+      ChildRecord.Time = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -669,7 +747,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    StopTimes[Occurrence] = GameTime;
+    Record.Time = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -713,7 +791,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   if (!bChildActive) {
     if (Record.bCancelRequested && !Record.bCancelDelivered) {
       Record.bCancelDelivered = true;
-      Trace(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
+      TraceNode(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
       bool bAccepted = true;
       if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
@@ -725,7 +803,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     if (!(R.bCancelRequested && !R.bCancelAccepted)) {
       R.Phase = EBtPhase::Complete;
       R.bCallbackQueued = false;
-      Trace(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
+      TraceNode(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
       if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
         NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
@@ -736,7 +814,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   }
   bMayHaveStopping = true;
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - StopTimes[Occurrence] < CancellationTimeout) {
+      GameTime - NodeRecords[Occurrence].Time < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -747,12 +825,18 @@ void UBtInstance::ReleaseResource(int32 Occurrence) {
   const FName Resource = GetClaimedResource(Occurrence);
   if (Resource.IsNone()) return;
   const FBtNodeRecord& Record = NodeRecords[Occurrence];
-  auto It = ResourceClaims.find(Resource);
-  if (It != ResourceClaims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
-    ResourceClaims.erase(It);
+  TMap<FName, FBtActivationToken>& Claims = GetResourceClaims();
+  auto It = Claims.find(Resource);
+  if (It != Claims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
+    Claims.erase(It);
     Trace(Occurrence, EBtTraceKind::ResourceRelease, EBtResult::Success, Record.ExitReason, Resource.ToString());
   }
   ClaimedResources[Occurrence] = NAME_None;
+}
+
+TMap<FName, FBtActivationToken>& UBtInstance::GetResourceClaims() {
+  if (!ResourceClaims) ResourceClaims = std::make_unique<TMap<FName, FBtActivationToken>>();
+  return *ResourceClaims;
 }
 
 void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
@@ -770,14 +854,13 @@ bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued && R.WorkTime == 0.0;
+         !R.bCancelAccepted && !R.bCallbackQueued && R.Time == 0.0;
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  StopTimes[Occurrence] = 0.0;
   if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
@@ -794,7 +877,7 @@ bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
 }
 
 bool UBtInstance::IsProtected(int32 Occurrence) const {
-  if (!DefinitionPtr || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
+  if (!DefinitionPtr || !DefinitionPtr->bAnyUninterruptible || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   if (IsSubtreeProtected(Occurrence)) return true;
   for (int32 A = DefinitionPtr->Runtime[Occurrence].Parent; A >= 0; A = DefinitionPtr->Runtime[A].Parent) {
@@ -812,7 +895,7 @@ bool UBtInstance::CallProbeChildren(int32 Occurrence) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlProbe, false);
     bResult = static_cast<UBtControl*>(NodePtrs[Occurrence])->ProbeChildren();
   }
-  Trace(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
+  TraceNode(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
   return bResult;
 }
 
@@ -1026,15 +1109,15 @@ bool UBtInstance::SendEvent(const FBtEvent& Event) {
 // ---- Queries ------------------------------------------------------------------------------------
 
 EBtPhase UBtInstance::GetPhase(int32 OccurrenceId) const {
-  return IsValidIndex(NodeRecords, OccurrenceId) ? NodeRecords[OccurrenceId].Phase : EBtPhase::Inactive;
+  return NodeRecords.IsValidIndex(OccurrenceId) ? NodeRecords[OccurrenceId].Phase : EBtPhase::Inactive;
 }
 
 EBtResult UBtInstance::GetResult(int32 OccurrenceId) const {
-  return IsValidIndex(NodeRecords, OccurrenceId) ? NodeRecords[OccurrenceId].Result : EBtResult::Failure;
+  return NodeRecords.IsValidIndex(OccurrenceId) ? NodeRecords[OccurrenceId].Result : EBtResult::Failure;
 }
 
 UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
-  if (!IsValidIndex(NodePtrs, OccurrenceId)) return nullptr;
+  if (!NodePtrs.IsValidIndex(OccurrenceId)) return nullptr;
   if (UBtRuntimeNode* Node = NodePtrs[OccurrenceId]) return Node;
   return const_cast<UBtInstance*>(this)->MakeBuiltinNode(OccurrenceId);
 }

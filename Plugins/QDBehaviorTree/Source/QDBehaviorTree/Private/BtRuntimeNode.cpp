@@ -41,13 +41,22 @@ void FreeArena(FBtNodeArena* Arena) {
 namespace QDBehaviorTree {
 std::size_t NodeArenaFootprint(std::size_t Size) { return sizeof(FBtNodeHeader) + RoundUp(Size); }
 
-FBtNodeArena* OpenNodeArena(std::size_t Capacity) {
-  void* Memory = ::operator new(sizeof(FBtNodeArena) + Capacity);
+FBtNodeArena* OpenNodeArena(std::size_t Capacity, std::size_t HeadBytes) {
+  const std::size_t Head = RoundUp(HeadBytes);
+  void* Memory = ::operator new(sizeof(FBtNodeArena) + Head + Capacity);
   FBtNodeArena* Arena = new (Memory) FBtNodeArena();
-  Arena->Capacity = Capacity;
+  Arena->Capacity = Head + Capacity;
+  Arena->Used = Head;
+  Arena->Live = Head > 0 ? 1 : 0;  // the head counts as one user
   Arena->Previous = GOpenArena;
   GOpenArena = Arena;
   return Arena;
+}
+
+void* NodeArenaHead(FBtNodeArena* Arena) { return Arena ? Arena->Bytes() : nullptr; }
+
+void ReleaseNodeArenaHead(FBtNodeArena* Arena) {
+  if (Arena && --Arena->Live == 0 && !Arena->bOpen) FreeArena(Arena);
 }
 
 void CloseNodeArena(FBtNodeArena* Arena) {

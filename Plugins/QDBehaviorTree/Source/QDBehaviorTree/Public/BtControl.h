@@ -64,6 +64,8 @@ enum EBtBaseEvent : uint8 {
 namespace QDBehaviorTree {
 // EBtBaseEvent bits of a node object (0 where the compiler cannot tell).
 uint8 BaseEventsOf(const UBtRuntimeNode* Node);
+// BtBase_CanEnter and BtBase_CanContinue bits of a guard's class default object.
+uint8 GuardBaseEventsOf(const UBtGuard* Guard);
 }  // namespace QDBehaviorTree
 
 // A control whose body is built by its Build event on the class default object.

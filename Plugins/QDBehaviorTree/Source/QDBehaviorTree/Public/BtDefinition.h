@@ -75,6 +75,8 @@ class UBtDefinition : public UObject {
   TArray<FBtOccurrenceRuntime> Runtime;
   TArray<int32> ChildIndices;
   TArray<UBtGuard*> GuardObjects;  // class default objects, kept alive by their classes
+  TArray<uint8> GuardBaseEvents;   // per guard: BtBase_CanEnter, BtBase_CanContinue
+  bool bAnyUninterruptible = false;  // some occurrence can protect others
   int32 NumControlStates = 0;      // built-in controls that keep state between evaluations
 
  private:

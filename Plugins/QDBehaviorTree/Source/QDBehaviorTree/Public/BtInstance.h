@@ -1,24 +1,27 @@
 #pragma once
 // One running behaviour tree: executes a shared compiled definition for one owner. Everything
-// that changes while the tree runs lives here: one node object and one record per occurrence,
-// the queue of completions, acknowledgements and events, resource claims, the random stream,
-// the trace of the current tick and the debug snapshot. Game thread only.
+// that changes while the tree runs lives here: one record per occurrence and one node object per
+// occurrence (a built-in control runs on a plain state here instead, and gets its node object only
+// when asked for), the queue of completions, acknowledgements and events, resource claims, the
+// random stream, the trace of the current tick and the debug snapshot. Game thread only.
+
+#include <memory>
 
 #include "BtContext.h"
 #include "BtDefinition.h"
 
 class UBtRuntimeNode;
 class UActorComponent;
+struct FBtNodeArena;
 
 // One occurrence's state inside an instance: what a tick reads, in 32 bytes. The tick marks keep
 // the low 31 bits of the tick number (-1: none); they are only compared with the current tick.
-// The time an occurrence entered Stopping and its resource claim, read only on the way out,
-// live beside the records (UBtInstance::GetStopRequestedTime, GetClaimedResource).
+// The resource claim, read only on the way out, lives beside the records (GetClaimedResource).
 struct FBtNodeRecord {
   int64 Activation = 0;
-  // Game time of the last Enter or Tick call: the time pending for the next Tick is the game
-  // time accumulated since.
-  double WorkTime = 0.0;
+  // While Running: the game time of the last Enter or Tick call (the time pending for the next
+  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
+  double Time = 0.0;
   int32 LastStatusTick = -1;
   int32 LastEvaluatedTick = -1;
   int32 LastProbeTick = -1;
@@ -42,6 +45,28 @@ struct FBtControlState {
   int32 Iterations = 0;  // Repeat, Retry
 };
 
+// A fixed number of T in storage the instance places itself.
+template <typename T>
+class TBtStateSpan {
+ public:
+  void Bind(T* InData, int32 InCount) {
+    Items = InData;
+    Count = InCount;
+  }
+  void clear() { Bind(nullptr, 0); }
+  T* data() const { return Items; }
+  std::size_t size() const { return static_cast<std::size_t>(Count); }
+  bool empty() const { return Count == 0; }
+  bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Count; }
+  T& operator[](int32 Index) const { return Items[Index]; }
+  T* begin() const { return Items; }
+  T* end() const { return Items + Count; }
+
+ private:
+  T* Items = nullptr;
+  int32 Count = 0;
+};
+
 struct FBtQueuedCallback {
   FBtEvent Event;
   bool bIsEvent = false;
@@ -60,6 +85,8 @@ struct FBtCallbackScope {
 
 class UBtInstance : public UObject {
   QD_CLASS(UBtInstance, UObject)
+
+  ~UBtInstance() override;
 
   static constexpr int32 MaxTraceEvents = 256;
   static constexpr int32 MaxEventsPerTick = 256;
@@ -118,7 +145,7 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
-  double GetStopRequestedTime(int32 Occurrence) const { return StopTimes[Occurrence]; }
+  double GetStopRequestedTime(int32 Occurrence) const { return NodeRecords[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
     return ClaimedResources.empty() ? FName() : ClaimedResources[Occurrence];
   }
@@ -152,7 +179,8 @@ class UBtInstance : public UObject {
   bool ResetChildOf(int32 Control, int32 Child);
   bool TryCancelChildOf(int32 Control, int32 Child);
   uint32 NextRandom();
-  TMap<FName, FBtActivationToken>& GetResourceClaims() { return ResourceClaims; }
+  // Made on the first claim: most trees claim no resource.
+  TMap<FName, FBtActivationToken>& GetResourceClaims();
   void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline, double Duration);
   // After a cancellation timed out, the retained work is given up so the instance can be
   // reset (the runtime subsystem does this for retired instances).
@@ -204,16 +232,28 @@ class UBtInstance : public UObject {
   static constexpr int32 MaxGuardDetail = 32000;
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
   void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
+  FTraceEntry& AppendTrace();
+  void GrowTrace();
+  void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
 
   int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
 
   // What every tick reads, together.
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
-  TArray<FBtNodeRecord> NodeRecords;
-  TArray<UBtRuntimeNode*> NodePtrs;  // by occurrence; none for a built-in control until asked for
-  TArray<FBtControlState> ControlStates;  // by FBtOccurrenceRuntime::StateSlot
-  TArray<FTraceEntry> TraceEntries;
+  // In one block with the node objects (StateBlock): the records, the built-in controls' states
+  // (by FBtOccurrenceRuntime::StateSlot), the node objects by occurrence (none for a built-in
+  // control until asked for) and the first room of the trace.
+  TBtStateSpan<FBtNodeRecord> NodeRecords;
+  TBtStateSpan<FBtControlState> ControlStates;
+  TBtStateSpan<UBtRuntimeNode*> NodePtrs;
+  FBtNodeArena* StateBlock = nullptr;
+  // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
+  // TraceOverflow once a tick needed more.
+  static constexpr int32 InlineTraceEntries = 32;
+  TBtStateSpan<FTraceEntry> TraceEntries;
+  TArray<FTraceEntry> TraceOverflow;
+  int32 NumTraceEntries = 0;
   TArray<FString> TraceDetails;
   TArray<FBtQueuedCallback> Callbacks;
   TArray<FBtQueuedCallback> EventBatch;
@@ -240,10 +280,9 @@ class UBtInstance : public UObject {
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
-  TArray<double> StopTimes;        // per occurrence: game time it entered Stopping
   TArray<FName> ClaimedResources;  // per occurrence once a claim was made, else empty
 
-  TMap<FName, FBtActivationToken> ResourceClaims;
+  std::unique_ptr<TMap<FName, FBtActivationToken>> ResourceClaims;
   uint32 InitialSeed = 0;
   uint32 RandomState = 0;
   TWeakObjectPtr<UObject> OwnerRef;
@@ -252,7 +291,7 @@ class UBtInstance : public UObject {
   TObjectPtr<UBtContext> Context;
   TArray<TObjectPtr<UBtRuntimeNode>> Nodes;
   FString LastError;
-  FBtDebugSnapshot Snapshot;
+  std::unique_ptr<FBtDebugSnapshot> Snapshot;  // while capture is on (none reads as an empty one)
   int32 DroppedValues = 0;
   int64 SnapshotRevision = 0;
 };

@@ -261,3 +261,75 @@ TEST_F(FBtControlsTest, OperationsOutsideTheirCallbackFault) {
   Instance->Tick(0.1);
   EXPECT_FALSE(Instance->HasActiveWork());
 }
+
+// Subclasses of built-in controls run as node objects; the exact classes run on the instance's
+// own state. Both must decide alike.
+class UBtObjectSelector : public UBtControl_Selector {
+  QD_CLASS(UBtObjectSelector, UBtControl_Selector)
+};
+class UBtObjectSequence : public UBtControl_Sequence {
+  QD_CLASS(UBtObjectSequence, UBtControl_Sequence)
+};
+class UBtObjectRepeat : public UBtControl_Repeat {
+  QD_CLASS(UBtObjectRepeat, UBtControl_Repeat)
+};
+class UBtObjectParallel : public UBtControl_ParallelAll {
+  QD_CLASS(UBtObjectParallel, UBtControl_ParallelAll)
+};
+QD_IMPLEMENT_CLASS(UBtObjectSelector, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtObjectSequence, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtObjectRepeat, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtObjectParallel, QDBehaviorTreeTests) {}
+
+namespace {
+UBtNodeDefinition* Control(UClass* Class, const char* Label, std::initializer_list<UBtNodeDefinition*> Children) {
+  UBtNodeDefinition* Node = UBtNodeDefinition::MakeNode(Class, Label);
+  for (UBtNodeDefinition* Child : Children) Node->AddChild(Child);
+  return Node;
+}
+// Root selector: a gated task that pre-empts a sequence of a success, a repeated success, a
+// parallel pair and a task that runs on.
+UBtDefinition* PreemptionTree(bool bObjects) {
+  UClass* Selector = bObjects ? UBtObjectSelector::StaticClass() : UBtControl_Selector::StaticClass();
+  UClass* Sequence = bObjects ? UBtObjectSequence::StaticClass() : UBtControl_Sequence::StaticClass();
+  UClass* Repeat = bObjects ? UBtObjectRepeat::StaticClass() : UBtControl_Repeat::StaticClass();
+  UClass* Parallel = bObjects ? UBtObjectParallel::StaticClass() : UBtControl_ParallelAll::StaticClass();
+  return Compile(Control(
+      Selector, "Root",
+      {Task("High"),
+       Control(Sequence, "Work",
+               {Succeed("A"), Control(Repeat, "Twice", {Succeed("B")})->With("Count", UBtIntProvider::Constant(2)),
+                Control(Parallel, "Both", {Succeed("C"), Succeed("D")}), Task("Low")})}));
+}
+FString TraceText(UBtInstance* Instance) {
+  FString Text;
+  for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+    Text += FString::Printf("%d:%d:%d:%d:%s ", static_cast<int32>(Event.Kind), Event.Token.Occurrence,
+                            static_cast<int32>(Event.Result), static_cast<int32>(Event.Reason), Event.Detail.c_str());
+  }
+  return Text;
+}
+}  // namespace
+
+TEST_F(FBtControlsTest, BuiltinControlsDecideAsTheirNodeObjectsDo) {
+  bool bHighOpen = false;
+  Scripts()["High"].CanEnter = [&bHighOpen](UBtTestTask&) { return bHighOpen; };
+  UBtInstance* Objects = Run(PreemptionTree(true));
+  UBtInstance* Builtins = Run(PreemptionTree(false));
+  // Open the gate in tick 6: High pre-empts the work, which has reached Low by then.
+  for (int32 Tick = 0; Tick < 12; ++Tick) {
+    bHighOpen = Tick >= 6 && Tick < 9;
+    const EBtResult Expected = Objects->Tick(0.1);
+    EXPECT_EQ(Builtins->Tick(0.1), Expected) << "tick " << Tick;
+    const FString Trace = TraceText(Objects);
+    EXPECT_EQ(TraceText(Builtins), Trace) << "tick " << Tick;
+    if (Tick == 6) EXPECT_FALSE(TracesOf(Builtins, EBtTraceKind::Cancel).empty()) << "High pre-empts the running work";
+  }
+  EXPECT_EQ(Builtins->GetPhase(1), EBtPhase::Running);  // High took over and runs on
+  // A built-in control's node object is made on demand and is bound to its occurrence.
+  UBtRuntimeNode* Root = Builtins->GetNode(0);
+  ASSERT_NE(Root, nullptr);
+  EXPECT_EQ(Root->GetClass(), UBtControl_Selector::StaticClass());
+  EXPECT_EQ(Root->GetOccurrenceId(), 0);
+  EXPECT_EQ(Builtins->GetNode(0), Root);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -160,8 +161,14 @@ TEST_F(FBtInstanceTest, TraceIsBoundedPerTick) {
   Event.Tag = Tag;
   for (int32 I = 0; I < 256; ++I) Instance->SendEvent(Event);
   Instance->Tick(0.1);
-  EXPECT_EQ(Instance->GetTraceEvents().size(), 256u);
+  const TArray<FBtTraceEvent> Events = Instance->GetTraceEvents();
+  EXPECT_EQ(Events.size(), 256u);
   EXPECT_GT(Instance->GetDroppedTraceEvents(), 0);
+  // Entries stay intact while the trace outgrows its first room.
+  const auto Delivered = std::count_if(Events.begin(), Events.end(), [](const FBtTraceEvent& E) {
+    return E.Kind == EBtTraceKind::EventDelivered && E.Detail == "Test.Bt.Trace" && E.Token.Occurrence == 0;
+  });
+  EXPECT_GE(Delivered, 250);
   Instance->Tick(0.1);
   EXPECT_EQ(Instance->GetDroppedTraceEvents(), 0);
 
