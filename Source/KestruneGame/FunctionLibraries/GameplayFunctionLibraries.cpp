@@ -21,6 +21,7 @@
 #include "FunctionLibraries/QD_CounterFunctionLibrary.h"
 #include "FunctionLibraries/QD_MathFunctionLibrary.h"
 #include "Input/InputComponent.h"
+#include "Player/KestrunePlayerController.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
 #include "World/ActorIterator.h"
@@ -91,6 +92,8 @@ QD_IMPLEMENT_CLASS(UKestrunePlayerFunctionLibrary, KestruneGame) {
   R.Function("GetAllPlayerControllers", &L::GetAllPlayerControllers, Pure, {"WorldContextObject"});
   R.Function("GetLocalPlayerController", &L::GetLocalPlayerController, Pure, {"WorldContextObject"});
   R.Function("GetLocalPlayer", &L::GetLocalPlayer, Pure, {"PlayerController"});
+  R.Function("GetRandomPlayer", &L::GetRandomPlayer, Callable, {"WorldContextObject"});
+  R.Function("GetKestrunePlayerController", &L::GetKestrunePlayerController, Pure, {"Pawn"});
 }
 QD_IMPLEMENT_CLASS(UKestrunePawnFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
@@ -247,6 +250,20 @@ APlayerController* UKestrunePlayerFunctionLibrary::GetLocalPlayerController(cons
 
 ULocalPlayer* UKestrunePlayerFunctionLibrary::GetLocalPlayer(const APlayerController* PlayerController) {
   return IsLive(PlayerController) ? PlayerController->GetLocalPlayer() : nullptr;
+}
+
+AKestrunePlayerController* UKestrunePlayerFunctionLibrary::GetRandomPlayer(const UObject* WorldContextObject) {
+  UWorld* World = WorldOf(WorldContextObject);
+  if (!World) return nullptr;
+  TArray<APlayerController*> Controllers;
+  for (TActorIterator<APlayerController> It(World); It; ++It) Controllers.push_back(*It);
+  if (Controllers.empty()) return nullptr;
+  const int32 Index = FMath::RandRange(0, static_cast<int32>(Controllers.size()) - 1);
+  return Cast<AKestrunePlayerController>(Controllers[static_cast<std::size_t>(Index)]);
+}
+
+AKestrunePlayerController* UKestrunePlayerFunctionLibrary::GetKestrunePlayerController(const APawn* Pawn) {
+  return IsLive(Pawn) ? Cast<AKestrunePlayerController>(Pawn->GetController()) : nullptr;
 }
 
 TArray<APawn*> UKestrunePawnFunctionLibrary::GetAllPlayerPawns(const UObject* WorldContextObject) {

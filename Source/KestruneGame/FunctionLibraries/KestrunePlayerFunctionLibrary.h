@@ -3,6 +3,8 @@
 
 #include "Object/Object.h"
 
+class AKestrunePlayerController;
+class APawn;
 class APlayerController;
 class APlayerState;
 class ULocalPlayer;
@@ -15,4 +17,9 @@ class UKestrunePlayerFunctionLibrary : public UObject {
   // The world's first player controller (the host's own on a listen server).
   static APlayerController* GetLocalPlayerController(const UObject* WorldContextObject);
   static ULocalPlayer* GetLocalPlayer(const APlayerController* PlayerController);
+  // The player controller at a uniformly random index of the world's player controllers, when it
+  // is the game's class; none without players.
+  static AKestrunePlayerController* GetRandomPlayer(const UObject* WorldContextObject);
+  // The pawn's controller when it is the game's class.
+  static AKestrunePlayerController* GetKestrunePlayerController(const APawn* Pawn);
 };

@@ -20,6 +20,7 @@
 #include "FunctionLibraries/QD_PhysTraceFunctionLibrary.h"
 #include "FunctionLibraries/QD_StaticMeshFunctionLibrary.h"
 #include "Object/Reflection.h"
+#include "Player/KestrunePlayerController.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/BodySetup.h"
 #include "Physics/ShapeComponent.h"
@@ -226,6 +227,28 @@ TEST_F(ScriptLibrariesNetTest, PlayersPawnsAndLocalControlOnServerAndClients) {
   EXPECT_FALSE(UQD_CharacterFunctionLibrary::IsDead(First));
   FirstPawn->Destroy();
   SecondPawn->Destroy();
+}
+
+TEST_F(ScriptLibrariesTest, GamePlayerControllersAreFoundFromPawnsAndAtRandom) {
+  using L = UKestrunePlayerFunctionLibrary;
+  EXPECT_EQ(L::GetRandomPlayer(World), nullptr) << "no players";
+  auto* Pawn = World->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  auto* Plain = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Plain->Possess(Pawn);
+  EXPECT_EQ(L::GetRandomPlayer(World), nullptr) << "a controller of another class";
+  EXPECT_EQ(L::GetKestrunePlayerController(Pawn), nullptr);
+  Plain->UnPossess();
+  Plain->Destroy();
+  TickFrames(1);
+
+  auto* Game = World->SpawnActor<AKestrunePlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Game->Possess(Pawn);
+  EXPECT_EQ(L::GetKestrunePlayerController(Pawn), Game);
+  EXPECT_EQ(L::GetKestrunePlayerController(nullptr), nullptr);
+  for (int32 I = 0; I < 8; ++I) EXPECT_EQ(L::GetRandomPlayer(World), Game);
+  Game->UnPossess();
+  Game->Destroy();
+  Pawn->Destroy();
 }
 
 TEST_F(ScriptLibrariesTest, TeleportSpotsStepClearOfBlockingGeometry) {
