@@ -14,6 +14,7 @@
 #include "Net/NetTransport.h"
 #include "Net/NetWireFormat.h"
 #include "Net/RepLayout.h"
+#include "Net/ReplicatedSubObjects.h"
 #include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/EngineTypes.h"
@@ -134,6 +135,7 @@ struct FActorWriteScratch {
   TArray<UObject*> Objects;
   TArray<FNetworkGUID> Present;
   TArray<std::pair<FNetworkGUID, bool>> Removed;
+  TArray<FReplicatedSubObjectInfo> SubObjects;
 };
 
 // Network ids of the objects one driver has named or been told of, both ways.
@@ -192,6 +194,7 @@ struct FNetDriverInternals {
   TArray<UObject*> ScratchCandidates;
   TArray<uintptr_t> ScratchSignature;
   TArray<const TArray<uint8>*> ScratchOverrides;
+  TArray<FReplicatedSubObjectInfo> ScratchSubObjects;
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
@@ -246,7 +249,9 @@ struct FNetDriverInternals {
   void PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const;
   bool IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth = 0) const;
   ENetRole RoleFor(AActor* Actor, UNetConnection* Connection) const;
-  void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const;
+  // SubObjects is the caller's scratch for the actor's sub-object list.
+  void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
+                     TArray<FReplicatedSubObjectInfo>& SubObjects) const;
   // Info is the actor's pass state when written from a replication pass.
   bool WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info = nullptr);
   // The pass's message for connections in step with the actor, as Channel's connection sees

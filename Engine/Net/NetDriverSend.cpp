@@ -222,16 +222,17 @@ ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection)
   return Role;
 }
 
-void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const {
+void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
+                                        TArray<FReplicatedSubObjectInfo>& SubObjects) const {
   Out.push_back(Actor);
-  TArray<UActorComponent*> Components;
-  Actor->GetComponents(Components);
-  for (UActorComponent* Component : Components) {
-    if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Out.push_back(Component);
-  }
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    if (Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Out.push_back(Component);
+  });
   const bool bOwner = Connection->OwnsActor(Actor);
   const ENetRole Role = RoleFor(Actor, Connection);
-  for (const FReplicatedSubObjectInfo& Info : QD::Net::GetReplicatedSubObjects(Actor)) {
+  SubObjects.clear();
+  if (QD::Net::AnyReplicatedSubObjects()) QD::Net::GetReplicatedSubObjects(Actor, SubObjects);
+  for (const FReplicatedSubObjectInfo& Info : SubObjects) {
     UObject* SubObject = Info.SubObject.Get();
     if (!SubObject || !SubObject->IsSupportedForNetworking()) continue;
     if (UActorComponent* Component = Info.Component.Get()) {
@@ -255,10 +256,12 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   Signature.push_back(static_cast<uintptr_t>(Actor->GetRemoteRole()));
   Candidates.push_back(Actor);
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
-    if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
+    if (Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
   });
-  for (const FReplicatedSubObjectInfo& Entry :
-       QD::Net::AnyReplicatedSubObjects() ? QD::Net::GetReplicatedSubObjects(Actor) : TArray<FReplicatedSubObjectInfo>{}) {
+  TArray<FReplicatedSubObjectInfo>& SubObjects = ScratchSubObjects;
+  SubObjects.clear();
+  if (QD::Net::AnyReplicatedSubObjects()) QD::Net::GetReplicatedSubObjects(Actor, SubObjects);
+  for (const FReplicatedSubObjectInfo& Entry : SubObjects) {
     UObject* SubObject = Entry.SubObject.Get();
     UActorComponent* Component = Entry.Component.Get();
     const bool bTravels = SubObject && SubObject->IsSupportedForNetworking() && (!Component || Component->GetIsReplicated());
@@ -552,7 +555,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 
   TArray<UObject*>& Objects = Scratch.Objects;
   Objects.clear();
-  GatherObjects(Actor, Connection, Objects);
+  GatherObjects(Actor, Connection, Objects, Scratch.SubObjects);
   bool bAnyObject = false;
   TArray<FNetworkGUID>& Present = Scratch.Present;
   Present.clear();
