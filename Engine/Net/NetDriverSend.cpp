@@ -794,12 +794,12 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
     const FNetActorInfo* Info = ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
-  if (const FNetActorInfo* Info = InfoAt(Index + 8, false)) Prefetch(Info, 3 * 64);
-  if (const FNetActorInfo* Info = InfoAt(Index + 5, true)) {
+  if (const FNetActorInfo* Info = InfoAt(Index + 16, false)) Prefetch(Info, 3 * 64);
+  if (const FNetActorInfo* Info = InfoAt(Index + 10, true)) {
     Prefetch(Info->Objects.data(), Info->Objects.size() * sizeof(FNetObjectPassState));
     Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
   }
-  if (const FNetActorInfo* Info = InfoAt(Index + 2, true)) {
+  if (const FNetActorInfo* Info = InfoAt(Index + 4, true)) {
     for (const FNetObjectPassState& State : Info->Objects) {
       if (!State.Live || !State.Layout) continue;
       Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
