@@ -111,6 +111,16 @@ class FBitWriter final : public FBitArchive {
   }
   // Appends the bits another writer holds, a word at a time.
   void AppendBits(const FBitWriter& Other);
+  // Asks for the memory Ahead bytes past the end, which appends will soon write (a writer
+  // filled piece by piece among other work then waits less on memory).
+  void PrefetchAhead(std::size_t Ahead) const {
+#if defined(__GNUC__) || defined(__clang__)
+    const std::size_t At = static_cast<std::size_t>(NumBits >> 3) + Ahead;
+    if (At < Buffer.size()) __builtin_prefetch(Buffer.data() + At, 1);
+#else
+    (void)Ahead;
+#endif
+  }
 
   int64 GetNumBits() const { return NumBits; }
   int64 GetNumBytes() const { return (NumBits + 7) / 8; }

@@ -56,8 +56,12 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
 // Asks for the cache lines of Bytes bytes at Address (at most eight lines) ahead of use.
 void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #if defined(__GNUC__) || defined(__clang__)
-  const char* Line = static_cast<const char*>(Address);
-  for (std::size_t Offset = 0; Offset < Bytes && Offset < 8 * 64; Offset += 64) __builtin_prefetch(Line + Offset);
+  // Every line the bytes touch, from the one the first byte lies in.
+  const uintptr_t First = reinterpret_cast<uintptr_t>(Address) & ~uintptr_t{63};
+  const uintptr_t End = reinterpret_cast<uintptr_t>(Address) + (Bytes ? Bytes : 1);
+  for (uintptr_t Line = First; Line < End && Line < First + 8 * 64; Line += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(Line));
+  }
 #else
   (void)Address;
   (void)Bytes;
@@ -970,7 +974,12 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         }
         if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
         Slot.SharedPass = Info.Pass;
-        if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
+        if (Shared->bWrote) {
+          FBitWriter& Reliable = Connection->GetState().Reliable;
+          // The next actors' messages go here too.
+          Reliable.PrefetchAhead(4 * 64);
+          Reliable.AppendBits(Shared->Bits);
+        }
         bWroteAny |= Shared->bWrote;
       }
       Info.ChannelsEpoch = ChannelEpoch;
