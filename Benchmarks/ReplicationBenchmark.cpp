@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "Net/NetConnection.h"
@@ -114,10 +115,12 @@ struct FServerFlushTimer {
     Server->TickFlushEvent.AddLambda([this](float) {
       AllocationsAtStart = GAllocations;
       GCountAllocations = true;
+      CpuStart = ThreadCpuSeconds();
       Start = FClock::now();
     });
     Server->PostTickFlushEvent.AddLambda([this] {
       Seconds = std::chrono::duration<double>(FClock::now() - Start).count();
+      CpuSeconds += ThreadCpuSeconds() - CpuStart;
       GCountAllocations = false;
       Allocations = GAllocations - AllocationsAtStart;
       TotalAllocations += Allocations;
@@ -126,9 +129,17 @@ struct FServerFlushTimer {
       ++Flushes;
     });
   }
+  // The thread's processor time: on a busy machine it leaves out the time others had the core.
+  static double ThreadCpuSeconds() {
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) * 1e-9;
+  }
   using FClock = std::chrono::steady_clock;
   FClock::time_point Start;
   double Seconds = 0.0;
+  double CpuStart = 0.0;
+  double CpuSeconds = 0.0;
   uint64 AllocationsAtStart = 0;
   uint64 Allocations = 0;
   uint64 TotalAllocations = 0;
@@ -182,6 +193,9 @@ void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint6
   State.counters["AllocsPerFrame"] =
       benchmark::Counter(static_cast<double>(Flush.TotalAllocations) / static_cast<double>(Frames));
   State.counters["MaxAllocsPerFrame"] = benchmark::Counter(static_cast<double>(Flush.MaxAllocations));
+  if (Flush.Flushes > 0) {
+    State.counters["FlushCpuMs"] = benchmark::Counter(Flush.CpuSeconds * 1e3 / static_cast<double>(Flush.Flushes));
+  }
   // Frames whose flush allocated nothing (keepalives, sent now and then, allocate).
   if (Flush.Flushes > 0) {
     State.counters["FramesWithoutAllocs"] = benchmark::Counter(static_cast<double>(Flush.FramesWithoutAllocations) /

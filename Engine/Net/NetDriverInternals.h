@@ -199,6 +199,7 @@ struct FNetDriverInternals {
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
+  TArray<const FNetActorInfo*> ScratchActorInfos;
   TArray<FActorConnectionSlot> ScratchSlots;
   uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
@@ -245,7 +246,8 @@ struct FNetDriverInternals {
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
-  // Asks for the memory the pass will read for the actors after Actors[Index].
+  // Asks for the memory the pass will read for the actors after Actors[Index] (the level's
+  // live actors, ScratchActorInfos beside them).
   void PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const;
   bool IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth = 0) const;
   ENetRole RoleFor(AActor* Actor, UNetConnection* Connection) const;

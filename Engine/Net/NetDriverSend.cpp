@@ -793,9 +793,7 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   // it, asked for two actors earlier.
   auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
     if (At >= Actors.size()) return nullptr;
-    const int32 ObjectIndex = Actors[At]->GetInternalIndex();
-    if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= ActorInfoByIndex.size()) return nullptr;
-    const FNetActorInfo* Info = ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)];
+    const FNetActorInfo* Info = ScratchActorInfos[At];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
   if (const FNetActorInfo* Info = InfoAt(Index + 16, false)) Prefetch(Info, 3 * 64);
@@ -861,11 +859,19 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
     // The level's live actors (as GetLiveActors), into a reused list.
+    // Beside each, the pass state the index by object number holds for its number (checked
+    // before use), for PrefetchPassState.
     TArray<AActor*>& LiveActors = ScratchActors;
     LiveActors.clear();
+    ScratchActorInfos.clear();
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
-      if (IsValid(Raw) && !Raw->IsActorBeingDestroyed()) LiveActors.push_back(Raw);
+      if (!IsValid(Raw) || Raw->IsActorBeingDestroyed()) continue;
+      LiveActors.push_back(Raw);
+      const int32 ObjectIndex = Raw->GetInternalIndex();
+      ScratchActorInfos.push_back(ObjectIndex >= 0 && static_cast<std::size_t>(ObjectIndex) < ActorInfoByIndex.size()
+                                      ? ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)]
+                                      : nullptr);
     }
     for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
       PrefetchPassState(LiveActors, ActorIndex);
