@@ -68,9 +68,9 @@ struct FSharedActorMessage {
 // SentRole, bSentAsOwner and bPendingResend copy the channel's (which only an actor write
 // changes); the passes are kept here alone.
 struct FActorConnectionSlot {
-  UNetConnection* Connection = nullptr;
   // None: not open on this connection.
   FActorChannelState* Channel = nullptr;
+  // The channel's opening, which tells the slot's connection and channel after they move.
   uint64 ChannelSerial = 0;
   // The actor's replication pass this channel was last brought up to date in (0: never).
   uint32 LastPass = 0;

@@ -727,7 +727,6 @@ void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGU
   for (std::size_t Index = 0; Index < Connections.size(); ++Index) {
     UNetConnection* Connection = Connections[Index];
     FActorConnectionSlot& Slot = Info.Slots[Index];
-    Slot.Connection = Connection;
     FNetConnectionState& ConnState = Connection->GetState();
     auto It = ActorGUID ? ConnState.ActorChannels.find(ActorGUID) : ConnState.ActorChannels.end();
     if (It == ConnState.ActorChannels.end()) continue;
@@ -735,17 +734,18 @@ void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGU
     Slot.Channel = &Channel;
     Slot.ChannelSerial = Channel.Serial;
     Slot.Load(Channel);
-    // Connections keep their order, so the same place is the usual match.
+    // The same opening of the channel (serials are unique, so this is the same connection too);
+    // connections keep their order, so the same place is the usual match. A channel opened
+    // since (outside a pass) starts from nothing.
     const FActorConnectionSlot* Previous = nullptr;
-    if (Index < Old.size() && Old[Index].Connection == Connection) {
+    if (Index < Old.size() && Old[Index].Channel && Old[Index].ChannelSerial == Channel.Serial) {
       Previous = &Old[Index];
     } else {
       for (const FActorConnectionSlot& Candidate : Old) {
-        if (Candidate.Connection == Connection) Previous = &Candidate;
+        if (Candidate.Channel && Candidate.ChannelSerial == Channel.Serial) Previous = &Candidate;
       }
     }
-    // A channel opened since (outside a pass) starts from nothing.
-    if (Previous && Previous->Channel && Previous->ChannelSerial == Channel.Serial) {
+    if (Previous) {
       Slot.LastPass = Previous->LastPass;
       Slot.SharedPass = Previous->SharedPass;
       Slot.SeenDormancyFlushes = Previous->SeenDormancyFlushes;
@@ -922,7 +922,6 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         if (!Actor->bAlwaysRelevant && !IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
           Slot = FActorConnectionSlot();
-          Slot.Connection = Connection;
           bAllInStep = false;
           continue;
         }
@@ -936,7 +935,6 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Info.ActorGUID = GUID;
           FActorChannelState& Opened = Connection->GetState().ActorChannels[GUID];
           Slot = FActorConnectionSlot();
-          Slot.Connection = Connection;
           Slot.Channel = &Opened;
           Slot.ChannelSerial = Opened.Serial;
           Slot.Load(Opened);
