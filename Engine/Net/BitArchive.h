@@ -73,10 +73,15 @@ class FBitWriter final : public FBitArchive {
 
   void SerializeBits(void* Data, int64 NumBits) override;
   void WriteBit(bool bValue) { WriteSmall(bValue ? 1u : 0u, 1); }
-  // The low Count bits of Value (Count at most MaxSmallBits), low bit first: one word stored.
+  // The low Count bits of Value, low bit first: up to MaxSmallBits bits as one word stored.
   static constexpr int32 MaxSmallBits = 56;
   void WriteSmall(uint64 Value, int32 Count) {
+    if (Count <= 0) return;
     if constexpr (std::endian::native == std::endian::little) {
+      if (Count > MaxSmallBits) {
+        SerializeBits(&Value, Count > 64 ? 64 : Count);
+        return;
+      }
       const std::size_t Byte = static_cast<std::size_t>(NumBits >> 3);
       if (Byte + Slack * 2 > Buffer.size()) Grow(Byte + Slack * 2);
       uint8* At = Buffer.data() + Byte;
@@ -89,7 +94,7 @@ class FBitWriter final : public FBitArchive {
     } else {
       uint8 Bytes[8];
       for (int32 I = 0; I < 8; ++I) Bytes[I] = static_cast<uint8>(Value >> (I * 8));
-      SerializeBits(Bytes, Count);
+      SerializeBits(Bytes, Count > 64 ? 64 : Count);
     }
   }
   // Seven bits per byte, high bit continues (as SerializeIntPacked64 writes it).
