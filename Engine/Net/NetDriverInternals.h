@@ -39,8 +39,9 @@ struct FNetObjectPassState {
   uint8* ShadowData = nullptr;
   // PreReplication's switches for the latest pass (none: all on); valid during that pass.
   const TArray<uint8>* Overrides = nullptr;
-  // Per layout command: the value changed in the latest pass.
+  // Per layout command: the value changed in the latest pass; any did.
   TArray<uint8> Changed;
+  bool bAnyChanged = false;
   FWeakObjectPtr Object;
   // The object's network id once it has one.
   FNetworkGUID GUID = 0;

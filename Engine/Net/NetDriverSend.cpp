@@ -347,11 +347,13 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     // Switches may differ between the passes a channel shares and the one it catches up in.
     bShareable &= State.Overrides == nullptr;
-    if (State.Changed.size() == Layout.Cmds.size()) {
-      std::memset(State.Changed.data(), 0, State.Changed.size());
-    } else {
+    // Cleared only after a pass that set some: an unchanged object leaves it untouched.
+    if (State.Changed.size() != Layout.Cmds.size()) {
       State.Changed.assign(Layout.Cmds.size(), 0);
+    } else if (State.bAnyChanged) {
+      std::memset(State.Changed.data(), 0, State.Changed.size());
     }
+    State.bAnyChanged = false;
     bShareable &= !Layout.bAnyDelta;
     // No plain value changed (one comparison per run of bytes): only the others need a look.
     if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
@@ -361,6 +363,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
         CopyRepValue(Cmd, Object, ShadowValue);
         State.Changed[static_cast<std::size_t>(Index)] = 1;
+        State.bAnyChanged = true;
         bShareable &= Cmd.bSharedBits;
         bChanged = true;
       }
@@ -389,6 +392,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         if (FlatBytesEqual(Value, Copy, Cmd.FlatBytes)) continue;
         std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
         State.Changed[static_cast<std::size_t>(Index)] = 1;
+        State.bAnyChanged = true;
         bShareable &= Cmd.bSharedBits;
         bChanged = true;
         continue;
@@ -397,6 +401,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
       if (!RepValueMatches(Cmd, Object, ShadowValue)) {
         CopyRepValue(Cmd, Object, ShadowValue);
         State.Changed[static_cast<std::size_t>(Index)] = 1;
+        State.bAnyChanged = true;
         bShareable &= Cmd.bSharedBits;
         bChanged = true;
       }
@@ -789,23 +794,27 @@ FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
 
 void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
   // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
-  // to its copies at a time: each link is asked for a few actors ahead, from the link before
-  // it, asked for two actors earlier.
+  // to its copies at a time: each link is asked for some actors ahead, read from the link
+  // before it, which was asked for further ahead still.
   auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
     if (At >= Actors.size()) return nullptr;
     const FNetActorInfo* Info = ScratchActorInfos[At];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
-  if (const FNetActorInfo* Info = InfoAt(Index + 16, false)) Prefetch(Info, 3 * 64);
+  // Only the lines a pass over an unchanged actor reads, and the others where the actor changed
+  // last time: asking for more than is read fills the memory queue and slows every pass.
+  if (const FNetActorInfo* Info = InfoAt(Index + 16, false)) Prefetch(Info, 2 * 64);
   if (const FNetActorInfo* Info = InfoAt(Index + 10, true)) {
-    Prefetch(Info->Objects.data(), Info->Objects.size() * sizeof(FNetObjectPassState));
-    Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
+    for (const FNetObjectPassState& State : Info->Objects) Prefetch(&State, 64);
   }
   if (const FNetActorInfo* Info = InfoAt(Index + 4, true)) {
+    bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
+    for (const FNetObjectPassState& State : Info->Objects) bChangedLastTime |= State.bAnyChanged;
+    if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
     for (const FNetObjectPassState& State : Info->Objects) {
       if (!State.Live || !State.Layout) continue;
       Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
-      Prefetch(State.Changed.data(), State.Changed.size());
+      if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
       for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
         Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
       }
