@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
+#include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
 #include "World/Actor.h"
+#include "World/ActorComponent.h"
 #include "World/World.h"
 
 // Ten plain replicated properties, registered one by one as game classes do.
@@ -54,6 +57,26 @@ QD_IMPLEMENT_CLASS(ABenchTenProperties, Benchmarks) {
   R.Property("F4", &ABenchTenProperties::F4).Replicated();
 }
 
+// A replicated component with two values of its own.
+class UBenchCounterComponent : public UActorComponent {
+  QD_CLASS(UBenchCounterComponent, UActorComponent)
+  UBenchCounterComponent() { SetIsReplicatedByDefault(true); }
+  int32 Count = 0;
+  float Level = 0;
+};
+QD_IMPLEMENT_CLASS(UBenchCounterComponent, Benchmarks) {
+  R.Property("Count", &UBenchCounterComponent::Count).Replicated();
+  R.Property("Level", &UBenchCounterComponent::Level).Replicated();
+}
+
+// The ten values and a replicated component, as most game actors have.
+class ABenchWithComponent : public ABenchTenProperties {
+  QD_CLASS(ABenchWithComponent, ABenchTenProperties)
+  ABenchWithComponent() { Counter = CreateDefaultSubobject<UBenchCounterComponent>("Counter"); }
+  TObjectPtr<UBenchCounterComponent> Counter;
+};
+QD_IMPLEMENT_CLASS(ABenchWithComponent, Benchmarks) {}
+
 // Every heap allocation of the program is counted while a flush is being timed.
 namespace {
 bool GCountAllocations = false;
@@ -92,10 +115,12 @@ struct FServerFlushTimer {
     Server->TickFlushEvent.AddLambda([this](float) {
       AllocationsAtStart = GAllocations;
       GCountAllocations = true;
+      CpuStart = ThreadCpuSeconds();
       Start = FClock::now();
     });
     Server->PostTickFlushEvent.AddLambda([this] {
       Seconds = std::chrono::duration<double>(FClock::now() - Start).count();
+      CpuSeconds += ThreadCpuSeconds() - CpuStart;
       GCountAllocations = false;
       Allocations = GAllocations - AllocationsAtStart;
       TotalAllocations += Allocations;
@@ -104,15 +129,58 @@ struct FServerFlushTimer {
       ++Flushes;
     });
   }
+  // The thread's processor time: on a busy machine it leaves out the time others had the core.
+  static double ThreadCpuSeconds() {
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) * 1e-9;
+  }
   using FClock = std::chrono::steady_clock;
   FClock::time_point Start;
   double Seconds = 0.0;
+  double CpuStart = 0.0;
+  double CpuSeconds = 0.0;
   uint64 AllocationsAtStart = 0;
   uint64 Allocations = 0;
   uint64 TotalAllocations = 0;
   uint64 MaxAllocations = 0;
   uint64 FramesWithoutAllocations = 0;
   uint64 Flushes = 0;
+};
+
+// Packets the server has handed to its links so far.
+uint64 ServerPacketsSent(UNetDriver* Driver) {
+  uint64 Packets = 0;
+  for (UNetConnection* Connection : Driver->GetClientConnections()) Packets += Connection->GetPacketsSent();
+  return Packets;
+}
+
+// Allocations of frames that sent nothing (the pass alone) and of frames that sent packets, per
+// packet (each packet's bytes are handed to the link, which keeps them).
+struct FSendAllocations {
+  uint64 SilentFrames = 0;
+  uint64 SilentFrameAllocations = 0;
+  uint64 Packets = 0;
+  uint64 SendingFrameAllocations = 0;
+  void Add(uint64 FramePackets, uint64 FrameAllocations) {
+    if (FramePackets == 0) {
+      ++SilentFrames;
+      SilentFrameAllocations += FrameAllocations;
+    } else {
+      Packets += FramePackets;
+      SendingFrameAllocations += FrameAllocations;
+    }
+  }
+  void Report(benchmark::State& State) const {
+    if (SilentFrames > 0) {
+      State.counters["AllocsPerSilentFrame"] =
+          benchmark::Counter(static_cast<double>(SilentFrameAllocations) / static_cast<double>(SilentFrames));
+    }
+    if (Packets > 0) {
+      State.counters["AllocsPerPacketSent"] =
+          benchmark::Counter(static_cast<double>(SendingFrameAllocations) / static_cast<double>(Packets));
+    }
+  }
 };
 
 // Per server frame: bytes sent (in all and per client) and allocations (mean, most, and the
@@ -125,6 +193,9 @@ void ReportFrames(benchmark::State& State, const FServerFlushTimer& Flush, uint6
   State.counters["AllocsPerFrame"] =
       benchmark::Counter(static_cast<double>(Flush.TotalAllocations) / static_cast<double>(Frames));
   State.counters["MaxAllocsPerFrame"] = benchmark::Counter(static_cast<double>(Flush.MaxAllocations));
+  if (Flush.Flushes > 0) {
+    State.counters["FlushCpuMs"] = benchmark::Counter(Flush.CpuSeconds * 1e3 / static_cast<double>(Flush.Flushes));
+  }
   // Frames whose flush allocated nothing (keepalives, sent now and then, allocate).
   if (Flush.Flushes > 0) {
     State.counters["FramesWithoutAllocs"] = benchmark::Counter(static_cast<double>(Flush.FramesWithoutAllocations) /
@@ -172,8 +243,10 @@ static void ReplicateChangingActors(benchmark::State& State) {
 }
 BENCHMARK(ReplicateChangingActors)->Args({2000, 8})->Args({1000, 8})->Args({100, 8})->Args({1000, 1})->Iterations(50)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same world where nothing changes: the cost of finding that nothing is to be sent.
-static void ReplicateUnchangedActors(benchmark::State& State) {
+// The same world where nothing changes: the cost of finding that nothing is to be sent. Frames
+// that send keepalives are told apart from those that send nothing.
+template <class TActor>
+static void ReplicateUnchanged(benchmark::State& State) {
   const int32 NumActors = static_cast<int32>(State.range(0));
   FNetTestFixture Net({.NumClients = 8});
   if (!Net.Start()) {
@@ -181,17 +254,26 @@ static void ReplicateUnchangedActors(benchmark::State& State) {
     return;
   }
   UWorld* Server = Net.GetServerWorld();
-  for (int32 I = 0; I < NumActors; ++I) Server->SpawnActor<ABenchTenProperties>();
-  Net.Tick(3);
+  for (int32 I = 0; I < NumActors; ++I) Server->SpawnActor<TActor>();
+  // A second of frames: every actor, however seldom it updates, is open on every client.
+  Net.Tick(60);
   FServerFlushTimer Flush(Server);
+  UNetDriver* Driver = Net.GetServerDriver();
+  FSendAllocations Sends;
   uint64 Bytes = 0;
   int64 Frames = 0;
   for (auto _ : State) {
+    const uint64 PacketsBefore = ServerPacketsSent(Driver);
     Net.Tick(1);
     State.SetIterationTime(Flush.Seconds);
-    Bytes += Net.GetServerDriver()->GetStats().BytesSentLastFlush;
+    Sends.Add(ServerPacketsSent(Driver) - PacketsBefore, Flush.Allocations);
+    Bytes += Driver->GetStats().BytesSentLastFlush;
     ++Frames;
   }
   ReportFrames(State, Flush, Bytes, Frames, 8);
+  Sends.Report(State);
 }
+static void ReplicateUnchangedActors(benchmark::State& State) { ReplicateUnchanged<ABenchTenProperties>(State); }
+static void ReplicateUnchangedActorsWithComponents(benchmark::State& State) { ReplicateUnchanged<ABenchWithComponent>(State); }
 BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->Iterations(200)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplicateUnchangedActorsWithComponents)->Arg(2000)->Iterations(200)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -73,10 +73,15 @@ class FBitWriter final : public FBitArchive {
 
   void SerializeBits(void* Data, int64 NumBits) override;
   void WriteBit(bool bValue) { WriteSmall(bValue ? 1u : 0u, 1); }
-  // The low Count bits of Value (Count at most MaxSmallBits), low bit first: one word stored.
+  // The low Count bits of Value, low bit first: up to MaxSmallBits bits as one word stored.
   static constexpr int32 MaxSmallBits = 56;
   void WriteSmall(uint64 Value, int32 Count) {
+    if (Count <= 0) return;
     if constexpr (std::endian::native == std::endian::little) {
+      if (Count > MaxSmallBits) {
+        SerializeBits(&Value, Count > 64 ? 64 : Count);
+        return;
+      }
       const std::size_t Byte = static_cast<std::size_t>(NumBits >> 3);
       if (Byte + Slack * 2 > Buffer.size()) Grow(Byte + Slack * 2);
       uint8* At = Buffer.data() + Byte;
@@ -89,7 +94,7 @@ class FBitWriter final : public FBitArchive {
     } else {
       uint8 Bytes[8];
       for (int32 I = 0; I < 8; ++I) Bytes[I] = static_cast<uint8>(Value >> (I * 8));
-      SerializeBits(Bytes, Count);
+      SerializeBits(Bytes, Count > 64 ? 64 : Count);
     }
   }
   // Seven bits per byte, high bit continues (as SerializeIntPacked64 writes it).
@@ -111,6 +116,16 @@ class FBitWriter final : public FBitArchive {
   }
   // Appends the bits another writer holds, a word at a time.
   void AppendBits(const FBitWriter& Other);
+  // Asks for the memory Ahead bytes past the end, which appends will soon write (a writer
+  // filled piece by piece among other work then waits less on memory).
+  void PrefetchAhead(std::size_t Ahead) const {
+#if defined(__GNUC__) || defined(__clang__)
+    const std::size_t At = static_cast<std::size_t>(NumBits >> 3) + Ahead;
+    if (At < Buffer.size()) __builtin_prefetch(Buffer.data() + At, 1);
+#else
+    (void)Ahead;
+#endif
+  }
 
   int64 GetNumBits() const { return NumBits; }
   int64 GetNumBytes() const { return (NumBits + 7) / 8; }

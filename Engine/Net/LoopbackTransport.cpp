@@ -55,17 +55,20 @@ void FLoopbackLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
 }
 
 void FLoopbackLink::Receive(TArray<FNetPacket>& OutPackets) {
-  TArray<FQueued> Kept;
-  for (FQueued& Queued : Inbox) {
+  // Held packets move up in order; the inbox keeps its memory for the next deliveries.
+  std::size_t Kept = 0;
+  for (std::size_t Index = 0; Index < Inbox.size(); ++Index) {
+    FQueued& Queued = Inbox[Index];
     if (Queued.Hold > 0) {
       --Queued.Hold;
-      Kept.push_back(std::move(Queued));
+      if (Kept != Index) Inbox[Kept] = std::move(Queued);
+      ++Kept;
     } else {
       InboxBytes -= Queued.Packet.Data.size();
       OutPackets.push_back(std::move(Queued.Packet));
     }
   }
-  Inbox = std::move(Kept);
+  Inbox.erase(Inbox.begin() + static_cast<std::ptrdiff_t>(Kept), Inbox.end());
 }
 
 uint64 FLoopbackLink::GetQueuedBytes() const {

@@ -14,6 +14,7 @@
 #include "Net/NetTransport.h"
 #include "Net/NetWireFormat.h"
 #include "Net/RepLayout.h"
+#include "Net/ReplicatedSubObjects.h"
 #include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/EngineTypes.h"
@@ -38,8 +39,9 @@ struct FNetObjectPassState {
   uint8* ShadowData = nullptr;
   // PreReplication's switches for the latest pass (none: all on); valid during that pass.
   const TArray<uint8>* Overrides = nullptr;
-  // Per layout command: the value changed in the latest pass.
+  // Per layout command: the value changed in the latest pass; any did.
   TArray<uint8> Changed;
+  bool bAnyChanged = false;
   FWeakObjectPtr Object;
   // The object's network id once it has one.
   FNetworkGUID GUID = 0;
@@ -67,9 +69,9 @@ struct FSharedActorMessage {
 // SentRole, bSentAsOwner and bPendingResend copy the channel's (which only an actor write
 // changes); the passes are kept here alone.
 struct FActorConnectionSlot {
-  UNetConnection* Connection = nullptr;
   // None: not open on this connection.
   FActorChannelState* Channel = nullptr;
+  // The channel's opening, which tells the slot's connection and channel after they move.
   uint64 ChannelSerial = 0;
   // The actor's replication pass this channel was last brought up to date in (0: never).
   uint32 LastPass = 0;
@@ -134,6 +136,7 @@ struct FActorWriteScratch {
   TArray<UObject*> Objects;
   TArray<FNetworkGUID> Present;
   TArray<std::pair<FNetworkGUID, bool>> Removed;
+  TArray<FReplicatedSubObjectInfo> SubObjects;
 };
 
 // Network ids of the objects one driver has named or been told of, both ways.
@@ -192,10 +195,12 @@ struct FNetDriverInternals {
   TArray<UObject*> ScratchCandidates;
   TArray<uintptr_t> ScratchSignature;
   TArray<const TArray<uint8>*> ScratchOverrides;
+  TArray<FReplicatedSubObjectInfo> ScratchSubObjects;
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
+  TArray<const FNetActorInfo*> ScratchActorInfos;
   TArray<FActorConnectionSlot> ScratchSlots;
   uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
@@ -242,11 +247,14 @@ struct FNetDriverInternals {
 
   // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
-  // Asks for the memory the pass will read for the actors after Actors[Index].
+  // Asks for the memory the pass will read for the actors after Actors[Index] (the level's
+  // live actors, ScratchActorInfos beside them).
   void PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const;
   bool IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth = 0) const;
   ENetRole RoleFor(AActor* Actor, UNetConnection* Connection) const;
-  void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const;
+  // SubObjects is the caller's scratch for the actor's sub-object list.
+  void GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
+                     TArray<FReplicatedSubObjectInfo>& SubObjects) const;
   // Info is the actor's pass state when written from a replication pass.
   bool WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info = nullptr);
   // The pass's message for connections in step with the actor, as Channel's connection sees

@@ -56,8 +56,12 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
 // Asks for the cache lines of Bytes bytes at Address (at most eight lines) ahead of use.
 void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #if defined(__GNUC__) || defined(__clang__)
-  const char* Line = static_cast<const char*>(Address);
-  for (std::size_t Offset = 0; Offset < Bytes && Offset < 8 * 64; Offset += 64) __builtin_prefetch(Line + Offset);
+  // Every line the bytes touch, from the one the first byte lies in.
+  const uintptr_t First = reinterpret_cast<uintptr_t>(Address) & ~uintptr_t{63};
+  const uintptr_t End = reinterpret_cast<uintptr_t>(Address) + (Bytes ? Bytes : 1);
+  for (uintptr_t Line = First; Line < End && Line < First + 8 * 64; Line += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(Line));
+  }
 #else
   (void)Address;
   (void)Bytes;
@@ -222,16 +226,17 @@ ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection)
   return Role;
 }
 
-void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out) const {
+void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
+                                        TArray<FReplicatedSubObjectInfo>& SubObjects) const {
   Out.push_back(Actor);
-  TArray<UActorComponent*> Components;
-  Actor->GetComponents(Components);
-  for (UActorComponent* Component : Components) {
-    if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Out.push_back(Component);
-  }
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    if (Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Out.push_back(Component);
+  });
   const bool bOwner = Connection->OwnsActor(Actor);
   const ENetRole Role = RoleFor(Actor, Connection);
-  for (const FReplicatedSubObjectInfo& Info : QD::Net::GetReplicatedSubObjects(Actor)) {
+  SubObjects.clear();
+  if (QD::Net::AnyReplicatedSubObjects()) QD::Net::GetReplicatedSubObjects(Actor, SubObjects);
+  for (const FReplicatedSubObjectInfo& Info : SubObjects) {
     UObject* SubObject = Info.SubObject.Get();
     if (!SubObject || !SubObject->IsSupportedForNetworking()) continue;
     if (UActorComponent* Component = Info.Component.Get()) {
@@ -255,10 +260,12 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   Signature.push_back(static_cast<uintptr_t>(Actor->GetRemoteRole()));
   Candidates.push_back(Actor);
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
-    if (IsValid(Component) && Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
+    if (Component->GetIsReplicated() && !Component->IsBeingDestroyed()) Candidates.push_back(Component);
   });
-  for (const FReplicatedSubObjectInfo& Entry :
-       QD::Net::AnyReplicatedSubObjects() ? QD::Net::GetReplicatedSubObjects(Actor) : TArray<FReplicatedSubObjectInfo>{}) {
+  TArray<FReplicatedSubObjectInfo>& SubObjects = ScratchSubObjects;
+  SubObjects.clear();
+  if (QD::Net::AnyReplicatedSubObjects()) QD::Net::GetReplicatedSubObjects(Actor, SubObjects);
+  for (const FReplicatedSubObjectInfo& Entry : SubObjects) {
     UObject* SubObject = Entry.SubObject.Get();
     UActorComponent* Component = Entry.Component.Get();
     const bool bTravels = SubObject && SubObject->IsSupportedForNetworking() && (!Component || Component->GetIsReplicated());
@@ -340,11 +347,13 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     // Switches may differ between the passes a channel shares and the one it catches up in.
     bShareable &= State.Overrides == nullptr;
-    if (State.Changed.size() == Layout.Cmds.size()) {
-      std::memset(State.Changed.data(), 0, State.Changed.size());
-    } else {
+    // Cleared only after a pass that set some: an unchanged object leaves it untouched.
+    if (State.Changed.size() != Layout.Cmds.size()) {
       State.Changed.assign(Layout.Cmds.size(), 0);
+    } else if (State.bAnyChanged) {
+      std::memset(State.Changed.data(), 0, State.Changed.size());
     }
+    State.bAnyChanged = false;
     bShareable &= !Layout.bAnyDelta;
     // No plain value changed (one comparison per run of bytes): only the others need a look.
     if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
@@ -354,6 +363,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
         CopyRepValue(Cmd, Object, ShadowValue);
         State.Changed[static_cast<std::size_t>(Index)] = 1;
+        State.bAnyChanged = true;
         bShareable &= Cmd.bSharedBits;
         bChanged = true;
       }
@@ -382,6 +392,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         if (FlatBytesEqual(Value, Copy, Cmd.FlatBytes)) continue;
         std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
         State.Changed[static_cast<std::size_t>(Index)] = 1;
+        State.bAnyChanged = true;
         bShareable &= Cmd.bSharedBits;
         bChanged = true;
         continue;
@@ -390,6 +401,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
       if (!RepValueMatches(Cmd, Object, ShadowValue)) {
         CopyRepValue(Cmd, Object, ShadowValue);
         State.Changed[static_cast<std::size_t>(Index)] = 1;
+        State.bAnyChanged = true;
         bShareable &= Cmd.bSharedBits;
         bChanged = true;
       }
@@ -552,7 +564,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 
   TArray<UObject*>& Objects = Scratch.Objects;
   Objects.clear();
-  GatherObjects(Actor, Connection, Objects);
+  GatherObjects(Actor, Connection, Objects, Scratch.SubObjects);
   bool bAnyObject = false;
   TArray<FNetworkGUID>& Present = Scratch.Present;
   Present.clear();
@@ -720,7 +732,6 @@ void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGU
   for (std::size_t Index = 0; Index < Connections.size(); ++Index) {
     UNetConnection* Connection = Connections[Index];
     FActorConnectionSlot& Slot = Info.Slots[Index];
-    Slot.Connection = Connection;
     FNetConnectionState& ConnState = Connection->GetState();
     auto It = ActorGUID ? ConnState.ActorChannels.find(ActorGUID) : ConnState.ActorChannels.end();
     if (It == ConnState.ActorChannels.end()) continue;
@@ -728,17 +739,18 @@ void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGU
     Slot.Channel = &Channel;
     Slot.ChannelSerial = Channel.Serial;
     Slot.Load(Channel);
-    // Connections keep their order, so the same place is the usual match.
+    // The same opening of the channel (serials are unique, so this is the same connection too);
+    // connections keep their order, so the same place is the usual match. A channel opened
+    // since (outside a pass) starts from nothing.
     const FActorConnectionSlot* Previous = nullptr;
-    if (Index < Old.size() && Old[Index].Connection == Connection) {
+    if (Index < Old.size() && Old[Index].Channel && Old[Index].ChannelSerial == Channel.Serial) {
       Previous = &Old[Index];
     } else {
       for (const FActorConnectionSlot& Candidate : Old) {
-        if (Candidate.Connection == Connection) Previous = &Candidate;
+        if (Candidate.Channel && Candidate.ChannelSerial == Channel.Serial) Previous = &Candidate;
       }
     }
-    // A channel opened since (outside a pass) starts from nothing.
-    if (Previous && Previous->Channel && Previous->ChannelSerial == Channel.Serial) {
+    if (Previous) {
       Slot.LastPass = Previous->LastPass;
       Slot.SharedPass = Previous->SharedPass;
       Slot.SeenDormancyFlushes = Previous->SeenDormancyFlushes;
@@ -782,25 +794,27 @@ FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
 
 void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
   // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
-  // to its copies at a time: each link is asked for a few actors ahead, from the link before
-  // it, asked for two actors earlier.
+  // to its copies at a time: each link is asked for some actors ahead, read from the link
+  // before it, which was asked for further ahead still.
   auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
     if (At >= Actors.size()) return nullptr;
-    const int32 ObjectIndex = Actors[At]->GetInternalIndex();
-    if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= ActorInfoByIndex.size()) return nullptr;
-    const FNetActorInfo* Info = ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)];
+    const FNetActorInfo* Info = ScratchActorInfos[At];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
-  if (const FNetActorInfo* Info = InfoAt(Index + 8, false)) Prefetch(Info, 3 * 64);
-  if (const FNetActorInfo* Info = InfoAt(Index + 5, true)) {
-    Prefetch(Info->Objects.data(), Info->Objects.size() * sizeof(FNetObjectPassState));
-    Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
+  // Only the lines a pass over an unchanged actor reads, and the others where the actor changed
+  // last time: asking for more than is read fills the memory queue and slows every pass.
+  if (const FNetActorInfo* Info = InfoAt(Index + 16, false)) Prefetch(Info, 2 * 64);
+  if (const FNetActorInfo* Info = InfoAt(Index + 10, true)) {
+    for (const FNetObjectPassState& State : Info->Objects) Prefetch(&State, 64);
   }
-  if (const FNetActorInfo* Info = InfoAt(Index + 2, true)) {
+  if (const FNetActorInfo* Info = InfoAt(Index + 4, true)) {
+    bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
+    for (const FNetObjectPassState& State : Info->Objects) bChangedLastTime |= State.bAnyChanged;
+    if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
     for (const FNetObjectPassState& State : Info->Objects) {
       if (!State.Live || !State.Layout) continue;
       Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
-      Prefetch(State.Changed.data(), State.Changed.size());
+      if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
       for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
         Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
       }
@@ -854,11 +868,19 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
     // The level's live actors (as GetLiveActors), into a reused list.
+    // Beside each, the pass state the index by object number holds for its number (checked
+    // before use), for PrefetchPassState.
     TArray<AActor*>& LiveActors = ScratchActors;
     LiveActors.clear();
+    ScratchActorInfos.clear();
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
-      if (IsValid(Raw) && !Raw->IsActorBeingDestroyed()) LiveActors.push_back(Raw);
+      if (!IsValid(Raw) || Raw->IsActorBeingDestroyed()) continue;
+      LiveActors.push_back(Raw);
+      const int32 ObjectIndex = Raw->GetInternalIndex();
+      ScratchActorInfos.push_back(ObjectIndex >= 0 && static_cast<std::size_t>(ObjectIndex) < ActorInfoByIndex.size()
+                                      ? ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)]
+                                      : nullptr);
     }
     for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
       PrefetchPassState(LiveActors, ActorIndex);
@@ -909,7 +931,6 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         if (!Actor->bAlwaysRelevant && !IsRelevant(Actor, Connection)) {
           if (bOpen) CloseActorChannel(Connection, GUID, ENetMessage::CloseActor);
           Slot = FActorConnectionSlot();
-          Slot.Connection = Connection;
           bAllInStep = false;
           continue;
         }
@@ -923,7 +944,6 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           Info.ActorGUID = GUID;
           FActorChannelState& Opened = Connection->GetState().ActorChannels[GUID];
           Slot = FActorConnectionSlot();
-          Slot.Connection = Connection;
           Slot.Channel = &Opened;
           Slot.ChannelSerial = Opened.Serial;
           Slot.Load(Opened);
@@ -967,7 +987,12 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         }
         if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
         Slot.SharedPass = Info.Pass;
-        if (Shared->bWrote) Connection->GetState().Reliable.AppendBits(Shared->Bits);
+        if (Shared->bWrote) {
+          FBitWriter& Reliable = Connection->GetState().Reliable;
+          // The next actors' messages go here too.
+          Reliable.PrefetchAhead(4 * 64);
+          Reliable.AppendBits(Shared->Bits);
+        }
         bWroteAny |= Shared->bWrote;
       }
       Info.ChannelsEpoch = ChannelEpoch;

@@ -85,14 +85,19 @@ bool AnyReplicatedSubObjects() { return !Registry().ByActor.empty(); }
 
 TArray<FReplicatedSubObjectInfo> GetReplicatedSubObjects(const AActor* Actor) {
   TArray<FReplicatedSubObjectInfo> Out;
+  GetReplicatedSubObjects(Actor, Out);
+  return Out;
+}
+
+void GetReplicatedSubObjects(const AActor* Actor, TArray<FReplicatedSubObjectInfo>& Out) {
+  Out.clear();
   auto It = Registry().ByActor.find(FWeakObjectPtr(Actor));
-  if (It == Registry().ByActor.end()) return Out;
+  if (It == Registry().ByActor.end()) return;
   for (const auto& Entry : It->second.Entries) {
     if (Entry.SubObject.IsValid() && Entry.Component.IsExplicitlyNull()) Out.push_back(Entry);
   }
   for (const auto& Entry : It->second.Entries) {
     if (Entry.SubObject.IsValid() && !Entry.Component.IsExplicitlyNull() && Entry.Component.IsValid()) Out.push_back(Entry);
   }
-  return Out;
 }
 }  // namespace QD::Net

@@ -29,6 +29,8 @@ bool IsReplicatedSubObjectRegistered(const AActor* Actor, const UObject* SubObje
 // The actor's own entries first, then each component's, in registration order; entries whose
 // object is gone are left out.
 TArray<FReplicatedSubObjectInfo> GetReplicatedSubObjects(const AActor* Actor);
+// The same into Out (emptied first), whose memory a caller can reuse.
+void GetReplicatedSubObjects(const AActor* Actor, TArray<FReplicatedSubObjectInfo>& Out);
 // Some actor has sub-objects in the list (false: GetReplicatedSubObjects is empty for all).
 bool AnyReplicatedSubObjects();
 }  // namespace QD::Net

@@ -301,6 +301,11 @@ TArray<UActorComponent*> AActor::GetComponentsInternal() const {
   return Result;
 }
 
+UActorComponent* AActor::GetLiveOwnedComponent(std::size_t Index) const {
+  UActorComponent* Component = Index < OwnedComponents.size() ? OwnedComponents[Index].Get() : nullptr;
+  return IsValid(Component) ? Component : nullptr;
+}
+
 void AActor::GetComponents(TArray<UActorComponent*>& OutComponents, bool bIncludeFromChildActors) const {
   (void)bIncludeFromChildActors;
   OutComponents = GetComponentsInternal();

@@ -186,9 +186,15 @@ class AActor : public UObject {
     return nullptr;
   }
   UActorComponent* GetComponentByName(FName Name) const;
+  // Visits the live components without copying the list. The visitor must not add or remove
+  // components of this actor (take GetComponents for that): the walk is by index, so it stays
+  // safe but may then skip or repeat one.
   template <class F>
   void ForEachComponent(bool bIncludeFromChildActors, F&& Visitor) const {
-    for (UActorComponent* Component : GetComponentsInternal()) Visitor(Component);
+    (void)bIncludeFromChildActors;
+    for (std::size_t Index = 0; Index < OwnedComponents.size(); ++Index) {
+      if (UActorComponent* Component = GetLiveOwnedComponent(Index)) Visitor(Component);
+    }
   }
 
   // Creates, attaches (to the root, or as the root) and, unless deferred, registers a
@@ -276,6 +282,8 @@ class AActor : public UObject {
 
   // Live owned components, creation order.
   TArray<UActorComponent*> GetComponentsInternal() const;
+  // The owned component at Index when it is valid; none otherwise.
+  UActorComponent* GetLiveOwnedComponent(std::size_t Index) const;
   // Components exist, register and the actor learns its place; then FinishSpawning unless
   // deferred.
   void PostSpawnInitialize(const FTransform* SpawnTransform, AActor* InOwner, AActor* InInstigator,

@@ -149,6 +149,41 @@ TEST_F(PropertyReplicationThreeClientsTest, ValuesChangingEveryFrameKeepEachClie
   EXPECT_EQ(Replicas[1]->SkipOwnerValue, 204) << "kept from before it owned the actor";
 }
 
+// Connections leaving and joining move the others' places in the server's list: the clients
+// that stay keep getting every change, each by its share, and a newcomer starts from the
+// current values.
+TEST_F(PropertyReplicationThreeClientsTest, ClientsThatStayKeepFollowingAsOthersLeaveAndJoin) {
+  auto* Actor = SpawnNetActor<ANetTestPlainActor>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(2));
+  Net->Tick(2);
+  TArray<ANetTestPlainActor*> Replicas = {Net->FindReplica(0, Actor), Net->FindReplica(1, Actor), Net->FindReplica(2, Actor)};
+  ASSERT_TRUE(Replicas[0] && Replicas[1] && Replicas[2]);
+  TArray<int32> Following = {0, 1, 2};
+  auto Step = [&](int32 Frame) {
+    Actor->Health = Frame;
+    Actor->OwnerOnlyValue = 100 + Frame;
+    Actor->SkipOwnerValue = 200 + Frame;
+    Net->Tick(1);
+    for (int32 Client : Following) {
+      const bool bOwner = Client == 2;
+      EXPECT_EQ(Replicas[Client]->Health, Frame) << "client " << Client << " frame " << Frame;
+      EXPECT_EQ(Replicas[Client]->OwnerOnlyValue, bOwner ? 100 + Frame : 0) << "client " << Client << " frame " << Frame;
+      if (!bOwner) EXPECT_EQ(Replicas[Client]->SkipOwnerValue, 200 + Frame) << "client " << Client << " frame " << Frame;
+    }
+  };
+  for (int32 Frame = 1; Frame <= 3; ++Frame) Step(Frame);
+  Net->RemoveClient(0);
+  Following = {1, 2};
+  for (int32 Frame = 4; Frame <= 6; ++Frame) Step(Frame);
+  const int32 Late = Net->AddClient();
+  ASSERT_EQ(Late, 3);
+  Replicas.push_back(Net->FindReplica(Late, Actor));
+  ASSERT_NE(Replicas[3], nullptr);
+  EXPECT_EQ(Replicas[3]->Health, 6);
+  EXPECT_EQ(Replicas[3]->SkipOwnerValue, 206);
+  Following = {1, 2, 3};
+  for (int32 Frame = 7; Frame <= 9; ++Frame) Step(Frame);
+}
+
 TEST_F(PropertyReplicationTest, PropertySwitchedOffPerSendGoesOutWhenSwitchedBackOn) {
   auto* Actor = SpawnNetActor<ANetTestActor>(Net->GetServerWorld());
   Net->Tick(1);
