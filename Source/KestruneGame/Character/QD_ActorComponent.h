@@ -1,6 +1,6 @@
 #pragma once
 // The base of the game's actor components: its owner tells it before and after the owner's
-// components initialise.
+// components initialise, and asks it for its settings asset.
 
 #include "Object/Class.h"
 #include "World/ActorComponent.h"
@@ -13,6 +13,9 @@ class IQD_ActorComponentInterface {
   virtual ~IQD_ActorComponentInterface() = default;
   virtual void OnOwnerPreInitializeComponents() = 0;
   virtual void OnOwnerPostInitializeComponents() = 0;
+  // Finds and keeps the component's settings asset; whether it has one. Components without a
+  // settings asset have none.
+  virtual bool CacheDataAsset() { return false; }
 };
 
 class UQD_ActorComponent : public UActorComponent, public IQD_ActorComponentInterface {

@@ -1,6 +1,7 @@
 #include "FunctionLibraries/OnlineFunctionLibrary.h"
 
 #include "Object/Reflection.h"
+#include "Online/CommonSessionSubsystem.h"
 #include "World/World.h"
 
 namespace {
@@ -14,6 +15,8 @@ QD_IMPLEMENT_CLASS(UOnlineFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   R.Function("ShowInviteUI", &UOnlineFunctionLibrary::ShowInviteUI, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
              {"WorldContextObject", "LocalUserNum"});
+  R.Function("DumpSearchResult", &UOnlineFunctionLibrary::DumpSearchResult,
+             FUNC_Native | FUNC_Static | FUNC_BlueprintCallable, {"SearchResult"});
 }
 
 void UOnlineFunctionLibrary::SetSubsystemLookup(FSubsystemLookup Lookup) { SubsystemLookup() = std::move(Lookup); }
@@ -31,4 +34,15 @@ bool UOnlineFunctionLibrary::ShowInviteUI(const UObject* WorldContextObject, int
     return false;
   }
   return ExternalUI->ShowInviteUI(LocalUserNum, FName("GameSession"));
+}
+
+void UOnlineFunctionLibrary::DumpSearchResult(const UCommonSession_SearchResult* SearchResult) {
+  if (!IsValid(SearchResult) || SearchResult->SessionId == INDEX_NONE) return;
+  UE_LOG(LogOnline, Log, "dumping Session: %d", SearchResult->SessionId);
+  UE_LOG(LogOnline, Log, "\tOwningUserId: %s", SearchResult->OwningUserId.ToString().c_str());
+  UE_LOG(LogOnline, Log, "\tMapName: %s", SearchResult->MapName.c_str());
+  UE_LOG(LogOnline, Log, "\tModeName: %s", SearchResult->ModeName.c_str());
+  UE_LOG(LogOnline, Log, "\tAddress: %s", SearchResult->Address.c_str());
+  UE_LOG(LogOnline, Log, "\tNumOpenPublicConnections: %d", SearchResult->NumOpenPublicConnections);
+  UE_LOG(LogOnline, Log, "\tMaxPlayerCount: %d", SearchResult->MaxPlayerCount);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The platform's online user interface for scripts: the invite dialog.
+// The platform's online user interface for scripts: the invite dialog and a dump of a session
+// found by a search.
 //
 // The online layer has no platform subsystem of its own (it is the null subsystem): the lookup
 // below is where one would be plugged in, and without it every call reports "no subsystem".
@@ -9,6 +10,7 @@
 #include "Object/Object.h"
 #include "Online/OnlineLogs.h"
 
+class UCommonSession_SearchResult;
 class UWorld;
 
 class IQD_OnlineExternalUI {
@@ -30,6 +32,9 @@ class UOnlineFunctionLibrary : public UObject {
   // Asks the default online subsystem to show its invite dialog for the local user and the
   // session "GameSession"; false (logged) without a subsystem or external interface.
   static bool ShowInviteUI(const UObject* WorldContextObject, int32 LocalUserNum);
+  // Writes the found session's details to the online log; nothing for a missing result or one
+  // that holds no session.
+  static void DumpSearchResult(const UCommonSession_SearchResult* SearchResult);
 
   // Where the default subsystem comes from (for the world given); none = no subsystem.
   using FSubsystemLookup = std::function<IQD_OnlineSubsystem*(const UWorld*)>;

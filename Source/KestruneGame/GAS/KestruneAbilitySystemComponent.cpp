@@ -6,6 +6,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestruneAbilitySystemComponent, KestruneGame) {
+  R.Interface<UQD_ActorComponentInterface>();
   R.Property("AbilitySystemDataAsset", &UKestruneAbilitySystemComponent::AbilitySystemDataAsset, CPF_Transient);
 }
 

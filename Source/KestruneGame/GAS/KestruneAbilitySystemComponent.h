@@ -3,10 +3,10 @@
 // authority, and reactivates its on-spawn abilities when a client is ready.
 
 #include "Abilities/AbilitySystemComponent.h"
+#include "Character/QD_ActorComponent.h"
 #include "GAS/AbilitySystemComponentDataAsset.h"
 
-
-class UKestruneAbilitySystemComponent : public UAbilitySystemComponent {
+class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public IQD_ActorComponentInterface {
   QD_CLASS(UKestruneAbilitySystemComponent, UAbilitySystemComponent)
 
   UKestruneAbilitySystemComponent();
@@ -21,6 +21,10 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent {
   bool GrantDefaultAbilitySets();
   // Finds the owner's ability data asset once and keeps it; whether there is one.
   bool CacheAbilitySystemDataAsset();
+  // The game component interface: its settings asset is the ability data asset.
+  bool CacheDataAsset() override { return CacheAbilitySystemDataAsset(); }
+  void OnOwnerPreInitializeComponents() override {}
+  void OnOwnerPostInitializeComponents() override {}
   UAbilitySystemComponentDataAsset* GetAbilitySystemDataAsset() const { return AbilitySystemDataAsset.Get(); }
   const FGameplayTagContainer& GetDefaultBlockTags() const { return DefaultBlockTags; }
   bool HasGrantedDefaultAbilitySets() const { return bDefaultAbilitySetsGranted; }

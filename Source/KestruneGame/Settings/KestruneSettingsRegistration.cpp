@@ -5,6 +5,7 @@
 #include "Settings/KestruneNavigationDeveloperSettings.h"
 #include "Settings/KestrunePlatformEmulationSettings.h"
 #include "Settings/KestruneTags.h"
+#include "Settings/QD_DeveloperLoreSettings.h"
 #include "Settings/QD_LocalizationDeveloperSettings.h"
 #include "Settings/QD_RevelDeveloperSettings.h"
 #include "World/Engine.h"
@@ -85,6 +86,15 @@ TSoftObjectPtr<UStringTable> UQD_LocalizationDeveloperSettings::GetReferencedStr
 FName UQD_LocalizationDeveloperSettings::GetStringTableIdFromReferencedData(FName TableName) const {
   const UStringTable* Table = GetReferencedStringTable(TableName).Get();
   return Table ? Table->GetStringTableId() : NAME_None;
+}
+
+QD_IMPLEMENT_CLASS(UQD_DeveloperLoreSettings, KestruneGame) {
+  R.Config("Game");
+  R.Function("GetDefaultSettings", &UQD_DeveloperLoreSettings::GetDefaultSettings,
+             FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+}
+const UQD_DeveloperLoreSettings* UQD_DeveloperLoreSettings::GetDefaultSettings() {
+  return GetSettingsDefault<UQD_DeveloperLoreSettings>();
 }
 
 QD_IMPLEMENT_CLASS(UQD_RevelDeveloperSettings, KestruneGame) {

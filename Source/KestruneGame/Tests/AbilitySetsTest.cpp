@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Character/CharacterPrimaryDataAsset.h"
+#include "Character/QD_ActorComponent.h"
 #include "CharacterTestTypes.h"
 #include "Framework/PlayerController.h"
 #include "GAS/AbilitySystemComponentDataAsset.h"
@@ -70,7 +71,13 @@ TEST_F(AbilitySetsTest, DefaultSetsAreGrantedOnceOnTheAuthority) {
   auto* Character = Net->GetServerWorld()->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
   UKestruneAbilitySystemComponent* ASC = Character->GetKestruneAbilitySystemComponent();
   EXPECT_FALSE(ASC->GrantDefaultAbilitySets()) << "no data asset, nothing to grant";
+  // The owner asks for the settings asset through the game component interface.
+  auto* AsGameComponent = Cast<IQD_ActorComponentInterface>(ASC);
+  ASSERT_NE(AsGameComponent, nullptr);
+  EXPECT_FALSE(AsGameComponent->CacheDataAsset());
   Character->CharacterDataAsset = CharacterData;
+  EXPECT_TRUE(AsGameComponent->CacheDataAsset());
+  EXPECT_EQ(ASC->GetAbilitySystemDataAsset(), AbilityData);
   const size_t AttributeSetsBefore = ASC->GetSpawnedAttributes().size();
 
   // The owning client's restart makes the server set the abilities up.

@@ -114,17 +114,17 @@ TEST(CustomizationDescriptor, ResetKeepsScaleAndDeformWeightsAreDrawnOnce) {
 
   auto* Deform = NewObject<UQD_DeformCustomizationAsset>(GetTransientPackage());
   Deform->MorphTargets = {{"Belly", 0.f, 0.5f}, {NAME_None, 0.f, 1.f}, {"Height", 1.f, 1.f}};
-  D.FillDeformData(Deform);
+  D.RandomizeDeformData(Deform);
   ASSERT_EQ(Num(D.DeformData.MorphTargets), 2);
   EXPECT_GE(D.DeformData.MorphTargets[0].MorphTargetValue, 0.f);
   EXPECT_LE(D.DeformData.MorphTargets[0].MorphTargetValue, 0.5f);
   EXPECT_EQ(D.DeformData.MorphTargets[1], (FQD_MorphTarget{"Height", 1.f}));
   const TArray<FQD_MorphTarget> Drawn = D.DeformData.MorphTargets;
   Deform->MorphTargets = {{"Other", 3.f, 3.f}};
-  D.FillDeformData(Deform);
+  D.RandomizeDeformData(Deform);
   EXPECT_EQ(D.DeformData.MorphTargets, Drawn) << "weights already drawn are kept";
   D.ClearDeform();
-  D.FillDeformData(nullptr);
+  D.RandomizeDeformData(nullptr);
   EXPECT_TRUE(D.DeformData.MorphTargets.empty());
   Deform->MarkAsGarbage();
 }

@@ -22,6 +22,7 @@
 #include "Object/Reflection.h"
 #include "Player/KestrunePlayerController.h"
 #include "Object/UObjectGlobals.h"
+#include "Online/CommonSessionSubsystem.h"
 #include "Physics/BodySetup.h"
 #include "Physics/ShapeComponent.h"
 #include "Character/CharacterPrimaryDataAsset.h"
@@ -37,6 +38,7 @@
 #include "FunctionLibraries/QD_GameplayTags_LeafCacheLibrary.h"
 #include "FunctionLibraries/QD_WorldFunctionLibrary.h"
 #include "Settings/KestruneNavigationDeveloperSettings.h"
+#include "Settings/QD_DeveloperLoreSettings.h"
 #include "Settings/QD_LocalizationDeveloperSettings.h"
 #include "Settings/QD_RevelDeveloperSettings.h"
 #include "Tags/GameplayTagsManager.h"
@@ -568,6 +570,13 @@ TEST(ScriptSettingsSections, SettingsAreListedUnderTheirSectionNames) {
   EXPECT_EQ(UKestruneNavigationDeveloperSettings::Get()->GetSectionName(), FName("Ruzav Navigation"));
 }
 
+TEST(ScriptSettingsSections, LoreSettingsAreTheClassDefaultObject) {
+  const UQD_DeveloperLoreSettings* Settings = UQD_DeveloperLoreSettings::GetDefaultSettings();
+  ASSERT_NE(Settings, nullptr);
+  EXPECT_EQ(Settings, UQD_DeveloperLoreSettings::StaticClass()->GetDefaultObject());
+  EXPECT_EQ(UQD_DeveloperLoreSettings::GetDefaultSettings(), Settings);
+}
+
 TEST_F(ScriptLibrariesTest, StringTablesAreFoundOnlyWhenAlreadyLoaded) {
   auto* Settings = NewObject<UQD_LocalizationDeveloperSettings>(World);
   auto* Table = NewObject<UStringTable>(World, "ST_Menus");
@@ -611,6 +620,26 @@ TEST_F(ScriptLibrariesTest, InviteDialogNeedsAnOnlineSubsystemAndItsExternalUI) 
   EXPECT_TRUE(UOnlineFunctionLibrary::ShowInviteUI(World, 2));
   EXPECT_EQ(ExternalUI.Calls, TArray<FString>{"2 GameSession"});
   UOnlineFunctionLibrary::SetSubsystemLookup(nullptr);
+}
+
+TEST_F(ScriptLibrariesTest, AFoundSessionIsDumpedToTheOnlineLog) {
+  Log.Clear();
+  UOnlineFunctionLibrary::DumpSearchResult(nullptr);
+  auto* Result = NewObject<UCommonSession_SearchResult>(World);
+  UOnlineFunctionLibrary::DumpSearchResult(Result);  // holds no session
+  EXPECT_FALSE(Log.ContainsSubstring("dumping Session"));
+
+  Result->SessionId = 4;
+  Result->MapName = "/Game/Maps/Skarnvik";
+  Result->ModeName = "Sandbox";
+  Result->Address = "127.0.0.1:7777";
+  Result->MaxPlayerCount = 16;
+  Result->NumOpenPublicConnections = 15;
+  UOnlineFunctionLibrary::DumpSearchResult(Result);
+  for (const char* Line : {"dumping Session: 4", "\tMapName: /Game/Maps/Skarnvik", "\tModeName: Sandbox",
+                           "\tAddress: 127.0.0.1:7777", "\tNumOpenPublicConnections: 15", "\tMaxPlayerCount: 16"}) {
+    EXPECT_TRUE(Log.Contains(Line)) << Line;
+  }
 }
 
 }  // namespace

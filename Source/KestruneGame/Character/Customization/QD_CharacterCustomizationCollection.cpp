@@ -127,7 +127,7 @@ void FQD_CharacterCustomizationDescriptor::Reset() {
   CustomizationSlots.clear();
 }
 
-void FQD_CharacterCustomizationDescriptor::FillDeformData(const UQD_DeformCustomizationAsset* DeformAsset) {
+void FQD_CharacterCustomizationDescriptor::RandomizeDeformData(const UQD_DeformCustomizationAsset* DeformAsset) {
   if (!::IsValid(DeformAsset) || !DeformData.MorphTargets.empty()) return;
   for (const FQD_CustomizationMorphTarget& Target : DeformAsset->MorphTargets) {
     if (Target.MorphTargetName.IsNone()) continue;

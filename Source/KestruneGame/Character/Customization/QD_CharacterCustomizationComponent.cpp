@@ -65,6 +65,64 @@ QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationComponent, KestruneGame) {
   R.Function("CleanupGeneratedData", &C::CleanupGeneratedData, Callable);
 }
 
+namespace {
+// Sets every parameter of the asset on each of the entry's dynamic materials.
+void ApplyParameterAsset(FQD_CustomizationSlotEntry& Entry, const UQD_ParameterCustomizationAsset* Asset) {
+  for (const TWeakObjectPtr<UMaterialInstanceDynamic>& Weak : Entry.DynamicMaterials) {
+    UMaterialInstanceDynamic* Material = Weak.Get();
+    if (!::IsValid(Material)) continue;
+    for (const auto& [Name, Value] : Asset->ScalarParameters) Material->SetScalarParameterValue(Name, Value);
+    for (const auto& [Name, Value] : Asset->VectorParameters) Material->SetVectorParameterValue(Name, Value);
+    for (const auto& [Name, Value] : Asset->TextureParameters) Material->SetTextureParameterValue(Name, Value.Get());
+  }
+}
+}  // namespace
+
+void FQD_CustomizationSlotEntry::SetComponent(USkeletalMeshComponent* InComponent, int32 InSlotIndex) {
+  EntryComponent = InComponent;
+  SlotIndex = InSlotIndex;
+  if (::IsValid(InComponent) && !InComponent->IsBeingDestroyed()) InComponent->SetReceivesDecals(false);
+}
+
+void FQD_CustomizationSlotEntry::ResolveAssets(const FQD_CustomizationSlotDescriptor& Descriptor,
+                                               const UQD_CharacterCustomizationCollection* Collection) {
+  if (Descriptor.SlotMesh.IsNone() || !::IsValid(Collection)) return;
+  AttachSocket = Descriptor.SlotAttachSocket;
+  if (auto* Params = Collection->GetCustomizationParameterAsset(Descriptor.SlotParameters, Descriptor.SlotTag).Get();
+      ::IsValid(Params)) {
+    SlotParameters = Params;
+  }
+  if (auto* Mesh = Collection->GetCustomizationMeshAsset(Descriptor.SlotMesh, Descriptor.SlotTag).Get();
+      ::IsValid(Mesh)) {
+    SlotSkeletalMesh = Mesh;
+  }
+}
+
+void FQD_CustomizationSlotEntry::Apply() {
+  const UQD_SkeletalMeshCustomizationAsset* Asset = SlotSkeletalMesh.Get();
+  USkeletalMeshComponent* Component = EntryComponent.Get();
+  if (!::IsValid(Asset) || !::IsValid(Component)) return;
+  Component->EmptyOverrideMaterials();
+  USkeletalMesh* Mesh = Asset->SkeletalMesh.Get();
+  // A dummy's body keeps its pose across meshes of one skeleton, so an edited look does not
+  // restart its animation.
+  const USkeletalMesh* Current = Component->GetSkeletalMeshAsset();
+  const bool bKeepPose = EntrySlotTag == TAG_Customization_Slot_Body.GetTag() &&
+                         Cast<AQD_CharacterCustomizationDummy>(Component->GetOwner()) && ::IsValid(Current) &&
+                         ::IsValid(Mesh) && Current->GetSkeleton() && Current->GetSkeleton() == Mesh->GetSkeleton();
+  Component->SetSkeletalMesh(Mesh, !bKeepPose);
+  const int32 NumMaterials = Mesh ? Num(Mesh->Materials) : 0;
+  DynamicMaterials.assign(size_t(NumMaterials), nullptr);
+  for (int32 Index = 0; Index < NumMaterials; ++Index) {
+    UObject* Source = Mesh->Materials[size_t(Index)].Get();
+    if (size_t(Index) < Asset->OverrideMaterials.size() && ::IsValid(Asset->OverrideMaterials[size_t(Index)].Get())) {
+      Source = Asset->OverrideMaterials[size_t(Index)].Get();
+    }
+    DynamicMaterials[size_t(Index)] = Component->CreateDynamicMaterialInstance(Index, Source);
+  }
+  if (::IsValid(SlotParameters.Get())) ApplyParameterAsset(*this, SlotParameters.Get());
+}
+
 bool FQD_CustomizationSlotEntry::GetMorphTargets(TArray<std::pair<FName, float>>& Out) const {
   Out.clear();
   if (const auto* Mesh = Cast<UQD_CharacterMeshCustomizationAsset>(SlotSkeletalMesh.Get()); ::IsValid(Mesh)) {
@@ -81,6 +139,7 @@ void FQD_CustomizationSlotEntry::Reset() {
   SlotParameters = nullptr;
   AttachSocket = NAME_None;
   SlotOwnsComponentLifetime = false;
+  SlotIndex = INDEX_NONE;
 }
 
 UQD_CharacterCustomizationComponent::UQD_CharacterCustomizationComponent() { SetIsReplicatedByDefault(true); }
@@ -229,7 +288,7 @@ void UQD_CharacterCustomizationComponent::ApplyCustomization() {
   const UQD_DeformCustomizationAsset* Deform =
       Collection ? Collection->GetCustomizationDeformAsset(Final.DeformName).Get() : nullptr;
   if (::IsValid(Deform)) {
-    Final.FillDeformData(Deform);
+    Final.RandomizeDeformData(Deform);
   } else {
     Final.ClearDeform();
   }
@@ -241,28 +300,18 @@ void UQD_CharacterCustomizationComponent::ApplyCustomization() {
     if (!Slot.SlotTag.IsValid()) continue;
     FQD_CustomizationSlotEntry& Entry = CustomizationSlots[Slot.SlotTag];
     Entry.EntrySlotTag = Slot.SlotTag;
-    if (!Slot.SlotMesh.IsNone()) {
-      Entry.AttachSocket = Slot.SlotAttachSocket;
-      if (Collection) {
-        if (auto* Params = Collection->GetCustomizationParameterAsset(Slot.SlotParameters, Slot.SlotTag).Get();
-            ::IsValid(Params)) {
-          Entry.SlotParameters = Params;
-        }
-        if (auto* Mesh = Collection->GetCustomizationMeshAsset(Slot.SlotMesh, Slot.SlotTag).Get(); ::IsValid(Mesh)) {
-          Entry.SlotSkeletalMesh = Mesh;
-        }
-      }
-    }
+    Entry.ResolveAssets(Slot, Collection);
     TArray<std::pair<FName, float>> EntryMorphs;
     if (Entry.GetMorphTargets(EntryMorphs)) Morphs.insert(Morphs.end(), EntryMorphs.begin(), EntryMorphs.end());
     if (::IsValid(Entry.SlotSkeletalMesh.Get())) Blocked.AppendTags(Entry.SlotSkeletalMesh->BlockedSlots);
   }
-  for (const FQD_CustomizationSlotDescriptor& Slot : Final.CustomizationSlots) {
+  for (int32 SlotIndex = 0; SlotIndex < Num(Final.CustomizationSlots); ++SlotIndex) {
+    const FQD_CustomizationSlotDescriptor& Slot = Final.CustomizationSlots[size_t(SlotIndex)];
     if (!Slot.SlotTag.IsValid() || Blocked.HasTagExact(Slot.SlotTag)) continue;
     FQD_CustomizationSlotEntry& Entry = CustomizationSlots[Slot.SlotTag];
     Entry.EntrySlotTag = Slot.SlotTag;
-    if (!Entry.EntryComponent) CreateSlotComponent(Entry);
-    ApplySlotMesh(Entry);
+    if (!Entry.EntryComponent) CreateSlotComponent(Entry, SlotIndex);
+    Entry.Apply();
   }
 
   TArray<USkeletalMeshComponent*> Meshes{MainCustomizationMesh.Get()};
@@ -291,12 +340,11 @@ void UQD_CharacterCustomizationComponent::ApplyCustomization() {
   OnCustomizationUpdateFinished.Broadcast();
 }
 
-void UQD_CharacterCustomizationComponent::CreateSlotComponent(FQD_CustomizationSlotEntry& Entry) {
+void UQD_CharacterCustomizationComponent::CreateSlotComponent(FQD_CustomizationSlotEntry& Entry, int32 SlotIndex) {
   USkeletalMeshComponent* Main = MainCustomizationMesh.Get();
   if (Entry.EntrySlotTag == TAG_Customization_Slot_Body.GetTag()) {
-    Entry.EntryComponent = Main;
+    Entry.SetComponent(Main, SlotIndex);
     Entry.SlotOwnsComponentLifetime = false;
-    if (::IsValid(Main)) Main->SetReceivesDecals(false);
     return;
   }
   auto* Component = NewObject<USkeletalMeshComponent>(this);
@@ -310,47 +358,10 @@ void UQD_CharacterCustomizationComponent::CreateSlotComponent(FQD_CustomizationS
   }
   Component->SetCollisionEnabled(ECollisionEnabled::NoCollision);
   Component->bUseAttachParentBound = true;
-  Entry.EntryComponent = Component;
+  Entry.SetComponent(Component, SlotIndex);
   Entry.SlotOwnsComponentLifetime = true;
-  Component->SetReceivesDecals(false);
   Component->RegisterComponent();
   GeneratedCustomizationMeshes.push_back(Component);
-}
-
-void UQD_CharacterCustomizationComponent::ApplySlotMesh(FQD_CustomizationSlotEntry& Entry) {
-  const UQD_SkeletalMeshCustomizationAsset* Asset = Entry.SlotSkeletalMesh.Get();
-  USkeletalMeshComponent* Component = Entry.EntryComponent.Get();
-  if (!::IsValid(Asset) || !::IsValid(Component)) return;
-  Component->EmptyOverrideMaterials();
-  USkeletalMesh* Mesh = Asset->SkeletalMesh.Get();
-  // A dummy's body keeps its pose across meshes of one skeleton, so an edited look does not
-  // restart its animation.
-  const USkeletalMesh* Current = Component->GetSkeletalMeshAsset();
-  const bool bKeepPose = Entry.EntrySlotTag == TAG_Customization_Slot_Body.GetTag() &&
-                         Cast<AQD_CharacterCustomizationDummy>(Component->GetOwner()) && ::IsValid(Current) &&
-                         ::IsValid(Mesh) && Current->GetSkeleton() && Current->GetSkeleton() == Mesh->GetSkeleton();
-  Component->SetSkeletalMesh(Mesh, !bKeepPose);
-  const int32 NumMaterials = Mesh ? Num(Mesh->Materials) : 0;
-  Entry.DynamicMaterials.assign(size_t(NumMaterials), nullptr);
-  for (int32 Index = 0; Index < NumMaterials; ++Index) {
-    UObject* Source = Mesh->Materials[size_t(Index)].Get();
-    if (size_t(Index) < Asset->OverrideMaterials.size() && ::IsValid(Asset->OverrideMaterials[size_t(Index)].Get())) {
-      Source = Asset->OverrideMaterials[size_t(Index)].Get();
-    }
-    Entry.DynamicMaterials[size_t(Index)] = Component->CreateDynamicMaterialInstance(Index, Source);
-  }
-  if (::IsValid(Entry.SlotParameters.Get())) ApplyParameterAsset(Entry, Entry.SlotParameters.Get());
-}
-
-void UQD_CharacterCustomizationComponent::ApplyParameterAsset(FQD_CustomizationSlotEntry& Entry,
-                                                              const UQD_ParameterCustomizationAsset* Asset) {
-  for (const TWeakObjectPtr<UMaterialInstanceDynamic>& Weak : Entry.DynamicMaterials) {
-    UMaterialInstanceDynamic* Material = Weak.Get();
-    if (!::IsValid(Material)) continue;
-    for (const auto& [Name, Value] : Asset->ScalarParameters) Material->SetScalarParameterValue(Name, Value);
-    for (const auto& [Name, Value] : Asset->VectorParameters) Material->SetVectorParameterValue(Name, Value);
-    for (const auto& [Name, Value] : Asset->TextureParameters) Material->SetTextureParameterValue(Name, Value.Get());
-  }
 }
 
 void UQD_CharacterCustomizationComponent::CleanupAllSlots() {

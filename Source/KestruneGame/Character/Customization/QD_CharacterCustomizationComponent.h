@@ -26,6 +26,14 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE(FQD_OnCustomizationUpdateFinished);
 struct FQD_CustomizationSlotEntry {
   QD_STRUCT(FQD_CustomizationSlotEntry)
 
+  // Stores the component and its slot index; a live component stops receiving decals.
+  void SetComponent(USkeletalMeshComponent* InComponent, int32 InSlotIndex);
+  // Takes the descriptor's socket and the assets its names resolve to in the collection, as far
+  // as they are loaded; a name that resolves to nothing keeps the asset the entry had.
+  void ResolveAssets(const FQD_CustomizationSlotDescriptor& Descriptor,
+                     const UQD_CharacterCustomizationCollection* Collection);
+  // Puts the entry's mesh, materials and parameters on its component.
+  void Apply();
   // The morph-target weights of a character-mesh asset, in map order; false when none.
   bool GetMorphTargets(TArray<std::pair<FName, float>>& Out) const;
   void Reset();
@@ -38,6 +46,8 @@ struct FQD_CustomizationSlotEntry {
   FName AttachSocket;
   // The component was made for the slot and goes with it.
   bool SlotOwnsComponentLifetime = false;
+  // The slot's place in the descriptor it was applied from.
+  int32 SlotIndex = INDEX_NONE;
 };
 
 class UQD_CharacterCustomizationComponent : public UQD_CharacterActorComponent {
@@ -97,9 +107,7 @@ class UQD_CharacterCustomizationComponent : public UQD_CharacterActorComponent {
 
  private:
   void FindCustomizationCollection();
-  void CreateSlotComponent(FQD_CustomizationSlotEntry& Entry);
-  void ApplySlotMesh(FQD_CustomizationSlotEntry& Entry);
-  static void ApplyParameterAsset(FQD_CustomizationSlotEntry& Entry, const UQD_ParameterCustomizationAsset* Asset);
+  void CreateSlotComponent(FQD_CustomizationSlotEntry& Entry, int32 SlotIndex);
 
   TMap<FGameplayTag, FQD_CustomizationSlotDescriptor> SlotOverrides;
   std::shared_ptr<FStreamableHandle> CustomizationLoadHandle;

@@ -40,7 +40,7 @@ struct FQD_CharacterCustomizationDescriptor {
   // A character type and at least one slot.
   bool IsValid() const { return CharacterType.IsValid() && !CustomizationSlots.empty(); }
   // Draws the deform's morph-target weights once: kept when weights are already there.
-  void FillDeformData(const UQD_DeformCustomizationAsset* DeformAsset);
+  void RandomizeDeformData(const UQD_DeformCustomizationAsset* DeformAsset);
 
   FGameplayTag CharacterType;
   FName DeformName;
