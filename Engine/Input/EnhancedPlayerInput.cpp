@@ -64,6 +64,16 @@ void UEnhancedPlayerInput::InjectInputForKey(FKey Key, const FVector& Value) {
   }
 }
 
+void UEnhancedPlayerInput::FlushPressedKeys() {
+  for (auto It = KeyValues.begin(); It != KeyValues.end(); ++It) It.value() = FVector::ZeroVector;
+  IgnoredHeldKeys.clear();
+}
+
+bool UEnhancedPlayerInput::IsPressed(FKey Key) const {
+  const auto Found = KeyValues.find(Key.GetFName());
+  return Found != KeyValues.end() && Found->second.SizeSquared() != 0.0;
+}
+
 void UEnhancedPlayerInput::InjectInputForAction(const UInputAction* Action, const FInputActionValue& Value) {
   if (Action) InjectedActions.emplace_back(const_cast<UInputAction*>(Action), Value);
 }

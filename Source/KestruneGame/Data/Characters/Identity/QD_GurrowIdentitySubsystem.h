@@ -42,6 +42,9 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   FQD_OnIdentityLibraryReadyNative OnLibraryReadyNative;
 
   void SetSavedPlacement(const FString& UniqueNetId, const FTransform& Transform, const FString& LevelName);
+  // Server, once the library is ready: keeps where every player's pawn stands now as that
+  // player's placement in the current level.
+  void CapturePlayerWorldLocations();
   // The player's placement when one was saved in the world's current level.
   bool GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const;
 
