@@ -12,6 +12,7 @@
 #include "Input/InputAction.h"
 #include "Input/InputComponent.h"
 #include "Input/InputMappingContext.h"
+#include "Input/QD_PostCameraLocalPlayerSubsystem.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Player/KestruneMessageComponent.h"
@@ -134,6 +135,14 @@ class UPlayersTestOtherTask : public UQD_Task {
   static inline int32 Starts = 0;
 };
 
+// A script's post-camera tick.
+class UPlayersTestPostCamera : public UQD_PostCameraLocalPlayerSubsystem {
+  QD_CLASS(UPlayersTestPostCamera, UQD_PostCameraLocalPlayerSubsystem)
+ public:
+  void PostCameraTick(float DeltaSeconds) override { ++Ticks; }
+  int32 Ticks = 0;
+};
+
 // Hears script-bindable events.
 class UPlayersTestListener : public UObject {
   QD_CLASS(UPlayersTestListener, UObject)
@@ -158,6 +167,7 @@ QD_IMPLEMENT_CLASS(APlayersTestAbilityPawn, KestruneGameTests) {
   R.Property("Abilities", &APlayersTestAbilityPawn::Abilities);
 }
 QD_IMPLEMENT_CLASS(APlayersTestTravelPawn, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UPlayersTestPostCamera, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestWaitTask, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestOtherTask, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestListener, KestruneGameTests) {
@@ -473,11 +483,29 @@ class PlayersStandaloneTest : public FEngineTestFixture {
   void SetUp() override {
     FEngineTestFixture::SetUp();
     FString Error;
-    ASSERT_NE(GameInstance->CreateLocalPlayer(0, Error), nullptr) << *Error;
+    Player = GameInstance->CreateLocalPlayer(0, Error);
+    ASSERT_NE(Player, nullptr) << *Error;
     Controller = World->SpawnActor<AKestrunePlayerController>(FVector(5, 6, 7), FRotator::ZeroRotator);
   }
+  ULocalPlayer* Player = nullptr;
   AKestrunePlayerController* Controller = nullptr;
 };
+
+TEST_F(PlayersStandaloneTest, ThePostCameraTickFollowsTheWorldButNotWhilePaused) {
+  auto* PostCamera = Player->GetSubsystem<UPlayersTestPostCamera>();
+  ASSERT_NE(PostCamera, nullptr);
+  ASSERT_NE(Controller->PlayerCameraManager.Get(), nullptr);
+  TickFrames(3);
+  EXPECT_EQ(PostCamera->Ticks, 3);
+  World->SetPaused(true);
+  TickFrames(2);
+  EXPECT_EQ(PostCamera->Ticks, 3) << "time-only ticks";
+  World->SetPaused(false);
+  Controller->Destroy();
+  World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  TickFrames(2);
+  EXPECT_EQ(PostCamera->Ticks, 3) << "a controller without a camera manager";
+}
 
 TEST_F(PlayersStandaloneTest, OnlyACameraSetForThePlayerBecomesTheViewTarget) {
   auto* Pawn = World->SpawnActor<APawn>(FVector::ZeroVector, FRotator::ZeroRotator);
