@@ -123,6 +123,9 @@ void UEnhancedPlayerInput::ProcessInputStack(const TArray<UEnhancedInputComponen
       if (Found != KeyValues.end() && !bIgnored) V = Found->second;
       if (Mapping.bSwizzleYXZ) V = FVector(V.Y, V.X, V.Z);
       V = V * Mapping.Scale;
+      for (const TObjectPtr<UInputModifier>& Modifier : Mapping.Modifiers) {
+        if (UInputModifier* Live = Modifier.Get()) V = Live->ModifyRaw(this, FInputActionValue(Action->ValueType, V), DeltaTime).GetAxis3D();
+      }
       AddValue(Action, V);
     }
     ClaimedKeys.insert(ClaimedKeys.end(), ContextKeys.begin(), ContextKeys.end());
