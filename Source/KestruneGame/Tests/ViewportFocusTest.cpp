@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Framework/SignificanceManager.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/KestruneGameViewportClient.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
+#include "World/SceneComponent.h"
 #include "UI/CommonUIActionRouterBase.h"
 #include "UI/Console.h"
 #include "UI/GameViewportSubsystem.h"
@@ -17,6 +20,14 @@ class UViewportTestConsole : public UConsole {
   QD_CLASS(UViewportTestConsole, UConsole)
 };
 QD_IMPLEMENT_CLASS(UViewportTestConsole, KestruneGameTests) {}
+
+// A pawn with a place in the world.
+class AViewportTestPawn : public APawn {
+  QD_CLASS(AViewportTestPawn, APawn)
+ public:
+  AViewportTestPawn() { SetRootComponent(CreateDefaultSubobject<USceneComponent>("Root")); }
+};
+QD_IMPLEMENT_CLASS(AViewportTestPawn, KestruneGameTests) {}
 
 namespace {
 
@@ -105,6 +116,31 @@ TEST_F(ViewportFocusTest, DuringTearDownOnlyTheAudioFocusFollows) {
   EXPECT_EQ(Router->GetAppliedConfigCount(), 1);
   EXPECT_TRUE(Viewport->HasAudioFocus());
   World->bIsTearingDown = false;
+}
+
+TEST_F(ViewportFocusTest, EveryControllersViewPointReachesTheSignificanceManager) {
+  auto* Pawn = World->SpawnActor<AViewportTestPawn>(FVector(100, 0, 0), FRotator::ZeroRotator);
+  Controllers[0]->Possess(Pawn);
+  Controllers[1]->SetControlRotation(FRotator(0, 90, 0));
+  USignificanceManager* Significance = USignificanceManager::Get(World);
+  ASSERT_NE(Significance, nullptr);
+  TArray<FVector> Seen;
+  TArray<double> Yaws;
+  auto* Watched = NewObject<UObject>(World);
+  Significance->RegisterObject(Watched, "Test", [&](USignificanceManager::FManagedObjectInfo*, const FTransform& View) {
+    Seen.push_back(View.GetLocation());
+    Yaws.push_back(View.GetRotation().Rotator().Yaw);
+    return 1.f;
+  });
+  Viewport->Tick(0.f);
+  const TArray<FVector> Expected = {FVector(100, 0, 0), FVector::ZeroVector};
+  EXPECT_EQ(Seen, Expected) << "in the world's controller order";
+  ASSERT_EQ(Yaws.size(), 2u);
+  EXPECT_NEAR(Yaws[1], 90.0, 1e-6);
+  EXPECT_EQ(Viewport->GetCachedLocalPlayerController(), Controllers[0]);
+  Significance->UnregisterObject(Watched);
+  Controllers[0]->UnPossess();
+  Pawn->Destroy();
 }
 
 TEST_F(ViewportFocusTest, TheViewportConsoleIsAlwaysThePlainOne) {
