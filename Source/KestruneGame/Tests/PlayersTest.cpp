@@ -476,6 +476,24 @@ TEST_F(PlayersFastTravelTest, ARefusedDestinationEndsTheRequestWithoutMovingOrFi
   EXPECT_EQ(ServerPawn->GetActorLocation(), FVector(30, 0, 0));
 }
 
+TEST_F(PlayersFastTravelTest, TheListenHostTravelsWithoutRemoteCalls) {
+  APlayersTestController* Host = AddHost();
+  auto* HostPawn = Server()->SpawnActor<APlayersTestTravelPawn>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Host->Possess(HostPawn);
+  Net->Tick(1);
+  auto* HostListener = NewObject<UPlayersTestListener>();
+  HostListener->Travel = Host->FastTravel.Get();
+  Host->FastTravel->OnFastTravelFinishedDelegate.AddDynamic(HostListener, &UPlayersTestListener::OnTravelFinished);
+  Host->FastTravel->TriggerFastTravel(FVector(70, 80, 90), {});
+  EXPECT_EQ(HostPawn->GetActorLocation(), FVector(70, 80, 90)) << "moved at once on the authority";
+  EXPECT_TRUE(HostListener->Finished.empty()) << "the tasks wait for the next tick";
+  Net->Tick(2);
+  const TArray<FVector> Expected = {FVector(70, 80, 90)};
+  EXPECT_EQ(HostListener->Finished, Expected);
+  EXPECT_TRUE(Listener->Finished.empty()) << "the client's travel is its own";
+  Host->FastTravel->OnFastTravelFinishedDelegate.RemoveDynamic(HostListener, &UPlayersTestListener::OnTravelFinished);
+}
+
 // ---- Standalone: camera targets and spectators ----
 
 class PlayersStandaloneTest : public FEngineTestFixture {
