@@ -91,7 +91,11 @@ void AKestrunePlayerController::PawnLeavingGame() {
   if (IsValid(ActiveSave)) {
     AKestrunePlayerState* State = GetPlayerState<AKestrunePlayerState>();
     UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld());
-    if (Identities) Identities->CapturePlayerWorldLocations();
+    if (Identities) {
+      Identities->CapturePlayerWorldLocations();
+      // This controller is already leaving the world's list of controllers.
+      Identities->CapturePlayerWorldLocation(this);
+    }
     if (IsValid(State)) {
       if (UQD_PlayerSaveComponent* SaveComponent = State->GetPlayerSaveComponent()) SaveComponent->SaveServerPlayerData(ActiveSave);
     }

@@ -92,6 +92,14 @@ TEST_F(LeavingPlayerSaveTest, TheLeavingPlayersDataReachesTheSaveBeforeThePawnGo
   Net->RemoveClient(Client);
   ASSERT_TRUE(Net->TickUntil([&] { return IFileManager::Get().FileExists(PlayerFile("P2")); }, 100000));
   EXPECT_FALSE(Later.IsValid());
+
+  // Where the pawn stood was kept for the player's return.
+  const int32 Back = Net->AddClient("?Id=P2");
+  ASSERT_NE(Back, INDEX_NONE);
+  FTransform Placement;
+  ASSERT_TRUE(UQD_GurrowIdentitySubsystem::Get(Net->GetServerWorld())
+                  ->GetSavedPlacement(Net->GetServerPlayerController(Back)->GetPlayerState(), Placement));
+  EXPECT_EQ(Placement.GetLocation(), FVector(10, 20, 30));
 }
 
 TEST_F(LeavingPlayerSaveTest, WithoutAnActiveSaveThePawnStillGoes) {

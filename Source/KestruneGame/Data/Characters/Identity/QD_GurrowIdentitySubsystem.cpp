@@ -66,11 +66,14 @@ bool UQD_GurrowIdentitySubsystem::GetSavedPlacement(const APlayerState* PlayerSt
 void UQD_GurrowIdentitySubsystem::CapturePlayerWorldLocations() {
   UWorld* World = GetWorld();
   if (!World || !IsLibraryReady() || World->IsNetMode(NM_Client)) return;
-  const FString LevelName = UGameplayStatics::GetCurrentLevelName(World);
-  for (TActorIterator<APlayerController> It(World); It; ++It) {
-    const APawn* Pawn = It->GetPawn();
-    const APlayerState* State = It->GetPlayerState();
-    if (!IsValid(Pawn) || !IsValid(State) || State->GetUniqueId().IsEmpty()) continue;
-    SetSavedPlacement(State->GetUniqueId(), Pawn->GetActorTransform(), LevelName);
-  }
+  for (TActorIterator<APlayerController> It(World); It; ++It) CapturePlayerWorldLocation(*It);
+}
+
+void UQD_GurrowIdentitySubsystem::CapturePlayerWorldLocation(const APlayerController* Controller) {
+  UWorld* World = GetWorld();
+  if (!World || !IsLibraryReady() || World->IsNetMode(NM_Client) || !Controller) return;
+  const APawn* Pawn = Controller->GetPawn();
+  const APlayerState* State = Controller->GetPlayerState();
+  if (!IsValid(Pawn) || !IsValid(State) || State->GetUniqueId().IsEmpty()) return;
+  SetSavedPlacement(State->GetUniqueId(), Pawn->GetActorTransform(), UGameplayStatics::GetCurrentLevelName(World));
 }
