@@ -3,12 +3,14 @@
 #include "Framework/PlayerController.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/InputAction.h"
+#include "Input/EnhancedInputSubsystems.h"
 #include "Input/InputMappingContext.h"
 #include "Input/KestruneInputConfig.h"
 #include "Input/KestruneLocalPlayer.h"
 #include "Input/QD_InputModifiers.h"
 #include "Object/UObjectGlobals.h"
 #include "Settings/KestruneSettingsShared.h"
+#include "Settings/QD_GameSettingSettings.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
@@ -79,6 +81,31 @@ TEST_F(InputModifiersTest, OutsideAGameLocalPlayerValuesPassUnchanged) {
 }
 
 class InputConfigTest : public FEngineTestFixture {};
+
+TEST_F(InputConfigTest, ALocalPlayerRegistersTheGamesMappingContextsWithItsUserSettings) {
+  auto* Context = NewObject<UInputMappingContext>(GetTransientPackage(), FName("IMC_Test"));
+  UQD_GameSettingSettings* GameSettings = UQD_GameSettingSettings::Get();
+  GameSettings->InputMappingsToRegister = {TSoftObjectPtr<UInputMappingContext>(Context),
+                                           TSoftObjectPtr<UInputMappingContext>(FSoftObjectPath("/Game/Input/IMC_Missing.IMC_Missing")),
+                                           TSoftObjectPtr<UInputMappingContext>()};
+  FString Error;
+  ULocalPlayer* Player = GameInstance->CreateLocalPlayer(0, Error);
+  GameSettings->InputMappingsToRegister.clear();
+  ASSERT_NE(Player, nullptr) << *Error;
+  auto* Input = Player->GetSubsystem<UEnhancedInputLocalPlayerSubsystem>();
+  ASSERT_NE(Input, nullptr);
+  const TArray<TObjectPtr<UInputMappingContext>> Expected = {Context};
+  EXPECT_EQ(Input->GetUserSettings()->GetRegisteredInputMappingContexts(), Expected) << "what cannot be loaded is skipped";
+  EXPECT_EQ(Input->GetRebuildRequestCount(), 1);
+  EXPECT_TRUE(Input->GetLastRebuildOptions().bIgnoreAllPressedKeysUntilRelease);
+
+  // Settings initialised again: registered again (once) and rebuilt.
+  GameSettings->InputMappingsToRegister = {TSoftObjectPtr<UInputMappingContext>(Context)};
+  Input->OnUserSettingsInitialized.Broadcast(Input->GetUserSettings());
+  GameSettings->InputMappingsToRegister.clear();
+  EXPECT_EQ(Input->GetUserSettings()->GetRegisteredInputMappingContexts(), Expected);
+  EXPECT_EQ(Input->GetRebuildRequestCount(), 2);
+}
 
 TEST_F(InputConfigTest, ATagFindsTheFirstEntryWithAnActionAndExactlyThatTag) {
   const FGameplayTag Parent = UGameplayTagsManager::Get().AddNativeGameplayTag("InputConfigTest.Jump");
