@@ -1,5 +1,6 @@
 #include "Abilities/AbilitySystemComponent.h"
 
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FGameplayAttributeData, GameplayAbilities) {
@@ -128,4 +129,55 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectToSelf(T
   if (!EffectClass || GetOwnerRole() != ROLE_Authority) return {};
   AppliedEffectClasses.push_back(EffectClass);
   return {NextHandle++};
+}
+
+FGameplayAbilitySpec* UAbilitySystemComponent::FindAbilitySpecFromHandle(FGameplayAbilitySpecHandle Handle) {
+  if (!Handle.IsValid()) return nullptr;
+  for (FGameplayAbilitySpec& Spec : ActivatableAbilities) {
+    if (Spec.Handle == Handle) return &Spec;
+  }
+  return nullptr;
+}
+
+FGameplayAbilityActorInfo UAbilitySystemComponent::GetAbilityActorInfo() const {
+  FGameplayAbilityActorInfo Info;
+  Info.OwnerActor = OwnerActor;
+  Info.AvatarActor = AvatarActor;
+  Info.AbilitySystemComponent = const_cast<UAbilitySystemComponent*>(this);
+  return Info;
+}
+
+bool UAbilitySystemComponent::TryActivateAbility(FGameplayAbilitySpecHandle Handle, bool bAllowRemoteActivation) {
+  FGameplayAbilitySpec* Spec = FindAbilitySpecFromHandle(Handle);
+  if (!Spec || !Spec->Ability) return false;
+  if (GetOwnerRole() != ROLE_Authority && !bAllowRemoteActivation) return false;
+  UGameplayAbility* Defaults = Spec->GetAbilityDefaults();
+  const FGameplayAbilityActorInfo Info = GetAbilityActorInfo();
+  if (!Defaults || !Defaults->CanActivateAbility(Handle, Info)) return false;
+  if (!IsValid(Spec->Instance.Get())) Spec->Instance = NewObject<UGameplayAbility>(this, Spec->Ability.Get());
+  UGameplayAbility* Instance = Spec->Instance.Get();
+  if (!Instance) return false;
+  ++Spec->ActiveCount;
+  Instance->ActivateAbility(Handle, Info, Instance->GetCurrentActivationInfo());
+  return true;
+}
+
+void UAbilitySystemComponent::CancelAbilityHandle(const FGameplayAbilitySpecHandle& Handle) {
+  FGameplayAbilitySpec* Spec = FindAbilitySpecFromHandle(Handle);
+  if (!Spec || !Spec->IsActive()) return;
+  Spec->ActiveCount = 0;
+  if (UGameplayAbility* Instance = Spec->Instance.Get(); IsValid(Instance)) Instance->CancelAbility(Handle, GetAbilityActorInfo());
+}
+
+void UAbilitySystemComponent::NotifyAbilityEnded(FGameplayAbilitySpecHandle Handle) {
+  if (FGameplayAbilitySpec* Spec = FindAbilitySpecFromHandle(Handle); Spec && Spec->ActiveCount > 0) --Spec->ActiveCount;
+}
+
+void UAbilitySystemComponent::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  for (FGameplayAbilitySpec& Spec : ActivatableAbilities) Collector.AddReferencedObject(Spec.Instance);
+}
+
+UAbilitySystemComponent* GetAbilitySystemComponentFromActor(const AActor* Actor) {
+  return IsValid(Actor) ? Actor->FindComponentByClass<UAbilitySystemComponent>() : nullptr;
 }

@@ -32,6 +32,20 @@ class UAbilitySystemComponent : public UActorComponent {
   // ---- Abilities and effects (authority only; an invalid handle otherwise) ----
   FGameplayAbilitySpecHandle GiveAbility(const FGameplayAbilitySpec& Spec);
   const TArray<FGameplayAbilitySpec>& GetActivatableAbilities() const { return ActivatableAbilities; }
+  // The spec given under the handle; none once removed or never given.
+  FGameplayAbilitySpec* FindAbilitySpecFromHandle(FGameplayAbilitySpecHandle Handle);
+  // Activates the spec's ability when its class allows it; false when it did not start. On a
+  // machine without authority only with bAllowRemoteActivation (a locally predicted start).
+  bool TryActivateAbility(FGameplayAbilitySpecHandle Handle, bool bAllowRemoteActivation = true);
+  // Ends every running activation of the spec.
+  void CancelAbilityHandle(const FGameplayAbilitySpecHandle& Handle);
+  // Ends one activation (what an ability calls when it finishes).
+  void NotifyAbilityEnded(FGameplayAbilitySpecHandle Handle);
+  // A press or release of the input bound to an active ability.
+  virtual void AbilitySpecInputPressed(FGameplayAbilitySpec& Spec) {}
+  virtual void AbilitySpecInputReleased(FGameplayAbilitySpec& Spec) {}
+  FGameplayAbilityActorInfo GetAbilityActorInfo() const;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
   FActiveGameplayEffectHandle ApplyGameplayEffectToSelf(TSubclassOf<UGameplayEffect> EffectClass, float Level = 1.f);
   // The classes of the effects applied so far, in order.
   const TArray<TSubclassOf<UGameplayEffect>>& GetAppliedEffectClasses() const { return AppliedEffectClasses; }
@@ -68,3 +82,6 @@ class UAbilitySystemComponent : public UActorComponent {
   TWeakObjectPtr<AActor> AvatarActor;
   EGameplayEffectReplicationMode ReplicationMode = EGameplayEffectReplicationMode::Full;
 };
+
+// The actor's ability system component (its first), or none.
+UAbilitySystemComponent* GetAbilitySystemComponentFromActor(const AActor* Actor);

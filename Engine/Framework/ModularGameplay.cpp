@@ -1,4 +1,5 @@
 #include "Framework/CameraComponent.h"
+#include "Framework/GameFrameworkComponent.h"
 #include "Framework/GameStateComponent.h"
 #include "Framework/ModularGameMode.h"
 #include "Framework/ModularGameState.h"
@@ -7,6 +8,7 @@
 QD_IMPLEMENT_CLASS(AModularGameMode, QDFramework) {}
 QD_IMPLEMENT_CLASS(AModularGameState, QDFramework) {}
 QD_IMPLEMENT_CLASS(UGameStateComponent, QDFramework) {}
+QD_IMPLEMENT_CLASS(UGameFrameworkComponent, ModularGameplay) {}
 QD_IMPLEMENT_CLASS(UCameraComponent, QDFramework) {
   R.Property("FieldOfView", &UCameraComponent::FieldOfView, CPF_Edit);
   R.Property("AspectRatio", &UCameraComponent::AspectRatio, CPF_Edit);

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "Core/Console.h"
+#include "Framework/CameraActor.h"
 #include "Framework/CheatManager.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/HUD.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerState.h"
+#include "Framework/SpectatorPawn.h"
+#include "World/ActorIterator.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/InputComponent.h"
 #include "Net/NetConnection.h"
@@ -36,6 +39,8 @@ QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   R.Property("Pawn", &APlayerController::Pawn).RepNotify(&APlayerController::OnRep_Pawn);
   R.Property("PlayerState", &APlayerController::PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
   R.Property("CheatManager", &APlayerController::CheatManager, CPF_Transient);
+  R.Property("PlayerCameraManager", &APlayerController::PlayerCameraManager, CPF_Transient);
+  R.Property("bShowMouseCursor", &APlayerController::bShowMouseCursor);
   R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
   R.Function("ClientSetHUD", &APlayerController::ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
   R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);
@@ -75,6 +80,8 @@ void APlayerController::Tick(float DeltaSeconds) {
     }
     PlayerInput->ProcessInputStack(Stack, DeltaSeconds);
   }
+  const UWorld* World = GetWorld();
+  PostProcessInput(DeltaSeconds, World && World->IsPaused());
   if (!RotationInput.IsZero()) {
     ControlRotation.Yaw = FRotator::NormalizeAxis(ControlRotation.Yaw + RotationInput.Yaw);
     ControlRotation.Pitch = std::clamp(ControlRotation.Pitch + RotationInput.Pitch, double(ViewPitchMin), double(ViewPitchMax));
@@ -103,12 +110,94 @@ bool APlayerController::IsInputComponentInStack(const UInputComponent* Input) co
                               [Input](const TWeakObjectPtr<UInputComponent>& Entry) { return Entry.Get() == Input; });
 }
 
+void APlayerController::FlushPressedKeys() {
+  if (PlayerInput) PlayerInput->FlushPressedKeys();
+}
+
 void APlayerController::PostInitializeComponents() {
   Super::PostInitializeComponents();
   if (HasAuthority() && GetNetMode() != NM_Client) InitPlayerState();
+  SpawnPlayerCameraManager();
+}
+
+void APlayerController::SpawnPlayerCameraManager() {
+  UWorld* World = GetWorld();
+  if (!World || PlayerCameraManager || !PlayerCameraManagerClass) return;
+  FActorSpawnParameters Params;
+  Params.Owner = this;
+  Params.ObjectFlags = RF_Transient;
+  Params.NameMode = ESpawnActorNameMode::Requested;
+  PlayerCameraManager = Cast<APlayerCameraManager>(
+      World->SpawnActor(PlayerCameraManagerClass.Get(), static_cast<const FTransform*>(nullptr), Params));
+  if (APlayerCameraManager* Camera = PlayerCameraManager.Get()) Camera->InitializeFor(this);
+}
+
+void APlayerController::PawnLeavingGame() {
+  if (APawn* Current = Pawn.Get()) {
+    Current->Destroy();
+    Pawn = nullptr;
+  }
+}
+
+void APlayerController::AutoManageActiveCameraTarget(AActor* SuggestedTarget) {
+  if (!bAutoManageActiveCameraTarget) return;
+  const int32 PlayerIndex = GetLocalPlayerIndex();
+  if (PlayerIndex != INDEX_NONE) {
+    for (TActorIterator<ACameraActor> It(GetWorld()); It; ++It) {
+      if (It->GetAutoActivatePlayerIndex() == PlayerIndex) {
+        SetViewTarget(*It);
+        return;
+      }
+    }
+  }
+  SetViewTarget(SuggestedTarget);
+}
+
+void APlayerController::SetViewTarget(AActor* NewViewTarget, const FViewTargetTransitionParams& TransitionParams) {
+  if (APlayerCameraManager* Camera = PlayerCameraManager.Get()) Camera->SetViewTarget(NewViewTarget, TransitionParams);
+}
+
+AActor* APlayerController::GetViewTarget() const {
+  const APlayerCameraManager* Camera = PlayerCameraManager.Get();
+  return Camera ? Camera->GetViewTarget() : nullptr;
+}
+
+void APlayerController::GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const {
+  if (const APlayerCameraManager* Camera = PlayerCameraManager.Get()) {
+    OutLocation = Camera->GetCameraCacheView().Location;
+    OutRotation = Camera->GetCameraCacheView().Rotation;
+    return;
+  }
+  const APawn* Current = Pawn.Get();
+  OutLocation = Current ? Current->GetActorLocation() : GetActorLocation();
+  OutRotation = ControlRotation;
+}
+
+int32 APlayerController::GetLocalPlayerIndex() const {
+  const ULocalPlayer* Player = GetLocalPlayer();
+  const UWorld* World = GetWorld();
+  const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  if (!Player || !GameInstance) return INDEX_NONE;
+  const TArray<ULocalPlayer*>& Players = GameInstance->GetLocalPlayers();
+  const auto Found = std::find(Players.begin(), Players.end(), Player);
+  return Found == Players.end() ? INDEX_NONE : static_cast<int32>(Found - Players.begin());
+}
+
+ASpectatorPawn* APlayerController::SpawnSpectatorPawn() {
+  UWorld* World = GetWorld();
+  if (!World) return nullptr;
+  UClass* Class = SpectatorClass ? SpectatorClass.Get() : ASpectatorPawn::StaticClass();
+  FActorSpawnParameters Params;
+  Params.Owner = this;
+  Params.ObjectFlags = RF_Transient;
+  const FTransform Where(GetControlRotation().Quaternion(), GetActorLocation());
+  return Cast<ASpectatorPawn>(World->SpawnActor(Class, &Where, Params));
 }
 
 void APlayerController::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (HasAuthority() && EndPlayReason == EEndPlayReason::Destroyed && GetNetMode() != NM_Client && Pawn) PawnLeavingGame();
+  if (APlayerCameraManager* Camera = PlayerCameraManager.Get()) Camera->Destroy();
+  PlayerCameraManager = nullptr;
   if (HasAuthority() && EndPlayReason == EEndPlayReason::Destroyed) {
     if (APlayerState* State = PlayerState.Get()) State->Destroy();
   }
@@ -160,7 +249,11 @@ ULocalPlayer* APlayerController::GetLocalPlayer() const {
 }
 
 void APlayerController::Possess(APawn* InPawn) {
-  if (!HasAuthority() || !IsValid(InPawn)) return;
+  if ((!HasAuthority() && !bCanPossessWithoutAuthority) || !IsValid(InPawn)) return;
+  OnPossess(InPawn);
+}
+
+void APlayerController::OnPossess(APawn* InPawn) {
   if (Pawn.Get() == InPawn) return;
   if (Pawn) UnPossess();
   if (auto* PreviousController = InPawn->GetController<APlayerController>()) PreviousController->UnPossess();
@@ -169,6 +262,7 @@ void APlayerController::Possess(APawn* InPawn) {
   InPawn->Restart();
   if (IsLocalController()) InPawn->PawnClientRestart();
   NotifyPawnChanged(AnnouncedPawn.Get());
+  AutoManageActiveCameraTarget(InPawn);
 }
 
 void APlayerController::UnPossess() {

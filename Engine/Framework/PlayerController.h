@@ -4,6 +4,7 @@
 // replicated controller is the autonomous proxy and its connection is the one to the server.
 
 #include "Core/Math/Rotator.h"
+#include "Framework/PlayerCameraManager.h"
 #include "Input/EnhancedInputPlayerOwner.h"
 #include "Object/SoftObjectPath.h"
 #include "Net/NetworkHooks.h"
@@ -11,7 +12,10 @@
 
 class AHUD;
 class APawn;
+class APlayerCameraManager;
 class APlayerState;
+class ASpectatorPawn;
+class UWidget;
 class UCheatManager;
 class UEnhancedPlayerInput;
 class UInputComponent;
@@ -26,6 +30,16 @@ struct FUpdateLevelStreamingLevelStatus {
   bool bNewShouldBeVisible = false;
   bool bNewShouldBlockOnLoad = false;
   bool bNewShouldBlockOnUnload = false;
+};
+
+// How input reaches the game and the UI; the mouse lock and cursor rules of a mode.
+enum class EInputModeKind : uint8 { GameOnly, GameAndUI, UIOnly };
+enum class EMouseLockMode : uint8 { DoNotLock, LockOnCapture, LockAlways, LockInFullscreen };
+struct FInputModeData {
+  EInputModeKind Kind = EInputModeKind::GameOnly;
+  TWeakObjectPtr<UWidget> WidgetToFocus;
+  EMouseLockMode MouseLockMode = EMouseLockMode::DoNotLock;
+  bool bHideCursorDuringCapture = true;
 };
 
 DECLARE_MULTICAST_DELEGATE_TwoParams(FOnPossessedPawnChanged, APawn* /*OldPawn*/, APawn* /*NewPawn*/);
@@ -58,8 +72,10 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // own options; a URL naming another server or no map is refused.
   void ClientTravel(const FString& URL);
 
-  // Server: takes the pawn (releasing any pawn held before).
+  // Server: takes the pawn (releasing any pawn held before). With bCanPossessWithoutAuthority
+  // a client may take a pawn locally; the server knows nothing of it.
   virtual void Possess(APawn* InPawn);
+  bool bCanPossessWithoutAuthority = false;
   virtual void UnPossess();
   APawn* GetPawn() const;
   template <class T>
@@ -70,6 +86,9 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // replicated pawn on the owning client).
   FOnPossessedPawnChanged OnPossessedPawnChanged;
   virtual void OnRep_Pawn();
+  // The server's (or a local) leaving player: destroys the pawn and lets go of it. Runs when the
+  // controller is destroyed while it holds a pawn.
+  virtual void PawnLeavingGame();
   virtual void OnRep_PlayerState() {}
 
   template <class T = APlayerState>
@@ -88,6 +107,38 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
 
   // The player's input (made on first request): mapping contexts and injected key values.
   UEnhancedPlayerInput* GetPlayerInput() override;
+  // Lets go of every key the player input holds, so held actions complete.
+  void FlushPressedKeys();
+  // A local player's frame, after its input ran through the input stack.
+  virtual void PostProcessInput(const float DeltaTime, const bool bGamePaused) {}
+
+  // Cursor and input mode of a local player.
+  bool bShowMouseCursor = false;
+  void SetInputMode(const FInputModeData& InData) { InputMode = InData; }
+  const FInputModeData& GetInputMode() const { return InputMode; }
+
+  // ---- Camera ----
+  // Spawned for the controller as it initialises when a class is set.
+  TSubclassOf<APlayerCameraManager> PlayerCameraManagerClass;
+  TObjectPtr<APlayerCameraManager> PlayerCameraManager;
+  // While set, possession picks the view target (AutoManageActiveCameraTarget).
+  bool bAutoManageActiveCameraTarget = true;
+  // A camera actor set to auto-activate for this local player wins; otherwise the suggested
+  // target becomes the view target.
+  virtual void AutoManageActiveCameraTarget(AActor* SuggestedTarget);
+  void SetViewTarget(AActor* NewViewTarget, const FViewTargetTransitionParams& TransitionParams = FViewTargetTransitionParams());
+  AActor* GetViewTarget() const;
+  // Where the player looks from: the camera manager's view, else the pawn (or the controller)
+  // with the control rotation.
+  virtual void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
+  // The local player's index in its game instance; INDEX_NONE for a remote player.
+  int32 GetLocalPlayerIndex() const;
+
+  // ---- Spectating ----
+  // Spawns a spectator pawn of SpectatorClass (ASpectatorPawn when none) at
+  // the controller's location and rotation; none when it could not.
+  virtual ASpectatorPawn* SpawnSpectatorPawn();
+  TSubclassOf<ASpectatorPawn> SpectatorClass;
   const FRotator& GetControlRotation() const { return ControlRotation; }
   void SetControlRotation(const FRotator& NewRotation) { ControlRotation = NewRotation; }
   void AddYawInput(float Value) { RotationInput.Yaw += Value; }
@@ -131,6 +182,9 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
  protected:
   // Server: spawns the player state, owned by this controller.
   virtual void InitPlayerState();
+  // The body of Possess, once the checks passed.
+  virtual void OnPossess(APawn* InPawn);
+  virtual void SpawnPlayerCameraManager();
 
  private:
   void NotifyPawnChanged(APawn* OldPawn);
@@ -142,4 +196,5 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   TArray<TWeakObjectPtr<UInputComponent>> CurrentInputStack;
   FRotator ControlRotation = FRotator::ZeroRotator;
   FRotator RotationInput = FRotator::ZeroRotator;
+  FInputModeData InputMode;
 };

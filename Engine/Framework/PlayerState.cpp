@@ -6,7 +6,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(APlayerState, QDFramework) {
-  R.Property("PlayerName", &APlayerState::PlayerName).Replicated();
+  R.Property("PlayerName", &APlayerState::PlayerName).RepNotify(&APlayerState::OnRep_PlayerName);
+  R.Function("OnRep_PlayerName", &APlayerState::OnRep_PlayerName);
   R.Property("PlayerId", &APlayerState::PlayerId).Replicated();
   R.Property("UniqueId", &APlayerState::UniqueId).Replicated();
 }
@@ -32,3 +33,15 @@ void APlayerState::EndPlay(const EEndPlayReason::Type EndPlayReason) {
 }
 
 APlayerController* APlayerState::GetPlayerController() const { return Cast<APlayerController>(GetOwner()); }
+
+void APlayerState::SetPlayerName(const FString& InName) {
+  PlayerName = InName;
+  OnRep_PlayerName();
+}
+
+void APlayerState::OnRep_PlayerName() {
+  if (PlayerName.IsEmpty() || GetNetMode() == NM_DedicatedServer) return;
+  if (!bHasBeenWelcomed) HandleWelcomeMessage();
+}
+
+bool APlayerState::ShouldBroadCastWelcomeMessage(bool /*bExiting*/) const { return GetNetMode() != NM_Standalone; }

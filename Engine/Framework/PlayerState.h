@@ -16,15 +16,32 @@ class APlayerState : public AInfo {
   void PostInitializeComponents() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
-  const FString& GetPlayerName() const { return PlayerName; }
-  void SetPlayerName(const FString& InName) { PlayerName = InName; }
+  // The displayed name: GetPlayerNameCustom while bUseCustomPlayerNames, else the stored name.
+  FString GetPlayerName() const { return bUseCustomPlayerNames ? GetPlayerNameCustom() : PlayerName; }
+  virtual FString GetPlayerNameCustom() const { return PlayerName; }
+  // Server: stores the name and welcomes the player where that machine shows messages.
+  virtual void SetPlayerName(const FString& InName);
+  virtual void OnRep_PlayerName();
+  // Marks the player welcomed; subclasses tell the players.
+  virtual void HandleWelcomeMessage() { bHasBeenWelcomed = true; }
+  // Welcome and farewell messages are shown only in networked games.
+  virtual bool ShouldBroadCastWelcomeMessage(bool bExiting = false) const;
+  bool HasBeenWelcomed() const { return bHasBeenWelcomed; }
   int32 GetPlayerId() const { return PlayerId; }
   void SetPlayerId(int32 InPlayerId) { PlayerId = InPlayerId; }
   // The player's unique net id as text; empty until the game mode assigns one.
   const FString& GetUniqueId() const { return UniqueId.ToString(); }
-  void SetUniqueId(const FString& InUniqueId) { UniqueId = FUniqueNetIdRepl(InUniqueId); }
+  void SetUniqueId(const FString& InUniqueId) {
+    UniqueId = FUniqueNetIdRepl(InUniqueId);
+    OnSetUniqueId();
+  }
   const FUniqueNetIdRepl& GetUniqueNetId() const { return UniqueId; }
-  void SetUniqueNetId(const FUniqueNetIdRepl& InUniqueId) { UniqueId = InUniqueId; }
+  void SetUniqueNetId(const FUniqueNetIdRepl& InUniqueId) {
+    UniqueId = InUniqueId;
+    OnSetUniqueId();
+  }
+  // After the unique id changed.
+  virtual void OnSetUniqueId() {}
 
   // The controller that owns this state (server and owning client); none elsewhere.
   APlayerController* GetPlayerController() const;
@@ -36,6 +53,8 @@ class APlayerState : public AInfo {
   int32 PlayerId = 0;
   FUniqueNetIdRepl UniqueId;
   bool bOnlySpectator = false;
+  bool bUseCustomPlayerNames = false;
+  bool bHasBeenWelcomed = false;
   // Set by seamless travel: this player was already in the game before the new level.
   bool bFromPreviousLevel = false;
 };

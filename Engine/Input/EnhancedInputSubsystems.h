@@ -2,8 +2,12 @@
 // UEnhancedInputLocalPlayerSubsystem: a local player's mapping contexts, kept on the player
 // input of the controller it plays through.
 
+#include "Input/EnhancedInputUserSettings.h"
 #include "Input/EnhancedPlayerInput.h"
+#include "Object/Delegates.h"
 #include "World/LocalPlayerSubsystem.h"
+
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FOnUserSettingsInitialized, UEnhancedInputUserSettings*, Settings);
 
 class UEnhancedInputLocalPlayerSubsystem : public ULocalPlayerSubsystem {
   QD_CLASS(UEnhancedInputLocalPlayerSubsystem, ULocalPlayerSubsystem)
@@ -17,4 +21,22 @@ class UEnhancedInputLocalPlayerSubsystem : public ULocalPlayerSubsystem {
   void RemoveMappingContext(const UInputMappingContext* Context, const FModifyContextOptions& Options = {});
   void ClearAllMappings();
   bool HasMappingContext(const UInputMappingContext* Context, int32* OutPriority = nullptr) const;
+
+  // The player's user settings, made as the subsystem initialises.
+  void Initialize(FSubsystemCollectionBase& Collection) override;
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
+  UEnhancedInputUserSettings* GetUserSettings() const { return UserSettings.Get(); }
+  FOnUserSettingsInitialized OnUserSettingsInitialized;
+  // Asks for the control mappings to be rebuilt from the contexts in force.
+  void RequestRebuildControlMappings(const FModifyContextOptions& Options = {}) {
+    ++RebuildRequestCount;
+    LastRebuildOptions = Options;
+  }
+  int32 GetRebuildRequestCount() const { return RebuildRequestCount; }
+  const FModifyContextOptions& GetLastRebuildOptions() const { return LastRebuildOptions; }
+
+ private:
+  TObjectPtr<UEnhancedInputUserSettings> UserSettings;
+  int32 RebuildRequestCount = 0;
+  FModifyContextOptions LastRebuildOptions;
 };

@@ -64,6 +64,16 @@ void UEnhancedPlayerInput::InjectInputForKey(FKey Key, const FVector& Value) {
   }
 }
 
+void UEnhancedPlayerInput::FlushPressedKeys() {
+  for (auto It = KeyValues.begin(); It != KeyValues.end(); ++It) It.value() = FVector::ZeroVector;
+  IgnoredHeldKeys.clear();
+}
+
+bool UEnhancedPlayerInput::IsPressed(FKey Key) const {
+  const auto Found = KeyValues.find(Key.GetFName());
+  return Found != KeyValues.end() && Found->second.SizeSquared() != 0.0;
+}
+
 void UEnhancedPlayerInput::InjectInputForAction(const UInputAction* Action, const FInputActionValue& Value) {
   if (Action) InjectedActions.emplace_back(const_cast<UInputAction*>(Action), Value);
 }
@@ -113,6 +123,9 @@ void UEnhancedPlayerInput::ProcessInputStack(const TArray<UEnhancedInputComponen
       if (Found != KeyValues.end() && !bIgnored) V = Found->second;
       if (Mapping.bSwizzleYXZ) V = FVector(V.Y, V.X, V.Z);
       V = V * Mapping.Scale;
+      for (const TObjectPtr<UInputModifier>& Modifier : Mapping.Modifiers) {
+        if (UInputModifier* Live = Modifier.Get()) V = Live->ModifyRaw(this, FInputActionValue(Action->ValueType, V), DeltaTime).GetAxis3D();
+      }
       AddValue(Action, V);
     }
     ClaimedKeys.insert(ClaimedKeys.end(), ContextKeys.begin(), ContextKeys.end());

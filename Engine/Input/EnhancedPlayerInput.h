@@ -34,6 +34,10 @@ class UEnhancedPlayerInput : public UObject {
   // A device's key or axis value; it stays until another value (zero lets it go) arrives.
   void InjectInputForKey(FKey Key, const FVector& Value);
   void InjectInputForKey(FKey Key, float Value) { InjectInputForKey(Key, FVector(Value, 0, 0)); }
+  // Lets go of every held key (as if each were released), so their actions complete.
+  void FlushPressedKeys();
+  // Whether the key holds a non-zero value.
+  bool IsPressed(FKey Key) const;
   // A value for an action for the next evaluation only, whatever keys are mapped.
   void InjectInputForAction(const UInputAction* Action, const FInputActionValue& Value);
 

@@ -5,11 +5,15 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 
+QD_IMPLEMENT_CLASS(UInputModifier, QDInput) {}
 QD_IMPLEMENT_CLASS(UInputMappingContext, QDInput) {}
 
 void UInputMappingContext::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
-  for (const FEnhancedActionKeyMapping& Mapping : Mappings) Collector.AddReferencedObject(Mapping.Action.Get());
+  for (const FEnhancedActionKeyMapping& Mapping : Mappings) {
+    Collector.AddReferencedObject(Mapping.Action.Get());
+    for (const TObjectPtr<UInputModifier>& Modifier : Mapping.Modifiers) Collector.AddReferencedObject(Modifier.Get());
+  }
 }
 
 FEnhancedActionKeyMapping& UInputMappingContext::MapKey(const UInputAction* Action, FKey Key) {

@@ -3,6 +3,7 @@
 // priority; a key mapped in a higher-priority context is not seen by lower ones.
 
 #include "Input/InputAction.h"
+#include "Input/InputModifiers.h"
 
 struct FEnhancedActionKeyMapping {
   TObjectPtr<UInputAction> Action;
@@ -11,6 +12,8 @@ struct FEnhancedActionKeyMapping {
   // second component), then scale (negate with -1).
   bool bSwizzleYXZ = false;
   FVector Scale = FVector::OneVector;
+  // Then each modifier, in order.
+  TArray<TObjectPtr<UInputModifier>> Modifiers;
 };
 
 class UInputMappingContext : public UObject {

@@ -30,10 +30,31 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public I
   bool HasGrantedDefaultAbilitySets() const { return bDefaultAbilitySetsGranted; }
   int32 GetReactivationCount() const { return ReactivationCount; }
 
+  // ---- Ability input ----
+  // Input bound to abilities arrives as tags between frames: a press queues the specs whose
+  // dynamic tags hold exactly that tag as pressed and held, a release as released.
+  void HandleInputTagPressed(const FGameplayTag& InputTag);
+  void HandleInputTagReleased(const FGameplayTag& InputTag);
+  // The frame's pass over the queued input, driven once per input frame by the player
+  // controller: activates, forwards presses and releases, and empties the frame's queues.
+  void ProcessAbilityInput(float DeltaTime, bool bGamePaused);
+  void ClearAbilityInput();
+  void AbilitySpecInputPressed(FGameplayAbilitySpec& Spec) override;
+  void AbilitySpecInputReleased(FGameplayAbilitySpec& Spec) override;
+  const FGameplayTagContainer& GetHeldInputTags() const { return HeldInputTags; }
+
  private:
   bool bInitializedFromDataAsset = false;
   bool bDefaultAbilitySetsGranted = false;
   TObjectPtr<UAbilitySystemComponentDataAsset> AbilitySystemDataAsset;
   FGameplayTagContainer DefaultBlockTags;
   int32 ReactivationCount = 0;
+
+  TArray<FGameplayAbilitySpecHandle> HeldInputHandles;
+  TArray<FGameplayAbilitySpecHandle> PressedInputHandles;
+  TArray<FGameplayAbilitySpecHandle> ReleasedInputHandles;
+  TArray<FGameplayAbilitySpecHandle> HandlesToActivate;
+  FGameplayTagContainer HeldInputTags;
+  // Tags pressed during the frame; kept to those still held at the end of each pass.
+  FGameplayTagContainer FrameInputTags;
 };

@@ -1,6 +1,9 @@
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 
+#include "Framework/Pawn.h"
+#include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
+#include "World/ActorIterator.h"
 #include "Object/Reflection.h"
 #include "World/GameplayStatics.h"
 #include "World/World.h"
@@ -58,4 +61,19 @@ bool UQD_GurrowIdentitySubsystem::GetSavedPlacement(const APlayerState* PlayerSt
   if (It->second.LevelName != UGameplayStatics::GetCurrentLevelName(GetWorld())) return false;
   OutTransform = It->second.Transform;
   return true;
+}
+
+void UQD_GurrowIdentitySubsystem::CapturePlayerWorldLocations() {
+  UWorld* World = GetWorld();
+  if (!World || !IsLibraryReady() || World->IsNetMode(NM_Client)) return;
+  for (TActorIterator<APlayerController> It(World); It; ++It) CapturePlayerWorldLocation(*It);
+}
+
+void UQD_GurrowIdentitySubsystem::CapturePlayerWorldLocation(const APlayerController* Controller) {
+  UWorld* World = GetWorld();
+  if (!World || !IsLibraryReady() || World->IsNetMode(NM_Client) || !Controller) return;
+  const APawn* Pawn = Controller->GetPawn();
+  const APlayerState* State = Controller->GetPlayerState();
+  if (!IsValid(Pawn) || !IsValid(State) || State->GetUniqueId().IsEmpty()) return;
+  SetSavedPlacement(State->GetUniqueId(), Pawn->GetActorTransform(), UGameplayStatics::GetCurrentLevelName(World));
 }

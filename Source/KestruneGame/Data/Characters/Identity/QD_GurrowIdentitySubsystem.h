@@ -16,6 +16,7 @@ QD_DECLARE_ENUM(EQD_GurrowIdentityLibraryPhase)
 DECLARE_MULTICAST_DELEGATE(FQD_OnIdentityLibraryReadyNative);
 DECLARE_MULTICAST_DELEGATE(FQD_OnPlayerIdentitiesChanged);
 
+class APlayerController;
 class APlayerState;
 
 struct FQD_PlayerSavedPlacement {
@@ -42,6 +43,11 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   FQD_OnIdentityLibraryReadyNative OnLibraryReadyNative;
 
   void SetSavedPlacement(const FString& UniqueNetId, const FTransform& Transform, const FString& LevelName);
+  // Server, once the library is ready: keeps where every player's pawn stands now as that
+  // player's placement in the current level.
+  void CapturePlayerWorldLocations();
+  // The same for one controller (a leaving player's, already on its way out of the world's list).
+  void CapturePlayerWorldLocation(const APlayerController* Controller);
   // The player's placement when one was saved in the world's current level.
   bool GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const;
 

@@ -2,6 +2,7 @@
 
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_PlayerIdentityComponent, KestruneGame) {
@@ -17,3 +18,9 @@ bool UQD_PlayerIdentityComponent::TryAttachCurrentPawn() {
 }
 
 APawn* UQD_PlayerIdentityComponent::GetAttachedPawn() const { return AttachedPawn.Get(); }
+
+void UQD_PlayerIdentityComponent::RequestAttachmentRefreshForPlayerState(const APlayerState* PlayerState) {
+  const APlayerController* Controller = IsValid(PlayerState) ? PlayerState->GetPlayerController() : nullptr;
+  auto* Component = Controller ? Controller->FindComponentByClass<UQD_PlayerIdentityComponent>() : nullptr;
+  if (Component && Component->HasIdentity()) Component->TryAttachCurrentPawn();
+}

@@ -1,0 +1,49 @@
+#include "UI/CommonUIActionRouterBase.h"
+
+#include "Object/Class.h"
+#include "Object/Reflection.h"
+#include "World/ActorIterator.h"
+#include "World/LocalPlayer.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UCommonUIActionRouterBase, CommonUI) {}
+
+bool UCommonUIActionRouterBase::ShouldCreateSubsystem(UObject* Outer) const {
+  TArray<UClass*> Derived;
+  GetDerivedClasses(GetClass(), Derived);
+  for (UClass* Class : Derived) {
+    if (!Class->HasAnyClassFlags(CLASS_Abstract)) return false;
+  }
+  return true;
+}
+
+UCommonUIActionRouterBase* UCommonUIActionRouterBase::Get(const ULocalPlayer* LocalPlayer) {
+  return ULocalPlayer::GetSubsystem<UCommonUIActionRouterBase>(LocalPlayer);
+}
+
+void UCommonUIActionRouterBase::SetActiveUIInputConfig(const FUIInputConfig& NewConfig, bool bForceRefresh) {
+  if (!bForceRefresh && ActiveInputConfig && *ActiveInputConfig == NewConfig) return;
+  ActiveInputConfig = NewConfig;
+  ApplyUIInputConfig(NewConfig);
+}
+
+void UCommonUIActionRouterBase::ApplyUIInputConfig(const FUIInputConfig& Config) {
+  ++AppliedConfigCount;
+  APlayerController* Controller = GetOwningPlayerController();
+  if (!Controller) return;
+  FInputModeData Mode;
+  Mode.Kind = Config.InputMode;
+  Mode.bHideCursorDuringCapture = Config.bHideCursorDuringViewportCapture;
+  Controller->SetInputMode(Mode);
+  Controller->bShowMouseCursor = Config.MouseVisibilityMode == EMouseVisibilityMode::Show;
+}
+
+APlayerController* UCommonUIActionRouterBase::GetOwningPlayerController() const {
+  ULocalPlayer* Player = GetLocalPlayer();
+  UWorld* World = Player ? Player->GetWorld() : nullptr;
+  if (!World) return nullptr;
+  for (TActorIterator<APlayerController> It(World); It; ++It) {
+    if (IsValid(*It) && It->GetLocalPlayer() == Player) return *It;
+  }
+  return nullptr;
+}

@@ -1,0 +1,55 @@
+#include "UI/GameViewportClient.h"
+
+#include "Framework/PlayerController.h"
+#include "Object/Reflection.h"
+#include "UI/CommonGameViewportClient.h"
+#include "UI/Console.h"
+#include "UI/GameViewportSubsystem.h"
+#include "World/ActorIterator.h"
+#include "World/Engine.h"
+#include "World/GameInstance.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UGameViewportClient, Engine) {}
+QD_IMPLEMENT_CLASS(UCommonGameViewportClient, CommonGame) {}
+
+void UGameViewportClient::Init(UWorld* InWorld, UGameInstance* InGameInstance) {
+  World = InWorld;
+  GameInstance = InGameInstance;
+  if (!TickerHandle.IsValid()) {
+    TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateUObject(this, &UGameViewportClient::TickClient), 0.f);
+  }
+}
+
+void UGameViewportClient::BeginDestroy() {
+  if (TickerHandle.IsValid()) FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
+  TickerHandle.Reset();
+  Super::BeginDestroy();
+}
+
+bool UGameViewportClient::TickClient(float DeltaTime) {
+  Tick(DeltaTime);
+  return true;
+}
+
+UWorld* UGameViewportClient::GetWorld() const { return World.Get(); }
+
+void UGameViewportClient::SetupInitialLocalPlayer() {
+  UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GameInstance.Get());
+  if (!Viewport) return;
+  UClass* Class = ConsoleClass ? ConsoleClass.Get() : UConsole::StaticClass();
+  Viewport->SetViewportConsole(NewObject<UConsole>(GameInstance.Get(), Class));
+}
+
+void UGameViewportClient::LostFocus() {
+  if (UWorld* Current = World.Get(); Current && bShouldFlushPressedKeysOnViewportFocusLost) {
+    for (TActorIterator<APlayerController> It(Current); It; ++It) {
+      if (IsValid(*It)) It->FlushPressedKeys();
+    }
+  }
+  if (GEngine) bHasAudioFocus = false;
+}
+
+void UGameViewportClient::ReceivedFocus() {
+  if (GEngine) bHasAudioFocus = true;
+}

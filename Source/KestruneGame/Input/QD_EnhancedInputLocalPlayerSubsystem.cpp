@@ -1,0 +1,56 @@
+#include "Input/QD_EnhancedInputLocalPlayerSubsystem.h"
+
+#include "Input/EnhancedInputSubsystems.h"
+#include "Object/Reflection.h"
+#include "Settings/QD_GameSettingSettings.h"
+#include "System/KestruneAssetManager.h"
+#include "World/LocalPlayer.h"
+
+QD_IMPLEMENT_CLASS(UQD_EnhancedInputLocalPlayerSubsystem, KestruneGame) {
+  R.Function("HandleUserSettingsInitialized", &UQD_EnhancedInputLocalPlayerSubsystem::HandleUserSettingsInitialized,
+             FUNC_Native, {"Settings"});
+}
+
+QD_IMPLEMENT_CLASS(UQD_GameSettingSettings, KestruneGame) {
+  R.Config("Game");
+  R.Property("InputMappingsToRegister", &UQD_GameSettingSettings::InputMappingsToRegister, CPF_Config | CPF_Edit);
+}
+
+UQD_GameSettingSettings* UQD_GameSettingSettings::Get() {
+  return Cast<UQD_GameSettingSettings>(StaticClass()->GetDefaultObject());
+}
+
+void UQD_EnhancedInputLocalPlayerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  if (auto* Input = Collection.InitializeDependency<UEnhancedInputLocalPlayerSubsystem>()) {
+    Input->OnUserSettingsInitialized.AddUniqueDynamic(this, &UQD_EnhancedInputLocalPlayerSubsystem::HandleUserSettingsInitialized);
+  }
+  HandleUserSettingsInitialized(nullptr);
+}
+
+void UQD_EnhancedInputLocalPlayerSubsystem::Deinitialize() {
+  if (auto* Input = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetLocalPlayer())) {
+    Input->OnUserSettingsInitialized.RemoveDynamic(this, &UQD_EnhancedInputLocalPlayerSubsystem::HandleUserSettingsInitialized);
+  }
+  Super::Deinitialize();
+}
+
+void UQD_EnhancedInputLocalPlayerSubsystem::HandleUserSettingsInitialized(UEnhancedInputUserSettings*) {
+  auto* Input = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetLocalPlayer());
+  UEnhancedInputUserSettings* Settings = Input ? Input->GetUserSettings() : nullptr;
+  if (!Settings) return;
+  const UQD_GameSettingSettings* GameSettings = UQD_GameSettingSettings::Get();
+  for (const TSoftObjectPtr<UInputMappingContext>& Entry : GameSettings->InputMappingsToRegister) {
+    UInputMappingContext* Context = Entry.Get();
+    if (!Context && !Entry.IsNull()) {
+      Context = Cast<UInputMappingContext>(UKestruneAssetManager::LoadAssetSynchronously(Entry.ToSoftObjectPath()));
+    }
+    // A context that cannot be found or loaded is left out quietly.
+    if (!IsValid(Context)) continue;
+    UKestruneAssetManager::GetPtr()->AddLoadedAsset(Context, Context->GetName());
+    Settings->RegisterInputMappingContext(Context);
+  }
+  FModifyContextOptions Options;
+  Options.bIgnoreAllPressedKeysUntilRelease = true;
+  Input->RequestRebuildControlMappings(Options);
+}

@@ -1,0 +1,15 @@
+#include "Object/Reflection.h"
+#include "Player/KestrunePlayerJoinFlowComponent.h"
+#include "Player/QD_StartPointActor.h"
+
+QD_IMPLEMENT_CLASS(UKestrunePlayerJoinFlowComponent, KestruneGame) {}
+
+QD_IMPLEMENT_CLASS(AQD_StartPointActor, KestruneGame) {
+  R.Property("SceneRootComponent", &AQD_StartPointActor::SceneRootComponent, CPF_BlueprintVisible);
+}
+
+AQD_StartPointActor::AQD_StartPointActor() {
+  PrimaryActorTick.bCanEverTick = false;
+  SceneRootComponent = CreateDefaultSubobject<USceneComponent>("SceneRootComponent");
+  SetRootComponent(SceneRootComponent.Get());
+}
