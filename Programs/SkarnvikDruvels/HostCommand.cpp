@@ -21,14 +21,18 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_GameSaveLoadObject.h"
 #include "QD_SaveSubsystem.h"
+#include "QD_SaveTypes.h"
+#include "QD_WorldSeedSubsystemActor.h"
 #include "ScreenshotCapture.h"
 #include "TerminalConsole.h"
+#include "Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
 #include "World/MapLoader.h"
+#include "World/QD_WorldLifecycleSubsystem.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
@@ -89,6 +93,76 @@ FString GetActiveSaveSlot() {
   return Save ? Save->GetSaveFileName() : FString();
 }
 
+// A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
+// world (created in the catalogue when new), so that its saves live in the world's folder.
+// Returns the slot alone; false, with a message, for a world name that is no folder name.
+bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FString& OutSlot) {
+  OutSlot = SlotPath;
+  const int32 Slash = SlotPath.Find("/");
+  if (Slash == INDEX_NONE) return true;
+  const FString WorldName = SlotPath.Left(Slash);
+  OutSlot = SlotPath.Mid(Slash + 1);
+  FString Reason;
+  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, &Reason) ||
+      !QD_SaveLoad::IsValidSaveName(OutSlot, /*bAllowSubfolders=*/false, &Reason)) {
+    UE_LOG(LogHost, Error, "The save '%s' is not '<world>/<slot>': %s.", *SlotPath, *Reason);
+    return false;
+  }
+  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
+  if (!Lifecycle) return true;
+  for (const FQD_WorldInfo& Info : Lifecycle->GetMetaDataFiles()) {
+    if (Info.Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
+      Lifecycle->SetWorldInfo(Info);
+      return true;
+    }
+  }
+  Lifecycle->CreateNewWorldInfo(WorldName, 0);
+  if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
+    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
+    return false;
+  }
+  return true;
+}
+
+// What the summary tells of the world's start-up and saving.
+class FStartupReport {
+ public:
+  FStartupReport() {
+    if (UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get()) {
+      Handle = Saves->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
+        if (Error.IsEmpty() && FPaths::GetBaseFilename(Path).StartsWith("AutoSave")) LastAutoSave = Path;
+      });
+    }
+  }
+  ~FStartupReport() {
+    if (UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get()) Saves->OnSaveFileWritten.Remove(Handle);
+  }
+  void Update(UWorld* World, double StartSeconds) {
+    const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
+    if (ReadySeconds < 0.0 && Creation && Creation->GetHasFinishedWorldCreation()) {
+      ReadySeconds = FPlatformTime::Seconds() - StartSeconds;
+      ReadyWorldSeconds = World->GetTimeSeconds();
+    }
+  }
+  void Print(UWorld* World) const {
+    const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
+    std::printf("  World seed: %d\n", Seed ? Seed->GetWorldSeedValue() : -1);
+    if (ReadySeconds >= 0.0) {
+      std::printf("  World start-up: gameplay ready after %.2f seconds (%.2f seconds of game time).\n", ReadySeconds,
+                  ReadyWorldSeconds);
+    } else {
+      std::printf("  World start-up: no start-up tasks finished.\n");
+    }
+    std::printf("  Last autosave: %s\n", LastAutoSave.IsEmpty() ? "none" : *LastAutoSave);
+  }
+
+ private:
+  FDelegateHandle Handle;
+  double ReadySeconds = -1.0;
+  double ReadyWorldSeconds = 0.0;
+  FString LastAutoSave;
+};
+
 // One server driver takes clients from the ENet listener and the loopback network alike.
 class FListenerSet final : public INetListener {
  public:
@@ -119,6 +193,12 @@ struct FHostedWorld {
 // The start of hosting: the world from its map (and its save), then its net driver with the
 // ENet listener and the loopback clients the options ask for.
 bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
+  // The world's seed and folder come from the current world, chosen before the world starts.
+  FString LoadSlot, SaveSlot;
+  if (!Options.SaveSlot.IsEmpty() && Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) {
+    return false;
+  }
+  if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, LoadSlot)) return false;
   UWorld* World = CreateGameWorld(GameInstance, Options.WorldName, NM_DedicatedServer);
   if (!World) return false;
   Out.World = World;
@@ -134,7 +214,7 @@ bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHosted
     }
     std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
   }
-  if (!Options.LoadSlot.IsEmpty() && !LoadWorld(World, Options.LoadSlot)) return false;
+  if (!LoadSlot.IsEmpty() && !LoadWorld(World, LoadSlot)) return false;
   if (Options.ListenPort < 0 && Options.NumClients <= 0) return true;
 
   auto Listeners = std::make_shared<FListenerSet>();
@@ -240,6 +320,8 @@ int32 RunHost(const FHostOptions& Options) {
   FTerminalConsole Terminal;
   UEngine* Engine = Process.GetEngine();
   UGameInstance* GameInstance = Process.GetGameInstance();
+  FStartupReport Startup;
+  const double StartSeconds = FPlatformTime::Seconds();
   FHostedWorld Hosted;
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
@@ -261,6 +343,7 @@ int32 RunHost(const FHostOptions& Options) {
     Terminal.RunPendingLines(World);
     Engine->Tick(DeltaSeconds);
     ++FramesRun;
+    Startup.Update(World, StartSeconds);
     if (Hosted.Driver) {
       GiveDefaultPawns(World);
       Roster.Update(World);
@@ -278,12 +361,14 @@ int32 RunHost(const FHostOptions& Options) {
   }
   std::printf("Hosted world '%s' (dedicated server): %d frames at %.0f Hz, %.2f seconds of game time, %d actors.\n",
               *Options.WorldName, FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors);
+  Startup.Print(World);
   for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
   std::fflush(stdout);
 
   // The save is written while the players are still in the world. A host that is stopped
   // keeps the running game's save up to date.
-  const FString SaveSlot = !Options.SaveSlot.IsEmpty() ? Options.SaveSlot : bStopped ? GetActiveSaveSlot() : FString();
+  FString SaveSlot = bStopped ? GetActiveSaveSlot() : FString();
+  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) return 1;
   if (!SaveSlot.IsEmpty() && !SaveWorld(Engine, World, SaveSlot)) return 1;
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();

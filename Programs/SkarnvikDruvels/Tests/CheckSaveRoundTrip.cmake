@@ -1,5 +1,6 @@
 # Hosts a world and saves it, hosts it again from that save and saves it anew, then checks that
-# both documents hold the same object records.
+# both documents hold the same object records; then the same for a save of a named world with
+# two players ("<world>/<slot>"), whose saves live in the world's folder.
 file(REMOVE_RECURSE "${OUT}")
 # An empty slot name is refused, not taken for "no save".
 foreach(Option --save --load)
@@ -54,3 +55,43 @@ foreach(Name ${First})
     message(FATAL_ERROR "record ${Name} differs:\n${A_${Name}}\n${B_${Name}}")
   endif()
 endforeach()
+
+function(expect_same_records FirstPath SecondPath)
+  read_records("${FirstPath}" First A)
+  read_records("${SecondPath}" Second B)
+  list(LENGTH First FirstCount)
+  if(FirstCount EQUAL 0)
+    message(FATAL_ERROR "${FirstPath} holds no object records")
+  endif()
+  if(NOT "${First}" STREQUAL "${Second}")
+    message(FATAL_ERROR "the saves hold different objects:\n${First}\n${Second}")
+  endif()
+  foreach(Name ${First})
+    string(JSON Equal EQUAL "${A_${Name}}" "${B_${Name}}")
+    if(NOT Equal)
+      message(FATAL_ERROR "record ${Name} differs:\n${A_${Name}}\n${B_${Name}}")
+    endif()
+  endforeach()
+endfunction()
+
+foreach(Option --save --load)
+  execute_process(COMMAND "${PROGRAM}" host --frames 1 ${Option} "../W/S" --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(Result EQUAL 0)
+    message(FATAL_ERROR "host ${Option} ../W/S succeeded")
+  endif()
+endforeach()
+execute_process(COMMAND "${PROGRAM}" host --frames 120 --clients 2 --save W/S --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --clients 2 --save W/S failed: ${Result}")
+endif()
+if(NOT EXISTS "${OUT}/Saved/SaveGames/W/World_Metadata.json")
+  message(FATAL_ERROR "the world W was not catalogued")
+endif()
+execute_process(COMMAND "${PROGRAM}" host --load W/S --frames 60 --clients 2 --save W/S2 --saved-dir "${OUT}/Saved"
+                RESULT_VARIABLE Result)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --load W/S --save W/S2 failed: ${Result}")
+endif()
+expect_same_records("${OUT}/Saved/SaveGames/W/S/S.json" "${OUT}/Saved/SaveGames/W/S2/S2.json")
+
