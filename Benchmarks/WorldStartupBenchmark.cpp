@@ -70,6 +70,7 @@ constexpr const char* CollectionJson = R"({"Class": "/Script/QDTasks.QD_TasksCol
   {"Class": "/Script/KestruneGame.QD_WorldGenerationStageBegin_Task"},
   {"Class": "/Script/KestruneGame.QD_LoadGame_Task"},
   {"Class": "/Script/KestruneGame.QD_WorldGenerationStageBeforeFoliage_Task"},
+  {"Class": "/Script/KestruneGame.QD_WaitVoxelLandscape_Task"},
   {"Class": "/Script/KestruneGame.QD_FinalizeWorldLoad_Task"},
   {"Class": "/Script/KestruneGame.QD_WorldGenerationStageEnd_Task"}]}})";
 

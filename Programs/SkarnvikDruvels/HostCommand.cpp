@@ -214,7 +214,17 @@ bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHosted
     }
     std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
   }
-  if (!LoadSlot.IsEmpty() && !LoadWorld(World, LoadSlot)) return false;
+  // A world built by the start-up tasks restores its selected save in Load Game, as one
+  // hosted from the menu does; any other world is restored before its first frame.
+  bool bHasVoxelWorld = false;
+  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) bHasVoxelWorld |= IsValid(Voxel);
+  if (!LoadSlot.IsEmpty()) {
+    if (bHasVoxelWorld) {
+      if (!MakeWorldSave(World, LoadSlot)) return false;
+    } else if (!LoadWorld(World, LoadSlot)) {
+      return false;
+    }
+  }
   if (Options.ListenPort < 0 && Options.NumClients <= 0) return true;
 
   auto Listeners = std::make_shared<FListenerSet>();

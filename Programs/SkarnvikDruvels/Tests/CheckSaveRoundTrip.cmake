@@ -1,6 +1,7 @@
 # Hosts a world and saves it, hosts it again from that save and saves it anew, then checks that
 # both documents hold the same object records; then the same for a save of a named world with
-# two players ("<world>/<slot>"), whose saves live in the world's folder.
+# two players ("<world>/<slot>"), whose saves live in the world's folder; then the voxel world,
+# whose start-up runs on the server and both clients and restores the save in Load Game.
 file(REMOVE_RECURSE "${OUT}")
 # An empty slot name is refused, not taken for "no save".
 foreach(Option --save --load)
@@ -94,4 +95,47 @@ if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --load W/S --save W/S2 failed: ${Result}")
 endif()
 expect_same_records("${OUT}/Saved/SaveGames/W/S/S.json" "${OUT}/Saved/SaveGames/W/S2/S2.json")
+
+# The start-up lines of the voxel world: each once per machine (the server and two clients),
+# the first of each in this order.
+set(StartupLines
+    "World startup: gameplay and world saves suspended."
+    "World generation stage: Begin"
+    "World startup: persistent state restored."
+    "World generation stage: BeforeFoliage"
+    "World startup: generated geometry ready."
+    "World startup: gameplay ready."
+    "World generation stage: End")
+function(expect_startup Output)
+  set(Last -1)
+  foreach(Line ${StartupLines})
+    string(FIND "${Output}" "${Line}" First)
+    if(First LESS_EQUAL Last)
+      message(FATAL_ERROR "'${Line}' is missing or out of order:\n${Output}")
+    endif()
+    set(Last ${First})
+    string(REGEX MATCHALL "${Line}" Matches "${Output}")
+    list(LENGTH Matches Count)
+    if(NOT Count EQUAL 3)
+      message(FATAL_ERROR "'${Line}' appears ${Count} times, not once on each of 3 machines")
+    endif()
+  endforeach()
+endfunction()
+
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --frames 3600 --clients 2 --save V/S --saved-dir "${OUT}/Saved"
+                RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --world VoxelWorld --save V/S failed: ${Result}\n${Output}")
+endif()
+expect_startup("${Output}")
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/S --frames 600 --clients 2 --save V/S2
+                        --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --world VoxelWorld --load V/S failed: ${Result}\n${Output}")
+endif()
+expect_startup("${Output}")
+if(NOT Output MATCHES "Loaded S with")
+  message(FATAL_ERROR "Load Game did not restore V/S:\n${Output}")
+endif()
+expect_same_records("${OUT}/Saved/SaveGames/V/S/S.json" "${OUT}/Saved/SaveGames/V/S2/S2.json")
 

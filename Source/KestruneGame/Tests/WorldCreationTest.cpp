@@ -383,7 +383,8 @@ TEST_F(WorldCreationTest, TheTerrainProbeRepeatsForOneSeedAndChangesWithAnother)
 // ---- Load Game ------------------------------------------------------------------------------
 
 namespace {
-constexpr const char* LoadGameRoad[] = {LoadGame, Begin, BeforeFoliage, Finalize, End};
+// Finalize follows a wait for the voxel world, so that no world time passes before it is ready.
+constexpr const char* LoadGameRoad[] = {Begin, LoadGame, Generate, BeforeFoliage, Wait, Finalize, End};
 
 // The write runs on the save system's worker; frames of no time bring its completion back.
 bool SaveAndWait(FNetTestFixture& Net, UQD_SaveLoadObject* Save) {
