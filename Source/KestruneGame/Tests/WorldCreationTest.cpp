@@ -122,6 +122,8 @@ struct FWorldSetup {
   const char* WorldName = nullptr;
   // The world save the server's menu selected (a slot of WorldName).
   const char* SelectedSave = nullptr;
+  // The server's game instance has a local player, who sees failures in a dialog.
+  bool bServerLocalPlayer = false;
 };
 
 class WorldCreationTest : public ::testing::Test {
@@ -158,6 +160,10 @@ class WorldCreationTest : public ::testing::Test {
         auto* Selected = NewObject<UQD_GameSaveLoadObject>(Saves);
         Selected->Initialize(&World, Setup.SelectedSave, nullptr, FString());
         Saves->SetOutermostSaveObject(Selected);
+      }
+      if (Setup.bServerLocalPlayer && World.GetNetMode() != NM_Client) {
+        FString Error;
+        EXPECT_NE(World.GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
       }
       if (!Setup.bVoxelWorld) return;
       FActorSpawnParameters Params;
@@ -315,10 +321,7 @@ TEST_F(WorldCreationTest, FailuresLeaveTheBarrierFailedAndReturnToTheMenu) {
        "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
       {"the shipped collection in a game without save components", {.bShippedCollection = true},
        "Save session or autosave component is missing."},
-      {"the selected save was deleted",
-       {.Tasks = {LoadGame, Begin, BeforeFoliage, Finalize}, .GameModeClass = AWorldStartTestGameMode::StaticClass(),
-        .WorldName = "W", .SelectedSave = "Gone"},
-       "The selected save no longer exists."},
+
       {"voxel world never done", {.Tasks = {Restore, Begin, BeforeFoliage, Finalize}, .bBusyVoxelWorld = true},
        "Timed out waiting for generated collision or saved locations."},
   };
@@ -439,6 +442,29 @@ TEST_F(WorldCreationTest, LoadGameRestoresTheSelectedSaveAndSavesTheSessionIntoT
   TArray<uint8> After;
   ASSERT_TRUE(FFileHelper::LoadFileToArray(After, SelectedPath));
   EXPECT_EQ(After, Before) << "the selected save is never written over";
+}
+
+TEST_F(WorldCreationTest, ASelectedSaveDeletedBeforeLoadGameFailsInTheUnableToLoadDialog) {
+  FText Header, Body;
+  QD_WorldStartup::SetShowErrorDialog(
+      [&](ULocalPlayer*, const FText& InHeader, const FText& InBody, std::function<void()> OnAnswered) {
+        Header = InHeader;
+        Body = InBody;
+        OnAnswered();
+        return true;
+      });
+  StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W", .SelectedSave = "Gone",
+              .bServerLocalPlayer = true});
+  UQD_SaveLoadObject* Selected = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_TRUE(TickUntilSettled());
+  EXPECT_EQ(Barrier()->GetStartupFailure(), "The selected save no longer exists.");
+  EXPECT_EQ(Header.ToString(), "Unable to load world");
+  EXPECT_EQ(Body.ToString(), "The selected save no longer exists.");
+  EXPECT_EQ(NumReturnsToMenu, 1);
+  EXPECT_EQ(UQD_SaveSubsystem::Get()->GetOutermostSaveObject(), Selected) << "no staging copy was made";
+  QD_WorldStartup::SetShowErrorDialog(nullptr);
+  Server()->GetGameInstance()->RemoveLocalPlayer(Server()->GetGameInstance()->GetFirstGamePlayer());
 }
 
 TEST_F(WorldCreationTest, AClientsLoadGameOnlyMarksPersistentStateRestored) {
