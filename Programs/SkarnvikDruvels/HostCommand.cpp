@@ -20,6 +20,7 @@
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_GameSaveLoadObject.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
 #include "QD_WorldSeedSubsystemActor.h"
@@ -144,12 +145,19 @@ class FStartupReport {
       ReadyWorldSeconds = World->GetTimeSeconds();
     }
   }
+  // The text the world's start-up failed with; empty while it has not failed.
+  static FString GetFailure(const UWorld* World) {
+    const UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+    return Barrier ? Barrier->GetStartupFailure() : FString();
+  }
   void Print(UWorld* World) const {
     const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
     std::printf("  World seed: %d\n", Seed ? Seed->GetWorldSeedValue() : -1);
     if (ReadySeconds >= 0.0) {
       std::printf("  World start-up: gameplay ready after %.2f seconds (%.2f seconds of game time).\n", ReadySeconds,
                   ReadyWorldSeconds);
+    } else if (const FString Failure = GetFailure(World); !Failure.IsEmpty()) {
+      std::printf("  World start-up failed: %s\n", *Failure);
     } else {
       std::printf("  World start-up: no start-up tasks finished.\n");
     }
@@ -390,7 +398,9 @@ int32 RunHost(const FHostOptions& Options) {
                                                                FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors),
                                                bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
+  // A world whose start-up failed (a save that could not be restored, for one) is no success.
+  const bool bStartedUp = FStartupReport::GetFailure(World).IsEmpty();
   Process.Stop();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
-  return bPictured ? 0 : 1;
+  return bPictured && bStartedUp ? 0 : 1;
 }

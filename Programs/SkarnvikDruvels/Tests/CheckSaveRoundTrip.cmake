@@ -139,3 +139,10 @@ if(NOT Output MATCHES "Loaded S with")
 endif()
 expect_same_records("${OUT}/Saved/SaveGames/V/S/S.json" "${OUT}/Saved/SaveGames/V/S2/S2.json")
 
+# A voxel world whose selected save is gone fails its start-up, and the host says so.
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/Gone --frames 60 --saved-dir "${OUT}/Saved"
+                RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+if(Result EQUAL 0 OR NOT Output MATCHES "World start-up failed: The selected save no longer exists\\.")
+  message(FATAL_ERROR "host --load V/Gone did not fail its start-up: ${Result}\n${Output}")
+endif()
+
