@@ -68,30 +68,27 @@ bool LoadWorld(UWorld* World, const FString& Slot) {
   return true;
 }
 
+// Saves into the slot, or, for an empty slot, the running game's save itself (the loaded slot,
+// or the staging copy that a world built by the start-up tasks saves its session into).
 bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  if (!Subsystem) return false;
   // Engine frames run (and may collect garbage) while the write completes.
-  const TStrongObjectPtr<UQD_GameSaveLoadObject> Save(MakeWorldSave(World, Slot));
+  const TStrongObjectPtr<UQD_SaveLoadObject> Save(Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject()
+                                                                  : MakeWorldSave(World, Slot));
   if (!Save) return false;
   Save->Save();
   // The write runs in the background; its completion comes back through the engine's frames.
-  while (!Save->GetLastSaveFuture().IsReady() || UQD_SaveSubsystem::Get()->GetNumPendingSaves() > 0) {
+  while (!Save->GetLastSaveFuture().IsReady() || Subsystem->GetNumPendingSaves() > 0) {
     Engine->Tick(0.f);
     FPlatformProcess::YieldThread();
   }
   if (!Save->DidSaveSucceed()) {
-    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Slot, *Save->GetOperationError());
+    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
     return false;
   }
   std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
   return true;
-}
-
-// The slot of the running game's save; empty when none is active.
-FString GetActiveSaveSlot() {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem || !Subsystem->IsASaveGameActive()) return FString();
-  UQD_SaveLoadObject* Save = Subsystem->GetOutermostSaveObject();
-  return Save ? Save->GetSaveFileName() : FString();
 }
 
 // A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
@@ -385,9 +382,11 @@ int32 RunHost(const FHostOptions& Options) {
 
   // The save is written while the players are still in the world. A host that is stopped
   // keeps the running game's save up to date.
-  FString SaveSlot = bStopped ? GetActiveSaveSlot() : FString();
+  FString SaveSlot;
   if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) return 1;
-  if (!SaveSlot.IsEmpty() && !SaveWorld(Engine, World, SaveSlot)) return 1;
+  const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+  const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
+  if ((!SaveSlot.IsEmpty() || bSaveRunningGame) && !SaveWorld(Engine, World, SaveSlot)) return 1;
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);
