@@ -122,13 +122,16 @@ function(expect_startup Output)
   endforeach()
 endfunction()
 
-execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --frames 3600 --clients 2 --save V/S --saved-dir "${OUT}/Saved"
+# A listening host keeps its frames to the wall clock, which gives the voxel worlds' workers the
+# same time on a busy machine as on an idle one.
+set(Paced --listen 0 --tick-rate 600 --frames 1200)
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld ${Paced} --clients 2 --save V/S --saved-dir "${OUT}/Saved"
                 RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --world VoxelWorld --save V/S failed: ${Result}\n${Output}")
 endif()
 expect_startup("${Output}")
-execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/S --frames 600 --clients 2 --save V/S2
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/S ${Paced} --clients 2 --save V/S2
                         --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --world VoxelWorld --load V/S failed: ${Result}\n${Output}")

@@ -76,6 +76,18 @@ class UWorldStartTestStopClock_Task : public UQD_Task {
 };
 QD_IMPLEMENT_CLASS(UWorldStartTestStopClock_Task, KestruneGameTests) {}
 
+// Places the location "Cave" and asks for its content.
+class UWorldStartTestPlaceCave_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestPlaceCave_Task, UQD_Task)
+  void OnStartTask() override {
+    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) {
+      if (UQD_Location* Cave = Locations->AddLocation("Cave")) Cave->LoadContent("/Game/Maps/WorldStartTestCave", FVector::ZeroVector);
+    }
+    Finish();
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestPlaceCave_Task, KestruneGameTests) {}
+
 // Stands in for Load Game, which restores the save and configures the autosave: marks
 // persistent state restored.
 class UWorldStartTestRestore_Task : public UQD_Task {
@@ -108,6 +120,8 @@ constexpr const char* Wait = "/Script/KestruneGame.QD_WaitVoxelLandscape_Task";
 constexpr const char* Finalize = "/Script/KestruneGame.QD_FinalizeWorldLoad_Task";
 constexpr const char* LoadGame = "/Script/KestruneGame.QD_LoadGame_Task";
 constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
+constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
+constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
 
 struct FWorldSetup {
   TArray<const char*> Tasks;
@@ -485,6 +499,20 @@ TEST_F(WorldCreationTest, LoadGameGivesUpOnAClockThatNeverStartsAfterItsTimeout)
   EXPECT_GT(Server()->GetTimeSeconds(), 60.0);
   EXPECT_LT(Server()->GetTimeSeconds(), 62.0) << "the first check after the limit fails";
   EXPECT_EQ(NumReturnsToMenu, 1);
+}
+
+TEST_F(WorldCreationTest, WaitForLocationsWaitsUntilEveryRequestedLocationIsShown) {
+  StartWorld({.Tasks = {Begin, LoadGame, PlaceCave, WaitForLocations, Generate, BeforeFoliage, Wait, Finalize, End},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  const int32 Waiting = IndexOf("Wait For Locations: waiting for 1 generation levels.");
+  ASSERT_NE(Waiting, INDEX_NONE);
+  EXPECT_GT(IndexOfPrefix("Wait For Locations: 1 records placed, placement CRC "), Waiting);
+  EXPECT_GT(IndexOfPrefix("Wait For Locations: every generation level shown after "), Waiting);
+  UQD_Location* Cave = UQD_LocationsWorldSubsystem::Get(Server())->GetAllLocations()[0];
+  EXPECT_TRUE(Cave->StreamingDynamic->IsLevelVisible());
+  EXPECT_TRUE(Barrier()->IsReady(Cave->StreamingDynamic->GetLoadedLevel())) << "a location without a snapshot is restored";
 }
 
 TEST_F(WorldCreationTest, ASaveWhileALocationsRestoreFailedKeepsItsSnapshotAndFails) {

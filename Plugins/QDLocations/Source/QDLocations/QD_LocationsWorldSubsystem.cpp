@@ -1,8 +1,10 @@
 #include "QD_LocationsWorldSubsystem.h"
 
+#include "Core/Hash.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_Location.h"
+#include "World/LevelStreaming.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_LocationsWorldSubsystem, QDLocations) {
@@ -33,4 +35,26 @@ TArray<UQD_Location*> UQD_LocationsWorldSubsystem::GetAllLocations() const {
 
 void UQD_LocationsWorldSubsystem::AddOnLocationContentChanged(const FQD_OnLocationRegistered::FDelegate& Callback) {
   OnLocationRegistered.Add(Callback);
+}
+
+int32 UQD_LocationsWorldSubsystem::GetPendingGenerationLoadCount() const {
+  int32 Pending = 0;
+  for (const UQD_Location* Location : GetAllLocations()) {
+    const ULevelStreaming* Streaming = Location->StreamingDynamic.Get();
+    if (Streaming && !Streaming->GetIsRequestingUnloadAndRemoval() && !Streaming->HasLoadFailed() &&
+        !Streaming->IsLevelVisible()) {
+      ++Pending;
+    }
+  }
+  return Pending;
+}
+
+uint32 UQD_LocationsWorldSubsystem::ComputeLocationsChecksum(int32& OutRecordCount) const {
+  uint32 Crc = 0;
+  OutRecordCount = 0;
+  for (const UQD_Location* Location : GetAllLocations()) {
+    Crc = FCrc::StrCrc32(*Location->GetName(), Crc);
+    ++OutRecordCount;
+  }
+  return Crc;
 }

@@ -19,8 +19,14 @@ class UQD_LocationsWorldSubsystem : public UWorldSubsystem {
   TArray<UQD_Location*> GetAllLocations() const;
   // Called with every location registered from now on.
   void AddOnLocationContentChanged(const FQD_OnLocationRegistered::FDelegate& Callback);
-  // Locations are not pinned yet; releasing them changes nothing.
+  // Locations whose content was requested and is not shown yet.
+  int32 GetPendingGenerationLoadCount() const;
+  // No location is kept loaded for older saves yet: pins nothing and returns 0. Releasing the
+  // pins changes nothing either.
+  int32 PinLegacyLocations() { return 0; }
   void UnpinAllLocations() {}
+  // A checksum of the placed locations' names, in registration order, and their number.
+  uint32 ComputeLocationsChecksum(int32& OutRecordCount) const;
 
  private:
   TArray<TObjectPtr<UQD_Location>> Locations;
