@@ -481,6 +481,53 @@ TEST_F(WorldCreationTest, ASelectedSaveDeletedBeforeLoadGameFailsInTheUnableToLo
   Server()->GetGameInstance()->RemoveLocalPlayer(Server()->GetGameInstance()->GetFirstGamePlayer());
 }
 
+TEST_F(WorldCreationTest, LoadGameKeepsTheSelectedSaveWhenStagingWouldPutItAtRisk) {
+  struct FCase {
+    const char* Name;
+    const char* WorldName;
+    const char* Slot;
+    // Makes the staging folder impossible to prepare, after the selected save was written.
+    bool bStagingIsAFile;
+  };
+  const FCase Cases[] = {
+      {"the selected save is the staging copy itself", nullptr, "Staging", false},
+      {"a stale staging folder that cannot be replaced", "W", "S", true},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    FWorldSetup Setup{.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+                      .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = Case.WorldName};
+    StartWorld(Setup);
+    ASSERT_TRUE(TickUntilSettled());
+    auto* Selected = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+    Selected->Initialize(Server(), Case.Slot, nullptr, FString());
+    ASSERT_TRUE(SaveAndWait(*Net, Selected)) << *Selected->GetOperationError();
+    const FString SelectedPath = Selected->GetSaveFilePath();
+    TArray<uint8> Before;
+    ASSERT_TRUE(FFileHelper::LoadFileToArray(Before, SelectedPath));
+    Net.reset();
+    Collection.Reset();
+    CollectGarbage();
+    const FString StagingPath = SaveRoot() + "/Staging";
+    if (Case.bStagingIsAFile) {
+      ASSERT_TRUE(IFileManager::Get().DeleteDirectory(StagingPath, false, true));
+      ASSERT_TRUE(FFileHelper::SaveStringToFile("in the way", StagingPath));
+    }
+
+    Setup.SelectedSave = Case.Slot;
+    StartWorld(Setup);
+    ASSERT_TRUE(TickUntilSettled());
+    EXPECT_EQ(Barrier()->GetStartupFailure(), "Could not prepare staging; the selected save has been retained.");
+    TArray<uint8> After;
+    ASSERT_TRUE(FFileHelper::LoadFileToArray(After, SelectedPath));
+    EXPECT_EQ(After, Before);
+    Net.reset();
+    Collection.Reset();
+    CollectGarbage();
+    IFileManager::Get().Delete(StagingPath);
+  }
+}
+
 TEST_F(WorldCreationTest, AClientsLoadGameOnlyMarksPersistentStateRestored) {
   StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)}, .NumClients = 1,
               .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
