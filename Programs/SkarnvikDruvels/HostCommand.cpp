@@ -19,6 +19,7 @@
 #include "Net/NetDriver.h"
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
+#include "Object/WeakObjectPtr.h"
 #include "QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
@@ -125,15 +126,16 @@ bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FSt
 // What the summary tells of the world's start-up and saving.
 class FStartupReport {
  public:
-  FStartupReport() {
-    if (UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get()) {
-      Handle = Saves->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
+  FStartupReport() : Saves(UQD_SaveSubsystem::Get()) {
+    if (UQD_SaveSubsystem* Subsystem = Saves.Get()) {
+      Handle = Subsystem->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
         if (Error.IsEmpty() && FPaths::GetBaseFilename(Path).StartsWith("AutoSave")) LastAutoSave = Path;
       });
     }
   }
+  // The engine (and its save subsystem) may be gone by now.
   ~FStartupReport() {
-    if (UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get()) Saves->OnSaveFileWritten.Remove(Handle);
+    if (UQD_SaveSubsystem* Subsystem = Saves.Get()) Subsystem->OnSaveFileWritten.Remove(Handle);
   }
   void Update(UWorld* World, double StartSeconds) {
     const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
@@ -162,6 +164,7 @@ class FStartupReport {
   }
 
  private:
+  TWeakObjectPtr<UQD_SaveSubsystem> Saves;
   FDelegateHandle Handle;
   double ReadySeconds = -1.0;
   double ReadyWorldSeconds = 0.0;
