@@ -19,16 +19,22 @@
 #include "Net/NetDriver.h"
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
+#include "Object/WeakObjectPtr.h"
 #include "QD_GameSaveLoadObject.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
+#include "QD_SaveTypes.h"
+#include "QD_WorldSeedSubsystemActor.h"
 #include "ScreenshotCapture.h"
 #include "TerminalConsole.h"
+#include "Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
 #include "World/MapLoader.h"
+#include "World/QD_WorldLifecycleSubsystem.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
@@ -63,31 +69,107 @@ bool LoadWorld(UWorld* World, const FString& Slot) {
   return true;
 }
 
+// Saves into the slot, or, for an empty slot, the running game's save itself (the loaded slot,
+// or the staging copy that a world built by the start-up tasks saves its session into).
 bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  if (!Subsystem) return false;
   // Engine frames run (and may collect garbage) while the write completes.
-  const TStrongObjectPtr<UQD_GameSaveLoadObject> Save(MakeWorldSave(World, Slot));
+  const TStrongObjectPtr<UQD_SaveLoadObject> Save(Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject()
+                                                                  : MakeWorldSave(World, Slot));
   if (!Save) return false;
   Save->Save();
   // The write runs in the background; its completion comes back through the engine's frames.
-  while (!Save->GetLastSaveFuture().IsReady() || UQD_SaveSubsystem::Get()->GetNumPendingSaves() > 0) {
+  while (!Save->GetLastSaveFuture().IsReady() || Subsystem->GetNumPendingSaves() > 0) {
     Engine->Tick(0.f);
     FPlatformProcess::YieldThread();
   }
   if (!Save->DidSaveSucceed()) {
-    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Slot, *Save->GetOperationError());
+    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
     return false;
   }
   std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
   return true;
 }
 
-// The slot of the running game's save; empty when none is active.
-FString GetActiveSaveSlot() {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem || !Subsystem->IsASaveGameActive()) return FString();
-  UQD_SaveLoadObject* Save = Subsystem->GetOutermostSaveObject();
-  return Save ? Save->GetSaveFileName() : FString();
+// A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
+// world (created in the catalogue when new), so that its saves live in the world's folder.
+// Returns the slot alone; false, with a message, for a world name that is no folder name.
+bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FString& OutSlot) {
+  OutSlot = SlotPath;
+  const int32 Slash = SlotPath.Find("/");
+  if (Slash == INDEX_NONE) return true;
+  const FString WorldName = SlotPath.Left(Slash);
+  OutSlot = SlotPath.Mid(Slash + 1);
+  FString Reason;
+  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, &Reason) ||
+      !QD_SaveLoad::IsValidSaveName(OutSlot, /*bAllowSubfolders=*/false, &Reason)) {
+    UE_LOG(LogHost, Error, "The save '%s' is not '<world>/<slot>': %s.", *SlotPath, *Reason);
+    return false;
+  }
+  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
+  if (!Lifecycle) return true;
+  for (const FQD_WorldInfo& Info : Lifecycle->GetMetaDataFiles()) {
+    if (Info.Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
+      Lifecycle->SetWorldInfo(Info);
+      return true;
+    }
+  }
+  Lifecycle->CreateNewWorldInfo(WorldName, 0);
+  if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
+    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
+    return false;
+  }
+  return true;
 }
+
+// What the summary tells of the world's start-up and saving.
+class FStartupReport {
+ public:
+  FStartupReport() : Saves(UQD_SaveSubsystem::Get()) {
+    if (UQD_SaveSubsystem* Subsystem = Saves.Get()) {
+      Handle = Subsystem->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
+        if (Error.IsEmpty() && FPaths::GetBaseFilename(Path).StartsWith("AutoSave")) LastAutoSave = Path;
+      });
+    }
+  }
+  // The engine (and its save subsystem) may be gone by now.
+  ~FStartupReport() {
+    if (UQD_SaveSubsystem* Subsystem = Saves.Get()) Subsystem->OnSaveFileWritten.Remove(Handle);
+  }
+  void Update(UWorld* World, double StartSeconds) {
+    const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
+    if (ReadySeconds < 0.0 && Creation && Creation->GetHasFinishedWorldCreation()) {
+      ReadySeconds = FPlatformTime::Seconds() - StartSeconds;
+      ReadyWorldSeconds = World->GetTimeSeconds();
+    }
+  }
+  // The text the world's start-up failed with; empty while it has not failed.
+  static FString GetFailure(const UWorld* World) {
+    const UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+    return Barrier ? Barrier->GetStartupFailure() : FString();
+  }
+  void Print(UWorld* World) const {
+    const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
+    std::printf("  World seed: %d\n", Seed ? Seed->GetWorldSeedValue() : -1);
+    if (ReadySeconds >= 0.0) {
+      std::printf("  World start-up: gameplay ready after %.2f seconds (%.2f seconds of game time).\n", ReadySeconds,
+                  ReadyWorldSeconds);
+    } else if (const FString Failure = GetFailure(World); !Failure.IsEmpty()) {
+      std::printf("  World start-up failed: %s\n", *Failure);
+    } else {
+      std::printf("  World start-up: no start-up tasks finished.\n");
+    }
+    std::printf("  Last autosave: %s\n", LastAutoSave.IsEmpty() ? "none" : *LastAutoSave);
+  }
+
+ private:
+  TWeakObjectPtr<UQD_SaveSubsystem> Saves;
+  FDelegateHandle Handle;
+  double ReadySeconds = -1.0;
+  double ReadyWorldSeconds = 0.0;
+  FString LastAutoSave;
+};
 
 // One server driver takes clients from the ENet listener and the loopback network alike.
 class FListenerSet final : public INetListener {
@@ -119,6 +201,12 @@ struct FHostedWorld {
 // The start of hosting: the world from its map (and its save), then its net driver with the
 // ENet listener and the loopback clients the options ask for.
 bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
+  // The world's seed and folder come from the current world, chosen before the world starts.
+  FString LoadSlot, SaveSlot;
+  if (!Options.SaveSlot.IsEmpty() && Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) {
+    return false;
+  }
+  if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, LoadSlot)) return false;
   UWorld* World = CreateGameWorld(GameInstance, Options.WorldName, NM_DedicatedServer);
   if (!World) return false;
   Out.World = World;
@@ -134,7 +222,17 @@ bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHosted
     }
     std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
   }
-  if (!Options.LoadSlot.IsEmpty() && !LoadWorld(World, Options.LoadSlot)) return false;
+  // A world built by the start-up tasks restores its selected save in Load Game, as one
+  // hosted from the menu does; any other world is restored before its first frame.
+  bool bHasVoxelWorld = false;
+  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) bHasVoxelWorld |= IsValid(Voxel);
+  if (!LoadSlot.IsEmpty()) {
+    if (bHasVoxelWorld) {
+      if (!MakeWorldSave(World, LoadSlot)) return false;
+    } else if (!LoadWorld(World, LoadSlot)) {
+      return false;
+    }
+  }
   if (Options.ListenPort < 0 && Options.NumClients <= 0) return true;
 
   auto Listeners = std::make_shared<FListenerSet>();
@@ -240,6 +338,8 @@ int32 RunHost(const FHostOptions& Options) {
   FTerminalConsole Terminal;
   UEngine* Engine = Process.GetEngine();
   UGameInstance* GameInstance = Process.GetGameInstance();
+  FStartupReport Startup;
+  const double StartSeconds = FPlatformTime::Seconds();
   FHostedWorld Hosted;
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
@@ -261,6 +361,7 @@ int32 RunHost(const FHostOptions& Options) {
     Terminal.RunPendingLines(World);
     Engine->Tick(DeltaSeconds);
     ++FramesRun;
+    Startup.Update(World, StartSeconds);
     if (Hosted.Driver) {
       GiveDefaultPawns(World);
       Roster.Update(World);
@@ -278,13 +379,17 @@ int32 RunHost(const FHostOptions& Options) {
   }
   std::printf("Hosted world '%s' (dedicated server): %d frames at %.0f Hz, %.2f seconds of game time, %d actors.\n",
               *Options.WorldName, FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors);
+  Startup.Print(World);
   for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
   std::fflush(stdout);
 
   // The save is written while the players are still in the world. A host that is stopped
   // keeps the running game's save up to date.
-  const FString SaveSlot = !Options.SaveSlot.IsEmpty() ? Options.SaveSlot : bStopped ? GetActiveSaveSlot() : FString();
-  if (!SaveSlot.IsEmpty() && !SaveWorld(Engine, World, SaveSlot)) return 1;
+  FString SaveSlot;
+  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) return 1;
+  const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+  const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
+  if ((!SaveSlot.IsEmpty() || bSaveRunningGame) && !SaveWorld(Engine, World, SaveSlot)) return 1;
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);
@@ -295,7 +400,9 @@ int32 RunHost(const FHostOptions& Options) {
                                                                FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors),
                                                bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
+  // A world whose start-up failed (a save that could not be restored, for one) is no success.
+  const bool bStartedUp = FStartupReport::GetFailure(World).IsEmpty();
   Process.Stop();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
-  return bPictured ? 0 : 1;
+  return bPictured && bStartedUp ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 # Hosts a world and saves it, hosts it again from that save and saves it anew, then checks that
-# both documents hold the same object records.
+# both documents hold the same object records; then the same for a save of a named world with
+# two players ("<world>/<slot>"), whose saves live in the world's folder; then the voxel world,
+# whose start-up runs on the server and both clients and restores the save in Load Game.
 file(REMOVE_RECURSE "${OUT}")
 # An empty slot name is refused, not taken for "no save".
 foreach(Option --save --load)
@@ -54,3 +56,96 @@ foreach(Name ${First})
     message(FATAL_ERROR "record ${Name} differs:\n${A_${Name}}\n${B_${Name}}")
   endif()
 endforeach()
+
+function(expect_same_records FirstPath SecondPath)
+  read_records("${FirstPath}" First A)
+  read_records("${SecondPath}" Second B)
+  list(LENGTH First FirstCount)
+  if(FirstCount EQUAL 0)
+    message(FATAL_ERROR "${FirstPath} holds no object records")
+  endif()
+  if(NOT "${First}" STREQUAL "${Second}")
+    message(FATAL_ERROR "the saves hold different objects:\n${First}\n${Second}")
+  endif()
+  foreach(Name ${First})
+    string(JSON Equal EQUAL "${A_${Name}}" "${B_${Name}}")
+    if(NOT Equal)
+      message(FATAL_ERROR "record ${Name} differs:\n${A_${Name}}\n${B_${Name}}")
+    endif()
+  endforeach()
+endfunction()
+
+foreach(Option --save --load)
+  execute_process(COMMAND "${PROGRAM}" host --frames 1 ${Option} "../W/S" --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(Result EQUAL 0)
+    message(FATAL_ERROR "host ${Option} ../W/S succeeded")
+  endif()
+endforeach()
+execute_process(COMMAND "${PROGRAM}" host --frames 120 --clients 2 --save W/S --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --clients 2 --save W/S failed: ${Result}")
+endif()
+if(NOT EXISTS "${OUT}/Saved/SaveGames/W/World_Metadata.json")
+  message(FATAL_ERROR "the world W was not catalogued")
+endif()
+execute_process(COMMAND "${PROGRAM}" host --load W/S --frames 60 --clients 2 --save W/S2 --saved-dir "${OUT}/Saved"
+                RESULT_VARIABLE Result)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --load W/S --save W/S2 failed: ${Result}")
+endif()
+expect_same_records("${OUT}/Saved/SaveGames/W/S/S.json" "${OUT}/Saved/SaveGames/W/S2/S2.json")
+
+# The start-up lines of the voxel world: each once per machine (the server and two clients),
+# the first of each in this order.
+set(StartupLines
+    "World startup: gameplay and world saves suspended."
+    "World generation stage: Begin"
+    "World startup: persistent state restored."
+    "World generation stage: BeforeFoliage"
+    "World startup: generated geometry ready."
+    "World startup: gameplay ready."
+    "World generation stage: End")
+function(expect_startup Output)
+  set(Last -1)
+  foreach(Line ${StartupLines})
+    string(FIND "${Output}" "${Line}" First)
+    if(First LESS_EQUAL Last)
+      message(FATAL_ERROR "'${Line}' is missing or out of order:\n${Output}")
+    endif()
+    set(Last ${First})
+    string(REGEX MATCHALL "${Line}" Matches "${Output}")
+    list(LENGTH Matches Count)
+    if(NOT Count EQUAL 3)
+      message(FATAL_ERROR "'${Line}' appears ${Count} times, not once on each of 3 machines")
+    endif()
+  endforeach()
+endfunction()
+
+# A listening host keeps its frames to the wall clock, which gives the voxel worlds' workers the
+# same time on a busy machine as on an idle one.
+set(Paced --listen 0 --tick-rate 600 --frames 1200)
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld ${Paced} --clients 2 --save V/S --saved-dir "${OUT}/Saved"
+                RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --world VoxelWorld --save V/S failed: ${Result}\n${Output}")
+endif()
+expect_startup("${Output}")
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/S ${Paced} --clients 2 --save V/S2
+                        --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "host --world VoxelWorld --load V/S failed: ${Result}\n${Output}")
+endif()
+expect_startup("${Output}")
+if(NOT Output MATCHES "Loaded S with")
+  message(FATAL_ERROR "Load Game did not restore V/S:\n${Output}")
+endif()
+expect_same_records("${OUT}/Saved/SaveGames/V/S/S.json" "${OUT}/Saved/SaveGames/V/S2/S2.json")
+
+# A voxel world whose selected save is gone fails its start-up, and the host says so.
+execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/Gone --frames 60 --saved-dir "${OUT}/Saved"
+                RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+if(Result EQUAL 0 OR NOT Output MATCHES "World start-up failed: The selected save no longer exists\\.")
+  message(FATAL_ERROR "host --load V/Gone did not fail its start-up: ${Result}\n${Output}")
+endif()
+

@@ -10,6 +10,12 @@ class UQD_WaitForLocations_Task : public UQD_Task {
   UQD_WaitForLocations_Task();
   void OnStartTask() override;
   bool PinLegacyLocations = false;
+
+ private:
+  void Check();
+  // World seconds of the start and of the last progress line.
+  double WaitStartTime = 0.0;
+  double LastProgressTime = 0.0;
 };
 
 class UQD_WaitVoxelLandscape_Task : public UQD_VoxelTask {

@@ -32,13 +32,61 @@
 #include "World/LocalPlayer.h"
 #include "MeshBlendActivatorSubsystem.h"
 #include "World/QD_WorldLifecycleSubsystem.h"
+#include "Core/FileManager.h"
+#include "Core/Paths.h"
+#include "Core/Threading.h"
+#include "Framework/GameStateBase.h"
+#include "QD_GameSaveLoadObject.h"
+#include "QD_Location.h"
+#include "QD_LocationsWorldSubsystem.h"
+#include "QD_SaveSessionComponent.h"
+#include "QD_SaveSettings.h"
+#include "QD_SaveSubsystem.h"
+#include "QD_TimeOfDaySubsystemActor.h"
+#include "Save/QD_LocationSubsystem_SaveLoadHandler.h"
+#include "Save/QD_LocationsSaveSubsystem.h"
+#include "World/LevelStreaming.h"
+
+class AWorldStartTestGameState : public AGameStateBase {
+  QD_CLASS(AWorldStartTestGameState, AGameStateBase)
+  AWorldStartTestGameState() { SaveSession = CreateDefaultSubobject<UQD_SaveSessionComponent>("SaveSessionComponent"); }
+  TObjectPtr<UQD_SaveSessionComponent> SaveSession;
+};
+QD_IMPLEMENT_CLASS(AWorldStartTestGameState, KestruneGameTests) {
+  R.Property("SaveSession", &AWorldStartTestGameState::SaveSession);
+}
 
 class AWorldStartTestGameMode : public AGameModeBase {
   QD_CLASS(AWorldStartTestGameMode, AGameModeBase)
-  AWorldStartTestGameMode() { AutoSave = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent"); }
+  AWorldStartTestGameMode() {
+    AutoSave = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent");
+    GameStateClass = AWorldStartTestGameState::StaticClass();
+  }
   TObjectPtr<UQD_AutoSaveComponent> AutoSave;
 };
 QD_IMPLEMENT_CLASS(AWorldStartTestGameMode, KestruneGameTests) { R.Property("AutoSave", &AWorldStartTestGameMode::AutoSave); }
+
+// Takes the clock away before Load Game looks for it.
+class UWorldStartTestStopClock_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestStopClock_Task, UQD_Task)
+  void OnStartTask() override {
+    if (AQD_TimeOfDaySubsystemActor* Clock = AQD_TimeOfDaySubsystemActor::Get(GetWorld())) Clock->Destroy();
+    Finish();
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestStopClock_Task, KestruneGameTests) {}
+
+// Places the location "Cave" and asks for its content.
+class UWorldStartTestPlaceCave_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestPlaceCave_Task, UQD_Task)
+  void OnStartTask() override {
+    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) {
+      if (UQD_Location* Cave = Locations->AddLocation("Cave")) Cave->LoadContent("/Game/Maps/WorldStartTestCave", FVector::ZeroVector);
+    }
+    Finish();
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestPlaceCave_Task, KestruneGameTests) {}
 
 // Stands in for Load Game, which restores the save and configures the autosave: marks
 // persistent state restored.
@@ -70,6 +118,10 @@ constexpr const char* End = "/Script/KestruneGame.QD_WorldGenerationStageEnd_Tas
 constexpr const char* Generate = "/Script/KestruneGame.QD_GenerateVoxelWorld_Task";
 constexpr const char* Wait = "/Script/KestruneGame.QD_WaitVoxelLandscape_Task";
 constexpr const char* Finalize = "/Script/KestruneGame.QD_FinalizeWorldLoad_Task";
+constexpr const char* LoadGame = "/Script/KestruneGame.QD_LoadGame_Task";
+constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
+constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
+constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
 
 struct FWorldSetup {
   TArray<const char*> Tasks;
@@ -80,6 +132,12 @@ struct FWorldSetup {
   bool bShippedCollection = false;
   int32 NumClients = 0;
   UClass* GameModeClass = nullptr;
+  // The current world's name on every machine.
+  const char* WorldName = nullptr;
+  // The world save the server's menu selected (a slot of WorldName).
+  const char* SelectedSave = nullptr;
+  // The server's game instance has a local player, who sees failures in a dialog.
+  bool bServerLocalPlayer = false;
 };
 
 class WorldCreationTest : public ::testing::Test {
@@ -108,7 +166,18 @@ class WorldCreationTest : public ::testing::Test {
       if (UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(World.GetGameInstance())) {
         FQD_WorldInfo Info = Lifecycle->GetWorldInfo();
         Info.Seed = Setup.WorldInfoSeed;
+        if (Setup.WorldName) Info.Name = Setup.WorldName;
         Lifecycle->SetWorldInfo(Info);
+      }
+      if (Setup.SelectedSave && World.GetNetMode() != NM_Client) {
+        UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+        auto* Selected = NewObject<UQD_GameSaveLoadObject>(Saves);
+        Selected->Initialize(&World, Setup.SelectedSave, nullptr, FString());
+        Saves->SetOutermostSaveObject(Selected);
+      }
+      if (Setup.bServerLocalPlayer && World.GetNetMode() != NM_Client) {
+        FString Error;
+        EXPECT_NE(World.GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
       }
       if (!Setup.bVoxelWorld) return;
       FActorSpawnParameters Params;
@@ -264,8 +333,9 @@ TEST_F(WorldCreationTest, FailuresLeaveTheBarrierFailedAndReturnToTheMenu) {
        "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
       {"Begin without Before Foliage", {.Tasks = {Restore, Begin, Finalize}},
        "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
-      {"the shipped collection, which has no Load Game yet", {.bShippedCollection = true},
-       "Finalize World Load must follow Load Game and the release of generation holds at Before Foliage."},
+      {"the shipped collection in a game without save components", {.bShippedCollection = true},
+       "Save session or autosave component is missing."},
+
       {"voxel world never done", {.Tasks = {Restore, Begin, BeforeFoliage, Finalize}, .bBusyVoxelWorld = true},
        "Timed out waiting for generated collision or saved locations."},
   };
@@ -325,6 +395,204 @@ TEST_F(WorldCreationTest, TheTerrainProbeRepeatsForOneSeedAndChangesWithAnother)
   KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_CenterX->Set(0.f);
   KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_HalfExtentCm->Set(100000.f);
   KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_SpacingCm->Set(1000.f);
+}
+
+// ---- Load Game ------------------------------------------------------------------------------
+
+namespace {
+// Finalize follows a wait for the voxel world, so that no world time passes before it is ready.
+constexpr const char* LoadGameRoad[] = {Begin, LoadGame, Generate, BeforeFoliage, Wait, Finalize, End};
+
+// The write runs on the save system's worker; frames of no time bring its completion back.
+bool SaveAndWait(FNetTestFixture& Net, UQD_SaveLoadObject* Save) {
+  Save->Save();
+  const double Deadline = FPlatformTime::Seconds() + 60.0;
+  while ((!Save->GetLastSaveFuture().IsReady() || UQD_SaveSubsystem::Get()->GetNumPendingSaves() > 0) &&
+         FPlatformTime::Seconds() < Deadline) {
+    Net.Tick(1, 0.f);
+    FPlatformProcess::YieldThread();
+  }
+  return Save->DidSaveSucceed();
+}
+
+FString SaveRoot() { return QD_SaveLoad::GetSaveGamesDirectory(); }
+}  // namespace
+
+TEST_F(WorldCreationTest, LoadGameRestoresTheSelectedSaveAndSavesTheSessionIntoTheStagingCopy) {
+  FWorldSetup Setup{.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+                    .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"};
+  // A new world: nothing to restore, yet the session saves into the staging copy.
+  StartWorld(Setup);
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_NE(Staging, nullptr);
+  EXPECT_TRUE(FPaths::IsSamePath(Staging->GetSaveFolderPath(), SaveRoot() + "/Staging"));
+  EXPECT_EQ(Staging->GetSaveFileName(), "StagingSave");
+  EXPECT_EQ(Server()->GetGameState()->FindComponentByClass<UQD_SaveSessionComponent>()->GetSessionID(), "W");
+
+  // Every save of a world lives in the world's folder.
+  auto* First = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+  First->Initialize(Server(), "S", nullptr, FString());
+  ASSERT_TRUE(SaveAndWait(*Net, First)) << *First->GetOperationError();
+  const FString SelectedPath = SaveRoot() + "/W/S/S.json";
+  TArray<uint8> Before;
+  ASSERT_TRUE(FFileHelper::LoadFileToArray(Before, SelectedPath));
+  Net.reset();
+  Collection.Reset();
+  CollectGarbage();
+
+  Setup.SelectedSave = "S";
+  StartWorld(Setup);
+  UQD_SaveLoadObject* Selected = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  EXPECT_TRUE(Selected->DidLoadSucceed());
+  Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_NE(Staging, Selected);
+  EXPECT_TRUE(FPaths::IsSamePath(Staging->GetSaveFolderPath(), SaveRoot() + "/Staging"));
+  ASSERT_TRUE(SaveAndWait(*Net, Staging)) << *Staging->GetOperationError();
+  EXPECT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/StagingSave.json"));
+  TArray<uint8> After;
+  ASSERT_TRUE(FFileHelper::LoadFileToArray(After, SelectedPath));
+  EXPECT_EQ(After, Before) << "the selected save is never written over";
+}
+
+TEST_F(WorldCreationTest, ASelectedSaveDeletedBeforeLoadGameFailsInTheUnableToLoadDialog) {
+  FText Header, Body;
+  QD_WorldStartup::SetShowErrorDialog(
+      [&](ULocalPlayer*, const FText& InHeader, const FText& InBody, std::function<void()> OnAnswered) {
+        Header = InHeader;
+        Body = InBody;
+        OnAnswered();
+        return true;
+      });
+  StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W", .SelectedSave = "Gone",
+              .bServerLocalPlayer = true});
+  UQD_SaveLoadObject* Selected = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_TRUE(TickUntilSettled());
+  EXPECT_EQ(Barrier()->GetStartupFailure(), "The selected save no longer exists.");
+  EXPECT_EQ(Header.ToString(), "Unable to load world");
+  EXPECT_EQ(Body.ToString(), "The selected save no longer exists.");
+  EXPECT_EQ(NumReturnsToMenu, 1);
+  EXPECT_EQ(UQD_SaveSubsystem::Get()->GetOutermostSaveObject(), Selected) << "no staging copy was made";
+  QD_WorldStartup::SetShowErrorDialog(nullptr);
+  Server()->GetGameInstance()->RemoveLocalPlayer(Server()->GetGameInstance()->GetFirstGamePlayer());
+}
+
+TEST_F(WorldCreationTest, LoadGameKeepsTheSelectedSaveWhenStagingWouldPutItAtRisk) {
+  struct FCase {
+    const char* Name;
+    const char* WorldName;
+    const char* Slot;
+    // Makes the staging folder impossible to prepare, after the selected save was written.
+    bool bStagingIsAFile;
+  };
+  const FCase Cases[] = {
+      {"the selected save is the staging copy itself", nullptr, "Staging", false},
+      {"a stale staging folder that cannot be replaced", "W", "S", true},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    FWorldSetup Setup{.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+                      .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = Case.WorldName};
+    StartWorld(Setup);
+    ASSERT_TRUE(TickUntilSettled());
+    auto* Selected = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+    Selected->Initialize(Server(), Case.Slot, nullptr, FString());
+    ASSERT_TRUE(SaveAndWait(*Net, Selected)) << *Selected->GetOperationError();
+    const FString SelectedPath = Selected->GetSaveFilePath();
+    TArray<uint8> Before;
+    ASSERT_TRUE(FFileHelper::LoadFileToArray(Before, SelectedPath));
+    Net.reset();
+    Collection.Reset();
+    CollectGarbage();
+    const FString StagingPath = SaveRoot() + "/Staging";
+    if (Case.bStagingIsAFile) {
+      ASSERT_TRUE(IFileManager::Get().DeleteDirectory(StagingPath, false, true));
+      ASSERT_TRUE(FFileHelper::SaveStringToFile("in the way", StagingPath));
+    }
+
+    Setup.SelectedSave = Case.Slot;
+    StartWorld(Setup);
+    ASSERT_TRUE(TickUntilSettled());
+    EXPECT_EQ(Barrier()->GetStartupFailure(), "Could not prepare staging; the selected save has been retained.");
+    TArray<uint8> After;
+    ASSERT_TRUE(FFileHelper::LoadFileToArray(After, SelectedPath));
+    EXPECT_EQ(After, Before);
+    Net.reset();
+    Collection.Reset();
+    CollectGarbage();
+    IFileManager::Get().Delete(StagingPath);
+  }
+}
+
+TEST_F(WorldCreationTest, AClientsLoadGameOnlyMarksPersistentStateRestored) {
+  StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)}, .NumClients = 1,
+              .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
+  UWorld* Client = Net->GetClientWorld(0);
+  ASSERT_TRUE(Net->TickUntil([&] { return Creation(Client)->GetHasFinishedWorldCreation(); }, 1000));
+  EXPECT_TRUE(UQD_RestoreBarrierSubsystem::Get(Client)->IsWorldReady());
+  ASSERT_TRUE(TickUntilSettled());
+  EXPECT_EQ(Barrier()->GetStartupFailure(), "");
+}
+
+TEST_F(WorldCreationTest, LoadGameGivesUpOnAClockThatNeverStartsAfterItsTimeout) {
+  StartWorld({.Tasks = {StopClock, LoadGame, Begin, BeforeFoliage, Finalize},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  EXPECT_EQ(Barrier()->GetStartupFailure(), "Time of day did not initialize before save restoration.");
+  EXPECT_GT(Server()->GetTimeSeconds(), 60.0);
+  EXPECT_LT(Server()->GetTimeSeconds(), 62.0) << "the first check after the limit fails";
+  EXPECT_EQ(NumReturnsToMenu, 1);
+}
+
+TEST_F(WorldCreationTest, WaitForLocationsWaitsUntilEveryRequestedLocationIsShown) {
+  StartWorld({.Tasks = {Begin, LoadGame, PlaceCave, WaitForLocations, Generate, BeforeFoliage, Wait, Finalize, End},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  const int32 Waiting = IndexOf("Wait For Locations: waiting for 1 generation levels.");
+  ASSERT_NE(Waiting, INDEX_NONE);
+  EXPECT_GT(IndexOfPrefix("Wait For Locations: 1 records placed, placement CRC "), Waiting);
+  EXPECT_GT(IndexOfPrefix("Wait For Locations: every generation level shown after "), Waiting);
+  UQD_Location* Cave = UQD_LocationsWorldSubsystem::Get(Server())->GetAllLocations()[0];
+  EXPECT_TRUE(Cave->StreamingDynamic->IsLevelVisible());
+  EXPECT_TRUE(Barrier()->IsReady(Cave->StreamingDynamic->GetLoadedLevel())) << "a location without a snapshot is restored";
+}
+
+TEST_F(WorldCreationTest, ASaveWhileALocationsRestoreFailedKeepsItsSnapshotAndFails) {
+  UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
+  const auto SavedClasses = Settings->ClassesToSave;
+  FSaveLoadHandlerInfo Locations;
+  Locations.Class = TSoftClassPtr<UObject>(UQD_LocationsSaveSubsystem::StaticClass());
+  Locations.Handler = TSoftClassPtr<UQD_SaveLoadHandler>(UQD_LocationSubsystem_SaveLoadHandler::StaticClass());
+  Settings->ClassesToSave.clear();
+  Settings->ClassesToSave.insert(Locations);
+  Settings->RebuildHandlerCache();
+
+  StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
+  ASSERT_TRUE(TickUntilSettled());
+  UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  const FString Snapshot = SaveRoot() + "/Staging/Locations/Cave.json";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("not a save", Snapshot));
+
+  UQD_Location* Cave = UQD_LocationsWorldSubsystem::Get(Server())->AddLocation("Cave");
+  ASSERT_TRUE(Cave->LoadContent("/Game/Maps/LocationTestCave", FVector::ZeroVector));
+  ASSERT_TRUE(Net->TickUntil([&] { return Cave->StreamingDynamic->IsLevelVisible(); }));
+  EXPECT_FALSE(Barrier()->IsReady(Cave->StreamingDynamic->GetLoadedLevel())) << "its restore failed";
+
+  EXPECT_FALSE(SaveAndWait(*Net, Staging));
+  EXPECT_EQ(Staging->GetOperationError(), "Location restore failed; previous snapshot retained: Cave");
+  FString Text;
+  EXPECT_TRUE(FFileHelper::LoadFileToString(Text, Snapshot));
+  EXPECT_EQ(Text, "not a save");
+  EXPECT_FALSE(FPaths::FileExists(SaveRoot() + "/Staging/StagingSave.json"));
+
+  Settings->ClassesToSave = SavedClasses;
+  Settings->RebuildHandlerCache();
 }
 
 // The dialog a player with a local player sees; any answer returns to the main menu.

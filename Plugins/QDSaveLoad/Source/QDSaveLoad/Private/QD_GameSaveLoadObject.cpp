@@ -10,6 +10,21 @@
 
 QD_IMPLEMENT_CLASS(UQD_GameSaveLoadObject, QDSaveLoad) {}
 
+QD_SaveLoad::FQD_WorldSaveHooks& QD_SaveLoad::GetWorldSaveHooks() {
+  static FQD_WorldSaveHooks Hooks;
+  return Hooks;
+}
+
+void UQD_GameSaveLoadObject::Initialize(UObject* WorldContextObject, const FString& InSaveFileName,
+                                        UQD_SaveLoadObject* Parent, const FString& InFolderName) {
+  Super::Initialize(WorldContextObject, InSaveFileName, Parent, InFolderName);
+  const QD_SaveLoad::FQD_WorldSaveHooks& Hooks = QD_SaveLoad::GetWorldSaveHooks();
+  if (SaveFileName.IsEmpty() || !Hooks.GetWorldFolder) return;
+  const FString WorldFolder = Hooks.GetWorldFolder(WorldContextObject);
+  if (WorldFolder.IsEmpty()) return;
+  SetFolderName(WorldFolder.EndsWith("/") ? WorldFolder + SaveFileName : WorldFolder + "/" + SaveFileName);
+}
+
 bool UQD_GameSaveLoadObject::IsReadyToSave() const {
   const UWorld* World = GetWorld();
   if (!World) return false;

@@ -4,12 +4,21 @@
 // the whole save folder, and every save first takes over the documents of the running save
 // that it does not write itself (players who are not connected, for example), so that they
 // travel into the new snapshot.
+//
+// A world save lives in the folder of its world: a save S of the world W is W/S/S.json under
+// the save root. The game supplies the world's folder through
+// QD_SaveLoad::GetWorldSaveHooks, which the save system cannot know.
+
+#include <functional>
 
 #include "QD_LevelSaveLoadObject.h"
 
 class UQD_GameSaveLoadObject : public UQD_LevelSaveLoadObject {
   QD_CLASS(UQD_GameSaveLoadObject, UQD_LevelSaveLoadObject)
 
+  // The base's names, then the folder of the world around the file name's own folder.
+  void Initialize(UObject* WorldContextObject, const FString& InSaveFileName, UQD_SaveLoadObject* Parent,
+                  const FString& InFolderName) override;
   bool IsSnapshotSave() const override { return true; }
   // The world has finished its start-up and every player's data can be saved.
   bool IsReadyToSave() const override;
@@ -18,3 +27,11 @@ class UQD_GameSaveLoadObject : public UQD_LevelSaveLoadObject {
   // The level's records, then every player's data.
   void RestoreLoadedData() override;
 };
+
+namespace QD_SaveLoad {
+struct FQD_WorldSaveHooks {
+  // The folder of the world being played (its name); empty: saves sit directly below the root.
+  std::function<FString(const UObject* WorldContextObject)> GetWorldFolder;
+};
+FQD_WorldSaveHooks& GetWorldSaveHooks();
+}  // namespace QD_SaveLoad

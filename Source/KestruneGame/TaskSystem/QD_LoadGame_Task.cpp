@@ -1,0 +1,169 @@
+#include "TaskSystem/QD_LoadGame_Task.h"
+
+#include "Core/FileManager.h"
+#include "Core/Paths.h"
+#include "Framework/GameModeBase.h"
+#include "Framework/GameStateBase.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "Object/Reflection.h"
+#include "QD_GameSaveLoadObject.h"
+#include "QD_PlayerSaveComponent.h"
+#include "QD_RestoreBarrierSubsystem.h"
+#include "QD_SaveSessionComponent.h"
+#include "QD_SaveSubsystem.h"
+#include "QD_TimeOfDayComponent.h"
+#include "QD_TimeOfDaySubsystem.h"
+#include "QD_TimeOfDaySubsystemActor.h"
+#include "Save/QD_AutoSaveComponent.h"
+#include "Save/QD_LocationsSaveSubsystem.h"
+#include "World/GameInstance.h"
+#include "World/QD_WorldLifecycleSubsystem.h"
+#include "World/TimerManager.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_LoadGame_Task, KestruneGame) {
+  constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
+  R.Property("AutoSaveInterval", &UQD_LoadGame_Task::AutoSaveInterval, Edit);
+  R.Property("AutoSaveFileName", &UQD_LoadGame_Task::AutoSaveFileName, Edit);
+  R.Property("MaxAutoSaves", &UQD_LoadGame_Task::MaxAutoSaves, Edit);
+  R.Property("WorldInitializationTimeout", &UQD_LoadGame_Task::WorldInitializationTimeout, Edit);
+  R.Property("TimeOfDayInitializationTimeout", &UQD_LoadGame_Task::TimeOfDayInitializationTimeout, Edit);
+}
+
+namespace {
+constexpr const char* StagingFolder = "Staging";
+}  // namespace
+
+void UQD_LoadGame_Task::OnStartTask() {
+  UWorld* World = GetWorld();
+  if (!World || !World->IsGameWorld()) {
+    Finish();
+    return;
+  }
+  WaitStartTime = World->GetTimeSeconds();
+  CheckAgainNextTick();
+}
+
+void UQD_LoadGame_Task::CheckAgainNextTick() {
+  if (UWorld* World = GetWorld()) {
+    World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateUObject(this, &UQD_LoadGame_Task::Check));
+  }
+}
+
+void UQD_LoadGame_Task::Check() {
+  if (IsFinished()) return;
+  UWorld* World = GetWorld();
+  if (!World) return;
+  const double Waited = World->GetTimeSeconds() - WaitStartTime;
+  AGameStateBase* GameState = World->GetGameState();
+  if (!World->AreActorsInitialized() || !GameState) {
+    if (Waited > WorldInitializationTimeout) {
+      Fail("World framework did not initialize before save restoration.");
+    } else {
+      CheckAgainNextTick();
+    }
+    return;
+  }
+  UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+  if (!HasAuthority()) {
+    if (Barrier) Barrier->MarkPersistentStateRestored();
+    Finish();
+    return;
+  }
+
+  const UQD_TimeOfDaySubsystem* TimeOfDay = World->GetSubsystem<UQD_TimeOfDaySubsystem>();
+  AQD_TimeOfDaySubsystemActor* Clock = AQD_TimeOfDaySubsystemActor::Get(World);
+  if (!IsValid(TimeOfDay) || !IsValid(Clock) || Clock->IsActorBeingDestroyed() || !Clock->HasActorBegunPlay()) {
+    if (Waited > TimeOfDayInitializationTimeout) {
+      Fail("Time of day did not initialize before save restoration.");
+    } else {
+      CheckAgainNextTick();
+    }
+    return;
+  }
+
+  World->BlockTillLevelStreamingCompleted();
+
+  auto* SaveSession = GameState->FindComponentByClass<UQD_SaveSessionComponent>();
+  AGameModeBase* GameMode = World->GetAuthGameMode();
+  auto* AutoSave = GameMode ? GameMode->FindComponentByClass<UQD_AutoSaveComponent>() : nullptr;
+  if (!SaveSession || !AutoSave) {
+    Fail("Save session or autosave component is missing.");
+    return;
+  }
+  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(World->GetGameInstance());
+  SaveSession->SetSessionID(Lifecycle ? Lifecycle->GetWorldInfo().Name : FString());
+  AutoSave->SetPendingAutoSave(AutoSaveInterval, AutoSaveFileName, MaxAutoSaves);
+
+  UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+  if (UQD_SaveLoadObject* Selected = Saves ? Saves->GetOutermostSaveObject() : nullptr; IsValid(Selected)) {
+    if (!Selected->ExistsOnDisk()) {
+      Fail("The selected save no longer exists.");
+      return;
+    }
+    Selected->Load();
+    if (!Selected->DidLoadSucceed()) {
+      const FString Error = Selected->GetLoadError();
+      Fail(Error.IsEmpty() ? "Could not read save: " + Selected->GetSaveFilePath() : Error);
+      return;
+    }
+  }
+  if (!PrepareStaging()) {
+    Fail("Could not prepare staging; the selected save has been retained.");
+    return;
+  }
+
+  for (const TObjectPtr<UQD_TimeOfDayComponent>& Component : Clock->GetTimeOfDayComponents()) {
+    if (IsValid(Component.Get())) Component->UpdateTimeOfDay(Clock->GetGameTimeOfDay());
+  }
+  if (Barrier) Barrier->MarkPersistentStateRestored();
+  if (UQD_LocationsSaveSubsystem* Locations = World->GetSubsystem<UQD_LocationsSaveSubsystem>()) {
+    Locations->RestoreGeneratedLocations();
+  }
+  if (Barrier && !Barrier->GetStartupFailure().IsEmpty()) {
+    Fail(Barrier->GetStartupFailure());
+    return;
+  }
+  if (!Barrier || Barrier->IsWorldReady()) {
+    World->GetTimerManager().SetTimerForNextTick(
+        FTimerDelegate::CreateUObject(AutoSave, &UQD_AutoSaveComponent::StartPendingAutoSave));
+  }
+  Finish();
+}
+
+bool UQD_LoadGame_Task::PrepareStaging() {
+  UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+  if (!Saves) return false;
+  auto* Staging = NewObject<UQD_GameSaveLoadObject>(Saves);
+  Staging->Initialize(this, "StagingSave", nullptr, FString());
+  Staging->SetFolderName(StagingFolder);
+
+  UQD_SaveLoadObject* Selected = Saves->GetOutermostSaveObject();
+  if (!IsValid(Selected)) Selected = nullptr;
+  const FString StagingPath = Staging->GetSaveFolderPath();
+  if (Selected && FPaths::IsSamePath(Selected->GetSaveFolderPath(), StagingPath)) return false;
+
+  IFileManager& Files = IFileManager::Get();
+  if (Files.DirectoryExists(StagingPath)) Staging->DeleteSaveFileFromDisk();
+  if (Files.DirectoryExists(StagingPath)) return false;
+  if (!Files.MakeDirectory(StagingPath, /*Tree=*/true)) return false;
+  if (Selected) {
+    QD_SaveLoad::CopySupportingFiles(Selected, Staging, /*bOverwrite=*/true);
+    if (!Staging->GetLastSaveResult().bSucceeded) return false;
+  }
+  Saves->SetOutermostSaveObject(Staging);
+  if (!Selected) {
+    UWorld* World = GetWorld();
+    AGameStateBase* GameState = World ? World->GetGameState() : nullptr;
+    for (const TObjectPtr<APlayerState>& Player : GameState ? GameState->PlayerArray : TArray<TObjectPtr<APlayerState>>{}) {
+      APlayerState* State = Player.Get();
+      if (!IsValid(State)) continue;
+      if (auto* PlayerSave = State->FindComponentByClass<UQD_PlayerSaveComponent>()) {
+        const APlayerController* Controller = State->GetPlayerController();
+        PlayerSave->LoadPlayerData(Staging, Controller ? Controller->GetPawn() : nullptr);
+      }
+    }
+  }
+  return true;
+}
