@@ -277,12 +277,17 @@ bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHosted
   return true;
 }
 
-// A world whose game mode spawns nothing for its players (the base game mode) gives each
-// joined player a pawn of the default pawn class at a player start, so that a player joining
-// has a place in the world.
+// The game mode spawns nothing for a joining player, so each joined player without a pawn gets
+// one of the default pawn class at a player start: a place in the world, from which the game's
+// own spawning (a player's Druvel is spawned where their pawn stands) takes over. Such a pawn
+// goes once its player holds another pawn or leaves, so the world stays flat across joins.
 void GiveDefaultPawns(UWorld* World) {
+  static const FName PlaceholderTag("HostDefaultPawn");
   AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>();
-  if (!GameMode || GameMode->GetClass() != AGameModeBase::StaticClass() || !GameMode->DefaultPawnClass.Get()) return;
+  if (!GameMode || !GameMode->DefaultPawnClass.Get()) return;
+  for (APawn* Pawn : TActorRange<APawn>(World)) {
+    if (Pawn->ActorHasTag(PlaceholderTag) && !Pawn->IsActorBeingDestroyed() && !Pawn->GetController()) Pawn->Destroy();
+  }
   for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
     if (Controller->IsActorBeingDestroyed() || Controller->GetPawn() || !Controller->GetPlayerState()) continue;
     FVector Location = FVector::ZeroVector;
@@ -296,7 +301,9 @@ void GiveDefaultPawns(UWorld* World) {
     FActorSpawnParameters Params;
     Params.ObjectFlags = RF_Transient;
     auto* Pawn = Cast<APawn>(World->SpawnActor(GameMode->DefaultPawnClass.Get(), &Location, &Rotation, Params));
-    if (Pawn) Controller->Possess(Pawn);
+    if (!Pawn) continue;
+    Pawn->Tags.push_back(PlaceholderTag);
+    Controller->Possess(Pawn);
   }
 }
 

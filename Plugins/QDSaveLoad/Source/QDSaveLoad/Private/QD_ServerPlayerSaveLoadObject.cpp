@@ -4,6 +4,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
+#include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 
 QD_IMPLEMENT_CLASS(UQD_ServerPlayerSaveLoadObject, QDSaveLoad) {
@@ -81,7 +82,13 @@ void UQD_ServerPlayerSaveLoadObject::RestoreLoadedData() {
   FromRecords(PlayerStateGUID, {EQD_ObjectFlag::PlayerState});
   FromRecords(PlayerControllerGUID, {EQD_ObjectFlag::PlayerController});
   FromRecords(CharacterGUID, {EQD_ObjectFlag::PlayerCharacter, EQD_ObjectFlag::AIPawn});
-  LoadExistingObject(PlayerStateGUID, State);
-  LoadExistingObject(PlayerControllerGUID, State->GetPlayerController());
+  // A player state or controller whose class is not saved has no record to restore; the
+  // character always needs one.
+  const auto LoadIfSaved = [this](const FGuid& Guid, UObject* Object) {
+    if (!Guid.IsValid() && !UQD_SaveSettings::Get()->ShouldSaveObject(Object)) return;
+    LoadExistingObject(Guid, Object);
+  };
+  LoadIfSaved(PlayerStateGUID, State);
+  LoadIfSaved(PlayerControllerGUID, State->GetPlayerController());
   LoadExistingObject(CharacterGUID, PlayerPawn);
 }
