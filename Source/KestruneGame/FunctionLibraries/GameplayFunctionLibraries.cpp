@@ -94,6 +94,7 @@ QD_IMPLEMENT_CLASS(UKestrunePlayerFunctionLibrary, KestruneGame) {
   R.Function("GetLocalPlayer", &L::GetLocalPlayer, Pure, {"PlayerController"});
   R.Function("GetRandomPlayer", &L::GetRandomPlayer, Callable, {"WorldContextObject"});
   R.Function("GetKestrunePlayerController", &L::GetKestrunePlayerController, Pure, {"Pawn"});
+  R.Function("ToggleShowMouseCursor", &L::ToggleShowMouseCursor, Callable, {"PlayerController", "NewShow"});
 }
 QD_IMPLEMENT_CLASS(UKestrunePawnFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
@@ -264,6 +265,10 @@ AKestrunePlayerController* UKestrunePlayerFunctionLibrary::GetRandomPlayer(const
 
 AKestrunePlayerController* UKestrunePlayerFunctionLibrary::GetKestrunePlayerController(const APawn* Pawn) {
   return IsLive(Pawn) ? Cast<AKestrunePlayerController>(Pawn->GetController()) : nullptr;
+}
+
+void UKestrunePlayerFunctionLibrary::ToggleShowMouseCursor(APlayerController* PlayerController, bool NewShow) {
+  if (auto* Game = Cast<AKestrunePlayerController>(PlayerController); IsLive(Game)) Game->ToggleShowMouseCursor(NewShow);
 }
 
 TArray<APawn*> UKestrunePawnFunctionLibrary::GetAllPlayerPawns(const UObject* WorldContextObject) {

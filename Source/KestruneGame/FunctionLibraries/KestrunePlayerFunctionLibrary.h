@@ -22,4 +22,6 @@ class UKestrunePlayerFunctionLibrary : public UObject {
   static AKestrunePlayerController* GetRandomPlayer(const UObject* WorldContextObject);
   // The pawn's controller when it is the game's class.
   static AKestrunePlayerController* GetKestrunePlayerController(const APawn* Pawn);
+  // Shows or hides the mouse cursor of a game player controller (and switches its input mode).
+  static void ToggleShowMouseCursor(APlayerController* PlayerController, bool NewShow);
 };

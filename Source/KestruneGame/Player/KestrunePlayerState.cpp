@@ -6,6 +6,7 @@
 #include "Object/Reflection.h"
 #include "Player/KestrunePlayerController.h"
 #include "QD_PlayerSaveComponent.h"
+#include "Save/QD_GameLocalPlayerSaveLoadObject.h"
 #include "UI/QD_UIVisibilityComponent.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
@@ -22,6 +23,8 @@ QD_IMPLEMENT_CLASS(AKestrunePlayerState, KestruneGame) {
 
 AKestrunePlayerState::AKestrunePlayerState() {
   PlayerSaveComponent = CreateDefaultSubobject<UQD_PlayerSaveComponent>("PlayerSaveComponent");
+  // The local player's own data is the game's local-player save object.
+  PlayerSaveComponent->LocalPlayerSaveLoadObjectClass = UQD_GameLocalPlayerSaveLoadObject::StaticClass();
   UIVisibilityComponent = CreateDefaultSubobject<UQD_UIVisibilityComponent>("UIVisibilityComponent");
   bUseCustomPlayerNames = true;
 }

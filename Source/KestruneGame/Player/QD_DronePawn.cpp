@@ -8,6 +8,7 @@
 #include "Core/KestruneConsoleVariables.h"
 #include "Core/Math/MathUtility.h"
 #include "Core/Math/Transform.h"
+#include "Framework/PlayerCameraManager.h"
 #include "Framework/PlayerController.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Input/EnhancedInputSubsystems.h"
@@ -128,6 +129,9 @@ void AQD_DronePawn::InitializeDrone(APawn* InOriginalPawn, APlayerController* In
   OriginalPawn = InOriginalPawn;
   PossessedBy(InPlayerController);
   PawnClientRestart();
+  if (IsValid(InPlayerController) && IsValid(InPlayerController->PlayerCameraManager.Get())) {
+    InPlayerController->PlayerCameraManager->SetViewTarget(this);
+  }
 }
 
 void AQD_DronePawn::SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) {

@@ -12,6 +12,7 @@
 #include "Core/KestruneConsoleVariables.h"
 #include "Core/Math/MathUtility.h"
 #include "Framework/CharacterMovementComponent.h"
+#include "Framework/PlayerCameraManager.h"
 #include "Framework/PlayerController.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Input/EnhancedInputSubsystems.h"
@@ -93,6 +94,10 @@ class DronePawnTest : public FEngineTestFixture {
     Character = World->SpawnActor<ADroneTestCharacter>(FVector(0, 0, 90.2), FRotator::ZeroRotator);
     Controller = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
     Controller->Possess(Character);
+    if (!Controller->PlayerCameraManager.Get()) {
+      Controller->PlayerCameraManager = World->SpawnActor<APlayerCameraManager>(FVector::ZeroVector, FRotator::ZeroRotator);
+      Controller->PlayerCameraManager->InitializeFor(Controller);
+    }
     TickFrames(30);  // the character settles on the floor
 
     Drone = World->SpawnActor<ADroneTestDrone>(Character->GetActorLocation() + FVector(0, 0, 100), FRotator::ZeroRotator);
@@ -138,6 +143,7 @@ TEST_F(DronePawnTest, TheDroneTakesTheControllersInputUntilEjectedAndThenGoes) {
   EXPECT_EQ(Drone->GetOwner(), Controller);
   EXPECT_EQ(Controller->GetPawn(), Character) << "the controller keeps possessing the character";
   EXPECT_EQ(Drone->GetPlayerState(), nullptr);
+  EXPECT_EQ(Controller->PlayerCameraManager->GetViewTarget(), Drone) << "the view switches to the drone at once";
   EXPECT_EQ(Drone->Possessions, TArray<AActor*>{Controller});
   ASSERT_NE(Drone->InputComponent.Get(), nullptr);
   EXPECT_TRUE(Controller->IsInputComponentInStack(Drone->InputComponent.Get()));

@@ -20,6 +20,7 @@
 #include "FunctionLibraries/QD_PhysTraceFunctionLibrary.h"
 #include "FunctionLibraries/QD_StaticMeshFunctionLibrary.h"
 #include "Object/Reflection.h"
+#include "FunctionLibraries/QD_SaveFunctionLibrary.h"
 #include "Player/KestrunePlayerController.h"
 #include "Object/UObjectGlobals.h"
 #include "Online/CommonSessionSubsystem.h"
@@ -248,6 +249,18 @@ TEST_F(ScriptLibrariesTest, GamePlayerControllersAreFoundFromPawnsAndAtRandom) {
   EXPECT_EQ(L::GetKestrunePlayerController(Pawn), Game);
   EXPECT_EQ(L::GetKestrunePlayerController(nullptr), nullptr);
   for (int32 I = 0; I < 8; ++I) EXPECT_EQ(L::GetRandomPlayer(World), Game);
+  L::ToggleShowMouseCursor(Game, true);
+  EXPECT_TRUE(Game->bShowMouseCursor);
+  L::ToggleShowMouseCursor(Game, false);
+  EXPECT_FALSE(Game->bShowMouseCursor);
+  L::ToggleShowMouseCursor(nullptr, true);
+
+  // Without local save data (nothing has set it up in a world without a session) the save
+  // library answers none and false and marks nothing.
+  EXPECT_EQ(UQD_SaveFunctionLibrary::GetLocalPlayerData(Game), nullptr);
+  EXPECT_FALSE(UQD_SaveFunctionLibrary::IsLocalPlayerInitialized(Game));
+  EXPECT_EQ(UQD_SaveFunctionLibrary::MarkLocalPlayerInitialized(Game), nullptr);
+  EXPECT_EQ(UQD_SaveFunctionLibrary::MarkLocalPlayerInitialized(nullptr), nullptr);
   Game->UnPossess();
   Game->Destroy();
   Pawn->Destroy();

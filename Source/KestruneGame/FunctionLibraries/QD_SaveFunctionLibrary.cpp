@@ -1,0 +1,34 @@
+#include "FunctionLibraries/QD_SaveFunctionLibrary.h"
+
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "Object/Reflection.h"
+#include "QD_PlayerSaveComponent.h"
+#include "Save/QD_GameLocalPlayerSaveLoadObject.h"
+
+QD_IMPLEMENT_CLASS(UQD_SaveFunctionLibrary, KestruneGame) {
+  R.ClassFlags(CLASS_Abstract);
+  using L = UQD_SaveFunctionLibrary;
+  const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
+  R.Function("GetLocalPlayerData", &L::GetLocalPlayerData, Callable | FUNC_BlueprintPure, {"PlayerController"});
+  R.Function("IsLocalPlayerInitialized", &L::IsLocalPlayerInitialized, Callable | FUNC_BlueprintPure, {"PlayerController"});
+  R.Function("MarkLocalPlayerInitialized", &L::MarkLocalPlayerInitialized, Callable, {"PlayerController"});
+}
+
+UQD_GameLocalPlayerSaveLoadObject* UQD_SaveFunctionLibrary::GetLocalPlayerData(const APlayerController* PlayerController) {
+  const APlayerState* State = IsValid(PlayerController) ? PlayerController->GetPlayerState() : nullptr;
+  const auto* Component = IsValid(State) ? State->FindComponentByClass<UQD_PlayerSaveComponent>() : nullptr;
+  return Component ? Cast<UQD_GameLocalPlayerSaveLoadObject>(Component->GetLocalPlayerData()) : nullptr;
+}
+
+bool UQD_SaveFunctionLibrary::IsLocalPlayerInitialized(const APlayerController* PlayerController) {
+  const UQD_GameLocalPlayerSaveLoadObject* Data = GetLocalPlayerData(PlayerController);
+  return Data && Data->LocalPlayerInitialized;
+}
+
+UQD_GameLocalPlayerSaveLoadObject* UQD_SaveFunctionLibrary::MarkLocalPlayerInitialized(
+    const APlayerController* PlayerController) {
+  UQD_GameLocalPlayerSaveLoadObject* Data = GetLocalPlayerData(PlayerController);
+  if (Data) Data->LocalPlayerInitialized = true;
+  return Data;
+}
