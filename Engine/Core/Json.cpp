@@ -16,8 +16,8 @@
 // Values.
 // ---------------------------------------------------------------------------------------------
 namespace {
-const TArray<TSharedPtr<FJsonValue>>& EmptyArray() {
-  static const TArray<TSharedPtr<FJsonValue>> Empty;
+const FJsonValueList& EmptyArray() {
+  static const FJsonValueList Empty;
   return Empty;
 }
 
@@ -79,8 +79,8 @@ bool FJsonValue::AsBool() const {
   return TryGetBool(Out) && Out;
 }
 
-const TArray<TSharedPtr<FJsonValue>>& FJsonValue::AsArray() const {
-  const TArray<TSharedPtr<FJsonValue>>* Out = nullptr;
+const FJsonValueList& FJsonValue::AsArray() const {
+  const FJsonValueList* Out = nullptr;
   return TryGetArray(Out) ? *Out : EmptyArray();
 }
 
@@ -310,6 +310,9 @@ void FJsonObject::SetBoolField(const FString& Name, bool bValue) { SetField(Name
 void FJsonObject::SetArrayField(const FString& Name, TArray<TSharedPtr<FJsonValue>> Value) {
   SetField(Name, MakeShared<FJsonValueArray>(std::move(Value)));
 }
+void FJsonObject::SetArrayField(const FString& Name, FJsonValueList Value) {
+  SetField(Name, MakeShared<FJsonValueArray>(std::move(Value)));
+}
 void FJsonObject::SetObjectField(const FString& Name, TSharedPtr<FJsonObject> Value) {
   SetField(Name, MakeShared<FJsonValueObject>(std::move(Value)));
 }
@@ -339,7 +342,7 @@ bool FJsonObject::TryGetBoolField(std::string_view Name, bool& Out) const {
   return Field && Field->Type == EJson::Boolean && Field->TryGetBool(Out);
 }
 
-bool FJsonObject::TryGetArrayField(std::string_view Name, const TArray<TSharedPtr<FJsonValue>>*& Out) const {
+bool FJsonObject::TryGetArrayField(std::string_view Name, const FJsonValueList*& Out) const {
   const TSharedPtr<FJsonValue> Field = TryGetField(Name);
   return Field && Field->TryGetArray(Out);
 }
@@ -578,7 +581,7 @@ bool AppendValue(FTextBuffer& Out, const FJsonValue* Value) {
 // which the model is built by the rules above. The nodes of one document share one arena: each
 // is held by its own shared pointer as everywhere else, and the arena goes with the last of them.
 // ---------------------------------------------------------------------------------------------
-class FJsonArena {
+class FJsonArena final : public std::pmr::memory_resource {
  public:
   FJsonArena() = default;
   FJsonArena(const FJsonArena&) = delete;
@@ -612,7 +615,7 @@ class FJsonArena {
     Live.store(Made, std::memory_order_release);
   }
 
-  ~FJsonArena() {
+  ~FJsonArena() override {
     while (Head) {
       FBlock* Next = Head->Next;
       std::free(Head);
@@ -621,6 +624,11 @@ class FJsonArena {
   }
 
  private:
+  // The lists of the document's objects and arrays: freed with the arena, never one by one.
+  void* do_allocate(std::size_t Bytes, std::size_t Align) override { return Place(Bytes, Align); }
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+
   struct alignas(std::max_align_t) FBlock {
     FBlock* Next;
     std::size_t Size;
@@ -765,7 +773,7 @@ class FJsonDocumentReader {
       case element_type::ARRAY: {
         if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
         const simdjson::dom::array Array = Element.get_array().value_unsafe();
-        TArray<TSharedPtr<FJsonValue>> Elements;
+        FJsonValueList Elements(&Arena);
         Elements.reserve(Array.size());
         for (const simdjson::dom::element Child : Array) {
           TSharedPtr<FJsonValue> Value = Read(Child, Depth + 1);
@@ -777,7 +785,7 @@ class FJsonDocumentReader {
       case element_type::OBJECT: {
         if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
         const simdjson::dom::object Source = Element.get_object().value_unsafe();
-        TSharedPtr<FJsonObject> Object = Make<FJsonObject>();
+        TSharedPtr<FJsonObject> Object = Make<FJsonObject>(static_cast<std::pmr::memory_resource*>(&Arena));
         const std::size_t Count = Source.size();
         Object->Members.reserve(Count);
         Object->Reindex(Count);

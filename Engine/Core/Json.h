@@ -22,8 +22,11 @@
 // - The values and objects of a read document live in one block of storage that is freed when
 //   the last of them goes: any value kept from a document keeps the whole block.
 
+#include <initializer_list>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
+#include <vector>
 
 #include "Core/Containers.h"
 #include "Core/CoreTypes.h"
@@ -45,7 +48,12 @@ TSharedPtr<T> MakeShared(TArgs&&... Args) {
 enum class EJson : uint8 { None, Null, String, Number, Boolean, Array, Object };
 
 class FJsonObject;
+class FJsonValue;
 class FJsonDocumentReader;
+
+// The elements of an array. A read document keeps its lists in the document's own storage; a
+// copy of one, and every list built in code, lives on the heap.
+using FJsonValueList = std::pmr::vector<TSharedPtr<FJsonValue>>;
 
 class FJsonValue {
  public:
@@ -63,14 +71,14 @@ class FJsonValue {
   // Booleans; numbers (non-zero is true); strings "true", "yes", "on" or a non-zero number
   // (ASCII case ignored) are true, "false", "no", "off" and "0" false.
   virtual bool TryGetBool(bool& Out) const { return false; }
-  virtual bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const { return false; }
+  virtual bool TryGetArray(const FJsonValueList*& Out) const { return false; }
   virtual bool TryGetObject(const TSharedPtr<FJsonObject>*& Out) const { return false; }
 
   // Reads that give a default (empty, 0, false, none) when the kind does not fit.
   FString AsString() const;
   double AsNumber() const;
   bool AsBool() const;
-  const TArray<TSharedPtr<FJsonValue>>& AsArray() const;
+  const FJsonValueList& AsArray() const;
   TSharedPtr<FJsonObject> AsObject() const;
 
   bool IsNull() const { return Type == EJson::Null || Type == EJson::None; }
@@ -157,15 +165,19 @@ class FJsonValueBoolean final : public FJsonValue {
 
 class FJsonValueArray final : public FJsonValue {
  public:
-  explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
-  bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const override {
+  explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue)
+      : Value(std::make_move_iterator(InValue.begin()), std::make_move_iterator(InValue.end())) {
+    Type = EJson::Array;
+  }
+  explicit FJsonValueArray(FJsonValueList InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
+  bool TryGetArray(const FJsonValueList*& Out) const override {
     Out = &Value;
     return true;
   }
-  TArray<TSharedPtr<FJsonValue>>& GetMutable() { return Value; }
+  FJsonValueList& GetMutable() { return Value; }
 
  private:
-  TArray<TSharedPtr<FJsonValue>> Value;
+  FJsonValueList Value;
 };
 
 class FJsonValueObject final : public FJsonValue {
@@ -184,9 +196,14 @@ class FJsonValueObject final : public FJsonValue {
 class FJsonObject {
  public:
   using FMember = TPair<FString, TSharedPtr<FJsonValue>>;
+  using FMemberList = std::pmr::vector<FMember>;
+
+  FJsonObject() = default;
+  // An object whose lists live in a document's storage.
+  explicit FJsonObject(std::pmr::memory_resource* Storage) : Members(Storage), Index(Storage) {}
 
   // In insertion order.
-  const TArray<FMember>& GetMembers() const { return Members; }
+  const FMemberList& GetMembers() const { return Members; }
   int32 Num() const { return static_cast<int32>(Members.size()); }
   bool IsEmpty() const { return Members.empty(); }
   void Empty();
@@ -203,6 +220,10 @@ class FJsonObject {
   void SetIntegerField(const FString& Name, int64 Value);
   void SetBoolField(const FString& Name, bool bValue);
   void SetArrayField(const FString& Name, TArray<TSharedPtr<FJsonValue>> Value);
+  void SetArrayField(const FString& Name, FJsonValueList Value);
+  void SetArrayField(const FString& Name, std::initializer_list<TSharedPtr<FJsonValue>> Value) {
+    SetArrayField(Name, FJsonValueList(Value));
+  }
   void SetObjectField(const FString& Name, TSharedPtr<FJsonObject> Value);
 
   // Typed reads: true only when the member exists and is of that kind.
@@ -211,7 +232,7 @@ class FJsonObject {
   bool TryGetNumberField(std::string_view Name, int64& Out) const;  // truncated
   bool TryGetNumberField(std::string_view Name, int32& Out) const;  // truncated
   bool TryGetBoolField(std::string_view Name, bool& Out) const;
-  bool TryGetArrayField(std::string_view Name, const TArray<TSharedPtr<FJsonValue>>*& Out) const;
+  bool TryGetArrayField(std::string_view Name, const FJsonValueList*& Out) const;
   bool TryGetObjectField(std::string_view Name, const TSharedPtr<FJsonObject>*& Out) const;
   // None when absent or not an object.
   TSharedPtr<FJsonObject> GetObjectField(std::string_view Name) const;
@@ -229,7 +250,7 @@ class FJsonObject {
   // Small objects (most records) are searched in place; larger ones keep an index.
   static constexpr std::size_t IndexThreshold = 16;
 
-  TArray<FMember> Members;
+  FMemberList Members;
   // Once there are more than IndexThreshold members: an open-addressed table (a power of two
   // in size, at most half full) of member positions and their names' case-folded hashes, so a
   // lookup neither copies nor folds the name it is given.
@@ -237,7 +258,7 @@ class FJsonObject {
     uint32 Hash = 0;
     int32 Member = INDEX_NONE;
   };
-  TArray<FIndexSlot> Index;
+  std::pmr::vector<FIndexSlot> Index;
 };
 
 struct FJsonSerializer {

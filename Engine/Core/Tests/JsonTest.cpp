@@ -278,7 +278,7 @@ TEST(Json, HostileTextIsRefused) {
 TEST(Json, NumbersBeyondSixtyFourBitsReadAsDoubles) {
   TSharedPtr<FJsonValue> Value;
   ASSERT_TRUE(FJsonSerializer::Deserialize("[18446744073709551616,-9223372036854775809]", Value));
-  const TArray<TSharedPtr<FJsonValue>>& Numbers = Value->AsArray();
+  const FJsonValueList& Numbers = Value->AsArray();
   ASSERT_EQ(Numbers.size(), 2u);
   EXPECT_EQ(Numbers[0]->AsNumber(), 18446744073709551616.0);
   EXPECT_EQ(Numbers[1]->AsNumber(), -9223372036854775808.0);

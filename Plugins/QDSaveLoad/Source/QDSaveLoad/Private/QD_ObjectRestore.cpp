@@ -430,7 +430,7 @@ void UQD_SaveLoadObject::RestoreActor(AActor* Actor, const FGuid& Guid, const TS
   if (USceneComponent* Root = Actor->GetRootComponent(); Root && !IsBeingDestroyed(Root)) {
     QD_SaveUtilities::LoadTransform(Root, Record);
   }
-  const TArray<TSharedPtr<FJsonValue>>* Components = nullptr;
+  const FJsonValueList* Components = nullptr;
   if (!Record->TryGetArrayField("Components", Components)) return;
   for (const TSharedPtr<FJsonValue>& Element : *Components) {
     FString Text;
