@@ -109,7 +109,7 @@ bool FQD_StructLayoutManager::ReadStructLayouts(FQD_StructLayoutManager& Table, 
       const TSharedPtr<FJsonObject> EntryObject = Element ? Element->AsObject() : nullptr;
       if (!EntryObject) {
         UE_LOG(LogQD_JsonProcessors, Warning, "FQD_StructLayoutManager: Invalid property entry for struct '%s'.",
-               *Member.first);
+               *FString(Member.first));
         continue;
       }
       FString Name;
