@@ -987,12 +987,19 @@ class FJsonDocumentReader {
         FJsonObject* Object = Document.Make<FJsonObject>(&Document);
         const std::size_t Count = Source.size();
         Object->Members.reserve(Count);
-        Object->Reindex(Count);
+        if (Count > FJsonObject::IndexThreshold) Object->Reindex(Count);
         if (Object->Index.empty()) {
+          // Names seen so far, by length and first letter: a name whose pair is new cannot
+          // repeat an earlier one, so most members skip the search for one.
+          uint64 Seen = 0;
           for (const simdjson::dom::key_value_pair Member : Source) {
             FJsonValue* Value = Read(Member.value, Depth + 1);
             if (!Value) return nullptr;
-            const int32 Existing = Object->Find(Member.key);
+            const std::string_view Key = Member.key;
+            const uint64 Bit = uint64(1) << ((Key.size() * 7 + (Key.empty() ? 0u : (static_cast<unsigned char>(Key[0]) | 0x20u))) & 63);
+            const bool bMaybeSeen = (Seen & Bit) != 0;
+            Seen |= Bit;
+            const int32 Existing = bMaybeSeen ? Object->Find(Key) : INDEX_NONE;
             if (Existing != INDEX_NONE) {
               Replace(Object->Members[static_cast<std::size_t>(Existing)], Member.key, Value);
             } else {

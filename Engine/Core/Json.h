@@ -188,6 +188,8 @@ class FJsonValueArray final : public FJsonValue {
     Out = &Value;
     return true;
   }
+  // For an array of a read document, a value of the same document goes in as one of its own
+  // borrowed pointers: one that keeps the document would keep it for ever.
   FJsonValueList& GetMutable();
 
  private:
@@ -218,8 +220,8 @@ class FJsonValueObject final : public FJsonValue {
 
 class FJsonObject {
  public:
-  // A name and its value, both borrowed from the object: the name lives as long as the member,
-  // and within a read document the value pointer holds nothing (see TryGetField).
+  // A name and its value, both borrowed from the object: the name holds until the object next
+  // changes, and within a read document the value pointer holds nothing (see TryGetField).
   struct FMember {
     std::string_view first;
     TSharedPtr<FJsonValue> second;
