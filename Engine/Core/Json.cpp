@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +17,8 @@
 // Values.
 // ---------------------------------------------------------------------------------------------
 namespace {
-const TArray<TSharedPtr<FJsonValue>>& EmptyArray() {
-  static const TArray<TSharedPtr<FJsonValue>> Empty;
+const FJsonValueList& EmptyArray() {
+  static const FJsonValueList Empty;
   return Empty;
 }
 
@@ -79,14 +80,33 @@ bool FJsonValue::AsBool() const {
   return TryGetBool(Out) && Out;
 }
 
-const TArray<TSharedPtr<FJsonValue>>& FJsonValue::AsArray() const {
-  const TArray<TSharedPtr<FJsonValue>>* Out = nullptr;
+const FJsonValueList& FJsonValue::AsArray() const {
+  const FJsonValueList* Out = nullptr;
   return TryGetArray(Out) ? *Out : EmptyArray();
 }
 
 TSharedPtr<FJsonObject> FJsonValue::AsObject() const {
   const TSharedPtr<FJsonObject>* Out = nullptr;
   return TryGetObject(Out) ? *Out : nullptr;
+}
+
+FJsonValueString::FJsonValueString(std::string_view InValue) {
+  Type = EJson::String;
+  Size = InValue.size();
+  if (Size == 0) return;
+  char* Copy = new char[Size];
+  std::memcpy(Copy, InValue.data(), Size);
+  Text = Copy;
+  bOwned = true;
+}
+
+FJsonValueString::FJsonValueString(FBorrowed, std::string_view InValue)
+    : Size(InValue.size()), Text(InValue.empty() ? "" : InValue.data()) {
+  Type = EJson::String;
+}
+
+FJsonValueString::~FJsonValueString() {
+  if (bOwned) delete[] Text;
 }
 
 bool FJsonValueString::TryGetBool(bool& Out) const {
@@ -188,26 +208,244 @@ bool FJsonValueNumber::TryGetNumber(uint64& Out) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A read document's storage: its values, lists and name bytes, placed one after another in
+// blocks and freed together, never one by one. Values in it are never destroyed; pointers
+// between them hold nothing. The shared pointers handed out share this storage's one count.
+// ---------------------------------------------------------------------------------------------
+class FJsonDocumentStorage final : public std::pmr::memory_resource,
+                                   public std::enable_shared_from_this<FJsonDocumentStorage> {
+ public:
+  FJsonDocumentStorage() = default;
+  FJsonDocumentStorage(const FJsonDocumentStorage&) = delete;
+  FJsonDocumentStorage& operator=(const FJsonDocumentStorage&) = delete;
+
+  ~FJsonDocumentStorage() override {
+    // Objects and arrays changed after reading hold values and names of their own.
+    for (FJsonObject* Object : AdoptedObjects) Object->~FJsonObject();
+    for (FJsonValue* Value : AdoptedValues) Value->~FJsonValue();
+    while (Head) {
+      FBlock* Next = Head->Next;
+      if (Head->Size != MaxBlockSize || !KeptBlocks().Give(Head)) std::free(Head);
+      Head = Next;
+    }
+  }
+
+  template <typename T, typename... TArgs>
+  T* Make(TArgs&&... Args) {
+    return new (Place(sizeof(T), alignof(T))) T(std::forward<TArgs>(Args)...);
+  }
+  std::string_view CopyBytes(std::string_view Bytes) {
+    if (Bytes.empty()) return {};
+    char* Copy = static_cast<char*>(Place(Bytes.size(), 1));
+    std::memcpy(Copy, Bytes.data(), Bytes.size());
+    return std::string_view(Copy, Bytes.size());
+  }
+
+  // A pointer to a value in this storage that keeps it.
+  template <typename T>
+  TSharedPtr<T> Share(T* Value) {
+    return TSharedPtr<T>(shared_from_this(), Value);
+  }
+  // Whether Value is one of this storage's own shared pointers.
+  template <typename T>
+  bool Owns(const TSharedPtr<T>& Value) const {
+    const std::weak_ptr<const FJsonDocumentStorage> Self = weak_from_this();
+    return !Value.owner_before(Self) && !Self.owner_before(Value);
+  }
+
+  void Adopt(FJsonObject* Object) { AdoptedObjects.push_back(Object); }
+  void Adopt(FJsonValue* Value) { AdoptedValues.push_back(Value); }
+
+ private:
+  void* do_allocate(std::size_t Bytes, std::size_t Align) override { return Place(Bytes, Align); }
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+
+  struct alignas(std::max_align_t) FBlock {
+    FBlock* Next;
+    std::size_t Size;
+  };
+
+  void* Place(std::size_t Bytes, std::size_t Align) {
+    std::size_t Offset = (Used + Align - 1) & ~(Align - 1);
+    if (__builtin_expect(Offset + Bytes > Room, 0)) {
+      NewBlock(Bytes + Align);
+      Offset = 0;
+    }
+    Used = Offset + Bytes;
+    return reinterpret_cast<char*>(Head + 1) + Offset;
+  }
+
+  [[gnu::noinline]] void NewBlock(std::size_t AtLeast) {
+    // Blocks double up to their largest size, so a small document takes a few small blocks;
+    // large ones take the blocks earlier documents left, whose pages are already mapped.
+    NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockSize);
+    const std::size_t Size = std::max(NextBlockSize, AtLeast);
+    FBlock* Kept = Size == MaxBlockSize ? KeptBlocks().Take() : nullptr;
+    if (Kept) {
+      Kept->Next = Head;
+      Head = Kept;
+    } else {
+      void* Memory = std::malloc(sizeof(FBlock) + Size);
+      if (!Memory) throw std::bad_alloc();
+      Head = new (Memory) FBlock{Head, Size};
+    }
+    Used = 0;
+    Room = Head->Size;
+  }
+
+  // Largest blocks of documents that went, for the next documents, up to a bound.
+  class FKeptBlocks {
+   public:
+    static constexpr std::size_t MaxKept = 64;
+    FBlock* Take() {
+      std::lock_guard<std::mutex> Lock(Mutex);
+      FBlock* Block = Head;
+      if (Block) {
+        Head = Block->Next;
+        --Count;
+      }
+      return Block;
+    }
+    bool Give(FBlock* Block) {
+      std::lock_guard<std::mutex> Lock(Mutex);
+      if (Count >= MaxKept) return false;
+      Block->Next = Head;
+      Head = Block;
+      ++Count;
+      return true;
+    }
+
+   private:
+    std::mutex Mutex;
+    FBlock* Head = nullptr;
+    std::size_t Count = 0;
+  };
+  static FKeptBlocks& KeptBlocks() {
+    // Never destroyed: documents may go after static destruction has begun.
+    static FKeptBlocks* Kept = new FKeptBlocks();
+    return *Kept;
+  }
+
+  static constexpr std::size_t MaxBlockSize = std::size_t(1) << 20;
+
+  FBlock* Head = nullptr;
+  std::size_t Used = 0;
+  std::size_t Room = 0;  // the size of the head block
+  std::size_t NextBlockSize = 2048;
+  std::vector<FJsonObject*> AdoptedObjects;
+  std::vector<FJsonValue*> AdoptedValues;
+};
+
+namespace {
+// A pointer that holds nothing: the links inside a read document.
+template <typename T>
+TSharedPtr<T> Borrow(T* Value) {
+  return TSharedPtr<T>(TSharedPtr<T>(), Value);
+}
+}  // namespace
+
+TSharedPtr<FJsonObject> FJsonValueObject::AsObject() const {
+  if (Document && Value && Value.use_count() == 0) return Document->Share(Value.get());
+  return Value;
+}
+
+FJsonValueList& FJsonValueArray::GetMutable() {
+  if (Document && !bAdopted) {
+    bAdopted = true;
+    Document->Adopt(this);
+  }
+  return Value;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Objects.
 // ---------------------------------------------------------------------------------------------
 namespace {
-// The case-folded hash of a name, with its bits mixed so that names differing in a few
-// characters (GUIDs, numbered names) spread over the whole index rather than cluster.
+// A hash of a name that ignores ASCII case, eight bytes at a time: setting bit 5 of every byte
+// lowers letters (and makes a few other bytes collide, which only costs a comparison).
 uint32 NameHash(std::string_view Name) {
-  uint32 H = QD::Ascii::Hash(Name);
-  H ^= H >> 16;
-  H *= 0x85EBCA6Bu;
-  H ^= H >> 13;
-  H *= 0xC2B2AE35u;
-  H ^= H >> 16;
-  return H;
+  constexpr uint64 Fold = 0x2020202020202020ull;
+  constexpr uint64 Mix = 0x9E3779B97F4A7C15ull;
+  uint64 H = Mix ^ Name.size();
+  const char* P = Name.data();
+  std::size_t N = Name.size();
+  for (; N >= 8; P += 8, N -= 8) {
+    uint64 Word;
+    std::memcpy(&Word, P, 8);
+    H = (H ^ (Word | Fold)) * Mix;
+    H ^= H >> 29;
+  }
+  if (N > 0) {
+    uint64 Word = 0;
+    std::memcpy(&Word, P, N);
+    H = (H ^ (Word | Fold)) * Mix;
+  }
+  H ^= H >> 32;
+  H *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32>(H >> 32);
 }
 }  // namespace
+
+struct FJsonObject::FNameBlock {
+  FNameBlock* Next;
+  std::size_t Size;
+  std::size_t Used;
+  char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+FJsonObject::FJsonObject(FJsonDocumentStorage* InDocument) : Members(InDocument), Index(InDocument), Document(InDocument) {}
+
+FJsonObject::~FJsonObject() { ReleaseNames(); }
+
+void FJsonObject::ReleaseNames() {
+  while (Names) {
+    FNameBlock* Next = Names->Next;
+    std::free(Names);
+    Names = Next;
+  }
+  NameBytesStored = 0;
+}
+
+std::string_view FJsonObject::StoreName(std::string_view Name) {
+  if (Name.empty()) return {};
+  if (!Names || Names->Size - Names->Used < Name.size()) {
+    const std::size_t Size = std::max<std::size_t>(Name.size(), Names ? std::min<std::size_t>(Names->Size * 2, 1 << 16) : 64);
+    void* Memory = std::malloc(sizeof(FNameBlock) + Size);
+    if (!Memory) throw std::bad_alloc();
+    Names = new (Memory) FNameBlock{Names, Size, 0};
+  }
+  char* At = Names->Bytes() + Names->Used;
+  std::memcpy(At, Name.data(), Name.size());
+  Names->Used += Name.size();
+  NameBytesStored += Name.size();
+  return std::string_view(At, Name.size());
+}
+
+void FJsonObject::Respell(const FMember& Member, std::string_view Name) {
+  // Equal ignoring ASCII case, so of the same length; the bytes are the object's or its
+  // document's own.
+  if (!Name.empty() && Member.first.data() != Name.data()) {
+    std::memmove(const_cast<char*>(Member.first.data()), Name.data(), Name.size());
+  }
+}
+
+void FJsonObject::Adopt() {
+  if (!Document || bAdopted) return;
+  bAdopted = true;
+  Document->Adopt(this);
+}
+
+TSharedPtr<FJsonValue> FJsonObject::Share(const FMember& Member) const {
+  if (Document && Member.second && Member.second.use_count() == 0) return Document->Share(Member.second.get());
+  return Member.second;
+}
 
 int32 FJsonObject::Find(std::string_view Name) const {
   if (Index.empty()) {
     for (std::size_t I = 0; I < Members.size(); ++I) {
-      if (QD::Ascii::Equals(Members[I].first, Name)) return static_cast<int32>(I);
+      const std::string_view Other = Members[I].first;
+      if (Other.size() == Name.size() && QD::Ascii::Equals(Other, Name)) return static_cast<int32>(I);
     }
     return INDEX_NONE;
   }
@@ -253,52 +491,110 @@ void FJsonObject::Reindex(std::size_t ExpectedMembers) {
 }
 
 void FJsonObject::Empty() {
+  Adopt();
   Members.clear();
   Index.clear();
+  ReleaseNames();
 }
 
-void FJsonObject::SetField(FString Name, TSharedPtr<FJsonValue> Value) {
+void FJsonObject::HoldAsDocument(TSharedPtr<FJsonValue>& Value) const {
+  // The document's own values are held as the rest of it: a pointer that kept the document
+  // from inside it would keep it for ever. That covers a member, an object or an array of them
+  // taken from the same document; deeper built values holding its pointers still keep it.
+  if (!Value) return;
+  if (Document->Owns(Value)) {
+    Value = Borrow(Value.get());
+    return;
+  }
+  if (auto* Object = dynamic_cast<FJsonValueObject*>(Value.get()); Object && Document->Owns(Object->Value)) {
+    FJsonValueObject* Held = Document->Make<FJsonValueObject>(Borrow(Object->Value.get()));
+    Held->Document = Document;
+    Value = Borrow(static_cast<FJsonValue*>(Held));
+    return;
+  }
+  if (auto* Array = dynamic_cast<FJsonValueArray*>(Value.get()); Array && !Array->Document) {
+    for (TSharedPtr<FJsonValue>& Element : Array->Value) {
+      if (Document->Owns(Element)) Element = Borrow(Element.get());
+    }
+  }
+}
+
+void FJsonObject::SetField(std::string_view Name, TSharedPtr<FJsonValue> Value) {
+  if (Document) {
+    Adopt();
+    HoldAsDocument(Value);
+  }
   if (Index.empty()) {
     const int32 Existing = Find(Name);
     if (Existing != INDEX_NONE) {
-      Members[static_cast<std::size_t>(Existing)] = FMember(std::move(Name), std::move(Value));
+      FMember& Member = Members[static_cast<std::size_t>(Existing)];
+      Respell(Member, Name);
+      Member.second = std::move(Value);
       return;
     }
-    Members.emplace_back(std::move(Name), std::move(Value));
+    Members.push_back(FMember{StoreName(Name), std::move(Value)});
     if (Members.size() > IndexThreshold) Reindex();
     return;
   }
-  const uint32 Hash = NameHash(Name);
-  SetIndexedField(std::move(Name), Hash, std::move(Value));
+  SetIndexedField(Name, NameHash(Name), std::move(Value));
 }
 
-void FJsonObject::SetIndexedField(FString Name, uint32 Hash, TSharedPtr<FJsonValue> Value) {
+void FJsonObject::SetIndexedField(std::string_view Name, uint32 Hash, TSharedPtr<FJsonValue> Value) {
   const int32 Existing = FindIndexed(Name, Hash);
   if (Existing != INDEX_NONE) {
     // The names are equal ignoring case, so the slot's hash still holds.
-    Members[static_cast<std::size_t>(Existing)] = FMember(std::move(Name), std::move(Value));
+    FMember& Member = Members[static_cast<std::size_t>(Existing)];
+    Respell(Member, Name);
+    Member.second = std::move(Value);
     return;
   }
-  Members.emplace_back(std::move(Name), std::move(Value));
+  Members.push_back(FMember{StoreName(Name), std::move(Value)});
   AddToIndex(static_cast<int32>(Members.size() - 1), Hash);
 }
 
 TSharedPtr<FJsonValue> FJsonObject::TryGetField(std::string_view Name) const {
   const int32 I = Find(Name);
-  return I == INDEX_NONE ? nullptr : Members[static_cast<std::size_t>(I)].second;
+  return I == INDEX_NONE ? nullptr : Share(Members[static_cast<std::size_t>(I)]);
 }
 
 bool FJsonObject::HasTypedField(std::string_view Name, EJson Type) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const int32 I = Find(Name);
+  const FJsonValue* Field = I == INDEX_NONE ? nullptr : Members[static_cast<std::size_t>(I)].second.get();
   return Field && Field->Type == Type;
 }
 
 bool FJsonObject::RemoveField(std::string_view Name) {
   const int32 I = Find(Name);
   if (I == INDEX_NONE) return false;
+  Adopt();
   Members.erase(Members.begin() + I);
   Reindex();
+  // Removed names leave their bytes behind: once they outweigh the names in use, the live ones
+  // move to a fresh block, so an object that keeps changing stays the size of its members.
+  std::size_t Live = 0;
+  for (const FMember& Member : Members) Live += Member.first.size();
+  if (NameBytesStored > Live * 2 + 256) {
+    FNameBlock* Old = Names;
+    Names = nullptr;
+    NameBytesStored = 0;
+    if (Live > 0) {
+      void* Memory = std::malloc(sizeof(FNameBlock) + Live);
+      if (!Memory) throw std::bad_alloc();
+      Names = new (Memory) FNameBlock{nullptr, Live, 0};
+    }
+    for (FMember& Member : Members) Member.first = StoreName(Member.first);
+    while (Old) {
+      FNameBlock* Next = Old->Next;
+      std::free(Old);
+      Old = Next;
+    }
+  }
   return true;
+}
+
+const FJsonValue* FJsonObject::FindValue(std::string_view Name) const {
+  const int32 I = Find(Name);
+  return I == INDEX_NONE ? nullptr : Members[static_cast<std::size_t>(I)].second.get();
 }
 
 void FJsonObject::SetStringField(const FString& Name, const FString& Value) {
@@ -310,47 +606,50 @@ void FJsonObject::SetBoolField(const FString& Name, bool bValue) { SetField(Name
 void FJsonObject::SetArrayField(const FString& Name, TArray<TSharedPtr<FJsonValue>> Value) {
   SetField(Name, MakeShared<FJsonValueArray>(std::move(Value)));
 }
+void FJsonObject::SetArrayField(const FString& Name, FJsonValueList Value) {
+  SetField(Name, MakeShared<FJsonValueArray>(std::move(Value)));
+}
 void FJsonObject::SetObjectField(const FString& Name, TSharedPtr<FJsonObject> Value) {
   SetField(Name, MakeShared<FJsonValueObject>(std::move(Value)));
 }
 
 bool FJsonObject::TryGetStringField(std::string_view Name, FString& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->Type == EJson::String && Field->TryGetString(Out);
 }
 
 bool FJsonObject::TryGetNumberField(std::string_view Name, double& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->Type == EJson::Number && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetNumberField(std::string_view Name, int64& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->Type == EJson::Number && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetNumberField(std::string_view Name, int32& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->Type == EJson::Number && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetBoolField(std::string_view Name, bool& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->Type == EJson::Boolean && Field->TryGetBool(Out);
 }
 
-bool FJsonObject::TryGetArrayField(std::string_view Name, const TArray<TSharedPtr<FJsonValue>>*& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+bool FJsonObject::TryGetArrayField(std::string_view Name, const FJsonValueList*& Out) const {
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->TryGetArray(Out);
 }
 
 bool FJsonObject::TryGetObjectField(std::string_view Name, const TSharedPtr<FJsonObject>*& Out) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field && Field->TryGetObject(Out);
 }
 
 TSharedPtr<FJsonObject> FJsonObject::GetObjectField(std::string_view Name) const {
-  const TSharedPtr<FJsonValue> Field = TryGetField(Name);
+  const FJsonValue* Field = FindValue(Name);
   return Field ? Field->AsObject() : nullptr;
 }
 
@@ -575,102 +874,8 @@ bool AppendValue(FTextBuffer& Out, const FJsonValue* Value) {
 
 // ---------------------------------------------------------------------------------------------
 // Reader: simdjson checks the text (grammar, UTF-8, nesting) and gives its parsed form, from
-// which the model is built by the rules above. The nodes of one document share one arena: each
-// is held by its own shared pointer as everywhere else, and the arena goes with the last of them.
+// which the model is built by the rules above, in the document's own storage.
 // ---------------------------------------------------------------------------------------------
-class FJsonArena {
- public:
-  FJsonArena() = default;
-  FJsonArena(const FJsonArena&) = delete;
-  FJsonArena& operator=(const FJsonArena&) = delete;
-
-  // Storage for one node, counted until the node goes.
-  void* Allocate(std::size_t Bytes, std::size_t Align) {
-    ++Made;
-    return Place(Bytes, Align);
-  }
-  // Storage that lives with the arena, such as the bytes of strings.
-  void* AllocateBytes(std::size_t Bytes) { return Place(Bytes, 1); }
-
-  // One node gone. Until the arena is sealed that is one of the reader's own (a member a later
-  // same-named one replaced, or the remains of a refused document).
-  void Release() {
-    if (bBuilding) {
-      --Made;
-      return;
-    }
-    if (Live.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-
-  // Building is over: from now on the arena lives as long as its nodes.
-  void Seal() {
-    bBuilding = false;
-    if (Made == 0) {
-      delete this;
-      return;
-    }
-    Live.store(Made, std::memory_order_release);
-  }
-
-  ~FJsonArena() {
-    while (Head) {
-      FBlock* Next = Head->Next;
-      std::free(Head);
-      Head = Next;
-    }
-  }
-
- private:
-  struct alignas(std::max_align_t) FBlock {
-    FBlock* Next;
-    std::size_t Size;
-  };
-
-  void* Place(std::size_t Bytes, std::size_t Align) {
-    std::size_t Offset = (Used + Align - 1) & ~(Align - 1);
-    if (!Head || Offset + Bytes > Head->Size) {
-      NewBlock(Bytes + Align);
-      Offset = 0;
-    }
-    Used = Offset + Bytes;
-    return reinterpret_cast<char*>(Head + 1) + Offset;
-  }
-
-  void NewBlock(std::size_t AtLeast) {
-    // Blocks double up to a size the allocator recycles rather than maps afresh, so a small
-    // document takes a few small blocks and a large one reuses memory the last one gave back.
-    NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockSize);
-    const std::size_t Size = std::max(NextBlockSize, AtLeast);
-    void* Memory = std::malloc(sizeof(FBlock) + Size);
-    if (!Memory) throw std::bad_alloc();
-    Head = new (Memory) FBlock{Head, Size};
-    Used = 0;
-  }
-
-  static constexpr std::size_t MaxBlockSize = std::size_t(1) << 20;
-
-  FBlock* Head = nullptr;
-  std::size_t Used = 0;
-  std::size_t NextBlockSize = 2048;
-  int64 Made = 0;
-  bool bBuilding = true;
-  std::atomic<int64> Live{0};
-};
-
-template <typename T>
-struct TJsonArenaAllocator {
-  using value_type = T;
-  explicit TJsonArenaAllocator(FJsonArena* InArena) : Arena(InArena) {}
-  template <typename U>
-  TJsonArenaAllocator(const TJsonArenaAllocator<U>& Other) : Arena(Other.Arena) {}
-  T* allocate(std::size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T), alignof(T))); }
-  void deallocate(T*, std::size_t) { Arena->Release(); }
-  template <typename U>
-  bool operator==(const TJsonArenaAllocator<U>& Other) const {
-    return Arena == Other.Arena;
-  }
-  FJsonArena* Arena;
-};
 // Integers beyond 64 bits, which simdjson refuses, are standard JSON: a document holding one is
 // read by nlohmann's event parser instead, such numbers becoming doubles as they always have.
 class FWideNumberReader {
@@ -756,36 +961,50 @@ class FWideNumberReader {
 
 class FJsonDocumentReader {
  public:
-  explicit FJsonDocumentReader(FJsonArena& InArena) : Arena(InArena) {}
+  explicit FJsonDocumentReader(FJsonDocumentStorage& InDocument) : Document(InDocument) {}
 
   // None for what the model cannot hold.
-  TSharedPtr<FJsonValue> Read(simdjson::dom::element Element, int32 Depth) {
+  FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
     using simdjson::dom::element_type;
     switch (Element.type()) {
       case element_type::ARRAY: {
         if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
         const simdjson::dom::array Array = Element.get_array().value_unsafe();
-        TArray<TSharedPtr<FJsonValue>> Elements;
+        FJsonValueList Elements(&Document);
         Elements.reserve(Array.size());
         for (const simdjson::dom::element Child : Array) {
-          TSharedPtr<FJsonValue> Value = Read(Child, Depth + 1);
+          FJsonValue* Value = Read(Child, Depth + 1);
           if (!Value) return nullptr;
-          Elements.push_back(std::move(Value));
+          Elements.push_back(Borrow(Value));
         }
-        return Make<FJsonValueArray>(std::move(Elements));
+        FJsonValueArray* Result = Document.Make<FJsonValueArray>(std::move(Elements));
+        Result->Document = &Document;
+        return Result;
       }
       case element_type::OBJECT: {
         if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
         const simdjson::dom::object Source = Element.get_object().value_unsafe();
-        TSharedPtr<FJsonObject> Object = Make<FJsonObject>();
+        FJsonObject* Object = Document.Make<FJsonObject>(&Document);
         const std::size_t Count = Source.size();
         Object->Members.reserve(Count);
-        Object->Reindex(Count);
+        if (Count > FJsonObject::IndexThreshold) Object->Reindex(Count);
         if (Object->Index.empty()) {
+          // Names seen so far, by length and first letter: a name whose pair is new cannot
+          // repeat an earlier one, so most members skip the search for one.
+          uint64 Seen = 0;
           for (const simdjson::dom::key_value_pair Member : Source) {
-            TSharedPtr<FJsonValue> Value = Read(Member.value, Depth + 1);
+            FJsonValue* Value = Read(Member.value, Depth + 1);
             if (!Value) return nullptr;
-            Object->SetField(FString(Member.key), std::move(Value));
+            const std::string_view Key = Member.key;
+            const uint64 Bit = uint64(1) << ((Key.size() * 7 + (Key.empty() ? 0u : (static_cast<unsigned char>(Key[0]) | 0x20u))) & 63);
+            const bool bMaybeSeen = (Seen & Bit) != 0;
+            Seen |= Bit;
+            const int32 Existing = bMaybeSeen ? Object->Find(Key) : INDEX_NONE;
+            if (Existing != INDEX_NONE) {
+              Replace(Object->Members[static_cast<std::size_t>(Existing)], Member.key, Value);
+            } else {
+              Object->Members.push_back(FJsonObject::FMember{Document.CopyBytes(Member.key), Borrow(Value)});
+            }
           }
         } else {
           // A large object's index is far bigger than the caches: its slot for a name is
@@ -793,12 +1012,20 @@ class FJsonDocumentReader {
           for (const simdjson::dom::key_value_pair Member : Source) {
             const uint32 Hash = NameHash(Member.key);
             __builtin_prefetch(&Object->Index[Hash & (Object->Index.size() - 1)]);
-            TSharedPtr<FJsonValue> Value = Read(Member.value, Depth + 1);
+            FJsonValue* Value = Read(Member.value, Depth + 1);
             if (!Value) return nullptr;
-            Object->SetIndexedField(FString(Member.key), Hash, std::move(Value));
+            const int32 Existing = Object->FindIndexed(Member.key, Hash);
+            if (Existing != INDEX_NONE) {
+              Replace(Object->Members[static_cast<std::size_t>(Existing)], Member.key, Value);
+            } else {
+              Object->Members.push_back(FJsonObject::FMember{Document.CopyBytes(Member.key), Borrow(Value)});
+              Object->AddToIndex(static_cast<int32>(Object->Members.size() - 1), Hash);
+            }
           }
         }
-        return Make<FJsonValueObject>(std::move(Object));
+        FJsonValueObject* Result = Document.Make<FJsonValueObject>(Borrow(Object));
+        Result->Document = &Document;
+        return Result;
       }
       case element_type::INT64:
         return MakeInteger(Element.get_int64().value_unsafe());
@@ -806,7 +1033,7 @@ class FJsonDocumentReader {
         // Values that fit a signed integer are kept signed, as the writer would have made them.
         const uint64 Value = Element.get_uint64().value_unsafe();
         if (Value <= static_cast<uint64>(std::numeric_limits<int64>::max())) return MakeInteger(static_cast<int64>(Value));
-        TSharedPtr<FJsonValueNumber> Number = Make<FJsonValueNumber>(static_cast<double>(Value));
+        FJsonValueNumber* Number = Document.Make<FJsonValueNumber>(static_cast<double>(Value));
         Number->IntKind = FJsonValueNumber::EIntKind::Unsigned;
         Number->UnsignedValue = Value;
         return Number;
@@ -814,39 +1041,35 @@ class FJsonDocumentReader {
       case element_type::DOUBLE: {
         const double Value = Element.get_double().value_unsafe();
         if (!std::isfinite(Value)) return nullptr;
-        return Make<FJsonValueNumber>(Value);
+        return Document.Make<FJsonValueNumber>(Value);
       }
       case element_type::STRING: {
-        const std::string_view Source = Element.get_string().value_unsafe();
-        TSharedPtr<FJsonValueString> String = Make<FJsonValueString>(FString());
-        char* Copy = static_cast<char*>(Arena.AllocateBytes(Source.size()));
-        if (!Source.empty()) std::memcpy(Copy, Source.data(), Source.size());
-        String->Borrowed = std::string_view(Copy, Source.size());
-        String->bBorrowed = true;
-        return String;
+        return Document.Make<FJsonValueString>(FJsonValueString::FBorrowed{},
+                                               Document.CopyBytes(Element.get_string().value_unsafe()));
       }
       case element_type::BOOL:
-        return Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
+        return Document.Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
       case element_type::NULL_VALUE:
-        return Make<FJsonValueNull>();
+        return Document.Make<FJsonValueNull>();
     }
     return nullptr;
   }
 
  private:
-  template <typename T, typename... TArgs>
-  TSharedPtr<T> Make(TArgs&&... Args) {
-    return std::allocate_shared<T>(TJsonArenaAllocator<T>(&Arena), std::forward<TArgs>(Args)...);
+  // A later member of the same name (ignoring case) takes the earlier one's place.
+  static void Replace(FJsonObject::FMember& Member, std::string_view Name, FJsonValue* Value) {
+    FJsonObject::Respell(Member, Name);
+    Member.second = Borrow(Value);
   }
 
-  TSharedPtr<FJsonValue> MakeInteger(int64 Value) {
-    TSharedPtr<FJsonValueNumber> Number = Make<FJsonValueNumber>(static_cast<double>(Value));
+  FJsonValue* MakeInteger(int64 Value) {
+    FJsonValueNumber* Number = Document.Make<FJsonValueNumber>(static_cast<double>(Value));
     Number->IntKind = FJsonValueNumber::EIntKind::Signed;
     Number->SignedValue = Value;
     return Number;
   }
 
-  FJsonArena& Arena;
+  FJsonDocumentStorage& Document;
 };
 
 bool FJsonSerializer::Serialize(const TSharedPtr<FJsonObject>& Object, FString& Out) {
@@ -902,16 +1125,18 @@ bool FJsonSerializer::Deserialize(std::string_view Text, TSharedPtr<FJsonValue>&
   }
   if (Error != simdjson::SUCCESS) return false;
 
-  FJsonArena* Arena = new FJsonArena();
-  TSharedPtr<FJsonValue> Value;
+  // A refused document is freed whole: nothing in it was handed out or needs destroying.
+  std::unique_ptr<FJsonDocumentStorage> Storage;
+  FJsonValue* Value = nullptr;
   try {
-    Value = FJsonDocumentReader(*Arena).Read(Root, 0);
+    Storage = std::make_unique<FJsonDocumentStorage>();
+    Value = FJsonDocumentReader(*Storage).Read(Root, 0);
+    if (!Value) return false;
+    const std::shared_ptr<FJsonDocumentStorage> Document(std::move(Storage));
+    Out = Document->Share(Value);
   } catch (...) {
-    Value = nullptr;
+    return false;
   }
-  Arena->Seal();
-  if (!Value) return false;
-  Out = std::move(Value);
   return true;
 }
 

@@ -19,11 +19,17 @@
 // - Values of kind None (and null pointers) are written as null, keeping array positions.
 // - The reader accepts standard JSON (UTF-8, an optional byte-order mark) nested at most
 //   MaxDepth levels; anything else fails without a partial result.
-// - The values and objects of a read document live in one block of storage that is freed when
-//   the last of them goes: any value kept from a document keeps the whole block.
+// - The values, lists and names of a read document live in one block of storage, freed when the
+//   last shared pointer taken from the document goes. Every shared pointer the model hands out
+//   (Deserialize's result, TryGetField, AsObject, GetObjectField) keeps the whole document.
+//   GetMembers, AsArray, TryGetArray and TryGetObject give borrowed views into it (their
+//   pointers hold nothing): keep a value through TryGetField or AsObject, never by copying one.
 
+#include <initializer_list>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
+#include <vector>
 
 #include "Core/Containers.h"
 #include "Core/CoreTypes.h"
@@ -45,7 +51,13 @@ TSharedPtr<T> MakeShared(TArgs&&... Args) {
 enum class EJson : uint8 { None, Null, String, Number, Boolean, Array, Object };
 
 class FJsonObject;
+class FJsonValue;
 class FJsonDocumentReader;
+class FJsonDocumentStorage;
+
+// The elements of an array. A read document keeps its lists in the document's own storage; a
+// copy of one, and every list built in code, lives on the heap.
+using FJsonValueList = std::pmr::vector<TSharedPtr<FJsonValue>>;
 
 class FJsonValue {
  public:
@@ -63,15 +75,18 @@ class FJsonValue {
   // Booleans; numbers (non-zero is true); strings "true", "yes", "on" or a non-zero number
   // (ASCII case ignored) are true, "false", "no", "off" and "0" false.
   virtual bool TryGetBool(bool& Out) const { return false; }
-  virtual bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const { return false; }
+  virtual bool TryGetArray(const FJsonValueList*& Out) const { return false; }
+  // Borrowed: within a read document, a copy of the pointer does not keep the document.
   virtual bool TryGetObject(const TSharedPtr<FJsonObject>*& Out) const { return false; }
 
   // Reads that give a default (empty, 0, false, none) when the kind does not fit.
   FString AsString() const;
   double AsNumber() const;
   bool AsBool() const;
-  const TArray<TSharedPtr<FJsonValue>>& AsArray() const;
-  TSharedPtr<FJsonObject> AsObject() const;
+  // Borrowed, as TryGetArray.
+  const FJsonValueList& AsArray() const;
+  // Keeps the document the object belongs to.
+  virtual TSharedPtr<FJsonObject> AsObject() const;
 
   bool IsNull() const { return Type == EJson::Null || Type == EJson::None; }
 };
@@ -83,22 +98,26 @@ class FJsonValueNull final : public FJsonValue {
 
 class FJsonValueString final : public FJsonValue {
  public:
-  explicit FJsonValueString(FString InValue) : Owned(std::move(InValue)) { Type = EJson::String; }
+  explicit FJsonValueString(std::string_view InValue);
   FJsonValueString(const FJsonValueString&) = delete;
   FJsonValueString& operator=(const FJsonValueString&) = delete;
+  ~FJsonValueString() override;
   bool TryGetString(FString& Out) const override {
     Out = GetValue();
     return true;
   }
   bool TryGetBool(bool& Out) const override;
-  std::string_view GetValue() const { return bBorrowed ? Borrowed : std::string_view(Owned); }
+  std::string_view GetValue() const { return std::string_view(Text, Size); }
 
  private:
   friend class FJsonDocumentReader;
-  FString Owned;
+  friend class FJsonDocumentStorage;
+  struct FBorrowed {};
   // A read document's strings are kept in its own storage, which outlives its values.
-  std::string_view Borrowed;
-  bool bBorrowed = false;
+  FJsonValueString(FBorrowed, std::string_view InValue);
+  bool bOwned = false;
+  std::size_t Size = 0;
+  const char* Text = "";
 };
 
 class FJsonValueNumber final : public FJsonValue {
@@ -132,10 +151,12 @@ class FJsonValueNumber final : public FJsonValue {
  private:
   friend class FJsonDocumentReader;
   enum class EIntKind : uint8 { None, Signed, Unsigned };
-  double Value = 0;
   EIntKind IntKind = EIntKind::None;
-  int64 SignedValue = 0;
-  uint64 UnsignedValue = 0;
+  double Value = 0;
+  union {
+    int64 SignedValue = 0;
+    uint64 UnsignedValue;
+  };
 };
 
 class FJsonValueBoolean final : public FJsonValue {
@@ -156,19 +177,31 @@ class FJsonValueBoolean final : public FJsonValue {
 };
 
 class FJsonValueArray final : public FJsonValue {
+  friend class FJsonObject;
  public:
-  explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
-  bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const override {
+  explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue)
+      : Value(std::make_move_iterator(InValue.begin()), std::make_move_iterator(InValue.end())) {
+    Type = EJson::Array;
+  }
+  explicit FJsonValueArray(FJsonValueList InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
+  bool TryGetArray(const FJsonValueList*& Out) const override {
     Out = &Value;
     return true;
   }
-  TArray<TSharedPtr<FJsonValue>>& GetMutable() { return Value; }
+  // For an array of a read document, a value of the same document goes in as one of its own
+  // borrowed pointers: one that keeps the document would keep it for ever.
+  FJsonValueList& GetMutable();
 
  private:
-  TArray<TSharedPtr<FJsonValue>> Value;
+  friend class FJsonDocumentReader;
+  bool bAdopted = false;
+  FJsonValueList Value;
+  // Set for an array of a read document, whose elements point into it holding nothing.
+  FJsonDocumentStorage* Document = nullptr;
 };
 
 class FJsonValueObject final : public FJsonValue {
+  friend class FJsonObject;
  public:
   explicit FJsonValueObject(TSharedPtr<FJsonObject> InValue) : Value(std::move(InValue)) { Type = EJson::Object; }
   bool TryGetObject(const TSharedPtr<FJsonObject>*& Out) const override {
@@ -176,23 +209,39 @@ class FJsonValueObject final : public FJsonValue {
     Out = &Value;
     return true;
   }
+  TSharedPtr<FJsonObject> AsObject() const override;
 
  private:
+  friend class FJsonDocumentReader;
   TSharedPtr<FJsonObject> Value;
+  // Set for a value of a read document: Value points into it, holding nothing.
+  FJsonDocumentStorage* Document = nullptr;
 };
 
 class FJsonObject {
  public:
-  using FMember = TPair<FString, TSharedPtr<FJsonValue>>;
+  // A name and its value, both borrowed from the object: the name holds until the object next
+  // changes, and within a read document the value pointer holds nothing (see TryGetField).
+  struct FMember {
+    std::string_view first;
+    TSharedPtr<FJsonValue> second;
+  };
+  using FMemberList = std::pmr::vector<FMember>;
+
+  FJsonObject() = default;
+  // Members hold views of names the object stores.
+  FJsonObject(const FJsonObject&) = delete;
+  FJsonObject& operator=(const FJsonObject&) = delete;
+  ~FJsonObject();
 
   // In insertion order.
-  const TArray<FMember>& GetMembers() const { return Members; }
+  const FMemberList& GetMembers() const { return Members; }
   int32 Num() const { return static_cast<int32>(Members.size()); }
   bool IsEmpty() const { return Members.empty(); }
   void Empty();
 
   // A name equal to an existing member's ignoring ASCII case replaces that member in place.
-  void SetField(FString Name, TSharedPtr<FJsonValue> Value);
+  void SetField(std::string_view Name, TSharedPtr<FJsonValue> Value);
   TSharedPtr<FJsonValue> TryGetField(std::string_view Name) const;
   bool HasField(std::string_view Name) const { return Find(Name) != INDEX_NONE; }
   bool HasTypedField(std::string_view Name, EJson Type) const;
@@ -203,6 +252,10 @@ class FJsonObject {
   void SetIntegerField(const FString& Name, int64 Value);
   void SetBoolField(const FString& Name, bool bValue);
   void SetArrayField(const FString& Name, TArray<TSharedPtr<FJsonValue>> Value);
+  void SetArrayField(const FString& Name, FJsonValueList Value);
+  void SetArrayField(const FString& Name, std::initializer_list<TSharedPtr<FJsonValue>> Value) {
+    SetArrayField(Name, FJsonValueList(Value));
+  }
   void SetObjectField(const FString& Name, TSharedPtr<FJsonObject> Value);
 
   // Typed reads: true only when the member exists and is of that kind.
@@ -211,25 +264,45 @@ class FJsonObject {
   bool TryGetNumberField(std::string_view Name, int64& Out) const;  // truncated
   bool TryGetNumberField(std::string_view Name, int32& Out) const;  // truncated
   bool TryGetBoolField(std::string_view Name, bool& Out) const;
-  bool TryGetArrayField(std::string_view Name, const TArray<TSharedPtr<FJsonValue>>*& Out) const;
+  bool TryGetArrayField(std::string_view Name, const FJsonValueList*& Out) const;
   bool TryGetObjectField(std::string_view Name, const TSharedPtr<FJsonObject>*& Out) const;
   // None when absent or not an object.
   TSharedPtr<FJsonObject> GetObjectField(std::string_view Name) const;
 
  private:
   friend class FJsonDocumentReader;
+  friend class FJsonDocumentStorage;
+
+  // An object of a read document: its lists and names live in the document's storage.
+  explicit FJsonObject(FJsonDocumentStorage* InDocument);
+
+  // A member's value as a pointer that keeps it (and its document).
+  TSharedPtr<FJsonValue> Share(const FMember& Member) const;
+  // Before an object of a read document changes: it now holds values and names of its own,
+  // released when the document goes.
+  void Adopt();
+  // Turns a value for an object of a read document that holds the document itself into one
+  // that points into it holding nothing.
+  void HoldAsDocument(TSharedPtr<FJsonValue>& Value) const;
+  // A copy of Name in the object's own name storage.
+  std::string_view StoreName(std::string_view Name);
+  // Takes the spelling of Name for an existing member (the same length, being equal ignoring
+  // case).
+  static void Respell(const FMember& Member, std::string_view Name);
+  void ReleaseNames();
 
   int32 Find(std::string_view Name) const;
+  const FJsonValue* FindValue(std::string_view Name) const;
   int32 FindIndexed(std::string_view Name, uint32 Hash) const;
   // SetField for an object that keeps an index, with the name's hash already known.
-  void SetIndexedField(FString Name, uint32 Hash, TSharedPtr<FJsonValue> Value);
+  void SetIndexedField(std::string_view Name, uint32 Hash, TSharedPtr<FJsonValue> Value);
   void AddToIndex(int32 Member, uint32 Hash);
   void Reindex(std::size_t ExpectedMembers = 0);
 
   // Small objects (most records) are searched in place; larger ones keep an index.
   static constexpr std::size_t IndexThreshold = 16;
 
-  TArray<FMember> Members;
+  FMemberList Members;
   // Once there are more than IndexThreshold members: an open-addressed table (a power of two
   // in size, at most half full) of member positions and their names' case-folded hashes, so a
   // lookup neither copies nor folds the name it is given.
@@ -237,7 +310,15 @@ class FJsonObject {
     uint32 Hash = 0;
     int32 Member = INDEX_NONE;
   };
-  TArray<FIndexSlot> Index;
+  std::pmr::vector<FIndexSlot> Index;
+
+  // The object's own name bytes, in blocks; names that are removed stay until there are more
+  // of them than of names in use, when the live ones are copied into a fresh block.
+  struct FNameBlock;
+  FNameBlock* Names = nullptr;
+  std::size_t NameBytesStored = 0;
+  FJsonDocumentStorage* Document = nullptr;
+  bool bAdopted = false;
 };
 
 struct FJsonSerializer {

@@ -278,7 +278,7 @@ TEST(Json, HostileTextIsRefused) {
 TEST(Json, NumbersBeyondSixtyFourBitsReadAsDoubles) {
   TSharedPtr<FJsonValue> Value;
   ASSERT_TRUE(FJsonSerializer::Deserialize("[18446744073709551616,-9223372036854775809]", Value));
-  const TArray<TSharedPtr<FJsonValue>>& Numbers = Value->AsArray();
+  const FJsonValueList& Numbers = Value->AsArray();
   ASSERT_EQ(Numbers.size(), 2u);
   EXPECT_EQ(Numbers[0]->AsNumber(), 18446744073709551616.0);
   EXPECT_EQ(Numbers[1]->AsNumber(), -9223372036854775808.0);
@@ -316,4 +316,52 @@ TEST(Json, WriterEscapesEveryByteWhereverItStands) {
           << "byte " << Byte << " at " << Position;
     }
   }
+}
+
+TEST(Json, ReadDocumentsHoldingTheirOwnValuesAreStillFreed) {
+  // Run under the address sanitizer, a document kept alive by a pointer from inside itself
+  // shows as a leak.
+  TSharedPtr<FJsonValue> Outside;
+  {
+    const TSharedPtr<FJsonObject> Root = Read(R"({"List":[1,{"a":"b"}],"Object":{"x":1}})");
+    ASSERT_TRUE(Root);
+    Root->SetField("Again", Root->TryGetField("object"));
+    Root->GetObjectField("Object")->SetObjectField("Inner", Root->TryGetField("List")->AsArray()[1]->AsObject());
+    Root->SetArrayField("Both", {Root->TryGetField("List"), Root->TryGetField("Object")});
+    FJsonValueList& Elements = const_cast<FJsonValueArray*>(static_cast<const FJsonValueArray*>(Root->TryGetField("List").get()))
+                               ->GetMutable();
+    Elements.push_back(MakeShared<FJsonValueString>("a built string long enough to be allocated"));
+    Outside = Elements.back();
+    const FString List = R"([1,{"a":"b"},"a built string long enough to be allocated"])";
+    const FString Object = R"({"x":1,"Inner":{"a":"b"}})";
+    EXPECT_EQ(Write(Root), "{\"List\":" + List + ",\"Object\":" + Object + ",\"Again\":" + Object + ",\"Both\":[" + List +
+                               "," + Object + "]}");
+  }
+  FString Text;
+  ASSERT_TRUE(FJsonSerializer::Serialize(Outside, Text));
+  EXPECT_EQ(Text, R"("a built string long enough to be allocated")");
+}
+
+TEST(Json, NamesStayRightAcrossReplacementAndRemoval) {
+  const auto Object = MakeShared<FJsonObject>();
+  for (int32 Round = 0; Round < 3; ++Round) {
+    for (int32 I = 0; I < 60; ++I) Object->SetIntegerField(FString::Printf("AQuiteLongMemberName%02d", I), I);
+    for (int32 I = 0; I < 60; I += 3) Object->SetIntegerField(FString::Printf("aquitelongmembername%02d", I), -I);
+    for (int32 I = 0; I < 60; ++I) {
+      if (I % 4 != 0) EXPECT_TRUE(Object->RemoveField(FString::Printf("AQUITELONGMEMBERNAME%02d", I)));
+    }
+  }
+  ASSERT_EQ(Object->Num(), 15);
+  for (int32 K = 0; K < 15; ++K) {
+    const int32 I = K * 4;
+    const FJsonObject::FMember& Member = Object->GetMembers()[static_cast<std::size_t>(K)];
+    EXPECT_EQ(Member.first, FString::Printf(I % 3 == 0 ? "aquitelongmembername%02d" : "AQuiteLongMemberName%02d", I));
+    int64 Value = 0;
+    EXPECT_TRUE(Object->TryGetNumberField(Member.first, Value));
+    EXPECT_EQ(Value, I % 3 == 0 ? -I : I);
+  }
+  // A read object keeps the first position and the last spelling and value of a name.
+  const TSharedPtr<FJsonObject> Read1 = Read(R"({"a":1,"Name":"x","b":2,"NAME":"y","nAmE":"z"})");
+  ASSERT_TRUE(Read1);
+  EXPECT_EQ(Write(Read1), R"({"a":1,"nAmE":"z","b":2})");
 }

@@ -17,7 +17,7 @@
 #include "QD_StructLayoutManager.h"
 
 namespace {
-using FJsonArray = TArray<TSharedPtr<FJsonValue>>;
+using FJsonArray = FJsonValueList;
 
 bool IsBeingDestroyed(const UObject* Object) { return !IsValid(Object) || Object->HasAnyFlags(RF_BeginDestroyed); }
 

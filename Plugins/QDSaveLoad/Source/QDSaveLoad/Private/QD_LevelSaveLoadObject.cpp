@@ -37,7 +37,7 @@ bool ValidateComponentRecords(UQD_SaveLoadObject* SaveLoadObject) {
     FString Name;
     FGuid Outer;
     if (!Record->TryGetStringField("Name", Name) || FName(Name).IsNone() || !ReadNonZeroGuid(Record, "Outer", Outer)) {
-      SaveLoadObject->ReportFailure("Unnamed or ownerless saved component; restore a known-good save: " + Key);
+      SaveLoadObject->ReportFailure("Unnamed or ownerless saved component; restore a known-good save: " + FString(Key));
       return false;
     }
     FString Identity = GuidText(Outer) + "/" + FName(Name).ToString();
@@ -112,7 +112,7 @@ bool UQD_LevelSaveLoadObject::ValidateLoadedData() {
       if ((Type & ToMask(EQD_ObjectFlag::Actors)) == 0) continue;
       FGuid Outer;
       if (!ReadNonZeroGuid(Record, "Outer", Outer)) {
-        ReportFailure("Saved location actor has no level owner: " + Key);
+        ReportFailure("Saved location actor has no level owner: " + FString(Key));
         return false;
       }
       if (!LocationLevel.IsValid()) LocationLevel = Outer;

@@ -430,7 +430,7 @@ void UQD_SaveLoadObject::RestoreActor(AActor* Actor, const FGuid& Guid, const TS
   if (USceneComponent* Root = Actor->GetRootComponent(); Root && !IsBeingDestroyed(Root)) {
     QD_SaveUtilities::LoadTransform(Root, Record);
   }
-  const TArray<TSharedPtr<FJsonValue>>* Components = nullptr;
+  const FJsonValueList* Components = nullptr;
   if (!Record->TryGetArrayField("Components", Components)) return;
   for (const TSharedPtr<FJsonValue>& Element : *Components) {
     FString Text;
@@ -541,14 +541,14 @@ FQD_SaveResult UQD_SaveLoadObject::RestoreLocalPlayerRecords() {
     if (IsBeingDestroyed(Class)) {
       FString Path;
       Entry.Record->TryGetStringField("Path", Path);
-      return QD_SaveLoad::MakeFailureResult("Saved class is unavailable for " + Member.first + ": " + Path);
+      return QD_SaveLoad::MakeFailureResult("Saved class is unavailable for " + FString(Member.first) + ": " + Path);
     }
     const bool bLocalPlayerClass = Class->IsChildOf(ULocalPlayer::StaticClass());
     const bool bSubsystemClass = Class->IsChildOf(ULocalPlayerSubsystem::StaticClass());
     if (bLocalPlayerClass || bSubsystemClass) {
       UObject* Match = bLocalPlayerClass ? static_cast<UObject*>(LocalPlayer) : LocalPlayer->GetSubsystemBase(Class);
       if (IsBeingDestroyed(Match) || !Match->IsA(Class)) {
-        return QD_SaveLoad::MakeFailureResult("Local player has no matching saved instance for " + Member.first + ": " +
+        return QD_SaveLoad::MakeFailureResult("Local player has no matching saved instance for " + FString(Member.first) + ": " +
                                               Class->GetPathName() + " (current: " +
                                               (Match ? Match->GetClass()->GetName() : FString("None")) + ")");
       }

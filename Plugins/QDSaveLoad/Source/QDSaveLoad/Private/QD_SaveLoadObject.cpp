@@ -427,12 +427,12 @@ bool UQD_SaveLoadObject::LoadSlotFromDisk() {
 
 // ---- Document ---------------------------------------------------------------------------------
 
-bool UQD_SaveLoadObject::IsReservedRootKey(const FString& Key) const {
+bool UQD_SaveLoadObject::IsReservedRootKey(std::string_view Key) const {
   return QD::Ascii::Equals(Key, SaveFileName) || QD::Ascii::Equals(Key, "SaveSystemVersion") ||
          QD::Ascii::Equals(Key, "StructLayouts");
 }
 
-bool UQD_SaveLoadObject::IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value, FGuid* OutGuid) const {
+bool UQD_SaveLoadObject::IsObjectRecordKey(std::string_view Key, const TSharedPtr<FJsonValue>& Value, FGuid* OutGuid) const {
   if (IsReservedRootKey(Key)) return false;
   FGuid Guid;
   if (FGuid::Parse(Key, Guid) && Guid.IsValid() && Value && Value->Type == EJson::Object) {

@@ -105,11 +105,11 @@ bool FQD_StructLayoutManager::ReadStructLayouts(FQD_StructLayoutManager& Table, 
   }
   for (const FJsonObject::FMember& Member : Layouts->GetMembers()) {
     FQD_StructLayout Layout;
-    for (const TSharedPtr<FJsonValue>& Element : Member.second ? Member.second->AsArray() : TArray<TSharedPtr<FJsonValue>>()) {
+    for (const TSharedPtr<FJsonValue>& Element : Member.second ? Member.second->AsArray() : FJsonValueList()) {
       const TSharedPtr<FJsonObject> EntryObject = Element ? Element->AsObject() : nullptr;
       if (!EntryObject) {
         UE_LOG(LogQD_JsonProcessors, Warning, "FQD_StructLayoutManager: Invalid property entry for struct '%s'.",
-               *Member.first);
+               *FString(Member.first));
         continue;
       }
       FString Name;

@@ -114,7 +114,7 @@ class UQD_SaveLoadObject : public UObject {
   // "SaveSystemVersion" and "StructLayouts" (ignoring ASCII case), parses as a non-zero GUID
   // and its value is an object. Other non-reserved members are skipped with a warning.
   // OutGuid, when given, receives the key's GUID.
-  bool IsObjectRecordKey(const FString& Key, const TSharedPtr<FJsonValue>& Value, FGuid* OutGuid = nullptr) const;
+  bool IsObjectRecordKey(std::string_view Key, const TSharedPtr<FJsonValue>& Value, FGuid* OutGuid = nullptr) const;
 
   // Captures Object into Root as an object record and returns the record; none when the object
   // is not saved. Object capture provides the records; until then no object is captured.
@@ -192,7 +192,7 @@ class UQD_SaveLoadObject : public UObject {
     FString OwnerText;
   };
   void ResolveOwner(AActor* Actor, const FString& OwnerText);
-  bool IsReservedRootKey(const FString& Key) const;
+  bool IsReservedRootKey(std::string_view Key) const;
   // Gives the object the record's GUID (its current one is given up).
   void BindSavedIdentity(UObject* Object, const FGuid& Guid);
   void ResolvePendingOwners();

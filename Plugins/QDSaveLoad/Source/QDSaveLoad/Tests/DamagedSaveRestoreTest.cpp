@@ -98,9 +98,9 @@ TEST_F(DamagedSaveRestoreTest, BadRecordsAreReportedAndTheRestStillRestores) {
       {"a component of another actor listed among an actor's components",
        [&](FJsonObject& Doc) {
          TSharedPtr<FJsonObject> Record = Doc.GetObjectField(SpawnedGuid.ToString());
-         const TArray<TSharedPtr<FJsonValue>>* Components = nullptr;
+         const FJsonValueList* Components = nullptr;
          ASSERT_TRUE(Record->TryGetArrayField("Components", Components));
-         TArray<TSharedPtr<FJsonValue>> Listed = *Components;
+         FJsonValueList Listed = *Components;
          Listed.push_back(MakeShared<FJsonValueString>(PlacedStatsGuid.ToString()));
          Record->SetArrayField("Components", Listed);
        },
@@ -227,9 +227,9 @@ TEST_F(DamagedSaveRestoreTest, ACraftedClassOrAssetPathLoadsNothingElse) {
   }
   // An asset reference that points out of the content folder.
   TSharedPtr<FJsonObject> SpawnedRecord = Document->GetObjectField(SpawnedGuid.ToString());
-  const TArray<TSharedPtr<FJsonValue>>* Data = nullptr;
+  const FJsonValueList* Data = nullptr;
   ASSERT_TRUE(SpawnedRecord->TryGetArrayField("Data", Data));
-  TArray<TSharedPtr<FJsonValue>> Values = *Data;
+  FJsonValueList Values = *Data;
   auto Asset = MakeShared<FJsonObject>();
   Asset->SetStringField("Path", "/Game/../../../../etc/passwd.passwd");
   Values[3] = MakeShared<FJsonValueObject>(Asset);  // Friend
