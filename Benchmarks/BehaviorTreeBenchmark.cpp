@@ -240,6 +240,7 @@ uint64 ControlVisits(const UBtInstance* Instance) {
 struct FAgents {
   explicit FAgents(UBtDefinition* Definition, int32 InNumAgents = NumAgents) : Count(InNumAgents) {
     const int64 Before = GLiveBytes.load();
+    const int32 ObjectsBefore = FUObjectArray::Get().GetObjectCount();
     Instances.reserve(Count);
     Contexts.reserve(Count);
     for (int32 Id = 0; Id < Count; ++Id) {
@@ -255,6 +256,7 @@ struct FAgents {
     }
     CreatedBytes = GLiveBytes.load() - Before;
     BaseBytes = Before;
+    CreatedObjects = FUObjectArray::Get().GetObjectCount() - ObjectsBefore;
   }
   ~FAgents() {
     for (UBtInstance* Instance : Instances) {
@@ -286,6 +288,7 @@ struct FAgents {
   TArray<UBenchContext*> Contexts;
   int64 CreatedBytes = 0;
   int64 BaseBytes = 0;
+  int32 CreatedObjects = 0;
 };
 
 UBtDefinition* Tree(bool bTwoLegs = false) {
@@ -329,6 +332,7 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   State.counters["node_visits_per_s"] = Visits / Seconds;
   State.counters["visits_per_agent_tick"] = Visits / (static_cast<double>(Frames) * Count);
   State.counters["bytes_per_instance"] = BytesPerInstance;
+  State.counters["objects_per_instance"] = static_cast<double>(Agents.CreatedObjects) / Count;
   State.counters["core_share_at_20Hz_pct"] = FrameSeconds * 20.0 * 100.0;
   State.counters["occurrences"] = Definition->GetOccurrenceCount();
   // Where the bytes of an instance go.
@@ -336,6 +340,28 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   State.counters["record_bytes"] = sizeof(FBtNodeRecord);
   State.counters["action_object_bytes"] = sizeof(UBenchAction);
 }
+
+// What the object registry costs per object beyond the object's own allocation: 200,000
+// objects (as many as 10,000 instances hold), named by the registry, inside one outer.
+void BM_ObjectRegistryBytes(benchmark::State& State) {
+  constexpr int32 Count = 200000;
+  for (auto _ : State) {
+    TArray<UObject*> Objects;
+    Objects.reserve(Count);
+    const int64 Before = GLiveBytes.load();
+    int64 OwnBytes = 0;
+    for (int32 I = 0; I < Count; ++I) {
+      UObject* Object = NewObject<UBenchContext>();
+      OwnBytes += static_cast<int64>(malloc_usable_size(Object));
+      Objects.push_back(Object);
+    }
+    State.counters["registry_bytes_per_object"] = static_cast<double>(GLiveBytes.load() - Before - OwnBytes) / Count;
+    for (UObject* Object : Objects) Object->MarkAsGarbage();
+    PurgePendingGarbage();
+  }
+}
+// First, so that it measures slots and hash buckets made for it rather than ones left free.
+BENCHMARK(BM_ObjectRegistryBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 10,000 agents is the figure to compare; 500 agents fit in the last-level cache and 100 in the
 // core's own, which shows the compute cost.
 BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);

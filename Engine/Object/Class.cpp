@@ -36,8 +36,25 @@ struct FPathHash {
 struct FPathEqual {
   bool operator()(const FString& A, const FString& B) const { return QD::Ascii::Equals(A, B); }
 };
+// Types by path. The spelling each path was registered with is also indexed exactly, which is
+// how nearly every lookup arrives, so most cost a plain hash rather than a folded one.
 template <typename T>
-using TPathIndex = std::unordered_map<FString, TArray<T*>, FPathHash, FPathEqual>;
+struct TPathIndex {
+  std::unordered_map<FString, TArray<T*>, FPathHash, FPathEqual> ByPath;
+  std::unordered_map<FString, const TArray<T*>*> ByExactSpelling;  // into ByPath's entries, which never move
+
+  void Add(const FString& Path, T* Type) {
+    TArray<T*>& Entry = ByPath[Path];
+    Entry.push_back(Type);
+    ByExactSpelling.try_emplace(Path, &Entry);
+  }
+  const TArray<T*>* Find(const FString& Path) const {
+    auto Exact = ByExactSpelling.find(Path);
+    if (Exact != ByExactSpelling.end()) return Exact->second;
+    auto It = ByPath.find(Path);
+    return It == ByPath.end() ? nullptr : &It->second;
+  }
+};
 
 // Registered types and their lookups. Written under the exclusive lock (registration, on the
 // thread that registers), read under the shared one, so lookups are safe from any thread.
@@ -71,8 +88,7 @@ T* FirstLive(const TArray<T*>* Candidates) {
 
 template <typename T>
 T* FindByPath(const TPathIndex<T>& Index, const FString& PathName) {
-  auto It = Index.find(PathName);
-  return FirstLive(It == Index.end() ? nullptr : &It->second);
+  return FirstLive(Index.Find(PathName));
 }
 
 std::function<void(UObject*)>& DefaultObjectHook() {
@@ -548,12 +564,12 @@ void FinishRegistration() {
   std::unique_lock Guard(R.Lock);
   for (UField* Type : R.Unpublished) {
     if (auto* Class = dynamic_cast<UClass*>(Type)) {
-      R.ClassesByPath[Class->GetScriptPath()].push_back(Class);
+      R.ClassesByPath.Add(Class->GetScriptPath(), Class);
       R.ClassesByName[Class->GetFName()].push_back(Class);
     } else if (auto* Struct = dynamic_cast<UScriptStruct*>(Type)) {
-      R.StructsByPath[Struct->GetScriptPath()].push_back(Struct);
+      R.StructsByPath.Add(Struct->GetScriptPath(), Struct);
     } else if (auto* Enum = dynamic_cast<UEnum*>(Type)) {
-      R.EnumsByPath[Enum->GetScriptPath()].push_back(Enum);
+      R.EnumsByPath.Add(Enum->GetScriptPath(), Enum);
     }
   }
   R.Unpublished.clear();

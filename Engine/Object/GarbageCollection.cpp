@@ -2,6 +2,7 @@
 // longer reachable from the root set are told BeginDestroy and FinishDestroy, then deleted.
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,14 +67,45 @@ class FReferenceSchemas {
   std::unordered_set<const UStruct*> InProgress;
 };
 
+// The addresses of every live object, made once per collection: a raw member may still point
+// at an object deleted by an earlier purge, so an address is looked up before it is read.
+class FLiveAddresses {
+ public:
+  explicit FLiveAddresses(const FUObjectArray& Array) {
+    std::size_t Capacity = 64;
+    while (Capacity < static_cast<std::size_t>(Array.GetObjectCount()) * 2) Capacity *= 2;
+    Slots.assign(Capacity, nullptr);
+    Mask = Capacity - 1;
+    const int32 Count = Array.GetObjectArrayNum();
+    for (int32 I = 0; I < Count; ++I) {
+      const UObject* Object = Array.IndexToItem(I)->Object;
+      if (!Object) continue;
+      std::size_t P = Slot(Object);
+      while (Slots[P] && Slots[P] != Object) P = (P + 1) & Mask;
+      Slots[P] = Object;
+    }
+  }
+  bool Contains(const UObject* Object) const {
+    for (std::size_t P = Slot(Object); Slots[P]; P = (P + 1) & Mask) {
+      if (Slots[P] == Object) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t Slot(const UObject* Object) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(Object) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & Mask;
+  }
+  TArray<const UObject*> Slots;
+  std::size_t Mask = 0;
+};
+
 class FReachabilityMarker final : public FReferenceCollector {
  public:
-  FReachabilityMarker(FUObjectArray& InArray, uint32 InEpoch) : Array(InArray), Epoch(InEpoch) {}
+  FReachabilityMarker(FUObjectArray& InArray, uint32 InEpoch) : Array(InArray), Live(InArray), Epoch(InEpoch) {}
 
   void AddReferencedObject(const UObject* Object) override {
-    // The address is checked before it is read: a raw member may still point at an object
-    // deleted by an earlier purge.
-    if (Object && Array.IsLiveObject(Object)) AddReferencedLiveObject(Object);
+    if (Object && Live.Contains(Object)) AddReferencedLiveObject(Object);
   }
 
   void AddReferencedLiveObject(const UObject* Object) override {
@@ -102,12 +134,10 @@ class FReachabilityMarker final : public FReferenceCollector {
       AddReferencedLiveObject(Object->GetOuter());
       // Default subobjects live as long as their owner, however the owner holds them.
       const FUObjectItem* Item = Array.IndexToItem(Object->GetInternalIndex());
-      if (Item && Item->bHasDefaultSubobjects) {
-        if (const TArray<UObject*>* Inner = Array.FindObjectsWithOuter(Object)) {
-          for (UObject* Subobject : *Inner) {
-            if (Subobject->HasAnyFlags(RF_DefaultSubObject)) AddReferencedLiveObject(Subobject);
-          }
-        }
+      if (Item && Item->HasDefaultSubobjects()) {
+        Array.ForEachObjectWithOuter(Object, [this](UObject* Subobject) {
+          if (Subobject->HasAnyFlags(RF_DefaultSubObject)) AddReferencedLiveObject(Subobject);
+        });
       }
       UClass* Class = Object->GetClass();
       AddReferencedLiveObject(Class);
@@ -154,6 +184,7 @@ class FReachabilityMarker final : public FReferenceCollector {
   }
 
   FUObjectArray& Array;
+  FLiveAddresses Live;
   uint32 Epoch;
   FReferenceSchemas Schemas;
   TArray<UObject*> Stack;
@@ -173,12 +204,10 @@ void MarkInnersAsGarbage(FUObjectArray& Array, const TArray<UObject*>& Garbage) 
   while (!Outers.empty()) {
     UObject* Outer = Outers.back();
     Outers.pop_back();
-    const TArray<UObject*>* Inner = Array.FindObjectsWithOuter(Outer);
-    if (!Inner) continue;
-    for (UObject* O : *Inner) {
+    Array.ForEachObjectWithOuter(Outer, [&Outers](UObject* O) {
       if (!O->IsGarbage()) O->MarkAsGarbage();
       Outers.push_back(O);
-    }
+    });
   }
 }
 

@@ -18,21 +18,6 @@ DEFINE_LOG_CATEGORY_STATIC(LogObj, Log, All)
 namespace {
 thread_local TArray<FObjectConstructParams> GConstructStack;
 
-struct FNameHashKey {
-  const UObject* Outer;
-  FName Name;
-  bool operator==(const FNameHashKey& O) const { return Outer == O.Outer && Name == O.Name; }
-};
-struct FNameHashKeyHash {
-  std::size_t operator()(const FNameHashKey& K) const {
-    return std::hash<const void*>{}(K.Outer) ^ (static_cast<std::size_t>(GetTypeHash(K.Name)) * 0x9E3779B97F4A7C15ull);
-  }
-};
-std::unordered_map<FNameHashKey, UObject*, FNameHashKeyHash>& NameHash() {
-  static std::unordered_map<FNameHashKey, UObject*, FNameHashKeyHash> Hash;
-  return Hash;
-}
-
 std::unordered_map<const UObject*, UClass* (*)()>& DeferredClasses() {
   static std::unordered_map<const UObject*, UClass* (*)()> Map;
   return Map;
@@ -48,21 +33,9 @@ TArray<UObject*>& FObjectInternals::PendingGarbage() {
 void FObjectInternals::PushConstruct(const FObjectConstructParams& Params) { GConstructStack.push_back(Params); }
 void FObjectInternals::PopConstruct() { GConstructStack.pop_back(); }
 
-void FObjectInternals::HashObject(UObject* Object) {
-  NameHash()[FNameHashKey{Object->GetOuter(), Object->GetFName()}] = Object;
-}
-
-void FObjectInternals::UnhashObject(UObject* Object) {
-  auto& Hash = NameHash();
-  auto It = Hash.find(FNameHashKey{Object->GetOuter(), Object->GetFName()});
-  if (It != Hash.end() && It->second == Object) Hash.erase(It);
-}
-
-UObject* FObjectInternals::FindInHash(const UObject* Outer, FName Name) {
-  auto& Hash = NameHash();
-  auto It = Hash.find(FNameHashKey{Outer, Name});
-  return It == Hash.end() ? nullptr : It->second;
-}
+void FObjectInternals::HashObject(UObject* Object) { FUObjectArray::Get().HashName(Object); }
+void FObjectInternals::UnhashObject(UObject* Object) { FUObjectArray::Get().UnhashName(Object); }
+UObject* FObjectInternals::FindInHash(const UObject* Outer, FName Name) { return FUObjectArray::Get().FindByName(Outer, Name); }
 
 void FObjectInternals::ResolveDeferredClasses() {
   auto& Map = DeferredClasses();
@@ -303,7 +276,7 @@ UObject* UObject::CreateDefaultSubobject(FName Name, UClass* Class, bool bTransi
   Params.Outer = this;
   Params.Name = Name;
   Params.SetFlags = Flags & ~RF_ClassDefaultObject;
-  if (FUObjectItem* Item = FUObjectArray::Get().IndexToItem(InternalIndex)) Item->bHasDefaultSubobjects = true;
+  if (FUObjectItem* Item = FUObjectArray::Get().IndexToItem(InternalIndex)) Item->SetHasDefaultSubobjects();
   return StaticConstructObject_Internal(Params);
 }
 
@@ -480,12 +453,10 @@ namespace {
 bool ByInternalIndex(const UObject* A, const UObject* B) { return A->GetInternalIndex() < B->GetInternalIndex(); }
 
 void AppendObjectsWithOuter(const FUObjectArray& Array, const UObject* Outer, TArray<UObject*>& Out, bool bNested) {
-  const TArray<UObject*>* Inner = Array.FindObjectsWithOuter(Outer);
-  if (!Inner) return;
-  for (UObject* O : *Inner) {
+  Array.ForEachObjectWithOuter(Outer, [&](UObject* O) {
     if (!O->IsGarbage()) Out.push_back(O);
     if (bNested) AppendObjectsWithOuter(Array, O, Out, true);
-  }
+  });
 }
 }  // namespace
 
@@ -539,7 +510,7 @@ void ForEachObjectOfClass(const UClass* Class, const std::function<void(UObject*
   // A snapshot: objects made by the visitor are not visited.
   TArray<UObject*> Objects;
   auto AddClass = [&](const UClass* C) {
-    if (const TArray<UObject*>* Of = Array.FindObjectsOfExactClass(C)) Objects.insert(Objects.end(), Of->begin(), Of->end());
+    Array.ForEachObjectOfExactClass(C, [&](UObject* O) { Objects.push_back(O); });
   };
   AddClass(Class);
   if (bIncludeDerived) {

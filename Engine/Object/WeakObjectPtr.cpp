@@ -10,12 +10,4 @@ FWeakObjectPtr& FWeakObjectPtr::operator=(const UObject* Object) {
   return *this;
 }
 
-UObject* FWeakObjectPtr::Get(bool bEvenIfGarbage) const {
-  if (ObjectIndex == INDEX_NONE) return nullptr;
-  const FUObjectItem* Item = FUObjectArray::Get().IndexToItem(ObjectIndex);
-  if (!Item || !Item->Object || Item->SerialNumber != ObjectSerialNumber) return nullptr;
-  if (!bEvenIfGarbage && Item->HasFlag(EInternalObjectFlags::Garbage)) return nullptr;
-  return Item->Object;
-}
-
 bool FWeakObjectPtr::IsStale() const { return ObjectIndex != INDEX_NONE && Get(false) == nullptr; }

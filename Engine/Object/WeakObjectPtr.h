@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Object/Object.h"
+#include "Object/ObjectArray.h"
 
 struct FWeakObjectPtr {
   FWeakObjectPtr() = default;
@@ -28,6 +29,14 @@ struct FWeakObjectPtr {
   int32 ObjectIndex = INDEX_NONE;
   int32 ObjectSerialNumber = 0;
 };
+
+inline UObject* FWeakObjectPtr::Get(bool bEvenIfGarbage) const {
+  if (ObjectIndex == INDEX_NONE) return nullptr;
+  const FUObjectItem* Item = FUObjectArray::Get().IndexToItem(ObjectIndex);
+  if (!Item || !Item->Object || Item->SerialNumber != ObjectSerialNumber) return nullptr;
+  if (!bEvenIfGarbage && Item->HasFlag(EInternalObjectFlags::Garbage)) return nullptr;
+  return Item->Object;
+}
 
 inline uint32 GetTypeHash(const FWeakObjectPtr& P) {
   return HashCombine(static_cast<uint32>(P.GetObjectIndex()), static_cast<uint32>(P.GetSerialNumber()));
