@@ -32,12 +32,13 @@ class UAbilitySystemComponent : public UActorComponent {
   // ---- Abilities and effects (authority only; an invalid handle otherwise) ----
   FGameplayAbilitySpecHandle GiveAbility(const FGameplayAbilitySpec& Spec);
   const TArray<FGameplayAbilitySpec>& GetActivatableAbilities() const { return ActivatableAbilities; }
-  // The spec given under the handle; none once removed or never given.
+  // What was given under the handle; none once removed or never given.
   FGameplayAbilitySpec* FindAbilitySpecFromHandle(FGameplayAbilitySpecHandle Handle);
-  // Activates the spec's ability when its class allows it; false when it did not start. On a
-  // machine without authority only with bAllowRemoteActivation (a locally predicted start).
+  // Activates the ability given under the handle when its class allows it; false when it did
+  // not start. On a machine without authority only with bAllowRemoteActivation (a locally
+  // predicted start).
   bool TryActivateAbility(FGameplayAbilitySpecHandle Handle, bool bAllowRemoteActivation = true);
-  // Ends every running activation of the spec.
+  // Ends every running activation of the ability given under the handle.
   void CancelAbilityHandle(const FGameplayAbilitySpecHandle& Handle);
   // Ends one activation (what an ability calls when it finishes).
   void NotifyAbilityEnded(FGameplayAbilitySpecHandle Handle);

@@ -315,12 +315,10 @@ void FEnetLink::Flush(uint32 TimeoutMilliseconds) {
 
 // ---- Listener ----------------------------------------------------------------------------
 
-std::shared_ptr<FEnetListener> FEnetListener::Listen(const FString& Address, int32 Port, int32 MaxPeers,
-                                                     FString& OutError, const FEnetSettings& Settings) {
-  if (MaxPeers < 1 || MaxPeers > MaxPeersLimit) {
-    OutError = FString::Printf("A server takes 1 to %d peers, not %d.", MaxPeersLimit, MaxPeers);
-    return nullptr;
-  }
+namespace {
+// A host's state with the library started for it (its destruction stops it again); none, with
+// the reason, for settings no host can run with.
+std::shared_ptr<FEnetHostCore> MakeHostCore(const FEnetSettings& Settings, FString& OutError) {
   if (Settings.MaxPacketSize == 0) {
     OutError = "The packet size may not be 0.";
     return nullptr;
@@ -331,6 +329,18 @@ std::shared_ptr<FEnetListener> FEnetListener::Listen(const FString& Address, int
   }
   auto Core = std::make_shared<FEnetHostCore>();
   Core->Settings = Settings;
+  return Core;
+}
+}  // namespace
+
+std::shared_ptr<FEnetListener> FEnetListener::Listen(const FString& Address, int32 Port, int32 MaxPeers,
+                                                     FString& OutError, const FEnetSettings& Settings) {
+  if (MaxPeers < 1 || MaxPeers > MaxPeersLimit) {
+    OutError = FString::Printf("A server takes 1 to %d peers, not %d.", MaxPeersLimit, MaxPeers);
+    return nullptr;
+  }
+  auto Core = MakeHostCore(Settings, OutError);
+  if (!Core) return nullptr;
   Core->bServer = true;
   ENetAddress Bind{};
   if (!ResolveAddress(Address, Port, Bind, OutError)) return nullptr;
@@ -381,16 +391,8 @@ std::shared_ptr<FEnetLink> ConnectEnet(const FString& Address, int32 Port, FStri
     OutError = FString::Printf("%d is not a valid port.", Port);
     return nullptr;
   }
-  if (Settings.MaxPacketSize == 0) {
-    OutError = "The packet size may not be 0.";
-    return nullptr;
-  }
-  if (!AcquireEnet()) {
-    OutError = "Could not start the network library.";
-    return nullptr;
-  }
-  auto Core = std::make_shared<FEnetHostCore>();
-  Core->Settings = Settings;
+  auto Core = MakeHostCore(Settings, OutError);
+  if (!Core) return nullptr;
   ENetAddress Server{};
   if (!ResolveAddress(Address, Port, Server, OutError)) return nullptr;
   Core->Host = enet_host_create(nullptr, 1, NumChannels, 0, 0);
