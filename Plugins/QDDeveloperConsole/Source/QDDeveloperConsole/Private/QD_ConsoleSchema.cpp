@@ -49,16 +49,16 @@ void AssignInto(FQD_ConsoleParseResult& Result, APlayerController* Player, const
     return;
   }
   const FQD_ConsoleArgumentInfo* Argument = D.Arguments.empty() ? nullptr : &D.Arguments[0];
-  const UQD_ConsoleArgumentBuilder* Spec = Argument ? Argument->Specification.Get() : nullptr;
+  const UQD_ConsoleArgumentBuilder* Declared = Argument ? Argument->Specification.Get() : nullptr;
   const FString Typed = Rest.TrimStartAndEnd();
   FString Value;
   if (Typed.IsEmpty()) {
-    if (!Spec || !Spec->DefaultValue) {
+    if (!Declared || !Declared->DefaultValue) {
       Result.ResolvedLine = D.ExecName;  // a query: the engine prints the value
       Succeed(Result);
       return;
     }
-    Value = *Spec->DefaultValue;
+    Value = *Declared->DefaultValue;
   } else {
     Value = StripConsoleVariableValue(Typed);
   }
@@ -297,8 +297,8 @@ FString DescribeRoute(APlayerController* Player, const FString& Command) {
   IConsoleObject* Object = IConsoleManager::Get().FindConsoleObject(D.ExecName);
   if (D.bConsoleVariable && Object) {
     const FString Value = StripConsoleVariableValue(Command.Mid(Tokens[0].End));
-    const UQD_ConsoleArgumentBuilder* Spec = D.Arguments.empty() ? nullptr : D.Arguments[0].Specification.Get();
-    const bool bAssigns = Value.IsEmpty() ? (Spec && Spec->DefaultValue && *Spec->DefaultValue != "?") : Value != "?";
+    const UQD_ConsoleArgumentBuilder* Declared = D.Arguments.empty() ? nullptr : D.Arguments[0].Specification.Get();
+    const bool bAssigns = Value.IsEmpty() ? (Declared && Declared->DefaultValue && *Declared->DefaultValue != "?") : Value != "?";
     if (bAssigns && Object->TestFlags(ECVF_ReadOnly)) return "Unavailable | read-only variable";
   }
   if (D.bServer) return "Server";
