@@ -3,35 +3,17 @@
 #include "Input/EnhancedInputPlayerOwner.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
-
-#include <algorithm>
 #include "World/ActorIterator.h"
 #include "World/LocalPlayer.h"
 
 QD_IMPLEMENT_CLASS(UEnhancedInputLocalPlayerSubsystem, QDInput) {
   R.Property("OnUserSettingsInitialized", &UEnhancedInputLocalPlayerSubsystem::OnUserSettingsInitialized, CPF_BlueprintAssignable);
 }
-QD_IMPLEMENT_CLASS(UEnhancedInputUserSettings, QDInput) {}
-
-void UEnhancedInputUserSettings::AddReferencedObjects(FReferenceCollector& Collector) {
-  Super::AddReferencedObjects(Collector);
-  Collector.AddReferencedObjects(Registered);
-}
-
-bool UEnhancedInputUserSettings::RegisterInputMappingContext(const UInputMappingContext* Context) {
-  if (!IsValid(Context) || IsMappingContextRegistered(Context)) return false;
-  Registered.emplace_back(const_cast<UInputMappingContext*>(Context));
-  return true;
-}
-
-bool UEnhancedInputUserSettings::IsMappingContextRegistered(const UInputMappingContext* Context) const {
-  return Context && std::any_of(Registered.begin(), Registered.end(),
-                                [Context](const TObjectPtr<UInputMappingContext>& Entry) { return Entry.Get() == Context; });
-}
 
 void UEnhancedInputLocalPlayerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
   UserSettings = NewObject<UEnhancedInputUserSettings>(this, FName("EnhancedInputUserSettings"), RF_Transient);
+  UserSettings->CreateNewKeyProfile({UEnhancedInputUserSettings::DefaultProfileIdentifier, FText::FromString("Default")});
   OnUserSettingsInitialized.Broadcast(UserSettings.Get());
 }
 

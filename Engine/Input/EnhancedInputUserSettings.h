@@ -1,18 +1,60 @@
 #pragma once
 // UEnhancedInputUserSettings: a local player's own input settings: the mapping contexts whose
-// keys the player may remap.
+// keys the player may remap, and the key profiles that hold the player's choices for them.
 
+#include "Input/EnhancedPlayerMappableKeyProfile.h"
 #include "Input/InputMappingContext.h"
+
+struct FPlayerMappableKeyProfileCreationArgs {
+  FString ProfileIdentifier;
+  FText DisplayName;
+  bool bSetAsCurrentProfile = true;
+};
+
+// One key for one slot of a row.
+struct FMapPlayerKeyArgs {
+  FName MappingName;
+  EPlayerMappableKeySlot Slot = EPlayerMappableKeySlot::First;
+  FKey NewKey;
+  // The profile to change; empty for the current one.
+  FString ProfileIdToEdit;
+  // A row without a mapping in the slot gets one.
+  bool bCreateMatchingSlotIfNeeded = true;
+};
 
 class UEnhancedInputUserSettings : public UObject {
   QD_CLASS(UEnhancedInputUserSettings, UObject)
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
-  // False for none or for a context registered before.
+  // The identifier of the profile every player starts with.
+  static const FString DefaultProfileIdentifier;
+
+  // False for none or for a context registered before. The context's player-mappable mappings
+  // become rows of every key profile: the mappings of one name and device take the slots First,
+  // Second … in the context's order; a slot the row holds already keeps the player's key.
   bool RegisterInputMappingContext(const UInputMappingContext* Context);
   bool IsMappingContextRegistered(const UInputMappingContext* Context) const;
   const TArray<TObjectPtr<UInputMappingContext>>& GetRegisteredInputMappingContexts() const { return Registered; }
 
+  // A new profile, holding the rows of the contexts registered so far; none for an empty or
+  // taken identifier.
+  UEnhancedPlayerMappableKeyProfile* CreateNewKeyProfile(const FPlayerMappableKeyProfileCreationArgs& Args);
+  UEnhancedPlayerMappableKeyProfile* GetKeyProfileWithIdentifier(const FString& ProfileId) const;
+  UEnhancedPlayerMappableKeyProfile* GetCurrentKeyProfile() const { return GetKeyProfileWithIdentifier(CurrentProfileIdentifier); }
+  const TMap<FString, TObjectPtr<UEnhancedPlayerMappableKeyProfile>>& GetAllSavedKeyProfiles() const { return SavedKeyProfiles; }
+
+  // Sets the player's key for a slot of a row, in the mapping of the key's device. False,
+  // changing nothing, when the profile or the row does not exist, the slot is unspecified, the
+  // key is invalid, or the row has no such mapping and none may be made.
+  bool MapPlayerKey(const FMapPlayerKeyArgs& Args);
+  // Gives every mapping of the row its default key again; false when the profile or row is missing.
+  bool ResetAllPlayerKeysInRow(const FMapPlayerKeyArgs& Args);
+
  private:
+  UEnhancedPlayerMappableKeyProfile* FindProfileToEdit(const FMapPlayerKeyArgs& Args) const;
+  static void AddContextRows(UEnhancedPlayerMappableKeyProfile& Profile, const UInputMappingContext& Context);
+
   TArray<TObjectPtr<UInputMappingContext>> Registered;
+  TMap<FString, TObjectPtr<UEnhancedPlayerMappableKeyProfile>> SavedKeyProfiles;
+  FString CurrentProfileIdentifier;
 };

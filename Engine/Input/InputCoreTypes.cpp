@@ -23,6 +23,9 @@ QD_DEFINE_KEY(PageDown)
 QD_DEFINE_KEY(Left) QD_DEFINE_KEY(Right) QD_DEFINE_KEY(Up) QD_DEFINE_KEY(Down) QD_DEFINE_KEY(Tilde)
 QD_DEFINE_KEY(LeftShift) QD_DEFINE_KEY(RightShift) QD_DEFINE_KEY(LeftControl) QD_DEFINE_KEY(RightControl)
 QD_DEFINE_KEY(LeftAlt) QD_DEFINE_KEY(RightAlt) QD_DEFINE_KEY(LeftCommand) QD_DEFINE_KEY(RightCommand)
+QD_DEFINE_KEY(Gamepad_FaceButton_Bottom) QD_DEFINE_KEY(Gamepad_FaceButton_Right) QD_DEFINE_KEY(Gamepad_FaceButton_Left)
+QD_DEFINE_KEY(Gamepad_FaceButton_Top) QD_DEFINE_KEY(Gamepad_LeftShoulder) QD_DEFINE_KEY(Gamepad_RightShoulder)
+QD_DEFINE_KEY(Gamepad_Special_Left) QD_DEFINE_KEY(Gamepad_Special_Right)
 #undef QD_DEFINE_KEY
 
 const TArray<FKey>& EKeys::GetAllKeys() {
@@ -34,6 +37,8 @@ const TArray<FKey>& EKeys::GetAllKeys() {
       Left, Right, Up, Down,
       LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftCommand, RightCommand,
       Tilde,
+      Gamepad_FaceButton_Bottom, Gamepad_FaceButton_Right, Gamepad_FaceButton_Left, Gamepad_FaceButton_Top,
+      Gamepad_LeftShoulder, Gamepad_RightShoulder, Gamepad_Special_Left, Gamepad_Special_Right,
   };
   return Keys;
 }
@@ -50,6 +55,15 @@ bool FKey::IsModifierKey() const {
          *this == EKeys::LeftCommand || *this == EKeys::RightCommand;
 }
 
+bool FKey::IsGamepadKey() const {
+  static const FKey* const Gamepad[] = {
+      &EKeys::Gamepad_FaceButton_Bottom, &EKeys::Gamepad_FaceButton_Right, &EKeys::Gamepad_FaceButton_Left,
+      &EKeys::Gamepad_FaceButton_Top,    &EKeys::Gamepad_LeftShoulder,     &EKeys::Gamepad_RightShoulder,
+      &EKeys::Gamepad_Special_Left,      &EKeys::Gamepad_Special_Right,
+  };
+  return std::any_of(std::begin(Gamepad), std::end(Gamepad), [this](const FKey* Key) { return *Key == *this; });
+}
+
 FString FKey::GetDisplayName() const {
   static const std::pair<const FKey*, const char*> Named[] = {
       {&EKeys::Zero, "0"},          {&EKeys::One, "1"},           {&EKeys::Two, "2"},
@@ -60,6 +74,14 @@ FString FKey::GetDisplayName() const {
       {&EKeys::RightShift, "Right Shift"}, {&EKeys::LeftControl, "Left Ctrl"}, {&EKeys::RightControl, "Right Ctrl"},
       {&EKeys::LeftAlt, "Left Alt"}, {&EKeys::RightAlt, "Right Alt"}, {&EKeys::LeftCommand, "Left Cmd"},
       {&EKeys::RightCommand, "Right Cmd"},
+      {&EKeys::Gamepad_FaceButton_Bottom, "Gamepad Face Button Bottom"},
+      {&EKeys::Gamepad_FaceButton_Right, "Gamepad Face Button Right"},
+      {&EKeys::Gamepad_FaceButton_Left, "Gamepad Face Button Left"},
+      {&EKeys::Gamepad_FaceButton_Top, "Gamepad Face Button Top"},
+      {&EKeys::Gamepad_LeftShoulder, "Gamepad Left Shoulder"},
+      {&EKeys::Gamepad_RightShoulder, "Gamepad Right Shoulder"},
+      {&EKeys::Gamepad_Special_Left, "Gamepad Special Left"},
+      {&EKeys::Gamepad_Special_Right, "Gamepad Special Right"},
   };
   for (const auto& [Key, Name] : Named) {
     if (*Key == *this) return Name;

@@ -16,8 +16,11 @@ struct FKey {
   bool IsValid() const;
   // Shift, Control, Alt and Command keys, either side.
   bool IsModifierKey() const;
+  // The buttons of a gamepad ("Gamepad_…").
+  bool IsGamepadKey() const;
   FName GetFName() const { return KeyName; }
-  // "O", "F1", "Enter", "Left Ctrl".
+  // The long display name: "O", "F1", "Enter", "Left Ctrl", "Gamepad Face Button Bottom";
+  // "None" for the invalid key.
   FString GetDisplayName() const;
 
   bool operator==(const FKey& Other) const { return KeyName == Other.KeyName; }
@@ -37,6 +40,9 @@ struct EKeys {
   // The key left of 1 on a US keyboard (` and ~): the default console key.
   static const FKey Tilde;
   static const FKey LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftCommand, RightCommand;
+  static const FKey Gamepad_FaceButton_Bottom, Gamepad_FaceButton_Right, Gamepad_FaceButton_Left,
+      Gamepad_FaceButton_Top, Gamepad_LeftShoulder, Gamepad_RightShoulder, Gamepad_Special_Left,
+      Gamepad_Special_Right;
 
   // Every listed key, in a fixed order; a key's position in it is stable for the process.
   static const TArray<FKey>& GetAllKeys();

@@ -5,6 +5,14 @@
 #include "Input/InputAction.h"
 #include "Input/InputModifiers.h"
 
+// What a player sees of a mapping they may remap: the row it joins in their key profiles.
+struct FPlayerMappableKeySettings {
+  // The mapping name; none keeps the mapping out of the player's key profiles.
+  FName Name;
+  FText DisplayName;
+  FText DisplayCategory;
+};
+
 struct FEnhancedActionKeyMapping {
   TObjectPtr<UInputAction> Action;
   FKey Key;
@@ -14,6 +22,9 @@ struct FEnhancedActionKeyMapping {
   FVector Scale = FVector::OneVector;
   // Then each modifier, in order.
   TArray<TObjectPtr<UInputModifier>> Modifiers;
+  FPlayerMappableKeySettings PlayerMappableKeySettings;
+
+  bool IsPlayerMappable() const { return !PlayerMappableKeySettings.Name.IsNone(); }
 };
 
 class UInputMappingContext : public UObject {
