@@ -9,6 +9,8 @@ class UGameSettingValue : public UGameSetting {
 
   // Remembers the current value as the one to restore.
   virtual void StoreInitial() {}
+  // Puts back the value the game gives.
   virtual void ResetToDefault() {}
+  // Puts back the value last stored.
   virtual void RestoreToInitial() {}
 };

@@ -35,7 +35,8 @@ class EnhancedInputUserSettingsTest : public FEngineTestFixture {
     if (!Row) return "no row";
     FString Text;
     for (const FPlayerKeyMapping& M : Row->Mappings) {
-      Text += std::to_string(static_cast<int>(M.GetSlot())) + ":" + M.GetCurrentKey().GetFName().ToString() + " ";
+      Text += std::to_string(static_cast<int>(M.GetSlot()));
+      Text += ":" + M.GetCurrentKey().GetFName().ToString() + " ";
     }
     return Text;
   }
