@@ -137,14 +137,16 @@ QD_BENCH_CONDITION(UBenchEnemyInRange, 1)
 QD_BENCH_CONDITION(UBenchResourceNear, 2)
 QD_BENCH_CONDITION(UBenchCanPatrol, 3)
 
+// The action's state is a few bytes (k is at most 5), which fill the padding at the end of the
+// node's base fields: an action object is no larger than a bare node.
 class UBenchAction : public UBtTask {
   QD_CLASS(UBenchAction, UBtTask)
   bool Initialize(UBtContext* InContext) override {
-    Agent = static_cast<UBenchContext*>(InContext);
     const int32 J = IndexOf(ActionNames, 18, GetDeclaration()->GetLabel());
-    K = 2 + static_cast<int32>((Agent->Id + static_cast<uint32>(J)) % 4);
-    Which = J;
-    return J >= 0 && Super::Initialize(InContext);
+    if (J < 0 || !Super::Initialize(InContext)) return false;
+    K = static_cast<int8>(2 + (Agent().Id + static_cast<uint32>(J)) % 4);
+    Which = static_cast<int8>(J);
+    return true;
   }
   EBtResult Enter() override {
     ++GCounters.Visits;
@@ -168,13 +170,13 @@ class UBenchAction : public UBtTask {
     ++GCounters.OnHalted;
     return true;
   }
+  const UBenchContext& Agent() const { return *static_cast<const UBenchContext*>(GetContext()); }
   void Note(const char* Result) {
-    if (GAgent5Leaves && Agent->Id == 5) GAgent5Leaves->push_back(FString(ActionNames[Which]) + ":" + Result);
+    if (GAgent5Leaves && Agent().Id == 5) GAgent5Leaves->push_back(FString(ActionNames[Which]) + ":" + Result);
   }
-  UBenchContext* Agent = nullptr;
-  int32 K = 2;
-  int32 Runs = 0;
-  int32 Which = -1;
+  int16 Runs = 0;
+  int8 K = 2;
+  int8 Which = -1;
 };
 
 QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
