@@ -81,6 +81,8 @@ struct FBenchCounters {
   uint64 RootSuccess = 0;
   uint64 RootFailure = 0;
   uint64 RootRunning = 0;
+  uint64 TraceEntries = 0;
+  uint64 LongTraces = 0;  // ticks with more trace entries than an instance keeps room for inline
 };
 FBenchCounters GCounters;
 // Leaves of agent 5 in the current frame, "Name:R" and so on.
@@ -231,7 +233,10 @@ UBtDefinition* BuildTree(bool bTwoLegs) {
 uint64 ControlVisits(const UBtInstance* Instance) {
   const UBtDefinition* Definition = Instance->GetDefinition();
   uint64 Visits = 0;
-  for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+  const TArray<FBtTraceEvent> Events = Instance->GetTraceEvents();
+  GCounters.TraceEntries += Events.size();
+  GCounters.LongTraces += Events.size() > 32;
+  for (const FBtTraceEvent& Event : Events) {
     if (Event.Kind != EBtTraceKind::Enter && Event.Kind != EBtTraceKind::Tick) continue;
     const int32 Occurrence = Event.Token.Occurrence;
     Visits += Occurrence >= 0 && Definition->Runtime[Occurrence].bControl;
@@ -328,6 +333,8 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   const double ControlShare = 1.0 - static_cast<double>(GCounters.ConditionEvaluations + GCounters.OnStart +
                                                         GCounters.OnRunning) / static_cast<double>(GCounters.Visits);
   const double Visits = LeafVisits / (1.0 - ControlShare);
+  State.counters["trace_entries_per_agent_tick"] = static_cast<double>(GCounters.TraceEntries) / (static_cast<double>(Frames) * Count);
+  State.counters["long_trace_pct"] = static_cast<double>(GCounters.LongTraces) * 100.0 / (static_cast<double>(Frames) * Count);
   const double FrameSeconds = Seconds / static_cast<double>(Frames);
   State.counters["frame_ms"] = FrameSeconds * 1e3;
   State.counters["ns_per_agent_tick"] = FrameSeconds * 1e9 / Count;

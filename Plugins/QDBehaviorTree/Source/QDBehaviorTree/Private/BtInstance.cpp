@@ -450,6 +450,13 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!TraceDetails.empty()) TraceDetails.clear();
   bAdvanced = false;
   ++TickNumber;
+  CurrentTickMark = static_cast<uint8>(TickNumber % FBtNodeRecord::TickMarkCycle);
+  if (CurrentTickMark == 0) {
+    // A new cycle of tick marks: marks of the last cycle must not match this one's ticks.
+    for (FBtNodeRecord& Record : NodeRecords) {
+      Record.LastStatusTick = Record.LastEvaluatedTick = Record.LastProbeTick = FBtNodeRecord::NoTickMark;
+    }
+  }
   DroppedTraceEvents = 0;
   WorkBudget = std::clamp(MaxWorkPerTick, 1, MaxWorkLimit);
   if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(GameTime + DeltaTime)) {
@@ -850,7 +857,7 @@ namespace {
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
 // is re-run after a reset. So a branch that was only probed is not rewritten on every tick. A
 // record never entered since its reset has no stop time and no resource claim either.
-bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
+bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&

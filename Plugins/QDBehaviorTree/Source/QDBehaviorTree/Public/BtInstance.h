@@ -14,17 +14,20 @@ class UBtRuntimeNode;
 class UActorComponent;
 struct FBtNodeArena;
 
-// One occurrence's state inside an instance: what a tick reads, in 32 bytes. The tick marks keep
-// the low 31 bits of the tick number (-1: none); they are only compared with the current tick.
+// One occurrence's state inside an instance: what a tick reads, in 24 bytes. The tick marks are
+// only ever compared with the current tick, so they keep the tick number modulo TickMarkCycle
+// (NoTickMark: none), and every record's marks are cleared when the cycle starts again.
 // The resource claim, read only on the way out, lives beside the records (GetClaimedResource).
 struct FBtNodeRecord {
+  static constexpr uint8 NoTickMark = 255;
+  static constexpr int32 TickMarkCycle = 255;
   int64 Activation = 0;
   // While Running: the game time of the last Enter or Tick call (the time pending for the next
   // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
   double Time = 0.0;
-  int32 LastStatusTick = -1;
-  int32 LastEvaluatedTick = -1;
-  int32 LastProbeTick = -1;
+  uint8 LastStatusTick = NoTickMark;
+  uint8 LastEvaluatedTick = NoTickMark;
+  uint8 LastProbeTick = NoTickMark;
   EBtPhase Phase = EBtPhase::Inactive;
   EBtResult Result = EBtResult::Running;
   EBtExitReason ExitReason = EBtExitReason::Succeeded;
@@ -236,7 +239,7 @@ class UBtInstance : public UObject {
   void GrowTrace();
   void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
 
-  int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
+  uint8 TickStamp() const { return CurrentTickMark; }
 
   // What every tick reads, together.
   UBtDefinition* DefinitionPtr = nullptr;
@@ -270,6 +273,7 @@ class UBtInstance : public UObject {
   int32 EventsThisTick = 0;
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  uint8 CurrentTickMark = 0;  // TickNumber modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
