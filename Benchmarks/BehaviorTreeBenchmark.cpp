@@ -69,6 +69,7 @@ void operator delete[](void* P, std::size_t) noexcept { operator delete(P); }
 namespace {
 
 constexpr int32 NumAgents = 10000;
+constexpr int32 PrefetchDistance = 2;
 
 struct FBenchCounters {
   uint64 Visits = 0;
@@ -282,6 +283,9 @@ struct FAgents {
   // controls' visits from the trace (outside timed frames).
   void Frame(bool bCountControls = false) {
     for (int32 I = 0; I < Count; ++I) {
+      // The instances ahead are asked for early: 10,000 of them do not fit in the caches.
+      if (I + 2 * PrefetchDistance < Count) Instances[I + 2 * PrefetchDistance]->PrefetchForTick(0);
+      if (I + PrefetchDistance < Count) Instances[I + PrefetchDistance]->PrefetchForTick(1);
       const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
       GCounters.RootSuccess += Result == EBtResult::Success;
       GCounters.RootFailure += Result == EBtResult::Failure;

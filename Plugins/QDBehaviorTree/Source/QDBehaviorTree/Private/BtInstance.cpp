@@ -429,6 +429,17 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // ---- Tick -------------------------------------------------------------------------------------
 
+void UBtInstance::PrefetchForTick(int32 Stage) const {
+  if (Stage == 0) {
+    PrefetchBytes(this, sizeof(UBtInstance));
+    return;
+  }
+  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+                                                             reinterpret_cast<const char*>(NodeRecords.data())));
+  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext));
+}
+
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;

@@ -102,6 +102,10 @@ class UBtInstance : public UObject {
   void Stop(EBtExitReason Reason);
   void Reset();
   EBtResult Tick(double DeltaTime);
+  // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
+  // the instance itself at Stage 0 and, a few instances later once that has arrived, its state
+  // block, trace room and context at Stage 1.
+  void PrefetchForTick(int32 Stage) const;
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
   bool AcknowledgeCancellation(const FBtActivationToken& Token);
