@@ -1,6 +1,8 @@
 #include "BtInstance.h"
 
+#include <bit>
 #include <chrono>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -108,6 +110,7 @@ void UBtInstance::GrowTrace() {
     TraceOverflow.resize(static_cast<std::size_t>(Room));
   }
   TraceEntries.Bind(TraceOverflow.data(), Room);
+  UpdateTraceRoom();
 }
 
 // The next entry of the tick's trace (the caller has checked the trace is not full). The room
@@ -141,35 +144,42 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
+// The fields after the activation in one store: writing them one by one costs as many stores.
+__attribute__((always_inline)) inline void UBtInstance::WriteTraceEntry(FTraceEntry& Entry, int64 Activation,
+                                                                        int32 Occurrence, int32 Detail,
+                                                                        EBtTraceKind Kind, EBtResult Result,
+                                                                        EBtExitReason Reason) {
+  static_assert(std::endian::native == std::endian::little && sizeof(FTraceEntry) == 16 &&
+                offsetof(FTraceEntry, Occurrence) == 8 && offsetof(FTraceEntry, Detail) == 10 &&
+                offsetof(FTraceEntry, Kind) == 12 && offsetof(FTraceEntry, Result) == 13 &&
+                offsetof(FTraceEntry, Reason) == 14 && offsetof(FTraceEntry, bBeforeAdvance) == 15);
+  // Only written once the tick has added its time: bBeforeAdvance stays false.
+  const uint64 Packed = static_cast<uint64>(static_cast<uint16>(Occurrence)) |
+                        static_cast<uint64>(static_cast<uint16>(Detail)) << 16 |
+                        static_cast<uint64>(static_cast<uint8>(Kind)) << 32 |
+                        static_cast<uint64>(static_cast<uint8>(Result)) << 40 |
+                        static_cast<uint64>(static_cast<uint8>(Reason)) << 48;
+  Entry.Activation = Activation;
+  std::memcpy(reinterpret_cast<unsigned char*>(&Entry) + offsetof(FTraceEntry, Occurrence), &Packed, sizeof(Packed));
+}
+
 // The common trace of the tick: an occurrence of this instance, no detail.
 __attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
-  if (__builtin_expect(bDebugCapture || NumTraceEntries >= MaxTraceEvents, 0)) {
+  if (__builtin_expect(NumTraceEntries >= TraceFastRoom, 0)) {
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
-  FTraceEntry& Entry = AppendTrace();
-  Entry.Occurrence = static_cast<int16>(Occurrence);
-  Entry.Activation = NodeRecords[Occurrence].Activation;
-  Entry.bBeforeAdvance = !bAdvanced;
-  Entry.Kind = Kind;
-  Entry.Result = Result;
-  Entry.Reason = Reason;
+  WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -1, Kind, Result, Reason);
 }
 
 void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
   // The guard's class name is only spelt out when the trace is read.
-  if (bDebugCapture || GuardIndex > MaxGuardDetail || NumTraceEntries >= MaxTraceEvents) {
+  if (NumTraceEntries >= TraceFastRoom || GuardIndex > MaxGuardDetail) {
     Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
     return;
   }
-  FTraceEntry& Entry = AppendTrace();
-  Entry.Occurrence = static_cast<int16>(Occurrence);
-  Entry.Activation = NodeRecords[Occurrence].Activation;
-  Entry.bBeforeAdvance = !bAdvanced;
-  Entry.Kind = Kind;
-  Entry.Result = Result;
-  Entry.Reason = EBtExitReason::Succeeded;
-  Entry.Detail = static_cast<int16>(-2 - GuardIndex);
+  WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -2 - GuardIndex,
+                  Kind, Result, EBtExitReason::Succeeded);
 }
 
 FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
@@ -272,6 +282,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + PointerBytes);
   for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
+  UpdateTraceRoom();
   TraceOverflow.clear();
   NumTraceEntries = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
@@ -385,6 +396,7 @@ void UBtInstance::ReleaseAll() {
   EventBatch.clear();
   ResourceClaims.reset();
   TraceEntries.clear();
+  UpdateTraceRoom();
   TraceOverflow.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
@@ -429,11 +441,12 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // ---- Tick -------------------------------------------------------------------------------------
 
-void UBtInstance::PrefetchForTick(int32 Stage) const {
+void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
     PrefetchBytes(this, sizeof(UBtInstance));
     return;
   }
+  bPrefetched = true;
   PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
@@ -445,9 +458,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   bTicking = true;
   // Ask for the state block (records, control states and node table, one after the other) and
   // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
-  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
-                                                             reinterpret_cast<const char*>(NodeRecords.data())));
-  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  if (!bPrefetched) {
+    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+                                                               reinterpret_cast<const char*>(NodeRecords.data())));
+    PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  }
+  bPrefetched = false;
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
@@ -460,6 +476,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   NumTraceEntries = 0;
   if (!TraceDetails.empty()) TraceDetails.clear();
   bAdvanced = false;
+  UpdateTraceRoom();
   ++TickNumber;
   CurrentTickMark = static_cast<uint8>(TickNumber % FBtNodeRecord::TickMarkCycle);
   if (CurrentTickMark == 0) {
@@ -478,6 +495,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   GameTimeBeforeAdvance = GameTime;
   GameTime += DeltaTime;
   bAdvanced = true;
+  UpdateTraceRoom();
   EventBatch.clear();
   std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
@@ -535,8 +553,9 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
       CheckControlStatus(Occurrence);
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
       const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+      const int32* Children = ChildrenOf(Plain);
       for (int32 C = 0; C < Plain.NumChildren; ++C) {
-        const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+        const int32 Child = Children[C];
         if (NodeRecords[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
       }
     };
@@ -694,8 +713,9 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   if (bContinue && CheckGuards(Occurrence, false)) {
     // Only a Running child has anything to check (nothing below a record that is not Running runs).
     const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+    const int32* Children = ChildrenOf(Plain);
     for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+      const int32 Child = Children[C];
       if (NodeRecords[Child].Phase == EBtPhase::Running) CheckContinue(Child);
     }
   } else {
@@ -723,8 +743,9 @@ void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   CheckControlStatus(Occurrence);
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
-    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    const int32 Child = Children[C];
     // A child that is not Running, or a Running leaf, has no status to check.
     const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
     if (NodeRecords[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
@@ -740,8 +761,9 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Result = Result;
   Record.Time = GameTime;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    const int32 Child = Children[C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
@@ -753,8 +775,9 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
       ChildRecord.Result = EBtResult::Failure;
       ChildRecord.ExitReason = EBtExitReason::Cancelled;
       const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+      const int32* Grandchildren = ChildrenOf(ChildPlain);
       for (int32 G = 0; G < ChildPlain.NumChildren; ++G) {
-        RequestCancel(DefinitionPtr->ChildIndices[ChildPlain.FirstChild + G], EBtExitReason::Cancelled);
+        RequestCancel(Grandchildren[G], EBtExitReason::Cancelled);
       }
     }
   }
@@ -774,7 +797,8 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   Record.Result = EBtResult::Failure;
   Record.ExitReason = Reason;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-  for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(DefinitionPtr->ChildIndices[Plain.FirstChild + C], Reason);
+  const int32* Children = ChildrenOf(Plain);
+  for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(Children[C], Reason);
 }
 
 void UBtInstance::ApplyPendingStop() {
@@ -795,9 +819,10 @@ void UBtInstance::SettleAll() {
 
 void UBtInstance::SettleStopping(int32 Occurrence) {
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   bool bChildActive = false;
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    const int32 Child = Children[C];
     const EBtPhase ChildPhase = NodeRecords[Child].Phase;
     // A settled or never-entered child has nothing active below it.
     if (ChildPhase == EBtPhase::Inactive || ChildPhase == EBtPhase::Complete) continue;
@@ -881,15 +906,17 @@ void UBtInstance::ResetNode(int32 Occurrence) {
   NodeRecords[Occurrence] = FBtNodeRecord();
   if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-  for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+  const int32* Children = ChildrenOf(Plain);
+  for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(Children[C]);
 }
 
 bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   if (Plain.bUninterruptible) return true;
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    if (IsSubtreeProtected(DefinitionPtr->ChildIndices[Plain.FirstChild + C])) return true;
+    if (IsSubtreeProtected(Children[C])) return true;
   }
   return false;
 }
@@ -928,10 +955,11 @@ EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWo
   if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
   const bool bWork = bAllowWork && bChildWork;
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Control];
+  const int32* Children = ChildrenOf(Plain);
   // A control without concurrent children enters a child only once its siblings have settled.
   if (bWork && !Plain.bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive) {
     for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Sibling = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+      const int32 Sibling = Children[C];
       if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
       Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
             EBtResult::Running, EBtExitReason::Succeeded,

@@ -5,6 +5,7 @@
 // when asked for), the queue of completions, acknowledgements and events, resource claims, the
 // random stream, the trace of the current tick and the debug snapshot. Game thread only.
 
+#include <algorithm>
 #include <memory>
 
 #include "BtContext.h"
@@ -105,7 +106,7 @@ class UBtInstance : public UObject {
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
   // the instance itself at Stage 0 and, a few instances later once that has arrived, its state
   // block, trace room and context at Stage 1.
-  void PrefetchForTick(int32 Stage) const;
+  void PrefetchForTick(int32 Stage);
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
   bool AcknowledgeCancellation(const FBtActivationToken& Token);
@@ -242,8 +243,18 @@ class UBtInstance : public UObject {
   FTraceEntry& AppendTrace();
   void GrowTrace();
   void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
+  static void WriteTraceEntry(FTraceEntry& Entry, int64 Activation, int32 Occurrence, int32 Detail, EBtTraceKind Kind,
+                              EBtResult Result, EBtExitReason Reason);
 
   uint8 TickStamp() const { return CurrentTickMark; }
+  const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
+    return DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
+  }
+  // Entries below this index may be written straight away (room is there, the trace is not full,
+  // the tick has added its time and no capture observes them); the rest go through Trace.
+  void UpdateTraceRoom() {
+    TraceFastRoom = bDebugCapture || !bAdvanced ? 0 : std::min(Num(TraceEntries), MaxTraceEvents);
+  }
 
   // What every tick reads, together.
   UBtDefinition* DefinitionPtr = nullptr;
@@ -261,6 +272,7 @@ class UBtInstance : public UObject {
   TBtStateSpan<FTraceEntry> TraceEntries;
   TArray<FTraceEntry> TraceOverflow;
   int32 NumTraceEntries = 0;
+  int32 TraceFastRoom = 0;
   TArray<FString> TraceDetails;
   TArray<FBtQueuedCallback> Callbacks;
   TArray<FBtQueuedCallback> EventBatch;
@@ -279,6 +291,7 @@ class UBtInstance : public UObject {
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
   uint8 CurrentTickMark = 0;  // TickNumber modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
+  bool bPrefetched = false;  // the caller already asked for this tick's memory
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
