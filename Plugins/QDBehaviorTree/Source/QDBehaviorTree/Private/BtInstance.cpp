@@ -86,6 +86,21 @@ inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
   return true;
 }
 
+// Most occurrences have no guard and most evaluations need no status check: those return here,
+// without a call.
+__attribute__((always_inline)) inline bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
+  return DefinitionPtr->Runtime[Occurrence].NumGuards == 0 || CheckGuardList(Occurrence, bEnter);
+}
+
+__attribute__((always_inline)) inline void UBtInstance::CheckControlStatus(int32 Occurrence) {
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (!DefinitionPtr->Runtime[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
+      Record.LastStatusTick == TickStamp()) {
+    return;
+  }
+  RunControlStatus(Occurrence);
+}
+
 const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
   static const FString Empty;
   if (!DefinitionPtr || !IsValidIndex(DefinitionPtr->Occurrences, Occurrence)) return Empty;
@@ -172,10 +187,15 @@ __attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurren
   WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -1, Kind, Result, Reason);
 }
 
-void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
+void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
+  Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
+}
+
+__attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
+                                                                   int32 GuardIndex) {
   // The guard's class name is only spelt out when the trace is read.
-  if (NumTraceEntries >= TraceFastRoom || GuardIndex > MaxGuardDetail) {
-    Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
+  if (__builtin_expect(NumTraceEntries >= TraceFastRoom || GuardIndex > MaxGuardDetail, 0)) {
+    TraceGuardNamed(Occurrence, Kind, Result, GuardIndex);
     return;
   }
   WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -2 - GuardIndex,
@@ -684,7 +704,7 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
   return bPass;
 }
 
-bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
+bool UBtInstance::CheckGuardList(int32 Occurrence, bool bEnter) {
   const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
   for (int32 G = 0; G < Plain.NumGuards; ++G) {
     if (State != EBtInstanceState::Running) return false;
@@ -723,12 +743,9 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   }
 }
 
-void UBtInstance::CheckControlStatus(int32 Occurrence) {
+void UBtInstance::RunControlStatus(int32 Occurrence) {
+  if (!SpendWork(Occurrence)) return;
   FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (!DefinitionPtr->Runtime[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
-      Record.LastStatusTick == TickStamp() || !SpendWork(Occurrence)) {
-    return;
-  }
   Record.LastStatusTick = TickStamp();
   EBtResult Status = EBtResult::Running;
   if (!SkipsBaseEvent(Occurrence, BtBase_CheckStatus)) {

@@ -211,8 +211,10 @@ class UBtInstance : public UObject {
   bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
   void FaultWorkBudget(int32 Occurrence);
   bool CheckGuards(int32 Occurrence, bool bEnter);
+  bool CheckGuardList(int32 Occurrence, bool bEnter);
   void CheckContinue(int32 Occurrence);
   void CheckControlStatus(int32 Occurrence);
+  void RunControlStatus(int32 Occurrence);
   void CheckControlStatusTree(int32 Occurrence);
   void CompleteNode(int32 Occurrence, EBtResult Result);
   void ApplyPendingStop();
@@ -240,6 +242,7 @@ class UBtInstance : public UObject {
   static constexpr int32 MaxGuardDetail = 32000;
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
   void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
+  void TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
   FTraceEntry& AppendTrace();
   void GrowTrace();
   void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
