@@ -43,7 +43,7 @@ const char* const TimeoutMessage = "Cancellation timed out; owned work remains r
 // Opens a callback scope for one node event and restores the previous one afterwards. The
 // saved scopes live on the call stack, so nesting costs no allocation.
 struct UBtInstance::FScopeGuard {
-  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
+  __attribute__((always_inline)) FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
     FBtCallbackScope& Scope = Instance.Scope;
     CopyScope(Saved, Scope);
     Scope.Occurrence = Occurrence;
@@ -52,7 +52,7 @@ struct UBtInstance::FScopeGuard {
     Scope.bWorkAllowed = bWorkAllowed;
     Scope.Kind = Kind;
   }
-  ~FScopeGuard() {
+  __attribute__((always_inline)) ~FScopeGuard() {
     FBtCallbackScope& Scope = Instance.Scope;
     if (Saved.Occurrence != -1 || Saved.Serial != 0) {
       CopyScope(Scope, Saved);
@@ -81,7 +81,7 @@ struct UBtInstance::FScopeGuard {
 // A call of an event the node leaves at its base behaviour is skipped; it still takes the
 // scope serial the call would have had.
 inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
-  if (!(DefinitionPtr->Runtime[Occurrence].BaseEvents & Event)) return false;
+  if (!(Plains[Occurrence].BaseEvents & Event)) return false;
   ++SerialCounter;
   return true;
 }
@@ -89,12 +89,12 @@ inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
 // Most occurrences have no guard and most evaluations need no status check: those return here,
 // without a call.
 __attribute__((always_inline)) inline bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
-  return DefinitionPtr->Runtime[Occurrence].NumGuards == 0 || CheckGuardList(Occurrence, bEnter);
+  return Plains[Occurrence].NumGuards == 0 || CheckGuardList(Occurrence, bEnter);
 }
 
 __attribute__((always_inline)) inline void UBtInstance::CheckControlStatus(int32 Occurrence) {
   const FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (!DefinitionPtr->Runtime[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
+  if (!Plains[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
       Record.LastStatusTick == TickStamp()) {
     return;
   }
@@ -259,6 +259,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   LastError.clear();
   Definition = InDefinition;
   DefinitionPtr = InDefinition;
+  Plains = InDefinition->Runtime.data();
+  ChildIndexData = InDefinition->ChildIndices.data();
   Context = InContext;
   ContextPtr = InContext;
   InContext->RuntimeOwner = this;
@@ -356,7 +358,7 @@ FBtProviderContext UBtInstance::InputsFor(int32 Occurrence) const {
   View.Context = ContextPtr;
   View.Instance = const_cast<UBtInstance*>(this);
   View.Occurrence = Occurrence;
-  View.Scope = DefinitionPtr->Runtime[Occurrence].Scope;
+  View.Scope = Plains[Occurrence].Scope;
   View.ScopeSerial = Scope.Serial;
   View.bPureRead = false;
   return View;
@@ -437,6 +439,8 @@ void UBtInstance::ReleaseAll() {
   ContextPtr = nullptr;
   Definition = nullptr;
   DefinitionPtr = nullptr;
+  Plains = nullptr;
+  ChildIndexData = nullptr;
   bInitialized = false;
 }
 
@@ -498,8 +502,8 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   bAdvanced = false;
   UpdateTraceRoom();
   ++TickNumber;
-  CurrentTickMark = static_cast<uint8>(TickNumber % FBtNodeRecord::TickMarkCycle);
-  if (CurrentTickMark == 0) {
+  if (++CurrentTickMark == FBtNodeRecord::TickMarkCycle) {
+    CurrentTickMark = 0;
     // A new cycle of tick marks: marks of the last cycle must not match this one's ticks.
     for (FBtNodeRecord& Record : NodeRecords) {
       Record.LastStatusTick = Record.LastEvaluatedTick = Record.LastProbeTick = FBtNodeRecord::NoTickMark;
@@ -572,7 +576,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     auto StatusOf = [this](int32 Occurrence) {
       CheckControlStatus(Occurrence);
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-      const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+      const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
       const int32* Children = ChildrenOf(Plain);
       for (int32 C = 0; C < Plain.NumChildren; ++C) {
         const int32 Child = Children[C];
@@ -636,7 +640,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     Record.Activation = ++ActivationCounter;
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
-    if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+    if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
@@ -664,11 +668,11 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       if (After.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
     } else {
       CheckControlStatus(Occurrence);
-      if (After.Phase == EBtPhase::Running && DefinitionPtr->Runtime[Occurrence].bControl) {
+      if (After.Phase == EBtPhase::Running && Plains[Occurrence].bControl) {
         const bool bPreviousChildWork = bChildWork;
         bChildWork = bWorkAllowed;
         EBtResult Evaluated;
-        if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+        if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
           ++SerialCounter;  // the scope the call would have opened
           Evaluated = BuiltinEvaluate(Occurrence, bWorkAllowed);
         } else {
@@ -705,7 +709,7 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
 }
 
 bool UBtInstance::CheckGuardList(int32 Occurrence, bool bEnter) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   for (int32 G = 0; G < Plain.NumGuards; ++G) {
     if (State != EBtInstanceState::Running) return false;
     if (!SpendWork(Occurrence)) return false;
@@ -732,7 +736,7 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
     // Only a Running child has anything to check (nothing below a record that is not Running runs).
-    const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
     const int32* Children = ChildrenOf(Plain);
     for (int32 C = 0; C < Plain.NumChildren; ++C) {
       const int32 Child = Children[C];
@@ -759,12 +763,12 @@ void UBtInstance::RunControlStatus(int32 Occurrence) {
 void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   CheckControlStatus(Occurrence);
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
     const int32 Child = Children[C];
     // A child that is not Running, or a Running leaf, has no status to check.
-    const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+    const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
     if (NodeRecords[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
     CheckControlStatusTree(Child);
   }
@@ -777,7 +781,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   bMayHaveStopping = true;
   Record.Result = Result;
   Record.Time = GameTime;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Child = Children[C];
@@ -791,7 +795,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
       ChildRecord.bCancelRequested = true;
       ChildRecord.Result = EBtResult::Failure;
       ChildRecord.ExitReason = EBtExitReason::Cancelled;
-      const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+      const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
       const int32* Grandchildren = ChildrenOf(ChildPlain);
       for (int32 G = 0; G < ChildPlain.NumChildren; ++G) {
         RequestCancel(Grandchildren[G], EBtExitReason::Cancelled);
@@ -813,7 +817,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   Record.bCancelRequested = true;
   Record.Result = EBtResult::Failure;
   Record.ExitReason = Reason;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(Children[C], Reason);
 }
@@ -835,7 +839,7 @@ void UBtInstance::SettleAll() {
 }
 
 void UBtInstance::SettleStopping(int32 Occurrence) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   bool bChildActive = false;
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
@@ -922,14 +926,14 @@ void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
   if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(Children[C]);
 }
 
 bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   if (Plain.bUninterruptible) return true;
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
@@ -942,15 +946,15 @@ bool UBtInstance::IsProtected(int32 Occurrence) const {
   if (!DefinitionPtr || !DefinitionPtr->bAnyUninterruptible || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   if (IsSubtreeProtected(Occurrence)) return true;
-  for (int32 A = DefinitionPtr->Runtime[Occurrence].Parent; A >= 0; A = DefinitionPtr->Runtime[A].Parent) {
-    if (NodeRecords[A].Phase == EBtPhase::Running && DefinitionPtr->Runtime[A].bUninterruptible) return true;
+  for (int32 A = Plains[Occurrence].Parent; A >= 0; A = Plains[A].Parent) {
+    if (NodeRecords[A].Phase == EBtPhase::Running && Plains[A].bUninterruptible) return true;
   }
   return false;
 }
 
 bool UBtInstance::CallProbeChildren(int32 Occurrence) {
   bool bResult;
-  if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+  if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
     ++SerialCounter;
     bResult = BuiltinProbeChildren(Occurrence);
   } else {
@@ -971,7 +975,7 @@ uint32 UBtInstance::NextRandom() {
 EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
   if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
   const bool bWork = bAllowWork && bChildWork;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Control];
+  const FBtOccurrenceRuntime& Plain = Plains[Control];
   const int32* Children = ChildrenOf(Plain);
   // A control without concurrent children enters a child only once its siblings have settled.
   if (bWork && !Plain.bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive) {
@@ -991,7 +995,7 @@ EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWo
 bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
   if (!ProbeNode(Child) || State != EBtInstanceState::Running) return false;
-  return !DefinitionPtr->Runtime[Child].bControl || CallProbeChildren(Child);
+  return !Plains[Child].bControl || CallProbeChildren(Child);
 }
 
 bool UBtInstance::ResetChildOf(int32 Control, int32 Child) {
@@ -1023,7 +1027,7 @@ struct UBtInstance::FBuiltinOps {
   const int32* Children;
   int32 Count;
   FBuiltinOps(UBtInstance& InInstance, int32 InControl) : I(InInstance), Control(InControl) {
-    const FBtOccurrenceRuntime& Plain = I.DefinitionPtr->Runtime[Control];
+    const FBtOccurrenceRuntime& Plain = I.Plains[Control];
     Children = I.DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
     Count = Plain.NumChildren;
   }
@@ -1046,7 +1050,7 @@ struct UBtInstance::FBuiltinOps {
 };
 
 EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   switch (Plain.Builtin) {
     case EBtBuiltinControl::Repeat:
     case EBtBuiltinControl::Retry: {
@@ -1072,7 +1076,7 @@ EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
 
 bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
   FBuiltinOps Ops(*this, Occurrence);
-  switch (DefinitionPtr->Runtime[Occurrence].Builtin) {
+  switch (Plains[Occurrence].Builtin) {
     case EBtBuiltinControl::Selector: return QDBehaviorTree::ProbeAny(Ops);
     case EBtBuiltinControl::ParallelAll: return QDBehaviorTree::ProbeEvery(Ops);
     default: return QDBehaviorTree::ProbeFirst(Ops);
@@ -1080,7 +1084,7 @@ bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
 }
 
 EBtResult UBtInstance::BuiltinEvaluate(int32 Occurrence, bool bAllowWork) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   FBuiltinOps Ops(*this, Occurrence);
   switch (Plain.Builtin) {
     case EBtBuiltinControl::Sequence:

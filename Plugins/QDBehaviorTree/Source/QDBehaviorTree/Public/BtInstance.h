@@ -251,7 +251,7 @@ class UBtInstance : public UObject {
 
   uint8 TickStamp() const { return CurrentTickMark; }
   const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
-    return DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
+    return ChildIndexData + Plain.FirstChild;
   }
   // Entries below this index may be written straight away (room is there, the trace is not full,
   // the tick has added its time and no capture observes them); the rest go through Trace.
@@ -262,6 +262,9 @@ class UBtInstance : public UObject {
   // What every tick reads, together.
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
+  // The definition's occurrence and child tables (sealed once compiled, so they never move).
+  const FBtOccurrenceRuntime* Plains = nullptr;
+  const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
   // (by FBtOccurrenceRuntime::StateSlot), the node objects by occurrence (none for a built-in
   // control until asked for) and the first room of the trace.
@@ -292,7 +295,7 @@ class UBtInstance : public UObject {
   int32 EventsThisTick = 0;
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
-  uint8 CurrentTickMark = 0;  // TickNumber modulo FBtNodeRecord::TickMarkCycle
+  uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bPrefetched = false;  // the caller already asked for this tick's memory
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
