@@ -31,9 +31,17 @@ double MillisecondsSince(FClock::time_point Start) {
 
 bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
-void PrefetchBytes(const void* Data, std::size_t Bytes) {
+// Four lines a step: the loop's own count and test would otherwise cost more than the prefetches.
+__attribute__((always_inline)) inline void PrefetchBytes(const void* Data, std::size_t Bytes) {
   const char* Bytes0 = static_cast<const char*>(Data);
-  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+  std::size_t Offset = 0;
+  for (; Offset + 192 < Bytes; Offset += 256) {
+    __builtin_prefetch(Bytes0 + Offset);
+    __builtin_prefetch(Bytes0 + Offset + 64);
+    __builtin_prefetch(Bytes0 + Offset + 128);
+    __builtin_prefetch(Bytes0 + Offset + 192);
+  }
+  for (; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
 }
 
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
@@ -578,9 +586,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
       const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
       const int32* Children = ChildrenOf(Plain);
+      const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
       for (int32 C = 0; C < Plain.NumChildren; ++C) {
         const int32 Child = Children[C];
-        if (NodeRecords[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
+        if (Records[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
       }
     };
     for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
@@ -738,9 +747,10 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
     // Only a Running child has anything to check (nothing below a record that is not Running runs).
     const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
     const int32* Children = ChildrenOf(Plain);
+    const FBtNodeRecord* Records = NodeRecords.data();
     for (int32 C = 0; C < Plain.NumChildren; ++C) {
       const int32 Child = Children[C];
-      if (NodeRecords[Child].Phase == EBtPhase::Running) CheckContinue(Child);
+      if (Records[Child].Phase == EBtPhase::Running) CheckContinue(Child);
     }
   } else {
     RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
@@ -765,11 +775,12 @@ void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
-  for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
+  const FBtNodeRecord* Records = NodeRecords.data();
+  for (int32 C = 0; C < Plain.NumChildren && Records[Occurrence].Phase == EBtPhase::Running; ++C) {
     const int32 Child = Children[C];
     // A child that is not Running, or a Running leaf, has no status to check.
     const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
-    if (NodeRecords[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
+    if (Records[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
     CheckControlStatusTree(Child);
   }
 }
@@ -842,13 +853,14 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   bool bChildActive = false;
+  const FBtNodeRecord* Records = NodeRecords.data();
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Child = Children[C];
-    const EBtPhase ChildPhase = NodeRecords[Child].Phase;
+    const EBtPhase ChildPhase = Records[Child].Phase;
     // A settled or never-entered child has nothing active below it.
     if (ChildPhase == EBtPhase::Inactive || ChildPhase == EBtPhase::Complete) continue;
     SettleStopping(Child);
-    bChildActive |= IsActive(NodeRecords[Child].Phase);
+    bChildActive |= IsActive(Records[Child].Phase);
   }
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (Record.Phase != EBtPhase::Stopping) return;
