@@ -416,6 +416,7 @@ void UBtInstance::ReleaseAll() {
   }
   Nodes.clear();
   NodePtrs.clear();
+  LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
@@ -483,6 +484,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
   if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext));
+  if (LastCalledNode) PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
 }
 
 EBtResult UBtInstance::Tick(double DeltaTime) {
@@ -653,6 +655,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
+      LastCalledNode = Node;
       Returned = Node->Enter();
     }
     NodeRecords[Occurrence].Time = GameTime;
@@ -664,6 +667,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       const double Pending = GameTime - Record.Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
+        LastCalledNode = Node;
         Returned = Node->Tick(Pending);
       }
       NodeRecords[Occurrence].Time = GameTime;

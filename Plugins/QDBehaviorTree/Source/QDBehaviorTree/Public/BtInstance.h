@@ -105,7 +105,7 @@ class UBtInstance : public UObject {
   EBtResult Tick(double DeltaTime);
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
   // the instance itself at Stage 0 and, a few instances later once that has arrived, its state
-  // block, trace room and context at Stage 1.
+  // block, trace room, context and the node it called last at Stage 1.
   void PrefetchForTick(int32 Stage);
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
@@ -298,6 +298,9 @@ class UBtInstance : public UObject {
   uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bPrefetched = false;  // the caller already asked for this tick's memory
+  // The node object last entered or ticked: usually the running leaf, which the next tick calls
+  // again (asked for by PrefetchForTick).
+  const UBtRuntimeNode* LastCalledNode = nullptr;
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
