@@ -988,41 +988,61 @@ uint32 UBtInstance::NextRandom() {
 
 // ---- Control child operations and the built-in controls -------------------------------------
 
-EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
-  if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
-  const bool bWork = bAllowWork && bChildWork;
+// Whether a control without concurrent children must wait before entering Child, because a
+// sibling is still active (traced, and one unit spent, when it must).
+bool UBtInstance::WaitsForSibling(int32 Control, int32 Child) {
   const FBtOccurrenceRuntime& Plain = Plains[Control];
   const int32* Children = ChildrenOf(Plain);
+  for (int32 C = 0; C < Plain.NumChildren; ++C) {
+    const int32 Sibling = Children[C];
+    if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
+    Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
+          EBtResult::Running, EBtExitReason::Succeeded,
+          "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
+    SpendWork(Control);
+    return true;
+  }
+  return false;
+}
+
+// The child operations, inline for the built-in controls and behind the checked operations of
+// UBtControl for node objects.
+__attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline(int32 Control, int32 Child,
+                                                                                  bool bAllowWork) {
+  if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
+  const bool bWork = bAllowWork && bChildWork;
   // A control without concurrent children enters a child only once its siblings have settled.
-  if (bWork && !Plain.bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive) {
-    for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Sibling = Children[C];
-      if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
-      Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
-            EBtResult::Running, EBtExitReason::Succeeded,
-            "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
-      SpendWork(Control);
-      return EBtResult::Running;
-    }
+  if (bWork && !Plains[Control].bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive &&
+      WaitsForSibling(Control, Child)) {
+    return EBtResult::Running;
   }
   return EvaluateNode(Child, bWork);
 }
 
-bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) {
+__attribute__((always_inline)) inline bool UBtInstance::ProbeChildInline(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
   if (!ProbeNode(Child) || State != EBtInstanceState::Running) return false;
   return !Plains[Child].bControl || CallProbeChildren(Child);
 }
 
-bool UBtInstance::ResetChildOf(int32 Control, int32 Child) {
+__attribute__((always_inline)) inline bool UBtInstance::ResetChildInline(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control) || !bChildWork) return false;
   if (IsActive(NodeRecords[Child].Phase)) {
     Fault(Control, "Cannot reset a child while it owns work.");
     return false;
   }
-  ResetNode(Child);
+  // Mostly a branch that was only probed, which needs no reset (see IsPristine).
+  if (!IsPristine(NodeRecords[Child], TickStamp())) ResetNode(Child);
   return true;
 }
+
+EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
+  return EvaluateChildInline(Control, Child, bAllowWork);
+}
+
+bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) { return ProbeChildInline(Control, Child); }
+
+bool UBtInstance::ResetChildOf(int32 Control, int32 Child) { return ResetChildInline(Control, Child); }
 
 bool UBtInstance::TryCancelChildOf(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
@@ -1048,9 +1068,9 @@ struct UBtInstance::FBuiltinOps {
     Count = Plain.NumChildren;
   }
   int32 Num() const { return Count; }
-  EBtResult Evaluate(int32 C, bool bWork) { return I.EvaluateChildOf(Control, Children[C], bWork); }
-  bool Probe(int32 C) { return I.ProbeChildOf(Control, Children[C]); }
-  bool Reset(int32 C) { return I.ResetChildOf(Control, Children[C]); }
+  EBtResult Evaluate(int32 C, bool bWork) { return I.EvaluateChildInline(Control, Children[C], bWork); }
+  bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
+  bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
   bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
   EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
   EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }

@@ -209,6 +209,10 @@ class UBtInstance : public UObject {
   UBtRuntimeNode* MakeBuiltinNode(int32 Occurrence);
   bool BindNode(UBtRuntimeNode* Node, int32 Occurrence);
   bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
+  bool WaitsForSibling(int32 Control, int32 Child);
+  EBtResult EvaluateChildInline(int32 Control, int32 Child, bool bAllowWork);
+  bool ProbeChildInline(int32 Control, int32 Child);
+  bool ResetChildInline(int32 Control, int32 Child);
   void FaultWorkBudget(int32 Occurrence);
   bool CheckGuards(int32 Occurrence, bool bEnter);
   bool CheckGuardList(int32 Occurrence, bool bEnter);
