@@ -476,15 +476,25 @@ void UBtInstance::AbandonTimedOutWork() {
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
-    PrefetchBytes(this, sizeof(UBtInstance));
+    // The fields a tick reads, from the tunables to the claimed resources; the rest stays cold.
+    const char* First = reinterpret_cast<const char*>(&RandomSeed);
+    PrefetchBytes(First, static_cast<std::size_t>(reinterpret_cast<const char*>(&ClaimedResources + 1) - First));
     return;
   }
   bPrefetched = true;
-  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+  // Records and control states; of the node table only the entry of the node called last.
+  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
-  if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext));
-  if (LastCalledNode) PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
+  if (ContextPtr) {
+    // The context's own class may add fields that guards and tasks read.
+    const std::size_t ContextBytes = static_cast<std::size_t>(ContextPtr->GetClass()->GetPropertiesSize());
+    PrefetchBytes(ContextPtr, std::min<std::size_t>(ContextBytes, 256));
+  }
+  if (LastCalledNode) {
+    __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
+    PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
+  }
 }
 
 EBtResult UBtInstance::Tick(double DeltaTime) {
@@ -656,6 +666,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
       LastCalledNode = Node;
+      LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
     }
     NodeRecords[Occurrence].Time = GameTime;
@@ -668,6 +679,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         LastCalledNode = Node;
+        LastCalledOccurrence = Occurrence;
         Returned = Node->Tick(Pending);
       }
       NodeRecords[Occurrence].Time = GameTime;

@@ -305,6 +305,7 @@ class UBtInstance : public UObject {
   // The node object last entered or ticked: usually the running leaf, which the next tick calls
   // again (asked for by PrefetchForTick).
   const UBtRuntimeNode* LastCalledNode = nullptr;
+  int32 LastCalledOccurrence = 0;
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
