@@ -476,9 +476,8 @@ void UBtInstance::AbandonTimedOutWork() {
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
-    // The fields a tick reads, from the tunables to the claimed resources; the rest stays cold.
-    const char* First = reinterpret_cast<const char*>(&RandomSeed);
-    PrefetchBytes(First, static_cast<std::size_t>(reinterpret_cast<const char*>(&ClaimedResources + 1) - First));
+    // The fields a tick reads come first (the rest of the object stays cold).
+    PrefetchBytes(this, sizeof(UBtInstance) - 64);
     return;
   }
   bPrefetched = true;
@@ -486,11 +485,8 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
-  if (ContextPtr) {
-    // The context's own class may add fields that guards and tasks read.
-    const std::size_t ContextBytes = static_cast<std::size_t>(ContextPtr->GetClass()->GetPropertiesSize());
-    PrefetchBytes(ContextPtr, std::min<std::size_t>(ContextBytes, 256));
-  }
+  // A line past the base context, where a game's own context class keeps what guards read.
+  if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext) + 64);
   if (LastCalledNode) {
     __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
     PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
