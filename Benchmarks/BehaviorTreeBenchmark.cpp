@@ -2,7 +2,9 @@
 // on one core (a frame ticks every agent's tree once, then t++ for each agent). Reports frame
 // time, nanoseconds per agent-tick, node visits per second, memory per tree instance and the
 // share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
-// reference counts of the same tree in a general-purpose behaviour-tree library.
+// reference counts of the same tree in a general-purpose behaviour-tree library. The frame asks
+// each instance two agents ahead for the memory its tick reads (PrefetchForTick), as any caller
+// that ticks many instances in turn may.
 //
 // The tree, in this runtime's built-in controls (which the instance runs on its own state,
 // without node objects):
@@ -69,6 +71,7 @@ void operator delete[](void* P, std::size_t) noexcept { operator delete(P); }
 namespace {
 
 constexpr int32 NumAgents = 10000;
+constexpr int32 PrefetchDistance = 2;
 
 struct FBenchCounters {
   uint64 Visits = 0;
@@ -81,6 +84,8 @@ struct FBenchCounters {
   uint64 RootSuccess = 0;
   uint64 RootFailure = 0;
   uint64 RootRunning = 0;
+  uint64 TraceEntries = 0;
+  uint64 LongTraces = 0;  // ticks with more trace entries than an instance keeps room for inline
 };
 FBenchCounters GCounters;
 // Leaves of agent 5 in the current frame, "Name:R" and so on.
@@ -137,14 +142,16 @@ QD_BENCH_CONDITION(UBenchEnemyInRange, 1)
 QD_BENCH_CONDITION(UBenchResourceNear, 2)
 QD_BENCH_CONDITION(UBenchCanPatrol, 3)
 
+// The action's state is a few bytes (k is at most 5), which fill the padding at the end of the
+// node's base fields: an action object is no larger than a bare node.
 class UBenchAction : public UBtTask {
   QD_CLASS(UBenchAction, UBtTask)
   bool Initialize(UBtContext* InContext) override {
-    Agent = static_cast<UBenchContext*>(InContext);
     const int32 J = IndexOf(ActionNames, 18, GetDeclaration()->GetLabel());
-    K = 2 + static_cast<int32>((Agent->Id + static_cast<uint32>(J)) % 4);
-    Which = J;
-    return J >= 0 && Super::Initialize(InContext);
+    if (J < 0 || !Super::Initialize(InContext)) return false;
+    K = static_cast<int8>(2 + (Agent().Id + static_cast<uint32>(J)) % 4);
+    Which = static_cast<int8>(J);
+    return true;
   }
   EBtResult Enter() override {
     ++GCounters.Visits;
@@ -168,13 +175,13 @@ class UBenchAction : public UBtTask {
     ++GCounters.OnHalted;
     return true;
   }
+  const UBenchContext& Agent() const { return *static_cast<const UBenchContext*>(GetContext()); }
   void Note(const char* Result) {
-    if (GAgent5Leaves && Agent->Id == 5) GAgent5Leaves->push_back(FString(ActionNames[Which]) + ":" + Result);
+    if (GAgent5Leaves && Agent().Id == 5) GAgent5Leaves->push_back(FString(ActionNames[Which]) + ":" + Result);
   }
-  UBenchContext* Agent = nullptr;
-  int32 K = 2;
-  int32 Runs = 0;
-  int32 Which = -1;
+  int16 Runs = 0;
+  int8 K = 2;
+  int8 Which = -1;
 };
 
 QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
@@ -229,7 +236,10 @@ UBtDefinition* BuildTree(bool bTwoLegs) {
 uint64 ControlVisits(const UBtInstance* Instance) {
   const UBtDefinition* Definition = Instance->GetDefinition();
   uint64 Visits = 0;
-  for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+  const TArray<FBtTraceEvent> Events = Instance->GetTraceEvents();
+  GCounters.TraceEntries += Events.size();
+  GCounters.LongTraces += Events.size() > 32;
+  for (const FBtTraceEvent& Event : Events) {
     if (Event.Kind != EBtTraceKind::Enter && Event.Kind != EBtTraceKind::Tick) continue;
     const int32 Occurrence = Event.Token.Occurrence;
     Visits += Occurrence >= 0 && Definition->Runtime[Occurrence].bControl;
@@ -275,6 +285,9 @@ struct FAgents {
   // controls' visits from the trace (outside timed frames).
   void Frame(bool bCountControls = false) {
     for (int32 I = 0; I < Count; ++I) {
+      // The instances ahead are asked for early: 10,000 of them do not fit in the caches.
+      if (I + 2 * PrefetchDistance < Count) Instances[I + 2 * PrefetchDistance]->PrefetchForTick(0);
+      if (I + PrefetchDistance < Count) Instances[I + PrefetchDistance]->PrefetchForTick(1);
       const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
       GCounters.RootSuccess += Result == EBtResult::Success;
       GCounters.RootFailure += Result == EBtResult::Failure;
@@ -326,6 +339,8 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   const double ControlShare = 1.0 - static_cast<double>(GCounters.ConditionEvaluations + GCounters.OnStart +
                                                         GCounters.OnRunning) / static_cast<double>(GCounters.Visits);
   const double Visits = LeafVisits / (1.0 - ControlShare);
+  State.counters["trace_entries_per_agent_tick"] = static_cast<double>(GCounters.TraceEntries) / (static_cast<double>(Frames) * Count);
+  State.counters["long_trace_pct"] = static_cast<double>(GCounters.LongTraces) * 100.0 / (static_cast<double>(Frames) * Count);
   const double FrameSeconds = Seconds / static_cast<double>(Frames);
   State.counters["frame_ms"] = FrameSeconds * 1e3;
   State.counters["ns_per_agent_tick"] = FrameSeconds * 1e9 / Count;

@@ -27,6 +27,7 @@ FBtDebugSnapshot UBtInstance::GetDebugSnapshot() const {
 void UBtInstance::SetDebugCaptureEnabled(bool bEnabled) {
   if (!IsInGameThread() || bTicking) return;
   bDebugCapture = bEnabled;
+  UpdateTraceRoom();
   if (bEnabled) {
     RefreshSnapshot(0.0);
   } else {

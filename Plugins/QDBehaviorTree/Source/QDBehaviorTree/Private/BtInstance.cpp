@@ -1,6 +1,8 @@
 #include "BtInstance.h"
 
+#include <bit>
 #include <chrono>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -29,9 +31,17 @@ double MillisecondsSince(FClock::time_point Start) {
 
 bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
-void PrefetchBytes(const void* Data, std::size_t Bytes) {
+// Four lines a step: the loop's own count and test would otherwise cost more than the prefetches.
+__attribute__((always_inline)) inline void PrefetchBytes(const void* Data, std::size_t Bytes) {
   const char* Bytes0 = static_cast<const char*>(Data);
-  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+  std::size_t Offset = 0;
+  for (; Offset + 192 < Bytes; Offset += 256) {
+    __builtin_prefetch(Bytes0 + Offset);
+    __builtin_prefetch(Bytes0 + Offset + 64);
+    __builtin_prefetch(Bytes0 + Offset + 128);
+    __builtin_prefetch(Bytes0 + Offset + 192);
+  }
+  for (; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
 }
 
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
@@ -41,7 +51,7 @@ const char* const TimeoutMessage = "Cancellation timed out; owned work remains r
 // Opens a callback scope for one node event and restores the previous one afterwards. The
 // saved scopes live on the call stack, so nesting costs no allocation.
 struct UBtInstance::FScopeGuard {
-  FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
+  __attribute__((always_inline)) FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
     FBtCallbackScope& Scope = Instance.Scope;
     CopyScope(Saved, Scope);
     Scope.Occurrence = Occurrence;
@@ -50,7 +60,7 @@ struct UBtInstance::FScopeGuard {
     Scope.bWorkAllowed = bWorkAllowed;
     Scope.Kind = Kind;
   }
-  ~FScopeGuard() {
+  __attribute__((always_inline)) ~FScopeGuard() {
     FBtCallbackScope& Scope = Instance.Scope;
     if (Saved.Occurrence != -1 || Saved.Serial != 0) {
       CopyScope(Scope, Saved);
@@ -79,9 +89,24 @@ struct UBtInstance::FScopeGuard {
 // A call of an event the node leaves at its base behaviour is skipped; it still takes the
 // scope serial the call would have had.
 inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
-  if (!(DefinitionPtr->Runtime[Occurrence].BaseEvents & Event)) return false;
+  if (!(Plains[Occurrence].BaseEvents & Event)) return false;
   ++SerialCounter;
   return true;
+}
+
+// Most occurrences have no guard and most evaluations need no status check: those return here,
+// without a call.
+__attribute__((always_inline)) inline bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
+  return Plains[Occurrence].NumGuards == 0 || CheckGuardList(Occurrence, bEnter);
+}
+
+__attribute__((always_inline)) inline void UBtInstance::CheckControlStatus(int32 Occurrence) {
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (!Plains[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
+      Record.LastStatusTick == TickStamp()) {
+    return;
+  }
+  RunControlStatus(Occurrence);
 }
 
 const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
@@ -108,6 +133,7 @@ void UBtInstance::GrowTrace() {
     TraceOverflow.resize(static_cast<std::size_t>(Room));
   }
   TraceEntries.Bind(TraceOverflow.data(), Room);
+  UpdateTraceRoom();
 }
 
 // The next entry of the tick's trace (the caller has checked the trace is not full). The room
@@ -141,35 +167,47 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
+// The fields after the activation in one store: writing them one by one costs as many stores.
+__attribute__((always_inline)) inline void UBtInstance::WriteTraceEntry(FTraceEntry& Entry, int64 Activation,
+                                                                        int32 Occurrence, int32 Detail,
+                                                                        EBtTraceKind Kind, EBtResult Result,
+                                                                        EBtExitReason Reason) {
+  static_assert(std::endian::native == std::endian::little && sizeof(FTraceEntry) == 16 &&
+                offsetof(FTraceEntry, Occurrence) == 8 && offsetof(FTraceEntry, Detail) == 10 &&
+                offsetof(FTraceEntry, Kind) == 12 && offsetof(FTraceEntry, Result) == 13 &&
+                offsetof(FTraceEntry, Reason) == 14 && offsetof(FTraceEntry, bBeforeAdvance) == 15);
+  // Only written once the tick has added its time: bBeforeAdvance stays false.
+  const uint64 Packed = static_cast<uint64>(static_cast<uint16>(Occurrence)) |
+                        static_cast<uint64>(static_cast<uint16>(Detail)) << 16 |
+                        static_cast<uint64>(static_cast<uint8>(Kind)) << 32 |
+                        static_cast<uint64>(static_cast<uint8>(Result)) << 40 |
+                        static_cast<uint64>(static_cast<uint8>(Reason)) << 48;
+  Entry.Activation = Activation;
+  std::memcpy(reinterpret_cast<unsigned char*>(&Entry) + offsetof(FTraceEntry, Occurrence), &Packed, sizeof(Packed));
+}
+
 // The common trace of the tick: an occurrence of this instance, no detail.
 __attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
-  if (__builtin_expect(bDebugCapture || NumTraceEntries >= MaxTraceEvents, 0)) {
+  if (__builtin_expect(NumTraceEntries >= TraceFastRoom, 0)) {
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
-  FTraceEntry& Entry = AppendTrace();
-  Entry.Occurrence = static_cast<int16>(Occurrence);
-  Entry.Activation = NodeRecords[Occurrence].Activation;
-  Entry.bBeforeAdvance = !bAdvanced;
-  Entry.Kind = Kind;
-  Entry.Result = Result;
-  Entry.Reason = Reason;
+  WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -1, Kind, Result, Reason);
 }
 
-void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
+void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
+  Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
+}
+
+__attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
+                                                                   int32 GuardIndex) {
   // The guard's class name is only spelt out when the trace is read.
-  if (bDebugCapture || GuardIndex > MaxGuardDetail || NumTraceEntries >= MaxTraceEvents) {
-    Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
+  if (__builtin_expect(NumTraceEntries >= TraceFastRoom || GuardIndex > MaxGuardDetail, 0)) {
+    TraceGuardNamed(Occurrence, Kind, Result, GuardIndex);
     return;
   }
-  FTraceEntry& Entry = AppendTrace();
-  Entry.Occurrence = static_cast<int16>(Occurrence);
-  Entry.Activation = NodeRecords[Occurrence].Activation;
-  Entry.bBeforeAdvance = !bAdvanced;
-  Entry.Kind = Kind;
-  Entry.Result = Result;
-  Entry.Reason = EBtExitReason::Succeeded;
-  Entry.Detail = static_cast<int16>(-2 - GuardIndex);
+  WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -2 - GuardIndex,
+                  Kind, Result, EBtExitReason::Succeeded);
 }
 
 FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
@@ -229,6 +267,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   LastError.clear();
   Definition = InDefinition;
   DefinitionPtr = InDefinition;
+  Plains = InDefinition->Runtime.data();
+  ChildIndexData = InDefinition->ChildIndices.data();
   Context = InContext;
   ContextPtr = InContext;
   InContext->RuntimeOwner = this;
@@ -272,6 +312,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + PointerBytes);
   for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
+  UpdateTraceRoom();
   TraceOverflow.clear();
   NumTraceEntries = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
@@ -325,7 +366,7 @@ FBtProviderContext UBtInstance::InputsFor(int32 Occurrence) const {
   View.Context = ContextPtr;
   View.Instance = const_cast<UBtInstance*>(this);
   View.Occurrence = Occurrence;
-  View.Scope = DefinitionPtr->Runtime[Occurrence].Scope;
+  View.Scope = Plains[Occurrence].Scope;
   View.ScopeSerial = Scope.Serial;
   View.bPureRead = false;
   return View;
@@ -375,6 +416,7 @@ void UBtInstance::ReleaseAll() {
   }
   Nodes.clear();
   NodePtrs.clear();
+  LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
@@ -385,6 +427,7 @@ void UBtInstance::ReleaseAll() {
   EventBatch.clear();
   ResourceClaims.reset();
   TraceEntries.clear();
+  UpdateTraceRoom();
   TraceOverflow.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
@@ -405,6 +448,8 @@ void UBtInstance::ReleaseAll() {
   ContextPtr = nullptr;
   Definition = nullptr;
   DefinitionPtr = nullptr;
+  Plains = nullptr;
+  ChildIndexData = nullptr;
   bInitialized = false;
 }
 
@@ -429,14 +474,36 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // ---- Tick -------------------------------------------------------------------------------------
 
+void UBtInstance::PrefetchForTick(int32 Stage) {
+  if (Stage == 0) {
+    // The fields a tick reads come first (the rest of the object stays cold).
+    PrefetchBytes(this, sizeof(UBtInstance) - 64);
+    return;
+  }
+  bPrefetched = true;
+  // Records and control states; of the node table only the entry of the node called last.
+  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
+                                                             reinterpret_cast<const char*>(NodeRecords.data())));
+  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  // A line past the base context, where a game's own context class keeps what guards read.
+  if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext) + 64);
+  if (LastCalledNode) {
+    __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
+    PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
+  }
+}
+
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
   // Ask for the state block (records, control states and node table, one after the other) and
   // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
-  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
-                                                             reinterpret_cast<const char*>(NodeRecords.data())));
-  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  if (!bPrefetched) {
+    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+                                                               reinterpret_cast<const char*>(NodeRecords.data())));
+    PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  }
+  bPrefetched = false;
   const bool bTimed = bDebugCapture;
   const FClock::time_point TickStart = bTimed ? FClock::now() : FClock::time_point();
   if (bDebugCapture) {
@@ -449,7 +516,15 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   NumTraceEntries = 0;
   if (!TraceDetails.empty()) TraceDetails.clear();
   bAdvanced = false;
+  UpdateTraceRoom();
   ++TickNumber;
+  if (++CurrentTickMark == FBtNodeRecord::TickMarkCycle) {
+    CurrentTickMark = 0;
+    // A new cycle of tick marks: marks of the last cycle must not match this one's ticks.
+    for (FBtNodeRecord& Record : NodeRecords) {
+      Record.LastStatusTick = Record.LastEvaluatedTick = Record.LastProbeTick = FBtNodeRecord::NoTickMark;
+    }
+  }
   DroppedTraceEvents = 0;
   WorkBudget = std::clamp(MaxWorkPerTick, 1, MaxWorkLimit);
   if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(GameTime + DeltaTime)) {
@@ -460,6 +535,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   GameTimeBeforeAdvance = GameTime;
   GameTime += DeltaTime;
   bAdvanced = true;
+  UpdateTraceRoom();
   EventBatch.clear();
   std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
@@ -516,10 +592,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     auto StatusOf = [this](int32 Occurrence) {
       CheckControlStatus(Occurrence);
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-      const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+      const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+      const int32* Children = ChildrenOf(Plain);
+      const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
       for (int32 C = 0; C < Plain.NumChildren; ++C) {
-        const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
-        if (NodeRecords[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
+        const int32 Child = Children[C];
+        if (Records[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
       }
     };
     for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
@@ -579,10 +657,12 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     Record.Activation = ++ActivationCounter;
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
-    if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+    if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
+      LastCalledNode = Node;
+      LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
     }
     NodeRecords[Occurrence].Time = GameTime;
@@ -594,6 +674,8 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       const double Pending = GameTime - Record.Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
+        LastCalledNode = Node;
+        LastCalledOccurrence = Occurrence;
         Returned = Node->Tick(Pending);
       }
       NodeRecords[Occurrence].Time = GameTime;
@@ -607,11 +689,11 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       if (After.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
     } else {
       CheckControlStatus(Occurrence);
-      if (After.Phase == EBtPhase::Running && DefinitionPtr->Runtime[Occurrence].bControl) {
+      if (After.Phase == EBtPhase::Running && Plains[Occurrence].bControl) {
         const bool bPreviousChildWork = bChildWork;
         bChildWork = bWorkAllowed;
         EBtResult Evaluated;
-        if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+        if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
           ++SerialCounter;  // the scope the call would have opened
           Evaluated = BuiltinEvaluate(Occurrence, bWorkAllowed);
         } else {
@@ -647,8 +729,8 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
   return bPass;
 }
 
-bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+bool UBtInstance::CheckGuardList(int32 Occurrence, bool bEnter) {
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   for (int32 G = 0; G < Plain.NumGuards; ++G) {
     if (State != EBtInstanceState::Running) return false;
     if (!SpendWork(Occurrence)) return false;
@@ -675,22 +757,21 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
     // Only a Running child has anything to check (nothing below a record that is not Running runs).
-    const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    const int32* Children = ChildrenOf(Plain);
+    const FBtNodeRecord* Records = NodeRecords.data();
     for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
-      if (NodeRecords[Child].Phase == EBtPhase::Running) CheckContinue(Child);
+      const int32 Child = Children[C];
+      if (Records[Child].Phase == EBtPhase::Running) CheckContinue(Child);
     }
   } else {
     RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
   }
 }
 
-void UBtInstance::CheckControlStatus(int32 Occurrence) {
+void UBtInstance::RunControlStatus(int32 Occurrence) {
+  if (!SpendWork(Occurrence)) return;
   FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (!DefinitionPtr->Runtime[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
-      Record.LastStatusTick == TickStamp() || !SpendWork(Occurrence)) {
-    return;
-  }
   Record.LastStatusTick = TickStamp();
   EBtResult Status = EBtResult::Running;
   if (!SkipsBaseEvent(Occurrence, BtBase_CheckStatus)) {
@@ -704,12 +785,14 @@ void UBtInstance::CheckControlStatus(int32 Occurrence) {
 void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   CheckControlStatus(Occurrence);
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-  for (int32 C = 0; C < Plain.NumChildren && NodeRecords[Occurrence].Phase == EBtPhase::Running; ++C) {
-    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
+  const FBtNodeRecord* Records = NodeRecords.data();
+  for (int32 C = 0; C < Plain.NumChildren && Records[Occurrence].Phase == EBtPhase::Running; ++C) {
+    const int32 Child = Children[C];
     // A child that is not Running, or a Running leaf, has no status to check.
-    const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
-    if (NodeRecords[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
+    const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
+    if (Records[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
     CheckControlStatusTree(Child);
   }
 }
@@ -721,9 +804,10 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   bMayHaveStopping = true;
   Record.Result = Result;
   Record.Time = GameTime;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
+    const int32 Child = Children[C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
@@ -734,9 +818,10 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
       ChildRecord.bCancelRequested = true;
       ChildRecord.Result = EBtResult::Failure;
       ChildRecord.ExitReason = EBtExitReason::Cancelled;
-      const FBtOccurrenceRuntime& ChildPlain = DefinitionPtr->Runtime[Child];
+      const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
+      const int32* Grandchildren = ChildrenOf(ChildPlain);
       for (int32 G = 0; G < ChildPlain.NumChildren; ++G) {
-        RequestCancel(DefinitionPtr->ChildIndices[ChildPlain.FirstChild + G], EBtExitReason::Cancelled);
+        RequestCancel(Grandchildren[G], EBtExitReason::Cancelled);
       }
     }
   }
@@ -755,8 +840,9 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   Record.bCancelRequested = true;
   Record.Result = EBtResult::Failure;
   Record.ExitReason = Reason;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-  for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(DefinitionPtr->ChildIndices[Plain.FirstChild + C], Reason);
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
+  for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(Children[C], Reason);
 }
 
 void UBtInstance::ApplyPendingStop() {
@@ -776,15 +862,17 @@ void UBtInstance::SettleAll() {
 }
 
 void UBtInstance::SettleStopping(int32 Occurrence) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   bool bChildActive = false;
+  const FBtNodeRecord* Records = NodeRecords.data();
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
-    const EBtPhase ChildPhase = NodeRecords[Child].Phase;
+    const int32 Child = Children[C];
+    const EBtPhase ChildPhase = Records[Child].Phase;
     // A settled or never-entered child has nothing active below it.
     if (ChildPhase == EBtPhase::Inactive || ChildPhase == EBtPhase::Complete) continue;
     SettleStopping(Child);
-    bChildActive |= IsActive(NodeRecords[Child].Phase);
+    bChildActive |= IsActive(Records[Child].Phase);
   }
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (Record.Phase != EBtPhase::Stopping) return;
@@ -850,7 +938,7 @@ namespace {
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
 // is re-run after a reset. So a branch that was only probed is not rewritten on every tick. A
 // record never entered since its reset has no stop time and no resource claim either.
-bool IsPristine(const FBtNodeRecord& R, int32 Stamp) {
+bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
@@ -862,16 +950,18 @@ void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
   if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
-  for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(DefinitionPtr->ChildIndices[Plain.FirstChild + C]);
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
+  for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(Children[C]);
 }
 
 bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32* Children = ChildrenOf(Plain);
   if (Plain.bUninterruptible) return true;
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    if (IsSubtreeProtected(DefinitionPtr->ChildIndices[Plain.FirstChild + C])) return true;
+    if (IsSubtreeProtected(Children[C])) return true;
   }
   return false;
 }
@@ -880,15 +970,15 @@ bool UBtInstance::IsProtected(int32 Occurrence) const {
   if (!DefinitionPtr || !DefinitionPtr->bAnyUninterruptible || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   if (IsSubtreeProtected(Occurrence)) return true;
-  for (int32 A = DefinitionPtr->Runtime[Occurrence].Parent; A >= 0; A = DefinitionPtr->Runtime[A].Parent) {
-    if (NodeRecords[A].Phase == EBtPhase::Running && DefinitionPtr->Runtime[A].bUninterruptible) return true;
+  for (int32 A = Plains[Occurrence].Parent; A >= 0; A = Plains[A].Parent) {
+    if (NodeRecords[A].Phase == EBtPhase::Running && Plains[A].bUninterruptible) return true;
   }
   return false;
 }
 
 bool UBtInstance::CallProbeChildren(int32 Occurrence) {
   bool bResult;
-  if (DefinitionPtr->Runtime[Occurrence].Builtin != EBtBuiltinControl::None) {
+  if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
     ++SerialCounter;
     bResult = BuiltinProbeChildren(Occurrence);
   } else {
@@ -906,40 +996,61 @@ uint32 UBtInstance::NextRandom() {
 
 // ---- Control child operations and the built-in controls -------------------------------------
 
-EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
+// Whether a control without concurrent children must wait before entering Child, because a
+// sibling is still active (traced, and one unit spent, when it must).
+bool UBtInstance::WaitsForSibling(int32 Control, int32 Child) {
+  const FBtOccurrenceRuntime& Plain = Plains[Control];
+  const int32* Children = ChildrenOf(Plain);
+  for (int32 C = 0; C < Plain.NumChildren; ++C) {
+    const int32 Sibling = Children[C];
+    if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
+    Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
+          EBtResult::Running, EBtExitReason::Succeeded,
+          "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
+    SpendWork(Control);
+    return true;
+  }
+  return false;
+}
+
+// The child operations, inline for the built-in controls and behind the checked operations of
+// UBtControl for node objects.
+__attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline(int32 Control, int32 Child,
+                                                                                  bool bAllowWork) {
   if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
   const bool bWork = bAllowWork && bChildWork;
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Control];
   // A control without concurrent children enters a child only once its siblings have settled.
-  if (bWork && !Plain.bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive) {
-    for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Sibling = DefinitionPtr->ChildIndices[Plain.FirstChild + C];
-      if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
-      Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
-            EBtResult::Running, EBtExitReason::Succeeded,
-            "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
-      SpendWork(Control);
-      return EBtResult::Running;
-    }
+  if (bWork && !Plains[Control].bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive &&
+      WaitsForSibling(Control, Child)) {
+    return EBtResult::Running;
   }
   return EvaluateNode(Child, bWork);
 }
 
-bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) {
+__attribute__((always_inline)) inline bool UBtInstance::ProbeChildInline(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
   if (!ProbeNode(Child) || State != EBtInstanceState::Running) return false;
-  return !DefinitionPtr->Runtime[Child].bControl || CallProbeChildren(Child);
+  return !Plains[Child].bControl || CallProbeChildren(Child);
 }
 
-bool UBtInstance::ResetChildOf(int32 Control, int32 Child) {
+__attribute__((always_inline)) inline bool UBtInstance::ResetChildInline(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control) || !bChildWork) return false;
   if (IsActive(NodeRecords[Child].Phase)) {
     Fault(Control, "Cannot reset a child while it owns work.");
     return false;
   }
-  ResetNode(Child);
+  // Mostly a branch that was only probed, which needs no reset (see IsPristine).
+  if (!IsPristine(NodeRecords[Child], TickStamp())) ResetNode(Child);
   return true;
 }
+
+EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
+  return EvaluateChildInline(Control, Child, bAllowWork);
+}
+
+bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) { return ProbeChildInline(Control, Child); }
+
+bool UBtInstance::ResetChildOf(int32 Control, int32 Child) { return ResetChildInline(Control, Child); }
 
 bool UBtInstance::TryCancelChildOf(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
@@ -960,14 +1071,14 @@ struct UBtInstance::FBuiltinOps {
   const int32* Children;
   int32 Count;
   FBuiltinOps(UBtInstance& InInstance, int32 InControl) : I(InInstance), Control(InControl) {
-    const FBtOccurrenceRuntime& Plain = I.DefinitionPtr->Runtime[Control];
+    const FBtOccurrenceRuntime& Plain = I.Plains[Control];
     Children = I.DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
     Count = Plain.NumChildren;
   }
   int32 Num() const { return Count; }
-  EBtResult Evaluate(int32 C, bool bWork) { return I.EvaluateChildOf(Control, Children[C], bWork); }
-  bool Probe(int32 C) { return I.ProbeChildOf(Control, Children[C]); }
-  bool Reset(int32 C) { return I.ResetChildOf(Control, Children[C]); }
+  EBtResult Evaluate(int32 C, bool bWork) { return I.EvaluateChildInline(Control, Children[C], bWork); }
+  bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
+  bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
   bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
   EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
   EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }
@@ -983,7 +1094,7 @@ struct UBtInstance::FBuiltinOps {
 };
 
 EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   switch (Plain.Builtin) {
     case EBtBuiltinControl::Repeat:
     case EBtBuiltinControl::Retry: {
@@ -1009,7 +1120,7 @@ EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
 
 bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
   FBuiltinOps Ops(*this, Occurrence);
-  switch (DefinitionPtr->Runtime[Occurrence].Builtin) {
+  switch (Plains[Occurrence].Builtin) {
     case EBtBuiltinControl::Selector: return QDBehaviorTree::ProbeAny(Ops);
     case EBtBuiltinControl::ParallelAll: return QDBehaviorTree::ProbeEvery(Ops);
     default: return QDBehaviorTree::ProbeFirst(Ops);
@@ -1017,7 +1128,7 @@ bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
 }
 
 EBtResult UBtInstance::BuiltinEvaluate(int32 Occurrence, bool bAllowWork) {
-  const FBtOccurrenceRuntime& Plain = DefinitionPtr->Runtime[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   FBuiltinOps Ops(*this, Occurrence);
   switch (Plain.Builtin) {
     case EBtBuiltinControl::Sequence:

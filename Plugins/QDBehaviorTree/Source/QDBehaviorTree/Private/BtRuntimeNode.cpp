@@ -13,8 +13,10 @@
 
 // ---- Node placement -----------------------------------------------------------------------
 
-// Every node object is preceded by a header naming its arena (none: it came from the heap).
-struct alignas(16) FBtNodeHeader {
+// Every node object is followed by a mark naming its arena (none: it came from the heap). The
+// mark sits past the object's size rounded to 8, and sized deletion finds it again; objects stay
+// 16-byte aligned.
+struct FBtNodeMark {
   FBtNodeArena* Arena = nullptr;
 };
 
@@ -31,6 +33,7 @@ namespace {
 thread_local FBtNodeArena* GOpenArena = nullptr;
 
 constexpr std::size_t RoundUp(std::size_t Size) { return (Size + 15) & ~static_cast<std::size_t>(15); }
+constexpr std::size_t MarkOffset(std::size_t Size) { return (Size + 7) & ~static_cast<std::size_t>(7); }
 
 void FreeArena(FBtNodeArena* Arena) {
   Arena->~FBtNodeArena();
@@ -39,7 +42,7 @@ void FreeArena(FBtNodeArena* Arena) {
 }  // namespace
 
 namespace QDBehaviorTree {
-std::size_t NodeArenaFootprint(std::size_t Size) { return sizeof(FBtNodeHeader) + RoundUp(Size); }
+std::size_t NodeArenaFootprint(std::size_t Size) { return RoundUp(MarkOffset(Size) + sizeof(FBtNodeMark)); }
 
 FBtNodeArena* OpenNodeArena(std::size_t Capacity, std::size_t HeadBytes) {
   const std::size_t Head = RoundUp(HeadBytes);
@@ -79,14 +82,14 @@ void* UBtRuntimeNode::operator new(std::size_t Size) {
     Arena = nullptr;
     Block = static_cast<unsigned char*>(::operator new(Footprint));
   }
-  new (Block) FBtNodeHeader{Arena};
-  return Block + sizeof(FBtNodeHeader);
+  new (Block + MarkOffset(Size)) FBtNodeMark{Arena};
+  return Block;
 }
 
-void UBtRuntimeNode::operator delete(void* Pointer) {
+void UBtRuntimeNode::operator delete(void* Pointer, std::size_t Size) {
   if (!Pointer) return;
-  unsigned char* Block = static_cast<unsigned char*>(Pointer) - sizeof(FBtNodeHeader);
-  FBtNodeArena* Arena = reinterpret_cast<FBtNodeHeader*>(Block)->Arena;
+  unsigned char* Block = static_cast<unsigned char*>(Pointer);
+  FBtNodeArena* Arena = reinterpret_cast<FBtNodeMark*>(Block + MarkOffset(Size))->Arena;
   if (!Arena) {
     ::operator delete(static_cast<void*>(Block));
     return;

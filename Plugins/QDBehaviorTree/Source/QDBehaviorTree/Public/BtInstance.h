@@ -5,6 +5,7 @@
 // when asked for), the queue of completions, acknowledgements and events, resource claims, the
 // random stream, the trace of the current tick and the debug snapshot. Game thread only.
 
+#include <algorithm>
 #include <memory>
 
 #include "BtContext.h"
@@ -14,17 +15,20 @@ class UBtRuntimeNode;
 class UActorComponent;
 struct FBtNodeArena;
 
-// One occurrence's state inside an instance: what a tick reads, in 32 bytes. The tick marks keep
-// the low 31 bits of the tick number (-1: none); they are only compared with the current tick.
+// One occurrence's state inside an instance: what a tick reads, in 24 bytes. The tick marks are
+// only ever compared with the current tick, so they keep the tick number modulo TickMarkCycle
+// (NoTickMark: none), and every record's marks are cleared when the cycle starts again.
 // The resource claim, read only on the way out, lives beside the records (GetClaimedResource).
 struct FBtNodeRecord {
+  static constexpr uint8 NoTickMark = 255;
+  static constexpr int32 TickMarkCycle = 255;
   int64 Activation = 0;
   // While Running: the game time of the last Enter or Tick call (the time pending for the next
   // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
   double Time = 0.0;
-  int32 LastStatusTick = -1;
-  int32 LastEvaluatedTick = -1;
-  int32 LastProbeTick = -1;
+  uint8 LastStatusTick = NoTickMark;
+  uint8 LastEvaluatedTick = NoTickMark;
+  uint8 LastProbeTick = NoTickMark;
   EBtPhase Phase = EBtPhase::Inactive;
   EBtResult Result = EBtResult::Running;
   EBtExitReason ExitReason = EBtExitReason::Succeeded;
@@ -99,6 +103,10 @@ class UBtInstance : public UObject {
   void Stop(EBtExitReason Reason);
   void Reset();
   EBtResult Tick(double DeltaTime);
+  // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
+  // the instance itself at Stage 0 and, a few instances later once that has arrived, its state
+  // block, trace room, context and the node it called last at Stage 1.
+  void PrefetchForTick(int32 Stage);
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
   bool AcknowledgeCancellation(const FBtActivationToken& Token);
@@ -201,10 +209,16 @@ class UBtInstance : public UObject {
   UBtRuntimeNode* MakeBuiltinNode(int32 Occurrence);
   bool BindNode(UBtRuntimeNode* Node, int32 Occurrence);
   bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
+  bool WaitsForSibling(int32 Control, int32 Child);
+  EBtResult EvaluateChildInline(int32 Control, int32 Child, bool bAllowWork);
+  bool ProbeChildInline(int32 Control, int32 Child);
+  bool ResetChildInline(int32 Control, int32 Child);
   void FaultWorkBudget(int32 Occurrence);
   bool CheckGuards(int32 Occurrence, bool bEnter);
+  bool CheckGuardList(int32 Occurrence, bool bEnter);
   void CheckContinue(int32 Occurrence);
   void CheckControlStatus(int32 Occurrence);
+  void RunControlStatus(int32 Occurrence);
   void CheckControlStatusTree(int32 Occurrence);
   void CompleteNode(int32 Occurrence, EBtResult Result);
   void ApplyPendingStop();
@@ -232,15 +246,29 @@ class UBtInstance : public UObject {
   static constexpr int32 MaxGuardDetail = 32000;
   FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
   void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
+  void TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
   FTraceEntry& AppendTrace();
   void GrowTrace();
   void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
+  static void WriteTraceEntry(FTraceEntry& Entry, int64 Activation, int32 Occurrence, int32 Detail, EBtTraceKind Kind,
+                              EBtResult Result, EBtExitReason Reason);
 
-  int32 TickStamp() const { return static_cast<int32>(TickNumber & 0x7fffffff); }
+  uint8 TickStamp() const { return CurrentTickMark; }
+  const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
+    return ChildIndexData + Plain.FirstChild;
+  }
+  // Entries below this index may be written straight away (room is there, the trace is not full,
+  // the tick has added its time and no capture observes them); the rest go through Trace.
+  void UpdateTraceRoom() {
+    TraceFastRoom = bDebugCapture || !bAdvanced ? 0 : std::min(Num(TraceEntries), MaxTraceEvents);
+  }
 
   // What every tick reads, together.
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
+  // The definition's occurrence and child tables (sealed once compiled, so they never move).
+  const FBtOccurrenceRuntime* Plains = nullptr;
+  const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
   // (by FBtOccurrenceRuntime::StateSlot), the node objects by occurrence (none for a built-in
   // control until asked for) and the first room of the trace.
@@ -254,6 +282,7 @@ class UBtInstance : public UObject {
   TBtStateSpan<FTraceEntry> TraceEntries;
   TArray<FTraceEntry> TraceOverflow;
   int32 NumTraceEntries = 0;
+  int32 TraceFastRoom = 0;
   TArray<FString> TraceDetails;
   TArray<FBtQueuedCallback> Callbacks;
   TArray<FBtQueuedCallback> EventBatch;
@@ -270,7 +299,13 @@ class UBtInstance : public UObject {
   int32 EventsThisTick = 0;
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
+  bool bPrefetched = false;  // the caller already asked for this tick's memory
+  // The node object last entered or ticked: usually the running leaf, which the next tick calls
+  // again (asked for by PrefetchForTick).
+  const UBtRuntimeNode* LastCalledNode = nullptr;
+  int32 LastCalledOccurrence = 0;
   bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;

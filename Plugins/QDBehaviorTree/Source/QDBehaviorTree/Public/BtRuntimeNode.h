@@ -41,13 +41,10 @@ class UBtRuntimeNode : public UObject {
 
   UWorld* GetWorld() const override;
 
-  // Node objects of one instance share a block (see BtNodeArena.h).
+  // Node objects of one instance share a block (see BtNodeArena.h). Deletion is sized: the
+  // arena's mark sits just past the object.
   static void* operator new(std::size_t Size);
-  static void operator delete(void* Pointer);
-
-  TWeakObjectPtr<UBtInstance> Instance;
-  TObjectPtr<UBtContext> Context;
-  int32 OccurrenceId = -1;
+  static void operator delete(void* Pointer, std::size_t Size);
 
   // The instance while bound (nodes live inside their instance).
   UBtInstance* GetInstanceFast() const { return BoundInstance; }
@@ -55,6 +52,12 @@ class UBtRuntimeNode : public UObject {
  private:
   friend class UBtInstance;
   UBtInstance* BoundInstance = nullptr;
+
+ public:
+  TWeakObjectPtr<UBtInstance> Instance;
+  TObjectPtr<UBtContext> Context;
+  // Last, so that a subclass's first small fields fill the padding after it.
+  int32 OccurrenceId = -1;
 };
 
 class UBtTask : public UBtRuntimeNode {

@@ -25,8 +25,19 @@ class UBtBothControl : public UBtControl {
     return EBtResult::Running;
   }
 };
+// Evaluates its child only on every Period-th evaluation of its own.
+class UBtSparseControl : public UBtControl {
+  QD_CLASS(UBtSparseControl, UBtControl)
+  EBtResult EvaluateChildren(bool bAllowWork) override {
+    return Calls++ % Period == 0 ? EvaluateChild(0, bAllowWork) : EBtResult::Running;
+  }
+  int32 Calls = 0;
+  static int32 Period;
+};
+int32 UBtSparseControl::Period = 1;
 QD_IMPLEMENT_CLASS(UBtLateClaimControl, QDBehaviorTreeTests) {}
 QD_IMPLEMENT_CLASS(UBtBothControl, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtSparseControl, QDBehaviorTreeTests) {}
 
 class FBtControlsTest : public FBtTest {
  protected:
@@ -332,4 +343,18 @@ TEST_F(FBtControlsTest, BuiltinControlsDecideAsTheirNodeObjectsDo) {
   EXPECT_EQ(Root->GetClass(), UBtControl_Selector::StaticClass());
   EXPECT_EQ(Root->GetOccurrenceId(), 0);
   EXPECT_EQ(Builtins->GetNode(0), Root);
+}
+
+// A child left alone for hundreds of ticks is evaluated again when its control next asks: the
+// mark of its last evaluation long ago must not read as "already evaluated in this tick".
+TEST_F(FBtControlsTest, ChildEvaluatedLongAfterItsLastEvaluationTicks) {
+  for (int32 Period : {254, 255, 256, 510}) {
+    SCOPED_TRACE(Period);
+    UBtSparseControl::Period = Period;
+    UBtNodeDefinition* Root = UBtNodeDefinition::MakeNode(UBtSparseControl::StaticClass(), "Sparse");
+    Root->AddChild(Task("Slow"));
+    UBtInstance* Instance = Run(Compile(Root));
+    for (int32 Tick = 0; Tick <= 2 * Period; ++Tick) Instance->Tick(0.1);
+    EXPECT_EQ(Cast<UBtTestTask>(Instance->GetNode(1))->Ticks, 2);
+  }
 }
