@@ -80,12 +80,20 @@ int HexValue(char C) { return HexTable[static_cast<uint8>(C)]; }
 
 // The 32-digit form, which saves hold by the ten thousand, without walking a pattern.
 bool ReadDigits(std::string_view Text, FGuid& OutGuid) {
-  uint32 Words[4] = {0, 0, 0, 0};
-  for (std::size_t I = 0; I < 32; ++I) {
-    const int Value = HexValue(Text[I]);
-    if (Value < 0) return false;
-    Words[I / 8] = (Words[I / 8] << 4) | uint32(Value);
+  // No branch per digit: a non-digit's table value is negative, which the OR of all keeps.
+  const char* const Digits = Text.data();
+  uint32 Words[4];
+  int Bad = 0;
+  for (std::size_t W = 0; W < 4; ++W) {
+    uint32 Word = 0;
+    for (std::size_t N = 0; N < 8; ++N) {
+      const int Value = HexValue(Digits[W * 8 + N]);
+      Bad |= Value;
+      Word = (Word << 4) | (uint32(Value) & 0xF);
+    }
+    Words[W] = Word;
   }
+  if (Bad < 0) return false;
   OutGuid = FGuid(Words[0], Words[1], Words[2], Words[3]);
   return true;
 }

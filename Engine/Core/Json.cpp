@@ -477,9 +477,16 @@ TSharedPtr<FJsonValue> FJsonObject::Share(const FMember& Member) const {
 
 int32 FJsonObject::Find(std::string_view Name) const {
   if (!Index) {
+    // Most lookups spell the name as it was stored: an exact comparison settles them without
+    // folding case.
+    const std::size_t Size = Name.size();
+    const unsigned char First = Size ? static_cast<unsigned char>(Name[0]) | 0x20u : 0;
     for (std::size_t I = 0; I < Members.size(); ++I) {
       const std::string_view Other = Members[I].first;
-      if (Other.size() == Name.size() && QD::Ascii::Equals(Other, Name)) return static_cast<int32>(I);
+      if (Other.size() != Size) continue;
+      if (Size == 0) return static_cast<int32>(I);
+      if ((static_cast<unsigned char>(Other[0]) | 0x20u) != First) continue;
+      if (std::memcmp(Other.data(), Name.data(), Size) == 0 || QD::Ascii::Equals(Other, Name)) return static_cast<int32>(I);
     }
     return INDEX_NONE;
   }
