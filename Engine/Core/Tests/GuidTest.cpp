@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "Core/CoreMinimal.h"
 #include "Core/Guid.h"
@@ -116,4 +117,15 @@ TEST(Guid, DeterministicGuidDependsOnTextAndSeed) {
   EXPECT_NE(A, FGuid::NewDeterministicGuid("/Game/Maps/Camp:0123456789ABCDEFFEDCBA9876543211"));
   EXPECT_NE(A, FGuid::NewDeterministicGuid("/Game/Maps/Camp:0123456789ABCDEFFEDCBA9876543210", 1));
   EXPECT_TRUE(FGuid::NewDeterministicGuid("").IsValid());
+}
+
+TEST(Guid, ANonDigitAnywhereInTheThirtyTwoDigitFormIsRefused) {
+  for (std::size_t At = 0; At < 32; ++At) {
+    for (const char Wrong : {'G', 'g', '/', ':', '@', '`', ' ', '\0', '\xFF'}) {
+      std::string Text = "0123456789ABCDEFFEDCBA9876543210";
+      Text[At] = Wrong;
+      FGuid Parsed = Sample;
+      EXPECT_FALSE(FGuid::Parse(Text, Parsed)) << At << " " << static_cast<int>(Wrong);
+    }
+  }
 }
