@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Core/Json.h"
 
@@ -406,3 +407,21 @@ TEST(Json, TextIsReadTheSameWhereverItEndsInItsPage) {
   }
   std::free(Memory);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(JsonDeathTest, AValueKeptPastItsDocumentIsReportedWhereItIsUsed) {
+  // Large enough for the storage blocks that later documents reuse, which stay mapped.
+  std::string Text = "{";
+  for (int32 I = 0; I < 100000; ++I) Text += (I ? ",\"k" : "\"k") + std::to_string(I) + "\":\"a string value\"";
+  Text += "}";
+  const FJsonValue* Borrowed = nullptr;
+  {
+    const TSharedPtr<FJsonObject> Root = Read(Text);
+    ASSERT_TRUE(Root);
+    Borrowed = Root->GetMembers()[90000].second.get();
+  }
+  EXPECT_DEATH((void)*static_cast<volatile const EJson*>(&Borrowed->Type), "use-after-poison|use-after-free");
+  // Documents read afterwards reuse the same storage as usual.
+  EXPECT_EQ(Read(Text)->Num(), 100000);
+}
+#endif
