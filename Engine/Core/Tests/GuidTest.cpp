@@ -119,9 +119,26 @@ TEST(Guid, DeterministicGuidDependsOnTextAndSeed) {
   EXPECT_TRUE(FGuid::NewDeterministicGuid("").IsValid());
 }
 
+TEST(Guid, ThirtyTwoDigitTextReadsEveryDigitInEveryPlace) {
+  // Every place takes each of the sixteen digits in both cases; the exact parse, which walks
+  // the form's pattern, is the reference.
+  for (const char* Digits : {"0123456789ABCDEF", "0123456789abcdef"}) {
+    for (std::size_t Step = 0; Step < 16; ++Step) {
+      std::string Text;
+      for (std::size_t At = 0; At < 32; ++At) Text += Digits[(At * 7 + Step) % 16];
+      FGuid Expected;
+      ASSERT_TRUE(FGuid::ParseExact(Text, EGuidFormats::Digits, Expected));
+      FGuid Parsed;
+      ASSERT_TRUE(FGuid::Parse(Text, Parsed)) << Text;
+      EXPECT_EQ(Parsed, Expected) << Text;
+      EXPECT_EQ(Parsed.ToString(EGuidFormats::Digits), FString(Text).ToUpper()) << Text;
+    }
+  }
+}
+
 TEST(Guid, ANonDigitAnywhereInTheThirtyTwoDigitFormIsRefused) {
   for (std::size_t At = 0; At < 32; ++At) {
-    for (const char Wrong : {'G', 'g', '/', ':', '@', '`', ' ', '\0', '\xFF'}) {
+    for (const char Wrong : {'G', 'g', '/', ':', '@', '`', '[', '{', ' ', '\0', '\x7F', '\x80', '\xB0', '\xFF'}) {
       std::string Text = "0123456789ABCDEFFEDCBA9876543210";
       Text[At] = Wrong;
       FGuid Parsed = Sample;
