@@ -1013,8 +1013,41 @@ class FJsonDocumentReader {
  public:
   explicit FJsonDocumentReader(FJsonDocumentStorage& InDocument) : Document(InDocument) {}
 
-  // None for what the model cannot hold. The parser's small steps are inlined here.
-  [[gnu::flatten]] FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
+  // None for what the model cannot hold. Leaves are read where they stand; only arrays and
+  // objects take a call.
+  [[gnu::always_inline]] FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
+    using simdjson::dom::element_type;
+    switch (Element.type()) {
+      case element_type::ARRAY:
+      case element_type::OBJECT:
+        return ReadContainer(Element, Depth);
+      case element_type::INT64:
+        return MakeInteger(Element.get_int64().value_unsafe());
+      case element_type::UINT64: {
+        // Values that fit a signed integer are kept signed, as the writer would have made them.
+        const uint64 Value = Element.get_uint64().value_unsafe();
+        if (Value <= static_cast<uint64>(std::numeric_limits<int64>::max())) return MakeInteger(static_cast<int64>(Value));
+        return Document.Make<FJsonValueNumber>(FJsonValueNumber::FExact{}, Value);
+      }
+      case element_type::DOUBLE: {
+        const double Value = Element.get_double().value_unsafe();
+        if (!std::isfinite(Value)) return nullptr;
+        return Document.Make<FJsonValueNumber>(Value);
+      }
+      case element_type::STRING: {
+        return Document.Make<FJsonValueString>(FJsonValueString::FBorrowed{},
+                                               Document.CopyBytes(Element.get_string().value_unsafe()));
+      }
+      case element_type::BOOL:
+        return Document.Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
+      case element_type::NULL_VALUE:
+        return Document.Make<FJsonValueNull>();
+    }
+    return nullptr;
+  }
+
+  // The parser's small steps are inlined here.
+  [[gnu::flatten, gnu::noinline]] FJsonValue* ReadContainer(simdjson::dom::element Element, int32 Depth) {
     using simdjson::dom::element_type;
     switch (Element.type()) {
       case element_type::ARRAY: {
@@ -1077,27 +1110,8 @@ class FJsonDocumentReader {
         Result->Document = &Document;
         return Result;
       }
-      case element_type::INT64:
-        return MakeInteger(Element.get_int64().value_unsafe());
-      case element_type::UINT64: {
-        // Values that fit a signed integer are kept signed, as the writer would have made them.
-        const uint64 Value = Element.get_uint64().value_unsafe();
-        if (Value <= static_cast<uint64>(std::numeric_limits<int64>::max())) return MakeInteger(static_cast<int64>(Value));
-        return Document.Make<FJsonValueNumber>(FJsonValueNumber::FExact{}, Value);
-      }
-      case element_type::DOUBLE: {
-        const double Value = Element.get_double().value_unsafe();
-        if (!std::isfinite(Value)) return nullptr;
-        return Document.Make<FJsonValueNumber>(Value);
-      }
-      case element_type::STRING: {
-        return Document.Make<FJsonValueString>(FJsonValueString::FBorrowed{},
-                                               Document.CopyBytes(Element.get_string().value_unsafe()));
-      }
-      case element_type::BOOL:
-        return Document.Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
-      case element_type::NULL_VALUE:
-        return Document.Make<FJsonValueNull>();
+      default:
+        break;
     }
     return nullptr;
   }
