@@ -417,6 +417,31 @@ struct FJsonObject::FNameBlock {
   char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
+namespace {
+class FHeapResource final : public std::pmr::memory_resource {
+  void* do_allocate(std::size_t Bytes, std::size_t Align) override {
+    if (Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new(Bytes);
+    return ::operator new(Bytes, std::align_val_t(Align));
+  }
+  void do_deallocate(void* Memory, std::size_t Bytes, std::size_t Align) override {
+    if (Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(Memory, Bytes);
+    } else {
+      ::operator delete(Memory, Bytes, std::align_val_t(Align));
+    }
+  }
+  bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+};
+}  // namespace
+
+std::pmr::memory_resource* QD::Json::HeapResource() {
+  // Never destroyed: lists may go after static destruction has begun.
+  static FHeapResource* Resource = new FHeapResource();
+  return Resource;
+}
+
+FJsonObject::FJsonObject() : Members(QD::Json::HeapResource()) {}
+
 FJsonObject::FJsonObject(FJsonDocumentStorage* InDocument) : Members(InDocument), Document(InDocument) {}
 
 FJsonObject::~FJsonObject() {
@@ -582,6 +607,8 @@ void FJsonObject::SetField(std::string_view Name, TSharedPtr<FJsonValue> Value) 
       Member.second = std::move(Value);
       return;
     }
+    // Records mostly hold a handful of members: room for four at once saves three regrowths.
+    if (Members.capacity() == 0) Members.reserve(4);
     Members.push_back(FMember{StoreName(Name), std::move(Value)});
     if (Members.size() > IndexThreshold) Reindex();
     return;

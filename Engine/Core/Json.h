@@ -57,6 +57,12 @@ class FJsonDocumentStorage;
 
 // The elements of an array. A read document keeps its lists in the document's own storage; a
 // copy of one, and every list built in code, lives on the heap.
+namespace QD::Json {
+// The heap, through plain allocations (the standard heap resource asks for aligned ones, which
+// cost twice as much): the storage of built objects' members and lists.
+std::pmr::memory_resource* HeapResource();
+}  // namespace QD::Json
+
 using FJsonValueList = std::pmr::vector<TSharedPtr<FJsonValue>>;
 
 class FJsonValue {
@@ -202,7 +208,7 @@ class FJsonValueArray final : public FJsonValue {
   friend class FJsonObject;
  public:
   explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue)
-      : Value(std::make_move_iterator(InValue.begin()), std::make_move_iterator(InValue.end())) {
+      : Value(std::make_move_iterator(InValue.begin()), std::make_move_iterator(InValue.end()), QD::Json::HeapResource()) {
     Type = EJson::Array;
   }
   explicit FJsonValueArray(FJsonValueList InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
@@ -250,7 +256,7 @@ class FJsonObject {
   };
   using FMemberList = std::pmr::vector<FMember>;
 
-  FJsonObject() = default;
+  FJsonObject();
   // Members hold views of names the object stores.
   FJsonObject(const FJsonObject&) = delete;
   FJsonObject& operator=(const FJsonObject&) = delete;
@@ -276,7 +282,7 @@ class FJsonObject {
   void SetArrayField(const FString& Name, TArray<TSharedPtr<FJsonValue>> Value);
   void SetArrayField(const FString& Name, FJsonValueList Value);
   void SetArrayField(const FString& Name, std::initializer_list<TSharedPtr<FJsonValue>> Value) {
-    SetArrayField(Name, FJsonValueList(Value));
+    SetArrayField(Name, FJsonValueList(Value, QD::Json::HeapResource()));
   }
   void SetObjectField(const FString& Name, TSharedPtr<FJsonObject> Value);
 
