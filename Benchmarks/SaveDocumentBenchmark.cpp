@@ -1,13 +1,15 @@
 // Throughput of the save document's JSON: writing and reading back a world-sized document of
 // 100,000 object records with the engine's JSON objects (ordered, case-insensitive members,
 // "%.17g" numbers), beside a plain nlohmann parse and dump and a simdjson DOM parse and minify of
-// the same bytes, so each of ours reads as a ratio to theirs in one run.
+// the same bytes, so each of ours reads as a ratio to theirs in one run; the "Beside" cases take
+// ours and theirs in turn within each iteration and report the ratio itself.
 
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <chrono>
 #include <string>
 
 #include "Core/CoreMinimal.h"
@@ -156,3 +158,75 @@ static void SimdjsonMinify(benchmark::State& State) {
   ReportThroughput(State);
 }
 BENCHMARK(SimdjsonMinify)->Unit(benchmark::kMillisecond);
+
+namespace {
+double Milliseconds(std::chrono::steady_clock::duration Elapsed) {
+  return std::chrono::duration<double, std::milli>(Elapsed).count();
+}
+
+// Ours and the reference taken in turn within each iteration, so the ratio sees the same load.
+template <typename FOurs, typename FTheirs>
+void TimeBeside(benchmark::State& State, FOurs&& Ours, FTheirs&& Theirs) {
+  double OursMs = 0;
+  double TheirsMs = 0;
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    Ours();
+    const auto Middle = std::chrono::steady_clock::now();
+    Theirs();
+    const auto End = std::chrono::steady_clock::now();
+    OursMs += Milliseconds(Middle - Start);
+    TheirsMs += Milliseconds(End - Middle);
+    State.SetIterationTime((Milliseconds(Middle - Start)) / 1e3);
+  }
+  const double N = static_cast<double>(State.iterations());
+  State.counters["ours_ms"] = OursMs / N;
+  State.counters["theirs_ms"] = TheirsMs / N;
+  State.counters["ratio"] = TheirsMs > 0 ? OursMs / TheirsMs : 0;
+}
+}  // namespace
+
+// Our read against simdjson's DOM parse of the same bytes, alternating.
+static void ReadBesideSimdjsonParse(benchmark::State& State) {
+  const std::string& Text = DocumentText();
+  const simdjson::padded_string Padded(Text);
+  simdjson::dom::parser Parser;
+  TimeBeside(
+      State,
+      [&] {
+        TSharedPtr<FJsonObject> Root;
+        if (!FJsonSerializer::Deserialize(Text, Root)) State.SkipWithError("the document did not read back");
+        benchmark::DoNotOptimize(Root.get());
+      },
+      [&] {
+        simdjson::dom::element Root;
+        if (Parser.parse(Padded).get(Root) != simdjson::SUCCESS) State.SkipWithError("simdjson could not parse the document");
+        benchmark::DoNotOptimize(Root);
+      });
+}
+BENCHMARK(ReadBesideSimdjsonParse)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Our write against simdjson's minify of the same document, alternating.
+static void WriteBesideSimdjsonMinify(benchmark::State& State) {
+  const TSharedPtr<FJsonObject>& Document = ::Document();
+  const simdjson::padded_string Padded(DocumentText());
+  simdjson::dom::parser Parser;
+  simdjson::dom::element Parsed;
+  if (Parser.parse(Padded).get(Parsed) != simdjson::SUCCESS) {
+    State.SkipWithError("simdjson could not parse the document");
+    return;
+  }
+  TimeBeside(
+      State,
+      [&] {
+        FString Text;
+        const bool bWritten = FJsonSerializer::Serialize(Document, Text);
+        benchmark::DoNotOptimize(bWritten);
+        benchmark::DoNotOptimize(Text.data());
+      },
+      [&] {
+        std::string Text = simdjson::minify(Parsed);
+        benchmark::DoNotOptimize(Text.data());
+      });
+}
+BENCHMARK(WriteBesideSimdjsonMinify)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,6 +1,7 @@
 #include "Core/Guid.h"
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -78,13 +79,37 @@ constexpr std::array<int8, 256> HexTable = MakeHexTable();
 
 int HexValue(char C) { return HexTable[static_cast<uint8>(C)]; }
 
+// Eight hex digits at Text as one word, the first digit highest; false when any is not one.
+// All eight bytes are checked and converted at once (the first in the lowest byte).
+static_assert(std::endian::native == std::endian::little);
+bool ReadEightDigits(const char* Text, uint32& Out) {
+  constexpr uint64 Ones = 0x0101010101010101ull;
+  constexpr uint64 Highs = Ones * 0x80;
+  uint64 X;
+  std::memcpy(&X, Text, 8);
+  if (X & Highs) return false;
+  // With every byte below 0x80, adding 0x80 - K sets a byte's high bit exactly when it is at
+  // least K, without carrying into the next byte.
+  const auto AtLeast = [](uint64 V, uint64 K) { return (V + Ones * (0x80 - K)) & Highs; };
+  const uint64 Digit = AtLeast(X, '0') & ~AtLeast(X, '9' + 1);
+  const uint64 Lower = X | (Ones * 0x20);
+  const uint64 Letter = AtLeast(Lower, 'a') & ~AtLeast(Lower, 'f' + 1);
+  if ((Digit | Letter) != Highs) return false;
+  // A digit's value is its low four bits; a letter's is nine more.
+  const uint64 Nibbles = (X & (Ones * 0x0F)) + (Letter >> 7) * 9;
+  // The first character is the lowest byte: pair the nibbles, then the bytes.
+  const uint64 Pairs = ((Nibbles & 0x000F000F000F000Full) << 4) | ((Nibbles >> 8) & 0x000F000F000F000Full);
+  const uint64 Quads = (Pairs | (Pairs >> 8)) & 0x0000FFFF0000FFFFull;
+  const uint32 Bytes = static_cast<uint32>(Quads | (Quads >> 16));
+  Out = __builtin_bswap32(Bytes);
+  return true;
+}
+
 // The 32-digit form, which saves hold by the ten thousand, without walking a pattern.
 bool ReadDigits(std::string_view Text, FGuid& OutGuid) {
-  uint32 Words[4] = {0, 0, 0, 0};
-  for (std::size_t I = 0; I < 32; ++I) {
-    const int Value = HexValue(Text[I]);
-    if (Value < 0) return false;
-    Words[I / 8] = (Words[I / 8] << 4) | uint32(Value);
+  uint32 Words[4];
+  for (std::size_t W = 0; W < 4; ++W) {
+    if (!ReadEightDigits(Text.data() + W * 8, Words[W])) return false;
   }
   OutGuid = FGuid(Words[0], Words[1], Words[2], Words[3]);
   return true;

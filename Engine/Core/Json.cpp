@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,10 @@
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Values.
@@ -92,7 +97,8 @@ TSharedPtr<FJsonObject> FJsonValue::AsObject() const {
 
 FJsonValueString::FJsonValueString(std::string_view InValue) {
   Type = EJson::String;
-  Size = InValue.size();
+  const std::size_t Size = InValue.size();
+  SetSize(Size);
   if (Size == 0) return;
   char* Copy = new char[Size];
   std::memcpy(Copy, InValue.data(), Size);
@@ -100,9 +106,9 @@ FJsonValueString::FJsonValueString(std::string_view InValue) {
   bOwned = true;
 }
 
-FJsonValueString::FJsonValueString(FBorrowed, std::string_view InValue)
-    : Size(InValue.size()), Text(InValue.empty() ? "" : InValue.data()) {
+FJsonValueString::FJsonValueString(FBorrowed, std::string_view InValue) : Text(InValue.empty() ? "" : InValue.data()) {
   Type = EJson::String;
+  SetSize(InValue.size());
 }
 
 FJsonValueString::~FJsonValueString() {
@@ -130,14 +136,14 @@ bool FJsonValueString::TryGetBool(bool& Out) const {
 }
 
 TSharedPtr<FJsonValueNumber> FJsonValueNumber::MakeInteger(int64 InValue) {
-  auto Number = MakeShared<FJsonValueNumber>(static_cast<double>(InValue));
+  auto Number = MakeShared<FJsonValueNumber>(0.0);
   Number->IntKind = EIntKind::Signed;
   Number->SignedValue = InValue;
   return Number;
 }
 
 TSharedPtr<FJsonValueNumber> FJsonValueNumber::MakeUnsigned(uint64 InValue) {
-  auto Number = MakeShared<FJsonValueNumber>(static_cast<double>(InValue));
+  auto Number = MakeShared<FJsonValueNumber>(0.0);
   Number->IntKind = EIntKind::Unsigned;
   Number->UnsignedValue = InValue;
   return Number;
@@ -225,7 +231,7 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
     for (FJsonValue* Value : AdoptedValues) Value->~FJsonValue();
     while (Head) {
       FBlock* Next = Head->Next;
-      if (Head->Size != MaxBlockSize || !KeptBlocks().Give(Head)) std::free(Head);
+      if (Head->Size != MaxBlockRoom || !KeptBlocks().Give(Head)) std::free(Head);
       Head = Next;
     }
   }
@@ -279,9 +285,9 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
   [[gnu::noinline]] void NewBlock(std::size_t AtLeast) {
     // Blocks double up to their largest size, so a small document takes a few small blocks;
     // large ones take the blocks earlier documents left, whose pages are already mapped.
-    NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockSize);
+    NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockRoom);
     const std::size_t Size = std::max(NextBlockSize, AtLeast);
-    FBlock* Kept = Size == MaxBlockSize ? KeptBlocks().Take() : nullptr;
+    FBlock* Kept = Size == MaxBlockRoom ? KeptBlocks().Take() : nullptr;
     if (Kept) {
       Kept->Next = Head;
       Head = Kept;
@@ -294,7 +300,9 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
     Room = Head->Size;
   }
 
-  // Largest blocks of documents that went, for the next documents, up to a bound.
+  // Full-size blocks of documents that went, for the next documents, up to a bound: reading
+  // into pages already mapped saves a page fault per page, which costs about as much as
+  // reading into them.
   class FKeptBlocks {
    public:
     static constexpr std::size_t MaxKept = 64;
@@ -304,6 +312,7 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
       if (Block) {
         Head = Block->Next;
         --Count;
+        Unpoison(Block);
       }
       return Block;
     }
@@ -313,10 +322,24 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
       Block->Next = Head;
       Head = Block;
       ++Count;
+      Poison(Block);
       return true;
     }
 
    private:
+    // Under the address sanitizer a kept block is out of bounds, so a view kept past its
+    // document is reported where it is used, as for memory that was freed.
+    static void Poison(FBlock* Block) {
+#if defined(__SANITIZE_ADDRESS__)
+      __asan_poison_memory_region(Block + 1, MaxBlockRoom);
+#endif
+    }
+    static void Unpoison(FBlock* Block) {
+#if defined(__SANITIZE_ADDRESS__)
+      __asan_unpoison_memory_region(Block + 1, MaxBlockRoom);
+#endif
+    }
+
     std::mutex Mutex;
     FBlock* Head = nullptr;
     std::size_t Count = 0;
@@ -327,7 +350,7 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
     return *Kept;
   }
 
-  static constexpr std::size_t MaxBlockSize = std::size_t(1) << 20;
+  static constexpr std::size_t MaxBlockRoom = std::size_t(1) << 20;
 
   FBlock* Head = nullptr;
   std::size_t Used = 0;
@@ -394,9 +417,45 @@ struct FJsonObject::FNameBlock {
   char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
-FJsonObject::FJsonObject(FJsonDocumentStorage* InDocument) : Members(InDocument), Index(InDocument), Document(InDocument) {}
+namespace {
+class FHeapResource final : public std::pmr::memory_resource {
+  void* do_allocate(std::size_t Bytes, std::size_t Align) override {
+    if (Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new(Bytes);
+    return ::operator new(Bytes, std::align_val_t(Align));
+  }
+  void do_deallocate(void* Memory, std::size_t Bytes, std::size_t Align) override {
+    if (Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(Memory, Bytes);
+    } else {
+      ::operator delete(Memory, Bytes, std::align_val_t(Align));
+    }
+  }
+  bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+};
+}  // namespace
 
-FJsonObject::~FJsonObject() { ReleaseNames(); }
+std::pmr::memory_resource* QD::Json::HeapResource() {
+  // Never destroyed: lists may go after static destruction has begun.
+  static FHeapResource* Resource = new FHeapResource();
+  return Resource;
+}
+
+FJsonObject::FJsonObject() : Members(QD::Json::HeapResource()) {}
+
+FJsonObject::FJsonObject(FJsonDocumentStorage* InDocument) : Members(InDocument), Document(InDocument) {}
+
+FJsonObject::~FJsonObject() {
+  ReleaseIndex();
+  ReleaseNames();
+}
+
+void FJsonObject::ReleaseIndex() {
+  if (!Index) return;
+  // The members' own storage: a read document's, whose space goes with it.
+  Members.get_allocator().resource()->deallocate(Index, IndexSize * sizeof(FIndexSlot), alignof(FIndexSlot));
+  Index = nullptr;
+  IndexSize = 0;
+}
 
 void FJsonObject::ReleaseNames() {
   while (Names) {
@@ -442,10 +501,17 @@ TSharedPtr<FJsonValue> FJsonObject::Share(const FMember& Member) const {
 }
 
 int32 FJsonObject::Find(std::string_view Name) const {
-  if (Index.empty()) {
+  if (!Index) {
+    // Most lookups spell the name as it was stored: an exact comparison settles them without
+    // folding case.
+    const std::size_t Size = Name.size();
+    const unsigned char First = Size ? static_cast<unsigned char>(Name[0]) | 0x20u : 0;
     for (std::size_t I = 0; I < Members.size(); ++I) {
       const std::string_view Other = Members[I].first;
-      if (Other.size() == Name.size() && QD::Ascii::Equals(Other, Name)) return static_cast<int32>(I);
+      if (Other.size() != Size) continue;
+      if (Size == 0) return static_cast<int32>(I);
+      if ((static_cast<unsigned char>(Other[0]) | 0x20u) != First) continue;
+      if (std::memcmp(Other.data(), Name.data(), Size) == 0 || QD::Ascii::Equals(Other, Name)) return static_cast<int32>(I);
     }
     return INDEX_NONE;
   }
@@ -453,7 +519,7 @@ int32 FJsonObject::Find(std::string_view Name) const {
 }
 
 int32 FJsonObject::FindIndexed(std::string_view Name, uint32 Hash) const {
-  const std::size_t Mask = Index.size() - 1;
+  const std::size_t Mask = IndexSize - 1;
   for (std::size_t S = Hash & Mask;; S = (S + 1) & Mask) {
     const FIndexSlot& Slot = Index[S];
     if (Slot.Member == INDEX_NONE) return INDEX_NONE;
@@ -464,23 +530,32 @@ int32 FJsonObject::FindIndexed(std::string_view Name, uint32 Hash) const {
 }
 
 void FJsonObject::AddToIndex(int32 Member, uint32 Hash) {
-  if (Members.size() * 2 > Index.size()) {
+  if (Members.size() * 2 > IndexSize) {
     Reindex();
     return;
   }
-  const std::size_t Mask = Index.size() - 1;
+  const std::size_t Mask = IndexSize - 1;
   std::size_t S = Hash & Mask;
   while (Index[S].Member != INDEX_NONE) S = (S + 1) & Mask;
   Index[S] = FIndexSlot{Hash, Member};
 }
 
 void FJsonObject::Reindex(std::size_t ExpectedMembers) {
-  Index.clear();
   const std::size_t Wanted = std::max(Members.size(), ExpectedMembers);
-  if (Wanted <= IndexThreshold) return;
+  if (Wanted <= IndexThreshold) {
+    ReleaseIndex();
+    return;
+  }
   std::size_t Size = 64;
   while (Size < Wanted * 2) Size *= 2;
-  Index.assign(Size, FIndexSlot{});
+  // A table of the same size is refilled (a read document's space is not given back before
+  // the document goes).
+  if (IndexSize != Size) {
+    ReleaseIndex();
+    Index = static_cast<FIndexSlot*>(Members.get_allocator().resource()->allocate(Size * sizeof(FIndexSlot), alignof(FIndexSlot)));
+    IndexSize = static_cast<uint32>(Size);
+  }
+  std::uninitialized_fill_n(Index, Size, FIndexSlot{});
   const std::size_t Mask = Size - 1;
   for (std::size_t I = 0; I < Members.size(); ++I) {
     const uint32 Hash = NameHash(Members[I].first);
@@ -493,7 +568,7 @@ void FJsonObject::Reindex(std::size_t ExpectedMembers) {
 void FJsonObject::Empty() {
   Adopt();
   Members.clear();
-  Index.clear();
+  ReleaseIndex();
   ReleaseNames();
 }
 
@@ -524,7 +599,7 @@ void FJsonObject::SetField(std::string_view Name, TSharedPtr<FJsonValue> Value) 
     Adopt();
     HoldAsDocument(Value);
   }
-  if (Index.empty()) {
+  if (!Index) {
     const int32 Existing = Find(Name);
     if (Existing != INDEX_NONE) {
       FMember& Member = Members[static_cast<std::size_t>(Existing)];
@@ -532,6 +607,8 @@ void FJsonObject::SetField(std::string_view Name, TSharedPtr<FJsonValue> Value) 
       Member.second = std::move(Value);
       return;
     }
+    // Records mostly hold a handful of members: room for four at once saves three regrowths.
+    if (Members.capacity() == 0) Members.reserve(4);
     Members.push_back(FMember{StoreName(Name), std::move(Value)});
     if (Members.size() > IndexThreshold) Reindex();
     return;
@@ -963,22 +1040,55 @@ class FJsonDocumentReader {
  public:
   explicit FJsonDocumentReader(FJsonDocumentStorage& InDocument) : Document(InDocument) {}
 
-  // None for what the model cannot hold.
-  FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
+  // None for what the model cannot hold. Leaves are read where they stand; only arrays and
+  // objects take a call.
+  [[gnu::always_inline]] FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
+    using simdjson::dom::element_type;
+    switch (Element.type()) {
+      case element_type::ARRAY:
+      case element_type::OBJECT:
+        return ReadContainer(Element, Depth);
+      case element_type::INT64:
+        return MakeInteger(Element.get_int64().value_unsafe());
+      case element_type::UINT64: {
+        // Values that fit a signed integer are kept signed, as the writer would have made them.
+        const uint64 Value = Element.get_uint64().value_unsafe();
+        if (Value <= static_cast<uint64>(std::numeric_limits<int64>::max())) return MakeInteger(static_cast<int64>(Value));
+        return Document.Make<FJsonValueNumber>(FJsonValueNumber::FExact{}, Value);
+      }
+      case element_type::DOUBLE: {
+        const double Value = Element.get_double().value_unsafe();
+        if (!std::isfinite(Value)) return nullptr;
+        return Document.Make<FJsonValueNumber>(Value);
+      }
+      case element_type::STRING: {
+        return Document.Make<FJsonValueString>(FJsonValueString::FBorrowed{},
+                                               Document.CopyBytes(Element.get_string().value_unsafe()));
+      }
+      case element_type::BOOL:
+        return Document.Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
+      case element_type::NULL_VALUE:
+        return Document.Make<FJsonValueNull>();
+    }
+    return nullptr;
+  }
+
+  // The parser's small steps are inlined here.
+  [[gnu::flatten, gnu::noinline]] FJsonValue* ReadContainer(simdjson::dom::element Element, int32 Depth) {
     using simdjson::dom::element_type;
     switch (Element.type()) {
       case element_type::ARRAY: {
         if (Depth >= FJsonSerializer::MaxDepth) return nullptr;
         const simdjson::dom::array Array = Element.get_array().value_unsafe();
-        FJsonValueList Elements(&Document);
+        FJsonValueArray* Result = Document.Make<FJsonValueArray>(FJsonValueList(&Document));
+        Result->Document = &Document;
+        FJsonValueList& Elements = Result->Value;
         Elements.reserve(Array.size());
         for (const simdjson::dom::element Child : Array) {
           FJsonValue* Value = Read(Child, Depth + 1);
           if (!Value) return nullptr;
           Elements.push_back(Borrow(Value));
         }
-        FJsonValueArray* Result = Document.Make<FJsonValueArray>(std::move(Elements));
-        Result->Document = &Document;
         return Result;
       }
       case element_type::OBJECT: {
@@ -988,7 +1098,7 @@ class FJsonDocumentReader {
         const std::size_t Count = Source.size();
         Object->Members.reserve(Count);
         if (Count > FJsonObject::IndexThreshold) Object->Reindex(Count);
-        if (Object->Index.empty()) {
+        if (!Object->Index) {
           // Names seen so far, by length and first letter: a name whose pair is new cannot
           // repeat an earlier one, so most members skip the search for one.
           uint64 Seen = 0;
@@ -1011,7 +1121,7 @@ class FJsonDocumentReader {
           // fetched while the member's value is read.
           for (const simdjson::dom::key_value_pair Member : Source) {
             const uint32 Hash = NameHash(Member.key);
-            __builtin_prefetch(&Object->Index[Hash & (Object->Index.size() - 1)]);
+            __builtin_prefetch(&Object->Index[Hash & (Object->IndexSize - 1)]);
             FJsonValue* Value = Read(Member.value, Depth + 1);
             if (!Value) return nullptr;
             const int32 Existing = Object->FindIndexed(Member.key, Hash);
@@ -1027,30 +1137,8 @@ class FJsonDocumentReader {
         Result->Document = &Document;
         return Result;
       }
-      case element_type::INT64:
-        return MakeInteger(Element.get_int64().value_unsafe());
-      case element_type::UINT64: {
-        // Values that fit a signed integer are kept signed, as the writer would have made them.
-        const uint64 Value = Element.get_uint64().value_unsafe();
-        if (Value <= static_cast<uint64>(std::numeric_limits<int64>::max())) return MakeInteger(static_cast<int64>(Value));
-        FJsonValueNumber* Number = Document.Make<FJsonValueNumber>(static_cast<double>(Value));
-        Number->IntKind = FJsonValueNumber::EIntKind::Unsigned;
-        Number->UnsignedValue = Value;
-        return Number;
-      }
-      case element_type::DOUBLE: {
-        const double Value = Element.get_double().value_unsafe();
-        if (!std::isfinite(Value)) return nullptr;
-        return Document.Make<FJsonValueNumber>(Value);
-      }
-      case element_type::STRING: {
-        return Document.Make<FJsonValueString>(FJsonValueString::FBorrowed{},
-                                               Document.CopyBytes(Element.get_string().value_unsafe()));
-      }
-      case element_type::BOOL:
-        return Document.Make<FJsonValueBoolean>(Element.get_bool().value_unsafe());
-      case element_type::NULL_VALUE:
-        return Document.Make<FJsonValueNull>();
+      default:
+        break;
     }
     return nullptr;
   }
@@ -1063,10 +1151,7 @@ class FJsonDocumentReader {
   }
 
   FJsonValue* MakeInteger(int64 Value) {
-    FJsonValueNumber* Number = Document.Make<FJsonValueNumber>(static_cast<double>(Value));
-    Number->IntKind = FJsonValueNumber::EIntKind::Signed;
-    Number->SignedValue = Value;
-    return Number;
+    return Document.Make<FJsonValueNumber>(FJsonValueNumber::FExact{}, Value);
   }
 
   FJsonDocumentStorage& Document;
@@ -1089,6 +1174,27 @@ bool FJsonSerializer::Serialize(const TSharedPtr<FJsonValue>& Value, FString& Ou
   return bWritten;
 }
 
+namespace {
+// simdjson may read up to SIMDJSON_PADDING bytes past the end of the text (their content never
+// matters): when those lie in the same memory page as the last byte they are readable, and the
+// text is parsed where it is instead of being copied first. Sanitizer builds always copy, as
+// such reads are out of bounds for them.
+bool CanParseInPlace(std::string_view Text) {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return false;
+#endif
+#endif
+  // The smallest page size the platform has.
+  constexpr uintptr_t PageSize = 4096;
+  if (Text.empty()) return false;
+  const uintptr_t Last = reinterpret_cast<uintptr_t>(Text.data() + Text.size() - 1);
+  return Last % PageSize + simdjson::SIMDJSON_PADDING < PageSize;
+}
+}  // namespace
+
 bool FJsonSerializer::Deserialize(std::string_view Text, TSharedPtr<FJsonValue>& Out) {
   constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
   if (Text.starts_with(ByteOrderMark)) Text.remove_prefix(ByteOrderMark.size());
@@ -1109,7 +1215,7 @@ bool FJsonSerializer::Deserialize(std::string_view Text, TSharedPtr<FJsonValue>&
     Parser = &OwnParser;
   }
   simdjson::dom::element Root;
-  const simdjson::error_code Error = Parser->parse(Text.data(), Text.size()).get(Root);
+  const simdjson::error_code Error = Parser->parse(Text.data(), Text.size(), !CanParseInPlace(Text)).get(Root);
   if (Error == simdjson::NUMBER_ERROR || Error == simdjson::NUMBER_OUT_OF_RANGE) {
     FWideNumberReader Reader;
     bool bParsed = false;

@@ -57,6 +57,12 @@ class FJsonDocumentStorage;
 
 // The elements of an array. A read document keeps its lists in the document's own storage; a
 // copy of one, and every list built in code, lives on the heap.
+namespace QD::Json {
+// The heap, through plain allocations (the standard heap resource asks for aligned ones, which
+// cost twice as much): the storage of built objects' members and lists.
+std::pmr::memory_resource* HeapResource();
+}  // namespace QD::Json
+
 using FJsonValueList = std::pmr::vector<TSharedPtr<FJsonValue>>;
 
 class FJsonValue {
@@ -107,7 +113,7 @@ class FJsonValueString final : public FJsonValue {
     return true;
   }
   bool TryGetBool(bool& Out) const override;
-  std::string_view GetValue() const { return std::string_view(Text, Size); }
+  std::string_view GetValue() const { return std::string_view(Text, GetSize()); }
 
  private:
   friend class FJsonDocumentReader;
@@ -115,8 +121,16 @@ class FJsonValueString final : public FJsonValue {
   struct FBorrowed {};
   // A read document's strings are kept in its own storage, which outlives its values.
   FJsonValueString(FBorrowed, std::string_view InValue);
+  // The size in 48 bits (more than an address space holds), packed beside the kind so that a
+  // string takes three words.
+  void SetSize(std::size_t InSize) {
+    SizeHigh = static_cast<uint16>(InSize >> 32);
+    SizeLow = static_cast<uint32>(InSize);
+  }
+  std::size_t GetSize() const { return (static_cast<std::size_t>(SizeHigh) << 32) | SizeLow; }
   bool bOwned = false;
-  std::size_t Size = 0;
+  uint16 SizeHigh = 0;
+  uint32 SizeLow = 0;
   const char* Text = "";
 };
 
@@ -129,16 +143,24 @@ class FJsonValueNumber final : public FJsonValue {
 
   bool TryGetString(FString& Out) const override;
   bool TryGetNumber(double& Out) const override {
-    Out = Value;
+    Out = GetValue();
     return true;
   }
   bool TryGetNumber(int64& Out) const override;
   bool TryGetNumber(uint64& Out) const override;
   bool TryGetBool(bool& Out) const override {
-    Out = Value != 0;
+    Out = GetValue() != 0;
     return true;
   }
-  double GetValue() const { return Value; }
+  // An exact integer as the nearest double.
+  double GetValue() const {
+    switch (IntKind) {
+      case EIntKind::Signed: return static_cast<double>(SignedValue);
+      case EIntKind::Unsigned: return static_cast<double>(UnsignedValue);
+      case EIntKind::None: break;
+    }
+    return Value;
+  }
   bool IsExactInteger() const { return IntKind != EIntKind::None; }
   // The text the writer gives; false for NaN and infinity.
   bool ToJsonText(FString& Out) const;
@@ -150,11 +172,17 @@ class FJsonValueNumber final : public FJsonValue {
 
  private:
   friend class FJsonDocumentReader;
+  friend class FJsonDocumentStorage;
   enum class EIntKind : uint8 { None, Signed, Unsigned };
+  struct FExact {};
+  FJsonValueNumber(FExact, int64 InValue) : IntKind(EIntKind::Signed), SignedValue(InValue) { Type = EJson::Number; }
+  FJsonValueNumber(FExact, uint64 InValue) : IntKind(EIntKind::Unsigned), UnsignedValue(InValue) { Type = EJson::Number; }
+
   EIntKind IntKind = EIntKind::None;
-  double Value = 0;
+  // One of them, by IntKind.
   union {
-    int64 SignedValue = 0;
+    double Value;
+    int64 SignedValue;
     uint64 UnsignedValue;
   };
 };
@@ -180,7 +208,7 @@ class FJsonValueArray final : public FJsonValue {
   friend class FJsonObject;
  public:
   explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue)
-      : Value(std::make_move_iterator(InValue.begin()), std::make_move_iterator(InValue.end())) {
+      : Value(std::make_move_iterator(InValue.begin()), std::make_move_iterator(InValue.end()), QD::Json::HeapResource()) {
     Type = EJson::Array;
   }
   explicit FJsonValueArray(FJsonValueList InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
@@ -228,7 +256,7 @@ class FJsonObject {
   };
   using FMemberList = std::pmr::vector<FMember>;
 
-  FJsonObject() = default;
+  FJsonObject();
   // Members hold views of names the object stores.
   FJsonObject(const FJsonObject&) = delete;
   FJsonObject& operator=(const FJsonObject&) = delete;
@@ -254,7 +282,7 @@ class FJsonObject {
   void SetArrayField(const FString& Name, TArray<TSharedPtr<FJsonValue>> Value);
   void SetArrayField(const FString& Name, FJsonValueList Value);
   void SetArrayField(const FString& Name, std::initializer_list<TSharedPtr<FJsonValue>> Value) {
-    SetArrayField(Name, FJsonValueList(Value));
+    SetArrayField(Name, FJsonValueList(Value, QD::Json::HeapResource()));
   }
   void SetObjectField(const FString& Name, TSharedPtr<FJsonObject> Value);
 
@@ -290,6 +318,7 @@ class FJsonObject {
   // case).
   static void Respell(const FMember& Member, std::string_view Name);
   void ReleaseNames();
+  void ReleaseIndex();
 
   int32 Find(std::string_view Name) const;
   const FJsonValue* FindValue(std::string_view Name) const;
@@ -305,12 +334,12 @@ class FJsonObject {
   FMemberList Members;
   // Once there are more than IndexThreshold members: an open-addressed table (a power of two
   // in size, at most half full) of member positions and their names' case-folded hashes, so a
-  // lookup neither copies nor folds the name it is given.
+  // lookup neither copies nor folds the name it is given. It lives where the members do.
   struct FIndexSlot {
     uint32 Hash = 0;
     int32 Member = INDEX_NONE;
   };
-  std::pmr::vector<FIndexSlot> Index;
+  FIndexSlot* Index = nullptr;
 
   // The object's own name bytes, in blocks; names that are removed stay until there are more
   // of them than of names in use, when the live ones are copied into a fresh block.
@@ -318,6 +347,7 @@ class FJsonObject {
   FNameBlock* Names = nullptr;
   std::size_t NameBytesStored = 0;
   FJsonDocumentStorage* Document = nullptr;
+  uint32 IndexSize = 0;
   bool bAdopted = false;
 };
 

@@ -117,7 +117,18 @@ void FObjectInternals::RegisterClass(UClass* Class) {
 
 UField::UField() = default;
 
-FString UField::GetScriptPath() const { return FString("/Script/") + ModuleName.ToString() + "." + GetName(); }
+void UField::SetModuleName(FName Name) {
+  ModuleName = Name;
+  ScriptPath.clear();
+  ScriptPathName = FName();
+  ScriptPath = GetScriptPath();
+  ScriptPathName = GetFName();
+}
+
+FString UField::GetScriptPath() const {
+  if (!ScriptPath.empty() && GetFName() == ScriptPathName) return ScriptPath;
+  return FString("/Script/") + ModuleName.ToString() + "." + GetName();
+}
 
 UStruct::UStruct() = default;
 

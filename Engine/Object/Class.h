@@ -23,11 +23,15 @@ class UField : public UObject {
 
   // Script path of the module that declares the type ("/Script/<Module>").
   FName GetModuleName() const { return ModuleName; }
-  void SetModuleName(FName Name) { ModuleName = Name; }
+  void SetModuleName(FName Name);
   FString GetScriptPath() const;  // "/Script/<Module>.<Name>"
 
  private:
   FName ModuleName;
+  // The script path, made when the module is set (saves ask for it per object), and the name
+  // it was made with: a type renamed since has its path made afresh.
+  FString ScriptPath;
+  FName ScriptPathName;
 };
 
 class UStruct : public UField {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "Core/CoreMinimal.h"
 #include "Core/Guid.h"
@@ -116,4 +117,32 @@ TEST(Guid, DeterministicGuidDependsOnTextAndSeed) {
   EXPECT_NE(A, FGuid::NewDeterministicGuid("/Game/Maps/Camp:0123456789ABCDEFFEDCBA9876543211"));
   EXPECT_NE(A, FGuid::NewDeterministicGuid("/Game/Maps/Camp:0123456789ABCDEFFEDCBA9876543210", 1));
   EXPECT_TRUE(FGuid::NewDeterministicGuid("").IsValid());
+}
+
+TEST(Guid, ThirtyTwoDigitTextReadsEveryDigitInEveryPlace) {
+  // Every place takes each of the sixteen digits in both cases; the exact parse, which walks
+  // the form's pattern, is the reference.
+  for (const char* Digits : {"0123456789ABCDEF", "0123456789abcdef"}) {
+    for (std::size_t Step = 0; Step < 16; ++Step) {
+      std::string Text;
+      for (std::size_t At = 0; At < 32; ++At) Text += Digits[(At * 7 + Step) % 16];
+      FGuid Expected;
+      ASSERT_TRUE(FGuid::ParseExact(Text, EGuidFormats::Digits, Expected));
+      FGuid Parsed;
+      ASSERT_TRUE(FGuid::Parse(Text, Parsed)) << Text;
+      EXPECT_EQ(Parsed, Expected) << Text;
+      EXPECT_EQ(Parsed.ToString(EGuidFormats::Digits), FString(Text).ToUpper()) << Text;
+    }
+  }
+}
+
+TEST(Guid, ANonDigitAnywhereInTheThirtyTwoDigitFormIsRefused) {
+  for (std::size_t At = 0; At < 32; ++At) {
+    for (const char Wrong : {'G', 'g', '/', ':', '@', '`', '[', '{', ' ', '\0', '\x7F', '\x80', '\xB0', '\xFF'}) {
+      std::string Text = "0123456789ABCDEFFEDCBA9876543210";
+      Text[At] = Wrong;
+      FGuid Parsed = Sample;
+      EXPECT_FALSE(FGuid::Parse(Text, Parsed)) << At << " " << static_cast<int>(Wrong);
+    }
+  }
 }

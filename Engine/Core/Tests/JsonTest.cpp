@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "Core/Json.h"
 
@@ -365,3 +368,60 @@ TEST(Json, NamesStayRightAcrossReplacementAndRemoval) {
   ASSERT_TRUE(Read1);
   EXPECT_EQ(Write(Read1), R"({"a":1,"nAmE":"z","b":2})");
 }
+
+TEST(Json, TextIsReadTheSameWhereverItEndsInItsPage) {
+  // The reader may parse text where it lies: bytes after its end must never change the result,
+  // even ones that would complete or extend it.
+  struct FCase {
+    std::string_view Text;
+    std::string_view After;
+    std::string_view Expected;  // empty: refused
+  };
+  const FCase Cases[] = {
+      {"{\"a\":[1,2],\"b\":\"x\"}", "999999", "{\"a\":[1,2],\"b\":\"x\"}"},
+      {"123", "456", "123"},
+      {"-1.5", "e300", "-1.5"},
+      {"true", "true", "true"},
+      {"\"tex", "t\"", ""},
+      {"{\"a\":12", "3}", ""},
+      {"[1,2", "]", ""},
+  };
+  constexpr std::size_t Page = 4096;
+  char* Memory = static_cast<char*>(std::aligned_alloc(Page, 2 * Page));
+  ASSERT_NE(Memory, nullptr);
+  for (const FCase& Case : Cases) {
+    // Ending at the page's last byte, within the parser's read-ahead of it, and well before it.
+    for (const std::size_t Gap : {std::size_t(0), std::size_t(10), std::size_t(63), std::size_t(64), std::size_t(200)}) {
+      char* const Begin = Memory + Page - Gap - Case.Text.size();
+      std::memset(Memory, ' ', 2 * Page);
+      std::memcpy(Begin, Case.Text.data(), Case.Text.size());
+      std::memcpy(Begin + Case.Text.size(), Case.After.data(), Case.After.size());
+      TSharedPtr<FJsonValue> Value;
+      const bool bRead = FJsonSerializer::Deserialize(std::string_view(Begin, Case.Text.size()), Value);
+      ASSERT_EQ(bRead, !Case.Expected.empty()) << Case.Text << " ending " << Gap << " bytes before the page's end";
+      if (!bRead) continue;
+      FString Text;
+      ASSERT_TRUE(FJsonSerializer::Serialize(Value, Text));
+      EXPECT_EQ(Text, Case.Expected) << Gap;
+    }
+  }
+  std::free(Memory);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(JsonDeathTest, AValueKeptPastItsDocumentIsReportedWhereItIsUsed) {
+  // Large enough for the storage blocks that later documents reuse, which stay mapped.
+  std::string Text = "{";
+  for (int32 I = 0; I < 100000; ++I) Text += (I ? ",\"k" : "\"k") + std::to_string(I) + "\":\"a string value\"";
+  Text += "}";
+  const FJsonValue* Borrowed = nullptr;
+  {
+    const TSharedPtr<FJsonObject> Root = Read(Text);
+    ASSERT_TRUE(Root);
+    Borrowed = Root->GetMembers()[90000].second.get();
+  }
+  EXPECT_DEATH((void)*static_cast<volatile const EJson*>(&Borrowed->Type), "use-after-poison|use-after-free");
+  // Documents read afterwards reuse the same storage as usual.
+  EXPECT_EQ(Read(Text)->Num(), 100000);
+}
+#endif

@@ -113,9 +113,22 @@ UQD_SaveLoadHandler* UQD_SaveLoadObject::GetSaveLoadHandler(const UObject* Objec
   for (const auto& [Class, Handler] : SaveLoadHandlers) {
     if (Class && ObjectClass->IsChildOf(Class.Get())) return Handler.Get();
   }
-  UQD_SaveLoadHandler* Handler = QD_SaveLoad::CreateSaveLoadHandler(GetSaveSettings(), this, Object);
+  const UQD_SaveSettings* Settings = GetSaveSettings();
+  const FNoHandler Now{TWeakObjectPtr<UClass>(const_cast<UClass*>(ObjectClass)), GetAllClasses().size(),
+                       Settings ? Settings->ClassesToSave.size() : 0};
+  if (const auto Known = ClassesWithoutHandler.find(ObjectClass);
+      Known != ClassesWithoutHandler.end() && Known->second.Class.Get() == ObjectClass &&
+      Known->second.NumClasses == Now.NumClasses && Known->second.NumEntries == Now.NumEntries) {
+    return nullptr;
+  }
+  UQD_SaveLoadHandler* Handler = QD_SaveLoad::CreateSaveLoadHandler(Settings, this, Object);
+  if (!Handler) {
+    ClassesWithoutHandler.insert_or_assign(ObjectClass, Now);
+    return nullptr;
+  }
   // Cached under the object's own class, so later objects of its subclasses reuse it.
-  if (Handler) SaveLoadHandlers.insert_or_assign(TObjectPtr<UClass>(const_cast<UClass*>(ObjectClass)), TObjectPtr<UQD_SaveLoadHandler>(Handler));
+  ClassesWithoutHandler.erase(ObjectClass);
+  SaveLoadHandlers.insert_or_assign(TObjectPtr<UClass>(const_cast<UClass*>(ObjectClass)), TObjectPtr<UQD_SaveLoadHandler>(Handler));
   return Handler;
 }
 

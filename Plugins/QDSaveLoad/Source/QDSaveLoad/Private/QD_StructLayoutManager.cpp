@@ -10,12 +10,10 @@ const FQD_PropertyLayout* FQD_StructLayout::Find(FName Name) const {
   return It == Entries.end() ? nullptr : &It->second;
 }
 
-int32 FQD_StructLayout::NumTopLevelEntries() const {
-  int32 Count = 0;
-  for (const auto& [Name, Entry] : Entries) {
-    if (!Name.ToString().Contains(".", ESearchCase::CaseSensitive)) ++Count;
-  }
-  return Count;
+void FQD_StructLayout::Add(const FQD_PropertyLayout& Entry) {
+  // A replaced entry keeps its name, and so whether it is a top-level one.
+  const bool bNew = Entries.insert_or_assign(Entry.Name, Entry).second;
+  if (bNew && !Entry.Name.ToString().Contains(".", ESearchCase::CaseSensitive)) ++TopLevelEntries;
 }
 
 const FQD_StructLayout* FQD_StructLayoutManager::FindLayout(const FString& Path) const {

@@ -163,6 +163,15 @@ class UQD_SaveLoadObject : public UObject {
   TObjectPtr<UQD_SaveSettings> SaveSettings;
   TObjectPtr<UQD_SaveLoadObject> ParentSaveLoadObject;
   TMap<TObjectPtr<UClass>, TObjectPtr<UQD_SaveLoadHandler>> SaveLoadHandlers;
+  // Classes the settings gave no handler, with how many classes were registered and how many
+  // entries the settings held then: asked again only once either changes, as a handler class
+  // that was not in memory may have come since.
+  struct FNoHandler {
+    TWeakObjectPtr<UClass> Class;
+    std::size_t NumClasses = 0;
+    std::size_t NumEntries = 0;
+  };
+  TMap<const UClass*, FNoHandler> ClassesWithoutHandler;
   TWeakObjectPtr<ULevel> LevelToSerialize;
 
  protected:

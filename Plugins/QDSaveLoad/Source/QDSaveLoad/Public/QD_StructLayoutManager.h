@@ -30,16 +30,18 @@ struct FQD_PropertyLayout {
 class FQD_StructLayout {
  public:
   // An entry of the same name replaces the earlier one in place.
-  void Add(const FQD_PropertyLayout& Entry) { Entries.insert_or_assign(Entry.Name, Entry); }
+  void Add(const FQD_PropertyLayout& Entry);
   const FQD_PropertyLayout* Find(FName Name) const;
   int32 Num() const { return static_cast<int32>(Entries.size()); }
   bool IsEmpty() const { return Entries.empty(); }
   // Slots the level occupies in a Data array: its entries whose name holds no ".".
-  int32 NumTopLevelEntries() const;
+  int32 NumTopLevelEntries() const { return TopLevelEntries; }
   const auto& GetEntries() const { return Entries; }
 
  private:
   tsl::ordered_map<FName, FQD_PropertyLayout, TDefaultHash<FName>> Entries;
+  // Counted as entries are added: restore asks for it once per level of every object.
+  int32 TopLevelEntries = 0;
 };
 
 // One save-load object's table of layouts, keyed by the full path name of each level.

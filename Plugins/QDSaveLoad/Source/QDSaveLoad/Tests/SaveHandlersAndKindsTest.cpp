@@ -91,6 +91,25 @@ TEST_F(SaveWorldTest, AHandlerClassThatIsNotLoadedIsSkippedWithAWarning) {
   EXPECT_FALSE(Log.ContainsSubstring("Failed to load SaveLoadHandler class"));
 }
 
+TEST_F(SaveWorldTest, AClassWithoutAHandlerGetsOneOnceTheSettingsGiveIt) {
+  SaveClasses({{ATestWorldActor::StaticClass(), nullptr}});
+  MakeWorld();
+  UQD_LevelSaveLoadObject* Save = MakeWorldSave();
+  EXPECT_EQ(Save->GetSaveLoadHandler(Placed("PlacedA")), nullptr);
+  EXPECT_EQ(Save->GetSaveLoadHandler(Placed("PlacedB")), nullptr) << "answered again the same way";
+
+  // The "no handler" answer holds only while the settings stay as they were.
+  UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
+  FSaveLoadHandlerInfo Parent;
+  Parent.Class = TSoftClassPtr<UObject>(AActor::StaticClass());
+  Parent.Handler = TSoftClassPtr<UQD_SaveLoadHandler>(UTestNativeHandler::StaticClass());
+  Settings->ClassesToSave.insert(Parent);
+  Settings->RebuildHandlerCache();
+  UQD_SaveLoadHandler* Handler = Save->GetSaveLoadHandler(Placed("PlacedA"));
+  EXPECT_TRUE(Handler && Handler->IsA<UTestNativeHandler>());
+  EXPECT_EQ(Save->GetSaveLoadHandler(Placed("PlacedB")), Handler);
+}
+
 TEST_F(SaveWorldTest, ObjectKindsFollowTheirClasses) {
   MakeWorld();
   APlayerController* Controller = World->SpawnActor<APlayerController>();
