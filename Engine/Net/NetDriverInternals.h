@@ -116,6 +116,9 @@ struct FNetActorInfo {
   // The latest pass kept the same objects and switches and every changed value is shared:
   // connections up to date before it can share one message.
   bool bShareable = false;
+  // The latest pass's signature was the top owner, the role and the objects, none with
+  // switches or delta values: MatchesLastPass can confirm an unchanged pass.
+  bool bQuickCheck = false;
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   // The usual short signature is kept inline, so comparing it touches no other memory.
   static constexpr std::size_t InlineSignatureSize = 6;
@@ -272,6 +275,9 @@ struct FNetDriverInternals {
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);
   void CallPreReplication(AActor* Actor, FNetActorInfo& Info);
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
+  // Nothing DetectActorChanges looks at differs from the last pass (which it ran): the pass
+  // state is left as DetectActorChanges leaves an unchanged pass. False sends it the long way.
+  bool MatchesLastPass(AActor* Actor, FNetActorInfo& Info) const;
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
 
   // Takes the listener's new links, up to the cap of connections waiting to log in.

@@ -68,17 +68,6 @@ void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #endif
 }
 
-// Equal bytes; the usual sizes without a call.
-bool FlatBytesEqual(const uint8* A, const uint8* B, int32 Size) {
-  switch (Size) {
-    case 1: return *A == *B;
-    case 2: { uint16 X, Y; std::memcpy(&X, A, 2); std::memcpy(&Y, B, 2); return X == Y; }
-    case 4: { uint32 X, Y; std::memcpy(&X, A, 4); std::memcpy(&Y, B, 4); return X == Y; }
-    case 8: { uint64 X, Y; std::memcpy(&X, A, 8); std::memcpy(&Y, B, 8); return X == Y; }
-    default: return std::memcmp(A, B, static_cast<std::size_t>(Size)) == 0;
-  }
-}
-
 // Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
@@ -389,7 +378,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         // Plain bytes, compared and copied without the property.
         const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
         uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
-        if (FlatBytesEqual(Value, Copy, Cmd.FlatBytes)) continue;
+        if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Cmd.FlatBytes))) continue;
         std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
         State.Changed[static_cast<std::size_t>(Index)] = 1;
         State.bAnyChanged = true;
@@ -413,7 +402,52 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     Info.Objects = std::move(Kept);
   }
   Info.bShareable = bShareable;
+  // The signature is the top owner, the role and the objects alone: MatchesLastPass can tell
+  // the next pass's without building it.
+  bool bPlain = SubObjects.empty() && SignatureSize == 2 + Candidates.size() &&
+                SignatureSize <= FNetActorInfo::InlineSignatureSize;
+  for (const FNetObjectPassState& State : Info.Objects) bPlain &= State.Overrides == nullptr && !State.Layout->bAnyDelta;
+  Info.bQuickCheck = bPlain;
   return bChanged;
+}
+
+bool FNetDriverInternals::MatchesLastPass(AActor* Actor, FNetActorInfo& Info) const {
+  // Anything the signature of a plain actor would not show sends the pass the long way.
+  if (!Info.bQuickCheck || QD::Net::AnyReplicatedSubObjects()) return false;
+  const std::size_t NumObjects = Info.Objects.size();
+  if (NumObjects == 0 || Info.Objects[0].Live != Actor) return false;
+  if (Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor)) ||
+      Info.InlineSignature[1] != static_cast<uintptr_t>(Actor->GetRemoteRole())) {
+    return false;
+  }
+  // The same replicated components in the same order (the same objects, not only the same
+  // addresses).
+  std::size_t Next = 1;
+  bool bSame = true;
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    if (!bSame || !Component->GetIsReplicated() || Component->IsBeingDestroyed()) return;
+    bSame = Next < NumObjects && Info.Objects[Next].Live == Component && Info.Objects[Next].Object.Get(true) == Component;
+    ++Next;
+  });
+  if (!bSame || Next != NumObjects) return false;
+  for (const FNetObjectPassState& State : Info.Objects) {
+    // PreReplication switched some value of the object on or off.
+    if (!ActiveOverrides.empty() && ActiveOverrides.contains(FWeakObjectPtr(State.Live))) return false;
+    const FRepLayout& Layout = *State.Layout;
+    if (!RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) return false;
+    for (int32 Index : Layout.OtherCmds) {
+      if (!RepValueMatches(Layout.Cmds[static_cast<std::size_t>(Index)], State.Live, State.Shadow->GetValue(Index))) return false;
+    }
+  }
+  // As DetectActorChanges leaves an unchanged pass.
+  for (FNetObjectPassState& State : Info.Objects) {
+    if (State.bAnyChanged) {
+      std::memset(State.Changed.data(), 0, State.Changed.size());
+      State.bAnyChanged = false;
+    }
+  }
+  Info.bShareable = true;
+  return true;
 }
 
 void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
@@ -894,7 +928,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.bForceUpdate = false;
 
       CallPreReplication(Actor, Info);
-      const bool bActorChanged = DetectActorChanges(Actor, Info);
+      const bool bActorChanged = !MatchesLastPass(Actor, Info) && DetectActorChanges(Actor, Info);
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.
         bool bAllRelevant = true;

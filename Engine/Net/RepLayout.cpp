@@ -10,6 +10,7 @@
 #include "Object/Class.h"
 #include "Object/Property.h"
 #include "Object/RepNotify.h"
+#include "Object/WeakObjectPtr.h"
 
 namespace {
 int32 AlignUp(int32 Value, int32 Align) { return (Value + Align - 1) / Align * Align; }
@@ -39,9 +40,11 @@ bool IsPlainNetValue(const FProperty* Property, int32 Depth = 0) {
   return false;
 }
 
-// Values whose bytes are the value: equal bytes, equal values, and a byte copy is a copy.
+// Values whose bytes are the value: equal bytes, equal values, and a byte copy is a copy. A weak
+// reference is an object's slot and serial number, compared and copied as they are.
 bool IsFlatValue(const FProperty* Property) {
   if (const auto* Bool = CastField<FBoolProperty>(Property)) return Bool->FieldMask == 0xFF;
+  if (CastField<FWeakObjectProperty>(Property)) return Property->GetElementSize() == static_cast<int32>(sizeof(FWeakObjectPtr));
   return CastField<FNumericProperty>(Property) || CastField<FEnumProperty>(Property);
 }
 
@@ -164,13 +167,6 @@ bool FRepShadowState::MatchesFlatRuns(const UObject* Object) const {
   return RepFlatRunsMatch(Layout, Object, static_cast<const uint8*>(Shadow.Get()));
 }
 
-bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Copies) {
-  const uint8* Values = reinterpret_cast<const uint8*>(Object);
-  for (const FRepFlatRun& Run : Layout.FlatRuns) {
-    if (std::memcmp(Values + Run.ObjectOffset, Copies + Run.ShadowOffset, static_cast<std::size_t>(Run.Size)) != 0) return false;
-  }
-  return true;
-}
 
 int32 QD::Net::GetRepIndex(const UClass* Class, FName PropertyName) {
   if (!Class) return INDEX_NONE;

@@ -3,6 +3,7 @@
 // reflection (UClass::GetReplicatedProperties, base first), and the per-connection copy of
 // what a connection was last sent.
 
+#include <cstring>
 #include <memory>
 
 #include "Core/CoreMinimal.h"
@@ -28,10 +29,11 @@ struct FRepLayoutCmd {
   bool bFastArray = false;
   // The value's bits name no object, so they are the same for every connection.
   bool bSharedBits = false;
-  // The value is plain bytes (numbers, whole-byte bools, enums): compared with memcmp and
-  // copied with memcpy; other kinds keep their property's own comparison and copy.
+  // The value is plain bytes (numbers, whole-byte bools, enums, weak references): compared
+  // and copied as bytes; other kinds keep their property's own comparison and copy.
   bool bFlat = false;
-  // How a plain-byte value is written (None for the others).
+  // How a plain-byte value is written without the package map (None for the others, weak
+  // references among them).
   FNetFlatEncoding Flat;
   int32 ShadowOffset = INDEX_NONE;
   // Plain-byte values: where the value lies in the object and its bytes (all elements).
@@ -67,8 +69,35 @@ class FRepLayout {
 // shadow, for one plain (non-delta) command.
 bool RepValueMatches(const FRepLayoutCmd& Cmd, const void* Container, const void* Shadow);
 void CopyRepValue(const FRepLayoutCmd& Cmd, const void* Container, void* Shadow);
+// Size bytes at A equal those at B, a word at a time without a call (runs are short).
+inline bool RepBytesEqual(const uint8* A, const uint8* B, std::size_t Size) {
+  uint64 Diff = 0;
+  for (; Size >= 8; A += 8, B += 8, Size -= 8) {
+    uint64 X, Y;
+    std::memcpy(&X, A, 8);
+    std::memcpy(&Y, B, 8);
+    Diff |= X ^ Y;
+  }
+  if (Size >= 4) {
+    uint32 X, Y;
+    std::memcpy(&X, A, 4);
+    std::memcpy(&Y, B, 4);
+    Diff |= X ^ Y;
+    A += 4;
+    B += 4;
+    Size -= 4;
+  }
+  for (; Size > 0; ++A, ++B, --Size) Diff |= static_cast<uint64>(*A ^ *B);
+  return Diff == 0;
+}
 // Every plain-byte value of Object equals its copy in the shadow values Shadow.
-bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow);
+inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  for (const FRepFlatRun& Run : Layout.FlatRuns) {
+    if (!RepBytesEqual(Values + Run.ObjectOffset, Shadow + Run.ShadowOffset, static_cast<std::size_t>(Run.Size))) return false;
+  }
+  return true;
+}
 
 class FRepShadowState {
  public:
