@@ -849,8 +849,8 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
       if (!State.Live || !State.Layout) continue;
       Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
       if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
-      for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
-        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
+      for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
+        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
       }
     }
   }
