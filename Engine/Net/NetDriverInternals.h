@@ -117,7 +117,7 @@ struct FNetActorInfo {
   // connections up to date before it can share one message.
   bool bShareable = false;
   // The latest pass's signature was the top owner, the role and the objects, none with
-  // switches or delta values: MatchesLastPass can confirm an unchanged pass.
+  // switches or delta values: QuickDetectActorChanges can tell the next pass's changes.
   bool bQuickCheck = false;
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   // The usual short signature is kept inline, so comparing it touches no other memory.
@@ -275,9 +275,13 @@ struct FNetDriverInternals {
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);
   void CallPreReplication(AActor* Actor, FNetActorInfo& Info);
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
-  // Nothing DetectActorChanges looks at differs from the last pass (which it ran): the pass
-  // state is left as DetectActorChanges leaves an unchanged pass. False sends it the long way.
-  bool MatchesLastPass(AActor* Actor, FNetActorInfo& Info) const;
+  // DetectActorChanges for an actor whose signature was plain at the last pass and is the same
+  // now, without building it: the changed values are taken and bChanged set as there. False
+  // (nothing touched): the pass goes the long way.
+  bool QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bChanged);
+  // One object's values against its pass state's copies: changed ones are taken and marked.
+  void DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout, bool& bShareable,
+                           bool& bChanged);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
 
   // Takes the listener's new links, up to the cap of connections waiting to log in.

@@ -239,6 +239,69 @@ void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connectio
   }
 }
 
+void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout,
+                                              bool& bShareable, bool& bChanged) {
+  // Cleared only after a pass that set some: an unchanged object leaves it untouched.
+  if (State.Changed.size() != Layout.Cmds.size()) {
+    State.Changed.assign(Layout.Cmds.size(), 0);
+  } else if (State.bAnyChanged) {
+    std::memset(State.Changed.data(), 0, State.Changed.size());
+  }
+  State.bAnyChanged = false;
+  bShareable &= !Layout.bAnyDelta;
+  // No plain value changed (one masked comparison per word): only the others need a look.
+  if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
+    for (int32 Index : Layout.OtherCmds) {
+      const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+      void* ShadowValue = State.Shadow->GetValue(Index);
+      if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
+      CopyRepValue(Cmd, Object, ShadowValue);
+      State.Changed[static_cast<std::size_t>(Index)] = 1;
+      State.bAnyChanged = true;
+      bShareable &= Cmd.bSharedBits;
+      bChanged = true;
+    }
+    return;
+  }
+  for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
+    const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+    if (Cmd.Delta) {
+      if (!Cmd.bFastArray) {
+        // A custom delta can only tell per connection.
+        bChanged = true;
+        continue;
+      }
+      const auto* Array = static_cast<const FFastArraySerializer*>(Cmd.Property->ContainerPtrToValuePtr<void>(Object));
+      int32& Key = State.FastArrayKeys[static_cast<std::size_t>(Index)];
+      if (Key != Array->GetArrayReplicationKey()) {
+        Key = Array->GetArrayReplicationKey();
+        bChanged = true;
+      }
+      continue;
+    }
+    if (Cmd.bFlat) {
+      // Plain bytes, compared and copied without the property.
+      const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+      uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
+      if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Cmd.FlatBytes))) continue;
+      RepCopyBytes(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
+      State.Changed[static_cast<std::size_t>(Index)] = 1;
+      State.bAnyChanged = true;
+      bShareable &= Cmd.bSharedBits;
+      bChanged = true;
+      continue;
+    }
+    void* ShadowValue = State.Shadow->GetValue(Index);
+    if (!RepValueMatches(Cmd, Object, ShadowValue)) {
+      CopyRepValue(Cmd, Object, ShadowValue);
+      State.Changed[static_cast<std::size_t>(Index)] = 1;
+      State.bAnyChanged = true;
+      bShareable &= Cmd.bSharedBits;
+      bChanged = true;
+    }
+  }
+}
+
 bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info) {
   // Every object that may travel with the actor, before any connection's conditions.
   TArray<UObject*>& Candidates = ScratchCandidates;
@@ -336,65 +399,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     // Switches may differ between the passes a channel shares and the one it catches up in.
     bShareable &= State.Overrides == nullptr;
-    // Cleared only after a pass that set some: an unchanged object leaves it untouched.
-    if (State.Changed.size() != Layout.Cmds.size()) {
-      State.Changed.assign(Layout.Cmds.size(), 0);
-    } else if (State.bAnyChanged) {
-      std::memset(State.Changed.data(), 0, State.Changed.size());
-    }
-    State.bAnyChanged = false;
-    bShareable &= !Layout.bAnyDelta;
-    // No plain value changed (one comparison per run of bytes): only the others need a look.
-    if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
-      for (int32 Index : Layout.OtherCmds) {
-        const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
-        void* ShadowValue = State.Shadow->GetValue(Index);
-        if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
-        CopyRepValue(Cmd, Object, ShadowValue);
-        State.Changed[static_cast<std::size_t>(Index)] = 1;
-        State.bAnyChanged = true;
-        bShareable &= Cmd.bSharedBits;
-        bChanged = true;
-      }
-      continue;
-    }
-    for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
-      const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
-      if (Cmd.Delta) {
-        if (!Cmd.bFastArray) {
-          // A custom delta can only tell per connection.
-          bChanged = true;
-          continue;
-        }
-        const auto* Array = static_cast<const FFastArraySerializer*>(Cmd.Property->ContainerPtrToValuePtr<void>(Object));
-        int32& Key = State.FastArrayKeys[static_cast<std::size_t>(Index)];
-        if (Key != Array->GetArrayReplicationKey()) {
-          Key = Array->GetArrayReplicationKey();
-          bChanged = true;
-        }
-        continue;
-      }
-      if (Cmd.bFlat) {
-        // Plain bytes, compared and copied without the property.
-        const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
-        uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
-        if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Cmd.FlatBytes))) continue;
-        std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
-        State.Changed[static_cast<std::size_t>(Index)] = 1;
-        State.bAnyChanged = true;
-        bShareable &= Cmd.bSharedBits;
-        bChanged = true;
-        continue;
-      }
-      void* ShadowValue = State.Shadow->GetValue(Index);
-      if (!RepValueMatches(Cmd, Object, ShadowValue)) {
-        CopyRepValue(Cmd, Object, ShadowValue);
-        State.Changed[static_cast<std::size_t>(Index)] = 1;
-        State.bAnyChanged = true;
-        bShareable &= Cmd.bSharedBits;
-        bChanged = true;
-      }
-    }
+    DetectObjectChanges(State, Object, Layout, bShareable, bChanged);
   }
   if (!bSameObjects) {
     bChanged = true;
@@ -402,8 +407,8 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     Info.Objects = std::move(Kept);
   }
   Info.bShareable = bShareable;
-  // The signature is the top owner, the role and the objects alone: MatchesLastPass can tell
-  // the next pass's without building it.
+  // The signature is the top owner, the role and the objects alone: QuickDetectActorChanges
+  // can tell the next pass's without building it.
   bool bPlain = SubObjects.empty() && SignatureSize == 2 + Candidates.size() &&
                 SignatureSize <= FNetActorInfo::InlineSignatureSize;
   for (const FNetObjectPassState& State : Info.Objects) bPlain &= State.Overrides == nullptr && !State.Layout->bAnyDelta;
@@ -411,7 +416,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   return bChanged;
 }
 
-bool FNetDriverInternals::MatchesLastPass(AActor* Actor, FNetActorInfo& Info) const {
+bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
   // Anything the signature of a plain actor would not show sends the pass the long way.
   if (!Info.bQuickCheck || QD::Net::AnyReplicatedSubObjects()) return false;
   const std::size_t NumObjects = Info.Objects.size();
@@ -430,23 +435,26 @@ bool FNetDriverInternals::MatchesLastPass(AActor* Actor, FNetActorInfo& Info) co
     ++Next;
   });
   if (!bSame || Next != NumObjects) return false;
-  for (const FNetObjectPassState& State : Info.Objects) {
-    // PreReplication switched some value of the object on or off.
-    if (!ActiveOverrides.empty() && ActiveOverrides.contains(FWeakObjectPtr(State.Live))) return false;
-    const FRepLayout& Layout = *State.Layout;
-    if (!RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) return false;
-    for (int32 Index : Layout.OtherCmds) {
-      if (!RepValueMatches(Layout.Cmds[static_cast<std::size_t>(Index)], State.Live, State.Shadow->GetValue(Index))) return false;
+  // PreReplication switched some value of an object on or off.
+  if (!ActiveOverrides.empty()) {
+    for (const FNetObjectPassState& State : Info.Objects) {
+      if (ActiveOverrides.contains(FWeakObjectPtr(State.Live))) return false;
     }
   }
-  // As DetectActorChanges leaves an unchanged pass.
+  // The same signature: only the values can differ.
+  bool bShareable = true;
+  bool bChanged = false;
   for (FNetObjectPassState& State : Info.Objects) {
-    if (State.bAnyChanged) {
-      std::memset(State.Changed.data(), 0, State.Changed.size());
-      State.bAnyChanged = false;
+    const FRepLayout& Layout = *State.Layout;
+    // The usual object, unchanged since a pass that changed nothing, without the call.
+    if (!State.bAnyChanged && Layout.OtherCmds.empty() && State.Changed.size() == Layout.Cmds.size() &&
+        RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) {
+      continue;
     }
+    DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
   }
-  Info.bShareable = true;
+  Info.bShareable = bShareable;
+  bOutChanged = bChanged;
   return true;
 }
 
@@ -928,7 +936,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.bForceUpdate = false;
 
       CallPreReplication(Actor, Info);
-      const bool bActorChanged = !MatchesLastPass(Actor, Info) && DetectActorChanges(Actor, Info);
+      bool bActorChanged = false;
+      if (!QuickDetectActorChanges(Actor, Info, bActorChanged)) bActorChanged = DetectActorChanges(Actor, Info);
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.
         bool bAllRelevant = true;

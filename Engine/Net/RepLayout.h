@@ -106,6 +106,15 @@ inline bool RepBytesEqual(const uint8* A, const uint8* B, std::size_t Size) {
   for (; Size > 0; ++A, ++B, --Size) Diff |= static_cast<uint64>(*A ^ *B);
   return Diff == 0;
 }
+// Copies Size bytes; the usual sizes without a call.
+inline void RepCopyBytes(uint8* Dest, const uint8* Src, std::size_t Size) {
+  switch (Size) {
+    case 1: *Dest = *Src; return;
+    case 4: std::memcpy(Dest, Src, 4); return;
+    case 8: std::memcpy(Dest, Src, 8); return;
+    default: std::memcpy(Dest, Src, Size); return;
+  }
+}
 // Every plain-byte value of Object equals its copy in the shadow values Shadow.
 inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
