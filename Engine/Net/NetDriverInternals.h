@@ -203,7 +203,10 @@ struct FNetDriverInternals {
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
-  TArray<const FNetActorInfo*> ScratchActorInfos;
+  TArray<FNetActorInfo*> ScratchActorInfos;
+  // Entries of ActorInfo gone so far (the others move), and as the level's list was built.
+  uint64 ActorInfoRemovals = 0;
+  uint64 PassActorInfoRemovals = 0;
   TArray<FActorConnectionSlot> ScratchSlots;
   uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.

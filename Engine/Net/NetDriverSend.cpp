@@ -839,7 +839,7 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   // to its copies at a time: each link is asked for some actors ahead, read from the link
   // before it, which was asked for further ahead still.
   auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
-    if (At >= Actors.size()) return nullptr;
+    if (At >= Actors.size() || ActorInfoRemovals != PassActorInfoRemovals) return nullptr;
     const FNetActorInfo* Info = ScratchActorInfos[At];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
@@ -915,6 +915,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
     TArray<AActor*>& LiveActors = ScratchActors;
     LiveActors.clear();
     ScratchActorInfos.clear();
+    PassActorInfoRemovals = ActorInfoRemovals;
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
       if (!IsValid(Raw) || Raw->IsActorBeingDestroyed()) continue;
@@ -928,7 +929,10 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       PrefetchPassState(LiveActors, ActorIndex);
       AActor* Actor = LiveActors[ActorIndex];
       if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
-      FNetActorInfo& Info = FindActorInfo(Actor);
+      // The entry found as the list was built is the actor's while no entry has gone since.
+      FNetActorInfo* Known = ScratchActorInfos[ActorIndex];
+      FNetActorInfo& Info =
+          Known && ActorInfoRemovals == PassActorInfoRemovals && Known->IndexedFor == Actor ? *Known : FindActorInfo(Actor);
       if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
       ++Driver->Stats.ActorsConsideredLastFlush;
       const float Frequency = Actor->NetUpdateFrequency > 0.001f ? Actor->NetUpdateFrequency : 0.001f;
