@@ -72,8 +72,9 @@ void Prefetch(const void* Address, std::size_t Bytes = 1) {
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
   const uint8* Value = static_cast<const uint8*>(Property->ContainerPtrToValuePtr<void>(Object));
-  for (int32 E = 0; E < Property->ArrayDim; ++E) {
-    FNetPropertySerializer::WriteFlat(Out, Cmd.Flat, Value + static_cast<std::ptrdiff_t>(E) * Cmd.Flat.Size);
+  const FNetFlatEncoding Encoding = Cmd.Flat;
+  for (int32 E = 0, Count = Property->ArrayDim; E < Count; ++E) {
+    FNetPropertySerializer::WriteFlat(Out, Encoding, Value + static_cast<std::ptrdiff_t>(E) * Encoding.Size);
   }
 }
 
@@ -695,7 +696,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   FConnectionPackageMap Map(*this, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
-  for (int32 ObjectIndex = 0; ObjectIndex < Num(Info.Objects); ++ObjectIndex) {
+  for (int32 ObjectIndex = 0, NumObjects = Num(Info.Objects); ObjectIndex < NumObjects; ++ObjectIndex) {
     FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
     if (!PassState.Live || !PassState.Layout) continue;
     if (!PassState.GUID) PassState.GUID = FindGUID(PassState.Live);
@@ -705,11 +706,12 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     const FRepLayout& Layout = *PassState.Layout;
     Block.Reset();
     bool bWrote = false;
-    for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
+    const uint8* Changed = PassState.Changed.data();
+    for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
       const std::size_t I = static_cast<std::size_t>(Index);
-      if (!PassState.Changed[I]) continue;
+      if (!Changed[I]) continue;
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
-      if (!ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
+      if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
       Block.WritePacked(static_cast<uint32>(Index + 1));
       bWrote = true;
