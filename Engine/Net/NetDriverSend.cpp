@@ -78,6 +78,22 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
   }
 }
 
+// A plain-byte command as WriteProperties writes it: its header, then every element; a single
+// value that fits goes with its header as one word.
+void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
+  if (Cmd.Property->ArrayDim == 1 && Cmd.HeaderBits > 0) {
+    const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+    uint64 Word = 0;
+    const int32 Bits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, Word);
+    if (Bits >= 0 && Cmd.HeaderBits + Bits <= FBitWriter::MaxSmallBits) {
+      Out.WriteSmall(Cmd.HeaderWord | (Word << Cmd.HeaderBits), Cmd.HeaderBits + Bits);
+      return;
+    }
+  }
+  Out.WritePacked(static_cast<uint32>(Index + 1));
+  WriteFlatValues(Out, Cmd, Object);
+}
+
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
@@ -515,14 +531,14 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
     void* ShadowValue = Shadow.GetValue(Index);
     if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && RepValueMatches(Cmd, Object, ShadowValue)) continue;
     UE_LOG(LogRep, VeryVerbose, "Sending %s.%s", *Object->GetName(), *Cmd.Property->GetName());
-    Out.SerializeIntPacked(Header);
     if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
-      WriteFlatValues(Out, Cmd, Object);
+      WriteFlatCommand(Out, Cmd, Object, Index);
       CopyRepValue(Cmd, Object, ShadowValue);
       Shadow.ForceResend[static_cast<std::size_t>(Index)] = 0;
       bWrote = true;
       continue;
     }
+    Out.SerializeIntPacked(Header);
     if (PassState && Cmd.bSharedBits) {
       // The value is the same for every connection during one pass.
       FBitWriter& Bits = PassState->SharedBits[static_cast<std::size_t>(Index)];
@@ -713,12 +729,12 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
       if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
-      Block.WritePacked(static_cast<uint32>(Index + 1));
       bWrote = true;
       if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
-        WriteFlatValues(Block, Cmd, PassState.Live);
+        WriteFlatCommand(Block, Cmd, PassState.Live, Index);
         continue;
       }
+      Block.WritePacked(static_cast<uint32>(Index + 1));
       FBitWriter& Bits = PassState.SharedBits[I];
       if (PassState.SharedBitsPass[I] != Info.Pass) {
         Bits.Reset();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "Net/BitArchive.h"
 #include "Net/FastArraySerializer.h"
 #include "Net/NetPropertySerializer.h"
 #include "Net/NetworkHooks.h"
@@ -106,6 +107,7 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
         Cmd.FlatBytes = Property->GetElementSize() * Property->ArrayDim;
       }
     }
+    Cmd.HeaderBits = FBitWriter::PackSmall(static_cast<uint64>(Layout->Cmds.size()) + 1, Cmd.HeaderWord);
     Layout->Cmds.push_back(Cmd);
   }
   // The object's words that hold plain values, in order, each with the bytes that are values.

@@ -36,6 +36,9 @@ struct FRepLayoutCmd {
   // references among them).
   FNetFlatEncoding Flat;
   int32 ShadowOffset = INDEX_NONE;
+  // The command's header on the wire (its index + 1, packed) as one word and its bits.
+  uint64 HeaderWord = 0;
+  int32 HeaderBits = 0;
   // Plain-byte values: where the value lies in the object and its bytes (all elements).
   int32 ObjectOffset = 0;
   int32 FlatBytes = 0;
