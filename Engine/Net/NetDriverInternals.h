@@ -299,7 +299,7 @@ struct FNetDriverInternals {
   // Hands what is queued to the link, the reliable part split to the link's packet size;
   // a peer too far behind is disconnected.
   void SendPending(UNetConnection* Connection, bool bCheckBacklog = true);
-  void SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes);
+  void SendReliable(UNetConnection* Connection, const uint8* Bytes, std::size_t NumBytes);
   // One packet off the link: parts of a split packet wait for the rest.
   void ReceivePacket(UNetConnection* Connection, FNetPacket& Packet);
   void HandleHello(UNetConnection* Connection, FBitReader& Ar);

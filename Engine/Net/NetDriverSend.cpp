@@ -150,13 +150,15 @@ void FNetDriverInternals::SendPending(UNetConnection* Connection, bool bCheckBac
   bool bSent = false;
   // Reliable traffic first: an unreliable call may name an actor this packet opens.
   if (State.Reliable.GetNumBits() > 0) {
-    TArray<uint8> Bytes = State.Reliable.GetBuffer();
-    State.Reliable.Reset();
-    if (bCheckBacklog && Link.GetQueuedBytes() + Bytes.size() > Driver->GetSettings().MaxQueuedBytes) {
+    const std::size_t NumBytes = static_cast<std::size_t>(State.Reliable.GetNumBytes());
+    if (bCheckBacklog && Link.GetQueuedBytes() + NumBytes > Driver->GetSettings().MaxQueuedBytes) {
+      State.Reliable.Reset();
       CloseForFault(Connection, "The peer fell too far behind.");
       return;
     }
-    SendReliable(Connection, std::move(Bytes));
+    // Packets are cut from the writer's bytes, which nothing adds to while they are sent.
+    SendReliable(Connection, State.Reliable.GetData(), NumBytes);
+    State.Reliable.Reset();
     bSent = true;
   }
   const std::size_t MaxSize = Link.GetMaxPacketSize();
@@ -171,21 +173,21 @@ void FNetDriverInternals::SendPending(UNetConnection* Connection, bool bCheckBac
   if (bSent) State.LastSendTime = Driver->GetClockSeconds();
 }
 
-void FNetDriverInternals::SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes) {
+void FNetDriverInternals::SendReliable(UNetConnection* Connection, const uint8* Bytes, std::size_t NumBytes) {
   INetLink& Link = *Connection->Link;
   const std::size_t MaxSize = Link.GetMaxPacketSize();
-  if (MaxSize < 2 || Bytes.size() <= MaxSize) {
-    Link.Send(ENetLane::Reliable, std::move(Bytes));
+  if (MaxSize < 2 || NumBytes <= MaxSize) {
+    Link.Send(ENetLane::Reliable, TArray<uint8>(Bytes, Bytes + NumBytes));
     return;
   }
   // Parts of MaxSize bytes, each led by its kind; the reliable lane keeps them in order.
   const std::size_t PartSize = MaxSize - 1;
-  for (std::size_t Offset = 0; Offset < Bytes.size(); Offset += PartSize) {
-    const std::size_t End = std::min(Bytes.size(), Offset + PartSize);
+  for (std::size_t Offset = 0; Offset < NumBytes; Offset += PartSize) {
+    const std::size_t End = std::min(NumBytes, Offset + PartSize);
     TArray<uint8> Part;
     Part.reserve(End - Offset + 1);
-    Part.push_back(static_cast<uint8>(End == Bytes.size() ? ENetMessage::LastFragment : ENetMessage::Fragment));
-    Part.insert(Part.end(), Bytes.begin() + static_cast<std::ptrdiff_t>(Offset), Bytes.begin() + static_cast<std::ptrdiff_t>(End));
+    Part.push_back(static_cast<uint8>(End == NumBytes ? ENetMessage::LastFragment : ENetMessage::Fragment));
+    Part.insert(Part.end(), Bytes + Offset, Bytes + End);
     Link.Send(ENetLane::Reliable, std::move(Part));
   }
 }
