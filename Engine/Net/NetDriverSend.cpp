@@ -56,12 +56,6 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
 // Asks for the cache lines of Bytes bytes at Address (at most eight lines) ahead of use.
 void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #if defined(__GNUC__) || defined(__clang__)
-  // Up to a line's worth touches at most two lines: no loop.
-  if (Bytes <= 64) {
-    __builtin_prefetch(Address);
-    __builtin_prefetch(static_cast<const uint8*>(Address) + (Bytes ? Bytes - 1 : 0));
-    return;
-  }
   // Every line the bytes touch, from the one the first byte lies in.
   const uintptr_t First = reinterpret_cast<uintptr_t>(Address) & ~uintptr_t{63};
   const uintptr_t End = reinterpret_cast<uintptr_t>(Address) + (Bytes ? Bytes : 1);
