@@ -261,23 +261,6 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
   SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Count);
 }
 
-bool FBitWriter::AppendPreShifted(const FBitWriter& Shifted, int32 Shift) {
-  if (Shift != static_cast<int32>(NumBits & 7) || Shifted.NumBits < Shift || this == &Shifted) return false;
-  const int64 Count = Shifted.NumBits - Shift;
-  if (Count == 0) return true;
-  const std::size_t Bytes = static_cast<std::size_t>((Shifted.NumBits + 7) / 8);
-  const std::size_t Start = static_cast<std::size_t>(NumBits >> 3);
-  if (Start + Bytes + Slack * 2 > Buffer.size()) Grow(Start + Bytes + Slack * 2);
-  uint8* Out = Buffer.data() + Start;
-  // The low Shift bits are this writer's; the copy's are zero, and its last byte's unused
-  // bits too.
-  const uint8 Kept = static_cast<uint8>(Out[0] & ((1u << Shift) - 1));
-  std::memcpy(Out, Shifted.Buffer.data(), Bytes);
-  Out[0] |= Kept;
-  NumBits += Count;
-  return true;
-}
-
 TArray<uint8> FBitWriter::GetBuffer() const {
   return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
 }

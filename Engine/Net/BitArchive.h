@@ -124,10 +124,6 @@ class FBitWriter final : public FBitArchive {
   }
   // Appends the bits another writer holds, a word at a time.
   void AppendBits(const FBitWriter& Other);
-  // Appends what Shifted holds after its first Shift (0-7) bits, which are zero and as many
-  // as this writer's bits past its last whole byte: whole bytes are copied, so one shifted
-  // copy serves every writer at that offset. False (nothing written) when Shift is not it.
-  bool AppendPreShifted(const FBitWriter& Shifted, int32 Shift);
   // Asks for the memory Ahead bytes past the end, which appends will soon write (a writer
   // filled piece by piece among other work then waits less on memory).
   void PrefetchAhead(std::size_t Ahead) const {

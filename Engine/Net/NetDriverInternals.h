@@ -3,7 +3,6 @@
 // object ids (NetGUIDCache.cpp), sending (NetDriverSend.cpp), receiving
 // (NetDriverReceive.cpp) and remote calls (NetDriverRemoteCalls.cpp).
 
-#include <array>
 #include <memory>
 #include <random>
 
@@ -63,8 +62,6 @@ struct FSharedActorMessage {
   // The message says something (false: the connection had nothing to be sent).
   bool bWrote = false;
   FBitWriter Bits;
-  // Tells this build of the message from every other (0: none yet).
-  uint64 Serial = 0;
 };
 
 // The actor's channel on one open connection as its replication passes see it, kept in the
@@ -204,13 +201,6 @@ struct FNetDriverInternals {
   TArray<FReplicatedSubObjectInfo> ScratchSubObjects;
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
-  // The shared message being sent after as many zero bits as a writer's bits past its last
-  // whole byte (0-7), made for the first connection at that offset; the others copy whole
-  // bytes. Each is tagged with the message build it holds.
-  uint64 NextSharedMessageSerial = 1;
-  std::array<FBitWriter, 8> ScratchShifted;
-  std::array<uint64, 8> ScratchShiftedSerial{};
-  void AppendSharedMessage(FBitWriter& Out, const FSharedActorMessage& Shared);
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
   TArray<FNetActorInfo*> ScratchActorInfos;

@@ -701,18 +701,6 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   return true;
 }
 
-void FNetDriverInternals::AppendSharedMessage(FBitWriter& Out, const FSharedActorMessage& Shared) {
-  const std::size_t Shift = static_cast<std::size_t>(Out.GetNumBits() & 7);
-  FBitWriter& Copy = ScratchShifted[Shift];
-  if (ScratchShiftedSerial[Shift] != Shared.Serial) {
-    Copy.Reset();
-    Copy.WriteSmall(0, static_cast<int32>(Shift));
-    Copy.AppendBits(Shared.Bits);
-    ScratchShiftedSerial[Shift] = Shared.Serial;
-  }
-  if (!Out.AppendPreShifted(Copy, static_cast<int32>(Shift))) Out.AppendBits(Shared.Bits);
-}
-
 void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
                                              FActorChannelState& Channel, FNetActorInfo& Info) {
   // The same message WriteActor would write this connection: no opening, no role, the objects
@@ -773,7 +761,6 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   Msg.SerializeIntPacked(NumRemoved);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
-  Shared.Serial = NextSharedMessageSerial++;
 }
 
 void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
@@ -1071,7 +1058,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           FBitWriter& Reliable = Connection->GetState().Reliable;
           // The next actors' messages go here too.
           Reliable.PrefetchAhead(4 * 64);
-          AppendSharedMessage(Reliable, *Shared);
+          Reliable.AppendBits(Shared->Bits);
         }
         bWroteAny |= Shared->bWrote;
       }

@@ -90,9 +90,9 @@ TEST(BitArchive, ValuesRoundTripAtAnyBitOffset) {
 }
 
 // Appends of every length at every bit offset, into a writer reused after Reset so the bytes
-// past its end hold old data, from raw bytes, from another writer with old data past its end
-// and from a copy shifted for the offset: the bits read back are the bits written, and the
-// bits past the end of the last byte are zero.
+// past its end hold old data, from raw bytes and from another writer with old data past its
+// end: the bits read back are the bits written, and the bits past the end of the last byte are
+// zero.
 TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
   FBitWriter Source;
   for (int32 I = 0; I < 40; ++I) {
@@ -101,14 +101,13 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
   }
   uint8 Ones[48];
   std::memset(Ones, 0xFF, sizeof(Ones));
-  FBitWriter W, FromWriter, Part, FromShifted, Shifted;
+  FBitWriter W, FromWriter, Part;
   for (int32 Round = 0; Round < 2; ++Round) {
     for (int32 Offset = 0; Offset < 8; ++Offset) {
       for (int32 Length = 1; Length <= 20 * 8; Length += 3) {
         W.Reset();
         FromWriter.Reset();
         Part.Reset();
-        FromShifted.Reset();
         if (Round == 1) {
           // Leave ones behind the reset.
           W.SerializeBits(Ones, sizeof(Ones) * 8);
@@ -117,25 +116,14 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
           FromWriter.Reset();
           Part.SerializeBits(Ones, sizeof(Ones) * 8);
           Part.Reset();
-          FromShifted.SerializeBits(Ones, sizeof(Ones) * 8);
-          FromShifted.Reset();
         }
         for (int32 B = 0; B < Offset; ++B) W.WriteBit(B % 2 == 0);
         for (int32 B = 0; B < Offset; ++B) FromWriter.WriteBit(B % 2 == 0);
-        for (int32 B = 0; B < Offset; ++B) FromShifted.WriteBit(B % 2 == 0);
         W.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
         Part.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
         FromWriter.AppendBits(Part);
-        // The same bits through a copy shifted for the offset; a copy for another offset is refused.
-        Shifted.Reset();
-        Shifted.WriteSmall(0, Offset % 8);
-        Shifted.AppendBits(Part);
-        EXPECT_FALSE(FromShifted.AppendPreShifted(Shifted, (Offset + 1) % 8)) << "offset " << Offset << " length " << Length;
-        ASSERT_TRUE(FromShifted.AppendPreShifted(Shifted, Offset % 8));
         ASSERT_EQ(W.GetNumBits(), Offset + Length);
         ASSERT_EQ(FromWriter.GetBuffer(), W.GetBuffer()) << "offset " << Offset << " length " << Length;
-        ASSERT_EQ(FromShifted.GetNumBits(), W.GetNumBits());
-        ASSERT_EQ(FromShifted.GetBuffer(), W.GetBuffer()) << "shifted, offset " << Offset << " length " << Length;
         const TArray<uint8> Bytes = W.GetBuffer();
         ASSERT_EQ(Bytes.size(), static_cast<std::size_t>((Offset + Length + 7) / 8));
         if ((Offset + Length) % 8) EXPECT_EQ(Bytes.back() >> ((Offset + Length) % 8), 0) << Offset << " " << Length;
