@@ -11,6 +11,13 @@
 #include <ctime>
 #include <new>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QD_BENCH_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define QD_BENCH_TOGGLE_COLLECT()
+#endif
+
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
@@ -110,6 +117,7 @@ void operator delete[](void* Memory, std::size_t, std::align_val_t) noexcept { s
 
 // Times the server's net send of each frame and counts what it allocates: listeners added
 // after the driver's run before it (most recent first), post-flush listeners run after it.
+// Under callgrind with --collect-atstart=no, only the timed sends are counted.
 struct FServerFlushTimer {
   explicit FServerFlushTimer(UWorld* Server) {
     Server->TickFlushEvent.AddLambda([this](float) {
@@ -117,8 +125,10 @@ struct FServerFlushTimer {
       GCountAllocations = true;
       CpuStart = ThreadCpuSeconds();
       Start = FClock::now();
+      QD_BENCH_TOGGLE_COLLECT();
     });
     Server->PostTickFlushEvent.AddLambda([this] {
+      QD_BENCH_TOGGLE_COLLECT();
       Seconds = std::chrono::duration<double>(FClock::now() - Start).count();
       CpuSeconds += ThreadCpuSeconds() - CpuStart;
       GCountAllocations = false;

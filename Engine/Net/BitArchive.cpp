@@ -230,14 +230,27 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
       const uint8* Src = Other.Buffer.data();
       uint8* Out = Buffer.data() + Start;
       const int32 Shift = static_cast<int32>(NumBits & 7);
+      // Whole words first, then the last (masked), then what carries past it.
+      const std::size_t FullWords = static_cast<std::size_t>(Count / 64);
+      const int32 TailBits = static_cast<int32>(Count % 64);
       uint64 Carry = Out[0] & ((uint64{1} << Shift) - 1);
-      int64 Left = Count;
-      for (std::size_t W = 0; W < Words; ++W, Left -= 64) {
+      if (Shift == 0) {
+        std::memcpy(Out, Src, FullWords * 8);
+      } else {
+        for (std::size_t W = 0; W < FullWords; ++W) {
+          uint64 Word;
+          std::memcpy(&Word, Src + W * 8, 8);
+          const uint64 Dest = Carry | (Word << Shift);
+          std::memcpy(Out + W * 8, &Dest, 8);
+          Carry = Word >> (64 - Shift);
+        }
+      }
+      if (TailBits > 0) {
         uint64 Word;
-        std::memcpy(&Word, Src + W * 8, 8);
-        if (Left < 64) Word &= (uint64{1} << Left) - 1;
+        std::memcpy(&Word, Src + FullWords * 8, 8);
+        Word &= (uint64{1} << TailBits) - 1;
         const uint64 Dest = Carry | (Word << Shift);
-        std::memcpy(Out + W * 8, &Dest, 8);
+        std::memcpy(Out + FullWords * 8, &Dest, 8);
         Carry = Shift ? Word >> (64 - Shift) : 0;
       }
       std::memcpy(Out + Words * 8, &Carry, 8);

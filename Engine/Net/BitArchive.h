@@ -99,11 +99,19 @@ class FBitWriter final : public FBitArchive {
   }
   // Seven bits per byte, high bit continues (as SerializeIntPacked64 writes it).
   void WritePacked(uint64 Value) {
-    if (Value >> 49) {
+    uint64 Word = 0;
+    const int32 Bits = PackSmall(Value, Word);
+    if (Bits < 0) {
       WritePackedLong(Value);
       return;
     }
-    uint64 Word = 0;
+    WriteSmall(Word, Bits);
+  }
+  // WritePacked's bits for Value as one word, and their count; -1 when they take more than
+  // MaxSmallBits.
+  static int32 PackSmall(uint64 Value, uint64& Word) {
+    if (Value >> 49) return -1;
+    Word = 0;
     int32 Bytes = 0;
     do {
       uint64 Byte = Value & 0x7F;
@@ -112,7 +120,7 @@ class FBitWriter final : public FBitArchive {
       Word |= Byte << (Bytes * 8);
       ++Bytes;
     } while (Value);
-    WriteSmall(Word, Bytes * 8);
+    return Bytes * 8;
   }
   // Appends the bits another writer holds, a word at a time.
   void AppendBits(const FBitWriter& Other);

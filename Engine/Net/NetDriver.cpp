@@ -83,7 +83,10 @@ void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
   const FWeakObjectPtr Key(Object);
   if (Object && Object->IsA(AActor::StaticClass())) bActorsMayBeGone = true;
   GUIDs.ForgetObject(Key);
-  if (ActorInfo.unordered_erase(Key)) ActorInfoByIndex.clear();
+  if (ActorInfo.unordered_erase(Key)) {
+    ActorInfoByIndex.clear();
+    ++ActorInfoRemovals;
+  }
   ActiveOverrides.unordered_erase(Key);
 }
 

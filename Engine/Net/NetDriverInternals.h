@@ -116,6 +116,9 @@ struct FNetActorInfo {
   // The latest pass kept the same objects and switches and every changed value is shared:
   // connections up to date before it can share one message.
   bool bShareable = false;
+  // The latest pass's signature was the top owner, the role and the objects, none with
+  // switches or delta values: QuickDetectActorChanges can tell the next pass's changes.
+  bool bQuickCheck = false;
   // What decides which objects travel and who may get what: owner, role, objects, switches.
   // The usual short signature is kept inline, so comparing it touches no other memory.
   static constexpr std::size_t InlineSignatureSize = 6;
@@ -200,7 +203,10 @@ struct FNetDriverInternals {
   FBitWriter ScratchSharedBlock;
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
-  TArray<const FNetActorInfo*> ScratchActorInfos;
+  TArray<FNetActorInfo*> ScratchActorInfos;
+  // Entries of ActorInfo gone so far (the others move), and as the level's list was built.
+  uint64 ActorInfoRemovals = 0;
+  uint64 PassActorInfoRemovals = 0;
   TArray<FActorConnectionSlot> ScratchSlots;
   uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
@@ -272,6 +278,13 @@ struct FNetDriverInternals {
   void CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, QD::Net::ENetMessage Reason);
   void CallPreReplication(AActor* Actor, FNetActorInfo& Info);
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
+  // DetectActorChanges for an actor whose signature was plain at the last pass and is the same
+  // now, without building it: the changed values are taken and bChanged set as there. False
+  // (nothing touched): the pass goes the long way.
+  bool QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bChanged);
+  // One object's values against its pass state's copies: changed ones are taken and marked.
+  void DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout, bool& bShareable,
+                           bool& bChanged);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
 
   // Takes the listener's new links, up to the cap of connections waiting to log in.
@@ -286,7 +299,7 @@ struct FNetDriverInternals {
   // Hands what is queued to the link, the reliable part split to the link's packet size;
   // a peer too far behind is disconnected.
   void SendPending(UNetConnection* Connection, bool bCheckBacklog = true);
-  void SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes);
+  void SendReliable(UNetConnection* Connection, const uint8* Bytes, std::size_t NumBytes);
   // One packet off the link: parts of a split packet wait for the rest.
   void ReceivePacket(UNetConnection* Connection, FNetPacket& Packet);
   void HandleHello(UNetConnection* Connection, FBitReader& Ar);

@@ -68,24 +68,30 @@ void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #endif
 }
 
-// Equal bytes; the usual sizes without a call.
-bool FlatBytesEqual(const uint8* A, const uint8* B, int32 Size) {
-  switch (Size) {
-    case 1: return *A == *B;
-    case 2: { uint16 X, Y; std::memcpy(&X, A, 2); std::memcpy(&Y, B, 2); return X == Y; }
-    case 4: { uint32 X, Y; std::memcpy(&X, A, 4); std::memcpy(&Y, B, 4); return X == Y; }
-    case 8: { uint64 X, Y; std::memcpy(&X, A, 8); std::memcpy(&Y, B, 8); return X == Y; }
-    default: return std::memcmp(A, B, static_cast<std::size_t>(Size)) == 0;
-  }
-}
-
 // Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
   const uint8* Value = static_cast<const uint8*>(Property->ContainerPtrToValuePtr<void>(Object));
-  for (int32 E = 0; E < Property->ArrayDim; ++E) {
-    FNetPropertySerializer::WriteFlat(Out, Cmd.Flat, Value + static_cast<std::ptrdiff_t>(E) * Cmd.Flat.Size);
+  const FNetFlatEncoding Encoding = Cmd.Flat;
+  for (int32 E = 0, Count = Property->ArrayDim; E < Count; ++E) {
+    FNetPropertySerializer::WriteFlat(Out, Encoding, Value + static_cast<std::ptrdiff_t>(E) * Encoding.Size);
   }
+}
+
+// A plain-byte command as WriteProperties writes it: its header, then every element; a single
+// value that fits goes with its header as one word.
+void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
+  if (Cmd.Property->ArrayDim == 1 && Cmd.HeaderBits > 0) {
+    const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+    uint64 Word = 0;
+    const int32 Bits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, Word);
+    if (Bits >= 0 && Cmd.HeaderBits + Bits <= FBitWriter::MaxSmallBits) {
+      Out.WriteSmall(Cmd.HeaderWord | (Word << Cmd.HeaderBits), Cmd.HeaderBits + Bits);
+      return;
+    }
+  }
+  Out.WritePacked(static_cast<uint32>(Index + 1));
+  WriteFlatValues(Out, Cmd, Object);
 }
 
 // Records PreReplication's switches for the driver.
@@ -144,13 +150,15 @@ void FNetDriverInternals::SendPending(UNetConnection* Connection, bool bCheckBac
   bool bSent = false;
   // Reliable traffic first: an unreliable call may name an actor this packet opens.
   if (State.Reliable.GetNumBits() > 0) {
-    TArray<uint8> Bytes = State.Reliable.GetBuffer();
-    State.Reliable.Reset();
-    if (bCheckBacklog && Link.GetQueuedBytes() + Bytes.size() > Driver->GetSettings().MaxQueuedBytes) {
+    const std::size_t NumBytes = static_cast<std::size_t>(State.Reliable.GetNumBytes());
+    if (bCheckBacklog && Link.GetQueuedBytes() + NumBytes > Driver->GetSettings().MaxQueuedBytes) {
+      State.Reliable.Reset();
       CloseForFault(Connection, "The peer fell too far behind.");
       return;
     }
-    SendReliable(Connection, std::move(Bytes));
+    // Packets are cut from the writer's bytes, which nothing adds to while they are sent.
+    SendReliable(Connection, State.Reliable.GetData(), NumBytes);
+    State.Reliable.Reset();
     bSent = true;
   }
   const std::size_t MaxSize = Link.GetMaxPacketSize();
@@ -165,21 +173,21 @@ void FNetDriverInternals::SendPending(UNetConnection* Connection, bool bCheckBac
   if (bSent) State.LastSendTime = Driver->GetClockSeconds();
 }
 
-void FNetDriverInternals::SendReliable(UNetConnection* Connection, TArray<uint8>&& Bytes) {
+void FNetDriverInternals::SendReliable(UNetConnection* Connection, const uint8* Bytes, std::size_t NumBytes) {
   INetLink& Link = *Connection->Link;
   const std::size_t MaxSize = Link.GetMaxPacketSize();
-  if (MaxSize < 2 || Bytes.size() <= MaxSize) {
-    Link.Send(ENetLane::Reliable, std::move(Bytes));
+  if (MaxSize < 2 || NumBytes <= MaxSize) {
+    Link.Send(ENetLane::Reliable, TArray<uint8>(Bytes, Bytes + NumBytes));
     return;
   }
   // Parts of MaxSize bytes, each led by its kind; the reliable lane keeps them in order.
   const std::size_t PartSize = MaxSize - 1;
-  for (std::size_t Offset = 0; Offset < Bytes.size(); Offset += PartSize) {
-    const std::size_t End = std::min(Bytes.size(), Offset + PartSize);
+  for (std::size_t Offset = 0; Offset < NumBytes; Offset += PartSize) {
+    const std::size_t End = std::min(NumBytes, Offset + PartSize);
     TArray<uint8> Part;
     Part.reserve(End - Offset + 1);
-    Part.push_back(static_cast<uint8>(End == Bytes.size() ? ENetMessage::LastFragment : ENetMessage::Fragment));
-    Part.insert(Part.end(), Bytes.begin() + static_cast<std::ptrdiff_t>(Offset), Bytes.begin() + static_cast<std::ptrdiff_t>(End));
+    Part.push_back(static_cast<uint8>(End == NumBytes ? ENetMessage::LastFragment : ENetMessage::Fragment));
+    Part.insert(Part.end(), Bytes + Offset, Bytes + End);
     Link.Send(ENetLane::Reliable, std::move(Part));
   }
 }
@@ -247,6 +255,69 @@ void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connectio
       continue;
     }
     if (!Contains(Out, SubObject)) Out.push_back(SubObject);
+  }
+}
+
+void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout,
+                                              bool& bShareable, bool& bChanged) {
+  // Cleared only after a pass that set some: an unchanged object leaves it untouched.
+  if (State.Changed.size() != Layout.Cmds.size()) {
+    State.Changed.assign(Layout.Cmds.size(), 0);
+  } else if (State.bAnyChanged) {
+    std::memset(State.Changed.data(), 0, State.Changed.size());
+  }
+  State.bAnyChanged = false;
+  bShareable &= !Layout.bAnyDelta;
+  // No plain value changed (one masked comparison per word): only the others need a look.
+  if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
+    for (int32 Index : Layout.OtherCmds) {
+      const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+      void* ShadowValue = State.Shadow->GetValue(Index);
+      if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
+      CopyRepValue(Cmd, Object, ShadowValue);
+      State.Changed[static_cast<std::size_t>(Index)] = 1;
+      State.bAnyChanged = true;
+      bShareable &= Cmd.bSharedBits;
+      bChanged = true;
+    }
+    return;
+  }
+  for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
+    const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
+    if (Cmd.Delta) {
+      if (!Cmd.bFastArray) {
+        // A custom delta can only tell per connection.
+        bChanged = true;
+        continue;
+      }
+      const auto* Array = static_cast<const FFastArraySerializer*>(Cmd.Property->ContainerPtrToValuePtr<void>(Object));
+      int32& Key = State.FastArrayKeys[static_cast<std::size_t>(Index)];
+      if (Key != Array->GetArrayReplicationKey()) {
+        Key = Array->GetArrayReplicationKey();
+        bChanged = true;
+      }
+      continue;
+    }
+    if (Cmd.bFlat) {
+      // Plain bytes, compared and copied without the property.
+      const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+      uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
+      if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Cmd.FlatBytes))) continue;
+      RepCopyBytes(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
+      State.Changed[static_cast<std::size_t>(Index)] = 1;
+      State.bAnyChanged = true;
+      bShareable &= Cmd.bSharedBits;
+      bChanged = true;
+      continue;
+    }
+    void* ShadowValue = State.Shadow->GetValue(Index);
+    if (!RepValueMatches(Cmd, Object, ShadowValue)) {
+      CopyRepValue(Cmd, Object, ShadowValue);
+      State.Changed[static_cast<std::size_t>(Index)] = 1;
+      State.bAnyChanged = true;
+      bShareable &= Cmd.bSharedBits;
+      bChanged = true;
+    }
   }
 }
 
@@ -347,65 +418,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     State.Overrides = ObjectOverrides && ObjectOverrides->size() == Layout.Cmds.size() ? ObjectOverrides : nullptr;
     // Switches may differ between the passes a channel shares and the one it catches up in.
     bShareable &= State.Overrides == nullptr;
-    // Cleared only after a pass that set some: an unchanged object leaves it untouched.
-    if (State.Changed.size() != Layout.Cmds.size()) {
-      State.Changed.assign(Layout.Cmds.size(), 0);
-    } else if (State.bAnyChanged) {
-      std::memset(State.Changed.data(), 0, State.Changed.size());
-    }
-    State.bAnyChanged = false;
-    bShareable &= !Layout.bAnyDelta;
-    // No plain value changed (one comparison per run of bytes): only the others need a look.
-    if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
-      for (int32 Index : Layout.OtherCmds) {
-        const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
-        void* ShadowValue = State.Shadow->GetValue(Index);
-        if (RepValueMatches(Cmd, Object, ShadowValue)) continue;
-        CopyRepValue(Cmd, Object, ShadowValue);
-        State.Changed[static_cast<std::size_t>(Index)] = 1;
-        State.bAnyChanged = true;
-        bShareable &= Cmd.bSharedBits;
-        bChanged = true;
-      }
-      continue;
-    }
-    for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
-      const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
-      if (Cmd.Delta) {
-        if (!Cmd.bFastArray) {
-          // A custom delta can only tell per connection.
-          bChanged = true;
-          continue;
-        }
-        const auto* Array = static_cast<const FFastArraySerializer*>(Cmd.Property->ContainerPtrToValuePtr<void>(Object));
-        int32& Key = State.FastArrayKeys[static_cast<std::size_t>(Index)];
-        if (Key != Array->GetArrayReplicationKey()) {
-          Key = Array->GetArrayReplicationKey();
-          bChanged = true;
-        }
-        continue;
-      }
-      if (Cmd.bFlat) {
-        // Plain bytes, compared and copied without the property.
-        const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
-        uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
-        if (FlatBytesEqual(Value, Copy, Cmd.FlatBytes)) continue;
-        std::memcpy(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
-        State.Changed[static_cast<std::size_t>(Index)] = 1;
-        State.bAnyChanged = true;
-        bShareable &= Cmd.bSharedBits;
-        bChanged = true;
-        continue;
-      }
-      void* ShadowValue = State.Shadow->GetValue(Index);
-      if (!RepValueMatches(Cmd, Object, ShadowValue)) {
-        CopyRepValue(Cmd, Object, ShadowValue);
-        State.Changed[static_cast<std::size_t>(Index)] = 1;
-        State.bAnyChanged = true;
-        bShareable &= Cmd.bSharedBits;
-        bChanged = true;
-      }
-    }
+    DetectObjectChanges(State, Object, Layout, bShareable, bChanged);
   }
   if (!bSameObjects) {
     bChanged = true;
@@ -413,7 +426,55 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
     Info.Objects = std::move(Kept);
   }
   Info.bShareable = bShareable;
+  // The signature is the top owner, the role and the objects alone: QuickDetectActorChanges
+  // can tell the next pass's without building it.
+  bool bPlain = SubObjects.empty() && SignatureSize == 2 + Candidates.size() &&
+                SignatureSize <= FNetActorInfo::InlineSignatureSize;
+  for (const FNetObjectPassState& State : Info.Objects) bPlain &= State.Overrides == nullptr && !State.Layout->bAnyDelta;
+  Info.bQuickCheck = bPlain;
   return bChanged;
+}
+
+bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
+  // Anything the signature of a plain actor would not show sends the pass the long way.
+  if (!Info.bQuickCheck || QD::Net::AnyReplicatedSubObjects()) return false;
+  const std::size_t NumObjects = Info.Objects.size();
+  if (NumObjects == 0 || Info.Objects[0].Live != Actor) return false;
+  if (Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor)) ||
+      Info.InlineSignature[1] != static_cast<uintptr_t>(Actor->GetRemoteRole())) {
+    return false;
+  }
+  // The same replicated components in the same order (the same objects, not only the same
+  // addresses).
+  std::size_t Next = 1;
+  bool bSame = true;
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    if (!bSame || !Component->GetIsReplicated() || Component->IsBeingDestroyed()) return;
+    bSame = Next < NumObjects && Info.Objects[Next].Live == Component && Info.Objects[Next].Object.Get(true) == Component;
+    ++Next;
+  });
+  if (!bSame || Next != NumObjects) return false;
+  // PreReplication switched some value of an object on or off.
+  if (!ActiveOverrides.empty()) {
+    for (const FNetObjectPassState& State : Info.Objects) {
+      if (ActiveOverrides.contains(FWeakObjectPtr(State.Live))) return false;
+    }
+  }
+  // The same signature: only the values can differ.
+  bool bShareable = true;
+  bool bChanged = false;
+  for (FNetObjectPassState& State : Info.Objects) {
+    const FRepLayout& Layout = *State.Layout;
+    // The usual object, unchanged since a pass that changed nothing, without the call.
+    if (!State.bAnyChanged && Layout.OtherCmds.empty() && State.Changed.size() == Layout.Cmds.size() &&
+        RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) {
+      continue;
+    }
+    DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
+  }
+  Info.bShareable = bShareable;
+  bOutChanged = bChanged;
+  return true;
 }
 
 void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
@@ -472,14 +533,14 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
     void* ShadowValue = Shadow.GetValue(Index);
     if (!Shadow.ForceResend[static_cast<std::size_t>(Index)] && RepValueMatches(Cmd, Object, ShadowValue)) continue;
     UE_LOG(LogRep, VeryVerbose, "Sending %s.%s", *Object->GetName(), *Cmd.Property->GetName());
-    Out.SerializeIntPacked(Header);
     if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
-      WriteFlatValues(Out, Cmd, Object);
+      WriteFlatCommand(Out, Cmd, Object, Index);
       CopyRepValue(Cmd, Object, ShadowValue);
       Shadow.ForceResend[static_cast<std::size_t>(Index)] = 0;
       bWrote = true;
       continue;
     }
+    Out.SerializeIntPacked(Header);
     if (PassState && Cmd.bSharedBits) {
       // The value is the same for every connection during one pass.
       FBitWriter& Bits = PassState->SharedBits[static_cast<std::size_t>(Index)];
@@ -653,7 +714,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   FConnectionPackageMap Map(*this, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
-  for (int32 ObjectIndex = 0; ObjectIndex < Num(Info.Objects); ++ObjectIndex) {
+  for (int32 ObjectIndex = 0, NumObjects = Num(Info.Objects); ObjectIndex < NumObjects; ++ObjectIndex) {
     FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
     if (!PassState.Live || !PassState.Layout) continue;
     if (!PassState.GUID) PassState.GUID = FindGUID(PassState.Live);
@@ -663,18 +724,19 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     const FRepLayout& Layout = *PassState.Layout;
     Block.Reset();
     bool bWrote = false;
-    for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
+    const uint8* Changed = PassState.Changed.data();
+    for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
       const std::size_t I = static_cast<std::size_t>(Index);
-      if (!PassState.Changed[I]) continue;
+      if (!Changed[I]) continue;
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
-      if (!ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
+      if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
-      Block.WritePacked(static_cast<uint32>(Index + 1));
       bWrote = true;
       if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
-        WriteFlatValues(Block, Cmd, PassState.Live);
+        WriteFlatCommand(Block, Cmd, PassState.Live, Index);
         continue;
       }
+      Block.WritePacked(static_cast<uint32>(Index + 1));
       FBitWriter& Bits = PassState.SharedBits[I];
       if (PassState.SharedBitsPass[I] != Info.Pass) {
         Bits.Reset();
@@ -797,7 +859,7 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   // to its copies at a time: each link is asked for some actors ahead, read from the link
   // before it, which was asked for further ahead still.
   auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
-    if (At >= Actors.size()) return nullptr;
+    if (At >= Actors.size() || ActorInfoRemovals != PassActorInfoRemovals) return nullptr;
     const FNetActorInfo* Info = ScratchActorInfos[At];
     return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
   };
@@ -815,8 +877,8 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
       if (!State.Live || !State.Layout) continue;
       Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
       if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
-      for (const FRepFlatRun& Run : State.Layout->FlatRuns) {
-        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Run.ObjectOffset, static_cast<std::size_t>(Run.Size));
+      for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
+        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
       }
     }
   }
@@ -873,6 +935,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
     TArray<AActor*>& LiveActors = ScratchActors;
     LiveActors.clear();
     ScratchActorInfos.clear();
+    PassActorInfoRemovals = ActorInfoRemovals;
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
       if (!IsValid(Raw) || Raw->IsActorBeingDestroyed()) continue;
@@ -886,7 +949,10 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       PrefetchPassState(LiveActors, ActorIndex);
       AActor* Actor = LiveActors[ActorIndex];
       if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
-      FNetActorInfo& Info = FindActorInfo(Actor);
+      // The entry found as the list was built is the actor's while no entry has gone since.
+      FNetActorInfo* Known = ScratchActorInfos[ActorIndex];
+      FNetActorInfo& Info =
+          Known && ActorInfoRemovals == PassActorInfoRemovals && Known->IndexedFor == Actor ? *Known : FindActorInfo(Actor);
       if (Now < Info.NextUpdateTime && !Info.bForceUpdate) continue;
       ++Driver->Stats.ActorsConsideredLastFlush;
       const float Frequency = Actor->NetUpdateFrequency > 0.001f ? Actor->NetUpdateFrequency : 0.001f;
@@ -894,7 +960,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.bForceUpdate = false;
 
       CallPreReplication(Actor, Info);
-      const bool bActorChanged = DetectActorChanges(Actor, Info);
+      bool bActorChanged = false;
+      if (!QuickDetectActorChanges(Actor, Info, bActorChanged)) bActorChanged = DetectActorChanges(Actor, Info);
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.
         bool bAllRelevant = true;

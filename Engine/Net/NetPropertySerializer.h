@@ -50,15 +50,15 @@ class FNetPropertySerializer {
   // None for values of other kinds.
   static FNetFlatEncoding GetFlatEncoding(const FProperty* Property);
   static void WriteFlat(FBitWriter& Ar, FNetFlatEncoding Encoding, const void* Value) {
+    uint64 Word = 0;
+    const int32 Bits = GetFlatWord(Encoding, Value, Word);
+    if (Bits >= 0) {
+      Ar.WriteSmall(Word, Bits);
+      return;
+    }
     switch (Encoding.Kind) {
       case FNetFlatEncoding::Raw:
-        if (Encoding.Size <= 4) {
-          uint32 Bits = 0;
-          std::memcpy(&Bits, Value, Encoding.Size);
-          Ar.WriteSmall(Bits, Encoding.Size * 8);
-        } else {
-          Ar.SerializeBits(const_cast<void*>(Value), Encoding.Size * 8);
-        }
+        Ar.SerializeBits(const_cast<void*>(Value), Encoding.Size * 8);
         return;
       case FNetFlatEncoding::Signed: {
         const int64 V = LoadSigned(Value, Encoding.Size);
@@ -69,11 +69,36 @@ class FNetPropertySerializer {
         Ar.WritePacked(LoadUnsigned(Value, Encoding.Size));
         return;
       case FNetFlatEncoding::Bit:
-        Ar.WriteBit(*static_cast<const uint8*>(Value) != 0);
-        return;
       case FNetFlatEncoding::None:
         return;
     }
+  }
+  // WriteFlat's bits for one value as one word, and their count; -1 when they take more than
+  // FBitWriter::MaxSmallBits (WriteFlat writes those itself). None writes nothing.
+  static int32 GetFlatWord(FNetFlatEncoding Encoding, const void* Value, uint64& Word) {
+    switch (Encoding.Kind) {
+      case FNetFlatEncoding::Raw:
+        if (Encoding.Size > 4) return -1;
+        {
+          uint32 Bits = 0;
+          std::memcpy(&Bits, Value, Encoding.Size);
+          Word = Bits;
+        }
+        return Encoding.Size * 8;
+      case FNetFlatEncoding::Signed: {
+        const int64 V = LoadSigned(Value, Encoding.Size);
+        return FBitWriter::PackSmall((static_cast<uint64>(V) << 1) ^ static_cast<uint64>(V >> 63), Word);
+      }
+      case FNetFlatEncoding::Unsigned:
+        return FBitWriter::PackSmall(LoadUnsigned(Value, Encoding.Size), Word);
+      case FNetFlatEncoding::Bit:
+        Word = *static_cast<const uint8*>(Value) != 0 ? 1 : 0;
+        return 1;
+      case FNetFlatEncoding::None:
+        Word = 0;
+        return 0;
+    }
+    return -1;
   }
 
   // The fewest bits one value of the property can take on the wire (at least one).

@@ -1,15 +1,18 @@
 #include "Net/RepLayout.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 
+#include "Net/BitArchive.h"
 #include "Net/FastArraySerializer.h"
 #include "Net/NetPropertySerializer.h"
 #include "Net/NetworkHooks.h"
 #include "Object/Class.h"
 #include "Object/Property.h"
 #include "Object/RepNotify.h"
+#include "Object/WeakObjectPtr.h"
 
 namespace {
 int32 AlignUp(int32 Value, int32 Align) { return (Value + Align - 1) / Align * Align; }
@@ -39,9 +42,11 @@ bool IsPlainNetValue(const FProperty* Property, int32 Depth = 0) {
   return false;
 }
 
-// Values whose bytes are the value: equal bytes, equal values, and a byte copy is a copy.
+// Values whose bytes are the value: equal bytes, equal values, and a byte copy is a copy. A weak
+// reference is an object's slot and serial number, compared and copied as they are.
 bool IsFlatValue(const FProperty* Property) {
   if (const auto* Bool = CastField<FBoolProperty>(Property)) return Bool->FieldMask == 0xFF;
+  if (CastField<FWeakObjectProperty>(Property)) return Property->GetElementSize() == static_cast<int32>(sizeof(FWeakObjectPtr));
   return CastField<FNumericProperty>(Property) || CastField<FEnumProperty>(Property);
 }
 
@@ -81,7 +86,6 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
   auto It = Cache.find(Class);
   if (It != Cache.end()) return *It->second;
   auto Layout = std::make_unique<FRepLayout>();
-  int32 Offset = 0;
   for (FProperty* Property : Class->GetReplicatedProperties()) {
     FRepLayoutCmd Cmd;
     Cmd.Property = Property;
@@ -96,36 +100,60 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     Layout->bAnyDelta |= Cmd.Delta != nullptr;
     if (!Cmd.Delta) {
       Cmd.bSharedBits = IsPlainNetValue(Property);
-      Cmd.bFlat = IsFlatValue(Property);
+      Cmd.bFlat = IsFlatValue(Property) && Property->GetOffset_ForInternal() >= 0;
       if (Cmd.bFlat) {
         Cmd.Flat = FNetPropertySerializer::GetFlatEncoding(Property);
         Cmd.ObjectOffset = Property->GetOffset_ForInternal();
         Cmd.FlatBytes = Property->GetElementSize() * Property->ArrayDim;
       }
-      const int32 Align = Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1;
-      Offset = AlignUp(Offset, Align);
-      Cmd.ShadowOffset = Offset;
-      Offset += Property->GetElementSize() * Property->ArrayDim;
-      if (Align > Layout->ShadowAlign) Layout->ShadowAlign = Align;
     }
+    Cmd.HeaderBits = FBitWriter::PackSmall(static_cast<uint64>(Layout->Cmds.size()) + 1, Cmd.HeaderWord);
     Layout->Cmds.push_back(Cmd);
+  }
+  // The object's words that hold plain values, in order, each with the bytes that are values.
+  // A value lies in consecutive words, which take consecutive words of the shadow.
+  std::map<int32, uint64> WordMasks;
+  for (const FRepLayoutCmd& Cmd : Layout->Cmds) {
+    if (!Cmd.bFlat) continue;
+    for (int32 Byte = Cmd.ObjectOffset; Byte < Cmd.ObjectOffset + Cmd.FlatBytes; ++Byte) {
+      uint8 MaskBytes[8] = {};
+      uint64& Mask = WordMasks[Byte / 8 * 8];
+      std::memcpy(MaskBytes, &Mask, 8);
+      MaskBytes[Byte % 8] = 0xFF;
+      std::memcpy(&Mask, MaskBytes, 8);
+    }
+  }
+  std::map<int32, int32> WordShadow;
+  for (const auto& [ObjectWord, Mask] : WordMasks) {
+    const int32 ShadowWord = static_cast<int32>(WordShadow.size()) * 8;
+    WordShadow[ObjectWord] = ShadowWord;
+    Layout->FlatWords.push_back({ObjectWord, ShadowWord, Mask});
+    FRepFlatSpan* Last = Layout->FlatSpans.empty() ? nullptr : &Layout->FlatSpans.back();
+    if (Last && ObjectWord - (Last->ObjectOffset + Last->Size) < 64) {
+      Last->Size = ObjectWord + 8 - Last->ObjectOffset;
+    } else {
+      Layout->FlatSpans.push_back({ObjectWord, 8});
+    }
+  }
+  int32 Offset = static_cast<int32>(WordShadow.size()) * 8;
+  if (!WordShadow.empty()) Layout->ShadowAlign = 8;
+  for (FRepLayoutCmd& Cmd : Layout->Cmds) {
+    if (Cmd.Delta) continue;
+    if (Cmd.bFlat) {
+      Cmd.ShadowOffset = WordShadow[Cmd.ObjectOffset / 8 * 8] + Cmd.ObjectOffset % 8;
+      continue;
+    }
+    const FProperty* Property = Cmd.Property;
+    const int32 Align = Property->GetMinAlignment() > 0 ? Property->GetMinAlignment() : 1;
+    Offset = AlignUp(Offset, Align);
+    Cmd.ShadowOffset = Offset;
+    Offset += Property->GetElementSize() * Property->ArrayDim;
+    if (Align > Layout->ShadowAlign) Layout->ShadowAlign = Align;
   }
   Layout->ShadowSize = AlignUp(Offset, Layout->ShadowAlign);
   for (int32 Index = 0; Index < Num(Layout->Cmds); ++Index) {
     const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
-    if (Cmd.Delta) continue;
-    if (!Cmd.bFlat) {
-      Layout->OtherCmds.push_back(Index);
-      continue;
-    }
-    const int32 ObjectOffset = Cmd.Property->GetOffset_ForInternal();
-    const int32 Size = Cmd.Property->GetSize();
-    FRepFlatRun* Last = Layout->FlatRuns.empty() ? nullptr : &Layout->FlatRuns.back();
-    if (Last && Last->ObjectOffset + Last->Size == ObjectOffset && Last->ShadowOffset + Last->Size == Cmd.ShadowOffset) {
-      Last->Size += Size;
-    } else {
-      Layout->FlatRuns.push_back({ObjectOffset, Cmd.ShadowOffset, Size});
-    }
+    if (!Cmd.Delta && !Cmd.bFlat) Layout->OtherCmds.push_back(Index);
   }
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }
@@ -133,6 +161,8 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
 FRepShadowState::FRepShadowState(const FRepLayout& InLayout, const UObject* Defaults)
     : Layout(InLayout), Shadow(InLayout.ShadowSize, InLayout.ShadowAlign) {
   uint8* Memory = static_cast<uint8*>(Shadow.Get());
+  // The bytes of the plain values' words that are no value compare masked off; zero them all.
+  if (Memory && InLayout.ShadowSize > 0) std::memset(Memory, 0, static_cast<std::size_t>(InLayout.ShadowSize));
   DeltaStates.resize(Layout.Cmds.size());
   ForceResend.assign(Layout.Cmds.size(), 0);
   for (std::size_t I = 0; I < Layout.Cmds.size(); ++I) {
@@ -164,13 +194,6 @@ bool FRepShadowState::MatchesFlatRuns(const UObject* Object) const {
   return RepFlatRunsMatch(Layout, Object, static_cast<const uint8*>(Shadow.Get()));
 }
 
-bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Copies) {
-  const uint8* Values = reinterpret_cast<const uint8*>(Object);
-  for (const FRepFlatRun& Run : Layout.FlatRuns) {
-    if (std::memcmp(Values + Run.ObjectOffset, Copies + Run.ShadowOffset, static_cast<std::size_t>(Run.Size)) != 0) return false;
-  }
-  return true;
-}
 
 int32 QD::Net::GetRepIndex(const UClass* Class, FName PropertyName) {
   if (!Class) return INDEX_NONE;

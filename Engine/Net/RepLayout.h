@@ -3,6 +3,7 @@
 // reflection (UClass::GetReplicatedProperties, base first), and the per-connection copy of
 // what a connection was last sent.
 
+#include <cstring>
 #include <memory>
 
 #include "Core/CoreMinimal.h"
@@ -28,21 +29,32 @@ struct FRepLayoutCmd {
   bool bFastArray = false;
   // The value's bits name no object, so they are the same for every connection.
   bool bSharedBits = false;
-  // The value is plain bytes (numbers, whole-byte bools, enums): compared with memcmp and
-  // copied with memcpy; other kinds keep their property's own comparison and copy.
+  // The value is plain bytes (numbers, whole-byte bools, enums, weak references): compared
+  // and copied as bytes; other kinds keep their property's own comparison and copy.
   bool bFlat = false;
-  // How a plain-byte value is written (None for the others).
+  // How a plain-byte value is written without the package map (None for the others, weak
+  // references among them).
   FNetFlatEncoding Flat;
   int32 ShadowOffset = INDEX_NONE;
+  // The command's header on the wire (its index + 1, packed) as one word and its bits.
+  uint64 HeaderWord = 0;
+  int32 HeaderBits = 0;
   // Plain-byte values: where the value lies in the object and its bytes (all elements).
   int32 ObjectOffset = 0;
   int32 FlatBytes = 0;
 };
 
-// Bytes of plain values that lie next to each other both in the object and in the shadow.
-struct FRepFlatRun {
+// One eight-byte word of the object that holds plain values, its copy in the shadow, and which
+// of its bytes are those values (the others are not replicated, or padding).
+struct FRepFlatWord {
   int32 ObjectOffset = 0;
   int32 ShadowOffset = 0;
+  uint64 Mask = 0;
+};
+
+// A stretch of the object that its plain values' words lie in, with no long gap.
+struct FRepFlatSpan {
+  int32 ObjectOffset = 0;
   int32 Size = 0;
 };
 
@@ -53,9 +65,12 @@ class FRepLayout {
   TArray<FRepLayoutCmd> Cmds;
   // Some property travels as a delta, whose base is kept per connection.
   bool bAnyDelta = false;
-  // The plain-byte values as runs, which compare them all with a few memcmp, and the other
-  // non-delta commands, compared one by one.
-  TArray<FRepFlatRun> FlatRuns;
+  // The words of the object that hold plain-byte values, in the object's order: the shadow
+  // keeps each word's copy at the same place within the word, so a masked compare per word
+  // checks them all. The other non-delta commands are compared one by one.
+  TArray<FRepFlatWord> FlatWords;
+  // The stretches the words lie in, for asking for their memory ahead of a pass.
+  TArray<FRepFlatSpan> FlatSpans;
   TArray<int32> OtherCmds;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
@@ -67,8 +82,54 @@ class FRepLayout {
 // shadow, for one plain (non-delta) command.
 bool RepValueMatches(const FRepLayoutCmd& Cmd, const void* Container, const void* Shadow);
 void CopyRepValue(const FRepLayoutCmd& Cmd, const void* Container, void* Shadow);
+// Size bytes at A equal those at B, a word at a time without a call (values are short).
+inline bool RepBytesEqual(const uint8* A, const uint8* B, std::size_t Size) {
+  switch (Size) {
+    case 1: return *A == *B;
+    case 4: { uint32 X, Y; std::memcpy(&X, A, 4); std::memcpy(&Y, B, 4); return X == Y; }
+    case 8: { uint64 X, Y; std::memcpy(&X, A, 8); std::memcpy(&Y, B, 8); return X == Y; }
+    default: break;
+  }
+  uint64 Diff = 0;
+  for (; Size >= 8; A += 8, B += 8, Size -= 8) {
+    uint64 X, Y;
+    std::memcpy(&X, A, 8);
+    std::memcpy(&Y, B, 8);
+    Diff |= X ^ Y;
+  }
+  if (Size >= 4) {
+    uint32 X, Y;
+    std::memcpy(&X, A, 4);
+    std::memcpy(&Y, B, 4);
+    Diff |= X ^ Y;
+    A += 4;
+    B += 4;
+    Size -= 4;
+  }
+  for (; Size > 0; ++A, ++B, --Size) Diff |= static_cast<uint64>(*A ^ *B);
+  return Diff == 0;
+}
+// Copies Size bytes; the usual sizes without a call.
+inline void RepCopyBytes(uint8* Dest, const uint8* Src, std::size_t Size) {
+  switch (Size) {
+    case 1: *Dest = *Src; return;
+    case 4: std::memcpy(Dest, Src, 4); return;
+    case 8: std::memcpy(Dest, Src, 8); return;
+    default: std::memcpy(Dest, Src, Size); return;
+  }
+}
 // Every plain-byte value of Object equals its copy in the shadow values Shadow.
-bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow);
+inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  uint64 Diff = 0;
+  for (const FRepFlatWord& Word : Layout.FlatWords) {
+    uint64 X, Y;
+    std::memcpy(&X, Values + Word.ObjectOffset, 8);
+    std::memcpy(&Y, Shadow + Word.ShadowOffset, 8);
+    Diff |= (X ^ Y) & Word.Mask;
+  }
+  return Diff == 0;
+}
 
 class FRepShadowState {
  public:

@@ -5,6 +5,9 @@
 #include "World/Actor.h"
 
 namespace {
+// Actors with a list in the registry, read by every replication pass without the registry.
+std::size_t GListedActors = 0;
+
 struct FActorSubObjects {
   TArray<FReplicatedSubObjectInfo> Entries;
 };
@@ -18,6 +21,7 @@ struct FSubObjectRegistry {
   FSubObjectRegistry() {
     DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) {
       if (!ByActor.empty()) ByActor.erase(FWeakObjectPtr(Object));
+      GListedActors = ByActor.size();
     });
   }
 };
@@ -30,6 +34,7 @@ FSubObjectRegistry& Registry() {
 void Add(AActor* Actor, UActorComponent* Component, UObject* SubObject, ELifetimeCondition Condition) {
   if (!IsValid(Actor) || !IsValid(SubObject)) return;
   auto& Entries = Registry().ByActor[FWeakObjectPtr(Actor)].Entries;
+  GListedActors = Registry().ByActor.size();
   for (auto& Entry : Entries) {
     if (Entry.SubObject.Get(true) == SubObject && Entry.Component.Get(true) == Component) {
       Entry.Condition = Condition;
@@ -81,7 +86,7 @@ bool IsReplicatedSubObjectRegistered(const AActor* Actor, const UObject* SubObje
   return false;
 }
 
-bool AnyReplicatedSubObjects() { return !Registry().ByActor.empty(); }
+bool AnyReplicatedSubObjects() { return GListedActors != 0; }
 
 TArray<FReplicatedSubObjectInfo> GetReplicatedSubObjects(const AActor* Actor) {
   TArray<FReplicatedSubObjectInfo> Out;

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Framework/PlayerController.h"
 #include "Net/NetDriver.h"
+#include "Net/ReplicatedSubObjects.h"
+#include "Object/UObjectGlobals.h"
 #include "NetTestHelpers.h"
 #include "NetTestTypes.h"
 #include "Testing/NetTestFixture.h"
@@ -240,6 +244,73 @@ TEST_F(PropertyReplicationTest, UnchangedActorsCostNothing) {
   // Long enough for the slow actors (the game state sends ten times a second) to open too.
   Net->Tick(10);
   EXPECT_EQ(Net->GetServerDriver()->GetStats().BytesSentLastFlush, 0u);
+}
+
+// An actor that has sent nothing for a while is checked the short way; every kind of change
+// still reaches the clients: a value written without a mark, a weak reference set and cleared,
+// a new owner, a component added and removed, and a sub-object registered.
+TEST_F(PropertyReplicationTest, AQuietPlainActorStillSendsEveryKindOfChange) {
+  auto* Actor = SpawnNetActor<ANetTestPlainActor>(Net->GetServerWorld());
+  auto* Target = SpawnNetActor<ANetTestPlainActor>(Net->GetServerWorld());
+  UNetTestComponent* Added = nullptr;
+  UNetTestSubObject* Sub = nullptr;
+  struct FStep {
+    const char* Name;
+    std::function<void()> Change;
+    std::function<bool(int32 Client)> Arrived;
+  };
+  const FStep Steps[] = {
+      {"a value", [&] { Actor->Health = 7; }, [&](int32 C) { return Net->FindReplica(C, Actor)->Health == 7; }},
+      {"a weak reference",
+       [&] { Actor->SetInstigator(Target); },
+       [&](int32 C) { return Net->FindReplica(C, Actor)->GetInstigatorActor() == Net->FindReplica(C, Target); }},
+      {"a weak reference cleared",
+       [&] { Actor->SetInstigator(nullptr); },
+       [&](int32 C) { return Net->FindReplica(C, Actor)->GetInstigatorActor() == nullptr; }},
+      {"an owner",
+       [&] { Actor->SetOwner(Target); },
+       [&](int32 C) { return Net->FindReplica(C, Actor)->GetOwner() == Net->FindReplica(C, Target); }},
+      {"a component",
+       [&] {
+         Added = Cast<UNetTestComponent>(
+             Actor->AddComponentByClass(UNetTestComponent::StaticClass(), true, FTransform::Identity, false));
+         Added->SetIsReplicated(true);
+         Added->Counter = 4;
+       },
+       [&](int32 C) {
+         auto* Replica = Net->FindReplica(C, Added);
+         return Replica && Replica->Counter == 4;
+       }},
+      {"a component's value", [&] { Added->Counter = 5; }, [&](int32 C) { return Net->FindReplica(C, Added)->Counter == 5; }},
+      {"a component removed",
+       [&] { Added->DestroyComponent(); },
+       [&](int32 C) {
+         int32 Components = 0;
+         Net->FindReplica(C, Actor)->ForEachComponent(false, [&](UActorComponent* Component) {
+           Components += Component->IsA(UNetTestComponent::StaticClass()) && !Component->IsBeingDestroyed() ? 1 : 0;
+         });
+         return Components == 0;
+       }},
+      {"a sub-object",
+       [&] {
+         Sub = NewObject<UNetTestSubObject>(Actor, FName("Sub"));
+         Sub->AddToRoot();  // sub-object lists hold weakly
+         Sub->Score = 9;
+         QD::Net::AddReplicatedSubObject(Actor, Sub);
+       },
+       [&](int32 C) {
+         auto* Replica = Net->FindReplica(C, Sub);
+         return Replica && Replica->Score == 9;
+       }},
+  };
+  for (const FStep& Step : Steps) {
+    Net->Tick(5);
+    ASSERT_EQ(Net->GetServerDriver()->GetStats().BytesSentLastFlush, 0u) << "quiet before " << Step.Name;
+    Step.Change();
+    Net->Tick(1);
+    for (int32 C = 0; C < Net->GetNumClients(); ++C) EXPECT_TRUE(Step.Arrived(C)) << Step.Name << " on client " << C;
+  }
+  Sub->RemoveFromRoot();
 }
 
 }  // namespace
