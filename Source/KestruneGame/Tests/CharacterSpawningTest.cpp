@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
+
 #include "Character/CharacterPrimaryDataAsset.h"
 #include "Character/QD_CharacterBase.h"
 #include "Character/QD_CharacterSpawningSubsystem.h"
@@ -259,7 +261,7 @@ TEST_F(CharacterSpawningTest, ASavedPlacementCountsOnlyInItsOwnLevel) {
     auto* Controller = World->SpawnActor<AKestrunePlayerController>();
     const FString Id = FString::Printf("Saved%d", Index++);
     Controller->GetPlayerState()->SetUniqueId(Id);
-    Identities->SetSavedPlacement(Id, Saved, Level);
+    ASSERT_NE(KestruneTest::SavePlayerLocation(Controller->GetPlayerState(), Saved, Level), nullptr);
     APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(10, 20, 30), FRotator::ZeroRotator);
     Controller->Possess(Placeholder);
     Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();

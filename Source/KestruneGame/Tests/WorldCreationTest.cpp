@@ -119,6 +119,7 @@ constexpr const char* Generate = "/Script/KestruneGame.QD_GenerateVoxelWorld_Tas
 constexpr const char* Wait = "/Script/KestruneGame.QD_WaitVoxelLandscape_Task";
 constexpr const char* Finalize = "/Script/KestruneGame.QD_FinalizeWorldLoad_Task";
 constexpr const char* LoadGame = "/Script/KestruneGame.QD_LoadGame_Task";
+constexpr const char* FinalizeIdentities = "/Script/KestruneGame.QD_FinalizeIdentityLibrary_Task";
 constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
 constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
 constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
@@ -401,7 +402,7 @@ TEST_F(WorldCreationTest, TheTerrainProbeRepeatsForOneSeedAndChangesWithAnother)
 
 namespace {
 // Finalize follows a wait for the voxel world, so that no world time passes before it is ready.
-constexpr const char* LoadGameRoad[] = {Begin, LoadGame, Generate, BeforeFoliage, Wait, Finalize, End};
+constexpr const char* LoadGameRoad[] = {Begin, LoadGame, FinalizeIdentities, Generate, BeforeFoliage, Wait, Finalize, End};
 
 // The write runs on the save system's worker; frames of no time bring its completion back.
 bool SaveAndWait(FNetTestFixture& Net, UQD_SaveLoadObject* Save) {
