@@ -116,8 +116,24 @@ void AQD_GurrowIdentityLibraryState::UpdateReadinessCount() {
   QD::Net::ForceNetUpdate(this);
 }
 
+void AQD_GurrowIdentityLibraryState::GetHeldRuntimeIdentities(TArray<UQD_GurrowIdentityRuntimeData*>& Out) const {
+  Out.clear();
+  for (const TObjectPtr<UQD_GurrowIdentityRuntimeData>& Entry : RuntimeIdentities) Out.push_back(Entry.Get());
+  if (HasAuthority()) return;
+  std::erase_if(Out, [](const UQD_GurrowIdentityRuntimeData* Identity) { return !IsValid(Identity); });
+  TArray<UObject*> Inner;
+  GetObjectsWithOuter(this, Inner, /*bIncludeNested=*/false);
+  for (UObject* Object : Inner) {
+    auto* Identity = Cast<UQD_GurrowIdentityRuntimeData>(Object);
+    if (IsValid(Identity) && !Contains(Out, Identity)) Out.push_back(Identity);
+  }
+}
+
 bool AQD_GurrowIdentityLibraryState::HasReceivedAllIdentities() const {
-  return ReplicatedReadiness.bIsSet && Num(RuntimeIdentities) == ReplicatedReadiness.IdentityCount;
+  if (!ReplicatedReadiness.bIsSet) return false;
+  TArray<UQD_GurrowIdentityRuntimeData*> Held;
+  GetHeldRuntimeIdentities(Held);
+  return Num(Held) == ReplicatedReadiness.IdentityCount;
 }
 
 void AQD_GurrowIdentityLibraryState::MarkLoadedFresh() {

@@ -35,6 +35,10 @@ class AQD_GurrowIdentityLibraryState : public AActor {
   // Authority only: declares the library complete with its current number of identities.
   void SetReadiness();
   const FQD_IdentityLibraryReadiness& GetReadiness() const { return ReplicatedReadiness; }
+  // The identities this machine holds, in array order: on the server the array itself; on a
+  // client also the replicated identities the array does not name yet (the array can arrive
+  // before the identities it names, leaving those entries empty until they are sent again).
+  void GetHeldRuntimeIdentities(TArray<UQD_GurrowIdentityRuntimeData*>& Out) const;
   // A client has received everything the server declared.
   bool HasReceivedAllIdentities() const;
 

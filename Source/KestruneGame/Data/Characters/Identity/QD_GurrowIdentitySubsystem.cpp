@@ -171,8 +171,9 @@ bool UQD_GurrowIdentitySubsystem::RebuildIdentityCache() {
   TMap<FQD_GurrowIdentityDescription, TObjectPtr<UQD_GurrowIdentityRuntimeData>> Rebuilt;
   TArray<UQD_GurrowIdentityRuntimeData*> Restores;
   TArray<UQD_GurrowIdentityRuntimeData*> NewEntries;
-  for (const TObjectPtr<UQD_GurrowIdentityRuntimeData>& Entry : State->RuntimeIdentities) {
-    UQD_GurrowIdentityRuntimeData* Identity = Entry.Get();
+  TArray<UQD_GurrowIdentityRuntimeData*> Held;
+  State->GetHeldRuntimeIdentities(Held);
+  for (UQD_GurrowIdentityRuntimeData* Identity : Held) {
     if (!IsValid(Identity)) return false;
     const FQD_GurrowIdentityDescription Description = Identity->GetIdentityDescription();
     if (!Description.IsUsable() || Rebuilt.contains(Description)) return false;
