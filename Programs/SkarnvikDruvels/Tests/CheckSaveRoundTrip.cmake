@@ -34,6 +34,12 @@ function(read_records Path OutNames OutPrefix)
       if(Length EQUAL 32)
         list(APPEND Names "${Name}")
         string(JSON Record GET "${Text}" "${Name}")
+        # An identity's last location (its fifth saved member) follows its Druvel, which keeps
+        # moving between the two runs; the rest of the identity must come back as it was.
+        string(JSON Class ERROR_VARIABLE NoClass GET "${Record}" Path)
+        if(Class STREQUAL "/Script/KestruneGame.QD_GurrowIdentityRuntimeData")
+          string(JSON Record REMOVE "${Record}" Data 4)
+        endif()
         set(${OutPrefix}_${Name} "${Record}" PARENT_SCOPE)
       endif()
     endif()

@@ -17,7 +17,7 @@
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
 #include "QD_GridInstanceComponent.h"
-#include "QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "Settings/KestruneTags.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "World/World.h"
@@ -175,7 +175,7 @@ void AQD_CharacterBase::EndPlay(const EEndPlayReason::Type EndPlayReason) {
 void AQD_CharacterBase::PostNetInit() {
   // A client holds back play until the character is bound to its identity.
   auto* Identity = FindComponentByClass<UQD_GurrowIdentityComponent>();
-  if (Identity && Identity->ShouldDeferOwnerBeginPlay()) return;
+  if (Identity && Identity->DeferPostNetInit()) return;
   Super::PostNetInit();
 }
 

@@ -2,6 +2,8 @@
 
 #include "Character/CharacterPrimaryDataAsset.h"
 #include "Character/QD_CharacterBase.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Framework/PlayerController.h"
 #include "FunctionLibraries/KestrunePlayerFunctionLibrary.h"
 #include "Object/Reflection.h"
@@ -10,6 +12,8 @@ QD_IMPLEMENT_CLASS(UQD_CharacterFunctionLibrary, KestruneGame) {
   const EFunctionFlags Static = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   R.Function("GetCharacterDataAsset", &UQD_CharacterFunctionLibrary::GetCharacterDataAsset, Static, {"Actor"});
   R.Function("GetCharacterTag", &UQD_CharacterFunctionLibrary::GetCharacterTag, Static, {"Actor"});
+  R.Function("GetIdentityDescription", &UQD_CharacterFunctionLibrary::GetIdentityDescription, Static, {"Actor"});
+  R.Function("GetIdentityRuntimeData", &UQD_CharacterFunctionLibrary::GetIdentityRuntimeData, Static, {"Actor"});
   R.Function("IsDead", &UQD_CharacterFunctionLibrary::IsDead, Static, {"Actor"});
   R.Function("IsLocallyControlled", &UQD_CharacterFunctionLibrary::IsLocallyControlled, Static, {"Pawn"});
 }
@@ -56,4 +60,23 @@ bool UQD_CharacterFunctionLibrary::IsLocallyControlled(const APawn* Pawn) {
   if (!Pawn->HasAuthority()) return Pawn->IsLocallyControlled();
   const AActor* Controller = Pawn->GetController();
   return Controller && Controller == UKestrunePlayerFunctionLibrary::GetLocalPlayerController(Pawn);
+}
+
+namespace {
+const UQD_GurrowIdentityComponent* FindIdentityComponent(const AActor* Actor) {
+  if (!IsValid(Actor) || Actor->IsActorBeingDestroyed()) return nullptr;
+  const auto* Component = Actor->FindComponentByClass<UQD_GurrowIdentityComponent>();
+  return IsValid(Component) ? Component : nullptr;
+}
+}  // namespace
+
+std::optional<FQD_GurrowIdentityDescription> UQD_CharacterFunctionLibrary::GetIdentityDescription(const AActor* Actor) {
+  const UQD_GurrowIdentityComponent* Component = FindIdentityComponent(Actor);
+  if (!Component) return std::nullopt;
+  return Component->GetIdentityDescription();
+}
+
+UQD_GurrowIdentityRuntimeData* UQD_CharacterFunctionLibrary::GetIdentityRuntimeData(const AActor* Actor) {
+  const UQD_GurrowIdentityComponent* Component = FindIdentityComponent(Actor);
+  return Component ? Component->GetIdentityRuntimeData() : nullptr;
 }

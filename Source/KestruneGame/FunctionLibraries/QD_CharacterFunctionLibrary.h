@@ -1,7 +1,10 @@
 #pragma once
 // Reading a character's data asset, its identity tag, its component settings and its feet.
 
+#include <optional>
+
 #include "Core/Math/Transform.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Object.h"
 #include "Tags/GameplayTag.h"
 
@@ -11,6 +14,7 @@ class APawn;
 class UCharacterComponentDataAsset;
 class UCharacterPrimaryDataAsset;
 class UClass;
+class UQD_GurrowIdentityRuntimeData;
 
 class UQD_CharacterFunctionLibrary : public UObject {
   QD_CLASS(UQD_CharacterFunctionLibrary, UObject)
@@ -27,6 +31,10 @@ class UQD_CharacterFunctionLibrary : public UObject {
   }
   // Where the character stands: the bottom of its capsule, turned as the character.
   static FTransform GetFeetTransform(const ACharacter* Character);
+  // The description held by the actor's identity component; unset without one.
+  static std::optional<FQD_GurrowIdentityDescription> GetIdentityDescription(const AActor* Actor);
+  // The identity the actor's identity component has attached it to; none otherwise.
+  static UQD_GurrowIdentityRuntimeData* GetIdentityRuntimeData(const AActor* Actor);
   // The dead flag of a character base; false for anything else.
   static bool IsDead(const AActor* Actor);
   // Without authority the pawn's own answer; with it, whether the pawn's controller is the

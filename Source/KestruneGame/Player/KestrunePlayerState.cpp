@@ -65,9 +65,13 @@ FString AKestrunePlayerState::GetPlayerNameCustom() const {
 void AKestrunePlayerState::SetCharacterIdentity(UQD_GurrowIdentityRuntimeData* NewIdentity) {
   if (!HasAuthority() || CharacterIdentity.Get() == NewIdentity) return;
   const TObjectPtr<UQD_GurrowIdentityRuntimeData> Previous = CharacterIdentity;
-  if (UQD_GurrowIdentityRuntimeData* Old = Previous.Get()) QD::Net::RemoveReplicatedSubObject(this, Old);
+  // An identity of the library travels with the library actor; only one this player state
+  // holds itself travels with it.
+  if (UQD_GurrowIdentityRuntimeData* Old = Previous.Get(); Old && Old->GetOuter() == this) {
+    QD::Net::RemoveReplicatedSubObject(this, Old);
+  }
   CharacterIdentity = NewIdentity;
-  if (IsValid(NewIdentity)) QD::Net::AddReplicatedSubObject(this, NewIdentity);
+  if (IsValid(NewIdentity) && NewIdentity->GetOuter() == this) QD::Net::AddReplicatedSubObject(this, NewIdentity);
   OnRep_CharacterIdentity(Previous);
 }
 

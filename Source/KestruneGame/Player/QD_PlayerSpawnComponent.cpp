@@ -30,11 +30,9 @@ FGameplayTag PlayerDruvelTag() { return FGameplayTag::RequestGameplayTag("Charac
 bool GetSavedPlacement(const APlayerController* Controller, FTransform& OutTransform) {
   const APlayerState* State = Controller->GetPlayerState();
   if (!IsValid(State)) return false;
-  // The player state's pawn is the one its controller holds.
-  if (const APawn* StatePawn = Controller->GetPawn()) {
-    const auto* Identity = StatePawn->FindComponentByClass<UQD_PlayerIdentityComponent>();
-    if (Identity && Identity->HasIdentity()) return false;
-  }
+  // Only the player's first Druvel of the session goes to the saved location.
+  const auto* Identity = Controller->FindComponentByClass<UQD_PlayerIdentityComponent>();
+  if (Identity && Identity->HasAttached()) return false;
   const UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(Controller->GetWorld());
   if (!IsValid(Identities)) return false;
   FTransform Placement;

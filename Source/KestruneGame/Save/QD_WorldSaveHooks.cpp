@@ -1,6 +1,10 @@
 // Gives the save system the folder of the world being played, so that every save of a world
-// lives inside that world's folder.
+// lives inside that world's folder; the game's readiness test for world saves (the autosave's);
+// and, before each world save, every player's location recorded in their identity.
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Framework/GameModeBase.h"
 #include "QD_GameSaveLoadObject.h"
+#include "Save/QD_AutoSaveComponent.h"
 #include "World/GameInstance.h"
 #include "World/QD_WorldLifecycleSubsystem.h"
 #include "World/World.h"
@@ -17,8 +21,27 @@ FString GetCurrentWorldFolder(const UObject* WorldContextObject) {
   return Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
 }
 
+// A world played under the game's own game mode (the one carrying the autosave) is saved only
+// when the autosave would be; any other world keeps the save system's own test.
+std::optional<bool> IsGameWorldReadyForSave(const UWorld* World) {
+  const AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+  if (!GameMode || !GameMode->FindComponentByClass<UQD_AutoSaveComponent>()) return std::nullopt;
+  return UQD_AutoSaveComponent::IsWorldReadyForSave(World);
+}
+
+void CapturePlayerLocations(UWorld* World) {
+  if (UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World)) {
+    Identities->CapturePlayerWorldLocations();
+  }
+}
+
 struct FInstallWorldSaveHooks {
-  FInstallWorldSaveHooks() { QD_SaveLoad::GetWorldSaveHooks().GetWorldFolder = &GetCurrentWorldFolder; }
-  ~FInstallWorldSaveHooks() { QD_SaveLoad::GetWorldSaveHooks().GetWorldFolder = nullptr; }
+  FInstallWorldSaveHooks() {
+    QD_SaveLoad::FQD_WorldSaveHooks& Hooks = QD_SaveLoad::GetWorldSaveHooks();
+    Hooks.GetWorldFolder = &GetCurrentWorldFolder;
+    Hooks.IsWorldReadyForSave = &IsGameWorldReadyForSave;
+    Hooks.BeforeWorldSave = &CapturePlayerLocations;
+  }
+  ~FInstallWorldSaveHooks() { QD_SaveLoad::GetWorldSaveHooks() = {}; }
 } GInstallWorldSaveHooks;
 }  // namespace

@@ -11,7 +11,6 @@
 #include "Framework/PlayerController.h"
 #include "GAS/KestruneAbilitySystemComponent.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_GurrowIdentityComponent.h"
 #include "Settings/KestruneNavigationDeveloperSettings.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Testing/EngineTestFixture.h"
@@ -213,18 +212,6 @@ TEST_F(CharacterBaseNetTest, OnlyTheOwningClientMayHideItsCharacter) {
   UKestruneAbilitySystemComponent* ASC = Character->GetKestruneAbilitySystemComponent();
   EXPECT_TRUE(Net->TickUntil([&] { return ASC->HasInitializedFromDataAsset(); }, 10));
   EXPECT_EQ(ASC->GetReactivationCount(), 1);
-}
-
-TEST_F(CharacterBaseNetTest, AClientHoldsBackPlayUntilTheIdentityIsBound) {
-  auto* Character = SpawnOnServer<ATestIdentityCharacter>(FVector::ZeroVector);
-  Character->Identity->RuntimeBoundActor = Character;
-  ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, Character) != nullptr; }));
-  EXPECT_TRUE(Character->HasActorBegunPlay());
-  ATestIdentityCharacter* Replica = Net->FindReplica(0, Character);
-  EXPECT_FALSE(Replica->HasActorBegunPlay());
-  EXPECT_TRUE(Replica->IsHidden());
-  EXPECT_FALSE(Replica->GetActorEnableCollision());
-  EXPECT_TRUE(Replica->Identity->HasDeferredOwnerBeginPlay());
 }
 
 }  // namespace

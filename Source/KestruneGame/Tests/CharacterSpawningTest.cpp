@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
+
 #include "Character/CharacterPrimaryDataAsset.h"
 #include "Character/QD_CharacterBase.h"
 #include "Character/QD_CharacterSpawningSubsystem.h"
@@ -22,7 +24,9 @@
 #include "Testing/NetTestFixture.h"
 #include "World/ActorIterator.h"
 #include "World/GameplayStatics.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Data/Characters/Identity/QD_PlayerIdentityComponent.h"
 
 class UTestSpawnListener : public UObject {
   QD_CLASS(UTestSpawnListener, UObject)
@@ -259,7 +263,7 @@ TEST_F(CharacterSpawningTest, ASavedPlacementCountsOnlyInItsOwnLevel) {
     auto* Controller = World->SpawnActor<AKestrunePlayerController>();
     const FString Id = FString::Printf("Saved%d", Index++);
     Controller->GetPlayerState()->SetUniqueId(Id);
-    Identities->SetSavedPlacement(Id, Saved, Level);
+    ASSERT_NE(KestruneTest::SavePlayerLocation(Controller->GetPlayerState(), Saved, Level), nullptr);
     APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(10, 20, 30), FRotator::ZeroRotator);
     Controller->Possess(Placeholder);
     Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
@@ -271,6 +275,49 @@ TEST_F(CharacterSpawningTest, ASavedPlacementCountsOnlyInItsOwnLevel) {
     Druvel->Destroy();
     Controller->Destroy();
   }
+}
+
+TEST_F(CharacterSpawningTest, ThePlayersDruvelEmbodiesTheirIdentityAndOnlyTheFirstGoesToItsSavedLocation) {
+  auto* Controller = World->SpawnActor<AKestrunePlayerController>();
+  Controller->GetPlayerState()->SetUniqueId("Returning");
+  const FString Level = UGameplayStatics::GetCurrentLevelName(World);
+  UQD_GurrowIdentityRuntimeData* Identity =
+      KestruneTest::SavePlayerLocation(Controller->GetPlayerState(), FTransform(FVector(700, 0, 0)), Level);
+  ASSERT_NE(Identity, nullptr);
+  auto* Attachment = Controller->FindComponentByClass<UQD_PlayerIdentityComponent>();
+  ASSERT_NE(Attachment, nullptr);
+  const auto SpawnDruvel = [&](double PlaceholderX) {
+    APawn* Placeholder = World->SpawnActor<ASpectatorPawn>(FVector(PlaceholderX, 0, 0), FRotator::ZeroRotator);
+    Controller->Possess(Placeholder);
+    EXPECT_EQ(Attachment->RefreshAttachment(), EQD_PlayerAttachmentResult::WaitingForPlayerPawn) << "not a Druvel";
+    Controller->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+    UQD_CharacterSpawningSubsystem::FlushCharacterSpawning(World);
+    Placeholder->Destroy();
+    for (int32 Frame = 0; Frame < 3; ++Frame) World->Tick(LEVELTICK_All, DefaultDeltaSeconds);
+    return Cast<AQD_CharacterBase>(Controller->GetPawn());
+  };
+
+  AQD_CharacterBase* First = SpawnDruvel(10);
+  ASSERT_NE(First, nullptr);
+  EXPECT_NEAR(First->GetActorLocation().X, 700, 1e-3);
+  EXPECT_EQ(Identity->GetCurrentAvatar(), First);
+  EXPECT_TRUE(Attachment->HasAttached());
+  EXPECT_EQ(Attachment->RefreshAttachment(), EQD_PlayerAttachmentResult::Attached);
+
+  // While attached, the identity keeps up with where the Druvel stands.
+  First->SetActorLocation(FVector(55, 0, 0));
+  for (int32 Frame = 0; Frame < 30; ++Frame) World->Tick(LEVELTICK_All, DefaultDeltaSeconds);
+  ASSERT_TRUE(Identity->GetSavedWorldLocation().has_value());
+  EXPECT_NEAR(Identity->GetSavedWorldLocation()->Transform.GetLocation().X, 55, 1e-3);
+
+  // A later Druvel of the session stays where it is spawned.
+  First->Destroy();
+  AQD_CharacterBase* Second = SpawnDruvel(20);
+  ASSERT_NE(Second, nullptr);
+  EXPECT_NEAR(Second->GetActorLocation().X, 20, 1e-3);
+  EXPECT_EQ(Identity->GetCurrentAvatar(), Second);
+  Second->Destroy();
+  Controller->Destroy();
 }
 
 TEST_F(CharacterSpawningTest, InTheMainLevelThePlayerWaitsForTheIdentityLibrary) {

@@ -2,7 +2,7 @@
 
 #include "Character/CharacterPrimaryDataAsset.h"
 #include "Object/Reflection.h"
-#include "QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 
 QD_IMPLEMENT_CLASS(UTestRecordingComponent, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestCharacter, KestruneGameTests) {}
@@ -48,7 +48,7 @@ void ATestCharacter::MoveIgnoreActorRemove(AActor* Actor) {
 
 ATestIdentityCharacter::ATestIdentityCharacter() {
   Identity = CreateDefaultSubobject<UQD_GurrowIdentityComponent>("Identity");
-  Identity->IdentityData = CreateDefaultSubobject<UQD_BaseGurrowIdentityData>("IdentityData");
+  Identity->bRequiresIdentityForSpawn = true;
 }
 
 ATestFloor::ATestFloor() {

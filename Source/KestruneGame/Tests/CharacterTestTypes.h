@@ -39,7 +39,7 @@ class ATestCharacter : public AQD_CharacterBase {
   TArray<FString> IgnoreLog;
 };
 
-// A character whose identity is not bound to it yet.
+// A character that must not exist without an identity.
 class ATestIdentityCharacter : public AQD_CharacterBase {
   QD_CLASS(ATestIdentityCharacter, AQD_CharacterBase)
   ATestIdentityCharacter();

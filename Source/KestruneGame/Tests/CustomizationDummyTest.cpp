@@ -8,7 +8,7 @@
 #include "Framework/AnimSequenceBase.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
 

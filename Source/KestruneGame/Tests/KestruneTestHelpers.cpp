@@ -1,6 +1,9 @@
 #include "KestruneTestHelpers.h"
 
 #include "Compendium/QD_LoreDataAsset.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Framework/PlayerState.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
 
@@ -10,4 +13,14 @@ UQD_LoreDataAsset* KestruneTest::MakeLoreAsset(const FString& Name) {
       FDataAssetLoader::LoadAssetFromText(Path, R"({"Class": "/Script/KestruneGame.QD_LoreDataAsset"})"));
   if (Asset && UAssetManager::IsInitialized()) UAssetManager::Get().AddDynamicAsset(Asset->GetPrimaryAssetId(), Path);
   return Asset;
+}
+
+UQD_GurrowIdentityRuntimeData* KestruneTest::SavePlayerLocation(APlayerState* PlayerState, const FTransform& Transform,
+                                                                const FString& Level) {
+  UQD_GurrowIdentitySubsystem* Identities = PlayerState ? UQD_GurrowIdentitySubsystem::Get(PlayerState->GetWorld()) : nullptr;
+  if (!Identities || !Identities->FinalizeIdentityLibrary()) return nullptr;
+  UQD_GurrowIdentityRuntimeData* Identity =
+      Identities->GetOrCreatePlayer(PlayerState, UQD_GurrowIdentityRuntimeData::StaticClass());
+  if (Identity) Identity->SavedWorldLocation.Value = FQD_IdentityWorldLocation{Transform, FName(Level)};
+  return Identity;
 }

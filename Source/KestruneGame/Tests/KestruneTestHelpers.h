@@ -4,9 +4,17 @@
 #include "Core/CoreMinimal.h"
 #include "Framework/PrimaryDataAsset.h"
 
+class APlayerState;
+class UQD_GurrowIdentityRuntimeData;
 class UQD_LoreDataAsset;
+class UWorld;
+struct FTransform;
 
 namespace KestruneTest {
 // A lore data asset in memory at /Game/Lore/<Name>, known to the engine's asset manager.
 UQD_LoreDataAsset* MakeLoreAsset(const FString& Name);
+// The server's identity library made ready, and the player's identity remembering Transform as
+// its last location in Level.
+UQD_GurrowIdentityRuntimeData* SavePlayerLocation(APlayerState* PlayerState, const FTransform& Transform,
+                                                  const FString& Level);
 }  // namespace KestruneTest

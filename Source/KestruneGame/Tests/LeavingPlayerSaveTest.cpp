@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/FileManager.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/Character.h"
 #include "Framework/GameModeBase.h"
@@ -67,6 +68,13 @@ class LeavingPlayerSaveTest : public ::testing::Test {
     auto* Character = Net->GetServerWorld()->SpawnActor<ACharacter>(FVector(10, 20, 30), FRotator::ZeroRotator);
     Controller->Possess(Character);
     Controller->GetPlayerState<AKestrunePlayerState>()->GetPlayerSaveComponent()->LoadPlayerData(WorldSave, Character);
+    // With the library ready, the player's identity is embodied by the pawn (the player identity
+    // component attaches only Druvels).
+    if (auto* Identities = UQD_GurrowIdentitySubsystem::Get(Net->GetServerWorld()); Identities->IsReady()) {
+      auto* Identity = Identities->GetOrCreatePlayer(Controller->GetPlayerState(), UQD_GurrowIdentityRuntimeData::StaticClass());
+      EXPECT_NE(Identity, nullptr);
+      if (Identity) Identity->SetCurrentAvatar(Character);
+    }
     return Character;
   }
   FString PlayerFile(const char* Id) const { return QD_SaveLoad::GetSaveGamesDirectory() + "/W1/ServerPlayerData/" + Id + ".json"; }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
+
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/UObjectGlobals.h"
 #include "Player/KestruneSpectatorPawn.h"
 #include "Player/QD_LoadingPawn.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "QD_LocationGenSource.h"
 #include "Testing/NetTestFixture.h"
@@ -30,12 +33,13 @@ TEST_F(LoadingPawnTest, ThePlayersPlacementInThisLevelIsTakenOnTheServerOnly) {
   UWorld* Server = Net->GetServerWorld();
   APlayerController* Controller = Net->GetServerPlayerController(0);
   ASSERT_NE(Controller->GetPlayerState(), nullptr);
-  const FString Id = Controller->GetPlayerState()->GetUniqueId();
   auto* Identities = UQD_GurrowIdentitySubsystem::Get(Server);
   ASSERT_NE(Identities, nullptr);
 
   // A placement saved in another level is ignored.
-  Identities->SetSavedPlacement(Id, At(700), "SomeOtherLevel");
+  UQD_GurrowIdentityRuntimeData* Identity =
+      KestruneTest::SavePlayerLocation(Controller->GetPlayerState(), At(700), "SomeOtherLevel");
+  ASSERT_NE(Identity, nullptr);
   auto* Pawn = Server->SpawnActor<AQD_LoadingPawn>(FVector::ZeroVector, FRotator::ZeroRotator);
   EXPECT_NE(Pawn->GetComponentByName("SpatialStreamingSource"), nullptr);
   EXPECT_NE(Pawn->GetComponentByName("PCGGenerationSource"), nullptr);
@@ -43,7 +47,7 @@ TEST_F(LoadingPawnTest, ThePlayersPlacementInThisLevelIsTakenOnTheServerOnly) {
   EXPECT_EQ(Pawn->GetActorLocation(), FVector::ZeroVector);
 
   // One in the current level is applied when identities change.
-  Identities->SetSavedPlacement(Id, At(1000), UGameplayStatics::GetCurrentLevelName(Server));
+  Identity->SavedWorldLocation.Value = FQD_IdentityWorldLocation{At(1000), FName(UGameplayStatics::GetCurrentLevelName(Server))};
   Identities->OnPlayerIdentitiesChanged.Broadcast();
   EXPECT_EQ(Pawn->GetActorLocation(), FVector(1000, 0, 0));
 
@@ -53,7 +57,6 @@ TEST_F(LoadingPawnTest, ThePlayersPlacementInThisLevelIsTakenOnTheServerOnly) {
   auto* ClientIdentities = UQD_GurrowIdentitySubsystem::Get(Client);
   ASSERT_NE(ClientIdentities, nullptr);
   const FVector Before = Replica->GetActorLocation();
-  ClientIdentities->SetSavedPlacement(Id, At(5000), UGameplayStatics::GetCurrentLevelName(Client));
   ClientIdentities->OnPlayerIdentitiesChanged.Broadcast();
   Net->Tick(2);
   EXPECT_EQ(Replica->GetActorLocation(), Before) << "a client's loading pawn never moves itself";

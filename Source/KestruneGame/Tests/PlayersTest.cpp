@@ -285,21 +285,21 @@ TEST_F(PlayersNetTest, ADisplayedNameFollowsTheReplicatedIdentity) {
   EXPECT_EQ(State->GetPlayerName(), "Ann") << "without an identity, the stored name";
 
   auto* First = NewObject<UQD_GurrowIdentityRuntimeData>(State);
-  First->SetDisplayName(FText::FromString("Ruvi"));
+  First->TrySetDisplayName(FText::FromString("Ruvi"));
   State->SetCharacterIdentity(First);
   EXPECT_EQ(State->GetPlayerName(), "Ruvi");
   auto* Second = NewObject<UQD_GurrowIdentityRuntimeData>(State);
-  Second->SetDisplayName(FText::FromString("Tamsin"));
+  Second->TrySetDisplayName(FText::FromString("Tamsin"));
   State->SetCharacterIdentity(Second);
-  First->SetDisplayName(FText::FromString("Old"));
-  Second->SetDisplayName(FText::FromString("Tam"));
+  First->TrySetDisplayName(FText::FromString("Old"));
+  Second->TrySetDisplayName(FText::FromString("Tam"));
   const TArray<FString> Expected = {"Ann", "Ruvi", "Tamsin", "Tam"};
   EXPECT_EQ(Listener->Names, Expected) << "the replaced identity's renames no longer arrive";
 
   AKestrunePlayerState* Replica = nullptr;
   ASSERT_TRUE(Net->TickUntil([&] { return (Replica = Net->FindReplica(1, State)) != nullptr; }, 60));
   ASSERT_TRUE(Net->TickUntil([&] { return Replica->GetPlayerName() == "Tam"; }, 60));
-  Second->SetDisplayName(FText::FromString("Tamsin Vale"));
+  Second->TrySetDisplayName(FText::FromString("Tamsin Vale"));
   EXPECT_TRUE(Net->TickUntil([&] { return Replica->GetPlayerName() == "Tamsin Vale"; }, 60));
   State->OnPlayerNameUpdated.RemoveDynamic(Listener, &UPlayersTestListener::OnName);
 }

@@ -119,6 +119,7 @@ constexpr const char* Generate = "/Script/KestruneGame.QD_GenerateVoxelWorld_Tas
 constexpr const char* Wait = "/Script/KestruneGame.QD_WaitVoxelLandscape_Task";
 constexpr const char* Finalize = "/Script/KestruneGame.QD_FinalizeWorldLoad_Task";
 constexpr const char* LoadGame = "/Script/KestruneGame.QD_LoadGame_Task";
+constexpr const char* FinalizeIdentities = "/Script/KestruneGame.QD_FinalizeIdentityLibrary_Task";
 constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
 constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
 constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
@@ -401,7 +402,7 @@ TEST_F(WorldCreationTest, TheTerrainProbeRepeatsForOneSeedAndChangesWithAnother)
 
 namespace {
 // Finalize follows a wait for the voxel world, so that no world time passes before it is ready.
-constexpr const char* LoadGameRoad[] = {Begin, LoadGame, Generate, BeforeFoliage, Wait, Finalize, End};
+constexpr const char* LoadGameRoad[] = {Begin, LoadGame, FinalizeIdentities, Generate, BeforeFoliage, Wait, Finalize, End};
 
 // The write runs on the save system's worker; frames of no time bring its completion back.
 bool SaveAndWait(FNetTestFixture& Net, UQD_SaveLoadObject* Save) {
@@ -456,6 +457,48 @@ TEST_F(WorldCreationTest, LoadGameRestoresTheSelectedSaveAndSavesTheSessionIntoT
   TArray<uint8> After;
   ASSERT_TRUE(FFileHelper::LoadFileToArray(After, SelectedPath));
   EXPECT_EQ(After, Before) << "the selected save is never written over";
+}
+
+TEST_F(WorldCreationTest, TheAutosaveWritesOnItsIntervalOnlyOnceTheIdentityLibraryIsReady) {
+  struct FCase {
+    const char* Name;
+    bool bFinalizeIdentities;
+  } Cases[] = {{"the start-up finalises the identity library", true}, {"no step finalises it", false}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TArray<const char*> Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)};
+    if (!Case.bFinalizeIdentities) std::erase(Tasks, FinalizeIdentities);
+    StartWorld({.Tasks = Tasks, .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
+    TArray<FString> Written;
+    const FDelegateHandle Handle = UQD_SaveSubsystem::Get()->OnSaveFileWritten.AddLambda(
+        [&](const FString& Path, const FString& Error) { if (Error.IsEmpty()) Written.push_back(FPaths::GetBaseFilename(Path)); });
+    ASSERT_TRUE(TickUntilSettled());
+    ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+    const int32 ReadyLine = IndexOf("World startup: gameplay ready.");
+    ASSERT_NE(ReadyLine, INDEX_NONE);
+
+    // Past the first save and one interval (150 s) of world time.
+    Net->Tick(static_cast<int32>(160.0f / 0.5f));
+    ASSERT_TRUE(Net->TickUntil([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000, 0.f));
+    UQD_AutoSaveComponent* AutoSave = Server()->GetAuthGameMode<AWorldStartTestGameMode>()->AutoSave.Get();
+    if (Case.bFinalizeIdentities) {
+      EXPECT_TRUE(AutoSave->IsAutoSaveActive());
+      EXPECT_GT(IndexOfPrefix("RequestAutoSave: Requested slot 'AutoSave_0'"), ReadyLine);
+      EXPECT_EQ(Written, (TArray<FString>{"AutoSave_0", "AutoSave_1"})) << "at once, then after one interval";
+    } else {
+      EXPECT_FALSE(AutoSave->IsAutoSaveActive()) << "the start keeps retrying";
+      EXPECT_EQ(IndexOfPrefix("RequestAutoSave:"), INDEX_NONE);
+      EXPECT_TRUE(Written.empty());
+      auto* Refused = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+      Refused->Initialize(Server(), "S", nullptr, FString());
+      EXPECT_FALSE(SaveAndWait(*Net, Refused)) << "nor does any world save pass";
+    }
+    UQD_SaveSubsystem::Get()->OnSaveFileWritten.Remove(Handle);
+    Log.Clear();
+    Net.reset();
+    Collection.Reset();
+    CollectGarbage();
+  }
 }
 
 TEST_F(WorldCreationTest, ASelectedSaveDeletedBeforeLoadGameFailsInTheUnableToLoadDialog) {

@@ -5,7 +5,7 @@
 #include "Framework/AnimSequenceBase.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(AQD_CharacterCustomizationDummy, KestruneGame) {

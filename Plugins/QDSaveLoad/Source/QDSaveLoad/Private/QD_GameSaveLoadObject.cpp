@@ -28,6 +28,9 @@ void UQD_GameSaveLoadObject::Initialize(UObject* WorldContextObject, const FStri
 bool UQD_GameSaveLoadObject::IsReadyToSave() const {
   const UWorld* World = GetWorld();
   if (!World) return false;
+  if (const auto& GameTest = QD_SaveLoad::GetWorldSaveHooks().IsWorldReadyForSave) {
+    if (const std::optional<bool> Ready = GameTest(World)) return *Ready;
+  }
   if (const UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
       Barrier && !Barrier->IsWorldReady()) {
     return false;
@@ -45,6 +48,9 @@ bool UQD_GameSaveLoadObject::IsReadyToSave() const {
 
 void UQD_GameSaveLoadObject::PrepareSaveData() {
   if (UQD_SaveSubsystem* Subsystem = GetSaveSubsystem()) CopySupportingFilesFrom(Subsystem->GetOutermostSaveObject());
+  if (const auto& BeforeSave = QD_SaveLoad::GetWorldSaveHooks().BeforeWorldSave; BeforeSave && GetWorld()) {
+    BeforeSave(GetWorld());
+  }
   Super::PrepareSaveData();
   UQD_PlayerSaveComponent::SaveAllServerPlayerData(this);
 }

@@ -1,11 +1,13 @@
 #include "QD_JsonUtilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 
 #include "Net/FastArraySerializer.h"
 #include "Object/Class.h"
+#include "Object/CoreStructs.h"
 #include "Object/InstancedStruct.h"
 #include "Object/Property.h"
 #include "Object/PropertyVisitor.h"
@@ -315,6 +317,14 @@ void MarkRestoredItemsDirty(const UScriptStruct* Struct, void* Value) {
 
 bool IsInstancedStruct(const UScriptStruct* Struct) { return Struct && Struct == FInstancedStruct::StaticStruct(); }
 
+// The engine's math value types travel whole: their members carry no save flags, and a saved
+// transform is all of its parts.
+uint64 MemberFilter(const UScriptStruct* Struct, uint64 Filter) {
+  static const UScriptStruct* const Whole[] = {TBaseStructure<FVector>::Get(), TBaseStructure<FRotator>::Get(),
+                                               TBaseStructure<FQuat>::Get(), TBaseStructure<FTransform>::Get()};
+  return std::find(std::begin(Whole), std::end(Whole), Struct) != std::end(Whole) ? 0 : Filter;
+}
+
 TSharedPtr<FJsonValue> SaveStruct(const FProperty* Property, const void* Value, UQD_SaveLoadObject* SaveLoadObject,
                                   uint64 Filter) {
   const UScriptStruct* Struct = static_cast<const FStructProperty*>(Property)->Struct;
@@ -327,7 +337,7 @@ TSharedPtr<FJsonValue> SaveStruct(const FProperty* Property, const void* Value, 
                                             Filter);
     }
   } else {
-    QD_JsonUtilities::SerializeTypeToJson(Struct, Value, Object, SaveLoadObject, Filter);
+    QD_JsonUtilities::SerializeTypeToJson(Struct, Value, Object, SaveLoadObject, MemberFilter(Struct, Filter));
   }
   return MakeShared<FJsonValueObject>(std::move(Object));
 }
@@ -338,7 +348,7 @@ void LoadStruct(const FProperty* Property, void* Value, const TSharedPtr<FJsonVa
   const TSharedPtr<FJsonObject> Object = Json->AsObject();
   if (!Object || !Struct) return;
   if (!IsInstancedStruct(Struct)) {
-    QD_JsonUtilities::SerializeTypeFromJson(Struct, Value, Object, SaveLoadObject, Filter);
+    QD_JsonUtilities::SerializeTypeFromJson(Struct, Value, Object, SaveLoadObject, MemberFilter(Struct, Filter));
     if (Struct->IsChildOf(FFastArraySerializer::StaticStruct())) MarkRestoredItemsDirty(Struct, Value);
     return;
   }

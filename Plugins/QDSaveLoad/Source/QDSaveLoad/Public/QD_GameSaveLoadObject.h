@@ -6,10 +6,12 @@
 // travel into the new snapshot.
 //
 // A world save lives in the folder of its world: a save S of the world W is W/S/S.json under
-// the save root. The game supplies the world's folder through
-// QD_SaveLoad::GetWorldSaveHooks, which the save system cannot know.
+// the save root. The game supplies the world's folder, its own readiness test and what it
+// records before every world save through QD_SaveLoad::GetWorldSaveHooks, which the save
+// system cannot know.
 
 #include <functional>
+#include <optional>
 
 #include "QD_LevelSaveLoadObject.h"
 
@@ -20,9 +22,11 @@ class UQD_GameSaveLoadObject : public UQD_LevelSaveLoadObject {
   void Initialize(UObject* WorldContextObject, const FString& InSaveFileName, UQD_SaveLoadObject* Parent,
                   const FString& InFolderName) override;
   bool IsSnapshotSave() const override { return true; }
-  // The world has finished its start-up and every player's data can be saved.
+  // The game's readiness test when it gives one; otherwise the world has finished its start-up
+  // and every player's data can be saved.
   bool IsReadyToSave() const override;
-  // The running save's other documents, then the level's capture, then every player's data.
+  // The running save's other documents, what the game records first, then the level's
+  // capture, then every player's data.
   void PrepareSaveData() override;
   // The level's records, then every player's data.
   void RestoreLoadedData() override;
@@ -32,6 +36,10 @@ namespace QD_SaveLoad {
 struct FQD_WorldSaveHooks {
   // The folder of the world being played (its name); empty: saves sit directly below the root.
   std::function<FString(const UObject* WorldContextObject)> GetWorldFolder;
+  // Whether the world may be saved now; unset or no answer: the save system's own test.
+  std::function<std::optional<bool>(const UWorld* World)> IsWorldReadyForSave;
+  // Runs before the world's objects are gathered (the game's last-moment records).
+  std::function<void(UWorld* World)> BeforeWorldSave;
 };
 FQD_WorldSaveHooks& GetWorldSaveHooks();
 }  // namespace QD_SaveLoad

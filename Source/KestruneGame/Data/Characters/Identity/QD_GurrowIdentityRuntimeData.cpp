@@ -1,17 +1,196 @@
 #include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 
+#include "Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "Framework/SkeletalMeshComponent.h"
+#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Object/Reflection.h"
+#include "World/Actor.h"
+#include "World/GameplayStatics.h"
+#include "World/SceneComponent.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_ENUM(EQD_GurrowIdentityType, KestruneGame) {
+  E.Value("RandomizedGurrow", 0);
+  E.Value("AuthoredGurrow", 1);
+  E.Value("Druvel", 2);
+  E.Value("Player", 3);
+  E.Value("Invalid", 4);
+}
+QD_IMPLEMENT_ENUM(EQD_GurrowIdentityLibraryPhase, KestruneGame) {
+  E.Value("Uninitialized", 0);
+  E.Value("Loading", 1);
+  E.Value("Ready", 2);
+}
+QD_IMPLEMENT_ENUM(EQD_GurrowWorldPlacement, KestruneGame) {
+  E.Value("CampsiteSystem", 0);
+  E.Value("NoAvatar", 1);
+  E.Value("Player", 2);
+}
+QD_IMPLEMENT_ENUM(EQD_GurrowInitialWorldPlacement, KestruneGame) {
+  E.Value("CampsiteSystem", 0);
+  E.Value("NoAvatar", 1);
+}
+QD_IMPLEMENT_STRUCT(FQD_GurrowIdentityDescription, KestruneGame) {
+  R.Property("IdentityType", &FQD_GurrowIdentityDescription::IdentityType, CPF_SaveGame | CPF_BlueprintVisible);
+  R.Property("IdentityName", &FQD_GurrowIdentityDescription::IdentityName, CPF_SaveGame | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_STRUCT(FQD_GurrowWorldPlacementState, KestruneGame) {
+  R.Property("Placement", &FQD_GurrowWorldPlacementState::Placement, CPF_SaveGame);
+}
+QD_IMPLEMENT_STRUCT(FQD_IdentityWorldLocation, KestruneGame) {
+  R.Property("Transform", &FQD_IdentityWorldLocation::Transform, CPF_SaveGame | CPF_BlueprintVisible);
+  R.Property("Map", &FQD_IdentityWorldLocation::Map, CPF_SaveGame | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_STRUCT(FQD_IdentitySavedLocation, KestruneGame) {
+  R.Property("Value", &FQD_IdentitySavedLocation::Value, CPF_SaveGame);
+}
+QD_IMPLEMENT_STRUCT(FQD_IdentityLibraryReadiness, KestruneGame) {
+  // Reflected only so that it can travel; it is never saved.
+  R.Property("IdentityCount", &FQD_IdentityLibraryReadiness::IdentityCount);
+  R.Property("bIsSet", &FQD_IdentityLibraryReadiness::bIsSet);
+}
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentityRuntimeData, KestruneGame) {
   using C = UQD_GurrowIdentityRuntimeData;
-  R.Property("GurrowDisplayName", &C::GurrowDisplayName, CPF_BlueprintVisible).RepNotify(&C::OnRep_GurrowDisplayName);
+  constexpr EPropertyFlags Saved = CPF_SaveGame | CPF_BlueprintVisible;
+  R.Property("IdentityDescription", &C::IdentityDescription, Saved).RepNotify(&C::OnRep_IdentityDescription);
+  R.Property("WorldPlacementState", &C::WorldPlacementState, Saved).RepNotify(&C::OnRep_WorldPlacementState);
+  R.Property("GurrowDisplayName", &C::GurrowDisplayName, Saved).RepNotify(&C::OnRep_DisplayName);
+  R.Property("GurrowCustomization", &C::GurrowCustomization, Saved).RepNotify(&C::OnRep_Customization);
+  R.Property("OnAvatarChanged", &C::OnAvatarChanged, CPF_BlueprintAssignable);
   R.Property("OnDisplayNameChanged", &C::OnDisplayNameChanged, CPF_BlueprintAssignable);
-  R.Function("OnRep_GurrowDisplayName", &C::OnRep_GurrowDisplayName);
+  R.Property("OnWorldPlacementStateChanged", &C::OnWorldPlacementStateChanged, CPF_BlueprintAssignable);
+  R.Property("SavedWorldLocation", &C::SavedWorldLocation, Saved).Replicated();
+  R.Property("PersonalFlags", &C::PersonalFlags, Saved).Replicated();
+  R.Property("BaseGurrowIdentityData", &C::BaseGurrowIdentityData, CPF_Transient);
+  R.Property("CurrentAvatar", &C::CurrentAvatar, CPF_Transient);
+
+  const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("GetIdentityDescription", &C::GetIdentityDescription, Pure);
+  R.Function("IsPlayerIdentity", &C::IsPlayerIdentity, Pure);
+  R.Function("GetWorldPlacementState", &C::GetWorldPlacementState, Pure);
+  R.Function("GetBaseGurrowIdentityData", &C::GetBaseGurrowIdentityData, Pure);
+  R.Function("GetCurrentAvatar", &C::GetCurrentAvatar, Pure);
+  R.Function("GetSavedWorldLocation", &C::GetSavedWorldLocation, Pure);
+  R.Function("GetPersonalFlags", &C::GetPersonalFlags, Pure);
+  R.Function("CaptureWorldLocation", &C::CaptureWorldLocation, Callable, {"Character"});
+  R.Function("TryRecordPersonalEvent", &C::TryRecordPersonalEvent, Callable, {"Event"});
+  R.Function("TrySetCustomization", &C::TrySetCustomization, Callable, {"Customization"});
+  R.Function("TrySetDisplayName", &C::TrySetDisplayName, Callable, {"DisplayName"});
+  R.Function("TrySetCampsiteSystemPlacementState", &C::TrySetCampsiteSystemPlacementState, Callable);
+  R.Function("TrySetNoAvatarPlacementState", &C::TrySetNoAvatarPlacementState, Callable);
+  R.Function("OnRep_IdentityDescription", &C::OnRep_IdentityDescription);
+  R.Function("OnRep_WorldPlacementState", &C::OnRep_WorldPlacementState, FUNC_Native, {"PreviousPlacementState"});
+  R.Function("OnRep_DisplayName", &C::OnRep_DisplayName);
+  R.Function("OnRep_Customization", &C::OnRep_Customization);
 }
 
-void UQD_GurrowIdentityRuntimeData::SetDisplayName(const FText& NewName) {
-  GurrowDisplayName = NewName;
-  OnRep_GurrowDisplayName();
+namespace {
+EQD_GurrowWorldPlacement StoredPlacement(const FQD_GurrowWorldPlacementState& State) {
+  return State.Placement == 0 ? EQD_GurrowWorldPlacement::CampsiteSystem : EQD_GurrowWorldPlacement::NoAvatar;
+}
+}  // namespace
+
+bool UQD_GurrowIdentityRuntimeData::HasIdentityAuthority() const {
+  const AActor* Owner = GetOwningActor();
+  return IsValid(Owner) && !Owner->IsActorBeingDestroyed() && Owner->HasAuthority();
 }
 
-void UQD_GurrowIdentityRuntimeData::OnRep_GurrowDisplayName() { OnDisplayNameChanged.Broadcast(); }
+EQD_GurrowWorldPlacement UQD_GurrowIdentityRuntimeData::GetWorldPlacementState() const {
+  return IsPlayerIdentity() ? EQD_GurrowWorldPlacement::Player : StoredPlacement(WorldPlacementState);
+}
+
+void UQD_GurrowIdentityRuntimeData::CaptureWorldLocation(AActor* Character) {
+  if (!IsValid(Character) || Character != CurrentAvatar.Get() || !Character->HasAuthority()) return;
+  const USceneComponent* Root = Character->GetRootComponent();
+  const FTransform Transform = Root ? Root->GetComponentTransform() : FTransform::Identity;
+  const FName Map(UGameplayStatics::GetCurrentLevelName(Character, /*bRemovePrefixString=*/true));
+  if (Map.IsNone() || Transform.ContainsNaN() || !Transform.IsRotationNormalized()) return;
+  SavedWorldLocation.Value = FQD_IdentityWorldLocation{Transform, Map};
+}
+
+bool UQD_GurrowIdentityRuntimeData::TryRecordPersonalEvent(FName Event) {
+  if (!HasIdentityAuthority() || Event.IsNone()) return false;
+  if (Contains(PersonalFlags, Event)) return false;
+  PersonalFlags.push_back(Event);
+  return true;
+}
+
+bool UQD_GurrowIdentityRuntimeData::TrySetCustomization(const FQD_CharacterCustomizationDescriptor& Customization) {
+  if (!HasIdentityAuthority() || !Customization.IsValid()) return false;
+  GurrowCustomization = Customization;
+  ApplyCustomization();
+  return true;
+}
+
+void UQD_GurrowIdentityRuntimeData::ApplyCustomization() const {
+  AActor* Avatar = CurrentAvatar.Get();
+  if (!GurrowCustomization.IsValid() || !IsValid(Avatar)) return;
+  if (auto* Component = Avatar->FindComponentByClass<UQD_CharacterCustomizationComponent>()) {
+    Component->SetBaseCustomizationDescriptor(GurrowCustomization, /*GenerateNewDescriptor=*/true);
+  }
+}
+
+bool UQD_GurrowIdentityRuntimeData::TrySetDisplayName(const FText& DisplayName) {
+  if (!HasIdentityAuthority()) return false;
+  if (!DisplayName.EqualTo(GurrowDisplayName)) {
+    GurrowDisplayName = DisplayName;
+    OnDisplayNameChanged.Broadcast();
+  }
+  return true;
+}
+
+bool UQD_GurrowIdentityRuntimeData::TrySetPlacement(EQD_GurrowWorldPlacement Target) {
+  if (!HasIdentityAuthority() || IsPlayerIdentity()) return false;
+  const EQD_GurrowWorldPlacement Previous = StoredPlacement(WorldPlacementState);
+  if (Previous == Target) return true;
+  // Without avatar representations yet, the avatar itself goes.
+  if (AActor* Avatar = CurrentAvatar.Get(); IsValid(Avatar)) {
+    SetCurrentAvatar(nullptr);
+    Avatar->Destroy();
+  }
+  WorldPlacementState.Placement = static_cast<uint8>(Target);
+  OnWorldPlacementStateChanged.Broadcast(this, Previous, Target);
+  return true;
+}
+
+void UQD_GurrowIdentityRuntimeData::SetCurrentAvatar(AActor* Avatar) {
+  AActor* Previous = CurrentAvatar.Get();
+  CurrentAvatar = Avatar;
+  ApplyCustomization();
+  if (Previous != Avatar) OnAvatarChanged.Broadcast(this, Previous, Avatar);
+}
+
+bool UQD_GurrowIdentityRuntimeData::ClearAvatarIfCurrent(AActor* Actor) {
+  if (!Actor || CurrentAvatar.Get() != Actor) return false;
+  CurrentAvatar = nullptr;
+  OnAvatarChanged.Broadcast(this, Actor, nullptr);
+  return true;
+}
+
+bool UQD_GurrowIdentityRuntimeData::AttachClientAvatar(AActor* Actor) {
+  const AActor* Owner = GetOwningActor();
+  if (!Owner || Owner->HasAuthority() || !IsValid(Actor) || Actor->GetWorld() != GetWorld()) return false;
+  SetCurrentAvatar(Actor);
+  return true;
+}
+
+void UQD_GurrowIdentityRuntimeData::OnRep_IdentityDescription() {
+  auto* Library = Cast<AQD_GurrowIdentityLibraryState>(GetOuter());
+  if (!IsValid(Library)) return;
+  if (UQD_GurrowIdentitySubsystem* Subsystem = UQD_GurrowIdentitySubsystem::Get(Library->GetWorld())) {
+    Subsystem->SetLibraryState(Library);
+  }
+}
+
+void UQD_GurrowIdentityRuntimeData::OnRep_WorldPlacementState(const FQD_GurrowWorldPlacementState& PreviousPlacementState) {
+  if (IsPlayerIdentity()) return;
+  OnWorldPlacementStateChanged.Broadcast(this, StoredPlacement(PreviousPlacementState), StoredPlacement(WorldPlacementState));
+}
+
+void UQD_GurrowIdentityRuntimeData::OnRep_DisplayName() { OnDisplayNameChanged.Broadcast(); }
+
+void UQD_GurrowIdentityRuntimeData::OnRep_Customization() { ApplyCustomization(); }

@@ -1,24 +1,84 @@
 #pragma once
-// UQD_GurrowIdentityRuntimeData: one character's identity as every machine sees it. The server
-// owns and names it; it replicates with the actor that carries it, and every change of the
-// display name is announced on each machine.
+// UQD_GurrowIdentityRuntimeData: one identity at run time, a creature's or a player's. A
+// replicated, saved sub-object of the identity library actor that holds the identity's
+// description, placement, display name, customization, personal flags and last known world
+// location, and points at the character that currently embodies it (its avatar).
+//
+// "Authority" below means the owning library actor is live and has the network authority;
+// every Try operation returns false without effect otherwise.
 
+#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
 #include "Core/CoreMinimal.h"
+#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
-#include "Object/Object.h"
+#include "QD_SpawnPointOwner.h"
+
+class AActor;
+class AQD_CharacterBase;
+class UQD_GurrowIdentityRuntimeData;
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FQD_OnGurrowDisplayNameChanged);
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_ThreeParams(FQD_OnGurrowAvatarChanged, UQD_GurrowIdentityRuntimeData*, IdentityRuntime,
+                                               AActor*, PreviousAvatar, AActor*, NewAvatar);
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_ThreeParams(FQD_OnGurrowWorldPlacementStateChanged,
+                                               UQD_GurrowIdentityRuntimeData*, IdentityRuntime,
+                                               EQD_GurrowWorldPlacement, PreviousPlacement,
+                                               EQD_GurrowWorldPlacement, NewPlacement);
 
-class UQD_GurrowIdentityRuntimeData : public UObject {
-  QD_CLASS(UQD_GurrowIdentityRuntimeData, UObject)
+class UQD_GurrowIdentityRuntimeData : public UQD_SpawnPointOwner {
+  QD_CLASS(UQD_GurrowIdentityRuntimeData, UQD_SpawnPointOwner)
 
-  bool IsSupportedForNetworking() const override { return true; }
-
-  // Server: renames the identity and announces it.
-  void SetDisplayName(const FText& NewName);
+  // ---- Queries ----
+  FQD_GurrowIdentityDescription GetIdentityDescription() const { return IdentityDescription; }
+  bool IsPlayerIdentity() const { return IdentityDescription.IdentityType == EQD_GurrowIdentityType::Player; }
+  EQD_GurrowWorldPlacement GetWorldPlacementState() const;
+  UQD_BaseGurrowIdentityData* GetBaseGurrowIdentityData() const { return BaseGurrowIdentityData.Get(); }
+  AActor* GetCurrentAvatar() const { return CurrentAvatar.Get(); }
+  std::optional<FQD_IdentityWorldLocation> GetSavedWorldLocation() const { return SavedWorldLocation.Value; }
+  TArray<FName> GetPersonalFlags() const { return PersonalFlags; }
   const FText& GetDisplayName() const { return GurrowDisplayName; }
-  void OnRep_GurrowDisplayName();
 
+  // ---- Operations ----
+  // Keeps where the character stands, when it is this identity's avatar and has the authority.
+  void CaptureWorldLocation(AActor* Character);
+  bool TryRecordPersonalEvent(FName Event);
+  bool TrySetCustomization(const FQD_CharacterCustomizationDescriptor& Customization);
+  bool TrySetDisplayName(const FText& DisplayName);
+  bool TrySetCampsiteSystemPlacementState() { return TrySetPlacement(EQD_GurrowWorldPlacement::CampsiteSystem); }
+  bool TrySetNoAvatarPlacementState() { return TrySetPlacement(EQD_GurrowWorldPlacement::NoAvatar); }
+
+  // Native: the character that embodies the identity from now on (none clears it); broadcasts
+  // OnAvatarChanged when it changed and applies the customization to a new avatar.
+  void SetCurrentAvatar(AActor* Avatar);
+  // Clears the current avatar when it is Actor; whether it was.
+  bool ClearAvatarIfCurrent(AActor* Actor);
+  // Client: the replicated character of this identity becomes its avatar.
+  bool AttachClientAvatar(AActor* Actor);
+  // Applies the customization to the current avatar, when both are usable.
+  void ApplyCustomization() const;
+  // The library actor (the outer) is live and has the network authority.
+  bool HasIdentityAuthority() const;
+
+  // ---- Replication handlers ----
+  void OnRep_IdentityDescription();
+  void OnRep_WorldPlacementState(const FQD_GurrowWorldPlacementState& PreviousPlacementState);
+  void OnRep_DisplayName();
+  void OnRep_Customization();
+
+  // ---- Reflected state ----
+  FQD_GurrowIdentityDescription IdentityDescription;
+  FQD_GurrowWorldPlacementState WorldPlacementState;
   FText GurrowDisplayName;
+  FQD_CharacterCustomizationDescriptor GurrowCustomization;
+  FQD_OnGurrowAvatarChanged OnAvatarChanged;
   FQD_OnGurrowDisplayNameChanged OnDisplayNameChanged;
+  FQD_OnGurrowWorldPlacementStateChanged OnWorldPlacementStateChanged;
+  FQD_IdentitySavedLocation SavedWorldLocation;
+  TArray<FName> PersonalFlags;
+  TWeakObjectPtr<UQD_BaseGurrowIdentityData> BaseGurrowIdentityData;
+  TWeakObjectPtr<AActor> CurrentAvatar;
+
+ private:
+  bool TrySetPlacement(EQD_GurrowWorldPlacement Target);
 };

@@ -1,26 +1,66 @@
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 
+#include "Character/QD_CharacterBase.h"
+#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityCollection.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
-#include "World/ActorIterator.h"
 #include "Object/Reflection.h"
+#include "World/ActorIterator.h"
 #include "World/GameplayStatics.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_ENUM(EQD_GurrowIdentityLibraryPhase, KestruneGame) {
-  E.Value("Uninitialized", 0);
-  E.Value("Loading", 1);
-  E.Value("Ready", 2);
+QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
+  using C = UQD_GurrowIdentitySubsystem;
+  R.Property("OnIdentityLibraryFinalizing", &C::OnIdentityLibraryFinalizing, CPF_BlueprintAssignable);
+  R.Property("OnIdentityLibraryReady", &C::OnIdentityLibraryReady, CPF_BlueprintAssignable);
+  R.Property("OnIdentityLibraryRestoredFromSave", &C::OnIdentityLibraryRestoredFromSave, CPF_BlueprintAssignable);
+  R.Property("OnIdentityInitialized", &C::OnIdentityInitialized, CPF_BlueprintAssignable);
+  R.Property("IdentityCollection", &C::IdentityCollection, CPF_Transient);
+  R.Property("CachedIdentities", &C::CachedIdentities, CPF_Transient);
+  R.Property("LibraryState", &C::LibraryState, CPF_Transient);
+  R.Property("LibraryPhase", &C::LibraryPhase, CPF_Transient);
+
+  const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("IsReady", &C::IsReady, Pure);
+  R.Function("GetLibraryPhase", &C::GetLibraryPhase, Pure);
+  R.Function("GetLibraryState", &C::GetLibraryState, Pure);
+  R.Function("HasRestoredFromSave", &C::HasRestoredFromSave, Pure);
+  R.Function("FindGurrowIdentity", &C::FindGurrowIdentity, Pure, {"InDescription"});
+  R.Function("GetGurrowIdentity", &C::GetGurrowIdentity, Pure, {"InDescription"});
+  R.Function("FindPlayerIdentity", &C::FindPlayerIdentity, Pure, {"PlayerState"});
+  R.Function("GetIdentityObject", &C::GetIdentityObject, Pure, {"InDescription"});
+  R.Function("GetAllIdentitiesByType", &C::GetAllIdentitiesByType, Pure, {"InType"});
+  R.Function("GetIdentityCountByType", &C::GetIdentityCountByType, Pure, {"InType"});
+  R.Function("FinalizeIdentityLibrary", &C::FinalizeIdentityLibrary, Callable);
+  R.Function("GetOrCreate", &C::GetOrCreate, Callable, {"InDescription"});
+  R.Function("GetOrCreatePlayer", &C::GetOrCreatePlayer, Callable, {"PlayerState", "RuntimeClass"});
 }
 
-QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
-  const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("IsReady", &UQD_GurrowIdentitySubsystem::IsReady, Pure);
-  R.Function("GetLibraryPhase", &UQD_GurrowIdentitySubsystem::GetLibraryPhase, Pure);
-  R.Function("FinalizeIdentityLibrary", &UQD_GurrowIdentitySubsystem::FinalizeIdentityLibrary,
-             FUNC_Native | FUNC_BlueprintCallable);
+namespace {
+FString HexOfUtf8(const FString& Text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  FString Hex;
+  Hex.reserve(Text.size() * 2);
+  for (const char Char : Text) {
+    const auto Byte = static_cast<unsigned char>(Char);
+    Hex.push_back(Digits[Byte >> 4]);
+    Hex.push_back(Digits[Byte & 0xF]);
+  }
+  return Hex;
 }
+
+bool IsLive(const UObject* Object) {
+  if (!IsValid(Object)) return false;
+  const AActor* Actor = Cast<AActor>(const_cast<UObject*>(Object));
+  return !Actor || !Actor->IsActorBeingDestroyed();
+}
+}  // namespace
 
 UQD_GurrowIdentitySubsystem* UQD_GurrowIdentitySubsystem::Get(const UWorld* World) {
   return World ? World->GetSubsystem<UQD_GurrowIdentitySubsystem>() : nullptr;
@@ -32,48 +72,266 @@ void UQD_GurrowIdentitySubsystem::Initialize(FSubsystemCollectionBase& Collectio
 }
 
 void UQD_GurrowIdentitySubsystem::Deinitialize() {
+  CachedIdentities.clear();
+  LibraryState = nullptr;
   LibraryPhase = EQD_GurrowIdentityLibraryPhase::Uninitialized;
   Super::Deinitialize();
 }
 
-bool UQD_GurrowIdentitySubsystem::FinalizeIdentityLibrary() {
+AQD_GurrowIdentityLibraryState* UQD_GurrowIdentitySubsystem::GetLibraryState() const {
+  AQD_GurrowIdentityLibraryState* State = LibraryState.Get();
+  return IsLive(State) ? State : nullptr;
+}
+
+void UQD_GurrowIdentitySubsystem::SetIdentityCollection(UQD_GurrowIdentityCollection* Collection) {
+  IdentityCollection = Collection;
+}
+
+UQD_GurrowIdentityCollection* UQD_GurrowIdentitySubsystem::GetIdentityCollection() const {
+  UQD_GurrowIdentityCollection* Collection = IdentityCollection.Get();
+  return IsValid(Collection) ? Collection : nullptr;
+}
+
+// ---- Lookups ----------------------------------------------------------------------------------
+
+UQD_GurrowIdentityRuntimeData* UQD_GurrowIdentitySubsystem::FindGurrowIdentity(
+    const FQD_GurrowIdentityDescription& InDescription) const {
+  if (!InDescription.IsUsable()) return nullptr;
+  const auto It = CachedIdentities.find(InDescription);
+  if (It == CachedIdentities.end()) return nullptr;
+  UQD_GurrowIdentityRuntimeData* Identity = It->second.Get();
+  return IsValid(Identity) ? Identity : nullptr;
+}
+
+UQD_GurrowIdentityRuntimeData* UQD_GurrowIdentitySubsystem::FindPlayerIdentity(const APlayerState* PlayerState) const {
+  return FindGurrowIdentity(MakePlayerKey(PlayerState));
+}
+
+UQD_BaseGurrowIdentityData* UQD_GurrowIdentitySubsystem::GetIdentityObject(
+    const FQD_GurrowIdentityDescription& InDescription) const {
+  const UQD_GurrowIdentityCollection* Collection = GetIdentityCollection();
+  return Collection ? Collection->GetIdentityObject(InDescription) : nullptr;
+}
+
+TMap<FName, TSubclassOf<UQD_BaseGurrowIdentityData>> UQD_GurrowIdentitySubsystem::GetAllIdentitiesByType(
+    EQD_GurrowIdentityType InType) const {
+  const UQD_GurrowIdentityCollection* Collection = GetIdentityCollection();
+  const auto* List = Collection ? Collection->GetList(InType) : nullptr;
+  return List ? *List : TMap<FName, TSubclassOf<UQD_BaseGurrowIdentityData>>();
+}
+
+int32 UQD_GurrowIdentitySubsystem::GetIdentityCountByType(EQD_GurrowIdentityType InType) const {
+  const UQD_GurrowIdentityCollection* Collection = GetIdentityCollection();
+  const auto* List = Collection ? Collection->GetList(InType) : nullptr;
+  return List ? Num(*List) : 0;
+}
+
+FQD_GurrowIdentityDescription UQD_GurrowIdentitySubsystem::MakePlayerKey(const APlayerState* PlayerState) {
+  const FQD_GurrowIdentityDescription Unusable(EQD_GurrowIdentityType::Invalid, NAME_None);
+  if (!IsLive(PlayerState)) return Unusable;
+  const FUniqueNetIdRepl& NetId = PlayerState->GetUniqueNetId();
+  if (!NetId.IsValid()) return Unusable;
+  const FString TypeName = NetId.GetType().IsNone() ? FString() : NetId.GetType().ToString();
+  const FString& IdText = NetId.ToString();
+  if (TypeName.IsEmpty() || IdText.IsEmpty()) return Unusable;
+  return {EQD_GurrowIdentityType::Player, FName("player:" + HexOfUtf8(TypeName) + ":" + HexOfUtf8(IdText))};
+}
+
+// ---- Registry ---------------------------------------------------------------------------------
+
+void UQD_GurrowIdentitySubsystem::SetLibraryState(AQD_GurrowIdentityLibraryState* State) {
+  if (!IsLive(State) || State->GetWorld() != GetWorld()) return;
+  if (AQD_GurrowIdentityLibraryState* Current = GetLibraryState(); Current && Current != State) return;
+  LibraryState = State;
   const UWorld* World = GetWorld();
-  if (!World || World->IsNetMode(NM_Client)) return IsReady();
-  if (!IsReady()) {
-    LibraryPhase = EQD_GurrowIdentityLibraryPhase::Ready;
-    OnLibraryReadyNative.Broadcast();
+  if (RebuildIdentityCache() && World && World->IsNetMode(NM_Client) && State->HasReceivedAllIdentities()) MarkReady();
+}
+
+bool UQD_GurrowIdentitySubsystem::ValidateIdentityData(const UQD_BaseGurrowIdentityData* Data,
+                                                       const FQD_GurrowIdentityDescription& Description,
+                                                       const UQD_GurrowIdentityRuntimeData* Existing) {
+  if (!IsValid(Data) || Data->IdentityType != Description.IdentityType || Data->IdentityName != Description.IdentityName) {
+    return false;
   }
+  const UClass* RuntimeClass = Data->GetIdentityRuntimeDataClass();
+  if (!RuntimeClass || !RuntimeClass->IsChildOf(UQD_GurrowIdentityRuntimeData::StaticClass())) return false;
+  if (Existing && !Existing->IsA(RuntimeClass)) return false;
+  UClass* AvatarClass = Data->GetAvatarClass();
+  if (!AvatarClass || !AvatarClass->IsChildOf(AQD_CharacterBase::StaticClass())) return false;
+  const auto* AvatarDefaults = Cast<AQD_CharacterBase>(AvatarClass->GetDefaultObject());
+  return IsValid(AvatarDefaults) && AvatarDefaults->GetCharacterDataAsset() &&
+         AvatarDefaults->FindComponentByClass<UQD_GurrowIdentityComponent>();
+}
+
+bool UQD_GurrowIdentitySubsystem::RebuildIdentityCache() {
+  const AQD_GurrowIdentityLibraryState* State = GetLibraryState();
+  if (!State) return false;
+  const UWorld* World = GetWorld();
+  const bool bClientAfterReady = World && World->IsNetMode(NM_Client) && IsReady();
+  TMap<FQD_GurrowIdentityDescription, TObjectPtr<UQD_GurrowIdentityRuntimeData>> Rebuilt;
+  TArray<UQD_GurrowIdentityRuntimeData*> Restores;
+  TArray<UQD_GurrowIdentityRuntimeData*> NewEntries;
+  TArray<UQD_GurrowIdentityRuntimeData*> Held;
+  State->GetHeldRuntimeIdentities(Held);
+  for (UQD_GurrowIdentityRuntimeData* Identity : Held) {
+    if (!IsValid(Identity)) return false;
+    const FQD_GurrowIdentityDescription Description = Identity->GetIdentityDescription();
+    if (!Description.IsUsable() || Rebuilt.contains(Description)) return false;
+    if (!Identity->IsPlayerIdentity()) {
+      UQD_BaseGurrowIdentityData* Data = GetIdentityObject(Description);
+      if (!ValidateIdentityData(Data, Description, Identity)) return false;
+      const auto Known = CachedIdentities.find(Description);
+      if (Known == CachedIdentities.end() || Known->second.Get() != Identity) {
+        Identity->BaseGurrowIdentityData = Data;
+        Restores.push_back(Identity);
+      }
+    }
+    if (bClientAfterReady && !CachedIdentities.contains(Description)) NewEntries.push_back(Identity);
+    Rebuilt[Description] = Identity;
+  }
+  // Scripts see the restore only once the whole library has been taken.
+  for (UQD_GurrowIdentityRuntimeData* Identity : Restores) {
+    if (UQD_BaseGurrowIdentityData* Data = Identity->GetBaseGurrowIdentityData()) Data->ReceiveRestoreRuntimeData(Identity);
+  }
+  CachedIdentities = std::move(Rebuilt);
+  for (UQD_GurrowIdentityRuntimeData* Identity : NewEntries) BroadcastInitialized(Identity);
   return true;
 }
 
-void UQD_GurrowIdentitySubsystem::SetSavedPlacement(const FString& UniqueNetId, const FTransform& Transform,
-                                                    const FString& LevelName) {
-  FQD_PlayerSavedPlacement& Placement = Placements[UniqueNetId];
-  Placement.bHasPlacement = true;
-  Placement.Transform = Transform;
-  Placement.LevelName = LevelName;
+void UQD_GurrowIdentitySubsystem::MarkReady() {
+  if (IsReady()) return;
+  LibraryPhase = EQD_GurrowIdentityLibraryPhase::Ready;
+  OnIdentityLibraryReady.Broadcast();
+  OnLibraryReadyNative.Broadcast();
+  OnPlayerIdentitiesChanged.Broadcast();
 }
 
-bool UQD_GurrowIdentitySubsystem::GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const {
-  if (!IsValid(PlayerState)) return false;
-  auto It = Placements.find(PlayerState->GetUniqueId());
-  if (It == Placements.end() || !It->second.bHasPlacement) return false;
-  if (It->second.LevelName != UGameplayStatics::GetCurrentLevelName(GetWorld())) return false;
-  OutTransform = It->second.Transform;
+void UQD_GurrowIdentitySubsystem::BroadcastInitialized(UQD_GurrowIdentityRuntimeData* Identity) {
+  OnIdentityInitialized.Broadcast(Identity);
+  if (IsValid(Identity) && Identity->IsPlayerIdentity()) OnPlayerIdentitiesChanged.Broadcast();
+}
+
+void UQD_GurrowIdentitySubsystem::NotifyLibraryRestoredFromSave() {
+  bRestoredFromSave = true;
+  OnIdentityLibraryRestoredFromSave.Broadcast();
+  OnPlayerIdentitiesChanged.Broadcast();
+}
+
+// ---- Finalising and creating --------------------------------------------------------------------
+
+bool UQD_GurrowIdentitySubsystem::FinalizeIdentityLibrary() {
+  if (IsReady()) return true;
+  UWorld* World = GetWorld();
+  if (!World || World->IsNetMode(NM_Client)) return false;
+  if (!GetLibraryState()) {
+    AQD_GurrowIdentityLibraryState* Found = nullptr;
+    for (TActorIterator<AQD_GurrowIdentityLibraryState> It(World); It; ++It) {
+      Found = *It;
+      break;
+    }
+    if (Found) {
+      SetLibraryState(Found);
+    } else {
+      FActorSpawnParameters Params;
+      Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+      const FTransform Origin = FTransform::Identity;
+      auto* Spawned = Cast<AQD_GurrowIdentityLibraryState>(
+          World->SpawnActor(AQD_GurrowIdentityLibraryState::StaticClass(), &Origin, Params));
+      if (Spawned) Spawned->MarkLoadedFresh();
+      SetLibraryState(Spawned);
+    }
+  }
+  AQD_GurrowIdentityLibraryState* State = GetLibraryState();
+  if (!State || !State->IsLibraryLoaded() || !State->HasAdoptionSucceeded() || !RebuildIdentityCache()) return false;
+  OnIdentityLibraryFinalizing.Broadcast();
+  if (State->HasAuthority() && !State->GetReadiness().bIsSet) State->SetReadiness();
+  MarkReady();
   return true;
 }
+
+bool UQD_GurrowIdentitySubsystem::FinalizeRestoredLibrary() {
+  UWorld* World = GetWorld();
+  if (!World || World->IsNetMode(NM_Client)) return false;
+  if (IsReady()) return true;
+  // On the server only a library restored from the save is not loaded yet: a fresh one is
+  // complete from its spawn.
+  AQD_GurrowIdentityLibraryState* State = GetLibraryState();
+  for (TActorIterator<AQD_GurrowIdentityLibraryState> It(World); !State && It; ++It) State = *It;
+  if (State && !State->IsLibraryLoaded()) State->OnLoadedFromSave();
+  return FinalizeIdentityLibrary();
+}
+
+UQD_GurrowIdentityRuntimeData* UQD_GurrowIdentitySubsystem::GetOrCreate(const FQD_GurrowIdentityDescription& InDescription) {
+  const UWorld* World = GetWorld();
+  if (!World || World->IsNetMode(NM_Client) || !IsReady()) return nullptr;
+  switch (InDescription.IdentityType) {
+    case EQD_GurrowIdentityType::AuthoredGurrow:
+    case EQD_GurrowIdentityType::Druvel: break;
+    default: return nullptr;
+  }
+  if (InDescription.IdentityName.IsNone()) return nullptr;
+  if (UQD_GurrowIdentityRuntimeData* Existing = FindGurrowIdentity(InDescription)) return Existing;
+  AQD_GurrowIdentityLibraryState* State = GetLibraryState();
+  UQD_BaseGurrowIdentityData* Data = GetIdentityObject(InDescription);
+  if (!State || !ValidateIdentityData(Data, InDescription)) return nullptr;
+  UQD_GurrowIdentityRuntimeData* Identity = State->CreateRuntimeIdentity(Data->GetIdentityRuntimeDataClass());
+  if (!Identity) return nullptr;
+  Identity->IdentityDescription = InDescription;
+  Identity->BaseGurrowIdentityData = Data;
+  if (Data->TryPopulateRuntimeData(Identity)) {
+    CachedIdentities[InDescription] = Identity;
+    if (Data->TryInitializeRuntimeIdentity(Identity)) {
+      BroadcastInitialized(Identity);
+      return Identity;
+    }
+    CachedIdentities.erase(InDescription);
+  } else {
+    Identity->BaseGurrowIdentityData = nullptr;
+  }
+  State->RemoveRuntimeIdentity(Identity);
+  return nullptr;
+}
+
+UQD_GurrowIdentityRuntimeData* UQD_GurrowIdentitySubsystem::GetOrCreatePlayer(APlayerState* PlayerState, UClass* RuntimeClass) {
+  const UWorld* World = GetWorld();
+  if (!World || World->IsNetMode(NM_Client) || !IsReady()) return nullptr;
+  AQD_GurrowIdentityLibraryState* State = GetLibraryState();
+  if (!IsLive(PlayerState) || !PlayerState->HasAuthority() || PlayerState->GetWorld() != World || !State || !RuntimeClass ||
+      !RuntimeClass->IsChildOf(UQD_GurrowIdentityRuntimeData::StaticClass())) {
+    return nullptr;
+  }
+  const FQD_GurrowIdentityDescription Key = MakePlayerKey(PlayerState);
+  if (!Key.IsUsable()) return nullptr;
+  if (UQD_GurrowIdentityRuntimeData* Existing = FindGurrowIdentity(Key)) return Existing;
+  UQD_GurrowIdentityRuntimeData* Identity = State->CreateRuntimeIdentity(RuntimeClass);
+  if (!Identity) return nullptr;
+  Identity->IdentityDescription = Key;
+  Identity->GurrowDisplayName = FText::FromString(PlayerState->GetPlayerName());
+  CachedIdentities[Key] = Identity;
+  BroadcastInitialized(Identity);
+  return Identity;
+}
+
+// ---- Player locations -------------------------------------------------------------------------
 
 void UQD_GurrowIdentitySubsystem::CapturePlayerWorldLocations() {
   UWorld* World = GetWorld();
-  if (!World || !IsLibraryReady() || World->IsNetMode(NM_Client)) return;
+  if (!World || !IsReady() || World->IsNetMode(NM_Client)) return;
   for (TActorIterator<APlayerController> It(World); It; ++It) CapturePlayerWorldLocation(*It);
 }
 
 void UQD_GurrowIdentitySubsystem::CapturePlayerWorldLocation(const APlayerController* Controller) {
-  UWorld* World = GetWorld();
-  if (!World || !IsLibraryReady() || World->IsNetMode(NM_Client) || !Controller) return;
-  const APawn* Pawn = Controller->GetPawn();
-  const APlayerState* State = Controller->GetPlayerState();
-  if (!IsValid(Pawn) || !IsValid(State) || State->GetUniqueId().IsEmpty()) return;
-  SetSavedPlacement(State->GetUniqueId(), Pawn->GetActorTransform(), UGameplayStatics::GetCurrentLevelName(World));
+  const UWorld* World = GetWorld();
+  if (!World || !IsReady() || World->IsNetMode(NM_Client) || !IsValid(Controller)) return;
+  if (UQD_GurrowIdentityRuntimeData* Identity = FindPlayerIdentity(Controller->GetPlayerState())) {
+    Identity->CaptureWorldLocation(Controller->GetPawn());
+  }
+}
+
+bool UQD_GurrowIdentitySubsystem::GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const {
+  const UQD_GurrowIdentityRuntimeData* Identity = FindPlayerIdentity(PlayerState);
+  const std::optional<FQD_IdentityWorldLocation> Saved = Identity ? Identity->GetSavedWorldLocation() : std::nullopt;
+  if (!Saved || Saved->Map != FName(UGameplayStatics::GetCurrentLevelName(GetWorld(), true))) return false;
+  OutTransform = Saved->Transform;
+  return true;
 }

@@ -1,29 +1,31 @@
 #pragma once
-// UQD_GurrowIdentitySubsystem: the world's library of creature and player identities. Here its
-// readiness, which gates the autosave (the library is loading from initialisation until the
-// server finalises it, once world start-up has restored it, and ready from then on), and each
-// player's saved placement by unique net id with the event raised when player identities change.
+// UQD_GurrowIdentitySubsystem: the world's owner of every creature and player identity. It
+// keys identities by their description, creates them on demand on the server, keeps them in
+// the replicated library actor (which the world save writes and reads), and declares the
+// library ready once world start-up has restored it: the server inside
+// FinalizeIdentityLibrary, a client once it has received every identity the server declared.
+// Readiness gates player spawning on the main level and the autosave.
+//
+// The phase runs Uninitialized -> Loading (from initialisation) -> Ready and never goes back.
 
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Transform.h"
-#include "Object/Class.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
+#include "Object/SubclassOf.h"
 #include "World/WorldSubsystem.h"
 
-enum class EQD_GurrowIdentityLibraryPhase : uint8 { Uninitialized = 0, Loading = 1, Ready = 2 };
-QD_DECLARE_ENUM(EQD_GurrowIdentityLibraryPhase)
-
-DECLARE_MULTICAST_DELEGATE(FQD_OnIdentityLibraryReadyNative);
-DECLARE_MULTICAST_DELEGATE(FQD_OnPlayerIdentitiesChanged);
-
+class AQD_GurrowIdentityLibraryState;
 class APlayerController;
 class APlayerState;
+class UQD_BaseGurrowIdentityData;
+class UQD_GurrowIdentityCollection;
+class UQD_GurrowIdentityRuntimeData;
 
-struct FQD_PlayerSavedPlacement {
-  bool bHasPlacement = false;
-  FTransform Transform;
-  FString LevelName;
-};
+DECLARE_DYNAMIC_MULTICAST_DELEGATE(FQD_OnIdentityLibraryEvent);
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnIdentityInitialized, UQD_GurrowIdentityRuntimeData*, RuntimeIdentity);
+DECLARE_MULTICAST_DELEGATE(FQD_OnIdentityLibraryReadyNative);
+DECLARE_MULTICAST_DELEGATE(FQD_OnPlayerIdentitiesChanged);
 
 class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   QD_CLASS(UQD_GurrowIdentitySubsystem, UWorldSubsystem)
@@ -33,27 +35,68 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   void Initialize(FSubsystemCollectionBase& Collection) override;
   void Deinitialize() override;
 
+  // ---- Queries ----
   bool IsReady() const { return LibraryPhase == EQD_GurrowIdentityLibraryPhase::Ready; }
   bool IsLibraryReady() const { return IsReady(); }
   EQD_GurrowIdentityLibraryPhase GetLibraryPhase() const { return LibraryPhase; }
+  AQD_GurrowIdentityLibraryState* GetLibraryState() const;
+  bool HasRestoredFromSave() const { return bRestoredFromSave; }
+  UQD_GurrowIdentityRuntimeData* FindGurrowIdentity(const FQD_GurrowIdentityDescription& InDescription) const;
+  UQD_GurrowIdentityRuntimeData* GetGurrowIdentity(const FQD_GurrowIdentityDescription& InDescription) const {
+    return FindGurrowIdentity(InDescription);
+  }
+  UQD_GurrowIdentityRuntimeData* FindPlayerIdentity(const APlayerState* PlayerState) const;
+  UQD_BaseGurrowIdentityData* GetIdentityObject(const FQD_GurrowIdentityDescription& InDescription) const;
+  TMap<FName, TSubclassOf<UQD_BaseGurrowIdentityData>> GetAllIdentitiesByType(EQD_GurrowIdentityType InType) const;
+  int32 GetIdentityCountByType(EQD_GurrowIdentityType InType) const;
 
-  // Server: declares the library ready. True when it is ready afterwards.
+  // ---- Server operations ----
+  // Completes the library and declares it ready; callers repeat it until it returns true.
   bool FinalizeIdentityLibrary();
+  // The start-up's call once the save has been restored: a library actor that came with the
+  // save is told so (once), then the library is finalised.
+  bool FinalizeRestoredLibrary();
+  // A creature identity of the collection (not Player, RandomizedGurrow or Invalid).
+  UQD_GurrowIdentityRuntimeData* GetOrCreate(const FQD_GurrowIdentityDescription& InDescription);
+  UQD_GurrowIdentityRuntimeData* GetOrCreatePlayer(APlayerState* PlayerState, UClass* RuntimeClass);
 
-  FQD_OnIdentityLibraryReadyNative OnLibraryReadyNative;
+  // The player's key: type Player, named "player:<type>:<id>" in upper-case hexadecimal UTF-8;
+  // type Invalid and no name without a usable online identity.
+  static FQD_GurrowIdentityDescription MakePlayerKey(const APlayerState* PlayerState);
 
-  void SetSavedPlacement(const FString& UniqueNetId, const FTransform& Transform, const FString& LevelName);
-  // Server, once the library is ready: keeps where every player's pawn stands now as that
-  // player's placement in the current level.
+  // Server, once the library is ready: every player's identity keeps where its pawn stands.
   void CapturePlayerWorldLocations();
-  // The same for one controller (a leaving player's, already on its way out of the world's list).
+  // The same for one controller (a leaving player's, already out of the world's list).
   void CapturePlayerWorldLocation(const APlayerController* Controller);
-  // The player's placement when one was saved in the world's current level.
+  // The location saved in the player's identity when it was captured in the current level.
   bool GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const;
 
+  // ---- Registration (library actor and replication) ----
+  void SetLibraryState(AQD_GurrowIdentityLibraryState* State);
+  void NotifyLibraryRestoredFromSave();
+  void SetIdentityCollection(UQD_GurrowIdentityCollection* Collection);
+  UQD_GurrowIdentityCollection* GetIdentityCollection() const;
+  // The data names this description, makes runtime identities of a fitting class and an avatar
+  // class that can carry the identity.
+  static bool ValidateIdentityData(const UQD_BaseGurrowIdentityData* Data, const FQD_GurrowIdentityDescription& Description,
+                                   const UQD_GurrowIdentityRuntimeData* Existing = nullptr);
+
+  FQD_OnIdentityLibraryEvent OnIdentityLibraryFinalizing;
+  FQD_OnIdentityLibraryEvent OnIdentityLibraryReady;
+  FQD_OnIdentityLibraryEvent OnIdentityLibraryRestoredFromSave;
+  FQD_OnIdentityInitialized OnIdentityInitialized;
+  FQD_OnIdentityLibraryReadyNative OnLibraryReadyNative;
+  // Native: player identities changed (created, restored or the library became ready).
   FQD_OnPlayerIdentitiesChanged OnPlayerIdentitiesChanged;
 
  private:
-  TMap<FString, FQD_PlayerSavedPlacement> Placements;
+  bool RebuildIdentityCache();
+  void MarkReady();
+  void BroadcastInitialized(UQD_GurrowIdentityRuntimeData* Identity);
+
+  TObjectPtr<UQD_GurrowIdentityCollection> IdentityCollection;
+  TMap<FQD_GurrowIdentityDescription, TObjectPtr<UQD_GurrowIdentityRuntimeData>> CachedIdentities;
+  TWeakObjectPtr<AQD_GurrowIdentityLibraryState> LibraryState;
   EQD_GurrowIdentityLibraryPhase LibraryPhase = EQD_GurrowIdentityLibraryPhase::Uninitialized;
+  bool bRestoredFromSave = false;
 };

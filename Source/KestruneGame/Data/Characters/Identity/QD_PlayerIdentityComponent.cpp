@@ -1,26 +1,235 @@
 #include "Data/Characters/Identity/QD_PlayerIdentityComponent.h"
 
+#include "Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "Framework/SkeletalMeshComponent.h"
+#include "Character/QD_CharacterBase.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
-#include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
+#include "Player/KestrunePlayerState.h"
+#include "QD_SaveSubsystem.h"
+#include "Tags/GameplayTag.h"
+#include "World/GameplayStatics.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_ENUM(EQD_PlayerAttachmentResult, KestruneGame) {
+  E.Value("Attached", 0);
+  E.Value("NotAuthority", 1);
+  E.Value("WaitingForLibrary", 2);
+  E.Value("WaitingForIdentity", 3);
+  E.Value("WaitingForPlayerPawn", 4);
+  E.Value("AvatarInUse", 5);
+  E.Value("Rejected", 6);
+  E.Value("Deferred", 7);
+}
 
 QD_IMPLEMENT_CLASS(UQD_PlayerIdentityComponent, KestruneGame) {
-  R.Function("TryAttachCurrentPawn", &UQD_PlayerIdentityComponent::TryAttachCurrentPawn, FUNC_Native | FUNC_BlueprintCallable);
+  using C = UQD_PlayerIdentityComponent;
+  R.Property("OnRuntimeIdentityChanged", &C::OnRuntimeIdentityChanged, CPF_BlueprintAssignable);
+  R.Property("RuntimeIdentityClass", &C::RuntimeIdentityClass, CPF_Edit);
+  R.Property("RuntimeIdentity", &C::RuntimeIdentity, CPF_Transient).RepNotify(&C::OnRep_RuntimeIdentity);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("GetRuntimeIdentity", &C::GetRuntimeIdentity, Callable | FUNC_BlueprintPure);
+  R.Function("RefreshAttachment", &C::RefreshAttachment, Callable);
+  R.Function("RequestAttachmentRefresh", &C::RequestAttachmentRefresh, Callable);
+  R.Function("TryAttachCurrentPawn", &C::TryAttachCurrentPawn, Callable);
+  R.Function("OnIdentityInitialized", &C::OnIdentityInitialized, FUNC_Native, {"Identity"});
+  R.Function("OnRep_RuntimeIdentity", &C::OnRep_RuntimeIdentity);
 }
 
-bool UQD_PlayerIdentityComponent::TryAttachCurrentPawn() {
-  const auto* Controller = GetOwner<APlayerController>();
-  APawn* Pawn = Controller ? Controller->GetPawn() : nullptr;
-  if (!IsValid(Pawn) || Pawn->IsActorBeingDestroyed()) return false;
-  AttachedPawn = Pawn;
-  return true;
+namespace {
+const FGameplayTag& PlayerDruvelTag() {
+  static const FGameplayTag Tag = FGameplayTag::RequestGameplayTag("Character.Druvel.Player", false);
+  return Tag;
+}
+}  // namespace
+
+UQD_PlayerIdentityComponent::UQD_PlayerIdentityComponent() {
+  SetIsReplicatedByDefault(true);
+  PrimaryComponentTick.bCanEverTick = true;
+  PrimaryComponentTick.bStartWithTickEnabled = false;
+  PrimaryComponentTick.TickInterval = 0.25f;
+  RuntimeIdentityClass = UQD_GurrowIdentityRuntimeData::StaticClass();
 }
 
-APawn* UQD_PlayerIdentityComponent::GetAttachedPawn() const { return AttachedPawn.Get(); }
+APlayerController* UQD_PlayerIdentityComponent::GetAuthorityController() const {
+  auto* Controller = Cast<APlayerController>(GetOwner());
+  return IsValid(Controller) && Controller->HasAuthority() ? Controller : nullptr;
+}
+
+void UQD_PlayerIdentityComponent::BeginPlay() {
+  Super::BeginPlay();
+  APlayerController* Controller = GetAuthorityController();
+  if (!Controller) return;
+  if (UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get()) {
+    SaveEventHandle = Saves->OnPlayerSaveReady.AddWeakLambda(this, [this](APlayerState* State) {
+      const APlayerController* Owner = GetAuthorityController();
+      if (Owner && State && Owner->GetPlayerState() == State) RequestAttachmentRefresh();
+    });
+  }
+  PawnChangedHandle = Controller->OnPossessedPawnChanged.AddUObject(this, &UQD_PlayerIdentityComponent::OnPawnChanged);
+  if (UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld())) {
+    Identities->OnIdentityLibraryReady.AddUniqueDynamic(this, &UQD_PlayerIdentityComponent::RequestAttachmentRefresh);
+    Identities->OnIdentityLibraryRestoredFromSave.AddUniqueDynamic(this, &UQD_PlayerIdentityComponent::RequestAttachmentRefresh);
+    Identities->OnIdentityInitialized.AddUniqueDynamic(this, &UQD_PlayerIdentityComponent::OnIdentityInitialized);
+  }
+  RequestAttachmentRefresh();
+}
+
+void UQD_PlayerIdentityComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  CaptureControllerPawn();
+  UnbindAll();
+  SetComponentTickEnabled(false);
+  if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(RefreshTimerHandle);
+  Super::EndPlay(EndPlayReason);
+}
+
+void UQD_PlayerIdentityComponent::UnbindAll() {
+  if (UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get(); Saves && SaveEventHandle.IsValid()) {
+    Saves->OnPlayerSaveReady.Remove(SaveEventHandle);
+  }
+  SaveEventHandle.Reset();
+  if (auto* Controller = Cast<APlayerController>(GetOwner()); Controller && PawnChangedHandle.IsValid()) {
+    Controller->OnPossessedPawnChanged.Remove(PawnChangedHandle);
+  }
+  PawnChangedHandle.Reset();
+  if (UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld())) {
+    Identities->OnIdentityLibraryReady.RemoveDynamic(this, &UQD_PlayerIdentityComponent::RequestAttachmentRefresh);
+    Identities->OnIdentityLibraryRestoredFromSave.RemoveDynamic(this, &UQD_PlayerIdentityComponent::RequestAttachmentRefresh);
+    Identities->OnIdentityInitialized.RemoveDynamic(this, &UQD_PlayerIdentityComponent::OnIdentityInitialized);
+  }
+}
+
+void UQD_PlayerIdentityComponent::TickComponent(float DeltaTime, ELevelTick TickType,
+                                                FActorComponentTickFunction* ThisTickFunction) {
+  Super::TickComponent(DeltaTime, TickType, ThisTickFunction);
+  CaptureControllerPawn();
+}
+
+void UQD_PlayerIdentityComponent::CaptureControllerPawn() {
+  const APlayerController* Controller = GetAuthorityController();
+  UQD_GurrowIdentityRuntimeData* Identity = Controller ? GetRuntimeIdentity() : nullptr;
+  if (Identity) Identity->CaptureWorldLocation(Controller->GetPawn());
+}
+
+UQD_GurrowIdentityRuntimeData* UQD_PlayerIdentityComponent::GetRuntimeIdentity() const {
+  if (const APlayerController* Controller = GetAuthorityController()) {
+    const UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld());
+    return Identities ? Identities->FindPlayerIdentity(Controller->GetPlayerState()) : nullptr;
+  }
+  UQD_GurrowIdentityRuntimeData* Identity = RuntimeIdentity.Get();
+  return IsValid(Identity) ? Identity : nullptr;
+}
+
+void UQD_PlayerIdentityComponent::RequestAttachmentRefresh() {
+  UWorld* World = GetWorld();
+  if (!HasBegunPlay() || !GetAuthorityController() || !World || World->bIsTearingDown) return;
+  FTimerManager& Timers = World->GetTimerManager();
+  if (Timers.IsTimerActive(RefreshTimerHandle)) return;
+  RefreshTimerHandle = Timers.SetTimerForNextTick(this, &UQD_PlayerIdentityComponent::RunScheduledRefresh);
+}
+
+void UQD_PlayerIdentityComponent::RunScheduledRefresh() {
+  RefreshTimerHandle.Invalidate();
+  RefreshAttachment();
+}
 
 void UQD_PlayerIdentityComponent::RequestAttachmentRefreshForPlayerState(const APlayerState* PlayerState) {
   const APlayerController* Controller = IsValid(PlayerState) ? PlayerState->GetPlayerController() : nullptr;
-  auto* Component = Controller ? Controller->FindComponentByClass<UQD_PlayerIdentityComponent>() : nullptr;
-  if (Component && Component->HasIdentity()) Component->TryAttachCurrentPawn();
+  if (auto* Component = Controller ? Controller->FindComponentByClass<UQD_PlayerIdentityComponent>() : nullptr) {
+    Component->RequestAttachmentRefresh();
+  }
+}
+
+void UQD_PlayerIdentityComponent::SetRuntimeIdentity(UQD_GurrowIdentityRuntimeData* Identity) {
+  if (RuntimeIdentity.Get() == Identity) return;
+  RuntimeIdentity = Identity;
+  OnRuntimeIdentityChanged.Broadcast(Identity);
+}
+
+void UQD_PlayerIdentityComponent::OnRep_RuntimeIdentity() { OnRuntimeIdentityChanged.Broadcast(RuntimeIdentity.Get()); }
+
+EQD_PlayerAttachmentResult UQD_PlayerIdentityComponent::RefreshAttachment() {
+  APlayerController* Controller = GetAuthorityController();
+  if (!Controller) return EQD_PlayerAttachmentResult::NotAuthority;
+  if (bRefreshing) {
+    RequestAttachmentRefresh();
+    return EQD_PlayerAttachmentResult::Deferred;
+  }
+  bRefreshing = true;
+  struct FClearRefreshing {
+    bool& bFlag;
+    ~FClearRefreshing() { bFlag = false; }
+  } ClearRefreshing{bRefreshing};
+  SetComponentTickEnabled(false);
+
+  UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld());
+  if (!Identities || !Identities->IsReady()) return EQD_PlayerAttachmentResult::WaitingForLibrary;
+
+  APlayerState* State = Controller->GetPlayerState();
+  UQD_GurrowIdentityRuntimeData* Identity = Identities->GetOrCreatePlayer(State, RuntimeIdentityClass.Get());
+  if (auto* GameState = Cast<AKestrunePlayerState>(State); GameState && GameState->HasAuthority() &&
+                                                           GameState->GetCharacterIdentity() != Identity) {
+    GameState->SetCharacterIdentity(Identity);
+  }
+  SetRuntimeIdentity(Identity);
+  if (!Identity) return EQD_PlayerAttachmentResult::WaitingForIdentity;
+
+  auto* Pawn = Cast<AQD_CharacterBase>(Controller->GetPawn());
+  if (!IsValid(Pawn) || Pawn->IsActorBeingDestroyed() || Pawn->GetCharacterTag() != PlayerDruvelTag()) {
+    return EQD_PlayerAttachmentResult::WaitingForPlayerPawn;
+  }
+
+  // The saved location counts only for the session's first Druvel of this player.
+  std::optional<FTransform> SavedTransform;
+  if (!bHasAttached) {
+    if (const auto Saved = Identity->GetSavedWorldLocation();
+        Saved && Saved->Map == FName(UGameplayStatics::GetCurrentLevelName(Controller, true))) {
+      SavedTransform = Saved->Transform;
+    }
+  }
+
+  // The pawn becomes the identity's avatar; another live avatar of a controller keeps it.
+  if (AActor* Current = Identity->GetCurrentAvatar(); IsValid(Current) && Current != Pawn) {
+    const auto* CurrentPawn = Cast<APawn>(Current);
+    if (CurrentPawn && CurrentPawn->GetController() && CurrentPawn->GetController() != Controller) {
+      return EQD_PlayerAttachmentResult::AvatarInUse;
+    }
+  }
+  if (auto* PawnIdentity = Pawn->FindComponentByClass<UQD_GurrowIdentityComponent>();
+      PawnIdentity && !PawnIdentity->SetIdentityRuntime(Identity)) {
+    return EQD_PlayerAttachmentResult::Rejected;
+  }
+  Identity->SetCurrentAvatar(Pawn);
+  if (Controller->GetPawn() != Pawn || Identity->GetCurrentAvatar() != Pawn) {
+    RequestAttachmentRefresh();
+    return EQD_PlayerAttachmentResult::Deferred;
+  }
+  if (auto* PawnIdentity = Pawn->FindComponentByClass<UQD_GurrowIdentityComponent>()) PawnIdentity->FinishAttach();
+
+  if (SavedTransform && Pawn->HasAuthority()) Pawn->SetActorTransform(*SavedTransform);
+  bHasAttached = true;
+  if (!Identity->GurrowCustomization.IsValid()) {
+    if (const auto* Customization = Pawn->FindComponentByClass<UQD_CharacterCustomizationComponent>()) {
+      FQD_CharacterCustomizationDescriptor Base;
+      Customization->CopyBaseCustomizationDescriptor(Base);
+      Identity->TrySetCustomization(Base);
+    }
+  }
+  Identity->CaptureWorldLocation(Pawn);
+  SetComponentTickEnabled(true);
+  return EQD_PlayerAttachmentResult::Attached;
+}
+
+void UQD_PlayerIdentityComponent::OnIdentityInitialized(UQD_GurrowIdentityRuntimeData* Identity) {
+  if (Identity && Identity == GetRuntimeIdentity()) RequestAttachmentRefresh();
+}
+
+void UQD_PlayerIdentityComponent::OnPawnChanged(APawn* PreviousPawn, APawn* NewPawn) {
+  if (UQD_GurrowIdentityRuntimeData* Identity = GetRuntimeIdentity()) Identity->CaptureWorldLocation(PreviousPawn);
+  SetComponentTickEnabled(false);
+  RequestAttachmentRefresh();
 }

@@ -1,25 +1,78 @@
 #pragma once
-// UQD_PlayerIdentityComponent: binds a player to their identity. Carried by the player
-// controller; attaching the controller's current pawn makes that pawn the identity's body.
+// UQD_PlayerIdentityComponent: binds a player to their player identity. It lives on the
+// player controller; on the server it creates or finds the player's identity once the identity
+// library is ready, gives it to the player state, makes the player's Druvel the identity's
+// avatar, moves a first Druvel of the session to the identity's saved location, and keeps that
+// location up to date while the Druvel lives. The owning client receives the identity.
+//
+// Every refresh reports why it did not attach; the waiting results are left by the events that
+// request a new refresh (library ready or restored, identity initialised, pawn changed).
 
 #include "Core/CoreMinimal.h"
+#include "Object/Class.h"
+#include "Object/Delegates.h"
+#include "Object/SubclassOf.h"
 #include "World/ActorComponent.h"
+#include "World/TimerManager.h"
 
 class APawn;
+class APlayerController;
 class APlayerState;
+class UQD_GurrowIdentityRuntimeData;
+
+enum class EQD_PlayerAttachmentResult : uint8 {
+  Attached = 0,
+  NotAuthority = 1,
+  WaitingForLibrary = 2,
+  WaitingForIdentity = 3,
+  WaitingForPlayerPawn = 4,
+  AvatarInUse = 5,
+  Rejected = 6,
+  Deferred = 7,
+};
+QD_DECLARE_ENUM(EQD_PlayerAttachmentResult)
+
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnRuntimeIdentityChanged, UQD_GurrowIdentityRuntimeData*, Identity);
 
 class UQD_PlayerIdentityComponent : public UActorComponent {
   QD_CLASS(UQD_PlayerIdentityComponent, UActorComponent)
 
-  // Attaches the owning controller's current pawn; true when a living pawn was attached.
-  bool TryAttachCurrentPawn();
-  APawn* GetAttachedPawn() const;
-  // The player state's controller refreshes its identity's body: a bound identity follows the
-  // controller's current pawn. Nothing without a controller or component.
+  UQD_PlayerIdentityComponent();
+
+  void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+  void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
+
+  // Server: the controller's identity (the subsystem's); elsewhere the replicated one.
+  UQD_GurrowIdentityRuntimeData* GetRuntimeIdentity() const;
+  EQD_PlayerAttachmentResult RefreshAttachment();
+  // Schedules RefreshAttachment for the next frame (server, once begun play).
+  void RequestAttachmentRefresh();
+  bool TryAttachCurrentPawn() { return RefreshAttachment() == EQD_PlayerAttachmentResult::Attached; }
+  // The player state's controller refreshes its attachment; nothing without one.
   static void RequestAttachmentRefreshForPlayerState(const APlayerState* PlayerState);
-  // Whether the identity is bound to a body yet.
-  bool HasIdentity() const { return AttachedPawn.IsValid(); }
+  // A pawn of this controller has been attached once; saved locations no longer move it.
+  bool HasAttached() const { return bHasAttached; }
+
+  void OnIdentityInitialized(UQD_GurrowIdentityRuntimeData* Identity);
+  void OnPawnChanged(APawn* PreviousPawn, APawn* NewPawn);
+  void OnRep_RuntimeIdentity();
+
+  FQD_OnRuntimeIdentityChanged OnRuntimeIdentityChanged;
+  // The runtime data class of new player identities.
+  TSubclassOf<UQD_GurrowIdentityRuntimeData> RuntimeIdentityClass;
+  TObjectPtr<UQD_GurrowIdentityRuntimeData> RuntimeIdentity;
 
  private:
-  TWeakObjectPtr<APawn> AttachedPawn;
+  APlayerController* GetAuthorityController() const;
+  void SetRuntimeIdentity(UQD_GurrowIdentityRuntimeData* Identity);
+  void RunScheduledRefresh();
+  void CaptureControllerPawn();
+  void UnbindAll();
+
+  bool bHasAttached = false;
+  bool bRefreshing = false;
+  FTimerHandle RefreshTimerHandle;
+  FDelegateHandle SaveEventHandle;
+  FDelegateHandle PawnChangedHandle;
 };

@@ -1,0 +1,104 @@
+#include "Data/Characters/Identity/QD_GurrowIdentityCollection.h"
+
+#include <algorithm>
+
+#include "Core/KestruneLogChannels.h"
+#include "Character/QD_CharacterBase.h"
+#include "Core/Math/MathUtility.h"
+#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, KestruneGame) {
+  using C = UQD_BaseGurrowIdentityData;
+  R.Property("IdentityName", &C::IdentityName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  R.Property("IdentityType", &C::IdentityType, CPF_Edit | CPF_BlueprintVisible);
+  const EFunctionFlags Event = FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable;
+  R.Function("GetAvatarClass", &C::GetAvatarClass, Event);
+  R.Function("GetIdentityCustomizationPreset", &C::GetIdentityCustomizationPreset, Event);
+  R.Function("SetIdentityCustomizationPreset", &C::SetIdentityCustomizationPreset, Event, {"InPreset"});
+  R.Function("GetIdentityRuntimeDataClass", &C::GetIdentityRuntimeDataClass, Event);
+  R.Function("InitializeAvatar", &C::InitializeAvatar, Event, {"Avatar"});
+  R.Function("TryPopulateRuntimeData", &C::TryPopulateRuntimeData, Event, {"DataToPopulate"});
+  R.Function("TryInitializeRuntimeIdentity", &C::TryInitializeRuntimeIdentity, Event, {"RuntimeIdentity"});
+  R.Function("TryPopulateEditorPreviewRuntimeData", &C::TryPopulateEditorPreviewRuntimeData, Event, {"DataToPopulate"});
+  R.Function("ReceiveRestoreRuntimeData", &C::ReceiveRestoreRuntimeData, Event, {"DataToRestore"});
+}
+
+UClass* UQD_BaseGurrowIdentityData::GetIdentityRuntimeDataClass() const {
+  return UQD_GurrowIdentityRuntimeData::StaticClass();
+}
+
+QD_IMPLEMENT_CLASS(UQD_GurrowIdentityCollection, KestruneGame) {
+  using C = UQD_GurrowIdentityCollection;
+  R.Property("IdentityDataPath", &C::IdentityDataPath, CPF_Edit);
+  R.Property("AuthoredGurrowIdentityList", &C::AuthoredGurrowIdentityList, CPF_BlueprintVisible);
+  R.Property("RandomizedGurrowIdentityList", &C::RandomizedGurrowIdentityList, CPF_BlueprintVisible);
+  R.Property("DruvelIdentityList", &C::DruvelIdentityList, CPF_BlueprintVisible);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Function("GetAllIdentityNames", &C::GetAllIdentityNames, Callable);
+  R.Function("GetIdentityObject", &C::GetIdentityObject, Callable, {"InDescription"});
+  R.Function("GetRandomDruvelIdentity", &C::GetRandomDruvelIdentity, Callable);
+}
+
+const UQD_GurrowIdentityCollection::FIdentityList* UQD_GurrowIdentityCollection::GetList(EQD_GurrowIdentityType Type) const {
+  switch (Type) {
+    case EQD_GurrowIdentityType::RandomizedGurrow: return &RandomizedGurrowIdentityList;
+    case EQD_GurrowIdentityType::AuthoredGurrow: return &AuthoredGurrowIdentityList;
+    case EQD_GurrowIdentityType::Druvel: return &DruvelIdentityList;
+    default: return nullptr;
+  }
+}
+
+void UQD_GurrowIdentityCollection::AddIdentityClass(UClass* Class) {
+  if (!Class || !Class->IsChildOf(UQD_BaseGurrowIdentityData::StaticClass())) return;
+  const auto* Defaults = Cast<UQD_BaseGurrowIdentityData>(Class->GetDefaultObject());
+  if (!Defaults || Defaults->IdentityName.IsNone()) return;
+  const char* Duplicate = nullptr;
+  FIdentityList* List = nullptr;
+  switch (Defaults->IdentityType) {
+    case EQD_GurrowIdentityType::RandomizedGurrow:
+      List = &RandomizedGurrowIdentityList;
+      Duplicate = "Duplicate Randomized Gurrow identity name '%s'.";
+      break;
+    case EQD_GurrowIdentityType::AuthoredGurrow:
+      List = &AuthoredGurrowIdentityList;
+      Duplicate = "Duplicate authored Gurrow identity name '%s'.";
+      break;
+    case EQD_GurrowIdentityType::Druvel:
+      List = &DruvelIdentityList;
+      Duplicate = "Duplicate Druvel identity name '%s'.";
+      break;
+    default: return;
+  }
+  if (List->contains(Defaults->IdentityName)) {
+    UE_LOG(LogKestrune, Error, Duplicate, *Defaults->IdentityName.ToString());
+    return;
+  }
+  (*List)[Defaults->IdentityName] = Class;
+}
+
+TArray<FName> UQD_GurrowIdentityCollection::GetAllIdentityNames() const {
+  TArray<FName> Names;
+  for (const FIdentityList* List : {&DruvelIdentityList, &AuthoredGurrowIdentityList, &RandomizedGurrowIdentityList}) {
+    for (const auto& [Name, Class] : *List) {
+      if (const UQD_BaseGurrowIdentityData* Defaults = Class.GetDefaultObject()) Names.push_back(Defaults->IdentityName);
+    }
+  }
+  std::stable_sort(Names.begin(), Names.end(), [](const FName& A, const FName& B) { return A.LexicalLess(B); });
+  return Names;
+}
+
+UQD_BaseGurrowIdentityData* UQD_GurrowIdentityCollection::GetIdentityObject(
+    const FQD_GurrowIdentityDescription& InDescription) const {
+  const FIdentityList* List = GetList(InDescription.IdentityType);
+  if (!List) return nullptr;
+  const auto It = List->find(InDescription.IdentityName);
+  return It == List->end() ? nullptr : It->second.GetDefaultObject();
+}
+
+FName UQD_GurrowIdentityCollection::GetRandomDruvelIdentity() const {
+  if (DruvelIdentityList.empty()) return NAME_None;
+  const int32 Index = FMath::RandRange(0, Num(DruvelIdentityList) - 1);
+  return std::next(DruvelIdentityList.begin(), Index)->first;
+}
