@@ -32,7 +32,11 @@ struct FGameModeHooks {
   FGameModeHooks() {
     FWorldDelegates::OnSetGameMode.AddLambda([](UWorld* World) {
       if (!World || World->AuthorityGameMode) return;
-      UClass* Class = AGameModeBase::GetDefaultGameModeClass();
+      // The map's own game mode (or the travel's "game=" choice), else the game's default.
+      UClass* Class = World->GetGameModeClassForPlay();
+      if (!Class || !Class->IsChildOf(AGameModeBase::StaticClass()) || !Class->CanBeInstantiated()) {
+        Class = AGameModeBase::GetDefaultGameModeClass();
+      }
       FActorSpawnParameters Params;
       Params.NameMode = ESpawnActorNameMode::Requested;
       Params.ObjectFlags = RF_Transient;

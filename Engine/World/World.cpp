@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Object/Class.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -213,6 +214,16 @@ AWorldSettings* UWorld::GetWorldSettings() const {
 
 void UWorld::SetGameMode() {
   if (IsGameWorld() && NetMode != NM_Client) FWorldDelegates::OnSetGameMode.Broadcast(this);
+}
+
+UClass* UWorld::GetGameModeClassForPlay() const {
+  if (const FString Game = URL.GetOption("game"); !Game.IsEmpty()) {
+    UClass* Class = Game.StartsWith("/") ? FindClassByPath(Game) : FindClassByName(FName(Game));
+    if (Class) return Class;
+    UE_LOG(LogWorld, Log, "The game option '%s' names no class; %s keeps its own game mode.", *Game.Left(128), *GetMapName());
+  }
+  const AWorldSettings* Settings = GetWorldSettings();
+  return Settings ? Settings->DefaultGameMode.Get() : nullptr;
 }
 
 void UWorld::InitializeActorsForPlay() {

@@ -172,6 +172,11 @@ class UWorld : public UObject {
   void InitWorld(const FWorldInitializationValues& IVS = FWorldInitializationValues());
   // Broadcasts FWorldDelegates::OnSetGameMode for game worlds that are not clients.
   void SetGameMode();
+  // The class the game mode is made of, as a map load chooses it: the URL's "game=" option when
+  // it names a registered class (its path, "/Script/Module.Name", or its name), else the world
+  // settings' DefaultGameMode; none leaves the choice to the game's default. The framework
+  // makes a game mode only of a game mode class.
+  UClass* GetGameModeClassForPlay() const;
   // Initialises every actor of the visible levels (PreInitializeComponents,
   // InitializeComponent, PostInitializeComponents).
   void InitializeActorsForPlay();
