@@ -66,6 +66,13 @@ UQD_GameSaveLoadObject* MakeWorldSave(UWorld* World, const FString& Slot) {
   return Save;
 }
 
+bool HasVoxelWorld(UWorld* World) {
+  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) {
+    if (IsValid(Voxel)) return true;
+  }
+  return false;
+}
+
 // What the summary tells of the world's start-up and saving.
 class FStartupReport {
  public:
@@ -142,12 +149,19 @@ UQD_SaveLoadObject* GetSaveToWrite(UWorld* World, const FString& Slot) {
 // is over.
 void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, const UQD_SaveLoadObject* Save, double TickRate,
                           const std::function<void()>& OnFrame) {
-  if (Save->IsReadyToSave() || !FStartupReport::GetFailure(World).IsEmpty()) return;
+  // A world built by the start-up tasks has started up once its task collection is done.
+  const bool bHasStartupTasks = HasVoxelWorld(World);
+  const auto IsPending = [&] {
+    if (!FStartupReport::GetFailure(World).IsEmpty()) return false;
+    const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
+    return !Save->IsReadyToSave() || (bHasStartupTasks && Creation && !Creation->GetHasFinishedWorldCreation());
+  };
+  if (!IsPending()) return;
   std::printf("Waiting for the world's start-up to finish before saving.\n");
   std::fflush(stdout);
   FFramePacer Pacer(TickRate);
   const double Deadline = FPlatformTime::Seconds() + SaveWaitSeconds;
-  while (!Save->IsReadyToSave() && FStartupReport::GetFailure(World).IsEmpty() && FPlatformTime::Seconds() < Deadline) {
+  while (IsPending() && FPlatformTime::Seconds() < Deadline) {
     Engine->Tick(static_cast<float>(1.0 / TickRate));
     OnFrame();
     Pacer.WaitForNextFrame();
@@ -216,13 +230,6 @@ struct FHostedWorld {
   std::shared_ptr<FEnetListener> Enet;
   TArray<FLocalClient> Clients;
 };
-
-bool HasVoxelWorld(UWorld* World) {
-  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) {
-    if (IsValid(Voxel)) return true;
-  }
-  return false;
-}
 
 // The start of hosting, as a player starts it from the menu: the game instance hosts a session
 // of the map (a new game, or one restored from the selected save), and its travel makes the

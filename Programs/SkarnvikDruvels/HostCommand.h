@@ -8,7 +8,7 @@ struct FHostOptions {
   // Frames to run; 0: until SIGINT or SIGTERM.
   int32 Frames = 300;        // five seconds of game time at the default rate
   double TickRate = 60.0;    // frames per second of game time
-  FString WorldName = "DefaultWorld";
+  FString WorldName = "VoxelWorld";
   // Slot restored into the world before the first frame; empty: a new world.
   FString LoadSlot;
   // Slot the world is saved into after the last frame; empty: nothing is saved.

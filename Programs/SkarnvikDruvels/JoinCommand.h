@@ -10,7 +10,7 @@ struct FJoinOptions {
   int32 Frames = 600;
   double TickRate = 60.0;
   // The map the server hosts, so that its placed actors pair with the server's.
-  FString WorldName = "DefaultWorld";
+  FString WorldName = "VoxelWorld";
   // The player's name; empty: the server names the player.
   FString PlayerName;
   double NetTimeoutSeconds = 15.0;
