@@ -29,7 +29,10 @@ std::shared_ptr<INetListener> FEnetOnlineTransport::Listen(const FURL& URL, FStr
   std::shared_ptr<FEnetListener> Enet;
   if (Settings.bListenOnEnet) {
     const int32 Port = Settings.Port >= 0 ? Settings.Port : URL.Port;
-    Enet = FEnetListener::Listen(Settings.BindAddress, Port, Settings.MaxPeers, OutError, Settings.Enet);
+    // Joining players hear the map, so that they make their world of it before they log in.
+    FEnetSettings EnetSettings = Settings.Enet;
+    EnetSettings.Greeting = URL.Map;
+    Enet = FEnetListener::Listen(Settings.BindAddress, Port, Settings.MaxPeers, OutError, EnetSettings);
     if (!Enet) return nullptr;
     Listeners->Add(Enet);
     OutAddress = FString::Printf("%s:%d", *Enet->GetAddress(), Enet->GetPort());

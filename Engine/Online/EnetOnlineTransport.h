@@ -2,6 +2,7 @@
 // The online transport between processes: hosted worlds listen on an ENet host, joining worlds
 // connect to "host:port" over ENet. A host may also take players of this process through the
 // loopback transport (client worlds joined to "loopback:<port>"), so that one world serves both.
+// Every peer that connects over ENet is greeted with the hosted map ("/Game/Maps/<name>").
 
 #include <memory>
 
