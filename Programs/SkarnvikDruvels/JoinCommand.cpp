@@ -12,6 +12,7 @@
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/UObjectGlobals.h"
+#include "Online/CommonUserSubsystem.h"
 #include "World/Engine.h"
 #include "World/URL.h"
 #include "World/World.h"
@@ -78,7 +79,11 @@ int32 RunJoin(const FJoinOptions& Options) {
   if (!World) return 1;
   auto* Driver = NewObject<UNetDriver>(World);
   ApplyNetTimeout(Driver, Options.NetTimeoutSeconds);
-  const FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
+  // The player's id stays the same from run to run, so that the server knows a returning player.
+  FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
+  if (const FUniqueNetIdRepl Id = QD::Online::LoadOrCreateStoredUserId(Options.PlayerName); Id.IsValid()) {
+    JoinOptions += "?Id=" + Id.ToString();
+  }
   if (!Driver->InitConnect(World, Link, JoinOptions, Error)) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
     return 1;
