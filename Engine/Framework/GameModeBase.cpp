@@ -33,10 +33,8 @@ struct FGameModeHooks {
     FWorldDelegates::OnSetGameMode.AddLambda([](UWorld* World) {
       if (!World || World->AuthorityGameMode) return;
       // The map's own game mode (or the travel's "game=" choice), else the game's default.
-      UClass* Class = World->GetGameModeClassForPlay();
-      if (!Class || !Class->IsChildOf(AGameModeBase::StaticClass()) || !Class->CanBeInstantiated()) {
-        Class = AGameModeBase::GetDefaultGameModeClass();
-      }
+      UClass* Class = World->GetGameModeClassForPlay(AGameModeBase::StaticClass());
+      if (!Class) Class = AGameModeBase::GetDefaultGameModeClass();
       FActorSpawnParameters Params;
       Params.NameMode = ESpawnActorNameMode::Requested;
       Params.ObjectFlags = RF_Transient;

@@ -216,14 +216,18 @@ void UWorld::SetGameMode() {
   if (IsGameWorld() && NetMode != NM_Client) FWorldDelegates::OnSetGameMode.Broadcast(this);
 }
 
-UClass* UWorld::GetGameModeClassForPlay() const {
+UClass* UWorld::GetGameModeClassForPlay(const UClass* GameModeBaseClass) const {
+  const auto IsGameMode = [GameModeBaseClass](const UClass* Class) {
+    return Class && GameModeBaseClass && Class->IsChildOf(GameModeBaseClass) && Class->CanBeInstantiated();
+  };
   if (const FString Game = URL.GetOption("game"); !Game.IsEmpty()) {
     UClass* Class = Game.StartsWith("/") ? FindClassByPath(Game) : FindClassByName(FName(Game));
-    if (Class) return Class;
-    UE_LOG(LogWorld, Log, "The game option '%s' names no class; %s keeps its own game mode.", *Game.Left(128), *GetMapName());
+    if (IsGameMode(Class)) return Class;
+    UE_LOG(LogWorld, Log, "The game option '%s' names no game mode; %s keeps its own.", *Game.Left(128), *GetMapName());
   }
   const AWorldSettings* Settings = GetWorldSettings();
-  return Settings ? Settings->DefaultGameMode.Get() : nullptr;
+  UClass* MapGameMode = Settings ? Settings->DefaultGameMode.Get() : nullptr;
+  return IsGameMode(MapGameMode) ? MapGameMode : nullptr;
 }
 
 void UWorld::InitializeActorsForPlay() {

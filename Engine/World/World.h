@@ -173,10 +173,10 @@ class UWorld : public UObject {
   // Broadcasts FWorldDelegates::OnSetGameMode for game worlds that are not clients.
   void SetGameMode();
   // The class the game mode is made of, as a map load chooses it: the URL's "game=" option when
-  // it names a registered class (its path, "/Script/Module.Name", or its name), else the world
-  // settings' DefaultGameMode; none leaves the choice to the game's default. The framework
-  // makes a game mode only of a game mode class.
-  UClass* GetGameModeClassForPlay() const;
+  // it names a registered class (its path, "/Script/Module.Name", or its name) derived from
+  // GameModeBaseClass, else the world settings' DefaultGameMode when it is one; none leaves the
+  // choice to the game's default.
+  UClass* GetGameModeClassForPlay(const UClass* GameModeBaseClass) const;
   // Initialises every actor of the visible levels (PreInitializeComponents,
   // InitializeComponent, PostInitializeComponents).
   void InitializeActorsForPlay();
