@@ -9,6 +9,7 @@
 #include "Core/Threading.h"
 #include "DebugWindowsCapture.h"
 #include "Framework/GameModeBase.h"
+#include "Framework/GameSession.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerStart.h"
@@ -307,6 +308,10 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
     return false;
   }
   ApplyNetTimeout(Out.Driver, Options.NetTimeoutSeconds);
+  // The host's own limit on players wins over the session's.
+  if (const AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>(); GameMode && GameMode->GetGameSession()) {
+    GameMode->GetGameSession()->MaxPlayers = Options.MaxPlayers;
+  }
   if (Options.ListenPort >= 0) {
     Out.Enet = Out.Transport->GetEnetListener();
     if (!Out.Enet) {
