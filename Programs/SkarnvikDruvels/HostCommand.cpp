@@ -302,6 +302,12 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   // world is restored before its first frame.
   if (!LoadSlot.IsEmpty() && !HasVoxelWorld(World) && !LoadWorld(World)) return false;
 
+  // The travel's listen says why it failed in the log.
+  Out.Enet = Out.Transport->GetEnetListener();
+  if (Options.ListenPort >= 0 && !Out.Enet) {
+    UE_LOG(LogHost, Error, "Could not open the listener on %s:%d.", *Options.ListenAddress, Options.ListenPort);
+    return false;
+  }
   Out.Driver = UNetDriver::FindForWorld(World);
   if (!Out.Driver) {
     UE_LOG(LogHost, Error, "Could not start the server's net driver for '%s'.", *Options.WorldName);
@@ -312,12 +318,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   if (const AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>(); GameMode && GameMode->GetGameSession()) {
     GameMode->GetGameSession()->MaxPlayers = Options.MaxPlayers;
   }
-  if (Options.ListenPort >= 0) {
-    Out.Enet = Out.Transport->GetEnetListener();
-    if (!Out.Enet) {
-      UE_LOG(LogHost, Error, "Could not open the listener on %s:%d.", *Options.ListenAddress, Options.ListenPort);
-      return false;
-    }
+  if (Out.Enet) {
     std::printf("Listening on %s:%d for up to %d players.\n", *Out.Enet->GetAddress(), Out.Enet->GetPort(), Options.MaxPlayers);
     std::fflush(stdout);
   }
