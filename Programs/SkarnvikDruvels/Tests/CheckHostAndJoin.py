@@ -117,6 +117,8 @@ def main():
     code = polite.finish()
     if code != 0:
         fail(f"the polite client exited with {code}")
+    # The client is told the host's map and plays it without being given one.
+    polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     polite.wait_for(r"Player 'Ann': pawn \S+ \(\S+\) at X=")
     host.wait_for(r"Player 'Ann' joined\.")
