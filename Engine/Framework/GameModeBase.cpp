@@ -32,7 +32,9 @@ struct FGameModeHooks {
   FGameModeHooks() {
     FWorldDelegates::OnSetGameMode.AddLambda([](UWorld* World) {
       if (!World || World->AuthorityGameMode) return;
-      UClass* Class = AGameModeBase::GetDefaultGameModeClass();
+      // The map's own game mode (or the travel's "game=" choice), else the game's default.
+      UClass* Class = World->GetGameModeClassForPlay(AGameModeBase::StaticClass());
+      if (!Class) Class = AGameModeBase::GetDefaultGameModeClass();
       FActorSpawnParameters Params;
       Params.NameMode = ESpawnActorNameMode::Requested;
       Params.ObjectFlags = RF_Transient;

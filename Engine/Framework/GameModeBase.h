@@ -2,8 +2,9 @@
 // AGameModeBase: the server's rules. It exists only on the authority; it spawns the game state
 // and logs joining players in, giving each a player controller that owns its connection.
 //
-// A game world that is not a client gets one when its game mode is set: the class is the one
-// given to SetDefaultGameModeClass (AGameModeBase when none).
+// A game world that is not a client gets one when its game mode is set: the class its map load
+// chooses (UWorld::GetGameModeClassForPlay), else the one given to SetDefaultGameModeClass
+// (AGameModeBase when none).
 
 #include "Framework/Info.h"
 #include "Object/SubclassOf.h"

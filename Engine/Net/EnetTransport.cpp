@@ -15,7 +15,11 @@ namespace {
 // The two lanes, as ENet channels.
 constexpr uint8 ReliableChannel = 0;
 constexpr uint8 UnreliableChannel = 1;
+// The driver's lanes; a peer must open at least these.
 constexpr std::size_t NumChannels = 2;
+// The server's greeting; peers that open it hear it.
+constexpr uint8 GreetingChannel = 2;
+constexpr std::size_t NumChannelsWithGreeting = 3;
 // Sent with every connect: a server takes on only peers that speak this game's protocol.
 constexpr enet_uint32 ConnectCode = 0x51444E31;  // "QDN1"
 // Events handled in one service, so that a flood cannot hold the frame.
@@ -176,6 +180,13 @@ void FEnetHostCore::HandleEvent(ENetEvent& Event) {
         SetTimeouts(Peer);
         // The link holds this core; the core holds the link only until the driver takes it.
         NewLinks.push_back(std::make_shared<FEnetLink>(shared_from_this(), Peer, true));
+        if (!Settings.Greeting.IsEmpty() && Peer->channelCount > GreetingChannel) {
+          const std::size_t Size = std::min(Settings.Greeting.size(), FEnetSettings::MaxGreetingBytes);
+          if (ENetPacket* Packet = enet_packet_create(Settings.Greeting.data(), Size, ENET_PACKET_FLAG_RELIABLE);
+              Packet && enet_peer_send(Peer, GreetingChannel, Packet) < 0) {
+            enet_packet_destroy(Packet);
+          }
+        }
       }
       break;
     case ENET_EVENT_TYPE_RECEIVE:
@@ -276,6 +287,12 @@ void FEnetLink::OnDisconnected() {
 
 void FEnetLink::OnReceived(uint8 Channel, const uint8* Data, std::size_t Size) {
   if (!bOpen) return;
+  // Only a client hears a greeting, once, and only a short one.
+  if (Channel == GreetingChannel && Core && !Core->bServer && !bGreeted && Size <= FEnetSettings::MaxGreetingBytes) {
+    Greeting.assign(reinterpret_cast<const char*>(Data), Size);
+    bGreeted = true;
+    return;
+  }
   if (Channel >= NumChannels || Size == 0 || !Core || Size > Core->Settings.MaxPacketSize) {
     ++RefusedReceived;
     return;
@@ -307,6 +324,26 @@ void FEnetLink::Close() {
   }
   enet_host_flush(Core->Host);
   Peer = nullptr;
+}
+
+bool FEnetLink::WaitForGreeting(uint32 TimeoutMilliseconds) {
+  if (!Core || Core->bServer) return false;
+  using FClock = std::chrono::steady_clock;
+  const auto Deadline = FClock::now() + std::chrono::milliseconds(TimeoutMilliseconds);
+  // A server that greets does so as it takes the peer on: the greeting follows its answer.
+  constexpr auto AfterConnect = std::chrono::seconds(1);
+  auto GiveUpAt = Deadline;
+  bool bSawConnect = false;
+  while (!bGreeted && bOpen) {
+    if (bConnected && !bSawConnect) {
+      bSawConnect = true;
+      GiveUpAt = std::min(Deadline, FClock::now() + AfterConnect);
+    }
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(GiveUpAt - FClock::now()).count();
+    if (Left <= 0) break;
+    Core->Service(static_cast<uint32>(std::min<long long>(Left, 10)));
+  }
+  return bGreeted;
 }
 
 void FEnetLink::Flush(uint32 TimeoutMilliseconds) {
@@ -344,7 +381,7 @@ std::shared_ptr<FEnetListener> FEnetListener::Listen(const FString& Address, int
   Core->bServer = true;
   ENetAddress Bind{};
   if (!ResolveAddress(Address, Port, Bind, OutError)) return nullptr;
-  Core->Host = enet_host_create(&Bind, static_cast<std::size_t>(MaxPeers), NumChannels, 0, 0);
+  Core->Host = enet_host_create(&Bind, static_cast<std::size_t>(MaxPeers), NumChannelsWithGreeting, 0, 0);
   if (!Core->Host) {
     OutError = FString::Printf("Could not listen on %s:%d (is the port in use?).", *Address, Port);
     return nullptr;
@@ -395,13 +432,13 @@ std::shared_ptr<FEnetLink> ConnectEnet(const FString& Address, int32 Port, FStri
   if (!Core) return nullptr;
   ENetAddress Server{};
   if (!ResolveAddress(Address, Port, Server, OutError)) return nullptr;
-  Core->Host = enet_host_create(nullptr, 1, NumChannels, 0, 0);
+  Core->Host = enet_host_create(nullptr, 1, NumChannelsWithGreeting, 0, 0);
   if (!Core->Host) {
     OutError = "Could not open a network socket.";
     return nullptr;
   }
   Core->ApplyLimits();
-  ENetPeer* Peer = enet_host_connect(Core->Host, &Server, NumChannels, ConnectCode);
+  ENetPeer* Peer = enet_host_connect(Core->Host, &Server, NumChannelsWithGreeting, ConnectCode);
   if (!Peer) {
     OutError = FString::Printf("Could not connect to %s:%d.", *Address, Port);
     return nullptr;

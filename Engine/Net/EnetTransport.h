@@ -1,6 +1,7 @@
 #pragma once
 // A UDP transport on ENet for clients and servers in separate processes. Channel 0 carries the
-// reliable lane, channel 1 the unreliable one. Nothing runs on a thread of its own: a server's
+// reliable lane, channel 1 the unreliable one; on channel 2 a server greets each peer that opens
+// it, once, with a short text of its settings (what it hosts), before any of the driver's traffic. Nothing runs on a thread of its own: a server's
 // host is serviced when the driver asks its listener for new links, a client's when the driver
 // reads its link, each time without waiting (or up to the settings' service timeout).
 //
@@ -26,6 +27,9 @@ struct FEnetSettings {
   uint32 TimeoutMilliseconds = 15000;
   // How long one service of the host may wait for traffic.
   uint32 ServiceTimeoutMilliseconds = 0;
+  // Server: the greeting each peer gets on connecting (empty: none); at most MaxGreetingBytes.
+  FString Greeting;
+  static constexpr std::size_t MaxGreetingBytes = 256;
 };
 
 class FEnetLink final : public INetLink {
@@ -51,6 +55,13 @@ class FEnetLink final : public INetLink {
   int32 GetRefusedReceived() const { return RefusedReceived; }
   // "address:port" of the peer.
   FString GetPeerAddress() const;
+  // Client: the server's greeting once it has arrived (empty before, or from a server that
+  // sends none). WaitForGreeting services the host until it arrives, the link closes,
+  // TimeoutMilliseconds pass, or a second has passed since the server answered the connect
+  // (a server greets as it answers); true when it arrived.
+  const FString& GetGreeting() const { return Greeting; }
+  bool HasGreeting() const { return bGreeted; }
+  bool WaitForGreeting(uint32 TimeoutMilliseconds);
 
   // Services the host until everything sent is delivered and closed links have said goodbye,
   // for at most TimeoutMilliseconds: what a process calls before it exits.
@@ -74,6 +85,8 @@ class FEnetLink final : public INetLink {
   uint64 PacketsSent = 0;
   int32 OversizedDropped = 0;
   int32 RefusedReceived = 0;
+  FString Greeting;
+  bool bGreeted = false;
   bool bConnected = false;
   bool bOpen = true;
 };

@@ -1,6 +1,9 @@
 #include "Online/CommonUserSubsystem.h"
 
+#include "Core/FileManager.h"
 #include "Core/Guid.h"
+#include "Core/Hash.h"
+#include "Core/Paths.h"
 #include "Object/Reflection.h"
 #include "Online/CommonUserTypes.h"
 #include "Online/OnlineLogs.h"
@@ -39,3 +42,39 @@ FUniqueNetIdRepl UCommonUserSubsystem::GetLocalUserNetId(int32 LocalPlayerIndex)
   const ULocalPlayer* Player = GameInstance ? GameInstance->GetLocalPlayerByIndex(LocalPlayerIndex) : nullptr;
   return Player ? Player->GetPreferredUniqueNetId() : FUniqueNetIdRepl();
 }
+
+namespace {
+// A user key as part of a file name: plain keys as they are, others by their checksum.
+FString UserIdFileName(const FString& UserKey) {
+  if (UserKey.IsEmpty()) return "User.id";
+  bool bPlain = UserKey.Len() <= 64;
+  for (const char C : UserKey) {
+    bPlain = bPlain && ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '-' || C == '_');
+  }
+  if (bPlain) return "User_" + UserKey + ".id";
+  return FString::Printf("User_%08X.id", FCrc::MemCrc32(UserKey.data(), UserKey.Len()));
+}
+}  // namespace
+
+namespace QD::Online {
+FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey) {
+  // Room for the 32 digits and a line break; anything larger is no id of ours.
+  constexpr int64 MaxIdFileBytes = 64;
+  const FString Path = FPaths::Combine(FPaths::ProjectSavedDir(), "Online", UserIdFileName(UserKey));
+  FString Text;
+  FGuid Id;
+  const int64 Size = IFileManager::Get().FileSize(Path);
+  if (Size >= 0 && Size <= MaxIdFileBytes && FFileHelper::LoadFileToString(Text, Path) &&
+      FGuid::ParseExact(Text.TrimStartAndEnd(), EGuidFormats::Digits, Id) && Id.IsValid()) {
+    return FUniqueNetIdRepl(Id.ToString(EGuidFormats::Digits));
+  }
+  if (Size >= 0) UE_LOG(LogOnline, Warning, "The stored user id in '%s' is not valid; making a new one.", *Path);
+  Id = FGuid::NewGuid();
+  const FString IdText = Id.ToString(EGuidFormats::Digits);
+  IFileManager::Get().MakeDirectory(FPaths::GetPath(Path), /*Tree=*/true);
+  if (!FFileHelper::SaveStringToFile(IdText + "\n", Path)) {
+    UE_LOG(LogOnline, Warning, "Could not store the user id in '%s'; it lasts this run only.", *Path);
+  }
+  return FUniqueNetIdRepl(IdText);
+}
+}  // namespace QD::Online

@@ -34,3 +34,11 @@ class UCommonUserSubsystem : public UGameInstanceSubsystem {
   // The id of the game instance's local player of that index; none without one.
   FUniqueNetIdRepl GetLocalUserNetId(int32 LocalPlayerIndex) const;
 };
+
+namespace QD::Online {
+// The unique net id of the user of this machine named UserKey (empty: the machine's one user),
+// the same from run to run, so that a server knows a returning player (and keeps its data):
+// made at random on first use and kept in the saved folder, "Online/User[_<key>].id". A file
+// that does not hold an id is replaced; when it cannot be written the id lasts this run only.
+FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey);
+}  // namespace QD::Online

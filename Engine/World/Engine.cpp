@@ -320,10 +320,20 @@ bool UEngine::LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError
   Params.WorldName = FName(URL.GetMapShortName());
   Params.GameInstance = GameInstance;
   Params.URL = URL;
-  if (bHasMap) Params.SpawnLevelActors = [&URL](UWorld& NewWorld) { FMapLoader::LoadMap(NewWorld, URL.Map); };
+  FString MapError;
+  bool bMapLoaded = true;
+  if (bHasMap) {
+    Params.SpawnLevelActors = [&](UWorld& NewWorld) { bMapLoaded = FMapLoader::LoadMap(NewWorld, URL.Map, &MapError) >= 0; };
+  }
   UWorld* NewWorld = UWorld::CreateWorld(Params);
   if (!NewWorld) {
     OutError = FString::Printf("the world of '%s' could not be made", *URL.Map);
+    return false;
+  }
+  // A map whose document is refused whole would run without what it places.
+  if (!bMapLoaded) {
+    NewWorld->DestroyWorld(true);
+    OutError = FString::Printf("the map '%s' could not be loaded: %s", *URL.Map, *MapError);
     return false;
   }
   FWorldDelegates::OnWorldLoadedForPlay.Broadcast(NewWorld, URL);

@@ -134,7 +134,8 @@ class UEngine : public UObject {
   // the URL, its net mode chosen by it (a host: client; a dedicated server stays one;
   // "listen": listen server; otherwise standalone) and its map's actors placed, and begins
   // play. FWorldDelegates::OnWorldLoadedForPlay follows. False (with the reason) when the URL
-  // names no valid map or the world could not be made.
+  // names no valid map, the map's document is refused whole (the new world goes again) or the
+  // world could not be made.
   bool LoadMap(FWorldContext& Context, const FURL& URL, FString& OutError);
   // Parses the URL and loads its map for the context.
   bool Browse(FWorldContext& Context, const FString& URL, FString& OutError);

@@ -12,6 +12,7 @@
 #include "World/EngineLogs.h"
 #include "World/Level.h"
 #include "World/World.h"
+#include "World/WorldSettings.h"
 
 using FJson = nlohmann::json;
 
@@ -119,6 +120,23 @@ bool PlaceActor(UWorld& World, const FJson& Entry, FString& Error) {
   Actor->FinishSpawning(Transform);
   return IsValid(Actor);
 }
+// The map's "WorldSettings": { "Properties": { ... } } set on the world's settings actor before
+// anything is placed (its game mode, for one). A faulty entry is skipped with a warning.
+void ApplyWorldSettings(UWorld& World, const FJson& Doc, const FString& MapName) {
+  const auto It = Doc.find("WorldSettings");
+  if (It == Doc.end()) return;
+  FString Error;
+  AWorldSettings* Settings = World.GetWorldSettings();
+  const auto PropsIt = It->is_object() ? It->find("Properties") : It->end();
+  if (!It->is_object() || (PropsIt != It->end() && !PropsIt->is_object())) {
+    Error = "\"WorldSettings\" is not an object with an object of \"Properties\"";
+  } else if (!Settings) {
+    Error = "the world has no world settings";
+  } else if (PropsIt != It->end()) {
+    FDataAssetLoader::ApplyPropertiesFromText(Settings, PropsIt->dump(), &Error);
+  }
+  if (!Error.IsEmpty()) UE_LOG(LogWorld, Warning, "Map '%s': the world settings are not applied: %s", *MapName, *Error);
+}
 }  // namespace
 
 FString FMapLoader::GetMapFilename(const FString& MapPackage) {
@@ -167,6 +185,7 @@ int32 FMapLoader::PlaceActorsFromText(UWorld& World, const FString& JsonText, co
     Actors = &*It;
   }
   if (Actors) {
+    ApplyWorldSettings(World, Doc, MapName);
     Placed = 0;
     int32 Index = 0;
     for (const FJson& Entry : *Actors) {

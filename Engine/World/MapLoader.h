@@ -4,8 +4,10 @@
 //
 //   { "Actors": [ { "Class": "/Script/QDEngineVoxel.VoxelWorld", "Name": "VoxelWorld",
 //                   "Transform": { "Location": [0, 0, 0], "Rotation": [0, 90, 0], "Scale": [1, 1, 1] },
-//                   "Properties": { "WorldExtent": 12800.0 } } ] }
+//                   "Properties": { "WorldExtent": 12800.0 } } ],
+//     "WorldSettings": { "Properties": { "DefaultGameMode": "/Script/KestruneGame.KestruneGameMode" } } }
 //
+// The world settings' properties are set first, on the actor every world has.
 // Actors are spawned as loaded with the level (net startup, stable names) in document order,
 // their properties set as a data asset's are before they finish spawning. A faulty entry is
 // skipped with a warning; a faulty document places nothing.

@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Object/Class.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -213,6 +214,20 @@ AWorldSettings* UWorld::GetWorldSettings() const {
 
 void UWorld::SetGameMode() {
   if (IsGameWorld() && NetMode != NM_Client) FWorldDelegates::OnSetGameMode.Broadcast(this);
+}
+
+UClass* UWorld::GetGameModeClassForPlay(const UClass* GameModeBaseClass) const {
+  const auto IsGameMode = [GameModeBaseClass](const UClass* Class) {
+    return Class && GameModeBaseClass && Class->IsChildOf(GameModeBaseClass) && Class->CanBeInstantiated();
+  };
+  if (const FString Game = URL.GetOption("game"); !Game.IsEmpty()) {
+    UClass* Class = Game.StartsWith("/") ? FindClassByPath(Game) : FindClassByName(FName(Game));
+    if (IsGameMode(Class)) return Class;
+    UE_LOG(LogWorld, Log, "The game option '%s' names no game mode; %s keeps its own.", *Game.Left(128), *GetMapName());
+  }
+  const AWorldSettings* Settings = GetWorldSettings();
+  UClass* MapGameMode = Settings ? Settings->DefaultGameMode.Get() : nullptr;
+  return IsGameMode(MapGameMode) ? MapGameMode : nullptr;
 }
 
 void UWorld::InitializeActorsForPlay() {

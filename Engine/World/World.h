@@ -172,6 +172,11 @@ class UWorld : public UObject {
   void InitWorld(const FWorldInitializationValues& IVS = FWorldInitializationValues());
   // Broadcasts FWorldDelegates::OnSetGameMode for game worlds that are not clients.
   void SetGameMode();
+  // The class the game mode is made of, as a map load chooses it: the URL's "game=" option when
+  // it names a registered class (its path, "/Script/Module.Name", or its name) derived from
+  // GameModeBaseClass, else the world settings' DefaultGameMode when it is one; none leaves the
+  // choice to the game's default.
+  UClass* GetGameModeClassForPlay(const UClass* GameModeBaseClass) const;
   // Initialises every actor of the visible levels (PreInitializeComponents,
   // InitializeComponent, PostInitializeComponents).
   void InitializeActorsForPlay();

@@ -13,6 +13,7 @@ QD_IMPLEMENT_CLASS(AWorldSettings, Engine) {
   R.Property("GlobalGravityZ", &AWorldSettings::GlobalGravityZ);
   R.Property("bUseClientSideLevelStreamingVolumes", &AWorldSettings::bUseClientSideLevelStreamingVolumes);
   R.Property("DefaultColorScale", &AWorldSettings::DefaultColorScale);
+  R.Property("DefaultGameMode", &AWorldSettings::DefaultGameMode, CPF_Edit);
 }
 
 AWorldSettings::AWorldSettings() {

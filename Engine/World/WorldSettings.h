@@ -3,6 +3,7 @@
 // in its persistent level; projects use their own subclass through the creation parameters.
 
 #include "Core/Math/Vector.h"
+#include "Object/SubclassOf.h"
 #include "World/Actor.h"
 
 class AWorldSettings : public AActor {
@@ -24,4 +25,7 @@ class AWorldSettings : public AActor {
   bool bUseClientSideLevelStreamingVolumes = false;
   // The colour scale cameras return to after an effect.
   FVector DefaultColorScale = FVector(1.0, 1.0, 1.0);
+  // The game mode class of this map's worlds (a subclass of AGameModeBase); none: the game's
+  // default. A travel's "game=" option wins over it.
+  TSubclassOf<AActor> DefaultGameMode;
 };

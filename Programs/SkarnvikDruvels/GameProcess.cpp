@@ -7,8 +7,6 @@
 
 #include "Core/Paths.h"
 #include "Framework/AssetManager.h"
-#include "Framework/GameModeBase.h"
-#include "Game/KestruneGameMode.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
@@ -16,8 +14,8 @@
 #include "Object/Class.h"
 #include "Object/ModuleManager.h"
 #include "Object/UObjectGlobals.h"
+#include "System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
-#include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
@@ -62,7 +60,8 @@ bool FGameProcess::Start(bool bInteractiveDeveloperConsole) {
   bStarted = true;
   Engine = NewObject<UEngine>(GetTransientPackage(), FName("GameEngine"));
   Engine->Init();
-  GameInstance = Engine->CreateGameInstance();
+  // The game's own game instance hosts as a player's game does.
+  GameInstance = Engine->CreateGameInstance(UKestruneGameInstance::StaticClass());
   // The task collections a world's start-up runs are in memory before the first world, as a
   // map's preloaded assets are; start-up finds them loaded.
   if (UAssetManager::IsInitialized()) {
@@ -98,16 +97,7 @@ UWorld* CreateGameWorld(UGameInstance* GameInstance, const FString& WorldName, E
   CreationParams.GameInstance = GameInstance;
   CreationParams.WorldName = FName(WorldName);
   if (bHasMap) {
-    CreationParams.SpawnLevelActors = [&](UWorld& NewWorld) {
-      bMapLoaded = FMapLoader::LoadMap(NewWorld, MapPackage) >= 0;
-      if (NetMode == NM_Client) return;
-      // A world with a voxel world is built by the start-up tasks, which restore and save the
-      // game through the game's own game mode (its autosave) and game state (its save session).
-      // Other worlds keep the base game mode, which gives joining players a default pawn.
-      bool bHasVoxelWorld = false;
-      for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(&NewWorld)) bHasVoxelWorld |= IsValid(Voxel);
-      AGameModeBase::SetDefaultGameModeClass(bHasVoxelWorld ? AKestruneGameMode::StaticClass() : nullptr);
-    };
+    CreationParams.SpawnLevelActors = [&](UWorld& NewWorld) { bMapLoaded = FMapLoader::LoadMap(NewWorld, MapPackage) >= 0; };
   } else {
     UE_LOG(LogGameProcess, Log, "The world '%s' has no map in the content folder; it starts empty.", *WorldName);
   }

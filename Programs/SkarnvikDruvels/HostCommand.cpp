@@ -2,30 +2,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "Core/Paths.h"
 #include "Core/Threading.h"
 #include "DebugWindowsCapture.h"
 #include "Framework/GameModeBase.h"
+#include "Framework/GameSession.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerStart.h"
 #include "Framework/PlayerState.h"
 #include "GameProcess.h"
 #include "Net/EnetTransport.h"
-#include "Net/LoopbackTransport.h"
-#include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/WeakObjectPtr.h"
+#include "Online/CommonSessionSubsystem.h"
+#include "Online/EnetOnlineTransport.h"
+#include "Online/OnlineNetTransport.h"
+#include "QD_SaveBlueprintFunctionLibrary.h"
 #include "QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
 #include "QD_WorldSeedSubsystemActor.h"
 #include "ScreenshotCapture.h"
+#include "System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
 #include "Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
@@ -35,6 +40,7 @@
 #include "World/GameInstance.h"
 #include "World/MapLoader.h"
 #include "World/QD_WorldLifecycleSubsystem.h"
+#include "World/URL.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
@@ -45,6 +51,10 @@ namespace {
 constexpr int32 ExtraPeers = 4;
 // How long a host that stops waits for its goodbyes to reach the clients.
 constexpr uint32 GoodbyeMilliseconds = 500;
+// The empty map a host starts in before it hosts its world.
+const FString EntryMap = "/Game/Maps/Entry";
+// The longest a save waits for the world's start-up, in seconds of the wall clock.
+constexpr double SaveWaitSeconds = 60.0;
 
 // The world's save in its slot. The first one made becomes the running game's save, whose
 // other documents (players who are not connected) travel into every later save.
@@ -57,70 +67,11 @@ UQD_GameSaveLoadObject* MakeWorldSave(UWorld* World, const FString& Slot) {
   return Save;
 }
 
-bool LoadWorld(UWorld* World, const FString& Slot) {
-  UQD_GameSaveLoadObject* Save = MakeWorldSave(World, Slot);
-  if (!Save) return false;
-  Save->Load();
-  if (!Save->DidLoadSucceed()) {
-    UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Slot, *Save->GetOperationError());
-    return false;
+bool HasVoxelWorld(UWorld* World) {
+  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) {
+    if (IsValid(Voxel)) return true;
   }
-  std::printf("Loaded world from %s\n", *Save->GetSaveFilePath());
-  return true;
-}
-
-// Saves into the slot, or, for an empty slot, the running game's save itself (the loaded slot,
-// or the staging copy that a world built by the start-up tasks saves its session into).
-bool SaveWorld(UEngine* Engine, UWorld* World, const FString& Slot) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return false;
-  // Engine frames run (and may collect garbage) while the write completes.
-  const TStrongObjectPtr<UQD_SaveLoadObject> Save(Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject()
-                                                                  : MakeWorldSave(World, Slot));
-  if (!Save) return false;
-  Save->Save();
-  // The write runs in the background; its completion comes back through the engine's frames.
-  while (!Save->GetLastSaveFuture().IsReady() || Subsystem->GetNumPendingSaves() > 0) {
-    Engine->Tick(0.f);
-    FPlatformProcess::YieldThread();
-  }
-  if (!Save->DidSaveSucceed()) {
-    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
-    return false;
-  }
-  std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
-  return true;
-}
-
-// A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
-// world (created in the catalogue when new), so that its saves live in the world's folder.
-// Returns the slot alone; false, with a message, for a world name that is no folder name.
-bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FString& OutSlot) {
-  OutSlot = SlotPath;
-  const int32 Slash = SlotPath.Find("/");
-  if (Slash == INDEX_NONE) return true;
-  const FString WorldName = SlotPath.Left(Slash);
-  OutSlot = SlotPath.Mid(Slash + 1);
-  FString Reason;
-  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, &Reason) ||
-      !QD_SaveLoad::IsValidSaveName(OutSlot, /*bAllowSubfolders=*/false, &Reason)) {
-    UE_LOG(LogHost, Error, "The save '%s' is not '<world>/<slot>': %s.", *SlotPath, *Reason);
-    return false;
-  }
-  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
-  if (!Lifecycle) return true;
-  for (const FQD_WorldInfo& Info : Lifecycle->GetMetaDataFiles()) {
-    if (Info.Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
-      Lifecycle->SetWorldInfo(Info);
-      return true;
-    }
-  }
-  Lifecycle->CreateNewWorldInfo(WorldName, 0);
-  if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
-    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // What the summary tells of the world's start-up and saving.
@@ -171,17 +122,100 @@ class FStartupReport {
   FString LastAutoSave;
 };
 
-// One server driver takes clients from the ENet listener and the loopback network alike.
-class FListenerSet final : public INetListener {
- public:
-  void Add(std::shared_ptr<INetListener> Listener) { Listeners.push_back(std::move(Listener)); }
-  void AcceptNewLinks(TArray<std::shared_ptr<INetLink>>& OutLinks) override {
-    for (const auto& Listener : Listeners) Listener->AcceptNewLinks(OutLinks);
+// Restores the running game's save (the one hosting from a save made) into the world.
+bool LoadWorld(UWorld* World) {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  UQD_SaveLoadObject* Save = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
+  if (!Save) return false;
+  Save->Load();
+  if (!Save->DidLoadSucceed()) {
+    UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
+    return false;
   }
+  std::printf("Loaded world from %s\n", *Save->GetSaveFilePath());
+  return true;
+}
 
- private:
-  TArray<std::shared_ptr<INetListener>> Listeners;
-};
+// The save to write at the end: the slot's, or, for an empty slot, the running game's save
+// itself (the loaded slot, or the staging copy that a world built by the start-up tasks saves
+// its session into).
+UQD_SaveLoadObject* GetSaveToWrite(UWorld* World, const FString& Slot) {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  if (!Subsystem) return nullptr;
+  return Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : MakeWorldSave(World, Slot);
+}
+
+// A world still starting up (its voxel world building, its players' data arriving) cannot be
+// saved yet: the host plays on at its tick rate until it can, its start-up fails, or the wait
+// is over.
+void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, const UQD_SaveLoadObject* Save, double TickRate,
+                          const std::function<void()>& OnFrame) {
+  // A world built by the start-up tasks has started up once its task collection is done.
+  const bool bHasStartupTasks = HasVoxelWorld(World);
+  const auto IsPending = [&] {
+    if (!FStartupReport::GetFailure(World).IsEmpty()) return false;
+    const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
+    return !Save->IsReadyToSave() || (bHasStartupTasks && Creation && !Creation->GetHasFinishedWorldCreation());
+  };
+  if (!IsPending()) return;
+  std::printf("Waiting for the world's start-up to finish before saving.\n");
+  std::fflush(stdout);
+  FFramePacer Pacer(TickRate);
+  const double Deadline = FPlatformTime::Seconds() + SaveWaitSeconds;
+  while (IsPending() && FPlatformTime::Seconds() < Deadline) {
+    Engine->Tick(static_cast<float>(1.0 / TickRate));
+    OnFrame();
+    Pacer.WaitForNextFrame();
+  }
+}
+
+bool WriteSave(UEngine* Engine, UQD_SaveLoadObject* Save) {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  if (!Subsystem || !Save) return false;
+  Save->Save();
+  // The write runs in the background; its completion comes back through the engine's frames.
+  while (!Save->GetLastSaveFuture().IsReady() || Subsystem->GetNumPendingSaves() > 0) {
+    Engine->Tick(0.f);
+    FPlatformProcess::YieldThread();
+  }
+  if (!Save->DidSaveSucceed()) {
+    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
+    return false;
+  }
+  std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
+  return true;
+}
+
+// A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
+// world (created in the catalogue when new), so that its saves live in the world's folder.
+// Returns the slot alone; false, with a message, for a world name that is no folder name.
+bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FString& OutSlot) {
+  OutSlot = SlotPath;
+  const int32 Slash = SlotPath.Find("/");
+  if (Slash == INDEX_NONE) return true;
+  const FString WorldName = SlotPath.Left(Slash);
+  OutSlot = SlotPath.Mid(Slash + 1);
+  FString Reason;
+  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, &Reason) ||
+      !QD_SaveLoad::IsValidSaveName(OutSlot, /*bAllowSubfolders=*/false, &Reason)) {
+    UE_LOG(LogHost, Error, "The save '%s' is not '<world>/<slot>': %s.", *SlotPath, *Reason);
+    return false;
+  }
+  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
+  if (!Lifecycle) return true;
+  for (const FQD_WorldInfo& Info : Lifecycle->GetMetaDataFiles()) {
+    if (Info.Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
+      Lifecycle->SetWorldInfo(Info);
+      return true;
+    }
+  }
+  Lifecycle->CreateNewWorldInfo(WorldName, 0);
+  if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
+    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
+    return false;
+  }
+  return true;
+}
 
 // A client world of this process.
 struct FLocalClient {
@@ -193,22 +227,64 @@ struct FLocalClient {
 struct FHostedWorld {
   UWorld* World = nullptr;
   UNetDriver* Driver = nullptr;
+  std::shared_ptr<FEnetOnlineTransport> Transport;
   std::shared_ptr<FEnetListener> Enet;
-  std::shared_ptr<FLoopbackNetwork> Loopback;
   TArray<FLocalClient> Clients;
 };
 
-// The start of hosting: the world from its map (and its save), then its net driver with the
-// ENet listener and the loopback clients the options ask for.
-bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
+// The start of hosting, as a player starts it from the menu: the game instance hosts a session
+// of the map (a new game, or one restored from the selected save), and its travel makes the
+// world, which listens through the online transport: the ENet host the options ask for, and
+// the loopback network that the client worlds of this process join.
+bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
   // The world's seed and folder come from the current world, chosen before the world starts.
   FString LoadSlot, SaveSlot;
   if (!Options.SaveSlot.IsEmpty() && Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) {
     return false;
   }
   if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, LoadSlot)) return false;
-  UWorld* World = CreateGameWorld(GameInstance, Options.WorldName, NM_DedicatedServer);
-  if (!World) return false;
+
+  FEnetOnlineSettings Net;
+  Net.BindAddress = Options.ListenAddress;
+  Net.Port = Options.ListenPort;
+  Net.MaxPeers = Options.MaxPlayers + ExtraPeers;
+  Net.bListenOnEnet = Options.ListenPort >= 0;
+  Net.bAlsoLoopback = Options.NumClients > 0;
+  Net.Enet.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
+  Out.Transport = std::make_shared<FEnetOnlineTransport>(Net);
+  QD::Online::SetNetTransport(Out.Transport);
+
+  // This process serves its players and has none of its own. Like a game at its menu, it
+  // hosts from a world of its own, the empty entry map: what hosting sets up for the session
+  // (the save it restores) is bound to the game instance through that world.
+  SetIsRunningDedicatedServer(true);
+  FWorldContext* Context = GameInstance->GetWorldContext();
+  FString Error;
+  if (!Context || !GEngine || !GEngine->Browse(*Context, EntryMap, Error)) {
+    UE_LOG(LogHost, Error, "Could not start the game's entry world: %s", *Error);
+    return false;
+  }
+  GameInstance->MainMap = FPrimaryAssetId(FPrimaryAssetType("Map"), FName(Options.WorldName));
+  if (LoadSlot.IsEmpty()) {
+    GameInstance->HostGameWithLobby(nullptr, GameInstance->MainMap);
+  } else {
+    FQD_SaveFileInfo SaveFile;
+    SaveFile.Name = FText::FromString(LoadSlot);
+    const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
+    GameInstance->HostGameFromSave(nullptr, SaveFile, Lifecycle ? Lifecycle->GetWorldInfo() : FQD_WorldInfo());
+  }
+  UCommonSessionSubsystem* Sessions = GameInstance->GetSubsystem<UCommonSessionSubsystem>();
+  if (!Sessions || Sessions->GetHostedSessionId() == INDEX_NONE) {
+    UE_LOG(LogHost, Error, "Could not host the world '%s'.", *Options.WorldName);
+    return false;
+  }
+  // The session's travel, made now rather than in the first frame.
+  GEngine->TickWorldTravel(*Context);
+  UWorld* World = GameInstance->GetWorld();
+  if (!World) {
+    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *Options.WorldName);
+    return false;
+  }
   Out.World = World;
   const FString MapPackage = "/Game/Maps/" + Options.WorldName;
   const FString MapFile = FMapLoader::GetMapFilename(MapPackage);
@@ -222,41 +298,25 @@ bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHosted
     }
     std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
   }
-  // A world built by the start-up tasks restores its selected save in Load Game, as one
-  // hosted from the menu does; any other world is restored before its first frame.
-  bool bHasVoxelWorld = false;
-  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) bHasVoxelWorld |= IsValid(Voxel);
-  if (!LoadSlot.IsEmpty()) {
-    if (bHasVoxelWorld) {
-      if (!MakeWorldSave(World, LoadSlot)) return false;
-    } else if (!LoadWorld(World, LoadSlot)) {
-      return false;
-    }
-  }
-  if (Options.ListenPort < 0 && Options.NumClients <= 0) return true;
+  // A world built by the start-up tasks restores its selected save in Load Game; any other
+  // world is restored before its first frame.
+  if (!LoadSlot.IsEmpty() && !HasVoxelWorld(World) && !LoadWorld(World)) return false;
 
-  auto Listeners = std::make_shared<FListenerSet>();
-  if (Options.ListenPort >= 0) {
-    FEnetSettings Settings;
-    Settings.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
-    FString Error;
-    Out.Enet = FEnetListener::Listen(Options.ListenAddress, Options.ListenPort, Options.MaxPlayers + ExtraPeers, Error, Settings);
-    if (!Out.Enet) {
-      UE_LOG(LogHost, Error, "Could not open the listener: %s", *Error);
-      return false;
-    }
-    Listeners->Add(Out.Enet);
-  }
-  if (Options.NumClients > 0) {
-    Out.Loopback = FLoopbackNetwork::Create();
-    Listeners->Add(Out.Loopback);
-  }
-  Out.Driver = NewObject<UNetDriver>(World);
-  ApplyNetTimeout(Out.Driver, Options.NetTimeoutSeconds);
-  FString Error;
-  if (!Out.Driver->InitListen(World, Listeners, Error)) {
-    UE_LOG(LogHost, Error, "Could not start the server's net driver: %s", *Error);
+  // The travel's listen says why it failed in the log.
+  Out.Enet = Out.Transport->GetEnetListener();
+  if (Options.ListenPort >= 0 && !Out.Enet) {
+    UE_LOG(LogHost, Error, "Could not open the listener on %s:%d.", *Options.ListenAddress, Options.ListenPort);
     return false;
+  }
+  Out.Driver = UNetDriver::FindForWorld(World);
+  if (!Out.Driver) {
+    UE_LOG(LogHost, Error, "Could not start the server's net driver for '%s'.", *Options.WorldName);
+    return false;
+  }
+  ApplyNetTimeout(Out.Driver, Options.NetTimeoutSeconds);
+  // The host's own limit on players wins over the session's.
+  if (const AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>(); GameMode && GameMode->GetGameSession()) {
+    GameMode->GetGameSession()->MaxPlayers = Options.MaxPlayers;
   }
   if (Out.Enet) {
     std::printf("Listening on %s:%d for up to %d players.\n", *Out.Enet->GetAddress(), Out.Enet->GetPort(), Options.MaxPlayers);
@@ -266,12 +326,14 @@ bool HostWorld(UGameInstance* GameInstance, const FHostOptions& Options, FHosted
     FLocalClient Client;
     Client.World = CreateGameWorld(nullptr, Options.WorldName, NM_Client);
     if (!Client.World) return false;
-    Client.Driver = NewObject<UNetDriver>(Client.World);
-    ApplyNetTimeout(Client.Driver, Options.NetTimeoutSeconds);
-    if (!Client.Driver->InitConnect(Client.World, Out.Loopback->Connect(), FString::Printf("?Name=Client%d", I), Error)) {
+    FURL URL;
+    const FString Address = FString::Printf("%s%s?Name=Client%d", *Out.Transport->GetLoopbackAddress(), *MapPackage, I);
+    if (!FURL::Parse(Address, URL, &Error) || !QD::Online::ConnectWorld(Client.World, URL, Error)) {
       UE_LOG(LogHost, Error, "Could not join client %d: %s", I, *Error);
       return false;
     }
+    Client.Driver = UNetDriver::FindForWorld(Client.World);
+    ApplyNetTimeout(Client.Driver, Options.NetTimeoutSeconds);
     Out.Clients.push_back(Client);
   }
   return true;
@@ -344,10 +406,18 @@ int32 RunHost(const FHostOptions& Options) {
   if (!Process.Start(Options.bDeveloperConsole)) return 1;
   FTerminalConsole Terminal;
   UEngine* Engine = Process.GetEngine();
-  UGameInstance* GameInstance = Process.GetGameInstance();
+  auto* GameInstance = Cast<UKestruneGameInstance>(Process.GetGameInstance());
+  if (!GameInstance) return 1;
   FStartupReport Startup;
   const double StartSeconds = FPlatformTime::Seconds();
   FHostedWorld Hosted;
+  // The online layer and the process go back to their defaults however hosting ends.
+  struct FHostingScope {
+    ~FHostingScope() {
+      QD::Online::SetNetTransport(nullptr);
+      SetIsRunningDedicatedServer(false);
+    }
+  } HostingScope;
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
   if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
@@ -364,20 +434,37 @@ int32 RunHost(const FHostOptions& Options) {
   FPlayerRoster Roster;
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   int32 FramesRun = 0;
-  while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
-    Terminal.RunPendingLines(World);
-    Engine->Tick(DeltaSeconds);
-    ++FramesRun;
+  const auto OnFrame = [&] {
     Startup.Update(World, StartSeconds);
     if (Hosted.Driver) {
       GiveDefaultPawns(World);
       Roster.Update(World);
     }
+  };
+  while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
+    Terminal.RunPendingLines(World);
+    Engine->Tick(DeltaSeconds);
+    ++FramesRun;
+    OnFrame();
     if (bPaced) Pacer.WaitForNextFrame();
   }
   const bool bStopped = IsStopRequested();
   if (bStopped) std::printf("Stopping after %d frames.\n", FramesRun);
   Terminal.Finish(World);
+
+  // The save is written while the players are still in the world. A host that is stopped
+  // keeps the running game's save up to date.
+  FString SaveSlot;
+  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) return 1;
+  const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
+  const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
+  // Engine frames run (and may collect garbage) until the write completes.
+  TStrongObjectPtr<UQD_SaveLoadObject> Save;
+  if (!SaveSlot.IsEmpty() || bSaveRunningGame) {
+    Save.Reset(GetSaveToWrite(World, SaveSlot));
+    if (!Save) return 1;
+    WaitUntilReadyToSave(Engine, World, Save.Get(), Options.TickRate, OnFrame);
+  }
 
   int32 Actors = 0;
   for (AActor* Actor : TActorRange<AActor>(World)) {
@@ -390,13 +477,7 @@ int32 RunHost(const FHostOptions& Options) {
   for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
   std::fflush(stdout);
 
-  // The save is written while the players are still in the world. A host that is stopped
-  // keeps the running game's save up to date.
-  FString SaveSlot;
-  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) return 1;
-  const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
-  const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
-  if ((!SaveSlot.IsEmpty() || bSaveRunningGame) && !SaveWorld(Engine, World, SaveSlot)) return 1;
+  if (Save && !WriteSave(Engine, Save.Get())) return 1;
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);

@@ -1,6 +1,7 @@
 #pragma once
-// The "host" command: runs a headless server of a world, alone, with client worlds of this
-// process joined over the loopback driver, or listening for other processes over ENet.
+// The "host" command: hosts a world headless through the game instance's session, as a player
+// hosts from the menu (a new game, or one restored from a save), alone, with client worlds of
+// this process joined over the loopback driver, or listening for other processes over ENet.
 
 #include "Core/CoreMinimal.h"
 
@@ -8,7 +9,8 @@ struct FHostOptions {
   // Frames to run; 0: until SIGINT or SIGTERM.
   int32 Frames = 300;        // five seconds of game time at the default rate
   double TickRate = 60.0;    // frames per second of game time
-  FString WorldName = "DefaultWorld";
+  // The map hosted, "/Game/Maps/<WorldName>"; one without a document starts empty.
+  FString WorldName = "VoxelWorld";
   // Slot restored into the world before the first frame; empty: a new world.
   FString LoadSlot;
   // Slot the world is saved into after the last frame; empty: nothing is saved.

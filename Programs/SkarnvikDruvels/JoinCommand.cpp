@@ -7,11 +7,14 @@
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "GameProcess.h"
+#include "HostCommand.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/UObjectGlobals.h"
+#include "Online/CommonUserSubsystem.h"
 #include "World/Engine.h"
+#include "World/URL.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogJoin, Log, All)
@@ -20,6 +23,26 @@ namespace {
 // How long a leaving client waits for its goodbye to reach the server.
 constexpr uint32 GoodbyeMilliseconds = 500;
 }  // namespace
+
+bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorldName) {
+  if (!Link.WaitForGreeting(TimeoutMilliseconds)) {
+    if (!Link.IsOpen()) return false;
+    // A host that greets with nothing hosts the default world.
+    OutWorldName = FHostOptions().WorldName;
+    UE_LOG(LogJoin, Log, "The host did not name its map; joining '%s'.", *OutWorldName);
+    return true;
+  }
+  // The greeting comes from the peer: only a map of this machine, as a travel address names one
+  // (a plain name under "/Game/Maps/"), is taken.
+  FURL URL;
+  if (!FURL::Parse(Link.GetGreeting(), URL) || !URL.IsLocalInternal() || URL.Map.IsEmpty() || !URL.Op.empty() ||
+      !URL.Portal.IsEmpty()) {
+    return false;
+  }
+  OutWorldName = URL.GetMapShortName();
+  std::printf("The host plays '%s'.\n", *URL.Map);
+  return true;
+}
 
 bool IsValidJoinPlayerName(const FString& Name) {
   return IsValidPlayerName(Name) && Name.find_first_of("?=") == std::string::npos;
@@ -39,15 +62,29 @@ int32 RunJoin(const FJoinOptions& Options) {
   FGameProcess Process;
   if (!Process.Start(false)) return 1;
   UEngine* Engine = Process.GetEngine();
-  UWorld* World = CreateGameWorld(Process.GetGameInstance(), Options.WorldName, NM_Client);
-  if (!World) return 1;
   FEnetSettings Settings;
   Settings.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
   std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet(Host, Port, Error, Settings);
+  if (!Link) {
+    UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
+    return 1;
+  }
+  FString WorldName = Options.WorldName;
+  if (WorldName.IsEmpty() && !ReadHostedMap(*Link, Settings.TimeoutMilliseconds, WorldName)) {
+    UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port,
+           Link->IsOpen() ? "the host named no map this game can play." : "the host did not answer.");
+    return 1;
+  }
+  UWorld* World = CreateGameWorld(Process.GetGameInstance(), WorldName, NM_Client);
+  if (!World) return 1;
   auto* Driver = NewObject<UNetDriver>(World);
   ApplyNetTimeout(Driver, Options.NetTimeoutSeconds);
-  const FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
-  if (!Link || !Driver->InitConnect(World, Link, JoinOptions, Error)) {
+  // The player's id stays the same from run to run, so that the server knows a returning player.
+  FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
+  if (const FUniqueNetIdRepl Id = QD::Online::LoadOrCreateStoredUserId(Options.PlayerName); Id.IsValid()) {
+    JoinOptions += "?Id=" + Id.ToString();
+  }
+  if (!Driver->InitConnect(World, Link, JoinOptions, Error)) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
     return 1;
   }

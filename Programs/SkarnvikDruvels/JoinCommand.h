@@ -9,8 +9,10 @@ struct FJoinOptions {
   // Frames to play; 0: until SIGINT or SIGTERM.
   int32 Frames = 600;
   double TickRate = 60.0;
-  // The map the server hosts, so that its placed actors pair with the server's.
-  FString WorldName = "DefaultWorld";
+  // The map to play; empty: the one the server says it hosts when the player connects (the
+  // default world when it says none). The map must be the server's for its placed actors to
+  // pair with the server's.
+  FString WorldName;
   // The player's name; empty: the server names the player.
   FString PlayerName;
   double NetTimeoutSeconds = 15.0;
@@ -19,6 +21,12 @@ struct FJoinOptions {
 // A player name a client may ask for: what the server accepts, and nothing that would read as
 // another join option.
 bool IsValidJoinPlayerName(const FString& Name);
+
+// The map a host greets its joining players with, as the short name of one of the game's maps
+// ("/Game/Maps/<name>"): false, when the greeting names anything else or the link closed before
+// one came. A host that greets with nothing within the timeout hosts the default world.
+class FEnetLink;
+bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorldName);
 
 // Returns the process exit code: 0 once the player logged in, 1 when it never did.
 int32 RunJoin(const FJoinOptions& Options);

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   JoinCmd->add_option("--tick-rate", Join.TickRate, "Frames per second")->check(CLI::PositiveNumber)->capture_default_str();
-  JoinCmd->add_option("--world", Join.WorldName, "Name of the world the host runs")->capture_default_str();
+  JoinCmd->add_option("--world", Join.WorldName, "Map to play (default: the one the host names)");
   JoinCmd->add_option("--name", Join.PlayerName, "The player's name")
       ->check(CLI::Validator(
           [](std::string& Name) {

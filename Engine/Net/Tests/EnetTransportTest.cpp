@@ -195,6 +195,36 @@ TEST_F(EnetTransportTest, EmptyPacketsAreDroppedAndAPeerSendingMoreThanCanWaitIs
   EXPECT_TRUE(Log.ContainsSubstring("it sent more than can wait to be read"));
 }
 
+TEST_F(EnetTransportTest, TheServerGreetsEachClientOnceBeforeItsTrafficAndHearsNoGreetingFromPeers) {
+  FEnetSettings Settings = TestSettings();
+  Settings.Greeting = "/Game/Maps/EnetTestMap";
+  ASSERT_TRUE(Listen(Settings));
+  FString Error;
+  std::shared_ptr<FEnetLink> Client = QD::Net::ConnectEnet("127.0.0.1", Listener->GetPort(), Error, TestSettings());
+  ASSERT_NE(Client, nullptr) << Error;
+  TArray<FNetPacket> Packets;
+  ASSERT_TRUE(TickUntil([&] {
+    Client->Receive(Packets);
+    return Client->HasGreeting();
+  }));
+  EXPECT_EQ(Client->GetGreeting(), "/Game/Maps/EnetTestMap");
+  EXPECT_TRUE(Packets.empty()) << "the greeting is no packet of the driver's lanes";
+  ASSERT_EQ(ServerDriver->GetClientConnections().size(), 1u);
+
+  // What a peer sends on the greeting channel is refused, not taken for the driver's traffic.
+  FRawPeer Raw(Listener->GetPort(), 3, 0x51444E31);
+  ASSERT_TRUE(TickUntil([&] {
+    Raw.Service();
+    return ServerDriver->GetClientConnections().size() == 2;
+  }));
+  auto* ServerLink = static_cast<FEnetLink*>(ServerDriver->GetClientConnections()[1]->GetLink());
+  const char Text[] = "/Game/Maps/Elsewhere";
+  enet_peer_send(Raw.Peer, 2, enet_packet_create(Text, sizeof(Text) - 1, ENET_PACKET_FLAG_RELIABLE));
+  enet_host_flush(Raw.Host);
+  EXPECT_TRUE(TickUntil([&] { return ServerLink->GetRefusedReceived() == 1; }, 100));
+  EXPECT_TRUE(ServerLink->IsOpen());
+}
+
 TEST(EnetAddressTest, HostAndPortFromTheCommandLine) {
   struct FCase {
     const char* Text;

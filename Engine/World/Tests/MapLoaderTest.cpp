@@ -4,6 +4,8 @@
 #include "World/ActorIterator.h"
 #include "World/Level.h"
 #include "World/MapLoader.h"
+#include "World/World.h"
+#include "World/WorldSettings.h"
 #include "WorldTestFixture.h"
 #include "WorldTestTypes.h"
 
@@ -113,5 +115,17 @@ TEST_F(FMapLoaderTest, RefusedDocumentsPlaceNothing) {
                                  "/Game/Maps/A.B", "/Engine/Maps/X"}) {
     SCOPED_TRACE(Package);
     EXPECT_EQ(FMapLoader::LoadMap(*World, Package), -1);
+  }
+}
+
+TEST_F(FMapLoaderTest, TheWorldSettingsOfADocumentAreSetAndADamagedEntryOnlySkipped) {
+  const FString Actors = "\"Actors\":[" + Entry("Placed") + "]";
+  ASSERT_EQ(FMapLoader::PlaceActorsFromText(*World, "{\"WorldSettings\":{\"Properties\":{\"KillZ\":-500.0}}," + Actors + "}", "Test"), 1);
+  EXPECT_FLOAT_EQ(World->GetWorldSettings()->KillZ, -500.f);
+  for (const char* Damaged : {"5", "{\"Properties\":[]}", "{\"Properties\":{\"KillZ\":\"low\"}}"}) {
+    SCOPED_TRACE(Damaged);
+    const FString Name = FString::Printf("Placed_%d", CountLifecycleActors(World));
+    EXPECT_EQ(FMapLoader::PlaceActorsFromText(*World, FString("{\"WorldSettings\":") + Damaged + ",\"Actors\":[" + Entry(Name) + "]}", "Test"), 1);
+    EXPECT_FLOAT_EQ(World->GetWorldSettings()->KillZ, -500.f);
   }
 }

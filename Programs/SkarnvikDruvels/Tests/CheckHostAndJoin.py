@@ -4,7 +4,7 @@
 A host restores a saved world and listens on a port the system picks; a client joins, plays a
 few frames and leaves; a second client joins, gets its pawn, and is killed. The host logs both
 players out, keeps running, and on SIGTERM saves the running game's save and stops with
-status 0.
+status 0: the running game's save, which in the voxel world is the session's staging copy.
 
 Usage: CheckHostAndJoin.py PROGRAM OUT_DIR
 """
@@ -117,6 +117,8 @@ def main():
     code = polite.finish()
     if code != 0:
         fail(f"the polite client exited with {code}")
+    # The client is told the host's map and plays it without being given one.
+    polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     polite.wait_for(r"Player 'Ann': pawn \S+ \(\S+\) at X=")
     host.wait_for(r"Player 'Ann' joined\.")
@@ -140,10 +142,11 @@ def main():
     if code != 0:
         fail(f"the host exited with {code} on SIGTERM")
     host.wait_for(r"Stopping after \d+ frames\.")
-    host.wait_for(r"Hosted world 'DefaultWorld'")
-    host.wait_for(r"Saved world to .*Shared")
-    if os.stat(save_file).st_mtime_ns == saved_before:
-        fail("the stopped host did not write the running game's save")
+    host.wait_for(r"Hosted world 'VoxelWorld'")
+    # The voxel world's session saves into its staging copy; the loaded slot stays as it was.
+    host.wait_for(r"Saved world to .*Staging")
+    if os.stat(save_file).st_mtime_ns != saved_before:
+        fail("the stopped host wrote over the loaded save")
     print("host and join: passed")
 
 

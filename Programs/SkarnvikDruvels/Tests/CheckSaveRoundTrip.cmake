@@ -11,11 +11,12 @@ foreach(Option --save --load)
     message(FATAL_ERROR "host ${Option} \"\" succeeded")
   endif()
 endforeach()
-execute_process(COMMAND "${PROGRAM}" host --frames 60 --save T --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
+# A world without a map (and so without start-up tasks) is restored before its first frame.
+execute_process(COMMAND "${PROGRAM}" host --world DefaultWorld --frames 60 --save T --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --save T failed: ${Result}")
 endif()
-execute_process(COMMAND "${PROGRAM}" host --load T --frames 60 --save T2 --saved-dir "${OUT}/Saved"
+execute_process(COMMAND "${PROGRAM}" host --world DefaultWorld --load T --frames 60 --save T2 --saved-dir "${OUT}/Saved"
                 RESULT_VARIABLE Result)
 if(NOT Result EQUAL 0)
   message(FATAL_ERROR "host --load T --save T2 failed: ${Result}")

@@ -6,8 +6,15 @@
 
 #include "Core/Console.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Framework/Character.h"
 #include "Framework/GameModeBase.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "Player/KestrunePlayerController.h"
+#include "Player/KestrunePlayerState.h"
+#include "QD_PlayerSaveComponent.h"
 #include "Save/QD_AutoSaveComponent.h"
+#include "World/TimerManager.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
@@ -66,6 +73,41 @@ class AWorldStartTestGameMode : public AGameModeBase {
 };
 QD_IMPLEMENT_CLASS(AWorldStartTestGameMode, KestruneGameTests) { R.Property("AutoSave", &AWorldStartTestGameMode::AutoSave); }
 
+// The game's own player classes, whose player states keep each player's save data.
+class AWorldStartTestPlayersGameMode : public AWorldStartTestGameMode {
+  QD_CLASS(AWorldStartTestPlayersGameMode, AWorldStartTestGameMode)
+  AWorldStartTestPlayersGameMode() {
+    PlayerControllerClass = AKestrunePlayerController::StaticClass();
+    PlayerStateClass = AKestrunePlayerState::StaticClass();
+  }
+};
+QD_IMPLEMENT_CLASS(AWorldStartTestPlayersGameMode, KestruneGameTests) {}
+
+// Holds the server's start-up until a player stands in the world, so that the player is
+// already connected when the tasks after it run.
+class UWorldStartTestAwaitPlayer_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestAwaitPlayer_Task, UQD_Task)
+  void OnStartTask() override {
+    if (!HasAuthority()) {
+      Finish();
+      return;
+    }
+    Check();
+  }
+  void Check() {
+    const AGameStateBase* GameState = GetWorld()->GetGameState();
+    for (const TObjectPtr<APlayerState>& Player : GameState ? GameState->PlayerArray : TArray<TObjectPtr<APlayerState>>()) {
+      const APlayerController* Controller = IsValid(Player.Get()) ? Player->GetPlayerController() : nullptr;
+      if (Controller && Controller->GetPawn()) {
+        Finish();
+        return;
+      }
+    }
+    GetWorld()->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateUObject(this, &UWorldStartTestAwaitPlayer_Task::Check));
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestAwaitPlayer_Task, KestruneGameTests) {}
+
 // Takes the clock away before Load Game looks for it.
 class UWorldStartTestStopClock_Task : public UQD_Task {
   QD_CLASS(UWorldStartTestStopClock_Task, UQD_Task)
@@ -123,6 +165,7 @@ constexpr const char* FinalizeIdentities = "/Script/KestruneGame.QD_FinalizeIden
 constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
 constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
 constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
+constexpr const char* AwaitPlayer = "/Script/KestruneGameTests.WorldStartTestAwaitPlayer_Task";
 
 struct FWorldSetup {
   TArray<const char*> Tasks;
@@ -579,6 +622,49 @@ TEST_F(WorldCreationTest, AClientsLoadGameOnlyMarksPersistentStateRestored) {
   EXPECT_TRUE(UQD_RestoreBarrierSubsystem::Get(Client)->IsWorldReady());
   ASSERT_TRUE(TickUntilSettled());
   EXPECT_EQ(Barrier()->GetStartupFailure(), "");
+}
+
+TEST_F(WorldCreationTest, LoadGameGivesAPlayerConnectedBeforeItTheStagingCopyOfANewWorld) {
+  // Players and their characters are saved.
+  UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
+  const auto PreviousClasses = Settings->ClassesToSave;
+  for (UClass* Class : {static_cast<UClass*>(AKestrunePlayerState::StaticClass()), static_cast<UClass*>(ACharacter::StaticClass())}) {
+    FSaveLoadHandlerInfo Info;
+    Info.Class = TSoftClassPtr<UObject>(Class);
+    Settings->ClassesToSave.insert(Info);
+  }
+  Settings->RebuildHandlerCache();
+  struct FRestoreClasses {
+    UQD_SaveSettings* Settings;
+    decltype(Settings->ClassesToSave) Classes;
+    ~FRestoreClasses() {
+      Settings->ClassesToSave = Classes;
+      Settings->RebuildHandlerCache();
+    }
+  } RestoreClasses{Settings, PreviousClasses};
+
+  StartWorld({.Tasks = {AwaitPlayer, Begin, LoadGame, Generate, BeforeFoliage, Wait, Finalize, End},
+              .NumClients = 1,
+              .GameModeClass = AWorldStartTestPlayersGameMode::StaticClass(),
+              .WorldName = "W"});
+  // The client's player stands in the server's world before Load Game's turn.
+  APlayerController* Controller = Net->GetServerPlayerController(0);
+  ASSERT_NE(Controller, nullptr);
+  auto* Character = Server()->SpawnActor<ACharacter>(FVector(10, 20, 30), FRotator::ZeroRotator);
+  Controller->Possess(Character);
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+
+  UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_NE(Staging, nullptr);
+  EXPECT_TRUE(FPaths::IsSamePath(Staging->GetSaveFolderPath(), SaveRoot() + "/Staging"));
+  UQD_PlayerSaveComponent* PlayerSave = Controller->GetPlayerState<AKestrunePlayerState>()->GetPlayerSaveComponent();
+  UQD_SaveLoadObject* PlayerData = PlayerSave->GetServerPlayerDataObject();
+  ASSERT_NE(PlayerData, nullptr) << "the connected player's data is attached to the staging copy";
+  EXPECT_EQ(PlayerData->GetParentSaveLoadObject(), Staging);
+  // The session's save writes that player into the staging copy.
+  ASSERT_TRUE(SaveAndWait(*Net, Staging)) << *Staging->GetOperationError();
+  EXPECT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/ServerPlayerData/" + PlayerSave->GetPlayerKey() + ".json"));
 }
 
 TEST_F(WorldCreationTest, LoadGameGivesUpOnAClockThatNeverStartsAfterItsTimeout) {
