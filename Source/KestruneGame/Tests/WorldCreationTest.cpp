@@ -643,7 +643,7 @@ TEST_F(WorldCreationTest, LoadGameGivesAPlayerConnectedBeforeItTheStagingCopyOfA
     }
   } RestoreClasses{Settings, PreviousClasses};
 
-  StartWorld({.Tasks = {AwaitPlayer, Begin, LoadGame, Generate, BeforeFoliage, Wait, Finalize, End},
+  StartWorld({.Tasks = {AwaitPlayer, Begin, LoadGame, FinalizeIdentities, Generate, BeforeFoliage, Wait, Finalize, End},
               .NumClients = 1,
               .GameModeClass = AWorldStartTestPlayersGameMode::StaticClass(),
               .WorldName = "W"});
