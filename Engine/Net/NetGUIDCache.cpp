@@ -1,6 +1,7 @@
 #include "Net/NetDriverInternals.h"
 
 #include "Net/NetConnection.h"
+#include "Net/ReplicatedSubObjects.h"
 #include "Object/Class.h"
 #include "Object/UObjectGlobals.h"
 #include "World/ActorComponent.h"
@@ -117,6 +118,16 @@ bool IsNameableBelowWorld(const UObject* Object, const UWorld* World) {
   return true;
 }
 
+// A component or registered sub-object that goes out with its replicated actor: it gets its id
+// as it first travels, which may be later in the very pass that writes a reference to it.
+bool TravelsWithItsActor(UObject* Object, const AActor* Owner) {
+  if (!Owner || !Owner->GetIsReplicated() || Owner->IsActorBeingDestroyed()) return false;
+  if (auto* Component = Cast<UActorComponent>(Object)) {
+    return Component->GetOwner() == Owner && Component->GetIsReplicated() && !Component->IsBeingDestroyed();
+  }
+  return Object->IsSupportedForNetworking() && QD::Net::IsReplicatedSubObjectRegistered(Owner, Object);
+}
+
 }  // namespace
 
 // ---- References ------------------------------------------------------------------------------
@@ -207,9 +218,12 @@ bool FConnectionPackageMap::Write(FBitArchive& Ar, UObject* Object) {
     return true;
   }
   WriteKind(ERefKind::None);
-  // A replicated actor that is not open on this connection yet resolves later.
-  const auto* Actor = Cast<AActor>(Object);
-  return !Actor || !Actor->GetIsReplicated() || NeverSentTo(Actor);
+  // A replicated actor that is not open on this connection yet resolves later, and so does what
+  // travels with one: the reference is written again once the peer knows the object.
+  if (const auto* Actor = Cast<AActor>(Object)) return !Actor->GetIsReplicated() || NeverSentTo(Actor);
+  if (!Internals.Driver->IsServer()) return true;
+  const AActor* Owner = OwningActorOf(Object);
+  return !TravelsWithItsActor(Object, Owner) || NeverSentTo(Owner);
 }
 
 bool FConnectionPackageMap::NeverSentTo(const UObject* Object) const {
