@@ -3,17 +3,21 @@
 #include "Framework/GameSession.h"
 #include "Framework/HUD.h"
 #include "Framework/GameStateBase.h"
+#include "Framework/DefaultPawn.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Framework/PlayerStart.h"
 #include "Framework/PlayerState.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
+#include "Physics/ShapeComponent.h"
 #include "World/ActorIterator.h"
 #include "World/GameInstance.h"
 #include "World/GameplayStatics.h"
 #include "World/LocalPlayer.h"
 #include "World/World.h"
+#include "World/WorldSettings.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogGameMode, Log, All)
 
@@ -131,7 +135,7 @@ AGameModeBase::AGameModeBase() {
   GameStateClass = AGameStateBase::StaticClass();
   PlayerControllerClass = APlayerController::StaticClass();
   PlayerStateClass = APlayerState::StaticClass();
-  DefaultPawnClass = APawn::StaticClass();
+  DefaultPawnClass = ADefaultPawn::StaticClass();
 }
 
 void AGameModeBase::PreInitializeComponents() {
@@ -260,4 +264,74 @@ bool AGameModeBase::AllowCheats(APlayerController* P) {
 
 void AGameModeBase::Logout(APlayerController* Exiting) {
   if (Exiting && NumPlayers > 0) --NumPlayers;
+}
+
+namespace {
+// Other players' pawns standing on the start: beside it within their radius and the clearance,
+// at any height (a pawn that fell or climbed from it still stands in the way of the next).
+int32 CountPlayersOn(const AActor* Start, const APlayerController* Player, float Clearance) {
+  UWorld* World = Start->GetWorld();
+  const FVector StartLocation = Start->GetActorLocation();
+  int32 Count = 0;
+  for (APlayerController* Other : TActorRange<APlayerController>(World)) {
+    if (Other == Player || Other->IsActorBeingDestroyed()) continue;
+    const APawn* Pawn = Other->GetPawn();
+    if (!IsValid(Pawn) || Pawn->IsActorBeingDestroyed()) continue;
+    float Radius = 0.f;
+    float HalfHeight = 0.f;
+    QD::Physics::GetSimpleCollisionCylinder(Pawn, Radius, HalfHeight);
+    const FVector Offset = Pawn->GetActorLocation() - StartLocation;
+    const double Reach = double(Radius) + double(Clearance);
+    if (Offset.X * Offset.X + Offset.Y * Offset.Y < Reach * Reach) ++Count;
+  }
+  return Count;
+}
+}  // namespace
+
+AActor* AGameModeBase::FindPlayerStart(APlayerController* Player, const FString& IncomingName) {
+  UWorld* World = GetWorld();
+  if (!World) return nullptr;
+  if (!IncomingName.IsEmpty()) {
+    const FName Tag(*IncomingName);
+    for (APlayerStart* Start : TActorRange<APlayerStart>(World)) {
+      if (!Start->IsActorBeingDestroyed() && Start->PlayerStartTag == Tag) return Start;
+    }
+  }
+  if (Player) {
+    AActor* Spot = Player->StartSpot.Get();
+    if (IsValid(Spot) && !Spot->IsActorBeingDestroyed() && !Cast<AWorldSettings>(Spot) &&
+        CountPlayersOn(Spot, Player, PlayerStartClearance) == 0) {
+      return Spot;
+    }
+  }
+  if (APlayerStart* Start = ChoosePlayerStart(Player)) return Start;
+  return World->GetWorldSettings();
+}
+
+APlayerStart* AGameModeBase::ChoosePlayerStart(APlayerController* Player) {
+  UWorld* World = GetWorld();
+  if (!World) return nullptr;
+  APlayerStart* Best = nullptr;
+  int32 BestCount = 0;
+  for (APlayerStart* Start : TActorRange<APlayerStart>(World)) {
+    if (Start->IsActorBeingDestroyed()) continue;
+    const int32 Count = CountPlayersOn(Start, Player, PlayerStartClearance);
+    if (!Best || Count < BestCount) {
+      Best = Start;
+      BestCount = Count;
+      if (Count == 0) break;
+    }
+  }
+  return Best;
+}
+
+APawn* AGameModeBase::SpawnDefaultPawnFor(APlayerController* NewPlayer, AActor* StartSpot) {
+  UWorld* World = GetWorld();
+  UClass* PawnClass = DefaultPawnClass.Get();
+  if (!World || !PawnClass || !NewPlayer) return nullptr;
+  const FVector Location = IsValid(StartSpot) ? StartSpot->GetActorLocation() : FVector::ZeroVector;
+  const FRotator Rotation(0.0, IsValid(StartSpot) ? StartSpot->GetActorRotation().Yaw : 0.0, 0.0);
+  FActorSpawnParameters Params;
+  Params.ObjectFlags = RF_Transient;
+  return Cast<APawn>(World->SpawnActor(PawnClass, &Location, &Rotation, Params));
 }

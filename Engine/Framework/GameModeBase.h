@@ -13,6 +13,7 @@ class AGameSession;
 class AGameStateBase;
 class APawn;
 class APlayerController;
+class APlayerStart;
 class APlayerState;
 class ULocalPlayer;
 class UNetConnection;
@@ -48,6 +49,17 @@ class AGameModeBase : public AInfo {
   // Whether the player may use cheats: in a standalone game only.
   virtual bool AllowCheats(APlayerController* P);
 
+  // Where the player starts: with IncomingName, the first player start of that tag; else the
+  // player's start spot while no other player stands on it; else ChoosePlayerStart. Without
+  // any start, the world settings (the world's origin).
+  virtual AActor* FindPlayerStart(APlayerController* Player, const FString& IncomingName = FString());
+  // The player start fewest other players stand on (in the world's order among equals), so
+  // players who start together stand apart while starts remain; none without a start.
+  virtual APlayerStart* ChoosePlayerStart(APlayerController* Player);
+  // A pawn of DefaultPawnClass at the start's place and facing (yaw only), not yet possessed;
+  // none without a class or when the spawn fails.
+  virtual APawn* SpawnDefaultPawnFor(APlayerController* NewPlayer, AActor* StartSpot);
+
   int32 GetNumPlayers() const { return NumPlayers; }
   AGameStateBase* GetGameState() const;
   AGameSession* GetGameSession() const;
@@ -66,6 +78,8 @@ class AGameModeBase : public AInfo {
   TSubclassOf<APawn> DefaultPawnClass;
   // The HUD each player gets on their machine (AHUD when none).
   TSubclassOf<AActor> HUDClass;
+  // How far beside another player's pawn (beyond its own radius) a start counts as taken.
+  float PlayerStartClearance = 50.f;
 
  protected:
   virtual APlayerController* SpawnPlayerController(UNetConnection* NewPlayer);

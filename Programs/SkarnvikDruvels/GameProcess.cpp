@@ -7,6 +7,8 @@
 
 #include "Core/Paths.h"
 #include "Framework/AssetManager.h"
+#include "Framework/Character.h"
+#include "Framework/CharacterMovementComponent.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
@@ -145,8 +147,14 @@ TArray<FString> DescribePlayers(UWorld* World) {
     for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
       if (!Pawn && Controller->GetPlayerState() == State) Pawn = Controller->GetPawn();
     }
-    const FString Where = Pawn ? FString::Printf("pawn %s (%s) at %s", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
-                                                 *Pawn->GetActorLocation().ToString())
+    // A character says whether it stands or is still falling, as a place alone does not.
+    const auto* Character = Cast<ACharacter>(Pawn);
+    const UCharacterMovementComponent* Movement = Character ? Character->GetCharacterMovement() : nullptr;
+    const char* Footing = "";
+    if (Movement && Movement->IsFalling()) Footing = ", falling";
+    if (Movement && Movement->IsMovingOnGround()) Footing = ", on the ground";
+    const FString Where = Pawn ? FString::Printf("pawn %s (%s) at %s%s", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
+                                                 *Pawn->GetActorLocation().ToString(), Footing)
                                : FString("no pawn known here");
     Lines.push_back(FString::Printf("Player '%s': %s", *State->GetPlayerName(), *Where));
   }

@@ -340,9 +340,11 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
 }
 
 // The game mode spawns nothing for a joining player, so each joined player without a pawn gets
-// one of the default pawn class at a player start: a place in the world, from which the game's
-// own spawning (a player's Druvel is spawned where their pawn stands) takes over. Such a pawn
-// goes once its player holds another pawn or leaves, so the world stays flat across joins.
+// one of the default pawn class at the player start the game mode finds for them (players
+// joining together stand at different starts while there are enough): a place in the world,
+// from which the game's own spawning (a player's Druvel is spawned where their pawn stands)
+// takes over. Such a pawn goes once its player holds another pawn or leaves, so the world stays
+// flat across joins.
 void GiveDefaultPawns(UWorld* World) {
   static const FName PlaceholderTag("HostDefaultPawn");
   AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>();
@@ -352,17 +354,9 @@ void GiveDefaultPawns(UWorld* World) {
   }
   for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
     if (Controller->IsActorBeingDestroyed() || Controller->GetPawn() || !Controller->GetPlayerState()) continue;
-    FVector Location = FVector::ZeroVector;
-    FRotator Rotation = FRotator::ZeroRotator;
-    for (APlayerStart* Start : TActorRange<APlayerStart>(World)) {
-      Location = Start->GetActorLocation();
-      Rotation = Start->GetActorRotation();
-      Controller->StartSpot = Start;
-      break;
-    }
-    FActorSpawnParameters Params;
-    Params.ObjectFlags = RF_Transient;
-    auto* Pawn = Cast<APawn>(World->SpawnActor(GameMode->DefaultPawnClass.Get(), &Location, &Rotation, Params));
+    AActor* Start = GameMode->FindPlayerStart(Controller);
+    if (Cast<APlayerStart>(Start)) Controller->StartSpot = Start;
+    APawn* Pawn = GameMode->SpawnDefaultPawnFor(Controller, Start);
     if (!Pawn) continue;
     Pawn->Tags.push_back(PlaceholderTag);
     Controller->Possess(Pawn);

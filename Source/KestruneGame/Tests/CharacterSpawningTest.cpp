@@ -6,6 +6,8 @@
 #include "Character/QD_CharacterBase.h"
 #include "Character/QD_CharacterSpawningSubsystem.h"
 #include "Framework/AssetManager.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "Framework/GameModeBase.h"
 #include "Framework/Character.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerState.h"
@@ -20,6 +22,8 @@
 #include "TaskSystem/QD_SpawnPlayerCharacter_Task.h"
 #include "Object/StrongObjectPtr.h"
 #include "Player/QD_PlayerSpawnComponent.h"
+#include "CharacterTestTypes.h"
+#include "QD_PlayerStart.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/ActorIterator.h"
@@ -398,6 +402,56 @@ TEST_F(PlayerSpawnNetTest, AControllerWithoutAPawnGetsNoDruvel) {
   ClientController->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
   Net->Tick(20);
   EXPECT_EQ(CountCharacters(Net->GetServerWorld()), 0);
+}
+
+// Two players join a world with two starts over a floor: each gets their Druvel at a start of
+// their own, and after it lands each client sees its Druvel standing where the server has it.
+class PlayerStartNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 2;
+    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    Options.SpawnLevelActors = [](UWorld& W) {
+      W.SpawnActor<ATestFloor>(FVector::ZeroVector, FRotator::ZeroRotator);
+      W.SpawnActor<AQD_PlayerStart>(FVector(0, 0, 600), FRotator::ZeroRotator);
+      W.SpawnActor<AQD_PlayerStart>(FVector(400, 0, 600), FRotator(0, 180, 0));
+    };
+    return Options;
+  }
+};
+
+TEST_F(PlayerStartNetTest, EachPlayersDruvelStandsOnTheGroundAtAStartOfItsOwn) {
+  AGameModeBase* GameMode = Net->GetServerWorld()->GetAuthGameMode<AGameModeBase>();
+  ASSERT_NE(GameMode, nullptr);
+  for (int32 C = 0; C < 2; ++C) {
+    APlayerController* Controller = Net->GetServerPlayerController(C);
+    APawn* Pawn = GameMode->SpawnDefaultPawnFor(Controller, GameMode->FindPlayerStart(Controller));
+    ASSERT_NE(Pawn, nullptr);
+    Controller->Possess(Pawn);
+  }
+  for (int32 C = 0; C < 2; ++C) {
+    Net->GetClientPlayerController(C)->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  }
+  ASSERT_TRUE(Net->TickUntil([&] {
+    return Cast<AQD_CharacterBase>(Net->GetClientPlayerController(0)->GetPawn()) &&
+           Cast<AQD_CharacterBase>(Net->GetClientPlayerController(1)->GetPawn());
+  }));
+  Net->Tick(180);  // falls 600 units and lands
+
+  const double Xs[2] = {0.0, 400.0};
+  for (int32 C = 0; C < 2; ++C) {
+    SCOPED_TRACE(C);
+    auto* Druvel = Cast<AQD_CharacterBase>(Net->GetServerPlayerController(C)->GetPawn());
+    auto* Seen = Cast<AQD_CharacterBase>(Net->GetClientPlayerController(C)->GetPawn());
+    ASSERT_NE(Druvel, nullptr);
+    ASSERT_EQ(Net->FindReplica(C, Druvel), Seen);
+    EXPECT_NEAR(Druvel->GetActorLocation().X, Xs[C], 1e-3);
+    EXPECT_TRUE(Druvel->GetCharacterMovement()->IsMovingOnGround());
+    EXPECT_NEAR(Druvel->GetActorLocation().Z, 88.0, 3.0) << "on its capsule over the floor";
+    EXPECT_TRUE(Seen->GetCharacterMovement()->IsMovingOnGround());
+    EXPECT_LT(FVector::Dist(Seen->GetActorLocation(), Druvel->GetActorLocation()), 1.0);
+  }
 }
 
 }  // namespace
