@@ -108,7 +108,6 @@ __attribute__((always_inline)) inline int32 UBtInstance::SoleRunningChild(const 
   return NodeRecords[Child].Phase == EBtPhase::Running ? Child : NoSoleChild;
 }
 
-
 // Visits the Running children of Occurrence in order. A tick walks down the running branch
 // several times: reading one child's record instead of all of them saves lines of memory.
 template <typename TVisit>
