@@ -2,7 +2,8 @@
 // on one core (a frame ticks every agent's tree once, then t++ for each agent). Reports frame
 // time, nanoseconds per agent-tick, node visits per second, memory per tree instance and the
 // share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
-// reference counts of the same tree in a general-purpose behaviour-tree library. The frame asks
+// reference counts of the same tree in a general-purpose behaviour-tree library (with a digest of
+// every traced event, equal between two builds that trace the run alike). The frame asks
 // each instance two agents ahead for the memory its tick reads (PrefetchForTick), as any caller
 // that ticks many instances in turn may.
 //
