@@ -2,7 +2,8 @@
 // on one core (a frame ticks every agent's tree once, then t++ for each agent). Reports frame
 // time, nanoseconds per agent-tick, node visits per second, memory per tree instance and the
 // share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
-// reference counts of the same tree in a general-purpose behaviour-tree library. The frame asks
+// reference counts of the same tree in a general-purpose behaviour-tree library (with a digest of
+// every traced event, equal between two builds that trace the run alike). The frame asks
 // each instance two agents ahead for the memory its tick reads (PrefetchForTick), as any caller
 // that ticks many instances in turn may.
 //
@@ -35,6 +36,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -86,6 +88,7 @@ struct FBenchCounters {
   uint64 RootRunning = 0;
   uint64 TraceEntries = 0;
   uint64 LongTraces = 0;  // ticks with more trace entries than an instance keeps room for inline
+  uint64 TraceDigest = 14695981039346656037ull;  // FNV-1a over every traced event, in order
 };
 FBenchCounters GCounters;
 // Leaves of agent 5 in the current frame, "Name:R" and so on.
@@ -232,6 +235,23 @@ UBtDefinition* BuildTree(bool bTwoLegs) {
   return Definition;
 }
 
+void DigestBytes(uint64& Digest, const void* Data, std::size_t Size) {
+  const unsigned char* Bytes = static_cast<const unsigned char*>(Data);
+  for (std::size_t I = 0; I < Size; ++I) Digest = (Digest ^ Bytes[I]) * 1099511628211ull;
+}
+
+// Everything of a trace event but its instance id (made at random per instance), so that two
+// builds of the runtime can be shown to trace the same run identically.
+void DigestEvent(uint64& Digest, const FBtTraceEvent& Event) {
+  const int64 Fields[] = {Event.Token.Occurrence, Event.Token.Activation, Event.TickNumber,
+                          static_cast<int64>(Event.Kind), static_cast<int64>(Event.Result),
+                          static_cast<int64>(Event.Reason)};
+  DigestBytes(Digest, Fields, sizeof(Fields));
+  DigestBytes(Digest, &Event.GameTime, sizeof(Event.GameTime));
+  DigestBytes(Digest, Event.Detail.data(), Event.Detail.size());
+  DigestBytes(Digest, "", 1);
+}
+
 // Entries and ticks of controls in the instance's last tick.
 uint64 ControlVisits(const UBtInstance* Instance) {
   const UBtDefinition* Definition = Instance->GetDefinition();
@@ -240,6 +260,7 @@ uint64 ControlVisits(const UBtInstance* Instance) {
   GCounters.TraceEntries += Events.size();
   GCounters.LongTraces += Events.size() > 32;
   for (const FBtTraceEvent& Event : Events) {
+    DigestEvent(GCounters.TraceDigest, Event);
     if (Event.Kind != EBtTraceKind::Enter && Event.Kind != EBtTraceKind::Tick) continue;
     const int32 Occurrence = Event.Token.Occurrence;
     Visits += Occurrence >= 0 && Definition->Runtime[Occurrence].bControl;
@@ -445,6 +466,8 @@ void BM_BehaviorTreeReferenceCounts(benchmark::State& State) {
     Report("root_running", GCounters.RootRunning, 9512299);
     State.counters["visits_per_agent_tick"] = static_cast<double>(GCounters.Visits) / AgentTicks;
     State.counters["agent5_trace_lines_matching"] = TraceMatches;
+    // The low 48 bits, which a counter holds exactly: equal in two builds, equal traces.
+    State.counters["trace_digest"] = static_cast<double>(GCounters.TraceDigest & ((uint64{1} << 48) - 1));
     State.counters["agent5_trace_lines"] = static_cast<double>(std::size(ReferenceTrace));
   }
 }

@@ -100,6 +100,32 @@ __attribute__((always_inline)) inline bool UBtInstance::CheckGuards(int32 Occurr
   return Plains[Occurrence].NumGuards == 0 || CheckGuardList(Occurrence, bEnter);
 }
 
+__attribute__((always_inline)) inline int32 UBtInstance::SoleRunningChild(const FBtOccurrenceRuntime& Plain) const {
+  if (Plain.Builtin != EBtBuiltinControl::Sequence && Plain.Builtin != EBtBuiltinControl::Selector) return ScanChildren;
+  const int32 Current = ControlStates[Plain.StateSlot].Current;
+  if (Current < 0 || Current >= Plain.NumChildren) return NoSoleChild;
+  const int32 Child = ChildrenOf(Plain)[Current];
+  return NodeRecords[Child].Phase == EBtPhase::Running ? Child : NoSoleChild;
+}
+
+// Visits the Running children of Occurrence in order. A tick walks down the running branch
+// several times: reading one child's record instead of all of them saves lines of memory.
+template <typename TVisit>
+__attribute__((always_inline)) inline void UBtInstance::ForEachRunningChild(int32 Occurrence, TVisit&& Visit) {
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  const int32 Sole = SoleRunningChild(Plain);
+  if (Sole != ScanChildren) {
+    if (Sole >= 0) Visit(Sole);
+    return;
+  }
+  const int32* Children = ChildrenOf(Plain);
+  const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
+  for (int32 C = 0; C < Plain.NumChildren; ++C) {
+    const int32 Child = Children[C];
+    if (Records[Child].Phase == EBtPhase::Running) Visit(Child);
+  }
+}
+
 __attribute__((always_inline)) inline void UBtInstance::CheckControlStatus(int32 Occurrence) {
   const FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (!Plains[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
@@ -592,13 +618,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     auto StatusOf = [this](int32 Occurrence) {
       CheckControlStatus(Occurrence);
       if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-      const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-      const int32* Children = ChildrenOf(Plain);
-      const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
-      for (int32 C = 0; C < Plain.NumChildren; ++C) {
-        const int32 Child = Children[C];
-        if (Records[Child].Phase == EBtPhase::Running) CheckControlStatusTree(Child);
-      }
+      ForEachRunningChild(Occurrence, [this](int32 Child) { CheckControlStatusTree(Child); });
     };
     for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
     if (Root >= 0) StatusOf(Root);
@@ -642,7 +662,8 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   const bool bTimed = bDebugCapture;
   const FClock::time_point Start = bTimed ? FClock::now() : FClock::time_point();
   const bool bWasEvaluating = Record.bEvaluating;
-  UBtRuntimeNode* Node = NodePtrs[Occurrence];
+  // The node table is read only where a node object is called: a built-in control has none, and
+  // a line of the table the tick does not otherwise need would be one more wait on memory.
   EBtResult Returned = EBtResult::Running;
   if (Record.Phase == EBtPhase::Inactive) {
     if (!bWorkAllowed) return EBtResult::Running;
@@ -661,6 +682,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
+      UBtRuntimeNode* Node = NodePtrs[Occurrence];
       LastCalledNode = Node;
       LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
@@ -674,6 +696,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       const double Pending = GameTime - Record.Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
+        UBtRuntimeNode* Node = NodePtrs[Occurrence];
         LastCalledNode = Node;
         LastCalledOccurrence = Occurrence;
         Returned = Node->Tick(Pending);
@@ -698,7 +721,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
           Evaluated = BuiltinEvaluate(Occurrence, bWorkAllowed);
         } else {
           FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
-          Evaluated = static_cast<UBtControl*>(Node)->EvaluateChildren(bWorkAllowed);
+          Evaluated = static_cast<UBtControl*>(NodePtrs[Occurrence])->EvaluateChildren(bWorkAllowed);
         }
         TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
@@ -757,13 +780,7 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
     // Only a Running child has anything to check (nothing below a record that is not Running runs).
-    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-    const int32* Children = ChildrenOf(Plain);
-    const FBtNodeRecord* Records = NodeRecords.data();
-    for (int32 C = 0; C < Plain.NumChildren; ++C) {
-      const int32 Child = Children[C];
-      if (Records[Child].Phase == EBtPhase::Running) CheckContinue(Child);
-    }
+    ForEachRunningChild(Occurrence, [this](int32 Child) { CheckContinue(Child); });
   } else {
     RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
   }
@@ -786,8 +803,12 @@ void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   CheckControlStatus(Occurrence);
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  const int32* Children = ChildrenOf(Plain);
   const FBtNodeRecord* Records = NodeRecords.data();
+  if (const int32 Sole = SoleRunningChild(Plain); Sole != ScanChildren) {
+    if (Sole >= 0 && (Plains[Sole].bControl || Plains[Sole].NumChildren > 0)) CheckControlStatusTree(Sole);
+    return;
+  }
+  const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren && Records[Occurrence].Phase == EBtPhase::Running; ++C) {
     const int32 Child = Children[C];
     // A child that is not Running, or a Running leaf, has no status to check.

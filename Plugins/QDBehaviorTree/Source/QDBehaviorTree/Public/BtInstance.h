@@ -217,6 +217,14 @@ class UBtInstance : public UObject {
   bool CheckGuards(int32 Occurrence, bool bEnter);
   bool CheckGuardList(int32 Occurrence, bool bEnter);
   void CheckContinue(int32 Occurrence);
+  // The child of a control that can be Running when only one can: a built-in Sequence or
+  // Selector enters its children one at a time and keeps the one it entered in its state, so no
+  // other child of it is Running (NoSoleChild: none is). ScanChildren for any other control.
+  static constexpr int32 NoSoleChild = -1;
+  static constexpr int32 ScanChildren = -2;
+  int32 SoleRunningChild(const FBtOccurrenceRuntime& Plain) const;
+  template <typename TVisit>
+  void ForEachRunningChild(int32 Occurrence, TVisit&& Visit);
   void CheckControlStatus(int32 Occurrence);
   void RunControlStatus(int32 Occurrence);
   void CheckControlStatusTree(int32 Occurrence);

@@ -61,6 +61,28 @@ TEST_F(FBtControlsTest, SequenceRunsChildrenInOrderInOneTick) {
   EXPECT_EQ(Joined(), "Enter:A Exit:A Enter:B Exit:B Enter:C");
 }
 
+TEST_F(FBtControlsTest, ContinuationAsksTheRunningTaskBehindEarlierChildren) {
+  // The selector runs its second child and that sequence its second: each tick asks that task
+  // whether it may go on, and its refusal cancels it.
+  bool bMayContinue = true;
+  int32 Asked = 0;
+  Scripts()["Closed"].CanEnter = [](UBtTestTask&) { return false; };
+  Scripts()["B"].CanContinue = [&](UBtTestTask&) {
+    ++Asked;
+    return bMayContinue;
+  };
+  UBtInstance* Instance = Run(Compile(Collection(
+      EBtNodeKind::Selector, "Root", {Task("Closed"), Collection(EBtNodeKind::Sequence, "S", {Succeed("A"), Task("B"), Task("C")})})));
+  Instance->Tick(0.1);
+  Instance->Tick(0.1);
+  EXPECT_EQ(Asked, 1);
+  bMayContinue = false;
+  Instance->Tick(0.1);
+  EXPECT_EQ(Asked, 2);
+  EXPECT_EQ(Cast<UBtTestTask>(Instance->GetNode(4))->Exits, (TArray<EBtExitReason>{EBtExitReason::ContinuationFailed}));
+  EXPECT_EQ(Instance->GetPhase(5), EBtPhase::Inactive);
+}
+
 TEST_F(FBtControlsTest, NonConcurrentControlWaitsForSiblingOwnership) {
   // Child 0 waits for an acknowledgement after a status failure; child 1 may not start meanwhile.
   Scripts()["Slow"].Cancel = [](UBtTestTask&, EBtExitReason) { return false; };
