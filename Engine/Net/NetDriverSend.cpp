@@ -94,7 +94,7 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
 // A plain-byte command as WriteProperties writes it: its header, then every element; a single
 // value that fits goes with its header as one word.
 void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
-  if (Cmd.Property->ArrayDim == 1 && Cmd.HeaderBits > 0) {
+  if (Cmd.bSingleFlat) {
     const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
     uint64 Word = 0;
     const int32 Bits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, Word);
@@ -721,7 +721,9 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // it has in the order they are gathered, none removed.
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
-  WriteMessageType(Msg, ENetMessage::Actor);
+  // The inline writes below put the same bits as WriteMessageType, SerializeIntPacked and
+  // WriteBlock, without their calls.
+  Msg.WriteSmall(static_cast<uint8>(ENetMessage::Actor), 8);
   Msg.WritePacked(Info.ActorGUID);
   Msg.WriteBit(false);
   Msg.WriteBit(false);
@@ -761,18 +763,17 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       Block.AppendBits(Bits);
     }
     if (!bWrote) continue;
-    uint32 End = 0;
-    Block.SerializeIntPacked(End);
+    Block.WritePacked(0);
     Msg.WriteBit(true);
-    uint32 ObjectGUID = PassState.GUID;
-    Msg.SerializeIntPacked(ObjectGUID);
+    Msg.WritePacked(PassState.GUID);
     Msg.WriteBit(false);
-    WriteBlock(Msg, Block);
+    Msg.WritePacked(static_cast<uint64>(Block.GetNumBits()));
+    Msg.AppendBits(Block);
     bAnyObject = true;
   }
   Msg.WriteBit(false);
-  uint32 NumRemoved = 0;
-  Msg.SerializeIntPacked(NumRemoved);
+  // No objects removed.
+  Msg.WritePacked(0);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }

@@ -80,8 +80,14 @@ class FNetPropertySerializer {
       case FNetFlatEncoding::Raw:
         if (Encoding.Size > 4) return -1;
         {
+          // Sizes known here are copied inline, not by a call.
           uint32 Bits = 0;
-          std::memcpy(&Bits, Value, Encoding.Size);
+          switch (Encoding.Size) {
+            case 4: std::memcpy(&Bits, Value, 4); break;
+            case 2: std::memcpy(&Bits, Value, 2); break;
+            case 1: std::memcpy(&Bits, Value, 1); break;
+            default: std::memcpy(&Bits, Value, Encoding.Size); break;
+          }
           Word = Bits;
         }
         return Encoding.Size * 8;
