@@ -1014,6 +1014,11 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       if (Info.ChannelsEpoch != ChannelEpoch || Info.Slots.size() != Connections.size()) {
         RefreshSlots(Info, GUID, Connections);
       }
+      // The role a connection is sent as, by whether it owns the actor (as RoleFor tells it).
+      const ENetRole SentRoleBase = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
+      const ENetRole RolesByOwner[2] = {SentRoleBase == ROLE_AutonomousProxy ? ROLE_SimulatedProxy : SentRoleBase, SentRoleBase};
+      // This pass's shared message for non-owners and owners, once looked up.
+      FSharedActorMessage* SharedFor[2] = {nullptr, nullptr};
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
         UNetConnection* Connection = Connections[ConnectionIndex];
         FActorConnectionSlot& Slot = Info.Slots[ConnectionIndex];
@@ -1056,8 +1061,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         // as OwnsActor and RoleFor tell them, from the owners noted as the pass began.
         const AActor* ConnectionOwner = EpochConnections[ConnectionIndex].second;
         const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
-        ENetRole Role = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
-        if (Role == ROLE_AutonomousProxy && !bOwner) Role = ROLE_SimulatedProxy;
+        const ENetRole Role = RolesByOwner[bOwner];
         if (!bInStep || !Info.bShareable || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
           FActorChannelState& Channel = *Slot.Channel;
           CatchUpCopies(Channel, Slot, Info);
@@ -1066,14 +1070,19 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           bAllInStep &= !Slot.bPendingResend;
           continue;
         }
-        FSharedActorMessage* Shared = nullptr;
-        for (FSharedActorMessage& Entry : Info.SharedMessages) {
-          if (Entry.bOwner == bOwner && Entry.Role == Role) Shared = &Entry;
-        }
+        FSharedActorMessage* Shared = SharedFor[bOwner];
         if (!Shared) {
-          Shared = &Info.SharedMessages.emplace_back();
-          Shared->bOwner = bOwner;
-          Shared->Role = Role;
+          for (FSharedActorMessage& Entry : Info.SharedMessages) {
+            if (Entry.bOwner == bOwner && Entry.Role == Role) Shared = &Entry;
+          }
+          if (!Shared) {
+            Shared = &Info.SharedMessages.emplace_back();
+            Shared->bOwner = bOwner;
+            Shared->Role = Role;
+            // The list may have moved.
+            SharedFor[!bOwner] = nullptr;
+          }
+          SharedFor[bOwner] = Shared;
         }
         if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
         Slot.SharedPass = Info.Pass;
