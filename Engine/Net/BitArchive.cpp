@@ -237,6 +237,20 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
       if (Shift == 0) {
         std::memcpy(Out, Src, FullWords * 8);
       } else {
+#if defined(__SIZEOF_INT128__)
+        // One wide multiply by 2^Shift gives the word shifted (low half) and what carries into
+        // the next (high half), with no shift counts to juggle.
+        __extension__ typedef unsigned __int128 FWide;
+        const uint64 Scale = uint64{1} << Shift;
+        for (std::size_t W = 0; W < FullWords; ++W) {
+          uint64 Word;
+          std::memcpy(&Word, Src + W * 8, 8);
+          const FWide Product = static_cast<FWide>(Word) * Scale;
+          const uint64 Dest = Carry | static_cast<uint64>(Product);
+          std::memcpy(Out + W * 8, &Dest, 8);
+          Carry = static_cast<uint64>(Product >> 64);
+        }
+#else
         for (std::size_t W = 0; W < FullWords; ++W) {
           uint64 Word;
           std::memcpy(&Word, Src + W * 8, 8);
@@ -244,6 +258,7 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
           std::memcpy(Out + W * 8, &Dest, 8);
           Carry = Word >> (64 - Shift);
         }
+#endif
       }
       if (TailBits > 0) {
         uint64 Word;

@@ -42,6 +42,9 @@ struct FNetObjectPassState {
   // Per layout command: the value changed in the latest pass; any did.
   TArray<uint8> Changed;
   bool bAnyChanged = false;
+  // The latest look at the object found nothing changed and its layout holds plain values
+  // alone: the next look is one comparison of its words.
+  bool bQuietFlat = false;
   FWeakObjectPtr Object;
   // The object's network id once it has one.
   FNetworkGUID GUID = 0;

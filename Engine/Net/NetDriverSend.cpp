@@ -68,6 +68,19 @@ void Prefetch(const void* Address, std::size_t Bytes = 1) {
 #endif
 }
 
+// Prefetch for a span whose size is known at compile time: one request per line it may touch,
+// without a loop.
+template <std::size_t Bytes>
+void PrefetchFixed(const void* Address) {
+#if defined(__GNUC__) || defined(__clang__)
+  const char* First = static_cast<const char*>(Address);
+  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) __builtin_prefetch(First + Offset);
+  __builtin_prefetch(First + Bytes - 1);
+#else
+  (void)Address;
+#endif
+}
+
 // Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
@@ -81,7 +94,7 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
 // A plain-byte command as WriteProperties writes it: its header, then every element; a single
 // value that fits goes with its header as one word.
 void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
-  if (Cmd.Property->ArrayDim == 1 && Cmd.HeaderBits > 0) {
+  if (Cmd.bSingleFlat) {
     const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
     uint64 Word = 0;
     const int32 Bits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, Word);
@@ -267,6 +280,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
     std::memset(State.Changed.data(), 0, State.Changed.size());
   }
   State.bAnyChanged = false;
+  State.bQuietFlat = false;
   bShareable &= !Layout.bAnyDelta;
   // No plain value changed (one masked comparison per word): only the others need a look.
   if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
@@ -280,6 +294,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
       bShareable &= Cmd.bSharedBits;
       bChanged = true;
     }
+    State.bQuietFlat = !State.bAnyChanged && Layout.OtherCmds.empty();
     return;
   }
   for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
@@ -466,8 +481,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   for (FNetObjectPassState& State : Info.Objects) {
     const FRepLayout& Layout = *State.Layout;
     // The usual object, unchanged since a pass that changed nothing, without the call.
-    if (!State.bAnyChanged && Layout.OtherCmds.empty() && State.Changed.size() == Layout.Cmds.size() &&
-        RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) {
+    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) {
       continue;
     }
     DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
@@ -707,7 +721,9 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // it has in the order they are gathered, none removed.
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
-  WriteMessageType(Msg, ENetMessage::Actor);
+  // The inline writes below put the same bits as WriteMessageType, SerializeIntPacked and
+  // WriteBlock, without their calls.
+  Msg.WriteSmall(static_cast<uint8>(ENetMessage::Actor), 8);
   Msg.WritePacked(Info.ActorGUID);
   Msg.WriteBit(false);
   Msg.WriteBit(false);
@@ -747,18 +763,17 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       Block.AppendBits(Bits);
     }
     if (!bWrote) continue;
-    uint32 End = 0;
-    Block.SerializeIntPacked(End);
+    Block.WritePacked(0);
     Msg.WriteBit(true);
-    uint32 ObjectGUID = PassState.GUID;
-    Msg.SerializeIntPacked(ObjectGUID);
+    Msg.WritePacked(PassState.GUID);
     Msg.WriteBit(false);
-    WriteBlock(Msg, Block);
+    Msg.WritePacked(static_cast<uint64>(Block.GetNumBits()));
+    Msg.AppendBits(Block);
     bAnyObject = true;
   }
   Msg.WriteBit(false);
-  uint32 NumRemoved = 0;
-  Msg.SerializeIntPacked(NumRemoved);
+  // No objects removed.
+  Msg.WritePacked(0);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }
@@ -858,30 +873,38 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
   // to its copies at a time: each link is asked for some actors ahead, read from the link
   // before it, which was asked for further ahead still.
-  auto InfoAt = [&](std::size_t At, bool bCheck) -> const FNetActorInfo* {
-    if (At >= Actors.size() || ActorInfoRemovals != PassActorInfoRemovals) return nullptr;
-    const FNetActorInfo* Info = ScratchActorInfos[At];
-    return Info && (!bCheck || Info->IndexedFor == Actors[At]) ? Info : nullptr;
-  };
+  // Entries found as the list was built may have moved since one went.
+  if (ActorInfoRemovals != PassActorInfoRemovals) return;
+  const std::size_t NumActors = Actors.size();
+  const FNetActorInfo* const* Infos = ScratchActorInfos.data();
   // Only the lines a pass over an unchanged actor reads, and the others where the actor changed
   // last time: asking for more than is read fills the memory queue and slows every pass.
-  if (const FNetActorInfo* Info = InfoAt(Index + 16, false)) Prefetch(Info, 2 * 64);
-  if (const FNetActorInfo* Info = InfoAt(Index + 10, true)) {
-    for (const FNetObjectPassState& State : Info->Objects) Prefetch(&State, 64);
+  if (Index + 16 < NumActors) {
+    if (const FNetActorInfo* Info = Infos[Index + 16]) PrefetchFixed<2 * 64>(Info);
   }
-  if (const FNetActorInfo* Info = InfoAt(Index + 4, true)) {
-    bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
-    for (const FNetObjectPassState& State : Info->Objects) bChangedLastTime |= State.bAnyChanged;
-    if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
-    for (const FNetObjectPassState& State : Info->Objects) {
-      if (!State.Live || !State.Layout) continue;
-      Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
-      if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
-      for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
-        Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
-      }
+  if (Index + 10 < NumActors) {
+    const FNetActorInfo* Info = Infos[Index + 10];
+    if (Info && Info->IndexedFor == Actors[Index + 10]) {
+      for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<64>(&State);
     }
   }
+  if (Index + 4 >= NumActors) return;
+  const AActor* Actor = Actors[Index + 4];
+  // The actor's network settings, owner and role, which every pass reads first.
+  PrefetchFixed<96>(&Actor->bAlwaysRelevant);
+  const FNetActorInfo* Info = Infos[Index + 4];
+  if (!Info || Info->IndexedFor != Actor) return;
+  bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
+  for (const FNetObjectPassState& State : Info->Objects) {
+    if (!State.Live || !State.Layout) continue;
+    bChangedLastTime |= State.bAnyChanged;
+    Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
+    if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
+    for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
+      Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
+    }
+  }
+  if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
 }
 
 void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
@@ -959,7 +982,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.NextUpdateTime = Now + 1.0 / Frequency;
       Info.bForceUpdate = false;
 
-      CallPreReplication(Actor, Info);
+      if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
       bool bActorChanged = false;
       if (!QuickDetectActorChanges(Actor, Info, bActorChanged)) bActorChanged = DetectActorChanges(Actor, Info);
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
@@ -991,6 +1014,11 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       if (Info.ChannelsEpoch != ChannelEpoch || Info.Slots.size() != Connections.size()) {
         RefreshSlots(Info, GUID, Connections);
       }
+      // The role a connection is sent as, by whether it owns the actor (as RoleFor tells it).
+      const ENetRole SentRoleBase = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
+      const ENetRole RolesByOwner[2] = {SentRoleBase == ROLE_AutonomousProxy ? ROLE_SimulatedProxy : SentRoleBase, SentRoleBase};
+      // This pass's shared message for non-owners and owners, once looked up.
+      FSharedActorMessage* SharedFor[2] = {nullptr, nullptr};
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
         UNetConnection* Connection = Connections[ConnectionIndex];
         FActorConnectionSlot& Slot = Info.Slots[ConnectionIndex];
@@ -1033,8 +1061,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         // as OwnsActor and RoleFor tell them, from the owners noted as the pass began.
         const AActor* ConnectionOwner = EpochConnections[ConnectionIndex].second;
         const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
-        ENetRole Role = RemoteRole == ROLE_None || RemoteRole == ROLE_Authority ? ROLE_SimulatedProxy : RemoteRole;
-        if (Role == ROLE_AutonomousProxy && !bOwner) Role = ROLE_SimulatedProxy;
+        const ENetRole Role = RolesByOwner[bOwner];
         if (!bInStep || !Info.bShareable || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
           FActorChannelState& Channel = *Slot.Channel;
           CatchUpCopies(Channel, Slot, Info);
@@ -1043,14 +1070,19 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           bAllInStep &= !Slot.bPendingResend;
           continue;
         }
-        FSharedActorMessage* Shared = nullptr;
-        for (FSharedActorMessage& Entry : Info.SharedMessages) {
-          if (Entry.bOwner == bOwner && Entry.Role == Role) Shared = &Entry;
-        }
+        FSharedActorMessage* Shared = SharedFor[bOwner];
         if (!Shared) {
-          Shared = &Info.SharedMessages.emplace_back();
-          Shared->bOwner = bOwner;
-          Shared->Role = Role;
+          for (FSharedActorMessage& Entry : Info.SharedMessages) {
+            if (Entry.bOwner == bOwner && Entry.Role == Role) Shared = &Entry;
+          }
+          if (!Shared) {
+            Shared = &Info.SharedMessages.emplace_back();
+            Shared->bOwner = bOwner;
+            Shared->Role = Role;
+            // The list may have moved.
+            SharedFor[!bOwner] = nullptr;
+          }
+          SharedFor[bOwner] = Shared;
         }
         if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
         Slot.SharedPass = Info.Pass;

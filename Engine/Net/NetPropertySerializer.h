@@ -75,13 +75,23 @@ class FNetPropertySerializer {
   }
   // WriteFlat's bits for one value as one word, and their count; -1 when they take more than
   // FBitWriter::MaxSmallBits (WriteFlat writes those itself). None writes nothing.
+#if defined(__GNUC__) || defined(__clang__)
+  // Inlined where it is called: per value, the call costs as much as the work.
+  [[gnu::always_inline]]
+#endif
   static int32 GetFlatWord(FNetFlatEncoding Encoding, const void* Value, uint64& Word) {
     switch (Encoding.Kind) {
       case FNetFlatEncoding::Raw:
         if (Encoding.Size > 4) return -1;
         {
+          // Sizes known here are copied inline, not by a call.
           uint32 Bits = 0;
-          std::memcpy(&Bits, Value, Encoding.Size);
+          switch (Encoding.Size) {
+            case 4: std::memcpy(&Bits, Value, 4); break;
+            case 2: std::memcpy(&Bits, Value, 2); break;
+            case 1: std::memcpy(&Bits, Value, 1); break;
+            default: std::memcpy(&Bits, Value, Encoding.Size); break;
+          }
           Word = Bits;
         }
         return Encoding.Size * 8;

@@ -108,6 +108,7 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
       }
     }
     Cmd.HeaderBits = FBitWriter::PackSmall(static_cast<uint64>(Layout->Cmds.size()) + 1, Cmd.HeaderWord);
+    Cmd.bSingleFlat = Cmd.bFlat && Cmd.Flat.Kind != FNetFlatEncoding::None && Property->ArrayDim == 1 && Cmd.HeaderBits > 0;
     Layout->Cmds.push_back(Cmd);
   }
   // The object's words that hold plain values, in order, each with the bytes that are values.

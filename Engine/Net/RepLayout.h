@@ -35,6 +35,8 @@ struct FRepLayoutCmd {
   // How a plain-byte value is written without the package map (None for the others, weak
   // references among them).
   FNetFlatEncoding Flat;
+  // One plain-byte value with an encoding and a header: it may go with its header as one word.
+  bool bSingleFlat = false;
   int32 ShadowOffset = INDEX_NONE;
   // The command's header on the wire (its index + 1, packed) as one word and its bits.
   uint64 HeaderWord = 0;
