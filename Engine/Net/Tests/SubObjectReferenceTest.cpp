@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Net/NetDriver.h"
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "Object/WeakObjectPtr.h"
 #include "NetTestHelpers.h"
 #include "NetTestTypes.h"
 #include "Testing/NetTestFixture.h"
@@ -31,7 +33,10 @@ namespace {
 class SubObjectReferenceTest : public FNetTest {
  protected:
   void TearDown() override {
-    for (UObject* Object : Rooted) Object->RemoveFromRoot();
+    // A sub-object that went with its owner has already been freed.
+    for (const TWeakObjectPtr<UObject>& Object : Rooted) {
+      if (UObject* Live = Object.Get()) Live->RemoveFromRoot();
+    }
     FNetTest::TearDown();
   }
 
@@ -65,7 +70,7 @@ class SubObjectReferenceTest : public FNetTest {
     return true;
   }
 
-  TArray<UObject*> Rooted;
+  TArray<TWeakObjectPtr<UObject>> Rooted;
 };
 
 // The holder comes first in the level, so each pass writes its reference before the object the
@@ -153,9 +158,14 @@ TEST_F(SubObjectReferenceTest, AReferenceToAnObjectThatNeverTravelsSettlesAsNone
     Owner->SetActorLocation(FVector(100, 0, 0));
     Net->Tick(2);
     for (int32 C = 0; C < Net->GetNumClients(); ++C) {
-      ASSERT_NE(Net->FindReplica(C, Owner), nullptr) << Case.Name;
+      ANetTestActor* ClientOwner = Net->FindReplica(C, Owner);
+      ASSERT_NE(ClientOwner, nullptr) << Case.Name;
       EXPECT_EQ(Net->FindReplica(C, Holder)->Target.Get(), nullptr) << Case.Name;
-      EXPECT_EQ(Net->FindReplica(C, Sub), nullptr) << Case.Name;
+      // The destroyed sub-object is freed by now: look for a copy below the client's owner.
+      TArray<UObject*> Below;
+      GetObjectsWithOuter(ClientOwner, Below);
+      EXPECT_EQ(std::count_if(Below.begin(), Below.end(), [](UObject* Object) { return Object->IsA<UNetTestSubObject>(); }), 0)
+          << Case.Name;
     }
     Holder->Destroy();
     Owner->Destroy();
