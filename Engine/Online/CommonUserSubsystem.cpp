@@ -61,20 +61,24 @@ FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey) {
   // Room for the 32 digits and a line break; anything larger is no id of ours.
   constexpr int64 MaxIdFileBytes = 64;
   const FString Path = FPaths::Combine(FPaths::ProjectSavedDir(), "Online", UserIdFileName(UserKey));
+  // Links are not followed: neither the id nor a new one goes anywhere outside the saved folder.
+  IFileManager& Files = IFileManager::Get();
+  const FFileStatData Folder = Files.GetLinkStatData(FPaths::GetPath(Path));
+  const FFileStatData File = Files.GetLinkStatData(Path);
   FString Text;
   FGuid Id;
-  const int64 Size = IFileManager::Get().FileSize(Path);
-  if (Size >= 0 && Size <= MaxIdFileBytes && FFileHelper::LoadFileToString(Text, Path) &&
-      FGuid::ParseExact(Text.TrimStartAndEnd(), EGuidFormats::Digits, Id) && Id.IsValid()) {
+  if (!Folder.bIsSymbolicLink && File.bIsRegularFile && File.FileSize <= MaxIdFileBytes &&
+      FFileHelper::LoadFileToString(Text, Path) && FGuid::ParseExact(Text.TrimStartAndEnd(), EGuidFormats::Digits, Id) &&
+      Id.IsValid()) {
     return FUniqueNetIdRepl(Id.ToString(EGuidFormats::Digits));
   }
-  if (Size >= 0) UE_LOG(LogOnline, Warning, "The stored user id in '%s' is not valid; making a new one.", *Path);
+  if (!File.bIsMissing) UE_LOG(LogOnline, Warning, "The stored user id in '%s' is not valid; making a new one.", *Path);
   Id = FGuid::NewGuid();
   const FString IdText = Id.ToString(EGuidFormats::Digits);
-  IFileManager::Get().MakeDirectory(FPaths::GetPath(Path), /*Tree=*/true);
-  if (!FFileHelper::SaveStringToFile(IdText + "\n", Path)) {
-    UE_LOG(LogOnline, Warning, "Could not store the user id in '%s'; it lasts this run only.", *Path);
-  }
+  if (File.bIsSymbolicLink) Files.Delete(Path, false, true, true);
+  const bool bStored = !Folder.bIsSymbolicLink && Files.MakeDirectory(FPaths::GetPath(Path), /*Tree=*/true) &&
+                       FFileHelper::SaveStringToFile(IdText + "\n", Path);
+  if (!bStored) UE_LOG(LogOnline, Warning, "Could not store the user id in '%s'; it lasts this run only.", *Path);
   return FUniqueNetIdRepl(IdText);
 }
 }  // namespace QD::Online

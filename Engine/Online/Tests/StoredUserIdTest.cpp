@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Online/CommonUserSubsystem.h"
@@ -26,5 +28,41 @@ TEST(StoredUserIdTest, AUsersIdStaysFromRunToRunAndABrokenFileIsReplaced) {
     const FUniqueNetIdRepl Replaced = QD::Online::LoadOrCreateStoredUserId("Ann");
     EXPECT_TRUE(Replaced.IsValid()) << Broken;
     EXPECT_EQ(QD::Online::LoadOrCreateStoredUserId("Ann"), Replaced) << "the replacement is kept: " << Broken;
+  }
+}
+
+TEST(StoredUserIdTest, LinksOutOfTheSavedFolderAreNeitherReadNorWritten) {
+  FTemporaryDirectory Outside;
+  const std::filesystem::path Foreign = std::filesystem::path(*Outside.GetPath()) / "foreign.id";
+  const FString ForeignId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(ForeignId, FString(Foreign.string())));
+  struct FCase {
+    const char* Name;
+    bool bLinkFolder;
+  } Cases[] = {{"the id file is a link", false}, {"the folder is a link", true}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    FScopedTemporarySavedDir SavedDir;
+    const std::filesystem::path Online = std::filesystem::path(*SavedDir.GetPath()) / "Online";
+    if (Case.bLinkFolder) {
+      std::filesystem::create_directory_symlink(Outside.GetPath().c_str(), Online);
+      std::filesystem::copy_file(Foreign, std::filesystem::path(*Outside.GetPath()) / "User_Ann.id",
+                                 std::filesystem::copy_options::overwrite_existing);
+    } else {
+      std::filesystem::create_directory(Online);
+      std::filesystem::create_symlink(Foreign, Online / "User_Ann.id");
+    }
+    const FUniqueNetIdRepl Ann = QD::Online::LoadOrCreateStoredUserId("Ann");
+    ASSERT_TRUE(Ann.IsValid());
+    EXPECT_NE(Ann, FUniqueNetIdRepl(ForeignId)) << "the linked id is not taken";
+    FString Text;
+    ASSERT_TRUE(FFileHelper::LoadFileToString(Text, FString(Foreign.string())));
+    EXPECT_EQ(Text, ForeignId) << "nothing is written through the link";
+    if (Case.bLinkFolder) {
+      ASSERT_TRUE(FFileHelper::LoadFileToString(Text, FString((std::filesystem::path(*Outside.GetPath()) / "User_Ann.id").string())));
+      EXPECT_EQ(Text, ForeignId);
+    } else {
+      EXPECT_EQ(QD::Online::LoadOrCreateStoredUserId("Ann"), Ann) << "a plain file took the link's place";
+    }
   }
 }
