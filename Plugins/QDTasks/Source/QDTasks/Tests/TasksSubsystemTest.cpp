@@ -172,8 +172,12 @@ TEST_F(TasksSubsystemTest, TasksThatFinishAtOnceCompleteTheRunBeforeRunTasksRetu
       "Starting Task: Two",
       "FQD_TasksRecord::StartNextTask: Starting task 3/3 in collection 'C'.",
       "Starting Task: Three",
-      "FQD_TasksRecord::StartNextTask: All tasks in collection 'C' completed in 0.00 seconds.",
+      "FQD_TasksRecord::StartNextTask: All tasks in collection 'C' completed in ",
   };
+  // The run's duration is wall time: the last line is compared up to it.
+  ASSERT_EQ(Num(Lines), Num(Expected));
+  ASSERT_TRUE(Lines.back().EndsWith(" seconds.")) << *Lines.back();
+  Lines.back() = Lines.back().Left(Expected.back().Len());
   EXPECT_EQ(Lines, Expected);
   EXPECT_TRUE(Log.ContainsSubstring("Finishing Task: Three (Duration: "));
 }
@@ -536,8 +540,8 @@ TEST_F(TasksSubsystemTest, TheDefaultCollectionLoadsFromContentAndRuns) {
   FRunOutcome Outcome;
   const FQD_TaskHandle Handle = Tasks->RunTasks(Collection, FinishInto(Outcome), FailInto(Outcome));
   EXPECT_EQ(Outcome.Finished, TArray<FQD_TaskHandle>{Handle});
-  EXPECT_TRUE(
-      Log.Contains("FQD_TasksRecord::StartNextTask: All tasks in collection 'TC_Default' completed in 0.00 seconds."));
+  // The duration is wall time, so only the line's shape is checked.
+  EXPECT_TRUE(Log.ContainsSubstring("FQD_TasksRecord::StartNextTask: All tasks in collection 'TC_Default' completed in "));
 }
 
 TEST_F(TasksSubsystemTest, DestroyingTheWorldDropsItsRunsWithoutCallingThem) {
