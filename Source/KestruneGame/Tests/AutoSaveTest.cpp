@@ -2,6 +2,8 @@
 // slots on the world's clock, and the deferred start that retries until the world is ready.
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
+
 #include "Core/FileManager.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/Character.h"
@@ -60,16 +62,7 @@ class AutoSaveTest : public ::testing::Test {
     SetClassesToSave({});
     SavedDir.reset();
   }
-  static void SetClassesToSave(std::initializer_list<UClass*> Classes) {
-    UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
-    Settings->ClassesToSave.clear();
-    for (UClass* Class : Classes) {
-      FSaveLoadHandlerInfo Info;
-      Info.Class = TSoftClassPtr<UObject>(Class);
-      Settings->ClassesToSave.insert(Info);
-    }
-    Settings->RebuildHandlerCache();
-  }
+  static void SetClassesToSave(std::initializer_list<UClass*> Classes) { KestruneTest::SetClassesToSave(Classes); }
 
   UWorld* Server() const { return Net->GetServerWorld(); }
   UQD_AutoSaveComponent* AutoSave() const { return Server()->GetAuthGameMode<AAutoSaveTestGameMode>()->AutoSave.Get(); }

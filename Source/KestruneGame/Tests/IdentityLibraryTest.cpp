@@ -3,6 +3,8 @@
 // component on clients and the character library's identity functions.
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
+
 #include "Character/CharacterPrimaryDataAsset.h"
 #include "CharacterTestTypes.h"
 #include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
@@ -128,16 +130,7 @@ class IdentityLibraryTest : public ::testing::Test {
     Identities()->SetIdentityCollection(Collection);
     for (int32 Client = 0; Client < NumClients; ++Client) Identities(Net->GetClientWorld(Client))->SetIdentityCollection(Collection);
   }
-  static void SetClassesToSave(std::initializer_list<UClass*> Classes) {
-    UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
-    Settings->ClassesToSave.clear();
-    for (UClass* Class : Classes) {
-      FSaveLoadHandlerInfo Info;
-      Info.Class = TSoftClassPtr<UObject>(Class);
-      Settings->ClassesToSave.insert(Info);
-    }
-    Settings->RebuildHandlerCache();
-  }
+  static void SetClassesToSave(std::initializer_list<UClass*> Classes) { KestruneTest::SetClassesToSave(Classes); }
   UWorld* Server() const { return Net->GetServerWorld(); }
   UQD_GurrowIdentitySubsystem* Identities(UWorld* World = nullptr) const {
     return UQD_GurrowIdentitySubsystem::Get(World ? World : Server());

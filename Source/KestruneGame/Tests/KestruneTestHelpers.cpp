@@ -6,6 +6,7 @@
 #include "Framework/PlayerState.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
+#include "QD_SaveSettings.h"
 
 UQD_LoreDataAsset* KestruneTest::MakeLoreAsset(const FString& Name) {
   const FString Path = "/Game/Lore/" + Name + "." + Name;
@@ -23,4 +24,15 @@ UQD_GurrowIdentityRuntimeData* KestruneTest::SavePlayerLocation(APlayerState* Pl
       Identities->GetOrCreatePlayer(PlayerState, UQD_GurrowIdentityRuntimeData::StaticClass());
   if (Identity) Identity->SavedWorldLocation.Value = FQD_IdentityWorldLocation{Transform, FName(Level)};
   return Identity;
+}
+
+void KestruneTest::SetClassesToSave(std::initializer_list<UClass*> Classes) {
+  UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
+  Settings->ClassesToSave.clear();
+  for (UClass* Class : Classes) {
+    FSaveLoadHandlerInfo Info;
+    Info.Class = TSoftClassPtr<UObject>(Class);
+    Settings->ClassesToSave.insert(Info);
+  }
+  Settings->RebuildHandlerCache();
 }

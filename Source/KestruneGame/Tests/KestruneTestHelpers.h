@@ -1,11 +1,14 @@
 #pragma once
 // Shared set-up of the game module's tests.
 
+#include <initializer_list>
+
 #include "Core/CoreMinimal.h"
 #include "Framework/PrimaryDataAsset.h"
 
 class APlayerState;
 class UQD_GurrowIdentityRuntimeData;
+class UClass;
 class UQD_LoreDataAsset;
 class UWorld;
 struct FTransform;
@@ -17,4 +20,6 @@ UQD_LoreDataAsset* MakeLoreAsset(const FString& Name);
 // its last location in Level.
 UQD_GurrowIdentityRuntimeData* SavePlayerLocation(APlayerState* PlayerState, const FTransform& Transform,
                                                   const FString& Level);
+// The save settings save exactly these classes, without handlers; an empty list saves none.
+void SetClassesToSave(std::initializer_list<UClass*> Classes);
 }  // namespace KestruneTest

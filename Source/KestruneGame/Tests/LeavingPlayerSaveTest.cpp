@@ -2,6 +2,8 @@
 // goes, and with the identity library ready the save is written at once.
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
+
 #include "Core/FileManager.h"
 #include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
@@ -50,16 +52,7 @@ class LeavingPlayerSaveTest : public ::testing::Test {
     SetClassesToSave({});
     SavedDir.reset();
   }
-  static void SetClassesToSave(std::initializer_list<UClass*> Classes) {
-    UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
-    Settings->ClassesToSave.clear();
-    for (UClass* Class : Classes) {
-      FSaveLoadHandlerInfo Info;
-      Info.Class = TSoftClassPtr<UObject>(Class);
-      Settings->ClassesToSave.insert(Info);
-    }
-    Settings->RebuildHandlerCache();
-  }
+  static void SetClassesToSave(std::initializer_list<UClass*> Classes) { KestruneTest::SetClassesToSave(Classes); }
   // A player joins with the id and stands in the world with its data ready.
   ACharacter* Join(const char* Id, int32& OutClient) {
     OutClient = Net->AddClient(FString("?Id=") + Id);
