@@ -14,11 +14,9 @@
 #include "QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
-#include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "Save/QD_AutoSaveComponent.h"
 #include "Testing/NetTestFixture.h"
-#include "Testing/TemporaryDirectory.h"
 #include "World/World.h"
 
 class AAutoSaveTestPlayerState : public APlayerState {
@@ -44,25 +42,15 @@ constexpr float Step = 0.5f;
 class AutoSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SavedDir = std::make_unique<FScopedTemporarySavedDir>();
-    SetClassesToSave({AAutoSaveTestPlayerState::StaticClass(), ACharacter::StaticClass()});
     FNetTestOptions Options;
     Options.NumClients = 0;
     Options.GameModeClass = AAutoSaveTestGameMode::StaticClass();
     Options.DeltaSeconds = Step;
-    Net = std::make_unique<FNetTestFixture>(Options);
-    ASSERT_TRUE(Net->Start());
-    WorldSave = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
-    WorldSave->Initialize(Net->GetServerWorld(), "W1", nullptr, FString());
-    UQD_SaveSubsystem::Get()->SetOutermostSaveObject(WorldSave);
+    ASSERT_TRUE(Saved.Start({AAutoSaveTestPlayerState::StaticClass(), ACharacter::StaticClass()}, Options));
+    Net = Saved.Net.get();
+    WorldSave = Saved.WorldSave;
   }
-  void TearDown() override {
-    UQD_SaveSubsystem::Get()->SetOutermostSaveObject(nullptr);
-    Net.reset();
-    SetClassesToSave({});
-    SavedDir.reset();
-  }
-  static void SetClassesToSave(std::initializer_list<UClass*> Classes) { KestruneTest::SetClassesToSave(Classes); }
+  void TearDown() override { Saved.Stop(); }
 
   UWorld* Server() const { return Net->GetServerWorld(); }
   UQD_AutoSaveComponent* AutoSave() const { return Server()->GetAuthGameMode<AAutoSaveTestGameMode>()->AutoSave.Get(); }
@@ -92,8 +80,8 @@ class AutoSaveTest : public ::testing::Test {
     Cast<AAutoSaveTestPlayerState>(State)->Saves->LoadPlayerData(WorldSave, Character);
   }
 
-  std::unique_ptr<FScopedTemporarySavedDir> SavedDir;
-  std::unique_ptr<FNetTestFixture> Net;
+  KestruneTest::FSavedServer Saved;
+  FNetTestFixture* Net = nullptr;
   UQD_GameSaveLoadObject* WorldSave = nullptr;
   FLogCapture Log;
 };

@@ -6,7 +6,11 @@
 #include "Framework/PlayerState.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
+#include "Object/UObjectGlobals.h"
+#include "QD_GameSaveLoadObject.h"
 #include "QD_SaveSettings.h"
+#include "QD_SaveSubsystem.h"
+#include "World/World.h"
 
 UQD_LoreDataAsset* KestruneTest::MakeLoreAsset(const FString& Name) {
   const FString Path = "/Game/Lore/" + Name + "." + Name;
@@ -35,4 +39,24 @@ void KestruneTest::SetClassesToSave(std::initializer_list<UClass*> Classes) {
     Settings->ClassesToSave.insert(Info);
   }
   Settings->RebuildHandlerCache();
+}
+
+bool KestruneTest::FSavedServer::Start(std::initializer_list<UClass*> Classes, const FNetTestOptions& Options) {
+  SavedDir = std::make_unique<FScopedTemporarySavedDir>();
+  SetClassesToSave(Classes);
+  Net = std::make_unique<FNetTestFixture>(Options);
+  if (!Net->Start()) return false;
+  WorldSave = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+  WorldSave->Initialize(Net->GetServerWorld(), "W1", nullptr, FString());
+  UQD_SaveSubsystem::Get()->SetOutermostSaveObject(WorldSave);
+  return true;
+}
+
+void KestruneTest::FSavedServer::Stop() {
+  if (!SavedDir) return;
+  UQD_SaveSubsystem::Get()->SetOutermostSaveObject(nullptr);
+  WorldSave = nullptr;
+  Net.reset();
+  SetClassesToSave({});
+  SavedDir.reset();
 }

@@ -2,13 +2,17 @@
 // Shared set-up of the game module's tests.
 
 #include <initializer_list>
+#include <memory>
 
 #include "Core/CoreMinimal.h"
 #include "Framework/PrimaryDataAsset.h"
+#include "Testing/NetTestFixture.h"
+#include "Testing/TemporaryDirectory.h"
 
 class APlayerState;
 class UQD_GurrowIdentityRuntimeData;
 class UClass;
+class UQD_GameSaveLoadObject;
 class UQD_LoreDataAsset;
 class UWorld;
 struct FTransform;
@@ -22,4 +26,17 @@ UQD_GurrowIdentityRuntimeData* SavePlayerLocation(APlayerState* PlayerState, con
                                                   const FString& Level);
 // The save settings save exactly these classes, without handlers; an empty list saves none.
 void SetClassesToSave(std::initializer_list<UClass*> Classes);
+
+// A server world in a temporary saved folder that saves exactly the given classes through the
+// world save "W1", the save subsystem's outermost save object. Stopping (or destruction) undoes
+// all of it.
+struct FSavedServer {
+  bool Start(std::initializer_list<UClass*> Classes, const FNetTestOptions& Options);
+  void Stop();
+  ~FSavedServer() { Stop(); }
+
+  std::unique_ptr<FScopedTemporarySavedDir> SavedDir;
+  std::unique_ptr<FNetTestFixture> Net;
+  UQD_GameSaveLoadObject* WorldSave = nullptr;
+};
 }  // namespace KestruneTest

@@ -15,10 +15,8 @@
 #include "QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_SaveTypes.h"
-#include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "Testing/NetTestFixture.h"
-#include "Testing/TemporaryDirectory.h"
 #include "World/World.h"
 
 class ALeavingPlayerTestGameMode : public AGameModeBase {
@@ -35,24 +33,14 @@ namespace {
 class LeavingPlayerSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SavedDir = std::make_unique<FScopedTemporarySavedDir>();
-    SetClassesToSave({AKestrunePlayerState::StaticClass(), ACharacter::StaticClass()});
     FNetTestOptions Options;
     Options.NumClients = 0;
     Options.GameModeClass = ALeavingPlayerTestGameMode::StaticClass();
-    Net = std::make_unique<FNetTestFixture>(Options);
-    ASSERT_TRUE(Net->Start());
-    WorldSave = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
-    WorldSave->Initialize(Net->GetServerWorld(), "W1", nullptr, FString());
-    UQD_SaveSubsystem::Get()->SetOutermostSaveObject(WorldSave);
+    ASSERT_TRUE(Saved.Start({AKestrunePlayerState::StaticClass(), ACharacter::StaticClass()}, Options));
+    Net = Saved.Net.get();
+    WorldSave = Saved.WorldSave;
   }
-  void TearDown() override {
-    UQD_SaveSubsystem::Get()->SetOutermostSaveObject(nullptr);
-    Net.reset();
-    SetClassesToSave({});
-    SavedDir.reset();
-  }
-  static void SetClassesToSave(std::initializer_list<UClass*> Classes) { KestruneTest::SetClassesToSave(Classes); }
+  void TearDown() override { Saved.Stop(); }
   // A player joins with the id and stands in the world with its data ready.
   ACharacter* Join(const char* Id, int32& OutClient) {
     OutClient = Net->AddClient(FString("?Id=") + Id);
@@ -72,8 +60,8 @@ class LeavingPlayerSaveTest : public ::testing::Test {
   }
   FString PlayerFile(const char* Id) const { return QD_SaveLoad::GetSaveGamesDirectory() + "/W1/ServerPlayerData/" + Id + ".json"; }
 
-  std::unique_ptr<FScopedTemporarySavedDir> SavedDir;
-  std::unique_ptr<FNetTestFixture> Net;
+  KestruneTest::FSavedServer Saved;
+  FNetTestFixture* Net = nullptr;
   UQD_GameSaveLoadObject* WorldSave = nullptr;
 };
 
