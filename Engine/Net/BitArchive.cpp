@@ -276,6 +276,37 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
   SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Count);
 }
 
+bool FPreShiftedBits::Prepare(int32 Shift, const FBitWriter& Out, const FBitWriter& Source) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    const int64 Count = Source.NumBits;
+    const std::size_t SourceWords = static_cast<std::size_t>((Count + 63) / 64);
+    if (Count <= 0 || &Out == &Source || Source.Buffer.size() < SourceWords * 8) return false;
+    if (Ready == 0) {
+      // Room for the bits at any offset.
+      Stride = std::max(MinStride, static_cast<std::size_t>((Count + 7 + 63) / 64));
+      if (Words.size() < Stride * 8) Words.resize(Stride * 8);
+    }
+    // The source's bits moved up by Shift, zero past them (so the last byte's unused bits are).
+    uint64* Copy = Words.data() + static_cast<std::size_t>(Shift) * Stride;
+    const uint8* Src = Source.Buffer.data();
+    const int32 TailBits = static_cast<int32>(Count % 64);
+    uint64 Carry = 0;
+    for (std::size_t W = 0; W < Stride; ++W) {
+      uint64 Word = 0;
+      if (W < SourceWords) {
+        std::memcpy(&Word, Src + W * 8, 8);
+        if (W + 1 == SourceWords && TailBits) Word &= (uint64{1} << TailBits) - 1;
+      }
+      Copy[W] = (Word << Shift) | Carry;
+      Carry = Shift ? Word >> (64 - Shift) : 0;
+    }
+    Ready |= 1u << Shift;
+    return true;
+  }
+}
+
 TArray<uint8> FBitWriter::GetBuffer() const {
   return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
 }

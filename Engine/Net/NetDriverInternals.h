@@ -204,6 +204,9 @@ struct FNetDriverInternals {
   TArray<FReplicatedSubObjectInfo> ScratchSubObjects;
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
+  // The current actor's shared messages (non-owners, owners) made ready for the connections'
+  // appends; one pair for every actor, so their memory is kept.
+  FPreShiftedBits ScratchSharedCopies[2];
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
   TArray<FNetActorInfo*> ScratchActorInfos;

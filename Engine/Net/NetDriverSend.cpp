@@ -282,8 +282,23 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   State.bAnyChanged = false;
   State.bQuietFlat = false;
   bShareable &= !Layout.bAnyDelta;
-  // No plain value changed (one masked comparison per word): only the others need a look.
-  if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
+  if (!Layout.bAnyDelta) {
+    // One masked comparison per word tells whether any plain value changed; only then are they
+    // looked at one by one. The others always are.
+    const bool bFlatSame = RepFlatRunsMatch(Layout, Object, State.ShadowData);
+    if (!bFlatSame) {
+      for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
+        // Plain bytes, compared and copied without the property.
+        const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;
+        uint8* Copy = State.ShadowData + Flat.ShadowOffset;
+        if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Flat.Bytes))) continue;
+        RepCopyBytes(Copy, Value, static_cast<std::size_t>(Flat.Bytes));
+        State.Changed[static_cast<std::size_t>(Flat.Index)] = 1;
+        State.bAnyChanged = true;
+        bShareable &= Flat.bSharedBits;
+        bChanged = true;
+      }
+    }
     for (int32 Index : Layout.OtherCmds) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
       void* ShadowValue = State.Shadow->GetValue(Index);
@@ -294,7 +309,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
       bShareable &= Cmd.bSharedBits;
       bChanged = true;
     }
-    State.bQuietFlat = !State.bAnyChanged && Layout.OtherCmds.empty();
+    State.bQuietFlat = bFlatSame && !State.bAnyChanged && Layout.OtherCmds.empty();
     return;
   }
   for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
@@ -1019,6 +1034,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       const ENetRole RolesByOwner[2] = {SentRoleBase == ROLE_AutonomousProxy ? ROLE_SimulatedProxy : SentRoleBase, SentRoleBase};
       // This pass's shared message for non-owners and owners, once looked up.
       FSharedActorMessage* SharedFor[2] = {nullptr, nullptr};
+      ScratchSharedCopies[0].Reset();
+      ScratchSharedCopies[1].Reset();
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
         UNetConnection* Connection = Connections[ConnectionIndex];
         FActorConnectionSlot& Slot = Info.Slots[ConnectionIndex];
@@ -1090,7 +1107,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           FBitWriter& Reliable = Connection->GetState().Reliable;
           // The next actors' messages go here too.
           Reliable.PrefetchAhead(4 * 64);
-          Reliable.AppendBits(Shared->Bits);
+          ScratchSharedCopies[bOwner].AppendTo(Reliable, Shared->Bits);
         }
         bWroteAny |= Shared->bWrote;
       }
