@@ -894,26 +894,36 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   const FNetActorInfo* const* Infos = ScratchActorInfos.data();
   // Only the lines a pass over an unchanged actor reads, and the others where the actor changed
   // last time: asking for more than is read fills the memory queue and slows every pass.
-  if (Index + 16 < NumActors) {
-    if (const FNetActorInfo* Info = Infos[Index + 16]) PrefetchFixed<2 * 64>(Info);
+  constexpr std::size_t InfoAhead = 24, StateAhead = 16, CopyAhead = 8, ActorAhead = 4;
+  if (Index + InfoAhead < NumActors) {
+    if (const FNetActorInfo* Info = Infos[Index + InfoAhead]) PrefetchFixed<2 * 64>(Info);
   }
-  if (Index + 10 < NumActors) {
-    const FNetActorInfo* Info = Infos[Index + 10];
-    if (Info && Info->IndexedFor == Actors[Index + 10]) {
+  if (Index + StateAhead < NumActors) {
+    const FNetActorInfo* Info = Infos[Index + StateAhead];
+    if (Info && Info->IndexedFor == Actors[Index + StateAhead]) {
       for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<64>(&State);
     }
   }
-  if (Index + 4 >= NumActors) return;
-  const AActor* Actor = Actors[Index + 4];
+  // The shadow copies, a hop further down the chain, are asked for well ahead: a pass over
+  // unchanged actors mostly waits on them.
+  if (Index + CopyAhead < NumActors) {
+    const FNetActorInfo* Info = Infos[Index + CopyAhead];
+    if (Info && Info->IndexedFor == Actors[Index + CopyAhead]) {
+      for (const FNetObjectPassState& State : Info->Objects) {
+        if (State.Layout) Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
+      }
+    }
+  }
+  if (Index + ActorAhead >= NumActors) return;
+  const AActor* Actor = Actors[Index + ActorAhead];
   // The actor's network settings, owner and role, which every pass reads first.
   PrefetchFixed<96>(&Actor->bAlwaysRelevant);
-  const FNetActorInfo* Info = Infos[Index + 4];
+  const FNetActorInfo* Info = Infos[Index + ActorAhead];
   if (!Info || Info->IndexedFor != Actor) return;
   bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
   for (const FNetObjectPassState& State : Info->Objects) {
     if (!State.Live || !State.Layout) continue;
     bChangedLastTime |= State.bAnyChanged;
-    Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
     if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
     for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
       Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
@@ -976,7 +986,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
     PassActorInfoRemovals = ActorInfoRemovals;
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
-      if (!IsValid(Raw) || Raw->IsActorBeingDestroyed()) continue;
+      // Actors being destroyed are passed over below, where their lines have been asked for.
+      if (!IsValid(Raw)) continue;
       LiveActors.push_back(Raw);
       const int32 ObjectIndex = Raw->GetInternalIndex();
       ScratchActorInfos.push_back(ObjectIndex >= 0 && static_cast<std::size_t>(ObjectIndex) < ActorInfoByIndex.size()
