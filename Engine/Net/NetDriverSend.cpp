@@ -285,12 +285,12 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   if (!Layout.bAnyDelta) {
     // One masked comparison per word tells whether any plain value changed; only then are they
     // looked at one by one. The others always are.
-    const bool bFlatSame = RepFlatRunsMatch(Layout, Object, State.ShadowData);
+    const bool bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data);
     if (!bFlatSame) {
       for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
         // Plain bytes, compared and copied without the property.
         const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;
-        uint8* Copy = State.ShadowData + Flat.ShadowOffset;
+        uint8* Copy = State.Flat.Data + Flat.ShadowOffset;
         if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Flat.Bytes))) continue;
         RepCopyBytes(Copy, Value, static_cast<std::size_t>(Flat.Bytes));
         State.Changed[static_cast<std::size_t>(Flat.Index)] = 1;
@@ -331,7 +331,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
     if (Cmd.bFlat) {
       // Plain bytes, compared and copied without the property.
       const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
-      uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
+      uint8* Copy = State.Flat.Data + Cmd.ShadowOffset;
       if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Cmd.FlatBytes))) continue;
       RepCopyBytes(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
       State.Changed[static_cast<std::size_t>(Index)] = 1;
@@ -433,7 +433,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         FNetObjectPassState Fresh;
         Fresh.Object = Object;
         Fresh.Shadow = std::make_shared<FRepShadowState>(Layout, Object->GetClass()->GetDefaultObject());
-        Fresh.ShadowData = Fresh.Shadow->GetData();
+        Fresh.Flat.Bind(Fresh.Shadow->GetData(), Layout.FlatWords.size() * 8);
         Fresh.FastArrayKeys.assign(Layout.Cmds.size(), INDEX_NONE);
         Fresh.SharedBits.resize(Layout.Cmds.size());
         Fresh.SharedBitsPass.assign(Layout.Cmds.size(), 0);
@@ -496,7 +496,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   for (FNetObjectPassState& State : Info.Objects) {
     const FRepLayout& Layout = *State.Layout;
     // The usual object, unchanged since a pass that changed nothing, without the call.
-    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) {
+    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.Flat.Data)) {
       continue;
     }
     DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
@@ -901,7 +901,8 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   if (Index + StateAhead < NumActors) {
     const FNetActorInfo* Info = Infos[Index + StateAhead];
     if (Info && Info->IndexedFor == Actors[Index + StateAhead]) {
-      for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<64>(&State);
+      // The first lines hold the inline copies too.
+      for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<32 + FNetPassFlatCopies::InlineBytes>(&State);
     }
   }
   // The shadow copies, a hop further down the chain, are asked for well ahead: a pass over
@@ -910,7 +911,7 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
     const FNetActorInfo* Info = Infos[Index + CopyAhead];
     if (Info && Info->IndexedFor == Actors[Index + CopyAhead]) {
       for (const FNetObjectPassState& State : Info->Objects) {
-        if (State.Layout) Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
+        if (State.Layout && !State.Flat.IsInline()) Prefetch(State.Flat.Data, static_cast<std::size_t>(State.Layout->ShadowSize));
       }
     }
   }
