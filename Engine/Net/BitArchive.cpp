@@ -288,20 +288,21 @@ bool FPreShiftedBits::Prepare(int32 Shift, const FBitWriter& Out, const FBitWrit
       Stride = std::max(MinStride, static_cast<std::size_t>((Count + 7 + 63) / 64));
       if (Words.size() < Stride * 8) Words.resize(Stride * 8);
     }
-    // The source's bits moved up by Shift, zero past them (so the last byte's unused bits are).
+    // The source's bits moved up by Shift, zero past them in the last word that holds any (so
+    // the last byte's unused bits are); the words after it are never read as bits.
     uint64* Copy = Words.data() + static_cast<std::size_t>(Shift) * Stride;
     const uint8* Src = Source.Buffer.data();
     const int32 TailBits = static_cast<int32>(Count % 64);
+    const uint64 TailMask = TailBits ? (uint64{1} << TailBits) - 1 : ~uint64{0};
     uint64 Carry = 0;
-    for (std::size_t W = 0; W < Stride; ++W) {
-      uint64 Word = 0;
-      if (W < SourceWords) {
-        std::memcpy(&Word, Src + W * 8, 8);
-        if (W + 1 == SourceWords && TailBits) Word &= (uint64{1} << TailBits) - 1;
-      }
+    for (std::size_t W = 0; W < SourceWords; ++W) {
+      uint64 Word;
+      std::memcpy(&Word, Src + W * 8, 8);
+      if (W + 1 == SourceWords) Word &= TailMask;
       Copy[W] = (Word << Shift) | Carry;
       Carry = Shift ? Word >> (64 - Shift) : 0;
     }
+    if (SourceWords < Stride) Copy[SourceWords] = Carry;
     Ready |= 1u << Shift;
     return true;
   }
