@@ -294,15 +294,20 @@ bool FPreShiftedBits::Prepare(int32 Shift, const FBitWriter& Out, const FBitWrit
     const uint8* Src = Source.Buffer.data();
     const int32 TailBits = static_cast<int32>(Count % 64);
     const uint64 TailMask = TailBits ? (uint64{1} << TailBits) - 1 : ~uint64{0};
+    // Shifting by 64 - Shift in two steps keeps a shift of 0 defined (no carry), without a branch.
+    const int32 CarryShift = 63 - Shift;
     uint64 Carry = 0;
-    for (std::size_t W = 0; W < SourceWords; ++W) {
+    for (std::size_t W = 0; W + 1 < SourceWords; ++W) {
       uint64 Word;
       std::memcpy(&Word, Src + W * 8, 8);
-      if (W + 1 == SourceWords) Word &= TailMask;
       Copy[W] = (Word << Shift) | Carry;
-      Carry = Shift ? Word >> (64 - Shift) : 0;
+      Carry = (Word >> 1) >> CarryShift;
     }
-    if (SourceWords < Stride) Copy[SourceWords] = Carry;
+    uint64 Last;
+    std::memcpy(&Last, Src + (SourceWords - 1) * 8, 8);
+    Last &= TailMask;
+    Copy[SourceWords - 1] = (Last << Shift) | Carry;
+    if (SourceWords < Stride) Copy[SourceWords] = (Last >> 1) >> CarryShift;
     Ready |= 1u << Shift;
     return true;
   }
