@@ -317,6 +317,9 @@ struct FNetDriverInternals {
   // now, without building it: the changed values are taken and bChanged set as there. False
   // (nothing touched): the pass goes the long way.
   bool QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bChanged);
+  // True when QuickDetectActorChanges would find nothing changed for a quiet actor with no
+  // components (Info.bShareable is then set as it would); false: ask it.
+  bool IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const;
   // One object's values against its pass state's copies: changed ones are taken and marked.
   void DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout, bool& bShareable,
                            bool& bChanged);

@@ -510,6 +510,26 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   return true;
 }
 
+bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+  // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
+  // switches, its plain values as they were), without its loops.
+  if (!Info.bQuickCheck || Info.Objects.size() != 1 || !ActiveOverrides.empty() || QD::Net::AnyReplicatedSubObjects()) {
+    return false;
+  }
+  const FNetObjectPassState& State = Info.Objects[0];
+  if (State.Live != Actor || !State.bQuietFlat || Info.InlineSignature[1] != static_cast<uintptr_t>(Actor->GetRemoteRole())) {
+    return false;
+  }
+  bool bAnyComponent = false;
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    bAnyComponent |= Component->GetIsReplicated() && !Component->IsBeingDestroyed();
+  });
+  if (bAnyComponent || Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor))) return false;
+  if (!RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data)) return false;
+  Info.bShareable = true;
+  return true;
+}
+
 void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
   if (!Info.bHooksKnown) {
     Info.Hooks = dynamic_cast<INetReplicationHooks*>(Actor);
@@ -1015,7 +1035,9 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
 
       if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
       bool bActorChanged = false;
-      if (!QuickDetectActorChanges(Actor, Info, bActorChanged)) bActorChanged = DetectActorChanges(Actor, Info);
+      if (!IsQuietActorUnchanged(Actor, Info) && !QuickDetectActorChanges(Actor, Info, bActorChanged)) {
+        bActorChanged = DetectActorChanges(Actor, Info);
+      }
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.
         bool bAllRelevant = true;
