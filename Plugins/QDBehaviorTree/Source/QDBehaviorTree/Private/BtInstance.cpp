@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -42,6 +43,12 @@ __attribute__((always_inline)) inline void PrefetchBytes(const void* Data, std::
     __builtin_prefetch(Bytes0 + Offset + 192);
   }
   for (; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+}
+
+// The lines that hold [From, To).
+__attribute__((always_inline)) inline void PrefetchRange(const void* From, const void* To) {
+  const uintptr_t First = reinterpret_cast<uintptr_t>(From) & ~uintptr_t{63};
+  PrefetchBytes(reinterpret_cast<const void*>(First), reinterpret_cast<uintptr_t>(To) - First);
 }
 
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
@@ -189,6 +196,7 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (!Detail.empty()) {
     Entry.Detail = static_cast<int16>(Num(TraceDetails));
     TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
+    bHasTraceDetails = true;
   }
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
@@ -306,6 +314,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   ClaimedResources.clear();
+  bHasClaims = false;
   const int32 NumStates = InDefinition->NumControlStates;
   std::size_t ArenaBytes = 0;
   int32 NumObjects = 0;
@@ -448,6 +457,7 @@ void UBtInstance::ReleaseAll() {
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
   StateBlock = nullptr;
   ClaimedResources.clear();
+  bHasClaims = false;
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
@@ -457,6 +467,7 @@ void UBtInstance::ReleaseAll() {
   TraceOverflow.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
+  bHasTraceDetails = false;
   DebugNodes.clear();
   EventsThisTick = 0;
   Snapshot.reset();
@@ -503,7 +514,7 @@ void UBtInstance::AbandonTimedOutWork() {
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
     // The fields a tick reads come first (the rest of the object stays cold).
-    PrefetchBytes(this, sizeof(UBtInstance) - 64);
+    PrefetchRange(this, HotEnd());
     return;
   }
   bPrefetched = true;
@@ -511,8 +522,11 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
-  // A line past the base context, where a game's own context class keeps what guards read.
-  if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext) + 64);
+  // From the delta time the tick writes to a line past the base context, where a game's own
+  // context class keeps what guards read (its object header is not read).
+  if (ContextPtr) {
+    PrefetchRange(&ContextPtr->DeltaTime, reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64);
+  }
   if (LastCalledNode) {
     __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
     PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
@@ -535,12 +549,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   if (bDebugCapture) {
     BuildDebugNodes();
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
-  } else if (!DebugNodes.empty()) {
-    DebugNodes.clear();
-    Snapshot.reset();
   }
   NumTraceEntries = 0;
-  if (!TraceDetails.empty()) TraceDetails.clear();
+  if (bHasTraceDetails) {
+    TraceDetails.clear();
+    bHasTraceDetails = false;
+  }
   bAdvanced = false;
   UpdateTraceRoom();
   ++TickNumber;
@@ -562,8 +576,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   GameTime += DeltaTime;
   bAdvanced = true;
   UpdateTraceRoom();
-  EventBatch.clear();
-  std::swap(EventBatch, Callbacks);
+  // The callbacks queued before this tick are delivered below; those queued during it wait for
+  // the next one.
+  const bool bDeliver = !Callbacks.empty();
+  if (bDeliver) std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
   const int32 Root = NodeRecords.empty() ? -1 : 0;
   if (State == EBtInstanceState::Running && Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) ResetNode(Root);
@@ -574,44 +590,46 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     if (Root >= 0) CheckContinue(Root);
   }
   ApplyPendingStop();
-  for (const FBtQueuedCallback& Entry : EventBatch) {
-    if (Entry.bIsEvent) {
-      if (State != EBtInstanceState::Running) continue;
-      const FString TagText = Entry.Event.Tag.ToString();
-      for (int32 Index = 0; Index < Num(NodeRecords) && State == EBtInstanceState::Running; ++Index) {
-        if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
-        if (!SpendWork(Index)) break;
-        Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
-        if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
-        FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
-        NodePtrs[Index]->OnEvent(Entry.Event);
+  if (bDeliver) {
+    for (const FBtQueuedCallback& Entry : EventBatch) {
+      if (Entry.bIsEvent) {
+        if (State != EBtInstanceState::Running) continue;
+        const FString TagText = Entry.Event.Tag.ToString();
+        for (int32 Index = 0; Index < Num(NodeRecords) && State == EBtInstanceState::Running; ++Index) {
+          if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
+          if (!SpendWork(Index)) break;
+          Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
+          if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
+          FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
+          NodePtrs[Index]->OnEvent(Entry.Event);
+        }
+        ApplyPendingStop();
+        continue;
       }
-      ApplyPendingStop();
-      continue;
-    }
-    const int32 Occurrence = Entry.Token.Occurrence;
-    if (!IsTokenCurrent(Entry.Token)) {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-      continue;
-    }
-    FBtNodeRecord& Record = NodeRecords[Occurrence];
-    if (Entry.bAcknowledgement) {
-      if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
-        Record.bCancelAccepted = true;
+      const int32 Occurrence = Entry.Token.Occurrence;
+      if (!IsTokenCurrent(Entry.Token)) {
+        Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+        continue;
+      }
+      FBtNodeRecord& Record = NodeRecords[Occurrence];
+      if (Entry.bAcknowledgement) {
+        if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
+          Record.bCancelAccepted = true;
+          Record.bCallbackQueued = false;
+          Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
+        } else {
+          Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+        }
+      } else if (Record.Phase == EBtPhase::Running) {
         Record.bCallbackQueued = false;
-        Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
+        Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
+        CompleteNode(Occurrence, Entry.Result);
       } else {
         Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
       }
-    } else if (Record.Phase == EBtPhase::Running) {
-      Record.bCallbackQueued = false;
-      Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
-      CompleteNode(Occurrence, Entry.Result);
-    } else {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
     }
+    EventBatch.clear();
   }
-  EventBatch.clear();
   SettleAll();
   ApplyPendingStop();
   if (State == EBtInstanceState::Running) {
@@ -949,7 +967,8 @@ TMap<FName, FBtActivationToken>& UBtInstance::GetResourceClaims() {
 }
 
 void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
-  if (ClaimedResources.empty()) ClaimedResources.assign(NodeRecords.size(), FName());
+  if (!bHasClaims) ClaimedResources.assign(NodeRecords.size(), FName());
+  bHasClaims = true;
   ClaimedResources[Occurrence] = Resource;
 }
 
@@ -970,7 +989,7 @@ bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
+  if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(Children[C]);

@@ -155,7 +155,7 @@ class UBtInstance : public UObject {
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
   double GetStopRequestedTime(int32 Occurrence) const { return NodeRecords[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
-    return ClaimedResources.empty() ? FName() : ClaimedResources[Occurrence];
+    return bHasClaims ? ClaimedResources[Occurrence] : FName();
   }
   void SetClaimedResource(int32 Occurrence, FName Resource);
   const FString& GetOccurrencePathRef(int32 Occurrence) const;
@@ -271,7 +271,8 @@ class UBtInstance : public UObject {
     TraceFastRoom = bDebugCapture || !bAdvanced ? 0 : std::min(Num(TraceEntries), MaxTraceEvents);
   }
 
-  // What every tick reads, together.
+  // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
+  // the end of HotEnd's field); what a tick seldom reads follows them.
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   // The definition's occurrence and child tables (sealed once compiled, so they never move).
@@ -283,38 +284,33 @@ class UBtInstance : public UObject {
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
   TBtStateSpan<UBtRuntimeNode*> NodePtrs;
-  FBtNodeArena* StateBlock = nullptr;
   // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
   // TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
-  TArray<FTraceEntry> TraceOverflow;
   int32 NumTraceEntries = 0;
   int32 TraceFastRoom = 0;
-  TArray<FString> TraceDetails;
-  TArray<FBtQueuedCallback> Callbacks;
-  TArray<FBtQueuedCallback> EventBatch;
-  TArray<FBtDebugNode> DebugNodes;  // empty unless capture is on; checked by every tick
   FBtCallbackScope Scope;
   int64 SerialCounter = 0;
   int64 ActivationCounter = 0;
   int64 TickNumber = 0;
   double GameTime = 0.0;
   double GameTimeBeforeAdvance = 0.0;
+  // The node object last entered or ticked: usually the running leaf, which the next tick calls
+  // again (asked for by PrefetchForTick).
+  const UBtRuntimeNode* LastCalledNode = nullptr;
+  TArray<FBtQueuedCallback> Callbacks;
   int32 WorkBudget = 0;
   int32 DroppedTraceEvents = 0;
   int32 PureReadDepth = 0;
   int32 EventsThisTick = 0;
+  int32 LastCalledOccurrence = 0;
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
   uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bPrefetched = false;  // the caller already asked for this tick's memory
-  // The node object last entered or ticked: usually the running leaf, which the next tick calls
-  // again (asked for by PrefetchForTick).
-  const UBtRuntimeNode* LastCalledNode = nullptr;
-  int32 LastCalledOccurrence = 0;
-  bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
+  bool bAdvanced = true;     // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
   bool bStopPending = false;
@@ -323,7 +319,18 @@ class UBtInstance : public UObject {
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
-  TArray<FName> ClaimedResources;  // per occurrence once a claim was made, else empty
+  bool bHasTraceDetails = false;  // TraceDetails holds entries (of this tick or the last)
+  bool bHasClaims = false;        // ClaimedResources is in use
+  const void* HotEnd() const { return &bHasClaims + 1; }
+
+  FBtNodeArena* StateBlock = nullptr;
+  TArray<FTraceEntry> TraceOverflow;
+  TArray<FString> TraceDetails;
+  TArray<FBtQueuedCallback> EventBatch;  // the callbacks being delivered (empty between ticks)
+  // Only while capture is on: they are dropped when it is turned off, and a tick with capture
+  // off never reads them.
+  TArray<FBtDebugNode> DebugNodes;
+  TArray<FName> ClaimedResources;  // per occurrence once a claim was made (bHasClaims), else empty
 
   std::unique_ptr<TMap<FName, FBtActivationToken>> ResourceClaims;
   uint32 InitialSeed = 0;
