@@ -324,27 +324,32 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
   }
-  // Records, control states, node pointers and the trace's first room head the block the node
-  // objects are placed in.
+  // Records, control states, the records' times, node pointers and the trace's first room head
+  // the block the node objects are placed in.
   static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FTraceEntry) <= 8 &&
-                sizeof(FBtNodeRecord) % 8 == 0 && sizeof(FBtControlState) % 8 == 0);
+                sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) % 8 == 0);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
+  const std::size_t TimeBytes = sizeof(double) * static_cast<std::size_t>(Count);
   const std::size_t PointerBytes = sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
-  const std::size_t HeadBytes = RecordBytes + StateBytes + PointerBytes + sizeof(FTraceEntry) * InlineTraceEntries;
+  const std::size_t HeadBytes =
+      RecordBytes + StateBytes + TimeBytes + PointerBytes + sizeof(FTraceEntry) * InlineTraceEntries;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
   FBtNodeRecord* Records = reinterpret_cast<FBtNodeRecord*>(Head);
   FBtControlState* States = reinterpret_cast<FBtControlState*>(Head + RecordBytes);
-  UBtRuntimeNode** Pointers = reinterpret_cast<UBtRuntimeNode**>(Head + RecordBytes + StateBytes);
+  double* Times = reinterpret_cast<double*>(Head + RecordBytes + StateBytes);
+  UBtRuntimeNode** Pointers = reinterpret_cast<UBtRuntimeNode**>(Head + RecordBytes + StateBytes + TimeBytes);
   for (int32 Index = 0; Index < Count; ++Index) new (&Records[Index]) FBtNodeRecord();
   for (int32 Index = 0; Index < NumStates; ++Index) new (&States[Index]) FBtControlState();
+  for (int32 Index = 0; Index < Count; ++Index) Times[Index] = 0.0;
   for (int32 Index = 0; Index < Count; ++Index) Pointers[Index] = nullptr;
+  NodeTimes = Times;
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
   NodePtrs.Bind(Pointers, Count);
-  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + PointerBytes);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + TimeBytes + PointerBytes);
   for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
@@ -454,6 +459,7 @@ void UBtInstance::ReleaseAll() {
   LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
+  NodeTimes = nullptr;
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
   StateBlock = nullptr;
   ClaimedResources.clear();
@@ -518,7 +524,8 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
     return;
   }
   bPrefetched = true;
-  // Records and control states; of the node table only the entry of the node called last.
+  // Records and control states; of the times and the node table only the entries of the node
+  // called last.
   PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
@@ -528,6 +535,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
     PrefetchRange(&ContextPtr->DeltaTime, reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64);
   }
   if (LastCalledNode) {
+    __builtin_prefetch(&NodeTimes[LastCalledOccurrence]);
     __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
     PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
   }
@@ -705,13 +713,13 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
     }
-    NodeRecords[Occurrence].Time = GameTime;
+    NodeTimes[Occurrence] = GameTime;
     TraceNode(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = GameTime - Record.Time;
+      const double Pending = GameTime - NodeTimes[Occurrence];
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
         UBtRuntimeNode* Node = NodePtrs[Occurrence];
@@ -719,7 +727,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
         LastCalledOccurrence = Occurrence;
         Returned = Node->Tick(Pending);
       }
-      NodeRecords[Occurrence].Time = GameTime;
+      NodeTimes[Occurrence] = GameTime;
       TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
@@ -842,7 +850,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  Record.Time = GameTime;
+  NodeTimes[Occurrence] = GameTime;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
@@ -850,7 +858,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      ChildRecord.Time = GameTime;
+      NodeTimes[Child] = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -871,7 +879,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    Record.Time = GameTime;
+    NodeTimes[Occurrence] = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -941,7 +949,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   }
   bMayHaveStopping = true;
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - NodeRecords[Occurrence].Time < CancellationTimeout) {
+      GameTime - NodeTimes[Occurrence] < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -977,18 +985,20 @@ namespace {
 // since (children are only probed or entered through their parent). Tick marks of earlier ticks
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
 // is re-run after a reset. So a branch that was only probed is not rewritten on every tick. A
-// record never entered since its reset has no stop time and no resource claim either.
+// record never entered since its reset has no time (only an entered occurrence's time is
+// written) and no resource claim either.
 bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued && R.Time == 0.0;
+         !R.bCancelAccepted && !R.bCallbackQueued;
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
+  NodeTimes[Occurrence] = 0.0;
   if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);

@@ -15,17 +15,15 @@ class UBtRuntimeNode;
 class UActorComponent;
 struct FBtNodeArena;
 
-// One occurrence's state inside an instance: what a tick reads, in 24 bytes. The tick marks are
+// One occurrence's state inside an instance: what a tick reads, in 16 bytes. The tick marks are
 // only ever compared with the current tick, so they keep the tick number modulo TickMarkCycle
 // (NoTickMark: none), and every record's marks are cleared when the cycle starts again.
-// The resource claim, read only on the way out, lives beside the records (GetClaimedResource).
+// Beside the records, read only by the occurrences that are called or stop: the record's time
+// (GetNodeTime) and the resource claim (GetClaimedResource).
 struct FBtNodeRecord {
   static constexpr uint8 NoTickMark = 255;
   static constexpr int32 TickMarkCycle = 255;
   int64 Activation = 0;
-  // While Running: the game time of the last Enter or Tick call (the time pending for the next
-  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
-  double Time = 0.0;
   uint8 LastStatusTick = NoTickMark;
   uint8 LastEvaluatedTick = NoTickMark;
   uint8 LastProbeTick = NoTickMark;
@@ -153,7 +151,11 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
-  double GetStopRequestedTime(int32 Occurrence) const { return NodeRecords[Occurrence].Time; }
+  // While Running: the game time of the last Enter or Tick call (the time pending for the next
+  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
+  // Written only once the occurrence has been entered, and 0 again when its record is reset.
+  double GetNodeTime(int32 Occurrence) const { return NodeTimes[Occurrence]; }
+  double GetStopRequestedTime(int32 Occurrence) const { return NodeTimes[Occurrence]; }
   FName GetClaimedResource(int32 Occurrence) const {
     return bHasClaims ? ClaimedResources[Occurrence] : FName();
   }
@@ -279,11 +281,12 @@ class UBtInstance : public UObject {
   const FBtOccurrenceRuntime* Plains = nullptr;
   const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
-  // (by FBtOccurrenceRuntime::StateSlot), the node objects by occurrence (none for a built-in
-  // control until asked for) and the first room of the trace.
+  // (by FBtOccurrenceRuntime::StateSlot), the records' times, the node objects by occurrence
+  // (none for a built-in control until asked for) and the first room of the trace.
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
   TBtStateSpan<UBtRuntimeNode*> NodePtrs;
+  double* NodeTimes = nullptr;  // by occurrence, as many as records
   // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
   // TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
