@@ -324,32 +324,28 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
   }
-  // Records, control states, the records' times, node pointers and the trace's first room head
-  // the block the node objects are placed in.
-  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FTraceEntry) <= 8 &&
-                sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) % 8 == 0);
+  // Records, control states, node slots and the trace's first room head the block the node
+  // objects are placed in.
+  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FBtNodeSlot) <= 16 &&
+                alignof(FTraceEntry) <= 8 && sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) % 8 == 0 &&
+                sizeof(FBtNodeSlot) == 16);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
-  const std::size_t TimeBytes = sizeof(double) * static_cast<std::size_t>(Count);
-  const std::size_t PointerBytes = sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
-  const std::size_t HeadBytes =
-      RecordBytes + StateBytes + TimeBytes + PointerBytes + sizeof(FTraceEntry) * InlineTraceEntries;
+  const std::size_t SlotBytes = sizeof(FBtNodeSlot) * static_cast<std::size_t>(Count);
+  const std::size_t HeadBytes = RecordBytes + StateBytes + SlotBytes + sizeof(FTraceEntry) * InlineTraceEntries;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
   FBtNodeRecord* Records = reinterpret_cast<FBtNodeRecord*>(Head);
   FBtControlState* States = reinterpret_cast<FBtControlState*>(Head + RecordBytes);
-  double* Times = reinterpret_cast<double*>(Head + RecordBytes + StateBytes);
-  UBtRuntimeNode** Pointers = reinterpret_cast<UBtRuntimeNode**>(Head + RecordBytes + StateBytes + TimeBytes);
+  FBtNodeSlot* Slots = reinterpret_cast<FBtNodeSlot*>(Head + RecordBytes + StateBytes);
   for (int32 Index = 0; Index < Count; ++Index) new (&Records[Index]) FBtNodeRecord();
   for (int32 Index = 0; Index < NumStates; ++Index) new (&States[Index]) FBtControlState();
-  for (int32 Index = 0; Index < Count; ++Index) Times[Index] = 0.0;
-  for (int32 Index = 0; Index < Count; ++Index) Pointers[Index] = nullptr;
-  NodeTimes = Times;
+  for (int32 Index = 0; Index < Count; ++Index) new (&Slots[Index]) FBtNodeSlot();
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
-  NodePtrs.Bind(Pointers, Count);
-  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + TimeBytes + PointerBytes);
+  NodeSlots.Bind(Slots, Count);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + SlotBytes);
   for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
@@ -364,7 +360,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     // A built-in control runs on the instance's own state; its node object is made on demand.
     if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
-    NodePtrs[Index] = Node;
+    NodeSlots[Index].Node = Node;
     if (!Node || !BindNode(Node, Index)) {
       QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
@@ -396,7 +392,7 @@ UBtRuntimeNode* UBtInstance::MakeBuiltinNode(int32 Occurrence) {
   if (!IsInGameThread() || !bInitialized || bInitializing) return nullptr;
   UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, DefinitionPtr->Occurrences[Occurrence].NodeClass.Get());
   if (!Node) return nullptr;
-  NodePtrs[Occurrence] = Node;
+  NodeSlots[Occurrence].Node = Node;
   BindNode(Node, Occurrence);
   return Node;
 }
@@ -447,7 +443,8 @@ void UBtInstance::Reset() {
 }
 
 void UBtInstance::ReleaseAll() {
-  for (UBtRuntimeNode* Node : NodePtrs) {
+  for (const FBtNodeSlot& Slot : NodeSlots) {
+    UBtRuntimeNode* Node = Slot.Node;
     if (!Node) continue;
     Node->Context = nullptr;
     Node->Instance = nullptr;
@@ -455,11 +452,10 @@ void UBtInstance::ReleaseAll() {
     Node->OccurrenceId = -1;
   }
   Nodes.clear();
-  NodePtrs.clear();
+  NodeSlots.clear();
   LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
-  NodeTimes = nullptr;
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
   StateBlock = nullptr;
   ClaimedResources.clear();
@@ -524,8 +520,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
     return;
   }
   bPrefetched = true;
-  // Records and control states; of the times and the node table only the entries of the node
-  // called last.
+  // Records and control states; of the node slots only that of the node called last.
   PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
@@ -535,8 +530,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
     PrefetchRange(&ContextPtr->DeltaTime, reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64);
   }
   if (LastCalledNode) {
-    __builtin_prefetch(&NodeTimes[LastCalledOccurrence]);
-    __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
+    __builtin_prefetch(&NodeSlots[LastCalledOccurrence]);
     PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
   }
 }
@@ -544,10 +538,10 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
-  // Ask for the state block (records, control states and node table, one after the other) and
+  // Ask for the state block (records, control states and node slots, one after the other) and
   // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
   if (!bPrefetched) {
-    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodeSlots.end()) -
                                                                reinterpret_cast<const char*>(NodeRecords.data())));
     PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
   }
@@ -609,7 +603,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
           Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
           if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
           FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
-          NodePtrs[Index]->OnEvent(Entry.Event);
+          NodeSlots[Index].Node->OnEvent(Entry.Event);
         }
         ApplyPendingStop();
         continue;
@@ -688,8 +682,8 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   const bool bTimed = bDebugCapture;
   const FClock::time_point Start = bTimed ? FClock::now() : FClock::time_point();
   const bool bWasEvaluating = Record.bEvaluating;
-  // The node table is read only where a node object is called: a built-in control has none, and
-  // a line of the table the tick does not otherwise need would be one more wait on memory.
+  // A node slot is read only where a node object is called: a built-in control has none, and
+  // a line of slots the tick does not otherwise need would be one more wait on memory.
   EBtResult Returned = EBtResult::Running;
   if (Record.Phase == EBtPhase::Inactive) {
     if (!bWorkAllowed) return EBtResult::Running;
@@ -708,26 +702,26 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
-      UBtRuntimeNode* Node = NodePtrs[Occurrence];
+      UBtRuntimeNode* Node = NodeSlots[Occurrence].Node;
       LastCalledNode = Node;
       LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
     }
-    NodeTimes[Occurrence] = GameTime;
+    NodeSlots[Occurrence].Time = GameTime;
     TraceNode(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = GameTime - NodeTimes[Occurrence];
+      const double Pending = GameTime - NodeSlots[Occurrence].Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
-        UBtRuntimeNode* Node = NodePtrs[Occurrence];
+        UBtRuntimeNode* Node = NodeSlots[Occurrence].Node;
         LastCalledNode = Node;
         LastCalledOccurrence = Occurrence;
         Returned = Node->Tick(Pending);
       }
-      NodeTimes[Occurrence] = GameTime;
+      NodeSlots[Occurrence].Time = GameTime;
       TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
@@ -747,7 +741,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
           Evaluated = BuiltinEvaluate(Occurrence, bWorkAllowed);
         } else {
           FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
-          Evaluated = static_cast<UBtControl*>(NodePtrs[Occurrence])->EvaluateChildren(bWorkAllowed);
+          Evaluated = static_cast<UBtControl*>(NodeSlots[Occurrence].Node)->EvaluateChildren(bWorkAllowed);
         }
         TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
@@ -770,7 +764,7 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
   bool bCanEnter = true;
   if (!SkipsBaseEvent(Occurrence, BtBase_CanEnter)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
-    bCanEnter = NodePtrs[Occurrence]->CanEnter();
+    bCanEnter = NodeSlots[Occurrence].Node->CanEnter();
   }
   TraceNode(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
   const bool bPass = bCanEnter && CheckGuards(Occurrence, true);
@@ -801,7 +795,7 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   bool bContinue = true;
   if (!SkipsBaseEvent(Occurrence, BtBase_CanContinue)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
-    bContinue = NodePtrs[Occurrence]->CanContinue();
+    bContinue = NodeSlots[Occurrence].Node->CanContinue();
   }
   TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
@@ -819,7 +813,7 @@ void UBtInstance::RunControlStatus(int32 Occurrence) {
   EBtResult Status = EBtResult::Running;
   if (!SkipsBaseEvent(Occurrence, BtBase_CheckStatus)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
-    Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
+    Status = static_cast<UBtControl*>(NodeSlots[Occurrence].Node)->CheckStatus();
   }
   TraceNode(Occurrence, EBtTraceKind::ControlStatus, Status);
   if (Status != EBtResult::Running && State == EBtInstanceState::Running && !bStopPending) CompleteNode(Occurrence, Status);
@@ -850,7 +844,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  NodeTimes[Occurrence] = GameTime;
+  NodeSlots[Occurrence].Time = GameTime;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
@@ -858,7 +852,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      NodeTimes[Child] = GameTime;
+      NodeSlots[Child].Time = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -879,7 +873,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    NodeTimes[Occurrence] = GameTime;
+    NodeSlots[Occurrence].Time = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -930,7 +924,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       bool bAccepted = true;
       if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
-        bAccepted = NodePtrs[Occurrence]->Cancel(NodeRecords[Occurrence].ExitReason);
+        bAccepted = NodeSlots[Occurrence].Node->Cancel(NodeRecords[Occurrence].ExitReason);
       }
       NodeRecords[Occurrence].bCancelAccepted |= bAccepted;
     }
@@ -941,7 +935,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       TraceNode(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
       if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
-        NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
+        NodeSlots[Occurrence].Node->Exit(NodeRecords[Occurrence].ExitReason);
       }
       ReleaseResource(Occurrence);
       return;
@@ -949,7 +943,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   }
   bMayHaveStopping = true;
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - NodeTimes[Occurrence] < CancellationTimeout) {
+      GameTime - NodeSlots[Occurrence].Time < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -998,7 +992,7 @@ bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  NodeTimes[Occurrence] = 0.0;
+  NodeSlots[Occurrence].Time = 0.0;
   if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
@@ -1033,7 +1027,7 @@ bool UBtInstance::CallProbeChildren(int32 Occurrence) {
     bResult = BuiltinProbeChildren(Occurrence);
   } else {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlProbe, false);
-    bResult = static_cast<UBtControl*>(NodePtrs[Occurrence])->ProbeChildren();
+    bResult = static_cast<UBtControl*>(NodeSlots[Occurrence].Node)->ProbeChildren();
   }
   TraceNode(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
   return bResult;
@@ -1278,8 +1272,8 @@ EBtResult UBtInstance::GetResult(int32 OccurrenceId) const {
 }
 
 UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
-  if (!NodePtrs.IsValidIndex(OccurrenceId)) return nullptr;
-  if (UBtRuntimeNode* Node = NodePtrs[OccurrenceId]) return Node;
+  if (!NodeSlots.IsValidIndex(OccurrenceId)) return nullptr;
+  if (UBtRuntimeNode* Node = NodeSlots[OccurrenceId].Node) return Node;
   return const_cast<UBtInstance*>(this)->MakeBuiltinNode(OccurrenceId);
 }
 

@@ -19,7 +19,7 @@ struct FBtNodeArena;
 // only ever compared with the current tick, so they keep the tick number modulo TickMarkCycle
 // (NoTickMark: none), and every record's marks are cleared when the cycle starts again.
 // Beside the records, read only by the occurrences that are called or stop: the record's time
-// (GetNodeTime) and the resource claim (GetClaimedResource).
+// (FBtNodeSlot) and the resource claim (GetClaimedResource).
 struct FBtNodeRecord {
   static constexpr uint8 NoTickMark = 255;
   static constexpr int32 TickMarkCycle = 255;
@@ -45,6 +45,16 @@ struct FBtControlState {
   int32 Current = 0;     // Sequence, Selector: the current child (-1: none)
   int32 Count = 0;       // Repeat, Retry
   int32 Iterations = 0;  // Repeat, Retry
+};
+
+// What only the occurrences that are called or stop read, beside the records: the node object
+// (none for a built-in control until asked for) and the record's time, in one line for both.
+struct FBtNodeSlot {
+  UBtRuntimeNode* Node = nullptr;
+  // While Running: the game time of the last Enter or Tick call (the time pending for the next
+  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
+  // Written only once the occurrence has been entered, and 0 again when its record is reset.
+  double Time = 0.0;
 };
 
 // A fixed number of T in storage the instance places itself.
@@ -113,7 +123,7 @@ class UBtInstance : public UObject {
   EBtPhase GetPhase(int32 OccurrenceId) const;
   EBtResult GetResult(int32 OccurrenceId) const;
   UBtRuntimeNode* GetNode(int32 OccurrenceId) const;
-  int32 GetNodeCount() const { return Num(NodePtrs); }
+  int32 GetNodeCount() const { return Num(NodeSlots); }
   bool HasActiveWork() const;
   double GetGameTime() const { return GameTime; }
   UBtDefinition* GetDefinition() const { return DefinitionPtr; }
@@ -151,11 +161,7 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
-  // While Running: the game time of the last Enter or Tick call (the time pending for the next
-  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
-  // Written only once the occurrence has been entered, and 0 again when its record is reset.
-  double GetNodeTime(int32 Occurrence) const { return NodeTimes[Occurrence]; }
-  double GetStopRequestedTime(int32 Occurrence) const { return NodeTimes[Occurrence]; }
+  double GetStopRequestedTime(int32 Occurrence) const { return NodeSlots[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
     return bHasClaims ? ClaimedResources[Occurrence] : FName();
   }
@@ -281,12 +287,11 @@ class UBtInstance : public UObject {
   const FBtOccurrenceRuntime* Plains = nullptr;
   const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
-  // (by FBtOccurrenceRuntime::StateSlot), the records' times, the node objects by occurrence
-  // (none for a built-in control until asked for) and the first room of the trace.
+  // (by FBtOccurrenceRuntime::StateSlot), the node slots by occurrence and the first room of
+  // the trace.
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
-  TBtStateSpan<UBtRuntimeNode*> NodePtrs;
-  double* NodeTimes = nullptr;  // by occurrence, as many as records
+  TBtStateSpan<FBtNodeSlot> NodeSlots;
   // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
   // TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
