@@ -377,6 +377,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   return true;
 }
 
+std::size_t UBtInstance::GetPooledStateBytes() { return QDBehaviorTree::PooledArenaBytes(); }
+
 UBtInstance::~UBtInstance() { QDBehaviorTree::ReleaseNodeArenaHead(StateBlock); }
 
 bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {

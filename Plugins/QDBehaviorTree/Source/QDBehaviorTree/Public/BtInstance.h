@@ -6,6 +6,7 @@
 // random stream, the trace of the current tick and the debug snapshot. Game thread only.
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include "BtContext.h"
@@ -133,6 +134,9 @@ class UBtInstance : public UObject {
   int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
   FBtDebugSnapshot GetDebugSnapshot() const;
   void SetDebugCaptureEnabled(bool bEnabled);
+  // The bytes the state blocks of all instances (records, states, node objects, first trace
+  // room) take in the chunks they share, for memory statistics.
+  static std::size_t GetPooledStateBytes();
 
   // Tunables.
   int32 RandomSeed = 0;
