@@ -888,17 +888,14 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(Children[C], Reason);
 }
 
-void UBtInstance::ApplyPendingStop() {
-  if (!bStopPending) return;
+void UBtInstance::ApplyPendingStopNow() {
   bStopPending = false;
   if (!NodeRecords.empty()) RequestCancel(0, PendingExitReason);
   for (int32 Global : DefinitionPtr->GlobalOccurrences) RequestCancel(Global, PendingExitReason);
   SettleAll();
 }
 
-void UBtInstance::SettleAll() {
-  // Only a record that became Stopping since the last full settle can need settling.
-  if (NodeRecords.empty() || !bMayHaveStopping) return;
+void UBtInstance::SettleAllNow() {
   bMayHaveStopping = false;
   for (int32 Global : DefinitionPtr->GlobalOccurrences) SettleStopping(Global);
   SettleStopping(0);

@@ -241,8 +241,16 @@ class UBtInstance : public UObject {
   void RunControlStatus(int32 Occurrence);
   void CheckControlStatusTree(int32 Occurrence);
   void CompleteNode(int32 Occurrence, EBtResult Result);
-  void ApplyPendingStop();
-  void SettleAll();
+  // Both return at once on most ticks, without a call.
+  void ApplyPendingStop() {
+    if (bStopPending) ApplyPendingStopNow();
+  }
+  void SettleAll() {
+    // Only a record that became Stopping since the last full settle can need settling.
+    if (bMayHaveStopping && !NodeRecords.empty()) SettleAllNow();
+  }
+  void ApplyPendingStopNow();
+  void SettleAllNow();
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;
   bool QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement);
