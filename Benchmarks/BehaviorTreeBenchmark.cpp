@@ -51,6 +51,8 @@
 #include "Object/UObjectGlobals.h"
 
 // ---- Live heap bytes, for the memory per instance --------------------------------------------
+// The instances' state blocks live in chunks the runtime shares between them (allocated aligned,
+// so not counted here); their bytes are read from the runtime (UBtInstance::GetPooledStateBytes).
 namespace {
 std::atomic<int64> GLiveBytes{0};
 }
@@ -268,9 +270,11 @@ uint64 ControlVisits(const UBtInstance* Instance) {
   return Visits;
 }
 
+int64 LiveBytes() { return GLiveBytes.load() + static_cast<int64>(UBtInstance::GetPooledStateBytes()); }
+
 struct FAgents {
   explicit FAgents(UBtDefinition* Definition, int32 InNumAgents = NumAgents) : Count(InNumAgents) {
-    const int64 Before = GLiveBytes.load();
+    const int64 Before = LiveBytes();
     const int32 ObjectsBefore = FUObjectArray::Get().GetObjectCount();
     Instances.reserve(Count);
     Contexts.reserve(Count);
@@ -285,7 +289,7 @@ struct FAgents {
       Instances.push_back(Instance);
       Contexts.push_back(Context);
     }
-    CreatedBytes = GLiveBytes.load() - Before;
+    CreatedBytes = LiveBytes() - Before;
     BaseBytes = Before;
     CreatedObjects = FUObjectArray::Get().GetObjectCount() - ObjectsBefore;
   }
@@ -343,7 +347,7 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   FAgents Agents(Definition, Count);
   for (int32 I = 0; I < 20; ++I) Agents.Frame();  // warm: traces and queues at their working size
   const double BytesPerInstance =
-      static_cast<double>(GLiveBytes.load() - Agents.BaseBytes) / static_cast<double>(Count);
+      static_cast<double>(LiveBytes() - Agents.BaseBytes) / static_cast<double>(Count);
   GCounters = FBenchCounters();
   double Seconds = 0.0;
   int64 Frames = 0;

@@ -276,6 +276,43 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
   SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Count);
 }
 
+bool FPreShiftedBits::Prepare(int32 Shift, const FBitWriter& Out, const FBitWriter& Source) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    const int64 Count = Source.NumBits;
+    const std::size_t SourceWords = static_cast<std::size_t>((Count + 63) / 64);
+    if (Count <= 0 || &Out == &Source || Source.Buffer.size() < SourceWords * 8) return false;
+    if (Ready == 0) {
+      // Room for the bits at any offset.
+      Stride = std::max(MinStride, static_cast<std::size_t>((Count + 7 + 63) / 64));
+      if (Words.size() < Stride * 8) Words.resize(Stride * 8);
+    }
+    // The source's bits moved up by Shift, zero past them in the last word that holds any (so
+    // the last byte's unused bits are); the words after it are never read as bits.
+    uint64* Copy = Words.data() + static_cast<std::size_t>(Shift) * Stride;
+    const uint8* Src = Source.Buffer.data();
+    const int32 TailBits = static_cast<int32>(Count % 64);
+    const uint64 TailMask = TailBits ? (uint64{1} << TailBits) - 1 : ~uint64{0};
+    // Shifting by 64 - Shift in two steps keeps a shift of 0 defined (no carry), without a branch.
+    const int32 CarryShift = 63 - Shift;
+    uint64 Carry = 0;
+    for (std::size_t W = 0; W + 1 < SourceWords; ++W) {
+      uint64 Word;
+      std::memcpy(&Word, Src + W * 8, 8);
+      Copy[W] = (Word << Shift) | Carry;
+      Carry = (Word >> 1) >> CarryShift;
+    }
+    uint64 Last;
+    std::memcpy(&Last, Src + (SourceWords - 1) * 8, 8);
+    Last &= TailMask;
+    Copy[SourceWords - 1] = (Last << Shift) | Carry;
+    if (SourceWords < Stride) Copy[SourceWords] = (Last >> 1) >> CarryShift;
+    Ready |= 1u << Shift;
+    return true;
+  }
+}
+
 TArray<uint8> FBitWriter::GetBuffer() const {
   return TArray<uint8>(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(GetNumBytes()));
 }

@@ -67,6 +67,8 @@ class FBitArchive {
   bool bLookUpNamesOnly = false;
 };
 
+class FPreShiftedBits;
+
 class FBitWriter final : public FBitArchive {
  public:
   FBitWriter() : FBitArchive(false) {}
@@ -144,6 +146,7 @@ class FBitWriter final : public FBitArchive {
   void Reset() { NumBits = 0; }
 
  private:
+  friend class FPreShiftedBits;
   // Bytes kept past the last written one, so whole words can be loaded and stored there.
   static constexpr std::size_t Slack = 8;
   void Grow(std::size_t MinBytes);
@@ -153,6 +156,49 @@ class FBitWriter final : public FBitArchive {
   // written one once anything was written; grows geometrically, never shrinks.
   TArray<uint8> Buffer;
   int64 NumBits = 0;
+};
+
+// One writer's bits made ready, once per bit offset within a byte, for appending to many
+// writers: each append is then a copy of whole words, the source's words shifted only once.
+class FPreShiftedBits {
+ public:
+  // The source's bits changed: every copy made so far is out of date.
+  void Reset() { Ready = 0; }
+  // Out.AppendBits(Source), with Source unchanged since the last Reset.
+  void AppendTo(FBitWriter& Out, const FBitWriter& Source) {
+    const int32 Shift = static_cast<int32>(Out.NumBits & 7);
+    if (!(Ready & (1u << Shift)) && !Prepare(Shift, Out, Source)) {
+      Out.AppendBits(Source);
+      return;
+    }
+    const uint8* Copy = reinterpret_cast<const uint8*>(Words.data() + static_cast<std::size_t>(Shift) * Stride);
+    const int64 Count = Source.NumBits;
+    const std::size_t Start = static_cast<std::size_t>(Out.NumBits >> 3);
+    const std::size_t CopyBytes = Stride * 8;
+    if (Start + CopyBytes + FBitWriter::Slack * 2 > Out.Buffer.size()) Out.Grow(Start + CopyBytes + FBitWriter::Slack * 2);
+    uint8* Dest = Out.Buffer.data() + Start;
+    // The byte the append starts in keeps its low bits; past the copied bits the bytes may
+    // hold anything, as they may after any write.
+    const uint8 Low = static_cast<uint8>(Dest[0] & ((1u << Shift) - 1));
+    if (Stride == MinStride) {
+      std::memcpy(Dest, Copy, MinStride * 8);
+    } else {
+      std::memcpy(Dest, Copy, static_cast<std::size_t>((Shift + Count + 7) / 8));
+    }
+    Dest[0] |= Low;
+    Out.NumBits += Count;
+  }
+
+ private:
+  // Short messages are copied as a fixed block of this many words.
+  static constexpr std::size_t MinStride = 8;
+  // Makes the copy for Shift; false when Source cannot be appended this way.
+  bool Prepare(int32 Shift, const FBitWriter& Out, const FBitWriter& Source);
+
+  // One copy of Stride words per bit offset made so far (bit N of Ready: offset N's).
+  TArray<uint64> Words;
+  std::size_t Stride = 0;
+  uint32 Ready = 0;
 };
 
 class FBitReader final : public FBitArchive {

@@ -3,6 +3,7 @@
 // object ids (NetGUIDCache.cpp), sending (NetDriverSend.cpp), receiving
 // (NetDriverReceive.cpp) and remote calls (NetDriverRemoteCalls.cpp).
 
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -28,6 +29,34 @@ class UObject;
 class UWorld;
 struct FObjectNotifies;
 
+// The copies of an object's plain values a pass compares against: kept inline when they are
+// few, so they lie beside what else the pass reads of the object, and in the shadow otherwise.
+struct FNetPassFlatCopies {
+  static constexpr std::size_t InlineBytes = 96;
+  FNetPassFlatCopies() = default;
+  FNetPassFlatCopies(const FNetPassFlatCopies& Other) { *this = Other; }
+  FNetPassFlatCopies& operator=(const FNetPassFlatCopies& Other) {
+    if (this == &Other) return *this;
+    std::memcpy(Bytes, Other.Bytes, InlineBytes);
+    Data = Other.Data == Other.Bytes ? Bytes : Other.Data;
+    return *this;
+  }
+  // Takes Size bytes of copies from Shadow: inline when they fit (Shadow then no longer holds
+  // them), in place otherwise.
+  void Bind(uint8* Shadow, std::size_t Size) {
+    if (Size <= InlineBytes) {
+      if (Size > 0) std::memcpy(Bytes, Shadow, Size);
+      Data = Bytes;
+    } else {
+      Data = Shadow;
+    }
+  }
+  bool IsInline() const { return Data == Bytes; }
+
+  uint8* Data = nullptr;
+  alignas(16) uint8 Bytes[InlineBytes] = {};
+};
+
 // One object of an actor as it stood at the actor's last replication pass, shared by every
 // connection: comparing against it once tells whether any connection can have something new.
 struct FNetObjectPassState {
@@ -35,16 +64,16 @@ struct FNetObjectPassState {
   // The object and its layout during the latest pass.
   UObject* Live = nullptr;
   const FRepLayout* Layout = nullptr;
-  // Shadow's values.
-  uint8* ShadowData = nullptr;
-  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
-  const TArray<uint8>* Overrides = nullptr;
-  // Per layout command: the value changed in the latest pass; any did.
-  TArray<uint8> Changed;
   bool bAnyChanged = false;
   // The latest look at the object found nothing changed and its layout holds plain values
   // alone: the next look is one comparison of its words.
   bool bQuietFlat = false;
+  // The plain values' copies (the shadow's first bytes; its other values stay in Shadow).
+  FNetPassFlatCopies Flat;
+  // PreReplication's switches for the latest pass (none: all on); valid during that pass.
+  const TArray<uint8>* Overrides = nullptr;
+  // Per layout command: the value changed in the latest pass (bAnyChanged: any did).
+  TArray<uint8> Changed;
   FWeakObjectPtr Object;
   // The object's network id once it has one.
   FNetworkGUID GUID = 0;
@@ -204,6 +233,9 @@ struct FNetDriverInternals {
   TArray<FReplicatedSubObjectInfo> ScratchSubObjects;
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
+  // The current actor's shared messages (non-owners, owners) made ready for the connections'
+  // appends; one pair for every actor, so their memory is kept.
+  FPreShiftedBits ScratchSharedCopies[2];
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
   TArray<FNetActorInfo*> ScratchActorInfos;
@@ -285,6 +317,9 @@ struct FNetDriverInternals {
   // now, without building it: the changed values are taken and bChanged set as there. False
   // (nothing touched): the pass goes the long way.
   bool QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bChanged);
+  // True when QuickDetectActorChanges would find nothing changed for a quiet actor with no
+  // components (Info.bShareable is then set as it would); false: ask it.
+  bool IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const;
   // One object's values against its pass state's copies: changed ones are taken and marked.
   void DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout, bool& bShareable,
                            bool& bChanged);

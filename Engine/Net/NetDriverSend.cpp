@@ -92,8 +92,12 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
 }
 
 // A plain-byte command as WriteProperties writes it: its header, then every element; a single
-// value that fits goes with its header as one word.
-void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
+// value that fits goes with its header as one word. Inlined where it is called: per value, the
+// call costs a fifth of the work.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
   if (Cmd.bSingleFlat) {
     const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
     uint64 Word = 0;
@@ -282,8 +286,23 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   State.bAnyChanged = false;
   State.bQuietFlat = false;
   bShareable &= !Layout.bAnyDelta;
-  // No plain value changed (one masked comparison per word): only the others need a look.
-  if (!Layout.bAnyDelta && RepFlatRunsMatch(Layout, Object, State.ShadowData)) {
+  if (!Layout.bAnyDelta) {
+    // One masked comparison per word tells whether any plain value changed; only then are they
+    // looked at one by one. The others always are.
+    const bool bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data);
+    if (!bFlatSame) {
+      for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
+        // Plain bytes, compared and copied without the property.
+        const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;
+        uint8* Copy = State.Flat.Data + Flat.ShadowOffset;
+        if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Flat.Bytes))) continue;
+        RepCopyBytes(Copy, Value, static_cast<std::size_t>(Flat.Bytes));
+        State.Changed[static_cast<std::size_t>(Flat.Index)] = 1;
+        State.bAnyChanged = true;
+        bShareable &= Flat.bSharedBits;
+        bChanged = true;
+      }
+    }
     for (int32 Index : Layout.OtherCmds) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
       void* ShadowValue = State.Shadow->GetValue(Index);
@@ -294,7 +313,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
       bShareable &= Cmd.bSharedBits;
       bChanged = true;
     }
-    State.bQuietFlat = !State.bAnyChanged && Layout.OtherCmds.empty();
+    State.bQuietFlat = bFlatSame && !State.bAnyChanged && Layout.OtherCmds.empty();
     return;
   }
   for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
@@ -316,7 +335,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
     if (Cmd.bFlat) {
       // Plain bytes, compared and copied without the property.
       const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
-      uint8* Copy = State.ShadowData + Cmd.ShadowOffset;
+      uint8* Copy = State.Flat.Data + Cmd.ShadowOffset;
       if (RepBytesEqual(Value, Copy, static_cast<std::size_t>(Cmd.FlatBytes))) continue;
       RepCopyBytes(Copy, Value, static_cast<std::size_t>(Cmd.FlatBytes));
       State.Changed[static_cast<std::size_t>(Index)] = 1;
@@ -418,7 +437,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
         FNetObjectPassState Fresh;
         Fresh.Object = Object;
         Fresh.Shadow = std::make_shared<FRepShadowState>(Layout, Object->GetClass()->GetDefaultObject());
-        Fresh.ShadowData = Fresh.Shadow->GetData();
+        Fresh.Flat.Bind(Fresh.Shadow->GetData(), Layout.FlatWords.size() * 8);
         Fresh.FastArrayKeys.assign(Layout.Cmds.size(), INDEX_NONE);
         Fresh.SharedBits.resize(Layout.Cmds.size());
         Fresh.SharedBitsPass.assign(Layout.Cmds.size(), 0);
@@ -481,13 +500,33 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   for (FNetObjectPassState& State : Info.Objects) {
     const FRepLayout& Layout = *State.Layout;
     // The usual object, unchanged since a pass that changed nothing, without the call.
-    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.ShadowData)) {
+    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.Flat.Data)) {
       continue;
     }
     DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
   }
   Info.bShareable = bShareable;
   bOutChanged = bChanged;
+  return true;
+}
+
+bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+  // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
+  // switches, its plain values as they were), without its loops.
+  if (!Info.bQuickCheck || Info.Objects.size() != 1 || !ActiveOverrides.empty() || QD::Net::AnyReplicatedSubObjects()) {
+    return false;
+  }
+  const FNetObjectPassState& State = Info.Objects[0];
+  if (State.Live != Actor || !State.bQuietFlat || Info.InlineSignature[1] != static_cast<uintptr_t>(Actor->GetRemoteRole())) {
+    return false;
+  }
+  bool bAnyComponent = false;
+  Actor->ForEachComponent(false, [&](UActorComponent* Component) {
+    bAnyComponent |= Component->GetIsReplicated() && !Component->IsBeingDestroyed();
+  });
+  if (bAnyComponent || Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor))) return false;
+  if (!RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data)) return false;
+  Info.bShareable = true;
   return true;
 }
 
@@ -879,26 +918,37 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   const FNetActorInfo* const* Infos = ScratchActorInfos.data();
   // Only the lines a pass over an unchanged actor reads, and the others where the actor changed
   // last time: asking for more than is read fills the memory queue and slows every pass.
-  if (Index + 16 < NumActors) {
-    if (const FNetActorInfo* Info = Infos[Index + 16]) PrefetchFixed<2 * 64>(Info);
+  constexpr std::size_t InfoAhead = 24, StateAhead = 16, CopyAhead = 8, ActorAhead = 4;
+  if (Index + InfoAhead < NumActors) {
+    if (const FNetActorInfo* Info = Infos[Index + InfoAhead]) PrefetchFixed<2 * 64>(Info);
   }
-  if (Index + 10 < NumActors) {
-    const FNetActorInfo* Info = Infos[Index + 10];
-    if (Info && Info->IndexedFor == Actors[Index + 10]) {
-      for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<64>(&State);
+  if (Index + StateAhead < NumActors) {
+    const FNetActorInfo* Info = Infos[Index + StateAhead];
+    if (Info && Info->IndexedFor == Actors[Index + StateAhead]) {
+      // The first lines hold the inline copies too.
+      for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<32 + FNetPassFlatCopies::InlineBytes>(&State);
     }
   }
-  if (Index + 4 >= NumActors) return;
-  const AActor* Actor = Actors[Index + 4];
+  // The shadow copies, a hop further down the chain, are asked for well ahead: a pass over
+  // unchanged actors mostly waits on them.
+  if (Index + CopyAhead < NumActors) {
+    const FNetActorInfo* Info = Infos[Index + CopyAhead];
+    if (Info && Info->IndexedFor == Actors[Index + CopyAhead]) {
+      for (const FNetObjectPassState& State : Info->Objects) {
+        if (State.Layout && !State.Flat.IsInline()) Prefetch(State.Flat.Data, static_cast<std::size_t>(State.Layout->ShadowSize));
+      }
+    }
+  }
+  if (Index + ActorAhead >= NumActors) return;
+  const AActor* Actor = Actors[Index + ActorAhead];
   // The actor's network settings, owner and role, which every pass reads first.
   PrefetchFixed<96>(&Actor->bAlwaysRelevant);
-  const FNetActorInfo* Info = Infos[Index + 4];
+  const FNetActorInfo* Info = Infos[Index + ActorAhead];
   if (!Info || Info->IndexedFor != Actor) return;
   bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
   for (const FNetObjectPassState& State : Info->Objects) {
     if (!State.Live || !State.Layout) continue;
     bChangedLastTime |= State.bAnyChanged;
-    Prefetch(State.ShadowData, static_cast<std::size_t>(State.Layout->ShadowSize));
     if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
     for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
       Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
@@ -961,7 +1011,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
     PassActorInfoRemovals = ActorInfoRemovals;
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
-      if (!IsValid(Raw) || Raw->IsActorBeingDestroyed()) continue;
+      // Actors being destroyed are passed over below, where their lines have been asked for.
+      if (!IsValid(Raw)) continue;
       LiveActors.push_back(Raw);
       const int32 ObjectIndex = Raw->GetInternalIndex();
       ScratchActorInfos.push_back(ObjectIndex >= 0 && static_cast<std::size_t>(ObjectIndex) < ActorInfoByIndex.size()
@@ -984,7 +1035,9 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
 
       if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
       bool bActorChanged = false;
-      if (!QuickDetectActorChanges(Actor, Info, bActorChanged)) bActorChanged = DetectActorChanges(Actor, Info);
+      if (!IsQuietActorUnchanged(Actor, Info) && !QuickDetectActorChanges(Actor, Info, bActorChanged)) {
+        bActorChanged = DetectActorChanges(Actor, Info);
+      }
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
         // Every connection has all there is; only one that stops being relevant needs a pass.
         bool bAllRelevant = true;
@@ -1019,6 +1072,8 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       const ENetRole RolesByOwner[2] = {SentRoleBase == ROLE_AutonomousProxy ? ROLE_SimulatedProxy : SentRoleBase, SentRoleBase};
       // This pass's shared message for non-owners and owners, once looked up.
       FSharedActorMessage* SharedFor[2] = {nullptr, nullptr};
+      ScratchSharedCopies[0].Reset();
+      ScratchSharedCopies[1].Reset();
       for (std::size_t ConnectionIndex = 0; ConnectionIndex < Connections.size(); ++ConnectionIndex) {
         UNetConnection* Connection = Connections[ConnectionIndex];
         FActorConnectionSlot& Slot = Info.Slots[ConnectionIndex];
@@ -1090,7 +1145,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           FBitWriter& Reliable = Connection->GetState().Reliable;
           // The next actors' messages go here too.
           Reliable.PrefetchAhead(4 * 64);
-          Reliable.AppendBits(Shared->Bits);
+          ScratchSharedCopies[bOwner].AppendTo(Reliable, Shared->Bits);
         }
         bWroteAny |= Shared->bWrote;
       }

@@ -136,6 +136,18 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
       Layout->FlatSpans.push_back({ObjectWord, 8});
     }
   }
+  // Neighbouring words (in the object, so in the shadow too) are compared two at a time.
+  for (std::size_t I = 0; I < Layout->FlatWords.size(); ++I) {
+    const FRepFlatWord& Word = Layout->FlatWords[I];
+    if (I + 1 < Layout->FlatWords.size() && Layout->FlatWords[I + 1].ObjectOffset == Word.ObjectOffset + 8) {
+      Layout->FlatPairs.push_back({Word.ObjectOffset, Word.ShadowOffset});
+      Layout->PairMasks.push_back(Word.Mask);
+      Layout->PairMasks.push_back(Layout->FlatWords[I + 1].Mask);
+      ++I;
+    } else {
+      Layout->SingleWords.push_back(Word);
+    }
+  }
   int32 Offset = static_cast<int32>(WordShadow.size()) * 8;
   if (!WordShadow.empty()) Layout->ShadowAlign = 8;
   for (FRepLayoutCmd& Cmd : Layout->Cmds) {
@@ -155,6 +167,7 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
   for (int32 Index = 0; Index < Num(Layout->Cmds); ++Index) {
     const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
     if (!Cmd.Delta && !Cmd.bFlat) Layout->OtherCmds.push_back(Index);
+    if (Cmd.bFlat) Layout->FlatCmds.push_back({Cmd.ObjectOffset, Cmd.ShadowOffset, Cmd.FlatBytes, Index, Cmd.bSharedBits});
   }
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }

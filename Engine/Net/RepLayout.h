@@ -54,6 +54,22 @@ struct FRepFlatWord {
   uint64 Mask = 0;
 };
 
+// Two neighbouring such words, and their copies (neighbours in the shadow too), compared at once.
+struct FRepFlatPair {
+  int32 ObjectOffset = 0;
+  int32 ShadowOffset = 0;
+};
+
+// A plain-byte command as a pass's look for changed values walks it: where its bytes lie in the
+// object and the shadow, how many, and the command's index.
+struct FRepFlatCmd {
+  int32 ObjectOffset = 0;
+  int32 ShadowOffset = 0;
+  int32 Bytes = 0;
+  int32 Index = 0;
+  bool bSharedBits = false;
+};
+
 // A stretch of the object that its plain values' words lie in, with no long gap.
 struct FRepFlatSpan {
   int32 ObjectOffset = 0;
@@ -71,9 +87,16 @@ class FRepLayout {
   // keeps each word's copy at the same place within the word, so a masked compare per word
   // checks them all. The other non-delta commands are compared one by one.
   TArray<FRepFlatWord> FlatWords;
+  // The same words for the comparison: neighbours two by two (their masks in PairMasks, low
+  // word first), the others one by one.
+  TArray<FRepFlatPair> FlatPairs;
+  TArray<uint64> PairMasks;
+  TArray<FRepFlatWord> SingleWords;
   // The stretches the words lie in, for asking for their memory ahead of a pass.
   TArray<FRepFlatSpan> FlatSpans;
   TArray<int32> OtherCmds;
+  // The plain-byte commands, in order, without the rest of each command.
+  TArray<FRepFlatCmd> FlatCmds;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };
@@ -124,7 +147,32 @@ inline void RepCopyBytes(uint8* Dest, const uint8* Src, std::size_t Size) {
 inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
   uint64 Diff = 0;
-  for (const FRepFlatWord& Word : Layout.FlatWords) {
+  const std::size_t NumPairs = Layout.FlatPairs.size();
+  const FRepFlatPair* Pairs = Layout.FlatPairs.data();
+  const uint64* PairMasks = Layout.PairMasks.data();
+#if defined(__GNUC__) || defined(__clang__)
+  // Both words of a pair in one vector register (SSE2 on x86-64, NEON on ARM).
+  typedef uint64 FWordPair __attribute__((vector_size(16)));
+  FWordPair PairDiff = {0, 0};
+  for (std::size_t P = 0; P < NumPairs; ++P) {
+    FWordPair X, Y, Mask;
+    std::memcpy(&X, Values + Pairs[P].ObjectOffset, 16);
+    std::memcpy(&Y, Shadow + Pairs[P].ShadowOffset, 16);
+    std::memcpy(&Mask, PairMasks + P * 2, 16);
+    PairDiff |= (X ^ Y) & Mask;
+  }
+  Diff = PairDiff[0] | PairDiff[1];
+#else
+  for (std::size_t P = 0; P < NumPairs; ++P) {
+    for (int32 Half = 0; Half < 2; ++Half) {
+      uint64 X, Y;
+      std::memcpy(&X, Values + Pairs[P].ObjectOffset + Half * 8, 8);
+      std::memcpy(&Y, Shadow + Pairs[P].ShadowOffset + Half * 8, 8);
+      Diff |= (X ^ Y) & PairMasks[P * 2 + Half];
+    }
+  }
+#endif
+  for (const FRepFlatWord& Word : Layout.SingleWords) {
     uint64 X, Y;
     std::memcpy(&X, Values + Word.ObjectOffset, 8);
     std::memcpy(&Y, Shadow + Word.ShadowOffset, 8);

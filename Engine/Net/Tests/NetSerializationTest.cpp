@@ -138,6 +138,42 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
   }
 }
 
+// One source appended through its pre-shifted copies to writers at every bit offset, in an
+// order that reuses copies, leaves the same bits as AppendBits, over stale bytes too.
+TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
+  FBitWriter Source;
+  for (int32 I = 0; I < 40; ++I) {
+    uint8 Byte = static_cast<uint8>(0xA5 ^ (I * 53));
+    Source << Byte;
+  }
+  uint8 Ones[64];
+  std::memset(Ones, 0xFF, sizeof(Ones));
+  FPreShiftedBits Copies;
+  FBitWriter Part;
+  for (int32 Length = 1; Length <= 20 * 8; Length += 5) {
+    Part.SerializeBits(Ones, sizeof(Ones) * 8);
+    Part.Reset();
+    Part.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
+    Copies.Reset();
+    for (int32 Pass = 0; Pass < 2; ++Pass) {
+      for (int32 Offset = 0; Offset < 8; ++Offset) {
+        FBitWriter Expected, Actual;
+        Actual.SerializeBits(Ones, sizeof(Ones) * 8);
+        Actual.Reset();
+        for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
+        for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
+        Expected.AppendBits(Part);
+        Copies.AppendTo(Actual, Part);
+        // Another append after it lands where it should.
+        Expected.WriteSmall(0x2D, 7);
+        Actual.WriteSmall(0x2D, 7);
+        ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits());
+        ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << "offset " << Offset << " length " << Length;
+      }
+    }
+  }
+}
+
 // Packed numbers across the lengths where the writer changes how it stores them, after one
 // bit: seven bits per byte, low first, the high bit continuing.
 TEST(BitArchive, PackedNumbersHaveTheirByteFormAtEveryLength) {

@@ -58,6 +58,15 @@ QD_IMPLEMENT_CLASS(ANetTestPlainActor, QDNetTests) {
   R.Property("Speed", &ANetTestPlainActor::Speed).Replicated();
 }
 
+QD_IMPLEMENT_CLASS(ANetTestWidePlainActor, QDNetTests) {
+  R.Property("Values", &ANetTestWidePlainActor::Values).Replicated();
+}
+
+ANetTestWidePlainActor::ANetTestWidePlainActor() {
+  bReplicates = true;
+  bAlwaysRelevant = true;
+}
+
 ANetTestPlainActor::ANetTestPlainActor() {
   bReplicates = true;
   bAlwaysRelevant = true;

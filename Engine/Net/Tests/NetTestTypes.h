@@ -95,6 +95,16 @@ class ANetTestPlainActor : public AActor {
   float Speed = 0.f;
 };
 
+// More plain values than a pass keeps its copies of inline.
+class ANetTestWidePlainActor : public AActor {
+  QD_CLASS(ANetTestWidePlainActor, AActor)
+
+  ANetTestWidePlainActor();
+
+  static constexpr int32 NumValues = 14;
+  int64 Values[NumValues] = {};
+};
+
 // A component with replicated state and a server call, and a plain sub-object.
 class UNetTestComponent : public UActorComponent {
   QD_CLASS(UNetTestComponent, UActorComponent)

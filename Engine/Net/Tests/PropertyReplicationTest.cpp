@@ -107,6 +107,25 @@ class PropertyReplicationThreeClientsTest : public FNetTest {
   FNetTestOptions GetNetOptions() const override { return {.NumClients = 3}; }
 };
 
+// Plain values beyond what a pass keeps inline: each element changed on its own reaches every
+// client, and quiet frames write nothing.
+TEST_F(PropertyReplicationThreeClientsTest, ManyPlainValuesEachChangeReachesEveryClient) {
+  auto* Actor = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  // Every actor of the world settles first.
+  Net->Tick(60);
+  ANetTestWidePlainActor* Replicas[3] = {Net->FindReplica(0, Actor), Net->FindReplica(1, Actor), Net->FindReplica(2, Actor)};
+  ASSERT_TRUE(Replicas[0] && Replicas[1] && Replicas[2]);
+  for (int32 Index = ANetTestWidePlainActor::NumValues - 1; Index >= 0; --Index) {
+    Actor->Values[Index] = (int64{1} << 40) + Index;
+    Net->Tick(1);
+    for (int32 Client = 0; Client < 3; ++Client) {
+      EXPECT_EQ(Replicas[Client]->Values[Index], (int64{1} << 40) + Index) << "client " << Client << " value " << Index;
+    }
+    Net->Tick(1);
+    EXPECT_EQ(Net->GetServerDriver()->GetStats().ActorsWrittenLastFlush, 0) << "value " << Index;
+  }
+}
+
 TEST_F(PropertyReplicationThreeClientsTest, ValuesChangingEveryFrameKeepEachClientsShare) {
   auto* Actor = SpawnNetActor<ANetTestPlainActor>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
   Net->Tick(2);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -42,6 +43,12 @@ __attribute__((always_inline)) inline void PrefetchBytes(const void* Data, std::
     __builtin_prefetch(Bytes0 + Offset + 192);
   }
   for (; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+}
+
+// The lines that hold [From, To).
+__attribute__((always_inline)) inline void PrefetchRange(const void* From, const void* To) {
+  const uintptr_t First = reinterpret_cast<uintptr_t>(From) & ~uintptr_t{63};
+  PrefetchBytes(reinterpret_cast<const void*>(First), reinterpret_cast<uintptr_t>(To) - First);
 }
 
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
@@ -189,6 +196,7 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (!Detail.empty()) {
     Entry.Detail = static_cast<int16>(Num(TraceDetails));
     TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
+    bHasTraceDetails = true;
   }
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
@@ -306,6 +314,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   ClaimedResources.clear();
+  bHasClaims = false;
   const int32 NumStates = InDefinition->NumControlStates;
   std::size_t ArenaBytes = 0;
   int32 NumObjects = 0;
@@ -315,27 +324,28 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
   }
-  // Records, control states, node pointers and the trace's first room head the block the node
+  // Records, control states, node slots and the trace's first room head the block the node
   // objects are placed in.
-  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FTraceEntry) <= 8 &&
-                sizeof(FBtNodeRecord) % 8 == 0 && sizeof(FBtControlState) % 8 == 0);
+  static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FBtNodeSlot) <= 16 &&
+                alignof(FTraceEntry) <= 8 && sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) % 8 == 0 &&
+                sizeof(FBtNodeSlot) == 16);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
-  const std::size_t PointerBytes = sizeof(UBtRuntimeNode*) * static_cast<std::size_t>(Count);
-  const std::size_t HeadBytes = RecordBytes + StateBytes + PointerBytes + sizeof(FTraceEntry) * InlineTraceEntries;
+  const std::size_t SlotBytes = sizeof(FBtNodeSlot) * static_cast<std::size_t>(Count);
+  const std::size_t HeadBytes = RecordBytes + StateBytes + SlotBytes + sizeof(FTraceEntry) * InlineTraceEntries;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
   FBtNodeRecord* Records = reinterpret_cast<FBtNodeRecord*>(Head);
   FBtControlState* States = reinterpret_cast<FBtControlState*>(Head + RecordBytes);
-  UBtRuntimeNode** Pointers = reinterpret_cast<UBtRuntimeNode**>(Head + RecordBytes + StateBytes);
+  FBtNodeSlot* Slots = reinterpret_cast<FBtNodeSlot*>(Head + RecordBytes + StateBytes);
   for (int32 Index = 0; Index < Count; ++Index) new (&Records[Index]) FBtNodeRecord();
   for (int32 Index = 0; Index < NumStates; ++Index) new (&States[Index]) FBtControlState();
-  for (int32 Index = 0; Index < Count; ++Index) Pointers[Index] = nullptr;
+  for (int32 Index = 0; Index < Count; ++Index) new (&Slots[Index]) FBtNodeSlot();
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
-  NodePtrs.Bind(Pointers, Count);
-  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + PointerBytes);
+  NodeSlots.Bind(Slots, Count);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + SlotBytes);
   for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
@@ -350,7 +360,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     // A built-in control runs on the instance's own state; its node object is made on demand.
     if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
-    NodePtrs[Index] = Node;
+    NodeSlots[Index].Node = Node;
     if (!Node || !BindNode(Node, Index)) {
       QDBehaviorTree::CloseNodeArena(Arena);
       const FString Error = InDefinition->Occurrences[Index].Path + ": node rejected the context.";
@@ -367,6 +377,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   return true;
 }
 
+std::size_t UBtInstance::GetPooledStateBytes() { return QDBehaviorTree::PooledArenaBytes(); }
+
 UBtInstance::~UBtInstance() { QDBehaviorTree::ReleaseNodeArenaHead(StateBlock); }
 
 bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {
@@ -382,7 +394,7 @@ UBtRuntimeNode* UBtInstance::MakeBuiltinNode(int32 Occurrence) {
   if (!IsInGameThread() || !bInitialized || bInitializing) return nullptr;
   UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, DefinitionPtr->Occurrences[Occurrence].NodeClass.Get());
   if (!Node) return nullptr;
-  NodePtrs[Occurrence] = Node;
+  NodeSlots[Occurrence].Node = Node;
   BindNode(Node, Occurrence);
   return Node;
 }
@@ -433,7 +445,8 @@ void UBtInstance::Reset() {
 }
 
 void UBtInstance::ReleaseAll() {
-  for (UBtRuntimeNode* Node : NodePtrs) {
+  for (const FBtNodeSlot& Slot : NodeSlots) {
+    UBtRuntimeNode* Node = Slot.Node;
     if (!Node) continue;
     Node->Context = nullptr;
     Node->Instance = nullptr;
@@ -441,13 +454,14 @@ void UBtInstance::ReleaseAll() {
     Node->OccurrenceId = -1;
   }
   Nodes.clear();
-  NodePtrs.clear();
+  NodeSlots.clear();
   LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
   StateBlock = nullptr;
   ClaimedResources.clear();
+  bHasClaims = false;
   Scope = FBtCallbackScope();
   Callbacks.clear();
   EventBatch.clear();
@@ -457,6 +471,7 @@ void UBtInstance::ReleaseAll() {
   TraceOverflow.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
+  bHasTraceDetails = false;
   DebugNodes.clear();
   EventsThisTick = 0;
   Snapshot.reset();
@@ -503,18 +518,21 @@ void UBtInstance::AbandonTimedOutWork() {
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
     // The fields a tick reads come first (the rest of the object stays cold).
-    PrefetchBytes(this, sizeof(UBtInstance) - 64);
+    PrefetchRange(this, HotEnd());
     return;
   }
   bPrefetched = true;
-  // Records and control states; of the node table only the entry of the node called last.
+  // Records and control states; of the node slots only that of the node called last.
   PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
                                                              reinterpret_cast<const char*>(NodeRecords.data())));
   PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
-  // A line past the base context, where a game's own context class keeps what guards read.
-  if (ContextPtr) PrefetchBytes(ContextPtr, sizeof(UBtContext) + 64);
+  // From the delta time the tick writes to a line past the base context, where a game's own
+  // context class keeps what guards read (its object header is not read).
+  if (ContextPtr) {
+    PrefetchRange(&ContextPtr->DeltaTime, reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64);
+  }
   if (LastCalledNode) {
-    __builtin_prefetch(&NodePtrs[LastCalledOccurrence]);
+    __builtin_prefetch(&NodeSlots[LastCalledOccurrence]);
     PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
   }
 }
@@ -522,10 +540,10 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
-  // Ask for the state block (records, control states and node table, one after the other) and
+  // Ask for the state block (records, control states and node slots, one after the other) and
   // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
   if (!bPrefetched) {
-    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodePtrs.end()) -
+    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodeSlots.end()) -
                                                                reinterpret_cast<const char*>(NodeRecords.data())));
     PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
   }
@@ -535,12 +553,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   if (bDebugCapture) {
     BuildDebugNodes();
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
-  } else if (!DebugNodes.empty()) {
-    DebugNodes.clear();
-    Snapshot.reset();
   }
   NumTraceEntries = 0;
-  if (!TraceDetails.empty()) TraceDetails.clear();
+  if (bHasTraceDetails) {
+    TraceDetails.clear();
+    bHasTraceDetails = false;
+  }
   bAdvanced = false;
   UpdateTraceRoom();
   ++TickNumber;
@@ -562,8 +580,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   GameTime += DeltaTime;
   bAdvanced = true;
   UpdateTraceRoom();
-  EventBatch.clear();
-  std::swap(EventBatch, Callbacks);
+  // The callbacks queued before this tick are delivered below; those queued during it wait for
+  // the next one.
+  const bool bDeliver = !Callbacks.empty();
+  if (bDeliver) std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
   const int32 Root = NodeRecords.empty() ? -1 : 0;
   if (State == EBtInstanceState::Running && Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) ResetNode(Root);
@@ -574,44 +594,46 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     if (Root >= 0) CheckContinue(Root);
   }
   ApplyPendingStop();
-  for (const FBtQueuedCallback& Entry : EventBatch) {
-    if (Entry.bIsEvent) {
-      if (State != EBtInstanceState::Running) continue;
-      const FString TagText = Entry.Event.Tag.ToString();
-      for (int32 Index = 0; Index < Num(NodeRecords) && State == EBtInstanceState::Running; ++Index) {
-        if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
-        if (!SpendWork(Index)) break;
-        Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
-        if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
-        FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
-        NodePtrs[Index]->OnEvent(Entry.Event);
+  if (bDeliver) {
+    for (const FBtQueuedCallback& Entry : EventBatch) {
+      if (Entry.bIsEvent) {
+        if (State != EBtInstanceState::Running) continue;
+        const FString TagText = Entry.Event.Tag.ToString();
+        for (int32 Index = 0; Index < Num(NodeRecords) && State == EBtInstanceState::Running; ++Index) {
+          if (NodeRecords[Index].Phase != EBtPhase::Running) continue;
+          if (!SpendWork(Index)) break;
+          Trace(Index, EBtTraceKind::EventDelivered, EBtResult::Success, EBtExitReason::Succeeded, TagText);
+          if (SkipsBaseEvent(Index, BtBase_OnEvent)) continue;
+          FScopeGuard Guard(*this, Index, EBtTraceKind::EventDelivered, true);
+          NodeSlots[Index].Node->OnEvent(Entry.Event);
+        }
+        ApplyPendingStop();
+        continue;
       }
-      ApplyPendingStop();
-      continue;
-    }
-    const int32 Occurrence = Entry.Token.Occurrence;
-    if (!IsTokenCurrent(Entry.Token)) {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-      continue;
-    }
-    FBtNodeRecord& Record = NodeRecords[Occurrence];
-    if (Entry.bAcknowledgement) {
-      if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
-        Record.bCancelAccepted = true;
+      const int32 Occurrence = Entry.Token.Occurrence;
+      if (!IsTokenCurrent(Entry.Token)) {
+        Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+        continue;
+      }
+      FBtNodeRecord& Record = NodeRecords[Occurrence];
+      if (Entry.bAcknowledgement) {
+        if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
+          Record.bCancelAccepted = true;
+          Record.bCallbackQueued = false;
+          Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
+        } else {
+          Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+        }
+      } else if (Record.Phase == EBtPhase::Running) {
         Record.bCallbackQueued = false;
-        Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
+        Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
+        CompleteNode(Occurrence, Entry.Result);
       } else {
         Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
       }
-    } else if (Record.Phase == EBtPhase::Running) {
-      Record.bCallbackQueued = false;
-      Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
-      CompleteNode(Occurrence, Entry.Result);
-    } else {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
     }
+    EventBatch.clear();
   }
-  EventBatch.clear();
   SettleAll();
   ApplyPendingStop();
   if (State == EBtInstanceState::Running) {
@@ -662,8 +684,8 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   const bool bTimed = bDebugCapture;
   const FClock::time_point Start = bTimed ? FClock::now() : FClock::time_point();
   const bool bWasEvaluating = Record.bEvaluating;
-  // The node table is read only where a node object is called: a built-in control has none, and
-  // a line of the table the tick does not otherwise need would be one more wait on memory.
+  // A node slot is read only where a node object is called: a built-in control has none, and
+  // a line of slots the tick does not otherwise need would be one more wait on memory.
   EBtResult Returned = EBtResult::Running;
   if (Record.Phase == EBtPhase::Inactive) {
     if (!bWorkAllowed) return EBtResult::Running;
@@ -682,26 +704,26 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
-      UBtRuntimeNode* Node = NodePtrs[Occurrence];
+      UBtRuntimeNode* Node = NodeSlots[Occurrence].Node;
       LastCalledNode = Node;
       LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
     }
-    NodeRecords[Occurrence].Time = GameTime;
+    NodeSlots[Occurrence].Time = GameTime;
     TraceNode(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = GameTime - Record.Time;
+      const double Pending = GameTime - NodeSlots[Occurrence].Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
-        UBtRuntimeNode* Node = NodePtrs[Occurrence];
+        UBtRuntimeNode* Node = NodeSlots[Occurrence].Node;
         LastCalledNode = Node;
         LastCalledOccurrence = Occurrence;
         Returned = Node->Tick(Pending);
       }
-      NodeRecords[Occurrence].Time = GameTime;
+      NodeSlots[Occurrence].Time = GameTime;
       TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
@@ -721,7 +743,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
           Evaluated = BuiltinEvaluate(Occurrence, bWorkAllowed);
         } else {
           FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlEvaluate, bWorkAllowed);
-          Evaluated = static_cast<UBtControl*>(NodePtrs[Occurrence])->EvaluateChildren(bWorkAllowed);
+          Evaluated = static_cast<UBtControl*>(NodeSlots[Occurrence].Node)->EvaluateChildren(bWorkAllowed);
         }
         TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
@@ -744,7 +766,7 @@ bool UBtInstance::ProbeNode(int32 Occurrence) {
   bool bCanEnter = true;
   if (!SkipsBaseEvent(Occurrence, BtBase_CanEnter)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanEnter, false);
-    bCanEnter = NodePtrs[Occurrence]->CanEnter();
+    bCanEnter = NodeSlots[Occurrence].Node->CanEnter();
   }
   TraceNode(Occurrence, EBtTraceKind::CanEnter, bCanEnter ? EBtResult::Success : EBtResult::Failure);
   const bool bPass = bCanEnter && CheckGuards(Occurrence, true);
@@ -775,7 +797,7 @@ void UBtInstance::CheckContinue(int32 Occurrence) {
   bool bContinue = true;
   if (!SkipsBaseEvent(Occurrence, BtBase_CanContinue)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
-    bContinue = NodePtrs[Occurrence]->CanContinue();
+    bContinue = NodeSlots[Occurrence].Node->CanContinue();
   }
   TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
   if (bContinue && CheckGuards(Occurrence, false)) {
@@ -793,7 +815,7 @@ void UBtInstance::RunControlStatus(int32 Occurrence) {
   EBtResult Status = EBtResult::Running;
   if (!SkipsBaseEvent(Occurrence, BtBase_CheckStatus)) {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlStatus, false);
-    Status = static_cast<UBtControl*>(NodePtrs[Occurrence])->CheckStatus();
+    Status = static_cast<UBtControl*>(NodeSlots[Occurrence].Node)->CheckStatus();
   }
   TraceNode(Occurrence, EBtTraceKind::ControlStatus, Status);
   if (Status != EBtResult::Running && State == EBtInstanceState::Running && !bStopPending) CompleteNode(Occurrence, Status);
@@ -824,7 +846,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   Record.Phase = EBtPhase::Stopping;
   bMayHaveStopping = true;
   Record.Result = Result;
-  Record.Time = GameTime;
+  NodeSlots[Occurrence].Time = GameTime;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
@@ -832,7 +854,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
       ChildRecord.Phase = EBtPhase::Stopping;
-      ChildRecord.Time = GameTime;
+      NodeSlots[Child].Time = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
     if (ChildRecord.Phase == EBtPhase::Stopping) {
@@ -853,7 +875,7 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   if (Record.Phase == EBtPhase::Running) {
     Record.Phase = EBtPhase::Stopping;
     bMayHaveStopping = true;
-    Record.Time = GameTime;
+    NodeSlots[Occurrence].Time = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
     return;
@@ -866,17 +888,14 @@ void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(Children[C], Reason);
 }
 
-void UBtInstance::ApplyPendingStop() {
-  if (!bStopPending) return;
+void UBtInstance::ApplyPendingStopNow() {
   bStopPending = false;
   if (!NodeRecords.empty()) RequestCancel(0, PendingExitReason);
   for (int32 Global : DefinitionPtr->GlobalOccurrences) RequestCancel(Global, PendingExitReason);
   SettleAll();
 }
 
-void UBtInstance::SettleAll() {
-  // Only a record that became Stopping since the last full settle can need settling.
-  if (NodeRecords.empty() || !bMayHaveStopping) return;
+void UBtInstance::SettleAllNow() {
   bMayHaveStopping = false;
   for (int32 Global : DefinitionPtr->GlobalOccurrences) SettleStopping(Global);
   SettleStopping(0);
@@ -904,7 +923,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       bool bAccepted = true;
       if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
-        bAccepted = NodePtrs[Occurrence]->Cancel(NodeRecords[Occurrence].ExitReason);
+        bAccepted = NodeSlots[Occurrence].Node->Cancel(NodeRecords[Occurrence].ExitReason);
       }
       NodeRecords[Occurrence].bCancelAccepted |= bAccepted;
     }
@@ -915,7 +934,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
       TraceNode(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
       if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
-        NodePtrs[Occurrence]->Exit(NodeRecords[Occurrence].ExitReason);
+        NodeSlots[Occurrence].Node->Exit(NodeRecords[Occurrence].ExitReason);
       }
       ReleaseResource(Occurrence);
       return;
@@ -923,7 +942,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
   }
   bMayHaveStopping = true;
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - NodeRecords[Occurrence].Time < CancellationTimeout) {
+      GameTime - NodeSlots[Occurrence].Time < CancellationTimeout) {
     return;
   }
   bCancellationTimedOut = true;
@@ -949,7 +968,8 @@ TMap<FName, FBtActivationToken>& UBtInstance::GetResourceClaims() {
 }
 
 void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
-  if (ClaimedResources.empty()) ClaimedResources.assign(NodeRecords.size(), FName());
+  if (!bHasClaims) ClaimedResources.assign(NodeRecords.size(), FName());
+  bHasClaims = true;
   ClaimedResources[Occurrence] = Resource;
 }
 
@@ -958,19 +978,21 @@ namespace {
 // since (children are only probed or entered through their parent). Tick marks of earlier ticks
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
 // is re-run after a reset. So a branch that was only probed is not rewritten on every tick. A
-// record never entered since its reset has no stop time and no resource claim either.
+// record never entered since its reset has no time (only an entered occurrence's time is
+// written) and no resource claim either.
 bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
   return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
          R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
          R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued && R.Time == 0.0;
+         !R.bCancelAccepted && !R.bCallbackQueued;
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  if (!ClaimedResources.empty()) ClaimedResources[Occurrence] = NAME_None;
+  NodeSlots[Occurrence].Time = 0.0;
+  if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(Children[C]);
@@ -1004,7 +1026,7 @@ bool UBtInstance::CallProbeChildren(int32 Occurrence) {
     bResult = BuiltinProbeChildren(Occurrence);
   } else {
     FScopeGuard Guard(*this, Occurrence, EBtTraceKind::ControlProbe, false);
-    bResult = static_cast<UBtControl*>(NodePtrs[Occurrence])->ProbeChildren();
+    bResult = static_cast<UBtControl*>(NodeSlots[Occurrence].Node)->ProbeChildren();
   }
   TraceNode(Occurrence, EBtTraceKind::ControlProbe, bResult ? EBtResult::Success : EBtResult::Failure);
   return bResult;
@@ -1249,8 +1271,8 @@ EBtResult UBtInstance::GetResult(int32 OccurrenceId) const {
 }
 
 UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
-  if (!NodePtrs.IsValidIndex(OccurrenceId)) return nullptr;
-  if (UBtRuntimeNode* Node = NodePtrs[OccurrenceId]) return Node;
+  if (!NodeSlots.IsValidIndex(OccurrenceId)) return nullptr;
+  if (UBtRuntimeNode* Node = NodeSlots[OccurrenceId].Node) return Node;
   return const_cast<UBtInstance*>(this)->MakeBuiltinNode(OccurrenceId);
 }
 

@@ -19,4 +19,7 @@ void* NodeArenaHead(FBtNodeArena* Arena);
 void ReleaseNodeArenaHead(FBtNodeArena* Arena);
 // The room one node object of Size bytes takes in an arena.
 std::size_t NodeArenaFootprint(std::size_t Size);
+// The bytes of the blocks open arenas hold in the shared chunks (which are not counted as
+// allocations of their own until a block is placed in them).
+std::size_t PooledArenaBytes();
 }  // namespace QDBehaviorTree

@@ -1,5 +1,10 @@
 #include "BtRuntimeNode.h"
 
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "BtNodeArena.h"
@@ -35,9 +40,77 @@ thread_local FBtNodeArena* GOpenArena = nullptr;
 constexpr std::size_t RoundUp(std::size_t Size) { return (Size + 15) & ~static_cast<std::size_t>(15); }
 constexpr std::size_t MarkOffset(std::size_t Size) { return (Size + 7) & ~static_cast<std::size_t>(7); }
 
+// Arena blocks come from chunks of one huge page each (where the kernel grants one): a tick of
+// many instances in turn then walks a few pages instead of one or two new ones per instance.
+// A freed block is kept by its size for the next arena of that size, so the chunks a server
+// holds stay flat across instances made and dropped. Larger blocks come from the heap.
+class FBtBlockPool {
+ public:
+  static constexpr std::size_t ChunkBytes = std::size_t{2} << 20;
+  static constexpr std::size_t Granule = 64;  // blocks start on a cache line
+  static constexpr std::size_t MaxPooledBytes = std::size_t{64} << 10;
+
+  static std::size_t BlockBytes(std::size_t Bytes) { return (Bytes + Granule - 1) & ~(Granule - 1); }
+
+  void* Allocate(std::size_t Bytes) {
+    const std::size_t Rounded = BlockBytes(Bytes);
+    if (Rounded > MaxPooledBytes) return ::operator new(Bytes);
+    std::lock_guard<std::mutex> Lock(Mutex);
+    InUse.fetch_add(Rounded, std::memory_order_relaxed);
+    FFreeBlock*& Head = FreeBlocks[Rounded / Granule];
+    if (Head) {
+      FFreeBlock* Block = Head;
+      Head = Block->Next;
+      return Block;
+    }
+    if (ChunkBytes - ChunkUsed < Rounded) {
+      // The rest of the chunk stays unused: at most one block's size per chunk.
+      Chunk = static_cast<unsigned char*>(::operator new(ChunkBytes, std::align_val_t{ChunkBytes}));
+      madvise(Chunk, ChunkBytes, MADV_HUGEPAGE);  // a hint: without it the chunk has small pages
+      ChunkUsed = 0;
+    }
+    void* Block = Chunk + ChunkUsed;
+    ChunkUsed += Rounded;
+    return Block;
+  }
+
+  void Free(void* Block, std::size_t Bytes) {
+    const std::size_t Rounded = BlockBytes(Bytes);
+    if (Rounded > MaxPooledBytes) {
+      ::operator delete(Block);
+      return;
+    }
+    std::lock_guard<std::mutex> Lock(Mutex);
+    InUse.fetch_sub(Rounded, std::memory_order_relaxed);
+    FFreeBlock*& Head = FreeBlocks[Rounded / Granule];
+    Head = new (Block) FFreeBlock{Head};
+  }
+
+  std::size_t BytesInUse() const { return InUse.load(std::memory_order_relaxed); }
+
+ private:
+  struct FFreeBlock {
+    FFreeBlock* Next = nullptr;
+  };
+  std::mutex Mutex;
+  FFreeBlock* FreeBlocks[MaxPooledBytes / Granule + 1] = {};
+  unsigned char* Chunk = nullptr;
+  std::size_t ChunkUsed = ChunkBytes;
+  std::atomic<std::size_t> InUse{0};
+};
+
+// Never destroyed: node objects may be deleted during static destruction.
+FBtBlockPool& BlockPool() {
+  static FBtBlockPool* Pool = new FBtBlockPool();
+  return *Pool;
+}
+
+std::size_t ArenaBytes(std::size_t Capacity) { return sizeof(FBtNodeArena) + Capacity; }
+
 void FreeArena(FBtNodeArena* Arena) {
+  const std::size_t Bytes = ArenaBytes(Arena->Capacity);
   Arena->~FBtNodeArena();
-  ::operator delete(static_cast<void*>(Arena));
+  BlockPool().Free(Arena, Bytes);
 }
 }  // namespace
 
@@ -46,7 +119,7 @@ std::size_t NodeArenaFootprint(std::size_t Size) { return RoundUp(MarkOffset(Siz
 
 FBtNodeArena* OpenNodeArena(std::size_t Capacity, std::size_t HeadBytes) {
   const std::size_t Head = RoundUp(HeadBytes);
-  void* Memory = ::operator new(sizeof(FBtNodeArena) + Head + Capacity);
+  void* Memory = BlockPool().Allocate(ArenaBytes(Head + Capacity));
   FBtNodeArena* Arena = new (Memory) FBtNodeArena();
   Arena->Capacity = Head + Capacity;
   Arena->Used = Head;
@@ -55,6 +128,8 @@ FBtNodeArena* OpenNodeArena(std::size_t Capacity, std::size_t HeadBytes) {
   GOpenArena = Arena;
   return Arena;
 }
+
+std::size_t PooledArenaBytes() { return BlockPool().BytesInUse(); }
 
 void* NodeArenaHead(FBtNodeArena* Arena) { return Arena ? Arena->Bytes() : nullptr; }
 

@@ -6,6 +6,7 @@
 // random stream, the trace of the current tick and the debug snapshot. Game thread only.
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include "BtContext.h"
@@ -15,17 +16,15 @@ class UBtRuntimeNode;
 class UActorComponent;
 struct FBtNodeArena;
 
-// One occurrence's state inside an instance: what a tick reads, in 24 bytes. The tick marks are
+// One occurrence's state inside an instance: what a tick reads, in 16 bytes. The tick marks are
 // only ever compared with the current tick, so they keep the tick number modulo TickMarkCycle
 // (NoTickMark: none), and every record's marks are cleared when the cycle starts again.
-// The resource claim, read only on the way out, lives beside the records (GetClaimedResource).
+// Beside the records, read only by the occurrences that are called or stop: the record's time
+// (FBtNodeSlot) and the resource claim (GetClaimedResource).
 struct FBtNodeRecord {
   static constexpr uint8 NoTickMark = 255;
   static constexpr int32 TickMarkCycle = 255;
   int64 Activation = 0;
-  // While Running: the game time of the last Enter or Tick call (the time pending for the next
-  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
-  double Time = 0.0;
   uint8 LastStatusTick = NoTickMark;
   uint8 LastEvaluatedTick = NoTickMark;
   uint8 LastProbeTick = NoTickMark;
@@ -47,6 +46,16 @@ struct FBtControlState {
   int32 Current = 0;     // Sequence, Selector: the current child (-1: none)
   int32 Count = 0;       // Repeat, Retry
   int32 Iterations = 0;  // Repeat, Retry
+};
+
+// What only the occurrences that are called or stop read, beside the records: the node object
+// (none for a built-in control until asked for) and the record's time, in one line for both.
+struct FBtNodeSlot {
+  UBtRuntimeNode* Node = nullptr;
+  // While Running: the game time of the last Enter or Tick call (the time pending for the next
+  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
+  // Written only once the occurrence has been entered, and 0 again when its record is reset.
+  double Time = 0.0;
 };
 
 // A fixed number of T in storage the instance places itself.
@@ -115,7 +124,7 @@ class UBtInstance : public UObject {
   EBtPhase GetPhase(int32 OccurrenceId) const;
   EBtResult GetResult(int32 OccurrenceId) const;
   UBtRuntimeNode* GetNode(int32 OccurrenceId) const;
-  int32 GetNodeCount() const { return Num(NodePtrs); }
+  int32 GetNodeCount() const { return Num(NodeSlots); }
   bool HasActiveWork() const;
   double GetGameTime() const { return GameTime; }
   UBtDefinition* GetDefinition() const { return DefinitionPtr; }
@@ -125,6 +134,9 @@ class UBtInstance : public UObject {
   int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
   FBtDebugSnapshot GetDebugSnapshot() const;
   void SetDebugCaptureEnabled(bool bEnabled);
+  // The bytes the state blocks of all instances (records, states, node objects, first trace
+  // room) take in the chunks they share, for memory statistics.
+  static std::size_t GetPooledStateBytes();
 
   // Tunables.
   int32 RandomSeed = 0;
@@ -153,9 +165,9 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
-  double GetStopRequestedTime(int32 Occurrence) const { return NodeRecords[Occurrence].Time; }
+  double GetStopRequestedTime(int32 Occurrence) const { return NodeSlots[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
-    return ClaimedResources.empty() ? FName() : ClaimedResources[Occurrence];
+    return bHasClaims ? ClaimedResources[Occurrence] : FName();
   }
   void SetClaimedResource(int32 Occurrence, FName Resource);
   const FString& GetOccurrencePathRef(int32 Occurrence) const;
@@ -229,8 +241,16 @@ class UBtInstance : public UObject {
   void RunControlStatus(int32 Occurrence);
   void CheckControlStatusTree(int32 Occurrence);
   void CompleteNode(int32 Occurrence, EBtResult Result);
-  void ApplyPendingStop();
-  void SettleAll();
+  // Both return at once on most ticks, without a call.
+  void ApplyPendingStop() {
+    if (bStopPending) ApplyPendingStopNow();
+  }
+  void SettleAll() {
+    // Only a record that became Stopping since the last full settle can need settling.
+    if (bMayHaveStopping && !NodeRecords.empty()) SettleAllNow();
+  }
+  void ApplyPendingStopNow();
+  void SettleAllNow();
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;
   bool QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement);
@@ -271,50 +291,46 @@ class UBtInstance : public UObject {
     TraceFastRoom = bDebugCapture || !bAdvanced ? 0 : std::min(Num(TraceEntries), MaxTraceEvents);
   }
 
-  // What every tick reads, together.
+  // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
+  // the end of HotEnd's field); what a tick seldom reads follows them.
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   // The definition's occurrence and child tables (sealed once compiled, so they never move).
   const FBtOccurrenceRuntime* Plains = nullptr;
   const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
-  // (by FBtOccurrenceRuntime::StateSlot), the node objects by occurrence (none for a built-in
-  // control until asked for) and the first room of the trace.
+  // (by FBtOccurrenceRuntime::StateSlot), the node slots by occurrence and the first room of
+  // the trace.
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
-  TBtStateSpan<UBtRuntimeNode*> NodePtrs;
-  FBtNodeArena* StateBlock = nullptr;
+  TBtStateSpan<FBtNodeSlot> NodeSlots;
   // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
   // TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
-  TArray<FTraceEntry> TraceOverflow;
   int32 NumTraceEntries = 0;
   int32 TraceFastRoom = 0;
-  TArray<FString> TraceDetails;
-  TArray<FBtQueuedCallback> Callbacks;
-  TArray<FBtQueuedCallback> EventBatch;
-  TArray<FBtDebugNode> DebugNodes;  // empty unless capture is on; checked by every tick
   FBtCallbackScope Scope;
   int64 SerialCounter = 0;
   int64 ActivationCounter = 0;
   int64 TickNumber = 0;
   double GameTime = 0.0;
   double GameTimeBeforeAdvance = 0.0;
+  // The node object last entered or ticked: usually the running leaf, which the next tick calls
+  // again (asked for by PrefetchForTick).
+  const UBtRuntimeNode* LastCalledNode = nullptr;
+  TArray<FBtQueuedCallback> Callbacks;
   int32 WorkBudget = 0;
   int32 DroppedTraceEvents = 0;
   int32 PureReadDepth = 0;
   int32 EventsThisTick = 0;
+  int32 LastCalledOccurrence = 0;
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
   uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bPrefetched = false;  // the caller already asked for this tick's memory
-  // The node object last entered or ticked: usually the running leaf, which the next tick calls
-  // again (asked for by PrefetchForTick).
-  const UBtRuntimeNode* LastCalledNode = nullptr;
-  int32 LastCalledOccurrence = 0;
-  bool bAdvanced = true;  // the current tick has added its elapsed time (or none runs)
+  bool bAdvanced = true;     // the current tick has added its elapsed time (or none runs)
   bool bTrackOwner = false;
   bool bTicking = false;
   bool bStopPending = false;
@@ -323,7 +339,18 @@ class UBtInstance : public UObject {
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
-  TArray<FName> ClaimedResources;  // per occurrence once a claim was made, else empty
+  bool bHasTraceDetails = false;  // TraceDetails holds entries (of this tick or the last)
+  bool bHasClaims = false;        // ClaimedResources is in use
+  const void* HotEnd() const { return &bHasClaims + 1; }
+
+  FBtNodeArena* StateBlock = nullptr;
+  TArray<FTraceEntry> TraceOverflow;
+  TArray<FString> TraceDetails;
+  TArray<FBtQueuedCallback> EventBatch;  // the callbacks being delivered (empty between ticks)
+  // Only while capture is on: they are dropped when it is turned off, and a tick with capture
+  // off never reads them.
+  TArray<FBtDebugNode> DebugNodes;
+  TArray<FName> ClaimedResources;  // per occurrence once a claim was made (bHasClaims), else empty
 
   std::unique_ptr<TMap<FName, FBtActivationToken>> ResourceClaims;
   uint32 InitialSeed = 0;

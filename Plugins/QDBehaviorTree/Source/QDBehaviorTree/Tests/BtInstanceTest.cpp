@@ -234,3 +234,26 @@ TEST_F(FBtInstanceTest, NodeKeptPastItsInstanceStaysWhole) {
   EXPECT_EQ(Kept->GetName().substr(0, 11), "BtTestTask_");
   Kept->RemoveFromRoot();
 }
+
+TEST_F(FBtInstanceTest, StateBlocksAreGivenBackOnceInstancesAndTheirNodesAreGone) {
+  const std::size_t Before = UBtInstance::GetPooledStateBytes();
+  std::size_t Held = 0;
+  for (int32 Round = 0; Round < 3; ++Round) {
+    UBtDefinition* Definition = Compile(Collection(EBtNodeKind::Sequence, "S", {Task("A"), Task("B")}));
+    TArray<UBtInstance*> Instances;
+    for (int32 I = 0; I < 4; ++I) Instances.push_back(Run(Definition));
+    Instances[0]->Tick(0.1);
+    const std::size_t During = UBtInstance::GetPooledStateBytes();
+    EXPECT_GT(During, Before);
+    // Every round holds as much as the first.
+    if (Round == 0) Held = During;
+    EXPECT_EQ(During, Held);
+    for (UBtInstance* Instance : Instances) {
+      Instance->Stop(EBtExitReason::Shutdown);
+      Instance->Reset();
+      Instance->MarkAsGarbage();
+    }
+    CollectGarbage();
+    EXPECT_EQ(UBtInstance::GetPooledStateBytes(), Before);
+  }
+}
