@@ -1035,7 +1035,9 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
 
       if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
       bool bActorChanged = false;
-      if (!IsQuietActorUnchanged(Actor, Info) && !QuickDetectActorChanges(Actor, Info, bActorChanged)) {
+      // The look for quiet actors only when the last one found this one quiet.
+      const bool bQuiet = Info.Objects.size() == 1 && Info.Objects[0].bQuietFlat && IsQuietActorUnchanged(Actor, Info);
+      if (!bQuiet && !QuickDetectActorChanges(Actor, Info, bActorChanged)) {
         bActorChanged = DetectActorChanges(Actor, Info);
       }
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {
