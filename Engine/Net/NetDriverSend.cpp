@@ -510,7 +510,11 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   return true;
 }
 
-bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+// Inlined into the pass: for the usual quiet actor the call would cost a fifth of the look.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
   if (!Info.bQuickCheck || Info.Objects.size() != 1 || !ActiveOverrides.empty() || QD::Net::AnyReplicatedSubObjects()) {
