@@ -6,6 +6,7 @@
 // A reader never reads past its data: an over-read sets the error flag and yields zeros, so a
 // malformed packet from a peer can be rejected after the fact instead of crashing the reader.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -164,6 +165,11 @@ class FPreShiftedBits {
  public:
   // The source's bits changed: every copy made so far is out of date.
   void Reset() { Ready = 0; }
+  // Memory for copies of sources of up to NumBits bits, taken now rather than at a first append.
+  void Reserve(int64 NumBits) {
+    const std::size_t Need = std::max(MinStride, static_cast<std::size_t>((std::max<int64>(NumBits, 0) + 7 + 63) / 64)) * 8;
+    if (Words.size() < Need) Words.resize(Need);
+  }
   // Out.AppendBits(Source), with Source unchanged since the last Reset.
   void AppendTo(FBitWriter& Out, const FBitWriter& Source) {
     const int32 Shift = static_cast<int32>(Out.NumBits & 7);

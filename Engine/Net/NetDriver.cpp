@@ -25,6 +25,8 @@ TArray<std::pair<FWeakObjectPtr, TWeakObjectPtr<UNetDriver>>>& DriverRegistry() 
 
 FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver), Random(std::random_device{}()) {
   DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
+  // Room for the usual actor message, so the first pass that shares one allocates nothing more.
+  for (FPreShiftedBits& Copies : ScratchSharedCopies) Copies.Reserve(64 * 8);
 }
 
 FNetDriverInternals::~FNetDriverInternals() {

@@ -18,9 +18,9 @@
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
+#include "World/Actor.h"
 #include "World/EngineTypes.h"
 
-class AActor;
 class INetReplicationHooks;
 class UClass;
 class UFunction;
@@ -194,8 +194,17 @@ class FNetGUIDCache {
 };
 
 namespace QD::Net {
-// The topmost owner of an actor (the actor itself when it has none).
-AActor* TopOwner(const AActor* Actor);
+// The topmost owner of an actor (the actor itself when it has none). Inline: the pass asks it
+// of every actor.
+inline AActor* TopOwner(const AActor* Actor) {
+  const AActor* Top = Actor;
+  for (int32 Depth = 0; Top && Depth < 64; ++Depth) {
+    AActor* Next = Top->GetOwner();
+    if (!Next) break;
+    Top = Next;
+  }
+  return const_cast<AActor*>(Top);
+}
 // The actor an object travels with: itself, a component's owner, a sub-object's outer actor.
 AActor* OwningActorOf(UObject* Object);
 FString ClassPathOf(const UClass* Class);

@@ -510,7 +510,11 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   return true;
 }
 
-bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+// Inlined into the pass: for the usual quiet actor the call would cost a fifth of the look.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
   if (!Info.bQuickCheck || Info.Objects.size() != 1 || !ActiveOverrides.empty() || QD::Net::AnyReplicatedSubObjects()) {
@@ -1035,7 +1039,9 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
 
       if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
       bool bActorChanged = false;
-      if (!IsQuietActorUnchanged(Actor, Info) && !QuickDetectActorChanges(Actor, Info, bActorChanged)) {
+      // The look for quiet actors only when the last one found this one quiet.
+      const bool bQuiet = Info.Objects.size() == 1 && Info.Objects[0].bQuietFlat && IsQuietActorUnchanged(Actor, Info);
+      if (!bQuiet && !QuickDetectActorChanges(Actor, Info, bActorChanged)) {
         bActorChanged = DetectActorChanges(Actor, Info);
       }
       if (!bActorChanged && Info.InStepEpoch == ChannelEpoch && Info.InStepDormancyFlushes == Info.DormancyFlushes) {

@@ -57,16 +57,6 @@ void FNetGUIDCache::ForgetObject(const FWeakObjectPtr& Object) {
 
 namespace QD::Net {
 
-AActor* TopOwner(const AActor* Actor) {
-  const AActor* Top = Actor;
-  for (int32 Depth = 0; Top && Depth < 64; ++Depth) {
-    AActor* Next = Top->GetOwner();
-    if (!Next) break;
-    Top = Next;
-  }
-  return const_cast<AActor*>(Top);
-}
-
 AActor* OwningActorOf(UObject* Object) {
   if (auto* Actor = Cast<AActor>(Object)) return Actor;
   if (auto* Component = Cast<UActorComponent>(Object)) return Component->GetOwner();
