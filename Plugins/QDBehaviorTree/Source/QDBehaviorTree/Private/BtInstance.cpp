@@ -515,6 +515,13 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // ---- Tick -------------------------------------------------------------------------------------
 
+// The room the last tick's trace took (a tick's trace mostly takes as much as the last one's),
+// within the inline room.
+void UBtInstance::PrefetchTraceRoom() const {
+  const int32 Entries = std::min(NumTraceEntries, std::min(Num(TraceEntries), InlineTraceEntries));
+  PrefetchRange(TraceEntries.data(), TraceEntries.data() + Entries);
+}
+
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
     // The fields a tick reads come first (the rest of the object stays cold).
@@ -523,9 +530,8 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
   bPrefetched = true;
   // Records and control states; of the node slots only that of the node called last.
-  PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(ControlStates.end()) -
-                                                             reinterpret_cast<const char*>(NodeRecords.data())));
-  PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+  PrefetchRange(NodeRecords.data(), ControlStates.end());
+  PrefetchTraceRoom();
   // From the delta time the tick writes to a line past the base context, where a game's own
   // context class keeps what guards read (its object header is not read).
   if (ContextPtr) {
@@ -533,7 +539,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
   if (LastCalledNode) {
     __builtin_prefetch(&NodeSlots[LastCalledOccurrence]);
-    PrefetchBytes(LastCalledNode, sizeof(UBtRuntimeNode));
+    PrefetchRange(LastCalledNode, reinterpret_cast<const char*>(LastCalledNode) + sizeof(UBtRuntimeNode));
   }
 }
 
@@ -543,9 +549,8 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   // Ask for the state block (records, control states and node slots, one after the other) and
   // the trace buffer at once: the traversal below would otherwise wait on them miss after miss.
   if (!bPrefetched) {
-    PrefetchBytes(NodeRecords.data(), static_cast<std::size_t>(reinterpret_cast<const char*>(NodeSlots.end()) -
-                                                               reinterpret_cast<const char*>(NodeRecords.data())));
-    PrefetchBytes(TraceEntries.data(), static_cast<std::size_t>(std::min(NumTraceEntries, 32)) * sizeof(FTraceEntry));
+    PrefetchRange(NodeRecords.data(), NodeSlots.end());
+    PrefetchTraceRoom();
   }
   bPrefetched = false;
   const bool bTimed = bDebugCapture;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "BtNodeArena.h"
 
@@ -67,6 +68,7 @@ class FBtBlockPool {
       // The rest of the chunk stays unused: at most one block's size per chunk.
       Chunk = static_cast<unsigned char*>(::operator new(ChunkBytes, std::align_val_t{ChunkBytes}));
       madvise(Chunk, ChunkBytes, MADV_HUGEPAGE);  // a hint: without it the chunk has small pages
+      Chunks.push_back(Chunk);  // kept for the process's life, and known to leak checkers
       ChunkUsed = 0;
     }
     void* Block = Chunk + ChunkUsed;
@@ -94,6 +96,7 @@ class FBtBlockPool {
   };
   std::mutex Mutex;
   FFreeBlock* FreeBlocks[MaxPooledBytes / Granule + 1] = {};
+  std::vector<unsigned char*> Chunks;
   unsigned char* Chunk = nullptr;
   std::size_t ChunkUsed = ChunkBytes;
   std::atomic<std::size_t> InUse{0};

@@ -250,6 +250,7 @@ class UBtInstance : public UObject {
     if (bMayHaveStopping && !NodeRecords.empty()) SettleAllNow();
   }
   void ApplyPendingStopNow();
+  void PrefetchTraceRoom() const;
   void SettleAllNow();
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;
