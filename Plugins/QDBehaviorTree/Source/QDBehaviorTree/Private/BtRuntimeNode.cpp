@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "BtNodeArena.h"
 
 #include "BtContext.h"
@@ -61,6 +65,7 @@ class FBtBlockPool {
     FFreeBlock*& Head = FreeBlocks[Rounded / Granule];
     if (Head) {
       FFreeBlock* Block = Head;
+      Unpoison(Block, Rounded);
       Head = Block->Next;
       return Block;
     }
@@ -69,10 +74,12 @@ class FBtBlockPool {
       Chunk = static_cast<unsigned char*>(::operator new(ChunkBytes, std::align_val_t{ChunkBytes}));
       madvise(Chunk, ChunkBytes, MADV_HUGEPAGE);  // a hint: without it the chunk has small pages
       Chunks.push_back(Chunk);  // kept for the process's life, and known to leak checkers
+      Poison(Chunk, ChunkBytes);
       ChunkUsed = 0;
     }
     void* Block = Chunk + ChunkUsed;
     ChunkUsed += Rounded;
+    Unpoison(Block, Rounded);
     return Block;
   }
 
@@ -86,6 +93,7 @@ class FBtBlockPool {
     InUse.fetch_sub(Rounded, std::memory_order_relaxed);
     FFreeBlock*& Head = FreeBlocks[Rounded / Granule];
     Head = new (Block) FFreeBlock{Head};
+    Poison(Block, Rounded);
   }
 
   std::size_t BytesInUse() const { return InUse.load(std::memory_order_relaxed); }
@@ -94,6 +102,22 @@ class FBtBlockPool {
   struct FFreeBlock {
     FFreeBlock* Next = nullptr;
   };
+  // Under the address sanitizer a block that is free or not yet handed out is out of bounds,
+  // so a node or state kept past its arena is reported where it is used, as freed memory is.
+  static void Poison(void* Memory, std::size_t Bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(Memory, Bytes);
+#else
+    (void)Memory, (void)Bytes;
+#endif
+  }
+  static void Unpoison(void* Memory, std::size_t Bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(Memory, Bytes);
+#else
+    (void)Memory, (void)Bytes;
+#endif
+  }
   std::mutex Mutex;
   FFreeBlock* FreeBlocks[MaxPooledBytes / Granule + 1] = {};
   std::vector<unsigned char*> Chunks;

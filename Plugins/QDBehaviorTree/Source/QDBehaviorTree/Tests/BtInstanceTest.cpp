@@ -257,3 +257,16 @@ TEST_F(FBtInstanceTest, StateBlocksAreGivenBackOnceInstancesAndTheirNodesAreGone
     EXPECT_EQ(UBtInstance::GetPooledStateBytes(), Before);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(FBtInstanceTest, ANodeKeptPastItsStateBlockIsReportedWhereItIsUsed) {
+  UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("A"), Task("B")})));
+  const volatile unsigned char* Node = reinterpret_cast<const unsigned char*>(Instance->GetNode(1));
+  ASSERT_NE(Node, nullptr);
+  Instance->Stop(EBtExitReason::Shutdown);
+  Instance->Reset();
+  Instance->MarkAsGarbage();
+  CollectGarbage();
+  EXPECT_DEATH((void)*Node, "use-after-poison|use-after-free");
+}
+#endif
