@@ -91,21 +91,35 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
   }
 }
 
-// A plain-byte command as WriteProperties writes it: its header, then every element; a single
-// value that fits goes with its header as one word. Inlined where it is called: per value, the
-// call costs a fifth of the work.
 #if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]]
+#define QD_NET_ALWAYS_INLINE [[gnu::always_inline]]
+#else
+#define QD_NET_ALWAYS_INLINE
 #endif
-inline void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
-  if (Cmd.bSingleFlat) {
-    const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
-    uint64 Word = 0;
-    const int32 Bits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, Word);
-    if (Bits >= 0 && Cmd.HeaderBits + Bits <= FBitWriter::MaxSmallBits) {
-      Out.WriteSmall(Cmd.HeaderWord | (Word << Cmd.HeaderBits), Cmd.HeaderBits + Bits);
-      return;
-    }
+
+// A single plain value that fits goes with its header as one word of Bits bits; false when the
+// command is written otherwise. Inlined where it is called: per value, the call costs a fifth
+// of the work.
+QD_NET_ALWAYS_INLINE inline bool GetFlatCommandWord(const FRepLayoutCmd& Cmd, const UObject* Object, uint64& Word,
+                                                    int32& Bits) {
+  if (!Cmd.bSingleFlat) return false;
+  const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+  uint64 ValueWord = 0;
+  const int32 ValueBits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, ValueWord);
+  if (ValueBits < 0 || Cmd.HeaderBits + ValueBits > FBitWriter::MaxSmallBits) return false;
+  Word = Cmd.HeaderWord | (ValueWord << Cmd.HeaderBits);
+  Bits = Cmd.HeaderBits + ValueBits;
+  return true;
+}
+
+// A plain-byte command as WriteProperties writes it: its header, then every element.
+QD_NET_ALWAYS_INLINE inline void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object,
+                                                  int32 Index) {
+  uint64 Word = 0;
+  int32 Bits = 0;
+  if (GetFlatCommandWord(Cmd, Object, Word, Bits)) {
+    Out.WriteSmall(Word, Bits);
+    return;
   }
   Out.WritePacked(static_cast<uint32>(Index + 1));
   WriteFlatValues(Out, Cmd, Object);
@@ -782,6 +796,9 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     if (!PassState.GUID || (ObjectIndex != 0 && !Channel.FindObject(PassState.GUID))) continue;
     const FRepLayout& Layout = *PassState.Layout;
     Block.Reset();
+    // Single plain values are collected in a register; anything else ends the run around it.
+    FBitRun Run(Block);
+    Run.Begin();
     bool bWrote = false;
     const uint8* Changed = PassState.Changed.data();
     for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
@@ -792,9 +809,18 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
       bWrote = true;
       if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
+        uint64 Word = 0;
+        int32 Bits = 0;
+        if (GetFlatCommandWord(Cmd, PassState.Live, Word, Bits)) {
+          Run.Put(Word, Bits);
+          continue;
+        }
+        Run.End();
         WriteFlatCommand(Block, Cmd, PassState.Live, Index);
+        Run.Begin();
         continue;
       }
+      Run.End();
       Block.WritePacked(static_cast<uint32>(Index + 1));
       FBitWriter& Bits = PassState.SharedBits[I];
       if (PassState.SharedBitsPass[I] != Info.Pass) {
@@ -804,9 +830,15 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
         PassState.SharedBitsPass[I] = Info.Pass;
       }
       Block.AppendBits(Bits);
+      Run.Begin();
     }
-    if (!bWrote) continue;
-    Block.WritePacked(0);
+    if (!bWrote) {
+      Run.End();
+      continue;
+    }
+    // The end of the object's properties: WritePacked(0).
+    Run.Put(0, 8);
+    Run.End();
     Msg.WriteBit(true);
     Msg.WritePacked(PassState.GUID);
     Msg.WriteBit(false);
