@@ -772,21 +772,44 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   return true;
 }
 
+namespace {
+// WritePacked's bits through a run.
+void PutPacked(FBitRun& Run, FBitWriter& Out, uint64 Value) {
+  uint64 Word = 0;
+  const int32 Bits = FBitWriter::PackSmall(Value, Word);
+  if (Bits >= 0) {
+    Run.Put(Word, Bits);
+    return;
+  }
+  Run.End();
+  Out.WritePacked(Value);
+  Run.Begin();
+}
+}  // namespace
+
 void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
                                              FActorChannelState& Channel, FNetActorInfo& Info) {
   // The same message WriteActor would write this connection: no opening, no role, the objects
   // it has in the order they are gathered, none removed.
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
-  // The inline writes below put the same bits as WriteMessageType, SerializeIntPacked and
-  // WriteBlock, without their calls.
-  Msg.WriteSmall(static_cast<uint8>(ENetMessage::Actor), 8);
-  Msg.WritePacked(Info.ActorGUID);
-  Msg.WriteBit(false);
-  Msg.WriteBit(false);
+  // The writes below put the same bits as WriteMessageType, SerializeIntPacked and WriteBlock,
+  // collected in a register rather than through their calls.
+  FBitRun MsgRun(Msg);
+  MsgRun.Begin();
+  MsgRun.Put(static_cast<uint8>(ENetMessage::Actor), 8);
+  PutPacked(MsgRun, Msg, Info.ActorGUID);
+  // Not opening, no role.
+  MsgRun.Put(0, 2);
   FConnectionPackageMap Map(*this, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
+  // An object whose changed values are all single plain values fitting a word goes straight
+  // into the message: their words and sizes are taken first, so the block's length is known
+  // before it.
+  constexpr int32 MaxDirect = 32;
+  uint64 DirectWords[MaxDirect];
+  int32 DirectBits[MaxDirect];
   for (int32 ObjectIndex = 0, NumObjects = Num(Info.Objects); ObjectIndex < NumObjects; ++ObjectIndex) {
     FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
     if (!PassState.Live || !PassState.Layout) continue;
@@ -795,13 +818,45 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     // objects (the same owner relation and role, and the same objects as last pass).
     if (!PassState.GUID || (ObjectIndex != 0 && !Channel.FindObject(PassState.GUID))) continue;
     const FRepLayout& Layout = *PassState.Layout;
+    const uint8* Changed = PassState.Changed.data();
+    const int32 Count = Num(Layout.Cmds);
+    if (Count <= MaxDirect) {
+      int32 NumDirect = 0;
+      uint64 BlockBits = 0;
+      bool bDirect = true;
+      for (int32 Index = 0; Index < Count; ++Index) {
+        const std::size_t I = static_cast<std::size_t>(Index);
+        if (!Changed[I]) continue;
+        const FRepLayoutCmd& Cmd = Layout.Cmds[I];
+        if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
+        if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
+        if (Cmd.Flat.Kind == FNetFlatEncoding::None ||
+            !GetFlatCommandWord(Cmd, PassState.Live, DirectWords[NumDirect], DirectBits[NumDirect])) {
+          bDirect = false;
+          break;
+        }
+        BlockBits += static_cast<uint64>(DirectBits[NumDirect]);
+        ++NumDirect;
+      }
+      if (bDirect) {
+        if (NumDirect == 0) continue;
+        MsgRun.Put(1, 1);
+        PutPacked(MsgRun, Msg, PassState.GUID);
+        MsgRun.Put(0, 1);
+        // The values and the end of the object's properties, WritePacked(0).
+        PutPacked(MsgRun, Msg, BlockBits + 8);
+        for (int32 D = 0; D < NumDirect; ++D) MsgRun.Put(DirectWords[D], DirectBits[D]);
+        MsgRun.Put(0, 8);
+        bAnyObject = true;
+        continue;
+      }
+    }
     Block.Reset();
     // Single plain values are collected in a register; anything else ends the run around it.
     FBitRun Run(Block);
     Run.Begin();
     bool bWrote = false;
-    const uint8* Changed = PassState.Changed.data();
-    for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
+    for (int32 Index = 0; Index < Count; ++Index) {
       const std::size_t I = static_cast<std::size_t>(Index);
       if (!Changed[I]) continue;
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
@@ -839,16 +894,18 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     // The end of the object's properties: WritePacked(0).
     Run.Put(0, 8);
     Run.End();
-    Msg.WriteBit(true);
-    Msg.WritePacked(PassState.GUID);
-    Msg.WriteBit(false);
-    Msg.WritePacked(static_cast<uint64>(Block.GetNumBits()));
+    MsgRun.Put(1, 1);
+    PutPacked(MsgRun, Msg, PassState.GUID);
+    MsgRun.Put(0, 1);
+    PutPacked(MsgRun, Msg, static_cast<uint64>(Block.GetNumBits()));
+    MsgRun.End();
     Msg.AppendBits(Block);
+    MsgRun.Begin();
     bAnyObject = true;
   }
-  Msg.WriteBit(false);
-  // No objects removed.
-  Msg.WritePacked(0);
+  // No more objects, none removed.
+  MsgRun.Put(0, 1 + 8);
+  MsgRun.End();
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }
