@@ -125,6 +125,19 @@ QD_NET_ALWAYS_INLINE inline void WriteFlatCommand(FBitWriter& Out, const FRepLay
   WriteFlatValues(Out, Cmd, Object);
 }
 
+// WritePacked's bits through a run.
+QD_NET_ALWAYS_INLINE inline void PutPacked(FBitRun& Run, FBitWriter& Out, uint64 Value) {
+  uint64 Word = 0;
+  const int32 Bits = FBitWriter::PackSmall(Value, Word);
+  if (Bits >= 0) {
+    Run.Put(Word, Bits);
+    return;
+  }
+  Run.End();
+  Out.WritePacked(Value);
+  Run.Begin();
+}
+
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
@@ -771,21 +784,6 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   ConnState.Reliable.AppendBits(Msg);
   return true;
 }
-
-namespace {
-// WritePacked's bits through a run.
-void PutPacked(FBitRun& Run, FBitWriter& Out, uint64 Value) {
-  uint64 Word = 0;
-  const int32 Bits = FBitWriter::PackSmall(Value, Word);
-  if (Bits >= 0) {
-    Run.Put(Word, Bits);
-    return;
-  }
-  Run.End();
-  Out.WritePacked(Value);
-  Run.Begin();
-}
-}  // namespace
 
 void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
                                              FActorChannelState& Channel, FNetActorInfo& Info) {
