@@ -69,6 +69,7 @@ class FBitArchive {
 };
 
 class FPreShiftedBits;
+class FBitRun;
 
 class FBitWriter final : public FBitArchive {
  public:
@@ -148,6 +149,7 @@ class FBitWriter final : public FBitArchive {
 
  private:
   friend class FPreShiftedBits;
+  friend class FBitRun;
   // Bytes kept past the last written one, so whole words can be loaded and stored there.
   static constexpr std::size_t Slack = 8;
   void Grow(std::size_t MinBytes);
@@ -157,6 +159,60 @@ class FBitWriter final : public FBitArchive {
   // written one once anything was written; grows geometrically, never shrinks.
   TArray<uint8> Buffer;
   int64 NumBits = 0;
+};
+
+// Many small values appended to one writer, collected in a register and stored a word at a
+// time: the writer's own bit count and bounds are touched only when the run begins and ends.
+// Between Begin and End the writer is written only through the run.
+class FBitRun {
+ public:
+  explicit FBitRun(FBitWriter& InOut) : Out(InOut) {}
+  void Begin() {
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::size_t Byte = static_cast<std::size_t>(Out.NumBits >> 3);
+      if (Byte + FBitWriter::Slack * 2 > Out.Buffer.size()) Out.Grow(Byte + FBitWriter::Slack * 2);
+      Dest = Out.Buffer.data() + Byte;
+      Count = static_cast<int32>(Out.NumBits & 7);
+      Acc = Dest[0] & ((1u << Count) - 1);
+    }
+  }
+  // The low Bits bits of Value, as Out.WriteSmall(Value, Bits) writes them; Bits is 1 to
+  // FBitWriter::MaxSmallBits and Value holds nothing above them.
+  void Put(uint64 Value, int32 Bits) {
+    if constexpr (std::endian::native == std::endian::little) {
+      Acc |= Value << Count;
+      const int32 Total = Count + Bits;
+      if (Total < 64) {
+        Count = Total;
+        return;
+      }
+      // Count is at least 8 here: Bits alone never fills the word.
+      std::memcpy(Dest, &Acc, sizeof(Acc));
+      Dest += sizeof(Acc);
+      Acc = Value >> (64 - Count);
+      Count = Total - 64;
+      // A word stored now and one at the end, with the writer's slack past them.
+      const std::size_t Byte = static_cast<std::size_t>(Dest - Out.Buffer.data());
+      if (Byte + FBitWriter::Slack * 2 > Out.Buffer.size()) {
+        Out.Grow(Byte + FBitWriter::Slack * 2);
+        Dest = Out.Buffer.data() + Byte;
+      }
+    } else {
+      Out.WriteSmall(Value, Bits);
+    }
+  }
+  void End() {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(Dest, &Acc, sizeof(Acc));
+      Out.NumBits = static_cast<int64>(Dest - Out.Buffer.data()) * 8 + Count;
+    }
+  }
+
+ private:
+  FBitWriter& Out;
+  uint8* Dest = nullptr;
+  uint64 Acc = 0;
+  int32 Count = 0;
 };
 
 // One writer's bits made ready, once per bit offset within a byte, for appending to many

@@ -91,24 +91,51 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
   }
 }
 
-// A plain-byte command as WriteProperties writes it: its header, then every element; a single
-// value that fits goes with its header as one word. Inlined where it is called: per value, the
-// call costs a fifth of the work.
 #if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]]
+#define QD_NET_ALWAYS_INLINE [[gnu::always_inline]]
+#else
+#define QD_NET_ALWAYS_INLINE
 #endif
-inline void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object, int32 Index) {
-  if (Cmd.bSingleFlat) {
-    const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
-    uint64 Word = 0;
-    const int32 Bits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, Word);
-    if (Bits >= 0 && Cmd.HeaderBits + Bits <= FBitWriter::MaxSmallBits) {
-      Out.WriteSmall(Cmd.HeaderWord | (Word << Cmd.HeaderBits), Cmd.HeaderBits + Bits);
-      return;
-    }
+
+// A single plain value that fits goes with its header as one word of Bits bits; false when the
+// command is written otherwise. Inlined where it is called: per value, the call costs a fifth
+// of the work.
+QD_NET_ALWAYS_INLINE inline bool GetFlatCommandWord(const FRepLayoutCmd& Cmd, const UObject* Object, uint64& Word,
+                                                    int32& Bits) {
+  if (!Cmd.bSingleFlat) return false;
+  const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
+  uint64 ValueWord = 0;
+  const int32 ValueBits = FNetPropertySerializer::GetFlatWord(Cmd.Flat, Value, ValueWord);
+  if (ValueBits < 0 || Cmd.HeaderBits + ValueBits > FBitWriter::MaxSmallBits) return false;
+  Word = Cmd.HeaderWord | (ValueWord << Cmd.HeaderBits);
+  Bits = Cmd.HeaderBits + ValueBits;
+  return true;
+}
+
+// A plain-byte command as WriteProperties writes it: its header, then every element.
+QD_NET_ALWAYS_INLINE inline void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object,
+                                                  int32 Index) {
+  uint64 Word = 0;
+  int32 Bits = 0;
+  if (GetFlatCommandWord(Cmd, Object, Word, Bits)) {
+    Out.WriteSmall(Word, Bits);
+    return;
   }
   Out.WritePacked(static_cast<uint32>(Index + 1));
   WriteFlatValues(Out, Cmd, Object);
+}
+
+// WritePacked's bits through a run.
+QD_NET_ALWAYS_INLINE inline void PutPacked(FBitRun& Run, FBitWriter& Out, uint64 Value) {
+  uint64 Word = 0;
+  const int32 Bits = FBitWriter::PackSmall(Value, Word);
+  if (Bits >= 0) {
+    Run.Put(Word, Bits);
+    return;
+  }
+  Run.End();
+  Out.WritePacked(Value);
+  Run.Begin();
 }
 
 // Records PreReplication's switches for the driver.
@@ -764,15 +791,23 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // it has in the order they are gathered, none removed.
   FBitWriter& Msg = Shared.Bits;
   Msg.Reset();
-  // The inline writes below put the same bits as WriteMessageType, SerializeIntPacked and
-  // WriteBlock, without their calls.
-  Msg.WriteSmall(static_cast<uint8>(ENetMessage::Actor), 8);
-  Msg.WritePacked(Info.ActorGUID);
-  Msg.WriteBit(false);
-  Msg.WriteBit(false);
+  // The writes below put the same bits as WriteMessageType, SerializeIntPacked and WriteBlock,
+  // collected in a register rather than through their calls.
+  FBitRun MsgRun(Msg);
+  MsgRun.Begin();
+  MsgRun.Put(static_cast<uint8>(ENetMessage::Actor), 8);
+  PutPacked(MsgRun, Msg, Info.ActorGUID);
+  // Not opening, no role.
+  MsgRun.Put(0, 2);
   FConnectionPackageMap Map(*this, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
+  // An object whose changed values are all single plain values fitting a word goes straight
+  // into the message: their words and sizes are taken first, so the block's length is known
+  // before it.
+  constexpr int32 MaxDirect = 32;
+  uint64 DirectWords[MaxDirect];
+  int32 DirectBits[MaxDirect];
   for (int32 ObjectIndex = 0, NumObjects = Num(Info.Objects); ObjectIndex < NumObjects; ++ObjectIndex) {
     FNetObjectPassState& PassState = Info.Objects[static_cast<std::size_t>(ObjectIndex)];
     if (!PassState.Live || !PassState.Layout) continue;
@@ -781,10 +816,45 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     // objects (the same owner relation and role, and the same objects as last pass).
     if (!PassState.GUID || (ObjectIndex != 0 && !Channel.FindObject(PassState.GUID))) continue;
     const FRepLayout& Layout = *PassState.Layout;
-    Block.Reset();
-    bool bWrote = false;
     const uint8* Changed = PassState.Changed.data();
-    for (int32 Index = 0, Count = Num(Layout.Cmds); Index < Count; ++Index) {
+    const int32 Count = Num(Layout.Cmds);
+    if (Count <= MaxDirect) {
+      int32 NumDirect = 0;
+      uint64 BlockBits = 0;
+      bool bDirect = true;
+      for (int32 Index = 0; Index < Count; ++Index) {
+        const std::size_t I = static_cast<std::size_t>(Index);
+        if (!Changed[I]) continue;
+        const FRepLayoutCmd& Cmd = Layout.Cmds[I];
+        if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
+        if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
+        if (Cmd.Flat.Kind == FNetFlatEncoding::None ||
+            !GetFlatCommandWord(Cmd, PassState.Live, DirectWords[NumDirect], DirectBits[NumDirect])) {
+          bDirect = false;
+          break;
+        }
+        BlockBits += static_cast<uint64>(DirectBits[NumDirect]);
+        ++NumDirect;
+      }
+      if (bDirect) {
+        if (NumDirect == 0) continue;
+        MsgRun.Put(1, 1);
+        PutPacked(MsgRun, Msg, PassState.GUID);
+        MsgRun.Put(0, 1);
+        // The values and the end of the object's properties, WritePacked(0).
+        PutPacked(MsgRun, Msg, BlockBits + 8);
+        for (int32 D = 0; D < NumDirect; ++D) MsgRun.Put(DirectWords[D], DirectBits[D]);
+        MsgRun.Put(0, 8);
+        bAnyObject = true;
+        continue;
+      }
+    }
+    Block.Reset();
+    // Single plain values are collected in a register; anything else ends the run around it.
+    FBitRun Run(Block);
+    Run.Begin();
+    bool bWrote = false;
+    for (int32 Index = 0; Index < Count; ++Index) {
       const std::size_t I = static_cast<std::size_t>(Index);
       if (!Changed[I]) continue;
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
@@ -792,9 +862,18 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
       bWrote = true;
       if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
+        uint64 Word = 0;
+        int32 Bits = 0;
+        if (GetFlatCommandWord(Cmd, PassState.Live, Word, Bits)) {
+          Run.Put(Word, Bits);
+          continue;
+        }
+        Run.End();
         WriteFlatCommand(Block, Cmd, PassState.Live, Index);
+        Run.Begin();
         continue;
       }
+      Run.End();
       Block.WritePacked(static_cast<uint32>(Index + 1));
       FBitWriter& Bits = PassState.SharedBits[I];
       if (PassState.SharedBitsPass[I] != Info.Pass) {
@@ -804,19 +883,27 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
         PassState.SharedBitsPass[I] = Info.Pass;
       }
       Block.AppendBits(Bits);
+      Run.Begin();
     }
-    if (!bWrote) continue;
-    Block.WritePacked(0);
-    Msg.WriteBit(true);
-    Msg.WritePacked(PassState.GUID);
-    Msg.WriteBit(false);
-    Msg.WritePacked(static_cast<uint64>(Block.GetNumBits()));
+    if (!bWrote) {
+      Run.End();
+      continue;
+    }
+    // The end of the object's properties: WritePacked(0).
+    Run.Put(0, 8);
+    Run.End();
+    MsgRun.Put(1, 1);
+    PutPacked(MsgRun, Msg, PassState.GUID);
+    MsgRun.Put(0, 1);
+    PutPacked(MsgRun, Msg, static_cast<uint64>(Block.GetNumBits()));
+    MsgRun.End();
     Msg.AppendBits(Block);
+    MsgRun.Begin();
     bAnyObject = true;
   }
-  Msg.WriteBit(false);
-  // No objects removed.
-  Msg.WritePacked(0);
+  // No more objects, none removed.
+  MsgRun.Put(0, 1 + 8);
+  MsgRun.End();
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }

@@ -174,6 +174,48 @@ TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
   }
 }
 
+// Values collected by a run leave the same bits as WriteSmall: from every bit offset, with
+// widths up to the largest, across word boundaries and the writer's growth, over stale bytes,
+// and with the run ended and begun again around other writes.
+TEST(BitArchive, RunsOfSmallValuesMatchWriteSmall) {
+  uint8 Ones[64];
+  std::memset(Ones, 0xFF, sizeof(Ones));
+  for (int32 Offset = 0; Offset < 8; ++Offset) {
+    for (const bool bStale : {false, true}) {
+      FBitWriter Expected, Actual;
+      if (bStale) {
+        Actual.SerializeBits(Ones, sizeof(Ones) * 8);
+        Actual.Reset();
+      }
+      for (int32 B = 0; B < Offset; ++B) Expected.WriteBit(B % 2 == 0);
+      for (int32 B = 0; B < Offset; ++B) Actual.WriteBit(B % 2 == 0);
+      FBitRun Run(Actual);
+      Run.Begin();
+      uint64 Seed = 0x9E3779B97F4A7C15ull;
+      for (int32 I = 0; I < 300; ++I) {
+        Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+        const int32 Bits = 1 + static_cast<int32>(Seed >> 58) % FBitWriter::MaxSmallBits;
+        const uint64 Value = (Seed >> 3) & ((uint64{1} << Bits) - 1);
+        Expected.WriteSmall(Value, Bits);
+        Run.Put(Value, Bits);
+        if (I % 97 == 96) {
+          Run.End();
+          Expected.WriteBit(true);
+          Actual.WriteBit(true);
+          Run.Begin();
+        }
+      }
+      Run.End();
+      ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits()) << "offset " << Offset;
+      ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << "offset " << Offset << " stale " << bStale;
+      // The writer goes on where the run stopped.
+      Expected.WriteSmall(0x5B, 7);
+      Actual.WriteSmall(0x5B, 7);
+      ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer());
+    }
+  }
+}
+
 // Packed numbers across the lengths where the writer changes how it stores them, after one
 // bit: seven bits per byte, low first, the high bit continuing.
 TEST(BitArchive, PackedNumbersHaveTheirByteFormAtEveryLength) {

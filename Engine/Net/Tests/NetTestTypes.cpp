@@ -67,6 +67,18 @@ ANetTestWidePlainActor::ANetTestWidePlainActor() {
   bAlwaysRelevant = true;
 }
 
+QD_IMPLEMENT_CLASS(ANetTestMixedPlainActor, QDNetTests) {
+  R.Property("Small", &ANetTestMixedPlainActor::Small).Replicated();
+  R.Property("Big", &ANetTestMixedPlainActor::Big).Replicated();
+  R.Property("Name", &ANetTestMixedPlainActor::Name).Replicated();
+  R.Property("After", &ANetTestMixedPlainActor::After).Replicated();
+}
+
+ANetTestMixedPlainActor::ANetTestMixedPlainActor() {
+  bReplicates = true;
+  bAlwaysRelevant = true;
+}
+
 ANetTestPlainActor::ANetTestPlainActor() {
   bReplicates = true;
   bAlwaysRelevant = true;

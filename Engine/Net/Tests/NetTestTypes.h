@@ -105,6 +105,19 @@ class ANetTestWidePlainActor : public AActor {
   int64 Values[NumValues] = {};
 };
 
+// Small plain values beside ones that do not fit one word with their header (a wide integer,
+// a string), so one frame's changes may take either way into the message.
+class ANetTestMixedPlainActor : public AActor {
+  QD_CLASS(ANetTestMixedPlainActor, AActor)
+
+  ANetTestMixedPlainActor();
+
+  int32 Small = 0;
+  int64 Big = 0;
+  FString Name;
+  int32 After = 0;
+};
+
 // A component with replicated state and a server call, and a plain sub-object.
 class UNetTestComponent : public UActorComponent {
   QD_CLASS(UNetTestComponent, UActorComponent)

@@ -126,6 +126,44 @@ TEST_F(PropertyReplicationThreeClientsTest, ManyPlainValuesEachChangeReachesEver
   }
 }
 
+// Each frame changes another mix of small values and values too wide for one word: every
+// client ends with all of them, and a quiet frame after writes nothing.
+TEST_F(PropertyReplicationThreeClientsTest, MixedPlainAndWideChangesReachEveryClient) {
+  auto* Actor = SpawnNetActor<ANetTestMixedPlainActor>(Net->GetServerWorld());
+  // Every actor of the world settles first.
+  Net->Tick(60);
+  ANetTestMixedPlainActor* Replicas[3] = {Net->FindReplica(0, Actor), Net->FindReplica(1, Actor), Net->FindReplica(2, Actor)};
+  ASSERT_TRUE(Replicas[0] && Replicas[1] && Replicas[2]);
+  struct FFrame {
+    int32 Small;
+    int64 Big;
+    const char* Name;
+    int32 After;
+  };
+  const FFrame Frames[] = {
+      {5, 0, "", 0},                                      // small values only
+      {-6, int64{1} << 60, "", 7},                        // a wide one between small ones
+      {8, int64{1} << 60, "Skarn", 9},                    // a string between small ones
+      {8, -3, "Skarn", -100000},                          // the wide one small again
+      {2000000000, INT64_MIN, "", 2000000000},            // every value at once, large
+  };
+  for (const FFrame& Frame : Frames) {
+    Actor->Small = Frame.Small;
+    Actor->Big = Frame.Big;
+    Actor->Name = Frame.Name;
+    Actor->After = Frame.After;
+    Net->Tick(1);
+    for (int32 Client = 0; Client < 3; ++Client) {
+      EXPECT_EQ(Replicas[Client]->Small, Frame.Small) << "client " << Client;
+      EXPECT_EQ(Replicas[Client]->Big, Frame.Big) << "client " << Client;
+      EXPECT_EQ(Replicas[Client]->Name, Frame.Name) << "client " << Client;
+      EXPECT_EQ(Replicas[Client]->After, Frame.After) << "client " << Client;
+    }
+    Net->Tick(1);
+    EXPECT_EQ(Net->GetServerDriver()->GetStats().ActorsWrittenLastFlush, 0);
+  }
+}
+
 TEST_F(PropertyReplicationThreeClientsTest, ValuesChangingEveryFrameKeepEachClientsShare) {
   auto* Actor = SpawnNetActor<ANetTestPlainActor>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
   Net->Tick(2);
