@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
+#include <cmath>
 
 #include "Core/CoreMinimal.h"
 #include "Core/DateTime.h"
@@ -132,12 +133,17 @@ TEST(DateTime, TimespanArithmetic) {
 }
 
 TEST(DateTime, NowIsLocalAndUtcNowFollowsTheSystemClock) {
-  const std::time_t Before = std::time(nullptr);
+  // Read the precise system clock: time() reads a coarse one that can lag it by a few
+  // milliseconds, past a second's boundary.
+  const auto Seconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  const int64 Before = Seconds();
   const FDateTime Utc = FDateTime::UtcNow();
   const FDateTime Local = FDateTime::Now();
-  const std::time_t After = std::time(nullptr);
-  EXPECT_GE(Utc.ToUnixTimestamp(), static_cast<int64>(Before));
-  EXPECT_LE(Utc.ToUnixTimestamp(), static_cast<int64>(After));
+  const int64 After = Seconds();
+  EXPECT_GE(Utc.ToUnixTimestamp(), Before);
+  EXPECT_LE(Utc.ToUnixTimestamp(), After);
   // Local time differs from UTC by the zone's offset: whole quarter hours within +-14 hours.
   const double OffsetMinutes = (Local - Utc).GetTotalMinutes();
   EXPECT_LE(std::abs(OffsetMinutes), 14 * 60 + 1);
