@@ -818,16 +818,20 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     const FRepLayout& Layout = *PassState.Layout;
     const uint8* Changed = PassState.Changed.data();
     const int32 Count = Num(Layout.Cmds);
+    // A changed value is due to these connections unless its condition or an override holds it back.
+    const auto IsDue = [&](std::size_t I) {
+      const FRepLayoutCmd& Cmd = Layout.Cmds[I];
+      return Changed[I] && (Cmd.Condition == COND_None || ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) &&
+             (!PassState.Overrides || (*PassState.Overrides)[I]);
+    };
     if (Count <= MaxDirect) {
       int32 NumDirect = 0;
       uint64 BlockBits = 0;
       bool bDirect = true;
       for (int32 Index = 0; Index < Count; ++Index) {
         const std::size_t I = static_cast<std::size_t>(Index);
-        if (!Changed[I]) continue;
+        if (!IsDue(I)) continue;
         const FRepLayoutCmd& Cmd = Layout.Cmds[I];
-        if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
-        if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
         if (Cmd.Flat.Kind == FNetFlatEncoding::None ||
             !GetFlatCommandWord(Cmd, PassState.Live, DirectWords[NumDirect], DirectBits[NumDirect])) {
           bDirect = false;
@@ -856,10 +860,8 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     bool bWrote = false;
     for (int32 Index = 0; Index < Count; ++Index) {
       const std::size_t I = static_cast<std::size_t>(Index);
-      if (!Changed[I]) continue;
+      if (!IsDue(I)) continue;
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
-      if (Cmd.Condition != COND_None && !ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) continue;
-      if (PassState.Overrides && !(*PassState.Overrides)[I]) continue;
       bWrote = true;
       if (Cmd.Flat.Kind != FNetFlatEncoding::None) {
         uint64 Word = 0;
