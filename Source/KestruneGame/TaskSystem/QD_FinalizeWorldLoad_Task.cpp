@@ -1,9 +1,9 @@
 #include "TaskSystem/QD_FinalizeWorldLoad_Task.h"
 
-#include "Core/Console.h"
 #include "Object/Reflection.h"
 #include "PCG/QD_PCGGenerationBoostSubsystem.h"
 #include "QD_RestoreBarrierSubsystem.h"
+#include "Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/TimerManager.h"
@@ -35,9 +35,11 @@ void UQD_FinalizeWorldLoad_Task::Check() {
     Fail(Barrier->GetStartupFailure());
     return;
   }
-  const IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates");
+  // This world's own holds: another world of the process may be holding voxel states still.
+  const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
   const UQD_PCGGenerationBoostSubsystem* Boost = UQD_PCGGenerationBoostSubsystem::Get(World);
-  if (!Barrier->IsPersistentStateRestored() || (Hold && Hold->GetBool()) || (Boost && Boost->IsRuntimeGenerationHeld())) {
+  if (!Barrier->IsPersistentStateRestored() || (Creation && Creation->IsHoldingVoxelStates()) ||
+      (Boost && Boost->IsRuntimeGenerationHeld())) {
     Fail("Finalize World Load must follow Load Game and the release of generation holds at Before Foliage.");
     return;
   }

@@ -90,6 +90,7 @@ void UQD_WorldGenerationStage_Task::ReleaseHolds() const {
   UQD_PCGGenerationBoostSubsystem* Boost = UQD_PCGGenerationBoostSubsystem::Get(GetWorld());
   if (Boost && Boost->IsRuntimeGenerationHeld()) Boost->HoldRuntimeGeneration(false);
   SetVoxelHoldNewStates(false);
+  if (UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(GetWorld())) Creation->SetHoldingVoxelStates(false);
 }
 
 void UQD_WorldGenerationStageBegin_Task::RunStage() {
@@ -102,6 +103,7 @@ void UQD_WorldGenerationStageBegin_Task::RunStage() {
   }
   if (KestruneConsoleVariables::CVarks_Voxel_HoldStatesUntilFoliage.GetValueOnGameThread() != 0) {
     SetVoxelHoldNewStates(true);
+    if (UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(GetWorld())) Creation->SetHoldingVoxelStates(true);
   }
 }
 

@@ -144,6 +144,21 @@ class UWorldStartTestRestore_Task : public UQD_Task {
 };
 QD_IMPLEMENT_CLASS(UWorldStartTestRestore_Task, KestruneGameTests) {}
 
+// Stands in for another world of the process whose Begin stage holds voxel states, as a local
+// client's start-up behind the host's does: the hold is one for the process.
+class UWorldStartTestOtherWorldHolds_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestOtherWorldHolds_Task, UQD_Task)
+  void OnStartTask() override {
+    UQD_WorldGenerationStage_Task::SetVoxelHoldNewStates(true);
+    // The other world reaches its Before Foliage stage a little later.
+    GetWorld()->GetTimerManager().SetTimer(Release, this, &UWorldStartTestOtherWorldHolds_Task::ReleaseHold, 0.25f);
+    Finish();
+  }
+  void ReleaseHold() { UQD_WorldGenerationStage_Task::SetVoxelHoldNewStates(false); }
+  FTimerHandle Release;
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestOtherWorldHolds_Task, KestruneGameTests) {}
+
 // A voxel world whose state never completes.
 class AWorldStartTestBusyVoxelWorld : public AVoxelWorld {
   QD_CLASS(AWorldStartTestBusyVoxelWorld, AVoxelWorld)
@@ -163,6 +178,7 @@ constexpr const char* Finalize = "/Script/KestruneGame.QD_FinalizeWorldLoad_Task
 constexpr const char* LoadGame = "/Script/KestruneGame.QD_LoadGame_Task";
 constexpr const char* FinalizeIdentities = "/Script/KestruneGame.QD_FinalizeIdentityLibrary_Task";
 constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
+constexpr const char* OtherWorldHolds = "/Script/KestruneGameTests.WorldStartTestOtherWorldHolds_Task";
 constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
 constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
 constexpr const char* AwaitPlayer = "/Script/KestruneGameTests.WorldStartTestAwaitPlayer_Task";
@@ -339,6 +355,15 @@ TEST_F(WorldCreationTest, TheServerBuildsTheWorldThroughItsStagesAndFinishesTheB
   const int32 Runs = UWorldStartTestRestore_Task::NumStarted;
   Creation(Server())->OnWorldSeedReady(Seed, false);
   EXPECT_EQ(UWorldStartTestRestore_Task::NumStarted, Runs);
+}
+
+TEST_F(WorldCreationTest, AnotherWorldsVoxelHoldDoesNotFailThisWorldsFinalize) {
+  StartWorld({.Tasks = {Restore, Begin, BeforeFoliage, OtherWorldHolds, Finalize},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  EXPECT_EQ(Barrier()->GetStartupFailure(), "");
+  EXPECT_TRUE(Creation(Server())->GetHasFinishedWorldCreation());
+  EXPECT_TRUE(Barrier()->IsWorldReady());
 }
 
 TEST_F(WorldCreationTest, AWorldInfoSeedIsUsedUnchangedAndAClientStartsOnlyWithTheReplicatedSeed) {

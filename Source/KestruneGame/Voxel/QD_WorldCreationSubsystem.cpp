@@ -109,7 +109,10 @@ void UQD_WorldCreationSubsystem::OnWorldBeginPlay(UWorld& InWorld) {
       }
     }
     if (QD_WorldStartup::IsConsoleVariableOn("ks.Voxel.HoldStatesUntilFoliage")) {
-      if (IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates")) Hold->Set("1");
+      if (IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates")) {
+        Hold->Set("1");
+        bHoldingVoxelStates = true;
+      }
     }
   }
   StartWorldCreation();
@@ -206,6 +209,7 @@ void UQD_WorldCreationSubsystem::ReleaseGenerationHolds() {
     Boost->EndBoost("WorldGeneration");
   }
   if (IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates")) Hold->Set("0");
+  bHoldingVoxelStates = false;
   // No locations subsystem in this engine yet: nothing to unpin.
   if (World && World->GetGameInstance()) QD_WorldStartup::SetWorldRenderingDisabled(World, false);
 }

@@ -37,6 +37,11 @@ class UQD_WorldCreationSubsystem : public UWorldSubsystem {
   void ReleaseGenerationHolds();
   bool GetHasFinishedWorldCreation() const { return bHasFinishedWorldCreation; }
   bool IsGenerationHeld() const { return bGenerationHeld; }
+  // Whether this world holds "voxel.HoldNewStates". The variable is one for the process, which
+  // the worlds of one process (a host and its local clients) share, so a world's start-up asks
+  // after its own hold, not after the variable.
+  bool IsHoldingVoxelStates() const { return bHoldingVoxelStates; }
+  void SetHoldingVoxelStates(bool bHolding) { bHoldingVoxelStates = bHolding; }
   FQD_TaskHandle GetCreationTaskHandle() const { return CreationTaskHandle; }
 
   // Runs the terrain probe in this world under the label (see QD_VoxelTerrainProbe.h).
@@ -49,6 +54,7 @@ class UQD_WorldCreationSubsystem : public UWorldSubsystem {
 
  private:
   bool bGenerationHeld = false;
+  bool bHoldingVoxelStates = false;
   bool bHasFinishedWorldCreation = false;
   FQD_TaskHandle CreationTaskHandle;
   FString LastProbeLabel;
