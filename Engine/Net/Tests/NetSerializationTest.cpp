@@ -89,18 +89,32 @@ TEST(BitArchive, ValuesRoundTripAtAnyBitOffset) {
   EXPECT_EQ(Ranged2, Ranged);
 }
 
+namespace {
+// Forty bytes of a pattern that differs from byte to byte.
+FBitWriter PatternBytes(uint8 Seed, int32 Step) {
+  FBitWriter Out;
+  for (int32 I = 0; I < 40; ++I) {
+    uint8 Byte = static_cast<uint8>(Seed ^ (I * Step));
+    Out << Byte;
+  }
+  return Out;
+}
+// Empties the writer over 64 bytes of ones, so the bytes past its end hold old data.
+void ResetOverOnes(FBitWriter& Writer) {
+  uint8 Ones[64];
+  std::memset(Ones, 0xFF, sizeof(Ones));
+  Writer.Reset();
+  Writer.SerializeBits(Ones, sizeof(Ones) * 8);
+  Writer.Reset();
+}
+}  // namespace
+
 // Appends of every length at every bit offset, into a writer reused after Reset so the bytes
 // past its end hold old data, from raw bytes and from another writer with old data past its
 // end: the bits read back are the bits written, and the bits past the end of the last byte are
 // zero.
 TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
-  FBitWriter Source;
-  for (int32 I = 0; I < 40; ++I) {
-    uint8 Byte = static_cast<uint8>(0x5A ^ (I * 37));
-    Source << Byte;
-  }
-  uint8 Ones[48];
-  std::memset(Ones, 0xFF, sizeof(Ones));
+  const FBitWriter Source = PatternBytes(0x5A, 37);
   FBitWriter W, FromWriter, Part;
   for (int32 Round = 0; Round < 2; ++Round) {
     for (int32 Offset = 0; Offset < 8; ++Offset) {
@@ -110,12 +124,9 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
         Part.Reset();
         if (Round == 1) {
           // Leave ones behind the reset.
-          W.SerializeBits(Ones, sizeof(Ones) * 8);
-          W.Reset();
-          FromWriter.SerializeBits(Ones, sizeof(Ones) * 8);
-          FromWriter.Reset();
-          Part.SerializeBits(Ones, sizeof(Ones) * 8);
-          Part.Reset();
+          ResetOverOnes(W);
+          ResetOverOnes(FromWriter);
+          ResetOverOnes(Part);
         }
         for (int32 B = 0; B < Offset; ++B) W.WriteBit(B % 2 == 0);
         for (int32 B = 0; B < Offset; ++B) FromWriter.WriteBit(B % 2 == 0);
@@ -141,25 +152,17 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
 // One source appended through its pre-shifted copies to writers at every bit offset, in an
 // order that reuses copies, leaves the same bits as AppendBits, over stale bytes too.
 TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
-  FBitWriter Source;
-  for (int32 I = 0; I < 40; ++I) {
-    uint8 Byte = static_cast<uint8>(0xA5 ^ (I * 53));
-    Source << Byte;
-  }
-  uint8 Ones[64];
-  std::memset(Ones, 0xFF, sizeof(Ones));
+  const FBitWriter Source = PatternBytes(0xA5, 53);
   FPreShiftedBits Copies;
   FBitWriter Part;
   for (int32 Length = 1; Length <= 20 * 8; Length += 5) {
-    Part.SerializeBits(Ones, sizeof(Ones) * 8);
-    Part.Reset();
+    ResetOverOnes(Part);
     Part.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
     Copies.Reset();
     for (int32 Pass = 0; Pass < 2; ++Pass) {
       for (int32 Offset = 0; Offset < 8; ++Offset) {
         FBitWriter Expected, Actual;
-        Actual.SerializeBits(Ones, sizeof(Ones) * 8);
-        Actual.Reset();
+        ResetOverOnes(Actual);
         for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
         for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
         Expected.AppendBits(Part);
@@ -178,15 +181,10 @@ TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
 // widths up to the largest, across word boundaries and the writer's growth, over stale bytes,
 // and with the run ended and begun again around other writes.
 TEST(BitArchive, RunsOfSmallValuesMatchWriteSmall) {
-  uint8 Ones[64];
-  std::memset(Ones, 0xFF, sizeof(Ones));
   for (int32 Offset = 0; Offset < 8; ++Offset) {
     for (const bool bStale : {false, true}) {
       FBitWriter Expected, Actual;
-      if (bStale) {
-        Actual.SerializeBits(Ones, sizeof(Ones) * 8);
-        Actual.Reset();
-      }
+      if (bStale) ResetOverOnes(Actual);
       for (int32 B = 0; B < Offset; ++B) Expected.WriteBit(B % 2 == 0);
       for (int32 B = 0; B < Offset; ++B) Actual.WriteBit(B % 2 == 0);
       FBitRun Run(Actual);
