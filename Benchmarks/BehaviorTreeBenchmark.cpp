@@ -405,6 +405,8 @@ BENCHMARK(BM_ObjectRegistryBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 10,000 agents is the figure to compare; 500 agents fit in the last-level cache and 100 in the
 // core's own, which shows the compute cost.
 BENCHMARK(BM_BehaviorTreeFrame)->Arg(NumAgents)->Arg(500)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed number of frames, so that a profiler's counts of two builds compare tick for tick.
+BENCHMARK(BM_BehaviorTreeFrame)->Name("BM_BehaviorTreeFixedFrames")->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 // Selected lines of agent 5's first 60 frames in the reference library.
 struct FTraceLine {

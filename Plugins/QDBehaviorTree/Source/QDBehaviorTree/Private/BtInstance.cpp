@@ -173,9 +173,13 @@ void UBtInstance::GrowTrace() {
 // keeps its size across ticks; only its first NumTraceEntries entries are this tick's.
 __attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
   if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) GrowTrace();
-  FTraceEntry& Entry = TraceEntries[NumTraceEntries++];
-  Entry.Detail = -1;
-  return Entry;
+  return TraceEntries[NumTraceEntries++];
+}
+
+__attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High) {
+  static_assert(CompactActivationLimit + 2 * int64{MaxWorkLimit} < int64{1} << 31);
+  const uint32 Activation = static_cast<uint32>(NodeRecords[Occurrence].Activation);
+  TraceEntries[NumTraceEntries++] = static_cast<uint64>(High) << 32 | Activation;
 }
 
 void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
@@ -184,40 +188,29 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
     ++DroppedTraceEvents;
     return;
   }
-  // Written in place: an entry assembled on the stack and copied stalls on the store buffer.
-  FTraceEntry& Entry = AppendTrace();
   const bool bValid = Occurrence >= 0 && Occurrence < Num(NodeRecords);
-  Entry.Occurrence = static_cast<int16>(bValid ? Occurrence : -1);
-  Entry.Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
-  Entry.bBeforeAdvance = !bAdvanced;
-  Entry.Kind = Kind;
-  Entry.Result = Result;
-  Entry.Reason = Reason;
-  if (!Detail.empty()) {
-    Entry.Detail = static_cast<int16>(Num(TraceDetails));
-    TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
+  const int64 Activation = bValid ? NodeRecords[Occurrence].Activation : 0;
+  FTraceEntry& Entry = AppendTrace();
+  if (bValid && Detail.empty() && Occurrence < (1 << TraceKindShift) &&
+      static_cast<uint64>(ActivationCounter - Activation) < MaxActivationLag) {
+    const uint32 High = PackTraceHigh(Occurrence, Kind, Result, Reason) | (bAdvanced ? 0u : TraceBeforeAdvance);
+    Entry = static_cast<uint64>(High) << 32 | static_cast<uint32>(Activation);
+  } else {
+    FWideTraceEntry& Wide = TraceWide.emplace_back();
+    Wide.Occurrence = bValid ? Occurrence : -1;
+    Wide.Activation = Activation;
+    Wide.bBeforeAdvance = !bAdvanced;
+    Wide.Kind = Kind;
+    Wide.Result = Result;
+    Wide.Reason = Reason;
+    if (!Detail.empty()) {
+      Wide.Detail = Num(TraceDetails);
+      TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
+    }
     bHasTraceDetails = true;
+    Entry = static_cast<uint64>(TraceWideBit) << 32 | static_cast<uint32>(Num(TraceWide) - 1);
   }
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
-}
-
-// The fields after the activation in one store: writing them one by one costs as many stores.
-__attribute__((always_inline)) inline void UBtInstance::WriteTraceEntry(FTraceEntry& Entry, int64 Activation,
-                                                                        int32 Occurrence, int32 Detail,
-                                                                        EBtTraceKind Kind, EBtResult Result,
-                                                                        EBtExitReason Reason) {
-  static_assert(std::endian::native == std::endian::little && sizeof(FTraceEntry) == 16 &&
-                offsetof(FTraceEntry, Occurrence) == 8 && offsetof(FTraceEntry, Detail) == 10 &&
-                offsetof(FTraceEntry, Kind) == 12 && offsetof(FTraceEntry, Result) == 13 &&
-                offsetof(FTraceEntry, Reason) == 14 && offsetof(FTraceEntry, bBeforeAdvance) == 15);
-  // Only written once the tick has added its time: bBeforeAdvance stays false.
-  const uint64 Packed = static_cast<uint64>(static_cast<uint16>(Occurrence)) |
-                        static_cast<uint64>(static_cast<uint16>(Detail)) << 16 |
-                        static_cast<uint64>(static_cast<uint8>(Kind)) << 32 |
-                        static_cast<uint64>(static_cast<uint8>(Result)) << 40 |
-                        static_cast<uint64>(static_cast<uint8>(Reason)) << 48;
-  Entry.Activation = Activation;
-  std::memcpy(reinterpret_cast<unsigned char*>(&Entry) + offsetof(FTraceEntry, Occurrence), &Packed, sizeof(Packed));
 }
 
 // The common trace of the tick: an occurrence of this instance, no detail.
@@ -226,40 +219,55 @@ __attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurren
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
-  WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -1, Kind, Result, Reason);
+  TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, Reason));
 }
 
 void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
   Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
 }
 
+// Guard is the index among the occurrence's own guards.
 __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
-                                                                   int32 GuardIndex) {
+                                                                   int32 Guard) {
   // The guard's class name is only spelt out when the trace is read.
-  if (__builtin_expect(NumTraceEntries >= TraceFastRoom || GuardIndex > MaxGuardDetail, 0)) {
-    TraceGuardNamed(Occurrence, Kind, Result, GuardIndex);
+  if (__builtin_expect(NumTraceEntries >= TraceFastRoom || Guard >= MaxCompactGuard, 0)) {
+    TraceGuardNamed(Occurrence, Kind, Result, Plains[Occurrence].FirstGuard + Guard);
     return;
   }
-  WriteTraceEntry(TraceEntries[NumTraceEntries++], NodeRecords[Occurrence].Activation, Occurrence, -2 - GuardIndex,
-                  Kind, Result, EBtExitReason::Succeeded);
+  TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, EBtExitReason::Succeeded) |
+                               static_cast<uint32>(Guard + 1) << TraceGuardShift);
 }
 
-FBtTraceEvent UBtInstance::ExpandTrace(const FTraceEntry& Entry) const {
+FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
   FBtTraceEvent Event;
-  if (Entry.Occurrence >= 0) {
-    Event.Token.Instance = InstanceId;
-    Event.Token.Occurrence = Entry.Occurrence;
-    Event.Token.Activation = Entry.Activation;
-  }
   Event.TickNumber = TickNumber;
-  Event.GameTime = Entry.bBeforeAdvance ? GameTimeBeforeAdvance : GameTime;
-  Event.Kind = Entry.Kind;
-  Event.Result = Entry.Result;
-  Event.Reason = Entry.Reason;
-  if (Entry.Detail >= 0) {
-    Event.Detail = TraceDetails[Entry.Detail];
-  } else if (Entry.Detail <= -2 && DefinitionPtr) {
-    Event.Detail = DefinitionPtr->GuardObjects[-2 - Entry.Detail]->GetClass()->GetName();
+  const uint32 High = static_cast<uint32>(Entry >> 32);
+  const uint32 Low = static_cast<uint32>(Entry);
+  if (High & TraceWideBit) {
+    const FWideTraceEntry& Wide = TraceWide[static_cast<int32>(Low)];
+    if (Wide.Occurrence >= 0) {
+      Event.Token.Instance = InstanceId;
+      Event.Token.Occurrence = Wide.Occurrence;
+      Event.Token.Activation = Wide.Activation;
+    }
+    Event.GameTime = Wide.bBeforeAdvance ? GameTimeBeforeAdvance : GameTime;
+    Event.Kind = Wide.Kind;
+    Event.Result = Wide.Result;
+    Event.Reason = Wide.Reason;
+    if (Wide.Detail >= 0) Event.Detail = TraceDetails[Wide.Detail];
+    return Event;
+  }
+  const int32 Occurrence = static_cast<int32>(High & ((1u << TraceKindShift) - 1));
+  Event.Token.Instance = InstanceId;
+  Event.Token.Occurrence = Occurrence;
+  // The activation is the one at most 2^31 below the counter with these low 32 bits.
+  Event.Token.Activation = ActivationCounter - static_cast<int64>(static_cast<uint32>(static_cast<uint32>(ActivationCounter) - Low));
+  Event.GameTime = (High & TraceBeforeAdvance) ? GameTimeBeforeAdvance : GameTime;
+  Event.Kind = static_cast<EBtTraceKind>((High >> TraceKindShift) & 31u);
+  Event.Result = static_cast<EBtResult>((High >> TraceResultShift) & 3u);
+  Event.Reason = static_cast<EBtExitReason>((High >> TraceReasonShift) & 7u);
+  if (const uint32 Guard = High >> TraceGuardShift; Guard != 0 && DefinitionPtr) {
+    Event.Detail = DefinitionPtr->GuardObjects[Plains[Occurrence].FirstGuard + static_cast<int32>(Guard) - 1]->GetClass()->GetName();
   }
   return Event;
 }
@@ -471,6 +479,7 @@ void UBtInstance::ReleaseAll() {
   TraceOverflow.clear();
   NumTraceEntries = 0;
   TraceDetails.clear();
+  TraceWide.clear();
   bHasTraceDetails = false;
   DebugNodes.clear();
   EventsThisTick = 0;
@@ -562,6 +571,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   NumTraceEntries = 0;
   if (bHasTraceDetails) {
     TraceDetails.clear();
+    TraceWide.clear();
     bHasTraceDetails = false;
   }
   bAdvanced = false;
@@ -791,7 +801,7 @@ bool UBtInstance::CheckGuardList(int32 Occurrence, bool bEnter) {
     const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guard->CanEnter(ContextPtr))
                               : ((Base & BtBase_CanContinue) || Guard->CanContinue(ContextPtr));
     TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
-               bPass ? EBtResult::Success : EBtResult::Failure, Plain.FirstGuard + G);
+               bPass ? EBtResult::Success : EBtResult::Failure, G);
     if (!bPass) return false;
   }
   return true;

@@ -262,34 +262,58 @@ class UBtInstance : public UObject {
   void ObserveTraceEvent(const FBtTraceEvent& Event);
   bool IsSubtreeProtected(int32 Occurrence) const;
 
-  // Trace entries of the current tick, kept compact; GetTraceEvents expands them.
-  struct FTraceEntry {
+  // Trace entries of the current tick, kept compact (8 bytes); GetTraceEvents expands them.
+  // Low 32 bits: the low half of the activation, which the activation counter restores exactly
+  // (an entry is only written so while the counter is less than 2^31 ahead of it, and a trace
+  // lasts one tick). High 32 bits: occurrence, kind, result, reason, whether it was recorded
+  // before the tick added its time, and the occurrence's guard G as G + 1 (0: no detail). An
+  // entry that does not fit (a text detail, no occurrence, an old activation) is kept whole in
+  // TraceWide, and the entry holds its index there.
+  using FTraceEntry = uint64;
+  struct FWideTraceEntry {
     int64 Activation = 0;
-    int16 Occurrence = -1;  // occurrences are at most 4096
-    int16 Detail = -1;      // into TraceDetails; -2 - G: the class name of the definition's guard G
+    int32 Occurrence = -1;
+    int32 Detail = -1;  // into TraceDetails
     EBtTraceKind Kind = EBtTraceKind::CanEnter;
     EBtResult Result = EBtResult::Running;
     EBtExitReason Reason = EBtExitReason::Succeeded;
-    bool bBeforeAdvance = false;  // recorded before this tick added its elapsed time
+    bool bBeforeAdvance = false;
   };
-  static constexpr int32 MaxGuardDetail = 32000;
-  FBtTraceEvent ExpandTrace(const FTraceEntry& Entry) const;
-  void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
+  static constexpr int32 TraceKindShift = 12;
+  static constexpr int32 TraceResultShift = 17;
+  static constexpr int32 TraceReasonShift = 19;
+  static constexpr uint32 TraceBeforeAdvance = 1u << 22;
+  static constexpr uint32 TraceWideBit = 1u << 23;
+  static constexpr int32 TraceGuardShift = 24;
+  static constexpr int32 MaxCompactGuard = 254;
+  static constexpr uint64 MaxActivationLag = uint64{1} << 31;
+  static constexpr uint32 PackTraceHigh(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+    return static_cast<uint32>(Occurrence) | static_cast<uint32>(Kind) << TraceKindShift |
+           static_cast<uint32>(Result) << TraceResultShift | static_cast<uint32>(Reason) << TraceReasonShift;
+  }
+  FBtTraceEvent ExpandTrace(FTraceEntry Entry) const;
+  // Writes a compact entry, within the fast room.
+  void TraceCompact(int32 Occurrence, uint32 High);
+  void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 Guard);
   void TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
   FTraceEntry& AppendTrace();
   void GrowTrace();
   void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
-  static void WriteTraceEntry(FTraceEntry& Entry, int64 Activation, int32 Occurrence, int32 Detail, EBtTraceKind Kind,
-                              EBtResult Result, EBtExitReason Reason);
 
   uint8 TickStamp() const { return CurrentTickMark; }
   const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
     return ChildIndexData + Plain.FirstChild;
   }
   // Entries below this index may be written straight away (room is there, the trace is not full,
-  // the tick has added its time and no capture observes them); the rest go through Trace.
+  // the tick has added its time, no capture observes them and every activation's low half
+  // restores it); the rest go through Trace. Activations are only handed out inside a tick, at
+  // most one per unit of its work budget, so below CompactActivationLimit at a tick's start the
+  // counter stays below 2^31 until the next one.
+  static constexpr int64 CompactActivationLimit = (int64{1} << 31) - (int64{1} << 22);
   void UpdateTraceRoom() {
-    TraceFastRoom = bDebugCapture || !bAdvanced ? 0 : std::min(Num(TraceEntries), MaxTraceEvents);
+    TraceFastRoom = bDebugCapture || !bAdvanced || ActivationCounter >= CompactActivationLimit
+                        ? 0
+                        : std::min(Num(TraceEntries), MaxTraceEvents);
   }
 
   // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
@@ -340,13 +364,14 @@ class UBtInstance : public UObject {
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;
-  bool bHasTraceDetails = false;  // TraceDetails holds entries (of this tick or the last)
+  bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
   bool bHasClaims = false;        // ClaimedResources is in use
   const void* HotEnd() const { return &bHasClaims + 1; }
 
   FBtNodeArena* StateBlock = nullptr;
   TArray<FTraceEntry> TraceOverflow;
   TArray<FString> TraceDetails;
+  TArray<FWideTraceEntry> TraceWide;
   TArray<FBtQueuedCallback> EventBatch;  // the callbacks being delivered (empty between ticks)
   // Only while capture is on: they are dropped when it is turned off, and a tick with capture
   // off never reads them.
