@@ -724,21 +724,26 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       LastCalledOccurrence = Occurrence;
       Returned = Node->Enter();
     }
-    NodeSlots[Occurrence].Time = GameTime;
+    // The time is only read by the node's Tick (built-in controls and nodes without a Tick of
+    // their own are never called for it): their slot is not touched.
+    if (!(Plains[Occurrence].BaseEvents & BtBase_Tick)) NodeSlots[Occurrence].Time = GameTime;
     TraceNode(Occurrence, EBtTraceKind::Enter, Returned);
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
     if (bWorkAllowed) {
-      const double Pending = GameTime - NodeSlots[Occurrence].Time;
       if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
-        FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
-        UBtRuntimeNode* Node = NodeSlots[Occurrence].Node;
-        LastCalledNode = Node;
-        LastCalledOccurrence = Occurrence;
-        Returned = Node->Tick(Pending);
+        FBtNodeSlot& Slot = NodeSlots[Occurrence];
+        const double Pending = GameTime - Slot.Time;
+        {
+          FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
+          UBtRuntimeNode* Node = Slot.Node;
+          LastCalledNode = Node;
+          LastCalledOccurrence = Occurrence;
+          Returned = Node->Tick(Pending);
+        }
+        Slot.Time = GameTime;
       }
-      NodeSlots[Occurrence].Time = GameTime;
       TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
@@ -989,24 +994,46 @@ void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
 }
 
 namespace {
+// The word of a record after its activation: tick marks, phase, result, reason and flags.
+uint64 RecordTailWord(const FBtNodeRecord& R) {
+  static_assert(offsetof(FBtNodeRecord, Activation) == 0 && offsetof(FBtNodeRecord, LastStatusTick) == 8 &&
+                offsetof(FBtNodeRecord, LastEvaluatedTick) == 9 && offsetof(FBtNodeRecord, LastProbeTick) == 10 &&
+                offsetof(FBtNodeRecord, Phase) == 11 && std::endian::native == std::endian::little);
+  uint64 Word;
+  std::memcpy(&Word, reinterpret_cast<const unsigned char*>(&R) + 8, sizeof(Word));
+  return Word;
+}
+
+// The bits of that word a reset record has clear: phase, result, reason (all 0 when reset) and
+// every flag but the probe result (which only counts with a probe mark of this tick).
+const uint64 PristineZeroBits = [] {
+  FBtNodeRecord Set;
+  std::memset(static_cast<void*>(&Set), 0, sizeof(Set));
+  Set.Phase = static_cast<EBtPhase>(0xFF);
+  Set.Result = static_cast<EBtResult>(0xFF);
+  Set.ExitReason = static_cast<EBtExitReason>(0xFF);
+  Set.bEvaluating = Set.bCancelRequested = Set.bCancelDelivered = Set.bCancelAccepted = Set.bCallbackQueued = true;
+  return RecordTailWord(Set);
+}();
+
 // A record that behaves as a reset one: its subtree was reset with it and has not been entered
 // since (children are only probed or entered through their parent). Tick marks of earlier ticks
 // count as reset: they are only ever compared with the current tick, and a probe of this tick
 // is re-run after a reset. So a branch that was only probed is not rewritten on every tick. A
-// record never entered since its reset has no time (only an entered occurrence's time is
-// written) and no resource claim either.
-bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
-  return R.Phase == EBtPhase::Inactive && R.Activation == 0 && R.LastStatusTick != Stamp &&
-         R.LastEvaluatedTick != Stamp && R.LastProbeTick != Stamp && R.Result == EBtResult::Running &&
-         R.ExitReason == EBtExitReason::Succeeded && !R.bEvaluating && !R.bCancelRequested && !R.bCancelDelivered &&
-         !R.bCancelAccepted && !R.bCallbackQueued;
+// record never entered since its reset holds no resource claim, and its time is not read
+// before it is entered (or stops) again.
+inline bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
+  const uint64 Word = RecordTailWord(R);
+  // None of the three tick marks (bytes 0 to 2) equals Stamp: no byte of Marks is zero.
+  const uint64 Marks = (Word ^ (uint64{Stamp} * 0x010101u)) & 0xFFFFFFu;
+  const bool bMarked = ((Marks - 0x010101u) & ~Marks & 0x808080u) != 0;
+  return R.Activation == 0 && (Word & PristineZeroBits) == 0 && !bMarked;
 }
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
   NodeRecords[Occurrence] = FBtNodeRecord();
-  NodeSlots[Occurrence].Time = 0.0;
   if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);

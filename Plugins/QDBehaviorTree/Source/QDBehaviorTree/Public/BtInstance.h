@@ -52,9 +52,9 @@ struct FBtControlState {
 // (none for a built-in control until asked for) and the record's time, in one line for both.
 struct FBtNodeSlot {
   UBtRuntimeNode* Node = nullptr;
-  // While Running: the game time of the last Enter or Tick call (the time pending for the next
-  // Tick is the game time accumulated since). While Stopping: the game time it began stopping.
-  // Written only once the occurrence has been entered, and 0 again when its record is reset.
+  // While Running, for a node whose Tick is called: the game time of the last Enter or Tick call
+  // (the time pending for the next Tick is the game time accumulated since). While Stopping: the
+  // game time it began stopping. Not read otherwise (a reset leaves it as it was).
   double Time = 0.0;
 };
 
