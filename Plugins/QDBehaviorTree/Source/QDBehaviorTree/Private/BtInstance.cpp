@@ -134,12 +134,19 @@ __attribute__((always_inline)) inline void UBtInstance::ForEachRunningChild(int3
 }
 
 __attribute__((always_inline)) inline void UBtInstance::CheckControlStatus(int32 Occurrence) {
-  const FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (!Plains[Occurrence].bControl || Record.Phase != EBtPhase::Running ||
-      Record.LastStatusTick == TickStamp()) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  if (!Plain.bControl || Record.Phase != EBtPhase::Running || Record.LastStatusTick == TickStamp()) return;
+  if (!(Plain.BaseEvents & BtBase_CheckStatus)) {
+    RunControlStatus(Occurrence);
     return;
   }
-  RunControlStatus(Occurrence);
+  // The base status is Running, which completes nothing: only the work, the mark, the scope
+  // serial the call would have taken and the trace remain.
+  if (!SpendWork(Occurrence)) return;
+  Record.LastStatusTick = TickStamp();
+  ++SerialCounter;
+  TraceNode(Occurrence, EBtTraceKind::ControlStatus, EBtResult::Running);
 }
 
 const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
