@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "BtTestTypes.h"
+#include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
 
 using namespace BtTest;
@@ -270,3 +271,33 @@ TEST_F(FBtInstanceTest, ANodeKeptPastItsStateBlockIsReportedWhereItIsUsed) {
   EXPECT_DEATH((void)*Node, "use-after-poison|use-after-free");
 }
 #endif
+
+// A second guard class, so that a trace tells a node's guards apart.
+class UBtTestOtherGuard : public UBtGuard {
+  QD_CLASS(UBtTestOtherGuard, UBtGuard)
+};
+QD_IMPLEMENT_CLASS(UBtTestOtherGuard, QDBehaviorTreeTests) {}
+
+TEST_F(FBtInstanceTest, TraceEventsCarryTheActivationTheyHappenedInAndTheGuardTheyName) {
+  UBtInstance* Instance = Run(Compile(Collection(
+      EBtNodeKind::Sequence, "S",
+      {Task("A")->Guard(UBtTestGuard::StaticClass())->Guard(UBtTestOtherGuard::StaticClass())})));
+  for (int32 Tick = 0; Tick < 3; ++Tick) {
+    Instance->Tick(0.1);
+    const int64 Root = Instance->GetActivationToken(0).Activation;
+    const int64 Task = Instance->GetActivationToken(1).Activation;
+    ASSERT_GT(Task, Root);
+    TArray<FString> Guards;
+    for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+      EXPECT_EQ(Event.Token.Instance, Instance->GetActivationToken(0).Instance);
+      EXPECT_DOUBLE_EQ(Event.GameTime, 0.1 * (Tick + 1));
+      if (Event.Kind == EBtTraceKind::GuardEnter || Event.Kind == EBtTraceKind::GuardContinue) Guards.push_back(Event.Detail);
+      // Entry probes run before the entry, so they carry no activation yet.
+      const bool bBeforeEntry = Tick == 0 && (Event.Kind == EBtTraceKind::CanEnter || Event.Kind == EBtTraceKind::GuardEnter);
+      EXPECT_EQ(Event.Token.Activation, bBeforeEntry ? 0 : Event.Token.Occurrence == 0 ? Root : Task)
+          << static_cast<int32>(Event.Kind);
+    }
+    const TArray<FString> Expected = {UBtTestGuard::StaticClass()->GetName(), UBtTestOtherGuard::StaticClass()->GetName()};
+    EXPECT_EQ(Guards, Expected);
+  }
+}
