@@ -342,7 +342,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   // Records, control states, node slots and the trace's first room head the block the node
   // objects are placed in.
   static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FBtNodeSlot) <= 16 &&
-                alignof(FTraceEntry) <= 8 && sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) % 8 == 0 &&
+                alignof(FTraceEntry) <= 8 && sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) == 16 &&
                 sizeof(FBtNodeSlot) == 16);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);

@@ -40,11 +40,14 @@ struct FBtNodeRecord {
 };
 
 // What a built-in control keeps between evaluations when the instance runs it (a node object of
-// the same class keeps it in its own fields).
+// the same class keeps it in its own fields). A Sequence or Selector keeps its current child, a
+// Repeat or Retry its count in the same place.
 struct FBtControlState {
-  int64 WaitTick = -1;   // Repeat, Retry: the tick of the last finished run (-1: not waiting)
-  int32 Current = 0;     // Sequence, Selector: the current child (-1: none)
-  int32 Count = 0;       // Repeat, Retry
+  int64 WaitTick = -1;  // Repeat, Retry: the tick of the last finished run (-1: not waiting)
+  union {
+    int32 Current = 0;  // Sequence, Selector: the current child (-1: none)
+    int32 Count;        // Repeat, Retry
+  };
   int32 Iterations = 0;  // Repeat, Retry
 };
 
