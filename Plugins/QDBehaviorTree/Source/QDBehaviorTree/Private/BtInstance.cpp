@@ -1112,8 +1112,11 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline
   if (State != EBtInstanceState::Running || bStopPending) return EBtResult::Failure;
   const bool bWork = bAllowWork && bChildWork;
   // A control without concurrent children enters a child only once its siblings have settled.
-  if (bWork && !Plains[Control].bConcurrentChildren && NodeRecords[Child].Phase == EBtPhase::Inactive &&
-      WaitsForSibling(Control, Child)) {
+  // A built-in Sequence has none to wait for: it moves on from a child only once that child has
+  // completed, and has not entered the later ones since its own entry.
+  const FBtOccurrenceRuntime& Plain = Plains[Control];
+  if (bWork && !Plain.bConcurrentChildren && Plain.Builtin != EBtBuiltinControl::Sequence &&
+      NodeRecords[Child].Phase == EBtPhase::Inactive && WaitsForSibling(Control, Child)) {
     return EBtResult::Running;
   }
   return EvaluateNode(Child, bWork);

@@ -108,6 +108,20 @@ TEST_F(FBtControlsTest, NonConcurrentControlWaitsForSiblingOwnership) {
   UBtInstance* Blocked = Run(Compile(Protected));
   Blocked->Tick(0.1);
   EXPECT_TRUE(HasTrace(Blocked, EBtTraceKind::BlockedByProtection, "Waiting for sibling ownership: Prot/0:Busy"));
+
+  // A built-in Sequence does not move on either while its first child is still stopping.
+  UBtInstance* Sequence = Run(Compile(Collection(
+      EBtNodeKind::Sequence, "Seq",
+      {Collection(EBtNodeKind::Services, "Svc", {Succeed("Main"), Task("Slow")}), Task("Next")})));
+  Sequence->Tick(0.1);
+  Sequence->Tick(0.1);
+  EXPECT_EQ(Sequence->GetPhase(1), EBtPhase::Stopping);
+  EXPECT_EQ(Sequence->GetPhase(4), EBtPhase::Inactive);
+  UBtTestTask* Companion = Cast<UBtTestTask>(Sequence->GetNode(3));
+  EXPECT_TRUE(Companion->AcknowledgeCancellation(Companion->SavedToken));
+  Sequence->Tick(0.1);
+  EXPECT_EQ(Sequence->GetPhase(1), EBtPhase::Complete);
+  EXPECT_EQ(Sequence->GetPhase(4), EBtPhase::Running);
 }
 
 TEST_F(FBtControlsTest, SelectorPreemptsWhenHigherChildOpens) {
