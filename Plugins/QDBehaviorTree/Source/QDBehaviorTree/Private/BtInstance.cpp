@@ -32,17 +32,22 @@ double MillisecondsSince(FClock::time_point Start) {
 
 bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
-// Four lines a step: the loop's own count and test would otherwise cost more than the prefetches.
+// Into the second-level cache: a caller asks for instances a few ticks ahead, and lines brought
+// into the first level that early push out the lines the current tick works on (and hold its
+// few first-level miss buffers). Four lines a step: the loop's own count and test would
+// otherwise cost more than the prefetches.
+__attribute__((always_inline)) inline void PrefetchLine(const void* Line) { __builtin_prefetch(Line, 0, 2); }
+
 __attribute__((always_inline)) inline void PrefetchBytes(const void* Data, std::size_t Bytes) {
   const char* Bytes0 = static_cast<const char*>(Data);
   std::size_t Offset = 0;
   for (; Offset + 192 < Bytes; Offset += 256) {
-    __builtin_prefetch(Bytes0 + Offset);
-    __builtin_prefetch(Bytes0 + Offset + 64);
-    __builtin_prefetch(Bytes0 + Offset + 128);
-    __builtin_prefetch(Bytes0 + Offset + 192);
+    PrefetchLine(Bytes0 + Offset);
+    PrefetchLine(Bytes0 + Offset + 64);
+    PrefetchLine(Bytes0 + Offset + 128);
+    PrefetchLine(Bytes0 + Offset + 192);
   }
-  for (; Offset < Bytes; Offset += 64) __builtin_prefetch(Bytes0 + Offset);
+  for (; Offset < Bytes; Offset += 64) PrefetchLine(Bytes0 + Offset);
 }
 
 // The lines that hold [From, To).
@@ -554,7 +559,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
     PrefetchRange(&ContextPtr->DeltaTime, reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64);
   }
   if (LastCalledNode) {
-    __builtin_prefetch(&NodeSlots[LastCalledOccurrence]);
+    PrefetchLine(&NodeSlots[LastCalledOccurrence]);
     PrefetchRange(LastCalledNode, reinterpret_cast<const char*>(LastCalledNode) + sizeof(UBtRuntimeNode));
   }
 }
