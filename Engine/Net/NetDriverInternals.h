@@ -86,14 +86,14 @@ struct FNetObjectPassState {
 };
 
 // The actor message of one pass for connections that were up to date at the previous pass and
-// are sent it as the same owner relation and role: built by the first, copied by the others.
+// are sent it as the same owner relation and role: written by the first into its own reliable
+// bits, copied from there by the others.
 struct FSharedActorMessage {
   bool bOwner = false;
   ENetRole Role = ROLE_None;
   uint32 Pass = 0;
   // The message says something (false: the connection had nothing to be sent).
   bool bWrote = false;
-  FBitWriter Bits;
 };
 
 // The actor's channel on one open connection as its replication passes see it, kept in the
@@ -243,7 +243,8 @@ struct FNetDriverInternals {
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   // The current actor's shared messages (non-owners, owners) made ready for the connections'
-  // appends; one pair for every actor, so their memory is kept.
+  // appends; one pair for every actor, so their memory is kept. Each message lies in the
+  // reliable bits of the connection that wrote it.
   FPreShiftedBits ScratchSharedCopies[2];
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
@@ -308,9 +309,10 @@ struct FNetDriverInternals {
   // Info is the actor's pass state when written from a replication pass.
   bool WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info = nullptr);
   // The pass's message for connections in step with the actor, as Channel's connection sees
-  // it: the changed values its owner relation, role and the switches allow.
+  // it: the changed values its owner relation, role and the switches allow, appended to Msg
+  // (which keeps nothing of it when it says nothing).
   void BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection, FActorChannelState& Channel,
-                          FNetActorInfo& Info);
+                          FNetActorInfo& Info, FBitWriter& Msg);
   // A channel sent shared messages leaves its copies as they were; before it is written on its
   // own they take the values it was sent, and a value changed since goes again.
   void CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info);

@@ -786,11 +786,10 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 }
 
 void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
-                                             FActorChannelState& Channel, FNetActorInfo& Info) {
+                                             FActorChannelState& Channel, FNetActorInfo& Info, FBitWriter& Msg) {
   // The same message WriteActor would write this connection: no opening, no role, the objects
   // it has in the order they are gathered, none removed.
-  FBitWriter& Msg = Shared.Bits;
-  Msg.Reset();
+  const int64 Start = Msg.GetNumBits();
   // The writes below put the same bits as WriteMessageType, SerializeIntPacked and WriteBlock,
   // collected in a register rather than through their calls.
   FBitRun MsgRun(Msg);
@@ -906,6 +905,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // No more objects, none removed.
   MsgRun.Put(0, 1 + 8);
   MsgRun.End();
+  if (!bAnyObject) Msg.Truncate(Start);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }
@@ -1234,14 +1234,18 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           }
           SharedFor[bOwner] = Shared;
         }
-        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
-        Slot.SharedPass = Info.Pass;
-        if (Shared->bWrote) {
-          FBitWriter& Reliable = Connection->GetState().Reliable;
-          // The next actors' messages go here too.
-          Reliable.PrefetchAhead(4 * 64);
-          ScratchSharedCopies[bOwner].AppendTo(Reliable, Shared->Bits);
+        FBitWriter& Reliable = Connection->GetState().Reliable;
+        // The next actors' messages go here too.
+        Reliable.PrefetchAhead(4 * 64);
+        if (Shared->Pass != Info.Pass) {
+          // The first connection due the message writes it in place; the others copy it from there.
+          const int64 First = Reliable.GetNumBits();
+          BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info, Reliable);
+          ScratchSharedCopies[bOwner].SetSource(Reliable, First);
+        } else if (Shared->bWrote) {
+          ScratchSharedCopies[bOwner].Append(Reliable);
         }
+        Slot.SharedPass = Info.Pass;
         bWroteAny |= Shared->bWrote;
       }
       Info.ChannelsEpoch = ChannelEpoch;

@@ -177,6 +177,58 @@ TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
   }
 }
 
+// A message written at some bit of a writer with other bits before it is appended from there,
+// to writers at every bit offset (the source's own and the others, reusing copies), short and
+// longer than one block, over stale bytes: the bits are those AppendBits leaves of the message
+// alone, and the source keeps its own.
+TEST(BitArchive, RangeAppendsFromInsideAWriterMatchAppendBits) {
+  FBitWriter Pattern = PatternBytes(0xA5, 53);
+  Pattern.AppendBits(PatternBytes(0x3C, 11));
+  Pattern.AppendBits(PatternBytes(0x96, 29));
+  FPreShiftedBits Copies;
+  for (int32 Lead = 0; Lead < 16; Lead += 3) {
+    for (const int32 Length : {1, 7, 64, 200, 505, 512, 700, 900}) {
+      FBitWriter Source, Part;
+      ResetOverOnes(Source);
+      for (int32 B = 0; B < Lead; ++B) Source.WriteBit(B % 2 == 1);
+      Source.SerializeBits(const_cast<uint8*>(Pattern.GetData()), Length);
+      Part.SerializeBits(const_cast<uint8*>(Pattern.GetData()), Length);
+      const TArray<uint8> SourceBytes = Source.GetBuffer();
+      Copies.SetSource(Source, Lead);
+      for (int32 Pass = 0; Pass < 2; ++Pass) {
+        for (int32 Offset = 0; Offset < 8; ++Offset) {
+          FBitWriter Expected, Actual;
+          ResetOverOnes(Actual);
+          for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
+          for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
+          Expected.AppendBits(Part);
+          Copies.Append(Actual);
+          Expected.WriteSmall(0x2D, 7);
+          Actual.WriteSmall(0x2D, 7);
+          ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits());
+          ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << "lead " << Lead << " length " << Length << " offset " << Offset;
+        }
+      }
+      EXPECT_EQ(Source.GetBuffer(), SourceBytes);
+    }
+  }
+}
+
+// Bits dropped from the end of a writer leave it as if they had never been written.
+TEST(BitArchive, TruncatedBitsAreAsNeverWritten) {
+  for (int32 Kept = 0; Kept < 24; ++Kept) {
+    FBitWriter Expected, Actual;
+    for (int32 B = 0; B < Kept; ++B) Expected.WriteBit(B % 3 != 1);
+    for (int32 B = 0; B < Kept; ++B) Actual.WriteBit(B % 3 != 1);
+    Actual.WriteSmall(0xFFFFFFFFFFull, 40);
+    Actual.Truncate(Kept);
+    ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << Kept;
+    Expected.WriteSmall(0x15, 5);
+    Actual.WriteSmall(0x15, 5);
+    ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << Kept;
+  }
+}
+
 // Values collected by a run leave the same bits as WriteSmall: from every bit offset, with
 // widths up to the largest, across word boundaries and the writer's growth, over stale bytes,
 // and with the run ended and begun again around other writes.
