@@ -54,8 +54,11 @@ struct FRepFlatWord {
   uint64 Mask = 0;
 };
 
-// Two neighbouring such words, and their copies (neighbours in the shadow too), compared at once.
-struct FRepFlatPair {
+// Sixteen bytes of the object that hold plain values, their copy in the shadow, and which of
+// them are those values (each word's mask, low word first), compared at once. A chunk may
+// overlap its neighbour or a word without values, those bytes masked off.
+struct alignas(16) FRepFlatChunk {
+  uint64 Mask[2] = {0, 0};
   int32 ObjectOffset = 0;
   int32 ShadowOffset = 0;
 };
@@ -87,10 +90,9 @@ class FRepLayout {
   // keeps each word's copy at the same place within the word, so a masked compare per word
   // checks them all. The other non-delta commands are compared one by one.
   TArray<FRepFlatWord> FlatWords;
-  // The same words for the comparison: neighbours two by two (their masks in PairMasks, low
-  // word first), the others one by one.
-  TArray<FRepFlatPair> FlatPairs;
-  TArray<uint64> PairMasks;
+  // The same words for the comparison: sixteen bytes at a time, the few that cannot be read so
+  // one by one.
+  TArray<FRepFlatChunk> FlatChunks;
   TArray<FRepFlatWord> SingleWords;
   // The stretches the words lie in, for asking for their memory ahead of a pass.
   TArray<FRepFlatSpan> FlatSpans;
@@ -147,28 +149,27 @@ inline void RepCopyBytes(uint8* Dest, const uint8* Src, std::size_t Size) {
 inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
   uint64 Diff = 0;
-  const std::size_t NumPairs = Layout.FlatPairs.size();
-  const FRepFlatPair* Pairs = Layout.FlatPairs.data();
-  const uint64* PairMasks = Layout.PairMasks.data();
+  const FRepFlatChunk* Chunk = Layout.FlatChunks.data();
+  const FRepFlatChunk* const End = Chunk + Layout.FlatChunks.size();
 #if defined(__GNUC__) || defined(__clang__)
-  // Both words of a pair in one vector register (SSE2 on x86-64, NEON on ARM).
+  // Both words of a chunk in one vector register (SSE2 on x86-64, NEON on ARM).
   typedef uint64 FWordPair __attribute__((vector_size(16)));
   FWordPair PairDiff = {0, 0};
-  for (std::size_t P = 0; P < NumPairs; ++P) {
+  for (; Chunk != End; ++Chunk) {
     FWordPair X, Y, Mask;
-    std::memcpy(&X, Values + Pairs[P].ObjectOffset, 16);
-    std::memcpy(&Y, Shadow + Pairs[P].ShadowOffset, 16);
-    std::memcpy(&Mask, PairMasks + P * 2, 16);
+    std::memcpy(&X, Values + Chunk->ObjectOffset, 16);
+    std::memcpy(&Y, Shadow + Chunk->ShadowOffset, 16);
+    std::memcpy(&Mask, Chunk->Mask, 16);
     PairDiff |= (X ^ Y) & Mask;
   }
   Diff = PairDiff[0] | PairDiff[1];
 #else
-  for (std::size_t P = 0; P < NumPairs; ++P) {
+  for (; Chunk != End; ++Chunk) {
     for (int32 Half = 0; Half < 2; ++Half) {
       uint64 X, Y;
-      std::memcpy(&X, Values + Pairs[P].ObjectOffset + Half * 8, 8);
-      std::memcpy(&Y, Shadow + Pairs[P].ShadowOffset + Half * 8, 8);
-      Diff |= (X ^ Y) & PairMasks[P * 2 + Half];
+      std::memcpy(&X, Values + Chunk->ObjectOffset + Half * 8, 8);
+      std::memcpy(&Y, Shadow + Chunk->ShadowOffset + Half * 8, 8);
+      Diff |= (X ^ Y) & Chunk->Mask[Half];
     }
   }
 #endif

@@ -7,9 +7,11 @@
 
 #include "Net/BitArchive.h"
 #include "Net/NetPropertySerializer.h"
+#include "Net/RepLayout.h"
 #include "NetTestTypes.h"
 #include "Object/Property.h"
 #include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
 
 enum class ENetFlatTestEnum : uint16 { A = 0, B = 40000 };
 QD_DECLARE_ENUM(ENetFlatTestEnum)
@@ -366,3 +368,67 @@ TEST(NetPropertySerializer, StructsWithContainersRoundTripAndBadCountsAreRefused
 }
 
 }  // namespace
+
+// Plain values laid out so that their comparison meets every shape of word: a lone first word
+// shared with a value that does not replicate, a run of three words, a run of two with a hole,
+// and a lone word further on.
+class UNetTestFlatLayout : public UObject {
+  QD_CLASS(UNetTestFlatLayout, UObject)
+
+ public:
+  alignas(8) int32 First = 1;
+  int32 NotSent0 = 2;
+  uint64 NotSent1 = 3;
+  int64 Run[3] = {4, 5, 6};
+  uint64 NotSent2 = 7;
+  int16 Holed = 8;
+  uint16 NotSent3 = 9;
+  float AfterHole = 10;
+  double RunEnd = 11;
+  uint64 NotSent4 = 12;
+  uint8 LoneLater = 13;
+  uint8 NotSent5[7] = {14, 15, 16, 17, 18, 19, 20};
+};
+QD_IMPLEMENT_CLASS(UNetTestFlatLayout, QDNetTests) {
+  R.Property("First", &UNetTestFlatLayout::First).Replicated();
+  R.Property("Run", &UNetTestFlatLayout::Run).Replicated();
+  R.Property("Holed", &UNetTestFlatLayout::Holed).Replicated();
+  R.Property("AfterHole", &UNetTestFlatLayout::AfterHole).Replicated();
+  R.Property("RunEnd", &UNetTestFlatLayout::RunEnd).Replicated();
+  R.Property("LoneLater", &UNetTestFlatLayout::LoneLater).Replicated();
+}
+
+// The comparison of an object's plain values with their copies sees a change in any byte of
+// any of them, and none in the bytes beside them that do not replicate.
+TEST(RepLayout, EveryByteOfAPlainValueIsComparedAndNoOtherByte) {
+  UNetTestFlatLayout* Object = NewObject<UNetTestFlatLayout>();
+  const FRepLayout& Layout = FRepLayout::Get(UNetTestFlatLayout::StaticClass());
+  FRepShadowState Shadow(Layout, Object);
+  ASSERT_TRUE(Shadow.MatchesFlatRuns(Object));
+  uint8* Bytes = reinterpret_cast<uint8*>(Object);
+  int32 Checked = 0;
+  for (const FRepLayoutCmd& Cmd : Layout.Cmds) {
+    ASSERT_TRUE(Cmd.bFlat) << Cmd.Property->GetName();
+    for (int32 Byte = Cmd.ObjectOffset; Byte < Cmd.ObjectOffset + Cmd.FlatBytes; ++Byte, ++Checked) {
+      Bytes[Byte] ^= 0x41;
+      EXPECT_FALSE(Shadow.MatchesFlatRuns(Object)) << Cmd.Property->GetName() << " byte " << Byte - Cmd.ObjectOffset;
+      Bytes[Byte] ^= 0x41;
+    }
+  }
+  EXPECT_EQ(Checked, 4 + 24 + 2 + 4 + 8 + 1);
+  const auto Unsent = [&](void* Member, std::size_t Size) {
+    uint8* At = static_cast<uint8*>(Member);
+    for (std::size_t I = 0; I < Size; ++I) {
+      At[I] ^= 0x41;
+      EXPECT_TRUE(Shadow.MatchesFlatRuns(Object)) << "byte " << (At + I - Bytes);
+      At[I] ^= 0x41;
+    }
+  };
+  Unsent(&Object->NotSent0, sizeof(Object->NotSent0));
+  Unsent(&Object->NotSent1, sizeof(Object->NotSent1));
+  Unsent(&Object->NotSent2, sizeof(Object->NotSent2));
+  Unsent(&Object->NotSent3, sizeof(Object->NotSent3));
+  Unsent(&Object->NotSent4, sizeof(Object->NotSent4));
+  Unsent(Object->NotSent5, sizeof(Object->NotSent5));
+  Object->MarkAsGarbage();
+}
