@@ -253,6 +253,9 @@ struct FNetDriverInternals {
   uint64 ActorInfoRemovals = 0;
   uint64 PassActorInfoRemovals = 0;
   TArray<FActorConnectionSlot> ScratchSlots;
+  // During a pass: no value is switched by PreReplication and no actor lists sub-objects (as
+  // the pass began, or the latest PreReplication left it).
+  bool bPlainPass = false;
   uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
   uint64 ChannelEpoch = 1;

@@ -544,9 +544,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
 inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
-  if (!Info.bQuickCheck || Info.Objects.size() != 1 || !ActiveOverrides.empty() || QD::Net::AnyReplicatedSubObjects()) {
-    return false;
-  }
+  if (!Info.bQuickCheck || Info.Objects.size() != 1 || !bPlainPass) return false;
   const FNetObjectPassState& State = Info.Objects[0];
   if (State.Live != Actor || !State.bQuietFlat || Info.InlineSignature[1] != static_cast<uintptr_t>(Actor->GetRemoteRole())) {
     return false;
@@ -1093,25 +1091,31 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   }
 
   const double Now = W->GetTimeSeconds();
+  bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
     // The level's live actors (as GetLiveActors), into a reused list.
     // Beside each, the pass state the index by object number holds for its number (checked
     // before use), for PrefetchPassState.
     TArray<AActor*>& LiveActors = ScratchActors;
-    LiveActors.clear();
-    ScratchActorInfos.clear();
+    // Sized for every entry and cut to the live ones after, so no entry asks for room.
+    LiveActors.resize(Level->Actors.size());
+    ScratchActorInfos.resize(Level->Actors.size());
     PassActorInfoRemovals = ActorInfoRemovals;
+    std::size_t NumLive = 0;
+    FNetActorInfo* const* const InfosByIndex = ActorInfoByIndex.data();
+    const std::size_t NumInfosByIndex = ActorInfoByIndex.size();
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
       // Actors being destroyed are passed over below, where their lines have been asked for.
       if (!IsValid(Raw)) continue;
-      LiveActors.push_back(Raw);
-      const int32 ObjectIndex = Raw->GetInternalIndex();
-      ScratchActorInfos.push_back(ObjectIndex >= 0 && static_cast<std::size_t>(ObjectIndex) < ActorInfoByIndex.size()
-                                      ? ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)]
-                                      : nullptr);
+      LiveActors[NumLive] = Raw;
+      const std::size_t ObjectIndex = static_cast<std::size_t>(static_cast<uint32>(Raw->GetInternalIndex()));
+      ScratchActorInfos[NumLive] = ObjectIndex < NumInfosByIndex ? InfosByIndex[ObjectIndex] : nullptr;
+      ++NumLive;
     }
+    LiveActors.resize(NumLive);
+    ScratchActorInfos.resize(NumLive);
     for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
       PrefetchPassState(LiveActors, ActorIndex);
       AActor* Actor = LiveActors[ActorIndex];
@@ -1126,7 +1130,11 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.NextUpdateTime = Now + 1.0 / Frequency;
       Info.bForceUpdate = false;
 
-      if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
+      if (Info.Hooks || !Info.bHooksKnown) {
+        CallPreReplication(Actor, Info);
+        // PreReplication may switch values or list sub-objects.
+        bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
+      }
       bool bActorChanged = false;
       // The look for quiet actors only when the last one found this one quiet.
       const bool bQuiet = Info.Objects.size() == 1 && Info.Objects[0].bQuietFlat && IsQuietActorUnchanged(Actor, Info);
