@@ -114,6 +114,15 @@ class FBitWriter final : public FBitArchive {
   // WritePacked's bits for Value as one word, and their count; -1 when they take more than
   // MaxSmallBits.
   static int32 PackSmall(uint64 Value, uint64& Word) {
+    // One and two bytes, the usual lengths, without the loop.
+    if (Value < (uint64{1} << 7)) {
+      Word = Value;
+      return 8;
+    }
+    if (Value < (uint64{1} << 14)) {
+      Word = (Value & 0x7F) | 0x80 | (Value >> 7) << 8;
+      return 16;
+    }
     if (Value >> 49) return -1;
     Word = 0;
     int32 Bytes = 0;
