@@ -314,10 +314,25 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   State.bQuietFlat = false;
   bShareable &= !Layout.bAnyDelta;
   if (!Layout.bAnyDelta) {
-    // One masked comparison per word tells whether any plain value changed; only then are they
-    // looked at one by one. The others always are.
-    const bool bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data);
-    if (!bFlatSame) {
+    // The plain values are compared and taken a chunk of words at a time, which tells the
+    // bytes that changed (or, for a layout too wide for that, whether any did, and then they
+    // are looked at one by one). The others always are looked at one by one.
+    bool bFlatSame;
+    if (Layout.bFlatBytesFit) {
+      // The changed bytes found and taken at once; a command changed where any of its did.
+      uint64 Bytes[2];
+      RepTakeFlatChanges(Layout, Object, State.Flat.Data, Bytes);
+      bFlatSame = (Bytes[0] | Bytes[1]) == 0;
+      if (!bFlatSame) {
+        for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
+          if (((Bytes[0] & Flat.ShadowBytes[0]) | (Bytes[1] & Flat.ShadowBytes[1])) == 0) continue;
+          State.Changed[static_cast<std::size_t>(Flat.Index)] = 1;
+          bShareable &= Flat.bSharedBits;
+        }
+        State.bAnyChanged = true;
+        bChanged = true;
+      }
+    } else if (!(bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data))) {
       for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
         // Plain bytes, compared and copied without the property.
         const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;

@@ -150,6 +150,9 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
       Chunk.ShadowOffset = Low.ShadowOffset;
       Chunk.Mask[0] = LowMask;
       Chunk.Mask[1] = HighMask;
+      for (int32 Byte = 0; Byte < 16; ++Byte) {
+        if ((Chunk.Mask[Byte / 8] >> (Byte % 8 * 8)) & 0xFF) Chunk.ByteBits |= 1u << Byte;
+      }
       Layout->FlatChunks.push_back(Chunk);
     };
     std::size_t I = RunStart;
@@ -186,6 +189,14 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
     if (!Cmd.Delta && !Cmd.bFlat) Layout->OtherCmds.push_back(Index);
     if (Cmd.bFlat) Layout->FlatCmds.push_back({Cmd.ObjectOffset, Cmd.ShadowOffset, Cmd.FlatBytes, Index, Cmd.bSharedBits});
+  }
+  Layout->bFlatBytesFit = Layout->FlatWords.size() * 8 <= 128;
+  if (Layout->bFlatBytesFit) {
+    for (FRepFlatCmd& Flat : Layout->FlatCmds) {
+      for (int32 Byte = Flat.ShadowOffset; Byte < Flat.ShadowOffset + Flat.Bytes; ++Byte) {
+        Flat.ShadowBytes[Byte / 64] |= uint64{1} << (Byte % 64);
+      }
+    }
   }
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }

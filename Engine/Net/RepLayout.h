@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/CoreMinimal.h"
 #include "Net/NetPropertySerializer.h"
@@ -61,6 +64,8 @@ struct alignas(16) FRepFlatChunk {
   uint64 Mask[2] = {0, 0};
   int32 ObjectOffset = 0;
   int32 ShadowOffset = 0;
+  // The mask a byte at a time: bit N is set where byte N is a value's.
+  uint32 ByteBits = 0;
 };
 
 // A plain-byte command as a pass's look for changed values walks it: where its bytes lie in the
@@ -71,6 +76,9 @@ struct FRepFlatCmd {
   int32 Bytes = 0;
   int32 Index = 0;
   bool bSharedBits = false;
+  // Its bytes among the first 128 of the shadow, one bit each (low word first), where the
+  // layout's plain words fit there.
+  uint64 ShadowBytes[2] = {0, 0};
 };
 
 // A stretch of the object that its plain values' words lie in, with no long gap.
@@ -99,6 +107,8 @@ class FRepLayout {
   TArray<int32> OtherCmds;
   // The plain-byte commands, in order, without the rest of each command.
   TArray<FRepFlatCmd> FlatCmds;
+  // The plain values' words take at most 128 bytes of the shadow: RepTakeFlatChanges serves.
+  bool bFlatBytesFit = false;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };
@@ -180,6 +190,67 @@ inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, co
     Diff |= (X ^ Y) & Word.Mask;
   }
   return Diff == 0;
+}
+
+// Takes Object's plain values into their copies at Shadow and tells which of the copies' bytes
+// changed (bit N of the pair: byte N, low word first). Only for layouts with bFlatBytesFit.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, uint8* Shadow, uint64 (&Changed)[2]) {
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  uint64 Low = 0, High = 0;
+  // Bits for the bytes from shadow byte At (a multiple of eight below 128), sixteen at most.
+  const auto Note = [&](uint64 Bits, int32 At) {
+    if (At < 64) {
+      Low |= Bits << At;
+      // Shifting by 64 - At in two steps keeps At = 0 defined.
+      High |= (Bits >> 1) >> (63 - At);
+    } else {
+      High |= Bits << (At - 64);
+    }
+  };
+  for (const FRepFlatChunk& Chunk : Layout.FlatChunks) {
+    uint8* Copy = Shadow + Chunk.ShadowOffset;
+    const uint8* Value = Values + Chunk.ObjectOffset;
+    // The masked bytes take the value's; the others keep the copy's. Chunks are taken in
+    // order, so one that overlaps the one before reads its stores.
+#if defined(__SSE2__)
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Value));
+    const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy));
+    const uint32 Differ = ~static_cast<uint32>(_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y))) & Chunk.ByteBits;
+    if (Differ == 0) continue;
+    const __m128i Mask = _mm_load_si128(reinterpret_cast<const __m128i*>(Chunk.Mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Copy), _mm_or_si128(_mm_and_si128(Mask, X), _mm_andnot_si128(Mask, Y)));
+    Note(Differ, Chunk.ShadowOffset);
+#else
+    uint32 Differ = 0;
+    for (int32 Byte = 0; Byte < 16; ++Byte) {
+      if (((Chunk.ByteBits >> Byte) & 1) && Value[Byte] != Copy[Byte]) {
+        Copy[Byte] = Value[Byte];
+        Differ |= 1u << Byte;
+      }
+    }
+    if (Differ) Note(Differ, Chunk.ShadowOffset);
+#endif
+  }
+  for (const FRepFlatWord& Word : Layout.SingleWords) {
+    uint8* Copy = Shadow + Word.ShadowOffset;
+    uint64 X, Y;
+    std::memcpy(&X, Values + Word.ObjectOffset, 8);
+    std::memcpy(&Y, Copy, 8);
+    uint64 Diff = (X ^ Y) & Word.Mask;
+    if (Diff == 0) continue;
+    Y ^= Diff;
+    std::memcpy(Copy, &Y, 8);
+    // A bit per byte that differs: each byte's bits folded into its lowest, then gathered.
+    Diff |= Diff >> 4;
+    Diff |= Diff >> 2;
+    Diff |= Diff >> 1;
+    Note(((Diff & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56, Word.ShadowOffset);
+  }
+  Changed[0] = Low;
+  Changed[1] = High;
 }
 
 class FRepShadowState {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Net/BitArchive.h"
 #include "Net/NetPropertySerializer.h"
@@ -371,7 +372,7 @@ TEST(NetPropertySerializer, StructsWithContainersRoundTripAndBadCountsAreRefused
 
 // Plain values laid out so that their comparison meets every shape of word: a lone first word
 // shared with a value that does not replicate, a run of three words, a run of two with a hole,
-// and a lone word further on.
+// a lone word further on, and a run whose copies lie past the shadow's first 64 bytes.
 class UNetTestFlatLayout : public UObject {
   QD_CLASS(UNetTestFlatLayout, UObject)
 
@@ -388,6 +389,8 @@ class UNetTestFlatLayout : public UObject {
   uint64 NotSent4 = 12;
   uint8 LoneLater = 13;
   uint8 NotSent5[7] = {14, 15, 16, 17, 18, 19, 20};
+  uint64 NotSent6 = 21;
+  int64 Tail[8] = {22, 23, 24, 25, 26, 27, 28, 29};
 };
 QD_IMPLEMENT_CLASS(UNetTestFlatLayout, QDNetTests) {
   R.Property("First", &UNetTestFlatLayout::First).Replicated();
@@ -396,15 +399,23 @@ QD_IMPLEMENT_CLASS(UNetTestFlatLayout, QDNetTests) {
   R.Property("AfterHole", &UNetTestFlatLayout::AfterHole).Replicated();
   R.Property("RunEnd", &UNetTestFlatLayout::RunEnd).Replicated();
   R.Property("LoneLater", &UNetTestFlatLayout::LoneLater).Replicated();
+  R.Property("Tail", &UNetTestFlatLayout::Tail).Replicated();
 }
 
 // The comparison of an object's plain values with their copies sees a change in any byte of
-// any of them, and none in the bytes beside them that do not replicate.
+// any of them, and none in the bytes beside them that do not replicate; taking the changes
+// names exactly the byte that changed and leaves the copies equal to the values again.
 TEST(RepLayout, EveryByteOfAPlainValueIsComparedAndNoOtherByte) {
   UNetTestFlatLayout* Object = NewObject<UNetTestFlatLayout>();
   const FRepLayout& Layout = FRepLayout::Get(UNetTestFlatLayout::StaticClass());
+  ASSERT_TRUE(Layout.bFlatBytesFit);
   FRepShadowState Shadow(Layout, Object);
   ASSERT_TRUE(Shadow.MatchesFlatRuns(Object));
+  const auto TakeChanges = [&] {
+    uint64 Changed[2] = {1, 1};
+    RepTakeFlatChanges(Layout, Object, Shadow.GetData(), Changed);
+    return std::pair<uint64, uint64>(Changed[0], Changed[1]);
+  };
   uint8* Bytes = reinterpret_cast<uint8*>(Object);
   int32 Checked = 0;
   for (const FRepLayoutCmd& Cmd : Layout.Cmds) {
@@ -412,15 +423,22 @@ TEST(RepLayout, EveryByteOfAPlainValueIsComparedAndNoOtherByte) {
     for (int32 Byte = Cmd.ObjectOffset; Byte < Cmd.ObjectOffset + Cmd.FlatBytes; ++Byte, ++Checked) {
       Bytes[Byte] ^= 0x41;
       EXPECT_FALSE(Shadow.MatchesFlatRuns(Object)) << Cmd.Property->GetName() << " byte " << Byte - Cmd.ObjectOffset;
+      const int32 ShadowByte = Cmd.ShadowOffset + Byte - Cmd.ObjectOffset;
+      const std::pair<uint64, uint64> Expected(ShadowByte < 64 ? uint64{1} << ShadowByte : 0,
+                                               ShadowByte >= 64 ? uint64{1} << (ShadowByte - 64) : 0);
+      EXPECT_EQ(TakeChanges(), Expected) << Cmd.Property->GetName() << " byte " << Byte - Cmd.ObjectOffset;
+      EXPECT_TRUE(Shadow.MatchesFlatRuns(Object));
       Bytes[Byte] ^= 0x41;
+      EXPECT_EQ(TakeChanges(), Expected);
     }
   }
-  EXPECT_EQ(Checked, 4 + 24 + 2 + 4 + 8 + 1);
+  EXPECT_EQ(Checked, 4 + 24 + 2 + 4 + 8 + 1 + 64);
   const auto Unsent = [&](void* Member, std::size_t Size) {
     uint8* At = static_cast<uint8*>(Member);
     for (std::size_t I = 0; I < Size; ++I) {
       At[I] ^= 0x41;
       EXPECT_TRUE(Shadow.MatchesFlatRuns(Object)) << "byte " << (At + I - Bytes);
+      EXPECT_EQ(TakeChanges(), (std::pair<uint64, uint64>(0, 0)));
       At[I] ^= 0x41;
     }
   };
@@ -430,5 +448,6 @@ TEST(RepLayout, EveryByteOfAPlainValueIsComparedAndNoOtherByte) {
   Unsent(&Object->NotSent3, sizeof(Object->NotSent3));
   Unsent(&Object->NotSent4, sizeof(Object->NotSent4));
   Unsent(Object->NotSent5, sizeof(Object->NotSent5));
+  Unsent(&Object->NotSent6, sizeof(Object->NotSent6));
   Object->MarkAsGarbage();
 }
