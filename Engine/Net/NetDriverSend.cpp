@@ -308,7 +308,16 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   if (State.Changed.size() != Layout.Cmds.size()) {
     State.Changed.assign(Layout.Cmds.size(), 0);
   } else if (State.bAnyChanged) {
-    std::memset(State.Changed.data(), 0, State.Changed.size());
+    // The usual few marks as two overlapping words, without a call.
+    uint8* Marks = State.Changed.data();
+    const std::size_t NumMarks = State.Changed.size();
+    if (NumMarks >= 8 && NumMarks <= 16) {
+      const uint64 Zero = 0;
+      std::memcpy(Marks, &Zero, 8);
+      std::memcpy(Marks + NumMarks - 8, &Zero, 8);
+    } else {
+      std::memset(Marks, 0, NumMarks);
+    }
   }
   State.bAnyChanged = false;
   State.bQuietFlat = false;
