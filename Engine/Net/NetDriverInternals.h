@@ -329,7 +329,7 @@ struct FNetDriverInternals {
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
   // DetectActorChanges for an actor whose signature was plain at the last pass and is the same
   // now, without building it: the changed values are taken and bChanged set as there. False
-  // (nothing touched): the pass goes the long way.
+  // (nothing touched): the pass goes the long way. Asked during a pass (it reads bPlainPass).
   bool QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bChanged);
   // True when QuickDetectActorChanges would find nothing changed for a quiet actor with no
   // components (Info.bShareable is then set as it would); false: ask it.

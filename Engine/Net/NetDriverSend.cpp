@@ -522,7 +522,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
 
 bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
   // Anything the signature of a plain actor would not show sends the pass the long way.
-  if (!Info.bQuickCheck || QD::Net::AnyReplicatedSubObjects()) return false;
+  if (!Info.bQuickCheck || (!bPlainPass && QD::Net::AnyReplicatedSubObjects())) return false;
   const std::size_t NumObjects = Info.Objects.size();
   if (NumObjects == 0 || Info.Objects[0].Live != Actor) return false;
   if (Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor)) ||
@@ -540,7 +540,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   });
   if (!bSame || Next != NumObjects) return false;
   // PreReplication switched some value of an object on or off.
-  if (!ActiveOverrides.empty()) {
+  if (!bPlainPass && !ActiveOverrides.empty()) {
     for (const FNetObjectPassState& State : Info.Objects) {
       if (ActiveOverrides.contains(FWeakObjectPtr(State.Live))) return false;
     }
