@@ -276,38 +276,104 @@ void FBitWriter::AppendBits(const FBitWriter& Other) {
   SerializeBits(const_cast<uint8*>(Other.Buffer.data()), Count);
 }
 
-bool FPreShiftedBits::Prepare(int32 Shift, const FBitWriter& Out, const FBitWriter& Source) {
+void FPreShiftedBits::AppendTo(FBitWriter& Out, const FBitWriter& InSource) {
+  if (Source != &InSource || First != 0) SetSource(InSource, 0);
+  // Appending a writer to itself reads the bits it writes: its copies are made first.
+  if (&Out == &InSource) {
+    AppendOther(Out);
+    return;
+  }
+  Append(Out);
+}
+
+void FPreShiftedBits::AppendOther(FBitWriter& Out) {
+  if (!Source || Count <= 0 || First < 0) return;
+  const int32 Shift = static_cast<int32>(Out.NumBits & 7);
+  const std::size_t Start = static_cast<std::size_t>(Out.NumBits >> 3);
+  const std::size_t Bytes = static_cast<std::size_t>((Shift + Count + 7) / 8);
+  const uint8* Copy = nullptr;
+  std::size_t Readable = 0;
+  if (Shift == static_cast<int32>(First & 7) && &Out != Source) {
+    // The source's own bytes: its last one's unused bits are zero, as the writer keeps them.
+    const std::size_t From = static_cast<std::size_t>(First >> 3);
+    Copy = Source->Buffer.data() + From;
+    Readable = Source->Buffer.size() - From;
+  } else if ((Ready & (1u << Shift)) || Prepare(Shift)) {
+    Copy = reinterpret_cast<const uint8*>(Words.data() + static_cast<std::size_t>(Shift) * Stride);
+    Readable = Stride * 8;
+  }
+  if (!Copy) {
+    // Bits a byte's worth at a time; the source is looked up afresh each time, as it may be Out.
+    for (int64 Bit = First, End = First + Count; Bit < End; Bit += 8) {
+      const int32 Bits = static_cast<int32>(std::min<int64>(8, End - Bit));
+      const uint8* Data = Source->Buffer.data();
+      const std::size_t Byte = static_cast<std::size_t>(Bit >> 3);
+      const int32 Skip = static_cast<int32>(Bit & 7);
+      uint32 Value = static_cast<uint32>(Data[Byte]) >> Skip;
+      if (Skip + Bits > 8) Value |= static_cast<uint32>(Data[Byte + 1]) << (8 - Skip);
+      Out.WriteSmall(Value & ((1u << Bits) - 1), Bits);
+    }
+    return;
+  }
+  const std::size_t Room = std::max(Bytes, BlockBytes);
+  if (Start + Room + FBitWriter::Slack * 2 > Out.Buffer.size()) Out.Grow(Start + Room + FBitWriter::Slack * 2);
+  uint8* Dest = Out.Buffer.data() + Start;
+  // The byte the append starts in keeps its low bits; past the copied bits the bytes may hold
+  // anything, as they may after any write.
+  const uint32 LowMask = (1u << Shift) - 1;
+  const uint32 Low = Dest[0] & LowMask;
+  if (Bytes <= BlockBytes && Readable >= BlockBytes) {
+    std::memcpy(Dest, Copy, BlockBytes);
+  } else {
+    std::memcpy(Dest, Copy, Bytes);
+  }
+  Dest[0] = static_cast<uint8>((Dest[0] & ~LowMask) | Low);
+  Out.NumBits += Count;
+}
+
+bool FPreShiftedBits::Prepare(int32 Shift) {
   if constexpr (std::endian::native != std::endian::little) {
     return false;
   } else {
-    const int64 Count = Source.NumBits;
     const std::size_t SourceWords = static_cast<std::size_t>((Count + 63) / 64);
-    if (Count <= 0 || &Out == &Source || Source.Buffer.size() < SourceWords * 8) return false;
     if (Ready == 0) {
       // Room for the bits at any offset.
       Stride = std::max(MinStride, static_cast<std::size_t>((Count + 7 + 63) / 64));
       if (Words.size() < Stride * 8) Words.resize(Stride * 8);
     }
-    // The source's bits moved up by Shift, zero past them in the last word that holds any (so
-    // the last byte's unused bits are); the words after it are never read as bits.
+    // The source's bits from First moved to bit Shift, zero past them in the last word that
+    // holds any (so the last byte's unused bits are); the words after it are never read as bits.
     uint64* Copy = Words.data() + static_cast<std::size_t>(Shift) * Stride;
-    const uint8* Src = Source.Buffer.data();
+    const uint8* Src = Source->Buffer.data();
+    const std::size_t Size = Source->Buffer.size();
+    const std::size_t From = static_cast<std::size_t>(First >> 3);
+    const int32 Skip = static_cast<int32>(First & 7);
+    // A source word, zero past the buffer's end.
+    const auto Load = [&](std::size_t At) {
+      uint64 Word = 0;
+      if (At + 8 <= Size) {
+        std::memcpy(&Word, Src + At, 8);
+      } else if (At < Size) {
+        std::memcpy(&Word, Src + At, Size - At);
+      }
+      return Word;
+    };
     const int32 TailBits = static_cast<int32>(Count % 64);
     const uint64 TailMask = TailBits ? (uint64{1} << TailBits) - 1 : ~uint64{0};
-    // Shifting by 64 - Shift in two steps keeps a shift of 0 defined (no carry), without a branch.
+    // Shifting by 64 - N in two steps keeps N = 0 defined (nothing moves in), without a branch.
     const int32 CarryShift = 63 - Shift;
+    const int32 NextShift = 63 - Skip;
     uint64 Carry = 0;
-    for (std::size_t W = 0; W + 1 < SourceWords; ++W) {
-      uint64 Word;
-      std::memcpy(&Word, Src + W * 8, 8);
+    uint64 Next = Load(From);
+    for (std::size_t W = 0; W < SourceWords; ++W) {
+      const uint64 Low = Next;
+      Next = Load(From + (W + 1) * 8);
+      uint64 Word = (Low >> Skip) | ((Next << 1) << NextShift);
+      if (W + 1 == SourceWords) Word &= TailMask;
       Copy[W] = (Word << Shift) | Carry;
       Carry = (Word >> 1) >> CarryShift;
     }
-    uint64 Last;
-    std::memcpy(&Last, Src + (SourceWords - 1) * 8, 8);
-    Last &= TailMask;
-    Copy[SourceWords - 1] = (Last << Shift) | Carry;
-    if (SourceWords < Stride) Copy[SourceWords] = (Last >> 1) >> CarryShift;
+    if (SourceWords < Stride) Copy[SourceWords] = Carry;
     Ready |= 1u << Shift;
     return true;
   }

@@ -114,6 +114,15 @@ class FBitWriter final : public FBitArchive {
   // WritePacked's bits for Value as one word, and their count; -1 when they take more than
   // MaxSmallBits.
   static int32 PackSmall(uint64 Value, uint64& Word) {
+    // One and two bytes, the usual lengths, without the loop.
+    if (Value < (uint64{1} << 7)) {
+      Word = Value;
+      return 8;
+    }
+    if (Value < (uint64{1} << 14)) {
+      Word = (Value & 0x7F) | 0x80 | (Value >> 7) << 8;
+      return 16;
+    }
     if (Value >> 49) return -1;
     Word = 0;
     int32 Bytes = 0;
@@ -146,6 +155,12 @@ class FBitWriter final : public FBitArchive {
   const uint8* GetData() const { return Buffer.data(); }
   // Empties the writer; its memory stays for the next writes.
   void Reset() { NumBits = 0; }
+  // Drops the bits written past the first Bits (no more than are written).
+  void Truncate(int64 Bits) {
+    if (Bits < 0 || Bits >= NumBits) return;
+    NumBits = Bits;
+    if (Bits & 7) Buffer[static_cast<std::size_t>(Bits >> 3)] &= static_cast<uint8>((1u << (Bits & 7)) - 1);
+  }
 
  private:
   friend class FPreShiftedBits;
@@ -215,48 +230,73 @@ class FBitRun {
   int32 Count = 0;
 };
 
-// One writer's bits made ready, once per bit offset within a byte, for appending to many
-// writers: each append is then a copy of whole words, the source's words shifted only once.
+// One writer's bits (from a given bit to its end) appended to many writers as copies of whole
+// words: a writer whose bit offset within a byte is the source's takes the source's bytes as
+// they lie; for any other offset the bits are shifted once into a copy that later appends reuse.
 class FPreShiftedBits {
  public:
   // The source's bits changed: every copy made so far is out of date.
-  void Reset() { Ready = 0; }
+  void Reset() {
+    Ready = 0;
+    Source = nullptr;
+    Count = 0;
+    BlockShift = -1;
+  }
   // Memory for copies of sources of up to NumBits bits, taken now rather than at a first append.
   void Reserve(int64 NumBits) {
     const std::size_t Need = std::max(MinStride, static_cast<std::size_t>((std::max<int64>(NumBits, 0) + 7 + 63) / 64)) * 8;
     if (Words.size() < Need) Words.resize(Need);
   }
-  // Out.AppendBits(Source), with Source unchanged since the last Reset.
-  void AppendTo(FBitWriter& Out, const FBitWriter& Source) {
+  // Out.AppendBits(InSource), with InSource unchanged since the last Reset.
+  void AppendTo(FBitWriter& Out, const FBitWriter& InSource);
+  // The bits Append appends from now on: InSource's from bit InFirst to its end. InSource stays
+  // unchanged while they are appended.
+  void SetSource(const FBitWriter& InSource, int64 InFirst) {
+    Ready = 0;
+    Source = &InSource;
+    First = InFirst;
+    Count = InSource.NumBits - InFirst;
+    const std::size_t From = static_cast<std::size_t>(InFirst >> 3);
+    // A short message lying where a whole block can be read goes as that block.
+    const bool bBlock = InFirst >= 0 && Count > 0 && Count + 7 <= static_cast<int64>(BlockBytes * 8) &&
+                        From + BlockBytes <= InSource.Buffer.size();
+    BlockShift = bBlock ? static_cast<int32>(InFirst & 7) : -1;
+    BlockFrom = bBlock ? InSource.Buffer.data() + From : nullptr;
+  }
+  // Appends the source's bits to Out, which is not the source.
+  void Append(FBitWriter& Out) {
     const int32 Shift = static_cast<int32>(Out.NumBits & 7);
-    if (!(Ready & (1u << Shift)) && !Prepare(Shift, Out, Source)) {
-      Out.AppendBits(Source);
+    const std::size_t Start = static_cast<std::size_t>(Out.NumBits >> 3);
+    if (Shift == BlockShift && Start + BlockBytes + FBitWriter::Slack * 2 <= Out.Buffer.size()) {
+      uint8* Dest = Out.Buffer.data() + Start;
+      // The byte the append starts in keeps its low bits (the source's there are what came
+      // before its bits); past the copied bits the bytes may hold anything, as after any write.
+      const uint32 LowMask = (1u << Shift) - 1;
+      const uint32 Low = Dest[0] & LowMask;
+      std::memcpy(Dest, BlockFrom, BlockBytes);
+      Dest[0] = static_cast<uint8>((Dest[0] & ~LowMask) | Low);
+      Out.NumBits += Count;
       return;
     }
-    const uint8* Copy = reinterpret_cast<const uint8*>(Words.data() + static_cast<std::size_t>(Shift) * Stride);
-    const int64 Count = Source.NumBits;
-    const std::size_t Start = static_cast<std::size_t>(Out.NumBits >> 3);
-    const std::size_t CopyBytes = Stride * 8;
-    if (Start + CopyBytes + FBitWriter::Slack * 2 > Out.Buffer.size()) Out.Grow(Start + CopyBytes + FBitWriter::Slack * 2);
-    uint8* Dest = Out.Buffer.data() + Start;
-    // The byte the append starts in keeps its low bits; past the copied bits the bytes may
-    // hold anything, as they may after any write.
-    const uint8 Low = static_cast<uint8>(Dest[0] & ((1u << Shift) - 1));
-    if (Stride == MinStride) {
-      std::memcpy(Dest, Copy, MinStride * 8);
-    } else {
-      std::memcpy(Dest, Copy, static_cast<std::size_t>((Shift + Count + 7) / 8));
-    }
-    Dest[0] |= Low;
-    Out.NumBits += Count;
+    AppendOther(Out);
   }
 
  private:
   // Short messages are copied as a fixed block of this many words.
   static constexpr std::size_t MinStride = 8;
-  // Makes the copy for Shift; false when Source cannot be appended this way.
-  bool Prepare(int32 Shift, const FBitWriter& Out, const FBitWriter& Source);
+  static constexpr std::size_t BlockBytes = MinStride * 8;
+  // Append for the cases its fixed block does not serve.
+  void AppendOther(FBitWriter& Out);
+  // Makes the copy of the source's bits for Shift; false when that cannot be done.
+  bool Prepare(int32 Shift);
 
+  const FBitWriter* Source = nullptr;
+  int64 First = 0;
+  int64 Count = 0;
+  // The bit offset within a byte at which a writer takes the source's block as it lies (-1:
+  // none), and where that block starts.
+  int32 BlockShift = -1;
+  const uint8* BlockFrom = nullptr;
   // One copy of Stride words per bit offset made so far (bit N of Ready: offset N's).
   TArray<uint64> Words;
   std::size_t Stride = 0;

@@ -86,14 +86,14 @@ struct FNetObjectPassState {
 };
 
 // The actor message of one pass for connections that were up to date at the previous pass and
-// are sent it as the same owner relation and role: built by the first, copied by the others.
+// are sent it as the same owner relation and role: written by the first into its own reliable
+// bits, copied from there by the others.
 struct FSharedActorMessage {
   bool bOwner = false;
   ENetRole Role = ROLE_None;
   uint32 Pass = 0;
   // The message says something (false: the connection had nothing to be sent).
   bool bWrote = false;
-  FBitWriter Bits;
 };
 
 // The actor's channel on one open connection as its replication passes see it, kept in the
@@ -243,7 +243,8 @@ struct FNetDriverInternals {
   FActorWriteScratch WriteScratch;
   FBitWriter ScratchSharedBlock;
   // The current actor's shared messages (non-owners, owners) made ready for the connections'
-  // appends; one pair for every actor, so their memory is kept.
+  // appends; one pair for every actor, so their memory is kept. Each message lies in the
+  // reliable bits of the connection that wrote it.
   FPreShiftedBits ScratchSharedCopies[2];
   TArray<UNetConnection*> ScratchConnections;
   TArray<AActor*> ScratchActors;
@@ -252,6 +253,9 @@ struct FNetDriverInternals {
   uint64 ActorInfoRemovals = 0;
   uint64 PassActorInfoRemovals = 0;
   TArray<FActorConnectionSlot> ScratchSlots;
+  // During a pass: no value is switched by PreReplication and no actor lists sub-objects (as
+  // the pass began, or the latest PreReplication left it).
+  bool bPlainPass = false;
   uint64 NextChannelSerial = 1;
   // Changes whenever a channel opens or closes, or the open connections or their owners do.
   uint64 ChannelEpoch = 1;
@@ -308,9 +312,10 @@ struct FNetDriverInternals {
   // Info is the actor's pass state when written from a replication pass.
   bool WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info = nullptr);
   // The pass's message for connections in step with the actor, as Channel's connection sees
-  // it: the changed values its owner relation, role and the switches allow.
+  // it: the changed values its owner relation, role and the switches allow, appended to Msg
+  // (which keeps nothing of it when it says nothing).
   void BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection, FActorChannelState& Channel,
-                          FNetActorInfo& Info);
+                          FNetActorInfo& Info, FBitWriter& Msg);
   // A channel sent shared messages leaves its copies as they were; before it is written on its
   // own they take the values it was sent, and a value changed since goes again.
   void CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info);
@@ -324,7 +329,7 @@ struct FNetDriverInternals {
   bool DetectActorChanges(AActor* Actor, FNetActorInfo& Info);
   // DetectActorChanges for an actor whose signature was plain at the last pass and is the same
   // now, without building it: the changed values are taken and bChanged set as there. False
-  // (nothing touched): the pass goes the long way.
+  // (nothing touched): the pass goes the long way. Asked during a pass (it reads bPlainPass).
   bool QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bChanged);
   // True when QuickDetectActorChanges would find nothing changed for a quiet actor with no
   // components (Info.bShareable is then set as it would); false: ask it.

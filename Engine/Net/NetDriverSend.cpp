@@ -308,16 +308,40 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   if (State.Changed.size() != Layout.Cmds.size()) {
     State.Changed.assign(Layout.Cmds.size(), 0);
   } else if (State.bAnyChanged) {
-    std::memset(State.Changed.data(), 0, State.Changed.size());
+    // The usual few marks as two overlapping words, without a call.
+    uint8* Marks = State.Changed.data();
+    const std::size_t NumMarks = State.Changed.size();
+    if (NumMarks >= 8 && NumMarks <= 16) {
+      const uint64 Zero = 0;
+      std::memcpy(Marks, &Zero, 8);
+      std::memcpy(Marks + NumMarks - 8, &Zero, 8);
+    } else {
+      std::memset(Marks, 0, NumMarks);
+    }
   }
   State.bAnyChanged = false;
   State.bQuietFlat = false;
   bShareable &= !Layout.bAnyDelta;
   if (!Layout.bAnyDelta) {
-    // One masked comparison per word tells whether any plain value changed; only then are they
-    // looked at one by one. The others always are.
-    const bool bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data);
-    if (!bFlatSame) {
+    // The plain values are compared and taken a chunk of words at a time, which tells the
+    // bytes that changed (or, for a layout too wide for that, whether any did, and then they
+    // are looked at one by one). The others always are looked at one by one.
+    bool bFlatSame;
+    if (Layout.bFlatBytesFit) {
+      // The changed bytes found and taken at once; a command changed where any of its did.
+      uint64 Bytes[2];
+      RepTakeFlatChanges(Layout, Object, State.Flat.Data, Bytes);
+      bFlatSame = (Bytes[0] | Bytes[1]) == 0;
+      if (!bFlatSame) {
+        for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
+          if (((Bytes[0] & Flat.ShadowBytes[0]) | (Bytes[1] & Flat.ShadowBytes[1])) == 0) continue;
+          State.Changed[static_cast<std::size_t>(Flat.Index)] = 1;
+          bShareable &= Flat.bSharedBits;
+        }
+        State.bAnyChanged = true;
+        bChanged = true;
+      }
+    } else if (!(bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data))) {
       for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
         // Plain bytes, compared and copied without the property.
         const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;
@@ -498,7 +522,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
 
 bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
   // Anything the signature of a plain actor would not show sends the pass the long way.
-  if (!Info.bQuickCheck || QD::Net::AnyReplicatedSubObjects()) return false;
+  if (!Info.bQuickCheck || (!bPlainPass && QD::Net::AnyReplicatedSubObjects())) return false;
   const std::size_t NumObjects = Info.Objects.size();
   if (NumObjects == 0 || Info.Objects[0].Live != Actor) return false;
   if (Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor)) ||
@@ -516,7 +540,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   });
   if (!bSame || Next != NumObjects) return false;
   // PreReplication switched some value of an object on or off.
-  if (!ActiveOverrides.empty()) {
+  if (!bPlainPass && !ActiveOverrides.empty()) {
     for (const FNetObjectPassState& State : Info.Objects) {
       if (ActiveOverrides.contains(FWeakObjectPtr(State.Live))) return false;
     }
@@ -544,9 +568,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
 inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
-  if (!Info.bQuickCheck || Info.Objects.size() != 1 || !ActiveOverrides.empty() || QD::Net::AnyReplicatedSubObjects()) {
-    return false;
-  }
+  if (!Info.bQuickCheck || Info.Objects.size() != 1 || !bPlainPass) return false;
   const FNetObjectPassState& State = Info.Objects[0];
   if (State.Live != Actor || !State.bQuietFlat || Info.InlineSignature[1] != static_cast<uintptr_t>(Actor->GetRemoteRole())) {
     return false;
@@ -786,11 +808,10 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 }
 
 void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
-                                             FActorChannelState& Channel, FNetActorInfo& Info) {
+                                             FActorChannelState& Channel, FNetActorInfo& Info, FBitWriter& Msg) {
   // The same message WriteActor would write this connection: no opening, no role, the objects
   // it has in the order they are gathered, none removed.
-  FBitWriter& Msg = Shared.Bits;
-  Msg.Reset();
+  const int64 Start = Msg.GetNumBits();
   // The writes below put the same bits as WriteMessageType, SerializeIntPacked and WriteBlock,
   // collected in a register rather than through their calls.
   FBitRun MsgRun(Msg);
@@ -906,6 +927,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   // No more objects, none removed.
   MsgRun.Put(0, 1 + 8);
   MsgRun.End();
+  if (!bAnyObject) Msg.Truncate(Start);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }
@@ -1093,25 +1115,31 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   }
 
   const double Now = W->GetTimeSeconds();
+  bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
     // The level's live actors (as GetLiveActors), into a reused list.
     // Beside each, the pass state the index by object number holds for its number (checked
     // before use), for PrefetchPassState.
     TArray<AActor*>& LiveActors = ScratchActors;
-    LiveActors.clear();
-    ScratchActorInfos.clear();
+    // Sized for every entry and cut to the live ones after, so no entry asks for room.
+    LiveActors.resize(Level->Actors.size());
+    ScratchActorInfos.resize(Level->Actors.size());
     PassActorInfoRemovals = ActorInfoRemovals;
+    std::size_t NumLive = 0;
+    FNetActorInfo* const* const InfosByIndex = ActorInfoByIndex.data();
+    const std::size_t NumInfosByIndex = ActorInfoByIndex.size();
     for (const TObjectPtr<AActor>& Entry : Level->Actors) {
       AActor* Raw = Entry.Get();
       // Actors being destroyed are passed over below, where their lines have been asked for.
       if (!IsValid(Raw)) continue;
-      LiveActors.push_back(Raw);
-      const int32 ObjectIndex = Raw->GetInternalIndex();
-      ScratchActorInfos.push_back(ObjectIndex >= 0 && static_cast<std::size_t>(ObjectIndex) < ActorInfoByIndex.size()
-                                      ? ActorInfoByIndex[static_cast<std::size_t>(ObjectIndex)]
-                                      : nullptr);
+      LiveActors[NumLive] = Raw;
+      const std::size_t ObjectIndex = static_cast<std::size_t>(static_cast<uint32>(Raw->GetInternalIndex()));
+      ScratchActorInfos[NumLive] = ObjectIndex < NumInfosByIndex ? InfosByIndex[ObjectIndex] : nullptr;
+      ++NumLive;
     }
+    LiveActors.resize(NumLive);
+    ScratchActorInfos.resize(NumLive);
     for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
       PrefetchPassState(LiveActors, ActorIndex);
       AActor* Actor = LiveActors[ActorIndex];
@@ -1126,7 +1154,11 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
       Info.NextUpdateTime = Now + 1.0 / Frequency;
       Info.bForceUpdate = false;
 
-      if (Info.Hooks || !Info.bHooksKnown) CallPreReplication(Actor, Info);
+      if (Info.Hooks || !Info.bHooksKnown) {
+        CallPreReplication(Actor, Info);
+        // PreReplication may switch values or list sub-objects.
+        bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
+      }
       bool bActorChanged = false;
       // The look for quiet actors only when the last one found this one quiet.
       const bool bQuiet = Info.Objects.size() == 1 && Info.Objects[0].bQuietFlat && IsQuietActorUnchanged(Actor, Info);
@@ -1234,14 +1266,18 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
           }
           SharedFor[bOwner] = Shared;
         }
-        if (Shared->Pass != Info.Pass) BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info);
-        Slot.SharedPass = Info.Pass;
-        if (Shared->bWrote) {
-          FBitWriter& Reliable = Connection->GetState().Reliable;
-          // The next actors' messages go here too.
-          Reliable.PrefetchAhead(4 * 64);
-          ScratchSharedCopies[bOwner].AppendTo(Reliable, Shared->Bits);
+        FBitWriter& Reliable = Connection->GetState().Reliable;
+        // The next actors' messages go here too.
+        Reliable.PrefetchAhead(4 * 64);
+        if (Shared->Pass != Info.Pass) {
+          // The first connection due the message writes it in place; the others copy it from there.
+          const int64 First = Reliable.GetNumBits();
+          BuildSharedMessage(*Shared, Connection, *Slot.Channel, Info, Reliable);
+          ScratchSharedCopies[bOwner].SetSource(Reliable, First);
+        } else if (Shared->bWrote) {
+          ScratchSharedCopies[bOwner].Append(Reliable);
         }
+        Slot.SharedPass = Info.Pass;
         bWroteAny |= Shared->bWrote;
       }
       Info.ChannelsEpoch = ChannelEpoch;

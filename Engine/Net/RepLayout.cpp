@@ -136,17 +136,38 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
       Layout->FlatSpans.push_back({ObjectWord, 8});
     }
   }
-  // Neighbouring words (in the object, so in the shadow too) are compared two at a time.
-  for (std::size_t I = 0; I < Layout->FlatWords.size(); ++I) {
-    const FRepFlatWord& Word = Layout->FlatWords[I];
-    if (I + 1 < Layout->FlatWords.size() && Layout->FlatWords[I + 1].ObjectOffset == Word.ObjectOffset + 8) {
-      Layout->FlatPairs.push_back({Word.ObjectOffset, Word.ShadowOffset});
-      Layout->PairMasks.push_back(Word.Mask);
-      Layout->PairMasks.push_back(Layout->FlatWords[I + 1].Mask);
-      ++I;
-    } else {
-      Layout->SingleWords.push_back(Word);
+  // Runs of neighbouring words (in the object, so in the shadow too) are compared sixteen bytes
+  // at a time; a run of odd length ends with a chunk over its last two words, the one already
+  // compared masked off, and a lone word takes the word before it, masked off, where both the
+  // object and the shadow have one.
+  const TArray<FRepFlatWord>& Words = Layout->FlatWords;
+  for (std::size_t RunStart = 0; RunStart < Words.size();) {
+    std::size_t RunEnd = RunStart + 1;
+    while (RunEnd < Words.size() && Words[RunEnd].ObjectOffset == Words[RunEnd - 1].ObjectOffset + 8) ++RunEnd;
+    const auto AddChunk = [&](const FRepFlatWord& Low, uint64 LowMask, uint64 HighMask) {
+      FRepFlatChunk Chunk;
+      Chunk.ObjectOffset = Low.ObjectOffset;
+      Chunk.ShadowOffset = Low.ShadowOffset;
+      Chunk.Mask[0] = LowMask;
+      Chunk.Mask[1] = HighMask;
+      for (int32 Byte = 0; Byte < 16; ++Byte) {
+        if ((Chunk.Mask[Byte / 8] >> (Byte % 8 * 8)) & 0xFF) Chunk.ByteBits |= 1u << Byte;
+      }
+      Layout->FlatChunks.push_back(Chunk);
+    };
+    std::size_t I = RunStart;
+    for (; I + 1 < RunEnd; I += 2) AddChunk(Words[I], Words[I].Mask, Words[I + 1].Mask);
+    if (I < RunEnd) {
+      const FRepFlatWord& Last = Words[I];
+      if (RunEnd - RunStart >= 3) {
+        AddChunk(Words[I - 1], 0, Last.Mask);
+      } else if (Last.ObjectOffset >= 8 && Last.ShadowOffset >= 8) {
+        AddChunk({Last.ObjectOffset - 8, Last.ShadowOffset - 8, 0}, 0, Last.Mask);
+      } else {
+        Layout->SingleWords.push_back(Last);
+      }
     }
+    RunStart = RunEnd;
   }
   int32 Offset = static_cast<int32>(WordShadow.size()) * 8;
   if (!WordShadow.empty()) Layout->ShadowAlign = 8;
@@ -168,6 +189,14 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
     if (!Cmd.Delta && !Cmd.bFlat) Layout->OtherCmds.push_back(Index);
     if (Cmd.bFlat) Layout->FlatCmds.push_back({Cmd.ObjectOffset, Cmd.ShadowOffset, Cmd.FlatBytes, Index, Cmd.bSharedBits});
+  }
+  Layout->bFlatBytesFit = Layout->FlatWords.size() * 8 <= 128;
+  if (Layout->bFlatBytesFit) {
+    for (FRepFlatCmd& Flat : Layout->FlatCmds) {
+      for (int32 Byte = Flat.ShadowOffset; Byte < Flat.ShadowOffset + Flat.Bytes; ++Byte) {
+        Flat.ShadowBytes[Byte / 64] |= uint64{1} << (Byte % 64);
+      }
+    }
   }
   return *Cache.insert_or_assign(Class, std::move(Layout)).first.value();
 }

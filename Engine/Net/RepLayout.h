@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/CoreMinimal.h"
 #include "Net/NetPropertySerializer.h"
@@ -54,10 +57,15 @@ struct FRepFlatWord {
   uint64 Mask = 0;
 };
 
-// Two neighbouring such words, and their copies (neighbours in the shadow too), compared at once.
-struct FRepFlatPair {
+// Sixteen bytes of the object that hold plain values, their copy in the shadow, and which of
+// them are those values (each word's mask, low word first), compared at once. A chunk may
+// overlap its neighbour or a word without values, those bytes masked off.
+struct alignas(16) FRepFlatChunk {
+  uint64 Mask[2] = {0, 0};
   int32 ObjectOffset = 0;
   int32 ShadowOffset = 0;
+  // The mask a byte at a time: bit N is set where byte N is a value's.
+  uint32 ByteBits = 0;
 };
 
 // A plain-byte command as a pass's look for changed values walks it: where its bytes lie in the
@@ -68,6 +76,9 @@ struct FRepFlatCmd {
   int32 Bytes = 0;
   int32 Index = 0;
   bool bSharedBits = false;
+  // Its bytes among the first 128 of the shadow, one bit each (low word first), where the
+  // layout's plain words fit there.
+  uint64 ShadowBytes[2] = {0, 0};
 };
 
 // A stretch of the object that its plain values' words lie in, with no long gap.
@@ -87,16 +98,17 @@ class FRepLayout {
   // keeps each word's copy at the same place within the word, so a masked compare per word
   // checks them all. The other non-delta commands are compared one by one.
   TArray<FRepFlatWord> FlatWords;
-  // The same words for the comparison: neighbours two by two (their masks in PairMasks, low
-  // word first), the others one by one.
-  TArray<FRepFlatPair> FlatPairs;
-  TArray<uint64> PairMasks;
+  // The same words for the comparison: sixteen bytes at a time, the few that cannot be read so
+  // one by one.
+  TArray<FRepFlatChunk> FlatChunks;
   TArray<FRepFlatWord> SingleWords;
   // The stretches the words lie in, for asking for their memory ahead of a pass.
   TArray<FRepFlatSpan> FlatSpans;
   TArray<int32> OtherCmds;
   // The plain-byte commands, in order, without the rest of each command.
   TArray<FRepFlatCmd> FlatCmds;
+  // The plain values' words take at most 128 bytes of the shadow: RepTakeFlatChanges serves.
+  bool bFlatBytesFit = false;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };
@@ -147,28 +159,27 @@ inline void RepCopyBytes(uint8* Dest, const uint8* Src, std::size_t Size) {
 inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
   uint64 Diff = 0;
-  const std::size_t NumPairs = Layout.FlatPairs.size();
-  const FRepFlatPair* Pairs = Layout.FlatPairs.data();
-  const uint64* PairMasks = Layout.PairMasks.data();
+  const FRepFlatChunk* Chunk = Layout.FlatChunks.data();
+  const FRepFlatChunk* const End = Chunk + Layout.FlatChunks.size();
 #if defined(__GNUC__) || defined(__clang__)
-  // Both words of a pair in one vector register (SSE2 on x86-64, NEON on ARM).
+  // Both words of a chunk in one vector register (SSE2 on x86-64, NEON on ARM).
   typedef uint64 FWordPair __attribute__((vector_size(16)));
   FWordPair PairDiff = {0, 0};
-  for (std::size_t P = 0; P < NumPairs; ++P) {
+  for (; Chunk != End; ++Chunk) {
     FWordPair X, Y, Mask;
-    std::memcpy(&X, Values + Pairs[P].ObjectOffset, 16);
-    std::memcpy(&Y, Shadow + Pairs[P].ShadowOffset, 16);
-    std::memcpy(&Mask, PairMasks + P * 2, 16);
+    std::memcpy(&X, Values + Chunk->ObjectOffset, 16);
+    std::memcpy(&Y, Shadow + Chunk->ShadowOffset, 16);
+    std::memcpy(&Mask, Chunk->Mask, 16);
     PairDiff |= (X ^ Y) & Mask;
   }
   Diff = PairDiff[0] | PairDiff[1];
 #else
-  for (std::size_t P = 0; P < NumPairs; ++P) {
+  for (; Chunk != End; ++Chunk) {
     for (int32 Half = 0; Half < 2; ++Half) {
       uint64 X, Y;
-      std::memcpy(&X, Values + Pairs[P].ObjectOffset + Half * 8, 8);
-      std::memcpy(&Y, Shadow + Pairs[P].ShadowOffset + Half * 8, 8);
-      Diff |= (X ^ Y) & PairMasks[P * 2 + Half];
+      std::memcpy(&X, Values + Chunk->ObjectOffset + Half * 8, 8);
+      std::memcpy(&Y, Shadow + Chunk->ShadowOffset + Half * 8, 8);
+      Diff |= (X ^ Y) & Chunk->Mask[Half];
     }
   }
 #endif
@@ -179,6 +190,67 @@ inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, co
     Diff |= (X ^ Y) & Word.Mask;
   }
   return Diff == 0;
+}
+
+// Takes Object's plain values into their copies at Shadow and tells which of the copies' bytes
+// changed (bit N of the pair: byte N, low word first). Only for layouts with bFlatBytesFit.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, uint8* Shadow, uint64 (&Changed)[2]) {
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  uint64 Low = 0, High = 0;
+  // Bits for the bytes from shadow byte At (a multiple of eight below 128), sixteen at most.
+  const auto Note = [&](uint64 Bits, int32 At) {
+    if (At < 64) {
+      Low |= Bits << At;
+      // Shifting by 64 - At in two steps keeps At = 0 defined.
+      High |= (Bits >> 1) >> (63 - At);
+    } else {
+      High |= Bits << (At - 64);
+    }
+  };
+  for (const FRepFlatChunk& Chunk : Layout.FlatChunks) {
+    uint8* Copy = Shadow + Chunk.ShadowOffset;
+    const uint8* Value = Values + Chunk.ObjectOffset;
+    // The masked bytes take the value's; the others keep the copy's. Chunks are taken in
+    // order, so one that overlaps the one before reads its stores.
+#if defined(__SSE2__)
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Value));
+    const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy));
+    const uint32 Differ = ~static_cast<uint32>(_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y))) & Chunk.ByteBits;
+    if (Differ == 0) continue;
+    const __m128i Mask = _mm_load_si128(reinterpret_cast<const __m128i*>(Chunk.Mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Copy), _mm_or_si128(_mm_and_si128(Mask, X), _mm_andnot_si128(Mask, Y)));
+    Note(Differ, Chunk.ShadowOffset);
+#else
+    uint32 Differ = 0;
+    for (int32 Byte = 0; Byte < 16; ++Byte) {
+      if (((Chunk.ByteBits >> Byte) & 1) && Value[Byte] != Copy[Byte]) {
+        Copy[Byte] = Value[Byte];
+        Differ |= 1u << Byte;
+      }
+    }
+    if (Differ) Note(Differ, Chunk.ShadowOffset);
+#endif
+  }
+  for (const FRepFlatWord& Word : Layout.SingleWords) {
+    uint8* Copy = Shadow + Word.ShadowOffset;
+    uint64 X, Y;
+    std::memcpy(&X, Values + Word.ObjectOffset, 8);
+    std::memcpy(&Y, Copy, 8);
+    uint64 Diff = (X ^ Y) & Word.Mask;
+    if (Diff == 0) continue;
+    Y ^= Diff;
+    std::memcpy(Copy, &Y, 8);
+    // A bit per byte that differs: each byte's bits folded into its lowest, then gathered.
+    Diff |= Diff >> 4;
+    Diff |= Diff >> 2;
+    Diff |= Diff >> 1;
+    Note(((Diff & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56, Word.ShadowOffset);
+  }
+  Changed[0] = Low;
+  Changed[1] = High;
 }
 
 class FRepShadowState {

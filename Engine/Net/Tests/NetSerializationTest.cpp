@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Net/BitArchive.h"
 #include "Net/NetPropertySerializer.h"
+#include "Net/RepLayout.h"
 #include "NetTestTypes.h"
 #include "Object/Property.h"
 #include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
 
 enum class ENetFlatTestEnum : uint16 { A = 0, B = 40000 };
 QD_DECLARE_ENUM(ENetFlatTestEnum)
@@ -177,6 +180,58 @@ TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
   }
 }
 
+// A message written at some bit of a writer with other bits before it is appended from there,
+// to writers at every bit offset (the source's own and the others, reusing copies), short and
+// longer than one block, over stale bytes: the bits are those AppendBits leaves of the message
+// alone, and the source keeps its own.
+TEST(BitArchive, RangeAppendsFromInsideAWriterMatchAppendBits) {
+  FBitWriter Pattern = PatternBytes(0xA5, 53);
+  Pattern.AppendBits(PatternBytes(0x3C, 11));
+  Pattern.AppendBits(PatternBytes(0x96, 29));
+  FPreShiftedBits Copies;
+  for (int32 Lead = 0; Lead < 16; Lead += 3) {
+    for (const int32 Length : {1, 7, 64, 200, 505, 512, 700, 900}) {
+      FBitWriter Source, Part;
+      ResetOverOnes(Source);
+      for (int32 B = 0; B < Lead; ++B) Source.WriteBit(B % 2 == 1);
+      Source.SerializeBits(const_cast<uint8*>(Pattern.GetData()), Length);
+      Part.SerializeBits(const_cast<uint8*>(Pattern.GetData()), Length);
+      const TArray<uint8> SourceBytes = Source.GetBuffer();
+      Copies.SetSource(Source, Lead);
+      for (int32 Pass = 0; Pass < 2; ++Pass) {
+        for (int32 Offset = 0; Offset < 8; ++Offset) {
+          FBitWriter Expected, Actual;
+          ResetOverOnes(Actual);
+          for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
+          for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
+          Expected.AppendBits(Part);
+          Copies.Append(Actual);
+          Expected.WriteSmall(0x2D, 7);
+          Actual.WriteSmall(0x2D, 7);
+          ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits());
+          ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << "lead " << Lead << " length " << Length << " offset " << Offset;
+        }
+      }
+      EXPECT_EQ(Source.GetBuffer(), SourceBytes);
+    }
+  }
+}
+
+// Bits dropped from the end of a writer leave it as if they had never been written.
+TEST(BitArchive, TruncatedBitsAreAsNeverWritten) {
+  for (int32 Kept = 0; Kept < 24; ++Kept) {
+    FBitWriter Expected, Actual;
+    for (int32 B = 0; B < Kept; ++B) Expected.WriteBit(B % 3 != 1);
+    for (int32 B = 0; B < Kept; ++B) Actual.WriteBit(B % 3 != 1);
+    Actual.WriteSmall(0xFFFFFFFFFFull, 40);
+    Actual.Truncate(Kept);
+    ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << Kept;
+    Expected.WriteSmall(0x15, 5);
+    Actual.WriteSmall(0x15, 5);
+    ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << Kept;
+  }
+}
+
 // Values collected by a run leave the same bits as WriteSmall: from every bit offset, with
 // widths up to the largest, across word boundaries and the writer's growth, over stale bytes,
 // and with the run ended and begun again around other writes.
@@ -314,3 +369,85 @@ TEST(NetPropertySerializer, StructsWithContainersRoundTripAndBadCountsAreRefused
 }
 
 }  // namespace
+
+// Plain values laid out so that their comparison meets every shape of word: a lone first word
+// shared with a value that does not replicate, a run of three words, a run of two with a hole,
+// a lone word further on, and a run whose copies lie past the shadow's first 64 bytes.
+class UNetTestFlatLayout : public UObject {
+  QD_CLASS(UNetTestFlatLayout, UObject)
+
+ public:
+  alignas(8) int32 First = 1;
+  int32 NotSent0 = 2;
+  uint64 NotSent1 = 3;
+  int64 Run[3] = {4, 5, 6};
+  uint64 NotSent2 = 7;
+  int16 Holed = 8;
+  uint16 NotSent3 = 9;
+  float AfterHole = 10;
+  double RunEnd = 11;
+  uint64 NotSent4 = 12;
+  uint8 LoneLater = 13;
+  uint8 NotSent5[7] = {14, 15, 16, 17, 18, 19, 20};
+  uint64 NotSent6 = 21;
+  int64 Tail[8] = {22, 23, 24, 25, 26, 27, 28, 29};
+};
+QD_IMPLEMENT_CLASS(UNetTestFlatLayout, QDNetTests) {
+  R.Property("First", &UNetTestFlatLayout::First).Replicated();
+  R.Property("Run", &UNetTestFlatLayout::Run).Replicated();
+  R.Property("Holed", &UNetTestFlatLayout::Holed).Replicated();
+  R.Property("AfterHole", &UNetTestFlatLayout::AfterHole).Replicated();
+  R.Property("RunEnd", &UNetTestFlatLayout::RunEnd).Replicated();
+  R.Property("LoneLater", &UNetTestFlatLayout::LoneLater).Replicated();
+  R.Property("Tail", &UNetTestFlatLayout::Tail).Replicated();
+}
+
+// The comparison of an object's plain values with their copies sees a change in any byte of
+// any of them, and none in the bytes beside them that do not replicate; taking the changes
+// names exactly the byte that changed and leaves the copies equal to the values again.
+TEST(RepLayout, EveryByteOfAPlainValueIsComparedAndNoOtherByte) {
+  UNetTestFlatLayout* Object = NewObject<UNetTestFlatLayout>();
+  const FRepLayout& Layout = FRepLayout::Get(UNetTestFlatLayout::StaticClass());
+  ASSERT_TRUE(Layout.bFlatBytesFit);
+  FRepShadowState Shadow(Layout, Object);
+  ASSERT_TRUE(Shadow.MatchesFlatRuns(Object));
+  const auto TakeChanges = [&] {
+    uint64 Changed[2] = {1, 1};
+    RepTakeFlatChanges(Layout, Object, Shadow.GetData(), Changed);
+    return std::pair<uint64, uint64>(Changed[0], Changed[1]);
+  };
+  uint8* Bytes = reinterpret_cast<uint8*>(Object);
+  int32 Checked = 0;
+  for (const FRepLayoutCmd& Cmd : Layout.Cmds) {
+    ASSERT_TRUE(Cmd.bFlat) << Cmd.Property->GetName();
+    for (int32 Byte = Cmd.ObjectOffset; Byte < Cmd.ObjectOffset + Cmd.FlatBytes; ++Byte, ++Checked) {
+      Bytes[Byte] ^= 0x41;
+      EXPECT_FALSE(Shadow.MatchesFlatRuns(Object)) << Cmd.Property->GetName() << " byte " << Byte - Cmd.ObjectOffset;
+      const int32 ShadowByte = Cmd.ShadowOffset + Byte - Cmd.ObjectOffset;
+      const std::pair<uint64, uint64> Expected(ShadowByte < 64 ? uint64{1} << ShadowByte : 0,
+                                               ShadowByte >= 64 ? uint64{1} << (ShadowByte - 64) : 0);
+      EXPECT_EQ(TakeChanges(), Expected) << Cmd.Property->GetName() << " byte " << Byte - Cmd.ObjectOffset;
+      EXPECT_TRUE(Shadow.MatchesFlatRuns(Object));
+      Bytes[Byte] ^= 0x41;
+      EXPECT_EQ(TakeChanges(), Expected);
+    }
+  }
+  EXPECT_EQ(Checked, 4 + 24 + 2 + 4 + 8 + 1 + 64);
+  const auto Unsent = [&](void* Member, std::size_t Size) {
+    uint8* At = static_cast<uint8*>(Member);
+    for (std::size_t I = 0; I < Size; ++I) {
+      At[I] ^= 0x41;
+      EXPECT_TRUE(Shadow.MatchesFlatRuns(Object)) << "byte " << (At + I - Bytes);
+      EXPECT_EQ(TakeChanges(), (std::pair<uint64, uint64>(0, 0)));
+      At[I] ^= 0x41;
+    }
+  };
+  Unsent(&Object->NotSent0, sizeof(Object->NotSent0));
+  Unsent(&Object->NotSent1, sizeof(Object->NotSent1));
+  Unsent(&Object->NotSent2, sizeof(Object->NotSent2));
+  Unsent(&Object->NotSent3, sizeof(Object->NotSent3));
+  Unsent(&Object->NotSent4, sizeof(Object->NotSent4));
+  Unsent(Object->NotSent5, sizeof(Object->NotSent5));
+  Unsent(&Object->NotSent6, sizeof(Object->NotSent6));
+  Object->MarkAsGarbage();
+}
