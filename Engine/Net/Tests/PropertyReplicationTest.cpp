@@ -412,4 +412,28 @@ TEST_F(PropertyReplicationTest, ASubObjectListedDuringThePassReachesAQuietActors
   Sub->RemoveFromRoot();
 }
 
+// Quiet actors whose values stay as they are still follow their owners: one that gets an owner,
+// and one whose owner is given to a player, are sent as that player's (an autonomous proxy
+// there, simulated elsewhere).
+TEST_F(PropertyReplicationTest, QuietActorsFollowANewOwnerAndTheirOwnersNewOwner) {
+  auto* Owned = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  auto* Middle = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  auto* Unowned = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  Owned->SetOwner(Middle);
+  for (AActor* Actor : {static_cast<AActor*>(Owned), static_cast<AActor*>(Unowned)}) Actor->SetAutonomousProxy(true);
+  Net->Tick(5);
+  ASSERT_EQ(Net->GetServerDriver()->GetStats().BytesSentLastFlush, 0u);
+  ASSERT_EQ(Net->FindReplica(0, Owned)->GetLocalRole(), ROLE_SimulatedProxy);
+  APlayerController* Player = Net->GetServerPlayerController(0);
+  Middle->SetOwner(Player);
+  Unowned->SetOwner(Player);
+  Net->Tick(1);
+  for (AActor* Actor : {static_cast<AActor*>(Owned), static_cast<AActor*>(Unowned)}) {
+    EXPECT_EQ(Net->FindReplica(0, Actor)->GetLocalRole(), ROLE_AutonomousProxy) << Actor->GetName();
+    for (int32 C = 1; C < Net->GetNumClients(); ++C) {
+      EXPECT_EQ(Net->FindReplica(C, Actor)->GetLocalRole(), ROLE_SimulatedProxy) << Actor->GetName() << " on " << C;
+    }
+  }
+}
+
 }  // namespace
