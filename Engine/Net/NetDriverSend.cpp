@@ -577,8 +577,11 @@ inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorI
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
     bAnyComponent |= Component->GetIsReplicated() && !Component->IsBeingDestroyed();
   });
-  if (bAnyComponent || Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor))) return false;
-  if (!RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data)) return false;
+  if (bAnyComponent || !RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data)) return false;
+  // An actor that had no owner at the last pass and whose owner reference is unchanged since
+  // (an unset or dead reference stays so) still has none: its top owner is itself, unasked.
+  const bool bStillUnowned = Info.InlineSignature[0] == reinterpret_cast<uintptr_t>(Actor) && State.Layout->bOwnerIsFlat;
+  if (!bStillUnowned && Info.InlineSignature[0] != reinterpret_cast<uintptr_t>(TopOwner(Actor))) return false;
   Info.bShareable = true;
   return true;
 }

@@ -13,6 +13,7 @@
 #include "Object/Property.h"
 #include "Object/RepNotify.h"
 #include "Object/WeakObjectPtr.h"
+#include "World/Actor.h"
 
 namespace {
 int32 AlignUp(int32 Value, int32 Align) { return (Value + Align - 1) / Align * Align; }
@@ -189,6 +190,11 @@ const FRepLayout& FRepLayout::Get(const UClass* Class) {
     const FRepLayoutCmd& Cmd = Layout->Cmds[static_cast<std::size_t>(Index)];
     if (!Cmd.Delta && !Cmd.bFlat) Layout->OtherCmds.push_back(Index);
     if (Cmd.bFlat) Layout->FlatCmds.push_back({Cmd.ObjectOffset, Cmd.ShadowOffset, Cmd.FlatBytes, Index, Cmd.bSharedBits});
+  }
+  // An actor's owner reference compared as plain bytes.
+  if (Class->IsChildOf(AActor::StaticClass())) {
+    const FProperty* Owner = AActor::StaticClass()->FindPropertyByName(FName("Owner"));
+    for (const FRepLayoutCmd& Cmd : Layout->Cmds) Layout->bOwnerIsFlat |= Owner && Cmd.Property == Owner && Cmd.bFlat;
   }
   Layout->bFlatBytesFit = Layout->FlatWords.size() * 8 <= 128;
   if (Layout->bFlatBytesFit) {

@@ -109,6 +109,9 @@ class FRepLayout {
   TArray<FRepFlatCmd> FlatCmds;
   // The plain values' words take at most 128 bytes of the shadow: RepTakeFlatChanges serves.
   bool bFlatBytesFit = false;
+  // The class is an actor's and its owner reference is among the plain values: while they
+  // equal their copies, the reference is the one they were taken with.
+  bool bOwnerIsFlat = false;
   int32 ShadowSize = 0;
   int32 ShadowAlign = 1;
 };

@@ -7,11 +7,32 @@
 
 #include "Framework/PlayerController.h"
 #include "Net/NetDriver.h"
+#include "Net/NetworkHooks.h"
 #include "Net/ReplicatedSubObjects.h"
+#include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "NetTestHelpers.h"
 #include "NetTestTypes.h"
 #include "Testing/NetTestFixture.h"
+
+// Lists a sub-object on another actor from its own PreReplication, as the pass reaches it; it
+// switches none of its own values, so until then nothing in the pass is switched or listed.
+class ANetTestListingActor : public AActor, public INetReplicationHooks {
+  QD_CLASS(ANetTestListingActor, AActor)
+
+ public:
+  ANetTestListingActor() {
+    bReplicates = true;
+    bAlwaysRelevant = true;
+  }
+  void PreReplication(IRepChangedPropertyTracker&) override {
+    if (ListOn && ListSub) QD::Net::AddReplicatedSubObject(ListOn, ListSub);
+    ListOn = nullptr;
+  }
+  AActor* ListOn = nullptr;
+  UObject* ListSub = nullptr;
+};
+QD_IMPLEMENT_CLASS(ANetTestListingActor, QDNetTests) {}
 
 namespace {
 
@@ -368,6 +389,51 @@ TEST_F(PropertyReplicationTest, AQuietPlainActorStillSendsEveryKindOfChange) {
     for (int32 C = 0; C < Net->GetNumClients(); ++C) EXPECT_TRUE(Step.Arrived(C)) << Step.Name << " on client " << C;
   }
   Sub->RemoveFromRoot();
+}
+
+// A sub-object listed on a quiet actor by another actor's PreReplication earlier in the same
+// pass travels in that pass: the pass does not keep believing that nothing is listed.
+TEST_F(PropertyReplicationTest, ASubObjectListedDuringThePassReachesAQuietActorsClientsAtOnce) {
+  auto* Lister = SpawnNetActor<ANetTestListingActor>(Net->GetServerWorld());
+  auto* Quiet = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  Net->Tick(5);
+  ASSERT_EQ(Net->GetServerDriver()->GetStats().BytesSentLastFlush, 0u);
+  auto* Sub = NewObject<UNetTestSubObject>(Quiet, FName("Listed"));
+  Sub->AddToRoot();  // sub-object lists hold weakly
+  Sub->Score = 11;
+  Lister->ListOn = Quiet;
+  Lister->ListSub = Sub;
+  Net->Tick(1);
+  for (int32 C = 0; C < Net->GetNumClients(); ++C) {
+    auto* Replica = Net->FindReplica(C, Sub);
+    EXPECT_TRUE(Replica && Replica->Score == 11) << "client " << C;
+  }
+  QD::Net::RemoveReplicatedSubObject(Quiet, Sub);
+  Sub->RemoveFromRoot();
+}
+
+// Quiet actors whose values stay as they are still follow their owners: one that gets an owner,
+// and one whose owner is given to a player, are sent as that player's (an autonomous proxy
+// there, simulated elsewhere).
+TEST_F(PropertyReplicationTest, QuietActorsFollowANewOwnerAndTheirOwnersNewOwner) {
+  auto* Owned = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  auto* Middle = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  auto* Unowned = SpawnNetActor<ANetTestWidePlainActor>(Net->GetServerWorld());
+  Owned->SetOwner(Middle);
+  for (AActor* Actor : {static_cast<AActor*>(Owned), static_cast<AActor*>(Unowned)}) Actor->SetAutonomousProxy(true);
+  Net->Tick(5);
+  ASSERT_EQ(Net->GetServerDriver()->GetStats().BytesSentLastFlush, 0u);
+  ASSERT_EQ(Net->FindReplica(0, Owned)->GetLocalRole(), ROLE_SimulatedProxy);
+  APlayerController* Player = Net->GetServerPlayerController(0);
+  Middle->SetOwner(Player);
+  Unowned->SetOwner(Player);
+  Net->Tick(1);
+  for (AActor* Actor : {static_cast<AActor*>(Owned), static_cast<AActor*>(Unowned)}) {
+    EXPECT_EQ(Net->FindReplica(0, Actor)->GetLocalRole(), ROLE_AutonomousProxy) << Actor->GetName();
+    for (int32 C = 1; C < Net->GetNumClients(); ++C) {
+      EXPECT_EQ(Net->FindReplica(C, Actor)->GetLocalRole(), ROLE_SimulatedProxy) << Actor->GetName() << " on " << C;
+    }
+  }
 }
 
 }  // namespace
