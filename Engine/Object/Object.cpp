@@ -190,7 +190,6 @@ void UObject::MarkAsGarbage() {
   FObjectInternals::PendingGarbage().push_back(this);
 }
 
-bool UObject::IsGarbage() const { return HasAnyFlags(RF_MirroredGarbage); }
 
 bool UObject::IsValidLowLevel() const {
   const FUObjectItem* Item = FUObjectArray::Get().IndexToItem(InternalIndex);

@@ -85,7 +85,7 @@ class UObject {
   // Garbage: absent at once for every query; deleted when the engine collects at the end of
   // its frame (or when CollectGarbage runs).
   void MarkAsGarbage();
-  bool IsGarbage() const;
+  bool IsGarbage() const { return HasAnyFlags(RF_MirroredGarbage); }
   bool IsValidLowLevel() const;
   bool IsUnreachable() const { return false; }
 

@@ -22,10 +22,13 @@ FUObjectArray::~FUObjectArray() {
   for (FUObjectItem* Chunk : Chunks) delete[] Chunk;
 }
 
-FUObjectArray& FUObjectArray::Get() {
+std::atomic<FUObjectArray*> FUObjectArray::Instance{nullptr};
+
+FUObjectArray& FUObjectArray::Make() {
   // Never destroyed: objects deleted by other statics' destructors at exit still find their
   // slots, and objects left at exit stay reachable.
   static FUObjectArray& Array = *new FUObjectArray;
+  Instance.store(&Array, std::memory_order_release);
   return Array;
 }
 

@@ -8,6 +8,7 @@
 // inside an outer or of a class costs what it returns rather than a pass over every slot.
 // Slots live in fixed chunks that never move, so the array grows without copying.
 
+#include <atomic>
 #include <functional>
 #include <unordered_map>
 
@@ -53,7 +54,11 @@ class FUObjectArray {
  public:
   using FObjectListener = std::function<void(UObject*, int32 /*Index*/)>;
 
-  static FUObjectArray& Get();
+  // Asked for on every weak pointer's read: made on first use, then one load.
+  static FUObjectArray& Get() {
+    FUObjectArray* Made = Instance.load(std::memory_order_acquire);
+    return Made ? *Made : Make();
+  }
   FUObjectArray();
   ~FUObjectArray();
   FUObjectArray(const FUObjectArray&) = delete;
@@ -109,6 +114,9 @@ class FUObjectArray {
   UObject* FindByName(const UObject* Outer, FName Name) const;
 
  private:
+  static FUObjectArray& Make();
+  static std::atomic<FUObjectArray*> Instance;
+
   static constexpr int32 ChunkBits = 11;
   static constexpr int32 ChunkSize = 1 << ChunkBits;
   static constexpr int32 NullOuterOwner = -2;
