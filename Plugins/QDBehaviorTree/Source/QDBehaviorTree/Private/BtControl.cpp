@@ -58,53 +58,36 @@ int32 UBtControl::MapChild(int32 Child, bool bFaultOnRange) const {
   return ChildOccurrence(Owner, OccurrenceId, Child, bFaultOnRange);
 }
 
-EBtResult UBtControl::EvaluateChild(int32 Child, bool bAllowWork) {
+int32 UBtControl::ChildForOperation(int32 Child, bool bEvaluation) {
   UBtInstance* Owner = GetInstanceFast();
-  if (!IsInGameThread() || !Owner) return EBtResult::Failure;
-  if (!InEvaluationScope()) {
+  if (!IsInGameThread() || !Owner) return -1;
+  if (!(bEvaluation ? InEvaluationScope() : InOwnCallback())) {
     FaultOutsideScope();
-    return EBtResult::Failure;
+    return -1;
   }
-  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return EBtResult::Failure;
-  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  if (Occurrence < 0) return EBtResult::Failure;
-  return Owner->EvaluateChildOf(OccurrenceId, Occurrence, bAllowWork);
+  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return -1;
+  return ChildOccurrence(Owner, OccurrenceId, Child);
+}
+
+EBtResult UBtControl::EvaluateChild(int32 Child, bool bAllowWork) {
+  const int32 Occurrence = ChildForOperation(Child, true);
+  return Occurrence >= 0 ? GetInstanceFast()->EvaluateChildOf(OccurrenceId, Occurrence, bAllowWork)
+                         : EBtResult::Failure;
 }
 
 bool UBtControl::ProbeChild(int32 Child) {
-  UBtInstance* Owner = GetInstanceFast();
-  if (!IsInGameThread() || !Owner) return false;
-  if (!InOwnCallback()) {
-    FaultOutsideScope();
-    return false;
-  }
-  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
-  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  return Occurrence >= 0 && Owner->ProbeChildOf(OccurrenceId, Occurrence);
+  const int32 Occurrence = ChildForOperation(Child, false);
+  return Occurrence >= 0 && GetInstanceFast()->ProbeChildOf(OccurrenceId, Occurrence);
 }
 
 bool UBtControl::ResetChild(int32 Child) {
-  UBtInstance* Owner = GetInstanceFast();
-  if (!IsInGameThread() || !Owner) return false;
-  if (!InEvaluationScope()) {
-    FaultOutsideScope();
-    return false;
-  }
-  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
-  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  return Occurrence >= 0 && Owner->ResetChildOf(OccurrenceId, Occurrence);
+  const int32 Occurrence = ChildForOperation(Child, true);
+  return Occurrence >= 0 && GetInstanceFast()->ResetChildOf(OccurrenceId, Occurrence);
 }
 
 bool UBtControl::TryCancelChild(int32 Child) {
-  UBtInstance* Owner = GetInstanceFast();
-  if (!IsInGameThread() || !Owner) return false;
-  if (!InEvaluationScope()) {
-    FaultOutsideScope();
-    return false;
-  }
-  if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending()) return false;
-  const int32 Occurrence = ChildOccurrence(Owner, OccurrenceId, Child);
-  return Occurrence >= 0 && Owner->TryCancelChildOf(OccurrenceId, Occurrence);
+  const int32 Occurrence = ChildForOperation(Child, true);
+  return Occurrence >= 0 && GetInstanceFast()->TryCancelChildOf(OccurrenceId, Occurrence);
 }
 
 bool UBtControl::ClaimResource(FName Resource) {

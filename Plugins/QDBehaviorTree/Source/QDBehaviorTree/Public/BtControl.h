@@ -47,6 +47,12 @@ class UBtControl : public UBtRuntimeNode {
   bool InOwnCallback() const;
   bool InEvaluationScope() const;
   void FaultOutsideScope() const;
+
+ private:
+  // The occurrence a child operation acts on, once its checks pass: in this control's own
+  // callback (its evaluation scope when bEvaluation; otherwise the fault), the instance running
+  // with no stop pending, the child in range (otherwise the fault). -1 when any fails.
+  int32 ChildForOperation(int32 Child, bool bEvaluation);
 };
 
 // Events a node object leaves at their base behaviour: the instance skips calling those (their

@@ -370,7 +370,9 @@ TEST_F(FBtControlsTest, BuiltinControlsDecideAsTheirNodeObjectsDo) {
     EXPECT_EQ(Builtins->Tick(0.1), Expected) << "tick " << Tick;
     const FString Trace = TraceText(Objects);
     EXPECT_EQ(TraceText(Builtins), Trace) << "tick " << Tick;
-    if (Tick == 6) EXPECT_FALSE(TracesOf(Builtins, EBtTraceKind::Cancel).empty()) << "High pre-empts the running work";
+    if (Tick == 6) {
+      EXPECT_FALSE(TracesOf(Builtins, EBtTraceKind::Cancel).empty()) << "High pre-empts the running work";
+    }
   }
   EXPECT_EQ(Builtins->GetPhase(1), EBtPhase::Running);  // High took over and runs on
   // A built-in control's node object is made on demand and is bound to its occurrence.
