@@ -56,12 +56,15 @@ __attribute__((always_inline)) inline void PrefetchRange(const void* From, const
   PrefetchBytes(reinterpret_cast<const void*>(First), reinterpret_cast<uintptr_t>(To) - First);
 }
 
-// The lines that hold Bytes bytes from From, for a size the compiler knows: one prefetch every
-// 64 bytes and one for the last byte cover every line whatever the alignment, with no loop left.
+// The lines that hold Bytes bytes from From, for a size the compiler knows (at most 1 KB): one
+// prefetch every 64 bytes and one for the last byte cover every line whatever the alignment, and
+// the steps past the size fold away, leaving no loop.
 __attribute__((always_inline)) inline void PrefetchFixed(const void* From, std::size_t Bytes) {
   const char* First = static_cast<const char*>(From);
 #pragma GCC unroll 16
-  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) PrefetchLine(First + Offset);
+  for (std::size_t Offset = 0; Offset < 1024; Offset += 64) {
+    if (Offset < Bytes) PrefetchLine(First + Offset);
+  }
   PrefetchLine(First + Bytes - 1);
 }
 
