@@ -84,19 +84,9 @@ struct UBtInstance::FScopeGuard {
     Scope.bWorkAllowed = bWorkAllowed;
     Scope.Kind = Kind;
   }
-  __attribute__((always_inline)) ~FScopeGuard() {
-    FBtCallbackScope& Scope = Instance.Scope;
-    if (Saved.Occurrence != -1 || Saved.Serial != 0) {
-      CopyScope(Scope, Saved);
-    } else {
-      // With no scope open before, the scope is cleared rather than restored.
-      Scope.Occurrence = -1;
-      Scope.Serial = 0;
-      Scope.ProviderAccesses = 0;
-      Scope.bWorkAllowed = false;
-      Scope.Kind = EBtTraceKind::CanEnter;
-    }
-  }
+  // With no scope open before, what was saved is the cleared scope (only an open scope counts
+  // provider accesses), so restoring it clears the scope.
+  __attribute__((always_inline)) ~FScopeGuard() { CopyScope(Instance.Scope, Saved); }
   // Field by field: a whole-struct copy of fields just written one by one stalls on the
   // store buffer.
   static void CopyScope(FBtCallbackScope& To, const FBtCallbackScope& From) {
