@@ -56,6 +56,18 @@ __attribute__((always_inline)) inline void PrefetchRange(const void* From, const
   PrefetchBytes(reinterpret_cast<const void*>(First), reinterpret_cast<uintptr_t>(To) - First);
 }
 
+// The lines that hold Bytes bytes from From, for a size the compiler knows (at most 1 KB): one
+// prefetch every 64 bytes and one for the last byte cover every line whatever the alignment, and
+// the steps past the size fold away, leaving no loop.
+__attribute__((always_inline)) inline void PrefetchFixed(const void* From, std::size_t Bytes) {
+  const char* First = static_cast<const char*>(From);
+#pragma GCC unroll 16
+  for (std::size_t Offset = 0; Offset < 1024; Offset += 64) {
+    if (Offset < Bytes) PrefetchLine(First + Offset);
+  }
+  PrefetchLine(First + Bytes - 1);
+}
+
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
 
 }  // namespace
@@ -72,19 +84,9 @@ struct UBtInstance::FScopeGuard {
     Scope.bWorkAllowed = bWorkAllowed;
     Scope.Kind = Kind;
   }
-  __attribute__((always_inline)) ~FScopeGuard() {
-    FBtCallbackScope& Scope = Instance.Scope;
-    if (Saved.Occurrence != -1 || Saved.Serial != 0) {
-      CopyScope(Scope, Saved);
-    } else {
-      // With no scope open before, the scope is cleared rather than restored.
-      Scope.Occurrence = -1;
-      Scope.Serial = 0;
-      Scope.ProviderAccesses = 0;
-      Scope.bWorkAllowed = false;
-      Scope.Kind = EBtTraceKind::CanEnter;
-    }
-  }
+  // With no scope open before, what was saved is the cleared scope (only an open scope counts
+  // provider accesses), so restoring it clears the scope.
+  __attribute__((always_inline)) ~FScopeGuard() { CopyScope(Instance.Scope, Saved); }
   // Field by field: a whole-struct copy of fields just written one by one stalls on the
   // store buffer.
   static void CopyScope(FBtCallbackScope& To, const FBtCallbackScope& From) {
@@ -538,7 +540,7 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // The room the last tick's trace took (a tick's trace mostly takes as much as the last one's),
 // within the inline room.
-void UBtInstance::PrefetchTraceRoom() const {
+__attribute__((always_inline)) inline void UBtInstance::PrefetchTraceRoom() const {
   const int32 Entries = std::min(NumTraceEntries, std::min(Num(TraceEntries), InlineTraceEntries));
   PrefetchRange(TraceEntries.data(), TraceEntries.data() + Entries);
 }
@@ -546,7 +548,7 @@ void UBtInstance::PrefetchTraceRoom() const {
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
     // The fields a tick reads come first (the rest of the object stays cold).
-    PrefetchRange(this, HotEnd());
+    PrefetchFixed(this, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - reinterpret_cast<const char*>(this)));
     return;
   }
   bPrefetched = true;
@@ -556,11 +558,12 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   // From the delta time the tick writes to a line past the base context, where a game's own
   // context class keeps what guards read (its object header is not read).
   if (ContextPtr) {
-    PrefetchRange(&ContextPtr->DeltaTime, reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64);
+    const char* From = reinterpret_cast<const char*>(&ContextPtr->DeltaTime);
+    PrefetchFixed(From, static_cast<std::size_t>(reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64 - From));
   }
   if (LastCalledNode) {
     PrefetchLine(&NodeSlots[LastCalledOccurrence]);
-    PrefetchRange(LastCalledNode, reinterpret_cast<const char*>(LastCalledNode) + sizeof(UBtRuntimeNode));
+    PrefetchFixed(LastCalledNode, sizeof(UBtRuntimeNode));
   }
 }
 
