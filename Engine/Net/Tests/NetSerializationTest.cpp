@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "Net/BitArchive.h"
@@ -110,6 +111,26 @@ void ResetOverOnes(FBitWriter& Writer) {
   Writer.SerializeBits(Ones, sizeof(Ones) * 8);
   Writer.Reset();
 }
+// Appends Part at every bit offset of a writer, twice (so copies made on the first pass are
+// reused), with Append against AppendBits, each followed by a few more bits: the bits match.
+template <typename TAppend>
+void ExpectAppendsMatchAtEveryOffset(const FBitWriter& Part, TAppend&& Append, const std::string& Where) {
+  for (int32 Pass = 0; Pass < 2; ++Pass) {
+    for (int32 Offset = 0; Offset < 8; ++Offset) {
+      FBitWriter Expected, Actual;
+      ResetOverOnes(Actual);
+      for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
+      for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
+      Expected.AppendBits(Part);
+      Append(Actual);
+      // Another append after it lands where it should.
+      Expected.WriteSmall(0x2D, 7);
+      Actual.WriteSmall(0x2D, 7);
+      ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits());
+      ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << Where << " offset " << Offset;
+    }
+  }
+}
 }  // namespace
 
 // Appends of every length at every bit offset, into a writer reused after Reset so the bytes
@@ -140,7 +161,9 @@ TEST(BitArchive, AppendedBitsRoundTripAtEveryOffsetAndLength) {
         ASSERT_EQ(FromWriter.GetBuffer(), W.GetBuffer()) << "offset " << Offset << " length " << Length;
         const TArray<uint8> Bytes = W.GetBuffer();
         ASSERT_EQ(Bytes.size(), static_cast<std::size_t>((Offset + Length + 7) / 8));
-        if ((Offset + Length) % 8) EXPECT_EQ(Bytes.back() >> ((Offset + Length) % 8), 0) << Offset << " " << Length;
+        if ((Offset + Length) % 8) {
+          EXPECT_EQ(Bytes.back() >> ((Offset + Length) % 8), 0) << Offset << " " << Length;
+        }
         FBitReader R(Bytes.data(), W.GetNumBits());
         for (int32 B = 0; B < Offset; ++B) EXPECT_EQ(R.ReadBit(), B % 2 == 0);
         for (int32 B = 0; B < Length; ++B) {
@@ -162,21 +185,8 @@ TEST(BitArchive, PreShiftedAppendsMatchAppendBitsAtEveryOffsetAndLength) {
     ResetOverOnes(Part);
     Part.SerializeBits(const_cast<uint8*>(Source.GetData()), Length);
     Copies.Reset();
-    for (int32 Pass = 0; Pass < 2; ++Pass) {
-      for (int32 Offset = 0; Offset < 8; ++Offset) {
-        FBitWriter Expected, Actual;
-        ResetOverOnes(Actual);
-        for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
-        for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
-        Expected.AppendBits(Part);
-        Copies.AppendTo(Actual, Part);
-        // Another append after it lands where it should.
-        Expected.WriteSmall(0x2D, 7);
-        Actual.WriteSmall(0x2D, 7);
-        ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits());
-        ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << "offset " << Offset << " length " << Length;
-      }
-    }
+    ExpectAppendsMatchAtEveryOffset(
+        Part, [&](FBitWriter& Actual) { Copies.AppendTo(Actual, Part); }, "length " + std::to_string(Length));
   }
 }
 
@@ -198,20 +208,8 @@ TEST(BitArchive, RangeAppendsFromInsideAWriterMatchAppendBits) {
       Part.SerializeBits(const_cast<uint8*>(Pattern.GetData()), Length);
       const TArray<uint8> SourceBytes = Source.GetBuffer();
       Copies.SetSource(Source, Lead);
-      for (int32 Pass = 0; Pass < 2; ++Pass) {
-        for (int32 Offset = 0; Offset < 8; ++Offset) {
-          FBitWriter Expected, Actual;
-          ResetOverOnes(Actual);
-          for (int32 B = 0; B < Offset + 8 * Pass; ++B) Expected.WriteBit(B % 3 == 0);
-          for (int32 B = 0; B < Offset + 8 * Pass; ++B) Actual.WriteBit(B % 3 == 0);
-          Expected.AppendBits(Part);
-          Copies.Append(Actual);
-          Expected.WriteSmall(0x2D, 7);
-          Actual.WriteSmall(0x2D, 7);
-          ASSERT_EQ(Actual.GetNumBits(), Expected.GetNumBits());
-          ASSERT_EQ(Actual.GetBuffer(), Expected.GetBuffer()) << "lead " << Lead << " length " << Length << " offset " << Offset;
-        }
-      }
+      ExpectAppendsMatchAtEveryOffset(Part, [&](FBitWriter& Actual) { Copies.Append(Actual); },
+                                      "lead " + std::to_string(Lead) + " length " + std::to_string(Length));
       EXPECT_EQ(Source.GetBuffer(), SourceBytes);
     }
   }

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "QD_ActorPersistenceSubsystem.h"
 #include "SaveWorldTestTypes.h"
 
 namespace {
@@ -33,11 +32,7 @@ std::string ReadBytes(const FString& Path) {
 }  // namespace
 
 TEST_F(SaveWorldTest, ASaveOfAnEarlierBuildLoadsAndSavesAgainByteForByte) {
-  SaveClasses({{ATestWorldActor::StaticClass(), nullptr},
-               {UTestWorldStats::StaticClass(), nullptr},
-               {UTestWorldArm::StaticClass(), nullptr},
-               {UTestWorldGadget::StaticClass(), nullptr},
-               {UQD_ActorPersistenceSubsystem::StaticClass(), nullptr}});
+  SaveTestWorldClasses();
   MakeWorld();
   UQD_LevelSaveLoadObject* Load = MakeWorldSave();
   const FString Path = Load->GetSaveFilePath();

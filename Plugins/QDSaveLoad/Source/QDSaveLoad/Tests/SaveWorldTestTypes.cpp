@@ -1,6 +1,7 @@
 #include "SaveWorldTestTypes.h"
 
 #include "Object/Reflection.h"
+#include "QD_ActorPersistenceSubsystem.h"
 #include "QD_SaveBatch.h"
 #include "QD_SaveTypes.h"
 
@@ -86,6 +87,14 @@ void SaveWorldTest::TearDown() {
 
 void SaveWorldTest::SaveClasses(std::initializer_list<TPair<UClass*, UClass*>> Entries) {
   SetClassesToSave(Entries);
+}
+
+void SaveWorldTest::SaveTestWorldClasses() {
+  SaveClasses({{ATestWorldActor::StaticClass(), nullptr},
+               {UTestWorldStats::StaticClass(), nullptr},
+               {UTestWorldArm::StaticClass(), nullptr},
+               {UTestWorldGadget::StaticClass(), nullptr},
+               {UQD_ActorPersistenceSubsystem::StaticClass(), nullptr}});
 }
 
 UWorld* SaveWorldTest::MakeWorld() {

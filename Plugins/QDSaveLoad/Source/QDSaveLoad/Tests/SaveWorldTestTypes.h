@@ -103,6 +103,9 @@ class SaveWorldTest : public FEngineTestFixture {
 
   // Lists the classes to save (handler classes optional).
   void SaveClasses(std::initializer_list<TPair<UClass*, UClass*>> Entries);
+  // Saves the test world's actors, their components and sub-objects, and the record of destroyed
+  // placed actors.
+  void SaveTestWorldClasses();
   // A game world named like the map, with placed actors "PlacedA" and "PlacedB".
   UWorld* MakeWorld();
   // Ends the world and deletes everything of it.

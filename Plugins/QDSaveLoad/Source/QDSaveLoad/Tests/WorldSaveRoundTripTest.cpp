@@ -16,11 +16,7 @@ void ExpectNear(const FVector& A, const FVector& B) {
 }  // namespace
 
 TEST_F(SaveWorldTest, AWorldRoundTripsThroughItsDocument) {
-  SaveClasses({{ATestWorldActor::StaticClass(), nullptr},
-               {UTestWorldStats::StaticClass(), nullptr},
-               {UTestWorldArm::StaticClass(), nullptr},
-               {UTestWorldGadget::StaticClass(), nullptr},
-               {UQD_ActorPersistenceSubsystem::StaticClass(), nullptr}});
+  SaveTestWorldClasses();
   MakeWorld();
   ATestWorldActor* PlacedA = Placed("PlacedA");
   ATestWorldActor* PlacedB = Placed("PlacedB");
