@@ -703,7 +703,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
 
 EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   if (!SpendWork(Occurrence)) return EBtResult::Running;
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (Record.Phase == EBtPhase::Complete) return Record.Result;
   if (Record.Phase == EBtPhase::Stopping) return EBtResult::Running;
   if (Record.bEvaluating) {
@@ -711,9 +711,26 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     return EBtResult::Running;
   }
   if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
-  const bool bTimed = bDebugCapture;
-  const FClock::time_point Start = bTimed ? FClock::now() : FClock::time_point();
-  const bool bWasEvaluating = Record.bEvaluating;
+  // Timing is only taken while debug capture is on: the clock and its start stay off the path
+  // of every other evaluation.
+  if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, bWorkAllowed);
+  return EvaluateUnmarked(Occurrence, bWorkAllowed);
+}
+
+EBtResult UBtInstance::EvaluateTimed(int32 Occurrence, bool bWorkAllowed) {
+  const FClock::time_point Start = FClock::now();
+  bool bFinished = false;
+  const EBtResult Answer = EvaluateUnmarked(Occurrence, bWorkAllowed, &bFinished);
+  if (bFinished && Occurrence < Num(DebugNodes)) DebugNodes[Occurrence].WorkMilliseconds += MillisecondsSince(Start);
+  return Answer;
+}
+
+// The evaluation of an occurrence that is Inactive or Running, not being evaluated and not yet
+// evaluated this tick (the caller has checked and spent its unit). bFinished, when asked for,
+// tells whether it went past its entry checks (what debug capture times).
+__attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed,
+                                                                               bool* bFinished) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
   // A node slot is read only where a node object is called: a built-in control has none, and
   // a line of slots the tick does not otherwise need would be one more wait on memory.
   EBtResult Returned = EBtResult::Running;
@@ -762,6 +779,7 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
       TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
     }
   }
+  if (bFinished) *bFinished = true;
   FBtNodeRecord& After = NodeRecords[Occurrence];
   EBtResult Answer = EBtResult::Running;
   if (State == EBtInstanceState::Running && !bStopPending) {
@@ -788,8 +806,8 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
     if (After.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
     Answer = After.Phase == EBtPhase::Complete ? After.Result : EBtResult::Running;
   }
-  After.bEvaluating = bWasEvaluating;
-  if (bTimed && Occurrence < Num(DebugNodes)) DebugNodes[Occurrence].WorkMilliseconds += MillisecondsSince(Start);
+  // It was not being evaluated when this evaluation began (checked above).
+  After.bEvaluating = false;
   return Answer;
 }
 

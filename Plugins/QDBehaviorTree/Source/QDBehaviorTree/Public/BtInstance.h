@@ -220,6 +220,8 @@ class UBtInstance : public UObject {
   EBtResult BuiltinEnter(int32 Occurrence);
   bool BuiltinProbeChildren(int32 Occurrence);
   EBtResult BuiltinEvaluate(int32 Occurrence, bool bAllowWork);
+  EBtResult EvaluateTimed(int32 Occurrence, bool bWorkAllowed);
+  EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
   UBtRuntimeNode* MakeBuiltinNode(int32 Occurrence);
   bool BindNode(UBtRuntimeNode* Node, int32 Occurrence);
