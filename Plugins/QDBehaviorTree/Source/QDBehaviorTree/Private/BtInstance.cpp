@@ -811,7 +811,11 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
   return Answer;
 }
 
-bool UBtInstance::ProbeNode(int32 Occurrence) {
+bool UBtInstance::ProbeNode(int32 Occurrence) { return ProbeNodeInline(Occurrence); }
+
+// Inline where a built-in control probes its children: a selector probes every higher-priority
+// branch on every tick.
+__attribute__((always_inline)) inline bool UBtInstance::ProbeNodeInline(int32 Occurrence) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (Record.LastProbeTick == TickStamp()) return Record.bProbeResult;
   Record.LastProbeTick = TickStamp();
@@ -1150,7 +1154,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline
 
 __attribute__((always_inline)) inline bool UBtInstance::ProbeChildInline(int32 Control, int32 Child) {
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
-  if (!ProbeNode(Child) || State != EBtInstanceState::Running) return false;
+  if (!ProbeNodeInline(Child) || State != EBtInstanceState::Running) return false;
   return !Plains[Child].bControl || CallProbeChildren(Child);
 }
 
@@ -1203,7 +1207,8 @@ struct UBtInstance::FBuiltinOps {
   bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
   EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
   EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }
-  bool Protected(int32 C) const { return I.IsProtected(Children[C]); }
+  // Most trees have no uninterruptible occurrence, which IsProtected checks first.
+  bool Protected(int32 C) const { return I.DefinitionPtr->bAnyUninterruptible && I.IsProtected(Children[C]); }
   void Decide(EBtTraceKind Kind, const FString& Detail, EBtResult R) {
     if (I.State == EBtInstanceState::Running && !I.bStopPending) I.Trace(Control, Kind, R, EBtExitReason::Succeeded, Detail);
   }
@@ -1248,7 +1253,7 @@ bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
   }
 }
 
-EBtResult UBtInstance::BuiltinEvaluate(int32 Occurrence, bool bAllowWork) {
+__attribute__((always_inline)) inline EBtResult UBtInstance::BuiltinEvaluate(int32 Occurrence, bool bAllowWork) {
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   FBuiltinOps Ops(*this, Occurrence);
   switch (Plain.Builtin) {

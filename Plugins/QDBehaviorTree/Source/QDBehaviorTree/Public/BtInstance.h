@@ -231,6 +231,7 @@ class UBtInstance : public UObject {
   bool ProbeChildInline(int32 Control, int32 Child);
   bool ResetChildInline(int32 Control, int32 Child);
   void FaultWorkBudget(int32 Occurrence);
+  bool ProbeNodeInline(int32 Occurrence);
   bool CheckGuards(int32 Occurrence, bool bEnter);
   bool CheckGuardList(int32 Occurrence, bool bEnter);
   void CheckContinue(int32 Occurrence);
