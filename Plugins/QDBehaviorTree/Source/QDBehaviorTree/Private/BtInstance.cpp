@@ -75,27 +75,19 @@ const char* const TimeoutMessage = "Cancellation timed out; owned work remains r
 // Opens a callback scope for one node event and restores the previous one afterwards. The
 // saved scopes live on the call stack, so nesting costs no allocation.
 struct UBtInstance::FScopeGuard {
-  __attribute__((always_inline)) FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed) : Instance(InInstance) {
+  __attribute__((always_inline)) FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed)
+      : Instance(InInstance), Saved(InInstance.Scope) {
     FBtCallbackScope& Scope = Instance.Scope;
-    CopyScope(Saved, Scope);
-    Scope.Occurrence = Occurrence;
     Scope.Serial = ++Instance.SerialCounter;
+    Scope.Occurrence = Occurrence;
     Scope.ProviderAccesses = 0;
     Scope.bWorkAllowed = bWorkAllowed;
     Scope.Kind = Kind;
   }
   // With no scope open before, what was saved is the cleared scope (only an open scope counts
-  // provider accesses), so restoring it clears the scope.
-  __attribute__((always_inline)) ~FScopeGuard() { CopyScope(Instance.Scope, Saved); }
-  // Field by field: a whole-struct copy of fields just written one by one stalls on the
-  // store buffer.
-  static void CopyScope(FBtCallbackScope& To, const FBtCallbackScope& From) {
-    To.Occurrence = From.Occurrence;
-    To.Serial = From.Serial;
-    To.ProviderAccesses = From.ProviderAccesses;
-    To.bWorkAllowed = From.bWorkAllowed;
-    To.Kind = From.Kind;
-  }
+  // provider accesses), so restoring it clears the scope. Whole words: the next save reads
+  // what this restore wrote.
+  __attribute__((always_inline)) ~FScopeGuard() { Instance.Scope = Saved; }
   UBtInstance& Instance;
   FBtCallbackScope Saved;
 };

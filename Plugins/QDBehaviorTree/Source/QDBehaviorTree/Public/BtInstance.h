@@ -91,9 +91,11 @@ struct FBtQueuedCallback {
   bool bAcknowledgement = false;
 };
 
+// Laid out without holes so that saving and restoring a scope around a node call moves three
+// words.
 struct FBtCallbackScope {
-  int32 Occurrence = -1;
   int64 Serial = 0;
+  int32 Occurrence = -1;
   int32 ProviderAccesses = 0;
   bool bWorkAllowed = false;
   EBtTraceKind Kind = EBtTraceKind::CanEnter;
