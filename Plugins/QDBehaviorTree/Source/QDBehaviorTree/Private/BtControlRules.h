@@ -3,7 +3,8 @@
 // (a subclass, or a script calling the base behaviour) through the checked operations of
 // UBtControl, and as plain per-instance state that the instance runs itself. TOps offers the
 // child operations of one control: Num, Evaluate(I, bWork), Probe, Reset, TryCancel, Phase,
-// Result, Protected, Decide(Kind, Detail, Result), Label and TickNumber.
+// Result, Protected, Decide(Kind, Detail, Result), Label and TickNumber. The short rules are
+// inlined into their callers: a tick steps through several of them.
 
 #include "BtTypes.h"
 #include "Core/String.h"
@@ -32,7 +33,7 @@ bool ProbeEvery(TOps& Ops) {
 }
 
 template <typename TOps>
-EBtResult EvaluateSequence(TOps& Ops, int32& Current, bool bAllowWork) {
+__attribute__((always_inline)) inline EBtResult EvaluateSequence(TOps& Ops, int32& Current, bool bAllowWork) {
   const int32 Count = Ops.Num();
   while (true) {
     if (Current >= Count) return EBtResult::Success;
@@ -92,7 +93,7 @@ EBtResult EvaluateSelector(TOps& Ops, int32& Current, bool bAllowWork) {
 }
 
 template <typename TOps>
-EBtResult EvaluateParallelAll(TOps& Ops, bool bAllowWork) {
+__attribute__((always_inline)) inline EBtResult EvaluateParallelAll(TOps& Ops, bool bAllowWork) {
   EBtResult Result = EBtResult::Success;
   for (int32 I = 0; I < Ops.Num(); ++I) {
     if (Ops.Phase(I) == EBtPhase::Stopping && Ops.Result(I) == EBtResult::Failure) return EBtResult::Failure;
@@ -106,7 +107,7 @@ EBtResult EvaluateParallelAll(TOps& Ops, bool bAllowWork) {
 // Count 0 succeeds at once; otherwise the child runs again in a later tick after each finish
 // until Repeat sees a failure, Retry a success, or Count runs are done (Count -1: no limit).
 template <typename TOps>
-EBtResult EvaluateRepeat(TOps& Ops, bool bRetry, int32 Count, int32& Iterations, int64& WaitTick, bool bAllowWork) {
+__attribute__((always_inline)) inline EBtResult EvaluateRepeat(TOps& Ops, bool bRetry, int32 Count, int32& Iterations, int64& WaitTick, bool bAllowWork) {
   if (Count == 0) return EBtResult::Success;
   if (WaitTick >= 0) {
     if (WaitTick < Ops.TickNumber() && bAllowWork && Ops.Reset(0)) {

@@ -1193,9 +1193,11 @@ struct UBtInstance::FBuiltinOps {
     Count = Plain.NumChildren;
   }
   int32 Num() const { return Count; }
-  EBtResult Evaluate(int32 C, bool bWork) { return I.EvaluateChildInline(Control, Children[C], bWork); }
-  bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
-  bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
+  __attribute__((always_inline)) EBtResult Evaluate(int32 C, bool bWork) {
+    return I.EvaluateChildInline(Control, Children[C], bWork);
+  }
+  __attribute__((always_inline)) bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
+  __attribute__((always_inline)) bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
   bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
   EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
   EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }

@@ -180,7 +180,7 @@ class UBtInstance : public UObject {
   FBtProviderContext InputsFor(int32 Occurrence) const;
 
   // One unit of the tick's work budget; faults when it is exhausted.
-  bool SpendWork(int32 Occurrence) {
+  __attribute__((always_inline)) bool SpendWork(int32 Occurrence) {
     if (State != EBtInstanceState::Running) return false;
     if (--WorkBudget >= 0) return true;
     FaultWorkBudget(Occurrence);
