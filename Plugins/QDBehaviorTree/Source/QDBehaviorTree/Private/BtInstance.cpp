@@ -103,7 +103,8 @@ inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
 // Most occurrences have no guard and most evaluations need no status check: those return here,
 // without a call.
 __attribute__((always_inline)) inline bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
-  return Plains[Occurrence].NumGuards == 0 || CheckGuardList(Occurrence, bEnter);
+  if (Plains[Occurrence].NumGuards == 0) return true;
+  return bEnter ? CheckGuardList<true>(Occurrence) : CheckGuardList<false>(Occurrence);
 }
 
 __attribute__((always_inline)) inline int32 UBtInstance::SoleRunningChild(const FBtOccurrenceRuntime& Plain) const {
@@ -777,9 +778,9 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
   if (State == EBtInstanceState::Running && !bStopPending) {
     if (Returned != EBtResult::Running) {
       if (After.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
-    } else {
+    } else if (Plains[Occurrence].bControl) {
       CheckControlStatus(Occurrence);
-      if (After.Phase == EBtPhase::Running && Plains[Occurrence].bControl) {
+      if (After.Phase == EBtPhase::Running) {
         const bool bPreviousChildWork = bChildWork;
         bChildWork = bWorkAllowed;
         EBtResult Evaluated;
@@ -823,17 +824,20 @@ __attribute__((always_inline)) inline bool UBtInstance::ProbeNodeInline(int32 Oc
   return bPass;
 }
 
-bool UBtInstance::CheckGuardList(int32 Occurrence, bool bEnter) {
+template <bool bEnter>
+bool UBtInstance::CheckGuardList(int32 Occurrence) {
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  for (int32 G = 0; G < Plain.NumGuards; ++G) {
-    if (State != EBtInstanceState::Running) return false;
+  // The guard tables are sealed with the definition, so they stay put across the calls.
+  UBtGuard* const* Guards = DefinitionPtr->GuardObjects.data() + Plain.FirstGuard;
+  const uint8* BaseEvents = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
+  const int32 NumGuards = Plain.NumGuards;
+  for (int32 G = 0; G < NumGuards; ++G) {
+    // Spends nothing and stops once the instance no longer runs.
     if (!SpendWork(Occurrence)) return false;
-    const int32 GuardIndex = Plain.FirstGuard + G;
-    UBtGuard* Guard = DefinitionPtr->GuardObjects[GuardIndex];
     // A guard class that leaves the event at its base behaviour passes without the call.
-    const uint8 Base = DefinitionPtr->GuardBaseEvents[GuardIndex];
-    const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guard->CanEnter(ContextPtr))
-                              : ((Base & BtBase_CanContinue) || Guard->CanContinue(ContextPtr));
+    const uint8 Base = BaseEvents[G];
+    const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr))
+                              : ((Base & BtBase_CanContinue) || Guards[G]->CanContinue(ContextPtr));
     TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
                bPass ? EBtResult::Success : EBtResult::Failure, G);
     if (!bPass) return false;

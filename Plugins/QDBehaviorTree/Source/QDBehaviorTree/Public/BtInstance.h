@@ -235,7 +235,8 @@ class UBtInstance : public UObject {
   void FaultWorkBudget(int32 Occurrence);
   bool ProbeNodeInline(int32 Occurrence);
   bool CheckGuards(int32 Occurrence, bool bEnter);
-  bool CheckGuardList(int32 Occurrence, bool bEnter);
+  template <bool bEnter>
+  bool CheckGuardList(int32 Occurrence);
   void CheckContinue(int32 Occurrence);
   // The child of a control that can be Running when only one can: a built-in Sequence or
   // Selector enters its children one at a time and keeps the one it entered in its state, so no
