@@ -694,6 +694,49 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   return Result;
 }
 
+// The Tick event of a Running occurrence whose evaluation has begun, with its trace.
+__attribute__((always_inline)) inline EBtResult UBtInstance::TickEntered(int32 Occurrence) {
+  EBtResult Returned = EBtResult::Running;
+  if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
+    FBtNodeSlot& Slot = NodeSlots[Occurrence];
+    const double Pending = GameTime - Slot.Time;
+    {
+      FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
+      UBtRuntimeNode* Node = Slot.Node;
+      LastCalledNode = Node;
+      LastCalledOccurrence = Occurrence;
+      Returned = Node->Tick(Pending);
+    }
+    Slot.Time = GameTime;
+  }
+  TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
+  return Returned;
+}
+
+// EvaluateNode of a Running leaf with work allowed, as a built-in control steps to it on most
+// ticks: the same events in the same order, without the entry and control branches.
+__attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningLeaf(int32 Occurrence) {
+  if (!SpendWork(Occurrence)) return EBtResult::Running;
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.bEvaluating) {
+    Fault(Occurrence, "Reentrant child evaluation is forbidden.");
+    return EBtResult::Running;
+  }
+  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
+  if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, true);
+  Record.bEvaluating = true;
+  Record.LastEvaluatedTick = TickStamp();
+  const EBtResult Returned = TickEntered(Occurrence);
+  EBtResult Answer = EBtResult::Running;
+  if (State == EBtInstanceState::Running && !bStopPending) {
+    if (Returned != EBtResult::Running && Record.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
+    if (Record.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
+    Answer = Record.Phase == EBtPhase::Complete ? Record.Result : EBtResult::Running;
+  }
+  Record.bEvaluating = false;
+  return Answer;
+}
+
 EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   if (!SpendWork(Occurrence)) return EBtResult::Running;
   const FBtNodeRecord& Record = NodeRecords[Occurrence];
@@ -756,21 +799,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
   } else {
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
-    if (bWorkAllowed) {
-      if (!SkipsBaseEvent(Occurrence, BtBase_Tick)) {
-        FBtNodeSlot& Slot = NodeSlots[Occurrence];
-        const double Pending = GameTime - Slot.Time;
-        {
-          FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Tick, true);
-          UBtRuntimeNode* Node = Slot.Node;
-          LastCalledNode = Node;
-          LastCalledOccurrence = Occurrence;
-          Returned = Node->Tick(Pending);
-        }
-        Slot.Time = GameTime;
-      }
-      TraceNode(Occurrence, EBtTraceKind::Tick, Returned);
-    }
+    if (bWorkAllowed) Returned = TickEntered(Occurrence);
   }
   if (bFinished) *bFinished = true;
   FBtNodeRecord& After = NodeRecords[Occurrence];
@@ -1145,6 +1174,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline
       NodeRecords[Child].Phase == EBtPhase::Inactive && WaitsForSibling(Control, Child)) {
     return EBtResult::Running;
   }
+  if (bWork && !Plains[Child].bControl && NodeRecords[Child].Phase == EBtPhase::Running) return EvaluateRunningLeaf(Child);
   return EvaluateNode(Child, bWork);
 }
 

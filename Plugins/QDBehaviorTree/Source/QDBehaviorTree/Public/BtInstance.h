@@ -223,6 +223,8 @@ class UBtInstance : public UObject {
   bool BuiltinProbeChildren(int32 Occurrence);
   EBtResult BuiltinEvaluate(int32 Occurrence, bool bAllowWork);
   EBtResult EvaluateTimed(int32 Occurrence, bool bWorkAllowed);
+  EBtResult TickEntered(int32 Occurrence);
+  EBtResult EvaluateRunningLeaf(int32 Occurrence);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
   UBtRuntimeNode* MakeBuiltinNode(int32 Occurrence);

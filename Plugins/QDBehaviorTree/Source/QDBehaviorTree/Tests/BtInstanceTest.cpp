@@ -301,3 +301,45 @@ TEST_F(FBtInstanceTest, TraceEventsCarryTheActivationTheyHappenedInAndTheGuardTh
     EXPECT_EQ(Guards, Expected);
   }
 }
+
+// A built-in sequence steps straight to its Running leaf: the leaf's work unit is still the last
+// of the tick (one unit short faults at the leaf before its Tick), with debug capture off or on,
+// and a stop inside the leaf's Tick is applied later in the tick.
+TEST_F(FBtInstanceTest, ARunningLeafUnderABuiltInSequenceSpendsTheTicksLastUnit) {
+  UBtDefinition* Definition = Compile(Collection(EBtNodeKind::Sequence, "S", {Task("A")}));
+  auto TickTwice = [Definition](int32 SecondBudget, bool bCapture) {
+    UBtInstance* Instance = NewObject<UBtInstance>();
+    EXPECT_TRUE(Instance->Initialize(Definition, NewObject<UBtContext>()));
+    Instance->SetDebugCaptureEnabled(bCapture);
+    Instance->Start();
+    Instance->Tick(0.1);
+    Instance->MaxWorkPerTick = SecondBudget;
+    Instance->Tick(0.1);
+    return Instance;
+  };
+  auto TicksOfLeaf = [](UBtInstance* Instance) { return Cast<UBtTestTask>(Instance->GetNode(1))->Ticks; };
+  for (bool bCapture : {false, true}) {
+    int32 Enough = 2;
+    while (Enough < 64 && TickTwice(Enough, bCapture)->GetState() != EBtInstanceState::Running) ++Enough;
+    ASSERT_LT(Enough, 64);
+    UBtInstance* Full = TickTwice(Enough, bCapture);
+    EXPECT_EQ(TicksOfLeaf(Full), 1);
+    EXPECT_EQ(Full->GetPhase(1), EBtPhase::Running);
+    UBtInstance* Short = TickTwice(Enough - 1, bCapture);
+    EXPECT_EQ(Short->GetState(), EBtInstanceState::Faulted);
+    EXPECT_EQ(Short->GetLastError(), "S/0:A: Traversal/check work budget exhausted.");
+    EXPECT_EQ(TicksOfLeaf(Short), 0);
+  }
+
+  UBtInstance* Instance = nullptr;
+  Scripts()["Stopper"].Tick = [&Instance](UBtTestTask&, double) {
+    Instance->Stop(EBtExitReason::Shutdown);
+    return EBtResult::Success;
+  };
+  Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("Stopper"), Task("Next")})));
+  Instance->Tick(0.1);
+  Calls().clear();
+  Instance->Tick(0.1);
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopped);
+  EXPECT_EQ(Joined(), "Tick:Stopper Cancel:Stopper Exit:Stopper");
+}
