@@ -565,6 +565,21 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
 }
 
+// The status walk over the controls the continue walk has just passed, when no record changed
+// since (none was cancelled or delivered to, no stop applied): each is Running, unchecked this
+// tick and keeps the base status, which completes nothing. Once the budget is spent the rest
+// would do nothing.
+__attribute__((always_inline)) inline void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
+  FBtNodeRecord* Records = NodeRecords.data();
+  for (int32 Index = 0; Index < Path.Num; ++Index) {
+    const int32 Occurrence = Path.Controls[Index];
+    if (!SpendWork(Occurrence)) return;
+    Records[Occurrence].LastStatusTick = TickStamp();
+    ++SerialCounter;  // the scope the call would have opened
+    TraceNode(Occurrence, EBtTraceKind::ControlStatus, EBtResult::Running);
+  }
+}
+
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
@@ -588,7 +603,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     bHasTraceDetails = false;
   }
   bAdvanced = false;
-  UpdateTraceRoom();
+  TraceFastRoom = 0;  // until the tick has added its time
   ++TickNumber;
   if (++CurrentTickMark == FBtNodeRecord::TickMarkCycle) {
     CurrentTickMark = 0;
@@ -599,7 +614,8 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   }
   DroppedTraceEvents = 0;
   WorkBudget = std::clamp(MaxWorkPerTick, 1, MaxWorkLimit);
-  if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(GameTime + DeltaTime)) {
+  // GameTime is finite, so a NaN or infinite DeltaTime shows in the sum.
+  if (!(DeltaTime >= 0.0) || !std::isfinite(GameTime + DeltaTime)) {
     Fault(0, "Tick requires finite, nonnegative elapsed game time.");
     DeltaTime = 0.0;
   }
@@ -613,8 +629,9 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   const bool bDeliver = !Callbacks.empty();
   if (bDeliver) std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
-  const int32 Root = NodeRecords.empty() ? -1 : 0;
-  if (State == EBtInstanceState::Running && Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) ResetNode(Root);
+  constexpr int32 Root = 0;  // a compiled definition has at least its root
+  FBtNodeRecord& RootRecord = NodeRecords[Root];
+  if (State == EBtInstanceState::Running && RootRecord.Phase == EBtPhase::Complete) ResetNode(Root);
   if (bTrackOwner && !IsOwnerValid()) Stop(EBtExitReason::OwnerInvalidated);
   ApplyPendingStop();
   FRunningPath Path;
@@ -622,7 +639,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     for (int32 Global : DefinitionPtr->GlobalOccurrences) {
       if (NodeRecords[Global].Phase == EBtPhase::Running) CheckContinue(Global, Path);
     }
-    if (Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Running) CheckContinue(Root, Path);
+    if (RootRecord.Phase == EBtPhase::Running) CheckContinue(Root, Path);
   }
   // The status walk below follows the same path unless a record changes on the way there.
   const bool bReplayStatus = Path.bReplayable && NumStopping == 0 && !bDeliver;
@@ -674,7 +691,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
       ReplayControlStatus(Path);
     } else {
       for (int32 Global : DefinitionPtr->GlobalOccurrences) CheckControlStatusTree(Global);
-      if (Root >= 0) CheckControlStatusTree(Root);
+      CheckControlStatusTree(Root);
     }
   }
   SettleAll();
@@ -689,12 +706,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   }
   ApplyPendingStop();
   EBtResult Result = EBtResult::Running;
-  if (State == EBtInstanceState::Running && Root >= 0) Result = EvaluateNode(Root, true);
+  if (State == EBtInstanceState::Running) Result = EvaluateNode(Root, true);
   ApplyPendingStop();
   SettleAll();
   if (State == EBtInstanceState::Stopping && !AnyActiveRecord()) State = EBtInstanceState::Stopped;
   if (State == EBtInstanceState::Running) {
-    if (Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) Result = NodeRecords[Root].Result;
+    if (RootRecord.Phase == EBtPhase::Complete) Result = RootRecord.Result;
   } else {
     Result = EBtResult::Failure;
   }
@@ -916,21 +933,6 @@ void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
   }
 }
 
-// The status walk over the controls the continue walk has just passed, when no record changed
-// since (none was cancelled or delivered to, no stop applied): each is Running, unchecked this
-// tick and keeps the base status, which completes nothing. Once the budget is spent the rest
-// would do nothing.
-void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
-  FBtNodeRecord* Records = NodeRecords.data();
-  for (int32 Index = 0; Index < Path.Num; ++Index) {
-    const int32 Occurrence = Path.Controls[Index];
-    if (!SpendWork(Occurrence)) return;
-    Records[Occurrence].LastStatusTick = TickStamp();
-    ++SerialCounter;  // the scope the call would have opened
-    TraceNode(Occurrence, EBtTraceKind::ControlStatus, EBtResult::Running);
-  }
-}
-
 void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   Record.ExitReason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
@@ -1025,7 +1027,7 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
         NodeSlots[Occurrence].Node->Exit(NodeRecords[Occurrence].ExitReason);
       }
-      ReleaseResource(Occurrence);
+      if (bHasClaims) ReleaseResource(Occurrence);
       return;
     }
   }
