@@ -565,6 +565,60 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
 }
 
+// Guard classes that keep the base continue check pass without a call: each costs its unit and
+// its trace, nothing else. Any other guard list takes the general check.
+__attribute__((always_inline)) inline bool UBtInstance::ContinueGuardsPass(int32 Occurrence, const FBtOccurrenceRuntime& Plain) {
+  const int32 Count = Plain.NumGuards;
+  if (Count == 0) return true;
+  const uint8* Base = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
+  for (int32 G = 0; G < Count; ++G) {
+    if (!(Base[G] & BtBase_CanContinue)) return CheckGuardList(Occurrence, false);
+  }
+  for (int32 G = 0; G < Count; ++G) {
+    if (!SpendWork(Occurrence)) return false;
+    TraceGuard(Occurrence, EBtTraceKind::GuardContinue, EBtResult::Success, G);
+  }
+  return true;
+}
+
+// Down the running branch without recursion while a control has one Running child (a built-in
+// Sequence or Selector); only a control that may run several children recurses, once per child.
+// Inline where the tick starts it at the root.
+__attribute__((always_inline)) inline void UBtInstance::ContinueFrom(int32 Occurrence, FRunningPath& Path) {
+  const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
+  while (true) {
+    if (!SpendWork(Occurrence)) return;
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    bool bContinue = true;
+    if (Plain.BaseEvents & BtBase_CanContinue) {
+      ++SerialCounter;  // the scope the call would have opened
+    } else {
+      FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
+      bContinue = NodeSlots[Occurrence].Node->CanContinue();
+    }
+    TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
+    if (!bContinue || !ContinueGuardsPass(Occurrence, Plain)) {
+      RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
+      return;
+    }
+    if (Plain.bControl) Path.Note(Occurrence, Plain);
+    if (Plain.NumChildren == 0) return;
+    // Only a Running child has anything to check (nothing below a record that is not Running runs).
+    const int32 Sole = SoleRunningChild(Plain);
+    if (Sole == ScanChildren) {
+      const int32* Children = ChildrenOf(Plain);
+      for (int32 C = 0; C < Plain.NumChildren; ++C) {
+        if (Records[Children[C]].Phase == EBtPhase::Running) CheckContinue(Children[C], Path);
+      }
+      return;
+    }
+    if (Sole < 0) return;
+    Occurrence = Sole;
+  }
+}
+
+void UBtInstance::CheckContinue(int32 Occurrence, FRunningPath& Path) { ContinueFrom(Occurrence, Path); }
+
 // The status walk over the controls the continue walk has just passed, when no record changed
 // since (none was cancelled or delivered to, no stop applied): each is Running, unchecked this
 // tick and keeps the base status, which completes nothing. Once the budget is spent the rest
@@ -639,7 +693,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     for (int32 Global : DefinitionPtr->GlobalOccurrences) {
       if (NodeRecords[Global].Phase == EBtPhase::Running) CheckContinue(Global, Path);
     }
-    if (RootRecord.Phase == EBtPhase::Running) CheckContinue(Root, Path);
+    if (RootRecord.Phase == EBtPhase::Running) ContinueFrom(Root, Path);
   }
   // The status walk below follows the same path unless a record changes on the way there.
   const bool bReplayStatus = Path.bReplayable && NumStopping == 0 && !bDeliver;
@@ -844,57 +898,6 @@ bool UBtInstance::CheckGuardList(int32 Occurrence, bool bEnter) {
     if (!bPass) return false;
   }
   return true;
-}
-
-// Guard classes that keep the base continue check pass without a call: each costs its unit and
-// its trace, nothing else. Any other guard list takes the general check.
-__attribute__((always_inline)) inline bool UBtInstance::ContinueGuardsPass(int32 Occurrence, const FBtOccurrenceRuntime& Plain) {
-  const int32 Count = Plain.NumGuards;
-  if (Count == 0) return true;
-  const uint8* Base = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
-  for (int32 G = 0; G < Count; ++G) {
-    if (!(Base[G] & BtBase_CanContinue)) return CheckGuardList(Occurrence, false);
-  }
-  for (int32 G = 0; G < Count; ++G) {
-    if (!SpendWork(Occurrence)) return false;
-    TraceGuard(Occurrence, EBtTraceKind::GuardContinue, EBtResult::Success, G);
-  }
-  return true;
-}
-
-// Down the running branch without recursion while a control has one Running child (a built-in
-// Sequence or Selector); only a control that may run several children recurses, once per child.
-void UBtInstance::CheckContinue(int32 Occurrence, FRunningPath& Path) {
-  const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
-  while (true) {
-    if (!SpendWork(Occurrence)) return;
-    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-    bool bContinue = true;
-    if (Plain.BaseEvents & BtBase_CanContinue) {
-      ++SerialCounter;  // the scope the call would have opened
-    } else {
-      FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
-      bContinue = NodeSlots[Occurrence].Node->CanContinue();
-    }
-    TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
-    if (!bContinue || !ContinueGuardsPass(Occurrence, Plain)) {
-      RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
-      return;
-    }
-    if (Plain.bControl) Path.Note(Occurrence, Plain);
-    if (Plain.NumChildren == 0) return;
-    // Only a Running child has anything to check (nothing below a record that is not Running runs).
-    const int32 Sole = SoleRunningChild(Plain);
-    if (Sole == ScanChildren) {
-      const int32* Children = ChildrenOf(Plain);
-      for (int32 C = 0; C < Plain.NumChildren; ++C) {
-        if (Records[Children[C]].Phase == EBtPhase::Running) CheckContinue(Children[C], Path);
-      }
-      return;
-    }
-    if (Sole < 0) return;
-    Occurrence = Sole;
-  }
 }
 
 void UBtInstance::RunControlStatus(int32 Occurrence) {

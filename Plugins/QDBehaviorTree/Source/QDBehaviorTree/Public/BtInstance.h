@@ -235,6 +235,7 @@ class UBtInstance : public UObject {
   struct FRunningPath;
   // Occurrence's record is Running.
   void CheckContinue(int32 Occurrence, FRunningPath& Path);
+  void ContinueFrom(int32 Occurrence, FRunningPath& Path);
   bool ContinueGuardsPass(int32 Occurrence, const FBtOccurrenceRuntime& Plain);
   // The child of a control that can be Running when only one can: a built-in Sequence or
   // Selector enters its children one at a time and keeps the one it entered in its state, so no
