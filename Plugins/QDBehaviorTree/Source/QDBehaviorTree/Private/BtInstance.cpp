@@ -92,6 +92,21 @@ struct UBtInstance::FScopeGuard {
   FBtCallbackScope Saved;
 };
 
+struct UBtInstance::FRunningPath {
+  static constexpr int32 MaxControls = 32;
+  int32 Controls[MaxControls];
+  int32 Num = 0;
+  // Every control of the walk is listed and keeps the base status check.
+  bool bReplayable = true;
+  void Note(int32 Occurrence, const FBtOccurrenceRuntime& Plain) {
+    if ((Plain.BaseEvents & BtBase_CheckStatus) && Num < MaxControls) {
+      Controls[Num++] = Occurrence;
+    } else {
+      bReplayable = false;
+    }
+  }
+};
+
 // A call of an event the node leaves at its base behaviour is skipped; it still takes the
 // scope serial the call would have had.
 inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
@@ -113,24 +128,6 @@ __attribute__((always_inline)) inline int32 UBtInstance::SoleRunningChild(const 
   if (Current < 0 || Current >= Plain.NumChildren) return NoSoleChild;
   const int32 Child = ChildrenOf(Plain)[Current];
   return NodeRecords[Child].Phase == EBtPhase::Running ? Child : NoSoleChild;
-}
-
-// Visits the Running children of Occurrence in order. A tick walks down the running branch
-// several times: reading one child's record instead of all of them saves lines of memory.
-template <typename TVisit>
-__attribute__((always_inline)) inline void UBtInstance::ForEachRunningChild(int32 Occurrence, TVisit&& Visit) {
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  const int32 Sole = SoleRunningChild(Plain);
-  if (Sole != ScanChildren) {
-    if (Sole >= 0) Visit(Sole);
-    return;
-  }
-  const int32* Children = ChildrenOf(Plain);
-  const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
-  for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = Children[C];
-    if (Records[Child].Phase == EBtPhase::Running) Visit(Child);
-  }
 }
 
 __attribute__((always_inline)) inline void UBtInstance::CheckControlStatus(int32 Occurrence) {
@@ -498,7 +495,7 @@ void UBtInstance::ReleaseAll() {
   bStopPending = false;
   bTrackOwner = false;
   bCancellationTimedOut = false;
-  bMayHaveStopping = false;
+  NumStopping = 0;
   GameTime = 0.0;
   if (ContextPtr && ContextPtr->RuntimeOwner.Get() == this) ContextPtr->RuntimeOwner = nullptr;
   Context = nullptr;
@@ -527,6 +524,7 @@ void UBtInstance::AbandonTimedOutWork() {
     Record.Phase = EBtPhase::Complete;
     ReleaseResource(Index);
   }
+  NumStopping = 0;
 }
 
 // ---- Tick -------------------------------------------------------------------------------------
@@ -560,6 +558,75 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
 }
 
+// Guard classes that keep the base continue check pass without a call: each costs its unit and
+// its trace, nothing else. Any other guard list takes the general check.
+__attribute__((always_inline)) inline bool UBtInstance::ContinueGuardsPass(int32 Occurrence, const FBtOccurrenceRuntime& Plain) {
+  const int32 Count = Plain.NumGuards;
+  if (Count == 0) return true;
+  const uint8* Base = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
+  for (int32 G = 0; G < Count; ++G) {
+    if (!(Base[G] & BtBase_CanContinue)) return CheckGuardList<false>(Occurrence);
+  }
+  for (int32 G = 0; G < Count; ++G) {
+    if (!SpendWork(Occurrence)) return false;
+    TraceGuard(Occurrence, EBtTraceKind::GuardContinue, EBtResult::Success, G);
+  }
+  return true;
+}
+
+// Down the running branch without recursion while a control has one Running child (a built-in
+// Sequence or Selector); only a control that may run several children recurses, once per child.
+// Inline where the tick starts it at the root.
+__attribute__((always_inline)) inline void UBtInstance::ContinueFrom(int32 Occurrence, FRunningPath& Path) {
+  const FBtNodeRecord* Records = NodeRecords.data();  // the records never move while an instance runs
+  while (true) {
+    if (!SpendWork(Occurrence)) return;
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    bool bContinue = true;
+    if (Plain.BaseEvents & BtBase_CanContinue) {
+      ++SerialCounter;  // the scope the call would have opened
+    } else {
+      FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
+      bContinue = NodeSlots[Occurrence].Node->CanContinue();
+    }
+    TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
+    if (!bContinue || !ContinueGuardsPass(Occurrence, Plain)) {
+      RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
+      return;
+    }
+    if (Plain.bControl) Path.Note(Occurrence, Plain);
+    if (Plain.NumChildren == 0) return;
+    // Only a Running child has anything to check (nothing below a record that is not Running runs).
+    const int32 Sole = SoleRunningChild(Plain);
+    if (Sole == ScanChildren) {
+      const int32* Children = ChildrenOf(Plain);
+      for (int32 C = 0; C < Plain.NumChildren; ++C) {
+        if (Records[Children[C]].Phase == EBtPhase::Running) CheckContinue(Children[C], Path);
+      }
+      return;
+    }
+    if (Sole < 0) return;
+    Occurrence = Sole;
+  }
+}
+
+void UBtInstance::CheckContinue(int32 Occurrence, FRunningPath& Path) { ContinueFrom(Occurrence, Path); }
+
+// The status walk over the controls the continue walk has just passed, when no record changed
+// since (none was cancelled or delivered to, no stop applied): each is Running, unchecked this
+// tick and keeps the base status, which completes nothing. Once the budget is spent the rest
+// would do nothing.
+__attribute__((always_inline)) inline void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
+  FBtNodeRecord* Records = NodeRecords.data();
+  for (int32 Index = 0; Index < Path.Num; ++Index) {
+    const int32 Occurrence = Path.Controls[Index];
+    if (!SpendWork(Occurrence)) return;
+    Records[Occurrence].LastStatusTick = TickStamp();
+    ++SerialCounter;  // the scope the call would have opened
+    TraceNode(Occurrence, EBtTraceKind::ControlStatus, EBtResult::Running);
+  }
+}
+
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
@@ -583,7 +650,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     bHasTraceDetails = false;
   }
   bAdvanced = false;
-  UpdateTraceRoom();
+  TraceFastRoom = 0;  // until the tick has added its time
   ++TickNumber;
   if (++CurrentTickMark == FBtNodeRecord::TickMarkCycle) {
     CurrentTickMark = 0;
@@ -594,7 +661,8 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   }
   DroppedTraceEvents = 0;
   WorkBudget = std::clamp(MaxWorkPerTick, 1, MaxWorkLimit);
-  if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(GameTime + DeltaTime)) {
+  // GameTime is finite, so a NaN or infinite DeltaTime shows in the sum.
+  if (!(DeltaTime >= 0.0) || !std::isfinite(GameTime + DeltaTime)) {
     Fault(0, "Tick requires finite, nonnegative elapsed game time.");
     DeltaTime = 0.0;
   }
@@ -608,14 +676,20 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   const bool bDeliver = !Callbacks.empty();
   if (bDeliver) std::swap(EventBatch, Callbacks);
   EventsThisTick = 0;
-  const int32 Root = NodeRecords.empty() ? -1 : 0;
-  if (State == EBtInstanceState::Running && Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) ResetNode(Root);
+  constexpr int32 Root = 0;  // a compiled definition has at least its root
+  FBtNodeRecord& RootRecord = NodeRecords[Root];
+  if (State == EBtInstanceState::Running && RootRecord.Phase == EBtPhase::Complete) ResetNode(Root);
   if (bTrackOwner && !IsOwnerValid()) Stop(EBtExitReason::OwnerInvalidated);
   ApplyPendingStop();
+  FRunningPath Path;
   if (State == EBtInstanceState::Running) {
-    for (int32 Global : DefinitionPtr->GlobalOccurrences) CheckContinue(Global);
-    if (Root >= 0) CheckContinue(Root);
+    for (int32 Global : DefinitionPtr->GlobalOccurrences) {
+      if (NodeRecords[Global].Phase == EBtPhase::Running) CheckContinue(Global, Path);
+    }
+    if (RootRecord.Phase == EBtPhase::Running) ContinueFrom(Root, Path);
   }
+  // The status walk below follows the same path unless a record changes on the way there.
+  const bool bReplayStatus = Path.bReplayable && NumStopping == 0 && !bDeliver;
   ApplyPendingStop();
   if (bDeliver) {
     for (const FBtQueuedCallback& Entry : EventBatch) {
@@ -660,13 +734,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   SettleAll();
   ApplyPendingStop();
   if (State == EBtInstanceState::Running) {
-    auto StatusOf = [this](int32 Occurrence) {
-      CheckControlStatus(Occurrence);
-      if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-      ForEachRunningChild(Occurrence, [this](int32 Child) { CheckControlStatusTree(Child); });
-    };
-    for (int32 Global : DefinitionPtr->GlobalOccurrences) StatusOf(Global);
-    if (Root >= 0) StatusOf(Root);
+    if (bReplayStatus) {
+      ReplayControlStatus(Path);
+    } else {
+      for (int32 Global : DefinitionPtr->GlobalOccurrences) CheckControlStatusTree(Global);
+      CheckControlStatusTree(Root);
+    }
   }
   SettleAll();
   ApplyPendingStop();
@@ -680,12 +753,12 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   }
   ApplyPendingStop();
   EBtResult Result = EBtResult::Running;
-  if (State == EBtInstanceState::Running && Root >= 0) Result = EvaluateNode(Root, true);
+  if (State == EBtInstanceState::Running) Result = EvaluateNode(Root, true);
   ApplyPendingStop();
   SettleAll();
   if (State == EBtInstanceState::Stopping && !AnyActiveRecord()) State = EBtInstanceState::Stopped;
   if (State == EBtInstanceState::Running) {
-    if (Root >= 0 && NodeRecords[Root].Phase == EBtPhase::Complete) Result = NodeRecords[Root].Result;
+    if (RootRecord.Phase == EBtPhase::Complete) Result = RootRecord.Result;
   } else {
     Result = EBtResult::Failure;
   }
@@ -874,22 +947,6 @@ bool UBtInstance::CheckGuardList(int32 Occurrence) {
   return true;
 }
 
-void UBtInstance::CheckContinue(int32 Occurrence) {
-  if (NodeRecords[Occurrence].Phase != EBtPhase::Running || !SpendWork(Occurrence)) return;
-  bool bContinue = true;
-  if (!SkipsBaseEvent(Occurrence, BtBase_CanContinue)) {
-    FScopeGuard Guard(*this, Occurrence, EBtTraceKind::CanContinue, false);
-    bContinue = NodeSlots[Occurrence].Node->CanContinue();
-  }
-  TraceNode(Occurrence, EBtTraceKind::CanContinue, bContinue ? EBtResult::Success : EBtResult::Failure);
-  if (bContinue && CheckGuards(Occurrence, false)) {
-    // Only a Running child has anything to check (nothing below a record that is not Running runs).
-    ForEachRunningChild(Occurrence, [this](int32 Child) { CheckContinue(Child); });
-  } else {
-    RequestCancel(Occurrence, EBtExitReason::ContinuationFailed);
-  }
-}
-
 void UBtInstance::RunControlStatus(int32 Occurrence) {
   if (!SpendWork(Occurrence)) return;
   FBtNodeRecord& Record = NodeRecords[Occurrence];
@@ -904,29 +961,32 @@ void UBtInstance::RunControlStatus(int32 Occurrence) {
 }
 
 void UBtInstance::CheckControlStatusTree(int32 Occurrence) {
-  CheckControlStatus(Occurrence);
-  if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return;
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const FBtNodeRecord* Records = NodeRecords.data();
-  if (const int32 Sole = SoleRunningChild(Plain); Sole != ScanChildren) {
-    if (Sole >= 0 && (Plains[Sole].bControl || Plains[Sole].NumChildren > 0)) CheckControlStatusTree(Sole);
-    return;
-  }
-  const int32* Children = ChildrenOf(Plain);
-  for (int32 C = 0; C < Plain.NumChildren && Records[Occurrence].Phase == EBtPhase::Running; ++C) {
-    const int32 Child = Children[C];
-    // A child that is not Running, or a Running leaf, has no status to check.
-    const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
-    if (Records[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
-    CheckControlStatusTree(Child);
+  while (true) {
+    CheckControlStatus(Occurrence);
+    if (Records[Occurrence].Phase != EBtPhase::Running) return;
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    const int32 Sole = SoleRunningChild(Plain);
+    if (Sole == ScanChildren) {
+      const int32* Children = ChildrenOf(Plain);
+      for (int32 C = 0; C < Plain.NumChildren && Records[Occurrence].Phase == EBtPhase::Running; ++C) {
+        const int32 Child = Children[C];
+        // A child that is not Running, or a Running leaf, has no status to check.
+        const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
+        if (Records[Child].Phase != EBtPhase::Running || (!ChildPlain.bControl && ChildPlain.NumChildren == 0)) continue;
+        CheckControlStatusTree(Child);
+      }
+      return;
+    }
+    if (Sole < 0 || (!Plains[Sole].bControl && Plains[Sole].NumChildren == 0)) return;
+    Occurrence = Sole;
   }
 }
 
 void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   Record.ExitReason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
-  Record.Phase = EBtPhase::Stopping;
-  bMayHaveStopping = true;
+  BeginStopping(Record);
   Record.Result = Result;
   NodeSlots[Occurrence].Time = GameTime;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
@@ -935,7 +995,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
     const int32 Child = Children[C];
     FBtNodeRecord& ChildRecord = NodeRecords[Child];
     if (ChildRecord.Phase == EBtPhase::Running) {
-      ChildRecord.Phase = EBtPhase::Stopping;
+      BeginStopping(ChildRecord);
       NodeSlots[Child].Time = GameTime;
       ChildRecord.bCallbackQueued = false;
     }
@@ -955,8 +1015,7 @@ void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
 void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   if (Record.Phase == EBtPhase::Running) {
-    Record.Phase = EBtPhase::Stopping;
-    bMayHaveStopping = true;
+    BeginStopping(Record);
     NodeSlots[Occurrence].Time = GameTime;
     Record.bCallbackQueued = false;
   } else if (Record.Phase != EBtPhase::Stopping) {
@@ -978,7 +1037,6 @@ void UBtInstance::ApplyPendingStopNow() {
 }
 
 void UBtInstance::SettleAllNow() {
-  bMayHaveStopping = false;
   for (int32 Global : DefinitionPtr->GlobalOccurrences) SettleStopping(Global);
   SettleStopping(0);
 }
@@ -1012,17 +1070,17 @@ void UBtInstance::SettleStopping(int32 Occurrence) {
     FBtNodeRecord& R = NodeRecords[Occurrence];
     if (!(R.bCancelRequested && !R.bCancelAccepted)) {
       R.Phase = EBtPhase::Complete;
+      --NumStopping;
       R.bCallbackQueued = false;
       TraceNode(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
       if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
         FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
         NodeSlots[Occurrence].Node->Exit(NodeRecords[Occurrence].ExitReason);
       }
-      ReleaseResource(Occurrence);
+      if (bHasClaims) ReleaseResource(Occurrence);
       return;
     }
   }
-  bMayHaveStopping = true;
   if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
       GameTime - NodeSlots[Occurrence].Time < CancellationTimeout) {
     return;
@@ -1094,8 +1152,10 @@ inline bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 }  // namespace
 
 void UBtInstance::ResetNode(int32 Occurrence) {
-  if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
-  NodeRecords[Occurrence] = FBtNodeRecord();
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (IsPristine(Record, TickStamp())) return;
+  NumStopping -= Record.Phase == EBtPhase::Stopping;
+  Record = FBtNodeRecord();
   if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
   const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
   const int32* Children = ChildrenOf(Plain);

@@ -239,26 +239,36 @@ class UBtInstance : public UObject {
   bool CheckGuards(int32 Occurrence, bool bEnter);
   template <bool bEnter>
   bool CheckGuardList(int32 Occurrence);
-  void CheckContinue(int32 Occurrence);
+  // The Running controls a continue walk passed, in the order the status walk visits them.
+  struct FRunningPath;
+  // Occurrence's record is Running.
+  void CheckContinue(int32 Occurrence, FRunningPath& Path);
+  void ContinueFrom(int32 Occurrence, FRunningPath& Path);
+  bool ContinueGuardsPass(int32 Occurrence, const FBtOccurrenceRuntime& Plain);
   // The child of a control that can be Running when only one can: a built-in Sequence or
   // Selector enters its children one at a time and keeps the one it entered in its state, so no
   // other child of it is Running (NoSoleChild: none is). ScanChildren for any other control.
   static constexpr int32 NoSoleChild = -1;
   static constexpr int32 ScanChildren = -2;
   int32 SoleRunningChild(const FBtOccurrenceRuntime& Plain) const;
-  template <typename TVisit>
-  void ForEachRunningChild(int32 Occurrence, TVisit&& Visit);
   void CheckControlStatus(int32 Occurrence);
   void RunControlStatus(int32 Occurrence);
   void CheckControlStatusTree(int32 Occurrence);
+  void ReplayControlStatus(const FRunningPath& Path);
   void CompleteNode(int32 Occurrence, EBtResult Result);
+  // Every record enters Stopping here: NumStopping counts them, so that settling is skipped
+  // while none is.
+  void BeginStopping(FBtNodeRecord& Record) {
+    NumStopping += Record.Phase != EBtPhase::Stopping;
+    Record.Phase = EBtPhase::Stopping;
+  }
   // Both return at once on most ticks, without a call.
   void ApplyPendingStop() {
     if (bStopPending) ApplyPendingStopNow();
   }
   void SettleAll() {
-    // Only a record that became Stopping since the last full settle can need settling.
-    if (bMayHaveStopping && !NodeRecords.empty()) SettleAllNow();
+    // Settling changes nothing while no record is Stopping.
+    if (NumStopping > 0) SettleAllNow();
   }
   void ApplyPendingStopNow();
   void PrefetchTraceRoom() const;
@@ -361,6 +371,7 @@ class UBtInstance : public UObject {
   int32 PureReadDepth = 0;
   int32 EventsThisTick = 0;
   int32 LastCalledOccurrence = 0;
+  int32 NumStopping = 0;  // records in phase Stopping
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
   uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
@@ -371,7 +382,6 @@ class UBtInstance : public UObject {
   bool bTicking = false;
   bool bStopPending = false;
   bool bCancellationTimedOut = false;
-  bool bMayHaveStopping = false;
   bool bInitialized = false;
   bool bInitializing = false;
   bool bDebugCapture = false;

@@ -343,3 +343,87 @@ TEST_F(FBtInstanceTest, ARunningLeafUnderABuiltInSequenceSpendsTheTicksLastUnit)
   EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopped);
   EXPECT_EQ(Joined(), "Tick:Stopper Cancel:Stopper Exit:Stopper");
 }
+
+namespace {
+// What two runs of one definition must trace alike (the instance ids differ).
+bool SameEvent(const FBtTraceEvent& A, const FBtTraceEvent& B) {
+  return A.Token.Occurrence == B.Token.Occurrence && A.Token.Activation == B.Token.Activation && A.Kind == B.Kind &&
+         A.Result == B.Result && A.Reason == B.Reason && A.Detail == B.Detail;
+}
+}  // namespace
+
+// A steady tick walks the running branch twice (continuation checks, then control status) before
+// it evaluates. With any smaller budget the tick traces the same events up to the unit that ran
+// out, and faults there.
+TEST_F(FBtInstanceTest, AnExhaustedBudgetCutsTheTickWhereItsUnitsRunOut) {
+  UBtTestGuard::bOpen = false;
+  UBtDefinition* Definition = Compile(Collection(
+      EBtNodeKind::Selector, "Root",
+      {Collection(EBtNodeKind::Sequence, "Closed", {Task("Never")})->Guard(UBtTestGuard::StaticClass()),
+       Collection(EBtNodeKind::Sequence, "Main",
+                  {Collection(EBtNodeKind::ParallelAll, "Both",
+                              {Task("A"), Collection(EBtNodeKind::Sequence, "Inner", {Task("B")})}),
+                   Task("After")})
+           ->Guard(UBtTestOtherGuard::StaticClass())
+           ->Guard(UBtTestOtherGuard::StaticClass())}));
+  auto TwoTicksIn = [&](int32 Budget) {
+    UBtInstance* Instance = Run(Definition);
+    Instance->Tick(0.1);
+    Instance->Tick(0.1);
+    Instance->MaxWorkPerTick = Budget;
+    Instance->Tick(0.1);
+    return Instance;
+  };
+  const TArray<FBtTraceEvent> Full = TwoTicksIn(32768)->GetTraceEvents();
+  int32 Budget = 1;
+  for (;; ++Budget) {
+    ASSERT_LT(Budget, 200);
+    UBtInstance* Cut = TwoTicksIn(Budget);
+    const TArray<FBtTraceEvent> Events = Cut->GetTraceEvents();
+    if (Cut->GetState() != EBtInstanceState::Faulted) {
+      ASSERT_EQ(Events.size(), Full.size());
+      for (std::size_t I = 0; I < Full.size(); ++I) EXPECT_TRUE(SameEvent(Events[I], Full[I])) << I;
+      break;
+    }
+    const auto Fault = std::find_if(Events.begin(), Events.end(),
+                                    [](const FBtTraceEvent& E) { return E.Kind == EBtTraceKind::Fault; });
+    ASSERT_NE(Fault, Events.end());
+    const std::size_t Before = static_cast<std::size_t>(Fault - Events.begin());
+    ASSERT_LT(Before, Full.size()) << Budget;
+    for (std::size_t I = 0; I < Before; ++I) EXPECT_TRUE(SameEvent(Events[I], Full[I])) << Budget << " " << I;
+    EXPECT_TRUE(Fault->Detail.ends_with("Traversal/check work budget exhausted.")) << Fault->Detail;
+  }
+  // Both walks ran in the full tick: continue checks with the guards, then every Running
+  // control's status.
+  std::size_t Guards = 0;
+  TArray<int32> Statuses;
+  for (const FBtTraceEvent& Event : Full) {
+    Guards += Event.Kind == EBtTraceKind::GuardContinue;
+    if (Event.Kind == EBtTraceKind::ControlStatus) Statuses.push_back(Event.Token.Occurrence);
+  }
+  EXPECT_EQ(Guards, 2u);
+  EXPECT_EQ(Statuses, (TArray<int32>{0, 3, 4, 6}));
+  EXPECT_GT(Budget, 20);
+}
+
+// A completion delivered to a control ends its branch before the status walk: the walk then
+// visits only what still runs, not the branch the continuation checks saw.
+TEST_F(FBtInstanceTest, StatusChecksSkipABranchThatACompletionEnded) {
+  UBtInstance* Instance = Run(Compile(Collection(
+      EBtNodeKind::Sequence, "Root", {Collection(EBtNodeKind::Sequence, "Inner", {Task("Leaf")}), Task("Next")})));
+  Instance->Tick(0.1);
+  ASSERT_EQ(Instance->GetPhase(2), EBtPhase::Running);
+  const FBtActivationToken Inner = Instance->GetNode(1)->GetActivationToken();
+  ASSERT_TRUE(Instance->Complete(Inner, EBtResult::Success));
+  Calls().clear();
+  Instance->Tick(0.1);
+  TArray<int32> Continued, Statuses;
+  for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+    if (Event.Kind == EBtTraceKind::CanContinue) Continued.push_back(Event.Token.Occurrence);
+    if (Event.Kind == EBtTraceKind::ControlStatus) Statuses.push_back(Event.Token.Occurrence);
+  }
+  EXPECT_EQ(Continued, (TArray<int32>{0, 1, 2}));
+  EXPECT_EQ(Statuses, (TArray<int32>{0}));
+  EXPECT_EQ(Joined(), "Cancel:Leaf Exit:Leaf Enter:Next");
+  EXPECT_EQ(Instance->GetPhase(1), EBtPhase::Complete);
+}
