@@ -794,7 +794,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
   EBtResult Returned = EBtResult::Running;
   if (Record.Phase == EBtPhase::Inactive) {
     if (!bWorkAllowed) return EBtResult::Running;
-    if (!ProbeNode(Occurrence)) {
+    if (!ProbeNodeInline(Occurrence)) {
       FBtNodeRecord& R = NodeRecords[Occurrence];
       R.Phase = EBtPhase::Complete;
       R.Result = EBtResult::Failure;
