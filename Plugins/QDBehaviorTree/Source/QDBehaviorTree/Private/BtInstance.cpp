@@ -1226,7 +1226,7 @@ struct UBtInstance::FBuiltinOps {
   int32 Count;
   FBuiltinOps(UBtInstance& InInstance, int32 InControl) : I(InInstance), Control(InControl) {
     const FBtOccurrenceRuntime& Plain = I.Plains[Control];
-    Children = I.DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
+    Children = I.ChildrenOf(Plain);
     Count = Plain.NumChildren;
   }
   int32 Num() const { return Count; }
