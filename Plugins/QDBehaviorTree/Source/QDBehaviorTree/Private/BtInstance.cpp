@@ -115,6 +115,28 @@ inline bool UBtInstance::SkipsBaseEvent(int32 Occurrence, uint8 Event) {
   return true;
 }
 
+// Inline in the probe and continuation checks that call it: most guard lists hold one guard.
+template <bool bEnter>
+__attribute__((always_inline)) inline bool UBtInstance::CheckGuardList(int32 Occurrence) {
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  // The guard tables are sealed with the definition, so they stay put across the calls.
+  UBtGuard* const* Guards = DefinitionPtr->GuardObjects.data() + Plain.FirstGuard;
+  const uint8* BaseEvents = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
+  const int32 NumGuards = Plain.NumGuards;
+  for (int32 G = 0; G < NumGuards; ++G) {
+    // Spends nothing and stops once the instance no longer runs.
+    if (!SpendWork(Occurrence)) return false;
+    // A guard class that leaves the event at its base behaviour passes without the call.
+    const uint8 Base = BaseEvents[G];
+    const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr))
+                              : ((Base & BtBase_CanContinue) || Guards[G]->CanContinue(ContextPtr));
+    TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
+               bPass ? EBtResult::Success : EBtResult::Failure, G);
+    if (!bPass) return false;
+  }
+  return true;
+}
+
 // Most occurrences have no guard and most evaluations need no status check: those return here,
 // without a call.
 __attribute__((always_inline)) inline bool UBtInstance::CheckGuards(int32 Occurrence, bool bEnter) {
@@ -845,7 +867,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
   EBtResult Returned = EBtResult::Running;
   if (Record.Phase == EBtPhase::Inactive) {
     if (!bWorkAllowed) return EBtResult::Running;
-    if (!ProbeNode(Occurrence)) {
+    if (!ProbeNodeInline(Occurrence)) {
       FBtNodeRecord& R = NodeRecords[Occurrence];
       R.Phase = EBtPhase::Complete;
       R.Result = EBtResult::Failure;
@@ -926,26 +948,6 @@ __attribute__((always_inline)) inline bool UBtInstance::ProbeNodeInline(int32 Oc
   return bPass;
 }
 
-template <bool bEnter>
-bool UBtInstance::CheckGuardList(int32 Occurrence) {
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  // The guard tables are sealed with the definition, so they stay put across the calls.
-  UBtGuard* const* Guards = DefinitionPtr->GuardObjects.data() + Plain.FirstGuard;
-  const uint8* BaseEvents = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
-  const int32 NumGuards = Plain.NumGuards;
-  for (int32 G = 0; G < NumGuards; ++G) {
-    // Spends nothing and stops once the instance no longer runs.
-    if (!SpendWork(Occurrence)) return false;
-    // A guard class that leaves the event at its base behaviour passes without the call.
-    const uint8 Base = BaseEvents[G];
-    const bool bPass = bEnter ? ((Base & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr))
-                              : ((Base & BtBase_CanContinue) || Guards[G]->CanContinue(ContextPtr));
-    TraceGuard(Occurrence, bEnter ? EBtTraceKind::GuardEnter : EBtTraceKind::GuardContinue,
-               bPass ? EBtResult::Success : EBtResult::Failure, G);
-    if (!bPass) return false;
-  }
-  return true;
-}
 
 void UBtInstance::RunControlStatus(int32 Occurrence) {
   if (!SpendWork(Occurrence)) return;
@@ -1238,14 +1240,16 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline
   return EvaluateNode(Child, bWork);
 }
 
+// SpendWork spends nothing and fails once the instance no longer runs, which the checks
+// below leave to it.
 __attribute__((always_inline)) inline bool UBtInstance::ProbeChildInline(int32 Control, int32 Child) {
-  if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
+  if (bStopPending || !SpendWork(Control)) return false;
   if (!ProbeNodeInline(Child) || State != EBtInstanceState::Running) return false;
   return !Plains[Child].bControl || CallProbeChildren(Child);
 }
 
 __attribute__((always_inline)) inline bool UBtInstance::ResetChildInline(int32 Control, int32 Child) {
-  if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control) || !bChildWork) return false;
+  if (bStopPending || !SpendWork(Control) || !bChildWork) return false;
   if (IsActive(NodeRecords[Child].Phase)) {
     Fault(Control, "Cannot reset a child while it owns work.");
     return false;
@@ -1283,7 +1287,7 @@ struct UBtInstance::FBuiltinOps {
   int32 Count;
   FBuiltinOps(UBtInstance& InInstance, int32 InControl) : I(InInstance), Control(InControl) {
     const FBtOccurrenceRuntime& Plain = I.Plains[Control];
-    Children = I.DefinitionPtr->ChildIndices.data() + Plain.FirstChild;
+    Children = I.ChildrenOf(Plain);
     Count = Plain.NumChildren;
   }
   int32 Num() const { return Count; }
