@@ -322,6 +322,7 @@ struct FAgents {
       // The instances ahead are asked for early: 10,000 of them do not fit in the caches.
       if (I + 2 * PrefetchDistance < Count) Instances[I + 2 * PrefetchDistance]->PrefetchForTick(0);
       if (I + PrefetchDistance < Count) Instances[I + PrefetchDistance]->PrefetchForTick(1);
+      if (I + 1 < Count) Instances[I + 1]->PrefetchForTick(2);
       const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
       GCounters.RootSuccess += Result == EBtResult::Success;
       GCounters.RootFailure += Result == EBtResult::Failure;

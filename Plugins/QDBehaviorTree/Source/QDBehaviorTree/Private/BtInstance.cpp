@@ -545,14 +545,43 @@ __attribute__((always_inline)) inline void UBtInstance::PrefetchTraceRoom() cons
   PrefetchRange(TraceEntries.data(), TraceEntries.data() + Entries);
 }
 
+// The occurrences besides the last called one whose node objects the next tick is likely to
+// call: every other child of a parent that runs its children together (all are ticked), else the
+// sibling after it (entered in the same tick when it succeeds). Reads only the definition.
+template <typename TVisit>
+__attribute__((always_inline)) inline void UBtInstance::ForEachLikelyCall(TVisit&& Visit) const {
+  const int32 Parent = Plains[LastCalledOccurrence].Parent;
+  if (Parent < 0) return;
+  const FBtOccurrenceRuntime& ParentPlain = Plains[Parent];
+  const int32* Children = ChildrenOf(ParentPlain);
+  for (int32 C = 0; C < ParentPlain.NumChildren; ++C) {
+    if (Children[C] == LastCalledOccurrence) {
+      if (!ParentPlain.bConcurrentChildren) {
+        if (C + 1 < ParentPlain.NumChildren) Visit(Children[C + 1]);
+        return;
+      }
+    } else if (ParentPlain.bConcurrentChildren) {
+      Visit(Children[C]);
+    }
+  }
+}
+
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
     // The fields a tick reads come first (the rest of the object stays cold).
     PrefetchFixed(this, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - reinterpret_cast<const char*>(this)));
     return;
   }
+  if (Stage >= 2) {
+    // The slots asked for at stage 1 have arrived: the node objects they name.
+    if (!LastCalledNode || !bPrefetched) return;
+    ForEachLikelyCall([this](int32 Occurrence) {
+      if (const UBtRuntimeNode* Node = NodeSlots[Occurrence].Node) PrefetchFixed(Node, sizeof(UBtRuntimeNode));
+    });
+    return;
+  }
   bPrefetched = true;
-  // Records and control states; of the node slots only that of the node called last.
+  // Records and control states; of the node slots only those of the nodes likely to be called.
   PrefetchRange(NodeRecords.data(), ControlStates.end());
   PrefetchTraceRoom();
   // From the delta time the tick writes to a line past the base context, where a game's own
@@ -564,6 +593,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   if (LastCalledNode) {
     PrefetchLine(&NodeSlots[LastCalledOccurrence]);
     PrefetchFixed(LastCalledNode, sizeof(UBtRuntimeNode));
+    ForEachLikelyCall([this](int32 Occurrence) { PrefetchLine(&NodeSlots[Occurrence]); });
   }
 }
 
