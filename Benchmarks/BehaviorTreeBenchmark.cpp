@@ -4,8 +4,8 @@
 // share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
 // reference counts of the same tree in a general-purpose behaviour-tree library (with a digest of
 // every traced event, equal between two builds that trace the run alike). The frame asks
-// each instance two agents ahead for the memory its tick reads (PrefetchForTick), as any caller
-// that ticks many instances in turn may.
+// each instance a few agents ahead, in three stages, for the memory its tick reads
+// (PrefetchForTick), as any caller that ticks many instances in turn may.
 //
 // The tree, in this runtime's built-in controls (which the instance runs on its own state,
 // without node objects):
@@ -319,7 +319,8 @@ struct FAgents {
   // controls' visits from the trace (outside timed frames).
   void Frame(bool bCountControls = false) {
     for (int32 I = 0; I < Count; ++I) {
-      // The instances ahead are asked for early: 10,000 of them do not fit in the caches.
+      // The instances ahead are asked for early: 10,000 of them do not fit in the caches. Each
+      // stage reads what the one before asked for (the instance, then its slots).
       if (I + 2 * PrefetchDistance < Count) Instances[I + 2 * PrefetchDistance]->PrefetchForTick(0);
       if (I + PrefetchDistance < Count) Instances[I + PrefetchDistance]->PrefetchForTick(1);
       if (I + 1 < Count) Instances[I + 1]->PrefetchForTick(2);
