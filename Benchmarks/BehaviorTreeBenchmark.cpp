@@ -4,8 +4,8 @@
 // share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
 // reference counts of the same tree in a general-purpose behaviour-tree library (with a digest of
 // every traced event, equal between two builds that trace the run alike). The frame asks
-// each instance two agents ahead for the memory its tick reads (PrefetchForTick), as any caller
-// that ticks many instances in turn may.
+// each instance a few agents ahead, in three stages, for the memory its tick reads
+// (PrefetchForTick), as any caller that ticks many instances in turn may.
 //
 // The tree, in this runtime's built-in controls (which the instance runs on its own state,
 // without node objects):
@@ -110,10 +110,17 @@ int32 IndexOf(const char* const* Names, int32 Count, FName Label) {
 
 }  // namespace
 
-class UBenchContext : public UBtContext {
-  QD_CLASS(UBenchContext, UBtContext)
+// What the conditions read of an agent. The agents lie side by side in one array, as a game
+// keeps its agents' data, so the frame's t++ pass walks a few lines in order instead of one
+// line of every context.
+struct FBenchAgent {
   uint32 Id = 0;
   uint32 T = 0;  // ticks this agent's tree has received before the current one
+};
+
+class UBenchContext : public UBtContext {
+  QD_CLASS(UBenchContext, UBtContext)
+  FBenchAgent* Agent = nullptr;
 };
 
 // One guard class per condition; the guard is called on its class default object.
@@ -121,9 +128,9 @@ template <int32 Which>
 class TBenchCondition : public UBtGuard {
  public:
   bool CanEnter(UBtContext* InContext) override {
-    const UBenchContext* Agent = static_cast<const UBenchContext*>(InContext);
-    const uint32 T = Agent->T;
-    const uint32 Id = Agent->Id;
+    const FBenchAgent& Agent = *static_cast<const UBenchContext*>(InContext)->Agent;
+    const uint32 T = Agent.T;
+    const uint32 Id = Agent.Id;
     bool bResult = false;
     switch (Which) {
       case 0: bResult = (T + Id) % 64 < 6; break;
@@ -180,7 +187,7 @@ class UBenchAction : public UBtTask {
     ++GCounters.OnHalted;
     return true;
   }
-  const UBenchContext& Agent() const { return *static_cast<const UBenchContext*>(GetContext()); }
+  const FBenchAgent& Agent() const { return *static_cast<const UBenchContext*>(GetContext())->Agent; }
   void Note(const char* Result) {
     if (GAgent5Leaves && Agent().Id == 5) GAgent5Leaves->push_back(FString(ActionNames[Which]) + ":" + Result);
   }
@@ -278,9 +285,11 @@ struct FAgents {
     const int32 ObjectsBefore = FUObjectArray::Get().GetObjectCount();
     Instances.reserve(Count);
     Contexts.reserve(Count);
+    AgentData.resize(Count);  // never grows again: the contexts point into it
     for (int32 Id = 0; Id < Count; ++Id) {
       UBenchContext* Context = NewObject<UBenchContext>();
-      Context->Id = static_cast<uint32>(Id);
+      AgentData[Id].Id = static_cast<uint32>(Id);
+      Context->Agent = &AgentData[Id];
       UBtInstance* Instance = NewObject<UBtInstance>();
       Instance->RandomSeed = Id + 1;
       Instance->AddToRoot();
@@ -310,20 +319,23 @@ struct FAgents {
   // controls' visits from the trace (outside timed frames).
   void Frame(bool bCountControls = false) {
     for (int32 I = 0; I < Count; ++I) {
-      // The instances ahead are asked for early: 10,000 of them do not fit in the caches.
+      // The instances ahead are asked for early: 10,000 of them do not fit in the caches. Each
+      // stage reads what the one before asked for (the instance, then its slots).
       if (I + 2 * PrefetchDistance < Count) Instances[I + 2 * PrefetchDistance]->PrefetchForTick(0);
       if (I + PrefetchDistance < Count) Instances[I + PrefetchDistance]->PrefetchForTick(1);
+      if (I + 1 < Count) Instances[I + 1]->PrefetchForTick(2);
       const EBtResult Result = Instances[I]->Tick(1.0 / 60.0);
       GCounters.RootSuccess += Result == EBtResult::Success;
       GCounters.RootFailure += Result == EBtResult::Failure;
       GCounters.RootRunning += Result == EBtResult::Running;
       if (bCountControls) GCounters.Visits += ControlVisits(Instances[I]);
     }
-    for (UBenchContext* Context : Contexts) ++Context->T;
+    for (FBenchAgent& Agent : AgentData) ++Agent.T;
   }
   int32 Count = 0;
   TArray<UBtInstance*> Instances;
   TArray<UBenchContext*> Contexts;
+  TArray<FBenchAgent> AgentData;
   int64 CreatedBytes = 0;
   int64 BaseBytes = 0;
   int32 CreatedObjects = 0;

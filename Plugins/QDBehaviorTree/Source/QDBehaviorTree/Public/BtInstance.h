@@ -118,8 +118,9 @@ class UBtInstance : public UObject {
   void Reset();
   EBtResult Tick(double DeltaTime);
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
-  // the instance itself at Stage 0 and, a few instances later once that has arrived, its state
-  // block, trace room, context and the node it called last at Stage 1.
+  // the instance itself at Stage 0; a few instances later once that has arrived, its state
+  // block, trace room, context and the node it called last at Stage 1; and once those have
+  // arrived, the other node objects the tick is likely to call at Stage 2.
   void PrefetchForTick(int32 Stage);
   bool SendEvent(const FBtEvent& Event);
   bool Complete(const FBtActivationToken& Token, EBtResult Result);
@@ -272,6 +273,8 @@ class UBtInstance : public UObject {
   }
   void ApplyPendingStopNow();
   void PrefetchTraceRoom() const;
+  template <typename TVisit>
+  void ForEachLikelyCall(TVisit&& Visit) const;
   void SettleAllNow();
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;
