@@ -8,8 +8,10 @@
 #include "Physics/CollisionQueries.h"
 #include "Physics/HeightFieldComponent.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/GameThreadWork.h"
 #include "Voxel/VoxelHeightField.h"
 #include "Voxel/VoxelWorld.h"
+#include "World/ActorIterator.h"
 #include "World/World.h"
 
 namespace {
@@ -71,9 +73,17 @@ class VoxelWorldTest : public FEngineTestFixture {
     return Voxel;
   }
   // Ticks (the worker results arrive through the frame's game-thread queue) until Done holds.
+  // While a voxel world computes, a frame waits for one of its chunks first, so the frame count
+  // does not depend on how fast a loaded machine's workers are.
   bool TickUntil(const std::function<bool()>& Done, int32 MaxFrames = 100000) {
     for (int32 Frame = 0; Frame < MaxFrames; ++Frame) {
       if (Done()) return true;
+      for (TActorIterator<AVoxelWorld> It(World); It; ++It) {
+        if (It->IsProcessingNewState()) {
+          AwaitGameThreadWork();
+          break;
+        }
+      }
       TickFrames(1);
     }
     return Done();

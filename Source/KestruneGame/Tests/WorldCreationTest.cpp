@@ -2,9 +2,7 @@
 // the world creation subsystem, the generation stages, Finalize World Load and the failure road.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "Core/Console.h"
 #include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
@@ -31,6 +29,7 @@
 #include "TaskSystem/QD_WorldGenerationStage_Task.h"
 #include "TaskSystem/QD_WorldWaitTasks.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/GameThreadWork.h"
 #include "Testing/NetTestFixture.h"
 #include "Testing/TemporaryDirectory.h"
 #include "Voxel/QD_VoxelWorldSettings.h"
@@ -296,18 +295,14 @@ class WorldCreationTest : public ::testing::Test {
         MaxFrames);
   }
   // A frame of these tests is half a second of game time, so the finalize task's timeout is a
-  // few hundred frames, which a loaded machine's worker threads may not keep up with. While a
-  // voxel world computes a new state, the next frame waits for one of its chunks to come back,
-  // so the game time a state takes does not depend on the machine's speed.
+  // few hundred frames: while a voxel world computes a new state, the next frame waits for one
+  // of its chunks, so the game time a state takes does not depend on the machine's speed.
   void AwaitVoxelChunk() const {
-    bool bProcessing = false;
-    for (TActorIterator<AVoxelWorld> It(Server()); It && !bProcessing; ++It) {
-      bProcessing = !It->IsA(AWorldStartTestBusyVoxelWorld::StaticClass()) && It->IsProcessingNewState();
-    }
-    if (!bProcessing) return;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (FGameThreadQueue::Get().GetNumQueued() == 0 && std::chrono::steady_clock::now() < Deadline) {
-      std::this_thread::yield();
+    for (TActorIterator<AVoxelWorld> It(Server()); It; ++It) {
+      if (!It->IsA(AWorldStartTestBusyVoxelWorld::StaticClass()) && It->IsProcessingNewState()) {
+        AwaitGameThreadWork();
+        return;
+      }
     }
   }
   int32 IndexOf(const std::string_view Message) const {
