@@ -1344,6 +1344,23 @@ struct UBtInstance::FBuiltinOps {
   }
   __attribute__((always_inline)) bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
   __attribute__((always_inline)) bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
+  // Reset(C) and then Probe(C) with their two units of the control spent at once when the
+  // budget holds both: the reset calls no node, so nothing changes in between. Otherwise one by
+  // one, so that running out faults at the same unit.
+  __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep ResetThenProbe(int32 C) {
+    using QDBehaviorTree::EBtProbeStep;
+    const int32 Child = Children[C];
+    if (I.WorkBudget >= 2 && I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork &&
+        !IsActive(I.NodeRecords[Child].Phase)) {
+      I.WorkBudget -= 2;
+      if (!IsPristine(I.NodeRecords[Child], I.TickStamp())) I.ResetNode(Child);
+      if (!I.ProbeNodeInline(Child) || I.State != EBtInstanceState::Running) return EBtProbeStep::ProbeFailed;
+      return !I.Plains[Child].bControl || I.CallProbeChildren(Child) ? EBtProbeStep::ProbePassed
+                                                                    : EBtProbeStep::ProbeFailed;
+    }
+    if (!Reset(C)) return EBtProbeStep::ResetFailed;
+    return Probe(C) ? EBtProbeStep::ProbePassed : EBtProbeStep::ProbeFailed;
+  }
   bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
   EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
   EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }
