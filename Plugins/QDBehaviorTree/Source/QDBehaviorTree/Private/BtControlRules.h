@@ -43,6 +43,20 @@ __attribute__((always_inline)) inline EBtResult EvaluateSequence(TOps& Ops, int3
   }
 }
 
+enum class EBtProbeStep : uint8 { ResetFailed, ProbeFailed, ProbePassed };
+
+// Reset and then probe one child. Ops may offer the pair as one step (ResetThenProbe) with the
+// same events and work units.
+template <typename TOps>
+__attribute__((always_inline)) inline EBtProbeStep ResetThenProbe(TOps& Ops, int32 I) {
+  if constexpr (requires { Ops.ResetThenProbe(I); }) {
+    return Ops.ResetThenProbe(I);
+  } else {
+    if (!Ops.Reset(I)) return EBtProbeStep::ResetFailed;
+    return Ops.Probe(I) ? EBtProbeStep::ProbePassed : EBtProbeStep::ProbeFailed;
+  }
+}
+
 // Priority selection: higher-priority children are re-probed while a lower one runs and take
 // over once they can enter, unless the running child is protected.
 template <typename TOps>
@@ -65,15 +79,17 @@ EBtResult EvaluateSelector(TOps& Ops, int32& Current, bool bAllowWork) {
     }
     int32 Cancelled = -1;
     if (I != Current) {
-      if (!Ops.Reset(I)) return EBtResult::Running;
-      if (Current >= 0) {
-        const EBtPhase Phase = Ops.Phase(Current);
-        if (Phase == EBtPhase::Running || Phase == EBtPhase::Stopping) {
-          if (!Ops.Probe(I)) continue;
-          if (!Ops.TryCancel(Current)) return EBtResult::Running;
-          Cancelled = Current;
-          Current = -1;
-        }
+      // Resetting another branch leaves the current child's phase as it was.
+      const EBtPhase Phase = Current >= 0 ? Ops.Phase(Current) : EBtPhase::Inactive;
+      if (Phase == EBtPhase::Running || Phase == EBtPhase::Stopping) {
+        const EBtProbeStep Step = ResetThenProbe(Ops, I);
+        if (Step == EBtProbeStep::ResetFailed) return EBtResult::Running;
+        if (Step == EBtProbeStep::ProbeFailed) continue;
+        if (!Ops.TryCancel(Current)) return EBtResult::Running;
+        Cancelled = Current;
+        Current = -1;
+      } else if (!Ops.Reset(I)) {
+        return EBtResult::Running;
       }
     }
     const EBtResult R = Ops.Evaluate(I, true);

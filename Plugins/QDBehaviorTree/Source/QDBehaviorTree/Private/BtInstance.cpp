@@ -1,5 +1,6 @@
 #include "BtInstance.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstddef>
@@ -850,6 +851,30 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   return Result;
 }
 
+// CompleteNode on a Running occurrence that returned Success or Failure, which its caller then
+// settles. One without children is settled here at once: nothing below it is active and no
+// cancellation was requested of a Running record, so settling would exit it straight away.
+__attribute__((always_inline)) inline void UBtInstance::CompleteOrExit(int32 Occurrence, EBtResult Result) {
+  if (Plains[Occurrence].NumChildren != 0) {
+    CompleteNode(Occurrence, Result);
+    return;
+  }
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  const EBtExitReason Reason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
+  Record.ExitReason = Reason;
+  Record.Result = Result;
+  Record.Phase = EBtPhase::Complete;
+  Record.bCallbackQueued = false;
+  FBtNodeSlot& Slot = NodeSlots[Occurrence];
+  Slot.Time = GameTime;
+  TraceNode(Occurrence, EBtTraceKind::Exit, Result, Reason);
+  if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
+    FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
+    Slot.Node->Exit(Reason);
+  }
+  if (bHasClaims) ReleaseResource(Occurrence);
+}
+
 // The Tick event of a Running occurrence whose evaluation has begun, with its trace.
 __attribute__((always_inline)) inline EBtResult UBtInstance::TickEntered(int32 Occurrence) {
   EBtResult Returned = EBtResult::Running;
@@ -885,7 +910,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningLeaf
   const EBtResult Returned = TickEntered(Occurrence);
   EBtResult Answer = EBtResult::Running;
   if (State == EBtInstanceState::Running && !bStopPending) {
-    if (Returned != EBtResult::Running && Record.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
+    if (Returned != EBtResult::Running && Record.Phase == EBtPhase::Running) CompleteOrExit(Occurrence, Returned);
     if (Record.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
     Answer = Record.Phase == EBtPhase::Complete ? Record.Result : EBtResult::Running;
   }
@@ -962,7 +987,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
   EBtResult Answer = EBtResult::Running;
   if (State == EBtInstanceState::Running && !bStopPending) {
     if (Returned != EBtResult::Running) {
-      if (After.Phase == EBtPhase::Running) CompleteNode(Occurrence, Returned);
+      if (After.Phase == EBtPhase::Running) CompleteOrExit(Occurrence, Returned);
     } else if (Plains[Occurrence].bControl) {
       CheckControlStatus(Occurrence);
       if (After.Phase == EBtPhase::Running) {
@@ -1214,15 +1239,38 @@ inline bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 }
 }  // namespace
 
+// Occurrences are numbered in pre-order, so a subtree is the run of indices from its root to
+// the last occurrence reached by following last children.
+__attribute__((always_inline)) inline int32 UBtInstance::SubtreeEnd(int32 Occurrence) const {
+  int32 Last = Occurrence;
+  for (const FBtOccurrenceRuntime* Plain = &Plains[Last]; Plain->NumChildren != 0; Plain = &Plains[Last]) {
+    Last = ChildrenOf(*Plain)[Plain->NumChildren - 1];
+  }
+  return Last + 1;
+}
+
+// Writing a reset record over the whole run costs less than walking the subtree to find the
+// records that are not reset yet, and leaves every record below the occurrence reset.
 void UBtInstance::ResetNode(int32 Occurrence) {
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (IsPristine(Record, TickStamp())) return;
-  NumStopping -= Record.Phase == EBtPhase::Stopping;
-  Record = FBtNodeRecord();
-  if (bHasClaims) ClaimedResources[Occurrence] = NAME_None;
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  const int32* Children = ChildrenOf(Plain);
-  for (int32 C = 0; C < Plain.NumChildren; ++C) ResetNode(Children[C]);
+  if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
+  const int32 End = SubtreeEnd(Occurrence);
+  FBtNodeRecord* const First = NodeRecords.data() + Occurrence;
+  FBtNodeRecord* const Last = NodeRecords.data() + End;
+  if (NumStopping != 0) {
+    for (const FBtNodeRecord* R = First; R != Last; ++R) NumStopping -= R->Phase == EBtPhase::Stopping;
+  }
+  // One 16-byte copy a record, two a step (the bit fields keep a field-wise assignment from
+  // doing so); the pattern is local, so the compiler keeps it in a register.
+  unsigned char Pattern[sizeof(FBtNodeRecord)];
+  const FBtNodeRecord Reset;
+  std::memcpy(Pattern, &Reset, sizeof(Pattern));
+  FBtNodeRecord* R = First;
+  for (; Last - R >= 2; R += 2) {
+    std::memcpy(static_cast<void*>(R), Pattern, sizeof(Pattern));
+    std::memcpy(static_cast<void*>(R + 1), Pattern, sizeof(Pattern));
+  }
+  if (R != Last) std::memcpy(static_cast<void*>(R), Pattern, sizeof(Pattern));
+  if (bHasClaims) std::fill(ClaimedResources.begin() + Occurrence, ClaimedResources.begin() + End, NAME_None);
 }
 
 bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
@@ -1357,6 +1405,23 @@ struct UBtInstance::FBuiltinOps {
   }
   __attribute__((always_inline)) bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
   __attribute__((always_inline)) bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
+  // Reset(C) and then Probe(C) with their two units of the control spent at once when the
+  // budget holds both: the reset calls no node, so nothing changes in between. Otherwise one by
+  // one, so that running out faults at the same unit.
+  __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep ResetThenProbe(int32 C) {
+    using QDBehaviorTree::EBtProbeStep;
+    const int32 Child = Children[C];
+    if (I.WorkBudget >= 2 && I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork &&
+        !IsActive(I.NodeRecords[Child].Phase)) {
+      I.WorkBudget -= 2;
+      if (!IsPristine(I.NodeRecords[Child], I.TickStamp())) I.ResetNode(Child);
+      if (!I.ProbeNodeInline(Child) || I.State != EBtInstanceState::Running) return EBtProbeStep::ProbeFailed;
+      return !I.Plains[Child].bControl || I.CallProbeChildren(Child) ? EBtProbeStep::ProbePassed
+                                                                    : EBtProbeStep::ProbeFailed;
+    }
+    if (!Reset(C)) return EBtProbeStep::ResetFailed;
+    return Probe(C) ? EBtProbeStep::ProbePassed : EBtProbeStep::ProbeFailed;
+  }
   bool TryCancel(int32 C) { return I.TryCancelChildOf(Control, Children[C]); }
   EBtPhase Phase(int32 C) const { return I.NodeRecords[Children[C]].Phase; }
   EBtResult Result(int32 C) const { return I.NodeRecords[Children[C]].Result; }

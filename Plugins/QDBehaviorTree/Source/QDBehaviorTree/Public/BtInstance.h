@@ -193,6 +193,7 @@ class UBtInstance : public UObject {
   EBtResult EvaluateNode(int32 Occurrence, bool bWorkAllowed);
   bool ProbeNode(int32 Occurrence);
   void ResetNode(int32 Occurrence);
+  int32 SubtreeEnd(int32 Occurrence) const;
   void RequestCancel(int32 Occurrence, EBtExitReason Reason);
   void SettleStopping(int32 Occurrence);
   bool IsProtected(int32 Occurrence) const;
@@ -226,6 +227,7 @@ class UBtInstance : public UObject {
   EBtResult EvaluateTimed(int32 Occurrence, bool bWorkAllowed);
   EBtResult TickEntered(int32 Occurrence);
   EBtResult EvaluateRunningLeaf(int32 Occurrence);
+  void CompleteOrExit(int32 Occurrence, EBtResult Result);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
   UBtRuntimeNode* MakeBuiltinNode(int32 Occurrence);

@@ -406,6 +406,40 @@ TEST_F(FBtInstanceTest, AnExhaustedBudgetCutsTheTickWhereItsUnitsRunOut) {
   EXPECT_GT(Budget, 20);
 }
 
+// A selector spends one unit to evaluate, one to reset and one to probe a higher-priority branch
+// before that branch's own probe: whichever of the three runs out faults on the selector, and
+// nothing is traced between the last two and the branch's probe.
+TEST_F(FBtInstanceTest, ASelectorsUnitsForAHigherBranchEachFaultOnTheSelector) {
+  UBtTestGuard::bOpen = false;
+  UBtDefinition* Definition = Compile(Collection(
+      EBtNodeKind::Selector, "Root",
+      {Collection(EBtNodeKind::Sequence, "Closed", {Task("Never")})->Guard(UBtTestGuard::StaticClass()), Task("Main")}));
+  TArray<std::pair<FString, std::size_t>> Faults;  // the fault's text and the events traced before it
+  for (int32 Budget = 1;; ++Budget) {
+    ASSERT_LT(Budget, 100);
+    UBtInstance* Instance = Run(Definition);
+    Instance->Tick(0.1);
+    Instance->Tick(0.1);
+    Instance->MaxWorkPerTick = Budget;
+    Instance->Tick(0.1);
+    if (Instance->GetState() != EBtInstanceState::Faulted) break;
+    const TArray<FBtTraceEvent> Events = Instance->GetTraceEvents();
+    const auto Fault = std::find_if(Events.begin(), Events.end(),
+                                    [](const FBtTraceEvent& E) { return E.Kind == EBtTraceKind::Fault; });
+    Faults.emplace_back(Instance->GetLastError(), static_cast<std::size_t>(Fault - Events.begin()));
+  }
+  const auto ClosedProbe = std::find_if(Faults.begin(), Faults.end(), [](const auto& F) {
+    return F.first == "Root/0:Closed: Traversal/check work budget exhausted.";
+  });
+  ASSERT_NE(ClosedProbe, Faults.end());
+  ASSERT_GE(ClosedProbe - Faults.begin(), 3);
+  for (auto It = ClosedProbe - 3; It != ClosedProbe; ++It) EXPECT_EQ(It->first, "Root: Traversal/check work budget exhausted.");
+  // The selector's Tick is traced after its evaluation unit, nothing after the reset's.
+  EXPECT_EQ((ClosedProbe - 3)->second + 1, (ClosedProbe - 1)->second);
+  EXPECT_EQ((ClosedProbe - 2)->second, (ClosedProbe - 1)->second);
+  EXPECT_EQ(ClosedProbe->second, (ClosedProbe - 1)->second);
+}
+
 // A completion delivered to a control ends its branch before the status walk: the walk then
 // visits only what still runs, not the branch the continuation checks saw.
 TEST_F(FBtInstanceTest, StatusChecksSkipABranchThatACompletionEnded) {
