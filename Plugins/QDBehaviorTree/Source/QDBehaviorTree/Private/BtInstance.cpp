@@ -184,33 +184,35 @@ bool UBtInstance::IsOwnerValid() const {
 // ---- Trace and faults -------------------------------------------------------------------------
 
 void UBtInstance::GrowTrace() {
-  const int32 Room = std::min(std::max(2 * NumTraceEntries, 16), MaxTraceEvents);
+  const int32 Count = NumTrace();
+  const int32 Room = std::min(std::max(2 * Count, 16), MaxTraceEvents);
   if (TraceEntries.data() == TraceOverflow.data()) {
     TraceOverflow.resize(static_cast<std::size_t>(Room));
   } else {
-    TraceOverflow.assign(TraceEntries.begin(), TraceEntries.begin() + NumTraceEntries);
+    TraceOverflow.assign(TraceEntries.begin(), TraceEntries.begin() + Count);
     TraceOverflow.resize(static_cast<std::size_t>(Room));
   }
   TraceEntries.Bind(TraceOverflow.data(), Room);
+  TraceCursor = TraceEntries.data() + Count;
   UpdateTraceRoom();
 }
 
 // The next entry of the tick's trace (the caller has checked the trace is not full). The room
-// keeps its size across ticks; only its first NumTraceEntries entries are this tick's.
+// keeps its size across ticks; only the entries below TraceCursor are this tick's.
 __attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
-  if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) GrowTrace();
-  return TraceEntries[NumTraceEntries++];
+  if (__builtin_expect(TraceCursor == TraceEntries.end(), 0)) GrowTrace();
+  return *TraceCursor++;
 }
 
 __attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High) {
   static_assert(CompactActivationLimit + 2 * int64{MaxWorkLimit} < int64{1} << 31);
   const uint32 Activation = static_cast<uint32>(NodeRecords[Occurrence].Activation);
-  TraceEntries[NumTraceEntries++] = static_cast<uint64>(High) << 32 | Activation;
+  *TraceCursor++ = static_cast<uint64>(High) << 32 | Activation;
 }
 
 void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
                         std::string_view Detail) {
-  if (NumTraceEntries >= MaxTraceEvents) {
+  if (NumTrace() >= MaxTraceEvents) {
     ++DroppedTraceEvents;
     return;
   }
@@ -241,7 +243,7 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
 
 // The common trace of the tick: an occurrence of this instance, no detail.
 __attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
-  if (__builtin_expect(NumTraceEntries >= TraceFastRoom, 0)) {
+  if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
@@ -256,7 +258,7 @@ void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult
 __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
                                                                    int32 Guard) {
   // The guard's class name is only spelt out when the trace is read.
-  if (__builtin_expect(NumTraceEntries >= TraceFastRoom || Guard >= MaxCompactGuard, 0)) {
+  if (__builtin_expect(TraceCursor >= TraceFastEnd || Guard >= MaxCompactGuard, 0)) {
     TraceGuardNamed(Occurrence, Kind, Result, Plains[Occurrence].FirstGuard + Guard);
     return;
   }
@@ -300,8 +302,8 @@ FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
 
 TArray<FBtTraceEvent> UBtInstance::GetTraceEvents() const {
   TArray<FBtTraceEvent> Events;
-  Events.reserve(static_cast<std::size_t>(NumTraceEntries));
-  for (int32 Index = 0; Index < NumTraceEntries; ++Index) Events.push_back(ExpandTrace(TraceEntries[Index]));
+  Events.reserve(static_cast<std::size_t>(NumTrace()));
+  for (const FTraceEntry* Entry = TraceEntries.data(); Entry != TraceCursor; ++Entry) Events.push_back(ExpandTrace(*Entry));
   return Events;
 }
 
@@ -384,6 +386,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
   TraceOverflow.clear();
+  TraceCursor = TraceEntries.data();
   NumTraceEntries = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
     const FBtOccurrenceRuntime& Plain = InDefinition->Runtime[Index];
@@ -503,6 +506,7 @@ void UBtInstance::ReleaseAll() {
   TraceEntries.clear();
   UpdateTraceRoom();
   TraceOverflow.clear();
+  TraceCursor = nullptr;
   NumTraceEntries = 0;
   TraceDetails.clear();
   TraceWide.clear();
@@ -665,14 +669,14 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     BuildDebugNodes();
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
   }
-  NumTraceEntries = 0;
+  TraceCursor = TraceEntries.data();
   if (bHasTraceDetails) {
     TraceDetails.clear();
     TraceWide.clear();
     bHasTraceDetails = false;
   }
   bAdvanced = false;
-  TraceFastRoom = 0;  // until the tick has added its time
+  TraceFastEnd = TraceCursor;  // until the tick has added its time
   ++TickNumber;
   if (++CurrentTickMark == FBtNodeRecord::TickMarkCycle) {
     CurrentTickMark = 0;
@@ -785,6 +789,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     Result = EBtResult::Failure;
   }
   if (bTimed) RefreshSnapshot(MillisecondsSince(TickStart));
+  NumTraceEntries = NumTrace();
   bTicking = false;
   return Result;
 }

@@ -325,17 +325,18 @@ class UBtInstance : public UObject {
   const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
     return ChildIndexData + Plain.FirstChild;
   }
-  // Entries below this index may be written straight away (room is there, the trace is not full,
+  // Entries below TraceFastEnd may be written straight away (room is there, the trace is not full,
   // the tick has added its time, no capture observes them and every activation's low half
   // restores it); the rest go through Trace. Activations are only handed out inside a tick, at
   // most one per unit of its work budget, so below CompactActivationLimit at a tick's start the
   // counter stays below 2^31 until the next one.
   static constexpr int64 CompactActivationLimit = (int64{1} << 31) - (int64{1} << 22);
   void UpdateTraceRoom() {
-    TraceFastRoom = bDebugCapture || !bAdvanced || ActivationCounter >= CompactActivationLimit
-                        ? 0
-                        : std::min(Num(TraceEntries), MaxTraceEvents);
+    TraceFastEnd = TraceEntries.data() + (bDebugCapture || !bAdvanced || ActivationCounter >= CompactActivationLimit
+                                              ? 0
+                                              : std::min(Num(TraceEntries), MaxTraceEvents));
   }
+  int32 NumTrace() const { return static_cast<int32>(TraceCursor - TraceEntries.data()); }
 
   // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
   // the end of HotEnd's field); what a tick seldom reads follows them.
@@ -354,8 +355,9 @@ class UBtInstance : public UObject {
   // TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
-  int32 NumTraceEntries = 0;
-  int32 TraceFastRoom = 0;
+  int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
+  FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
+  FTraceEntry* TraceFastEnd = nullptr;
   FBtCallbackScope Scope;
   int64 SerialCounter = 0;
   int64 ActivationCounter = 0;
