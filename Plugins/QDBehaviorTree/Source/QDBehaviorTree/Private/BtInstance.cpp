@@ -207,7 +207,9 @@ __attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::App
 __attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High) {
   static_assert(CompactActivationLimit + 2 * int64{MaxWorkLimit} < int64{1} << 31);
   const uint32 Activation = static_cast<uint32>(NodeRecords[Occurrence].Activation);
-  *TraceCursor++ = static_cast<uint64>(High) << 32 | Activation;
+  FTraceEntry& Entry = *TraceCursor++;
+  Entry.Activation = Activation;
+  Entry.High = High;
 }
 
 void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
@@ -222,7 +224,7 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bValid && Detail.empty() && Occurrence < (1 << TraceKindShift) &&
       static_cast<uint64>(ActivationCounter - Activation) < MaxActivationLag) {
     const uint32 High = PackTraceHigh(Occurrence, Kind, Result, Reason) | (bAdvanced ? 0u : TraceBeforeAdvance);
-    Entry = static_cast<uint64>(High) << 32 | static_cast<uint32>(Activation);
+    Entry = {static_cast<uint32>(Activation), High};
   } else {
     FWideTraceEntry& Wide = TraceWide.emplace_back();
     Wide.Occurrence = bValid ? Occurrence : -1;
@@ -236,7 +238,7 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
       TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
     }
     bHasTraceDetails = true;
-    Entry = static_cast<uint64>(TraceWideBit) << 32 | static_cast<uint32>(Num(TraceWide) - 1);
+    Entry = {static_cast<uint32>(Num(TraceWide) - 1), TraceWideBit};
   }
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
@@ -269,8 +271,8 @@ __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurre
 FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
   FBtTraceEvent Event;
   Event.TickNumber = TickNumber;
-  const uint32 High = static_cast<uint32>(Entry >> 32);
-  const uint32 Low = static_cast<uint32>(Entry);
+  const uint32 High = Entry.High;
+  const uint32 Low = Entry.Activation;
   if (High & TraceWideBit) {
     const FWideTraceEntry& Wide = TraceWide[static_cast<int32>(Low)];
     if (Wide.Occurrence >= 0) {

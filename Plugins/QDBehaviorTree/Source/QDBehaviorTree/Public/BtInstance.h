@@ -284,13 +284,17 @@ class UBtInstance : public UObject {
   bool IsSubtreeProtected(int32 Occurrence) const;
 
   // Trace entries of the current tick, kept compact (8 bytes); GetTraceEvents expands them.
-  // Low 32 bits: the low half of the activation, which the activation counter restores exactly
-  // (an entry is only written so while the counter is less than 2^31 ahead of it, and a trace
-  // lasts one tick). High 32 bits: occurrence, kind, result, reason, whether it was recorded
-  // before the tick added its time, and the occurrence's guard G as G + 1 (0: no detail). An
-  // entry that does not fit (a text detail, no occurrence, an old activation) is kept whole in
-  // TraceWide, and the entry holds its index there.
-  using FTraceEntry = uint64;
+  // Activation: its low half, which the activation counter restores exactly (an entry is only
+  // written so while the counter is less than 2^31 ahead of it, and a trace lasts one tick).
+  // High: occurrence, kind, result, reason, whether it was recorded before the tick added its
+  // time, and the occurrence's guard G as G + 1 (0: no detail). Two halves, so that a write
+  // stores each without shifting them together. An entry that does not fit (a text detail, no
+  // occurrence, an old activation) is kept whole in TraceWide, and Activation holds its index
+  // there.
+  struct FTraceEntry {
+    uint32 Activation = 0;
+    uint32 High = 0;
+  };
   struct FWideTraceEntry {
     int64 Activation = 0;
     int32 Occurrence = -1;
