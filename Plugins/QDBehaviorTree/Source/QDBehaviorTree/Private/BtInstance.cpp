@@ -1,5 +1,6 @@
 #include "BtInstance.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstddef>
@@ -256,11 +257,12 @@ void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult
   Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
 }
 
-// Guard is the index among the occurrence's own guards.
+// Guard is the index among the occurrence's own guards (fewer than MaxCompactGuard: Initialize
+// refuses definitions with more).
 __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
                                                                    int32 Guard) {
   // The guard's class name is only spelt out when the trace is read.
-  if (__builtin_expect(TraceCursor >= TraceFastEnd || Guard >= MaxCompactGuard, 0)) {
+  if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     TraceGuardNamed(Occurrence, Kind, Result, Plains[Occurrence].FirstGuard + Guard);
     return;
   }
@@ -327,7 +329,14 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     LastError = "Reset the instance before initialization; reentrant initialization is not allowed.";
     return false;
   }
-  if (!InDefinition || !IsValid(InDefinition) || !InDefinition->IsCompiled() || !InContext || !IsValid(InContext)) {
+  // A compiled declaration has at most 64 guards; compact trace entries hold up to MaxCompactGuard
+  // of them, so a guard's trace needs no check of its own.
+  const auto GuardsFit = [](const UBtDefinition& D) {
+    return std::all_of(D.Runtime.begin(), D.Runtime.end(),
+                       [](const FBtOccurrenceRuntime& Plain) { return Plain.NumGuards <= MaxCompactGuard; });
+  };
+  if (!InDefinition || !IsValid(InDefinition) || !InDefinition->IsCompiled() || !GuardsFit(*InDefinition) || !InContext ||
+      !IsValid(InContext)) {
     LastError = "Initialization requires a compiled definition and a valid context.";
     return false;
   }
