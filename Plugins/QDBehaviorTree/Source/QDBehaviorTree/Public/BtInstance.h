@@ -329,11 +329,11 @@ class UBtInstance : public UObject {
   const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
     return ChildIndexData + Plain.FirstChild;
   }
-  // Entries below TraceFastEnd may be written straight away (room is there, the trace is not full,
-  // the tick has added its time, no capture observes them and every activation's low half
-  // restores it); the rest go through Trace. Activations are only handed out inside a tick, at
-  // most one per unit of its work budget, so below CompactActivationLimit at a tick's start the
-  // counter stays below 2^31 until the next one.
+  // While TraceCursor is below TraceFastEnd, entries are written straight away (room is there,
+  // the trace is not full, the tick has added its time, no capture observes them and every
+  // activation's low half restores it); the rest go through Trace. Activations are only handed
+  // out inside a tick, at most one per unit of its work budget, so below CompactActivationLimit
+  // at a tick's start the counter stays below 2^31 until the next one.
   static constexpr int64 CompactActivationLimit = (int64{1} << 31) - (int64{1} << 22);
   void UpdateTraceRoom() {
     TraceFastEnd = TraceEntries.data() + (bDebugCapture || !bAdvanced || ActivationCounter >= CompactActivationLimit
