@@ -185,33 +185,37 @@ bool UBtInstance::IsOwnerValid() const {
 // ---- Trace and faults -------------------------------------------------------------------------
 
 void UBtInstance::GrowTrace() {
-  const int32 Room = std::min(std::max(2 * NumTraceEntries, 16), MaxTraceEvents);
+  const int32 Count = NumTrace();
+  const int32 Room = std::min(std::max(2 * Count, 16), MaxTraceEvents);
   if (TraceEntries.data() == TraceOverflow.data()) {
     TraceOverflow.resize(static_cast<std::size_t>(Room));
   } else {
-    TraceOverflow.assign(TraceEntries.begin(), TraceEntries.begin() + NumTraceEntries);
+    TraceOverflow.assign(TraceEntries.begin(), TraceEntries.begin() + Count);
     TraceOverflow.resize(static_cast<std::size_t>(Room));
   }
   TraceEntries.Bind(TraceOverflow.data(), Room);
+  TraceCursor = TraceEntries.data() + Count;
   UpdateTraceRoom();
 }
 
 // The next entry of the tick's trace (the caller has checked the trace is not full). The room
-// keeps its size across ticks; only its first NumTraceEntries entries are this tick's.
+// keeps its size across ticks; only the entries below TraceCursor are this tick's.
 __attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::AppendTrace() {
-  if (__builtin_expect(NumTraceEntries == Num(TraceEntries), 0)) GrowTrace();
-  return TraceEntries[NumTraceEntries++];
+  if (__builtin_expect(TraceCursor == TraceEntries.end(), 0)) GrowTrace();
+  return *TraceCursor++;
 }
 
 __attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High) {
   static_assert(CompactActivationLimit + 2 * int64{MaxWorkLimit} < int64{1} << 31);
   const uint32 Activation = static_cast<uint32>(NodeRecords[Occurrence].Activation);
-  TraceEntries[NumTraceEntries++] = static_cast<uint64>(High) << 32 | Activation;
+  FTraceEntry& Entry = *TraceCursor++;
+  Entry.Activation = Activation;
+  Entry.High = High;
 }
 
 void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
                         std::string_view Detail) {
-  if (NumTraceEntries >= MaxTraceEvents) {
+  if (NumTrace() >= MaxTraceEvents) {
     ++DroppedTraceEvents;
     return;
   }
@@ -221,7 +225,7 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
   if (bValid && Detail.empty() && Occurrence < (1 << TraceKindShift) &&
       static_cast<uint64>(ActivationCounter - Activation) < MaxActivationLag) {
     const uint32 High = PackTraceHigh(Occurrence, Kind, Result, Reason) | (bAdvanced ? 0u : TraceBeforeAdvance);
-    Entry = static_cast<uint64>(High) << 32 | static_cast<uint32>(Activation);
+    Entry = {static_cast<uint32>(Activation), High};
   } else {
     FWideTraceEntry& Wide = TraceWide.emplace_back();
     Wide.Occurrence = bValid ? Occurrence : -1;
@@ -235,14 +239,14 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
       TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
     }
     bHasTraceDetails = true;
-    Entry = static_cast<uint64>(TraceWideBit) << 32 | static_cast<uint32>(Num(TraceWide) - 1);
+    Entry = {static_cast<uint32>(Num(TraceWide) - 1), TraceWideBit};
   }
   if (bDebugCapture) ObserveTraceEvent(ExpandTrace(Entry));
 }
 
 // The common trace of the tick: an occurrence of this instance, no detail.
 __attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
-  if (__builtin_expect(NumTraceEntries >= TraceFastRoom, 0)) {
+  if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
@@ -253,11 +257,12 @@ void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult
   Trace(Occurrence, Kind, Result, EBtExitReason::Succeeded, DefinitionPtr->GuardObjects[GuardIndex]->GetClass()->GetName());
 }
 
-// Guard is the index among the occurrence's own guards.
+// Guard is the index among the occurrence's own guards (fewer than MaxCompactGuard: Initialize
+// refuses definitions with more).
 __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
                                                                    int32 Guard) {
   // The guard's class name is only spelt out when the trace is read.
-  if (__builtin_expect(NumTraceEntries >= TraceFastRoom || Guard >= MaxCompactGuard, 0)) {
+  if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     TraceGuardNamed(Occurrence, Kind, Result, Plains[Occurrence].FirstGuard + Guard);
     return;
   }
@@ -268,8 +273,8 @@ __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurre
 FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
   FBtTraceEvent Event;
   Event.TickNumber = TickNumber;
-  const uint32 High = static_cast<uint32>(Entry >> 32);
-  const uint32 Low = static_cast<uint32>(Entry);
+  const uint32 High = Entry.High;
+  const uint32 Low = Entry.Activation;
   if (High & TraceWideBit) {
     const FWideTraceEntry& Wide = TraceWide[static_cast<int32>(Low)];
     if (Wide.Occurrence >= 0) {
@@ -301,8 +306,8 @@ FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
 
 TArray<FBtTraceEvent> UBtInstance::GetTraceEvents() const {
   TArray<FBtTraceEvent> Events;
-  Events.reserve(static_cast<std::size_t>(NumTraceEntries));
-  for (int32 Index = 0; Index < NumTraceEntries; ++Index) Events.push_back(ExpandTrace(TraceEntries[Index]));
+  Events.reserve(static_cast<std::size_t>(NumTrace()));
+  for (const FTraceEntry* Entry = TraceEntries.data(); Entry != TraceCursor; ++Entry) Events.push_back(ExpandTrace(*Entry));
   return Events;
 }
 
@@ -324,7 +329,14 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     LastError = "Reset the instance before initialization; reentrant initialization is not allowed.";
     return false;
   }
-  if (!InDefinition || !IsValid(InDefinition) || !InDefinition->IsCompiled() || !InContext || !IsValid(InContext)) {
+  // A compiled declaration has at most 64 guards; compact trace entries hold up to MaxCompactGuard
+  // of them, so a guard's trace needs no check of its own.
+  const auto GuardsFit = [](const UBtDefinition& D) {
+    return std::all_of(D.Runtime.begin(), D.Runtime.end(),
+                       [](const FBtOccurrenceRuntime& Plain) { return Plain.NumGuards <= MaxCompactGuard; });
+  };
+  if (!InDefinition || !IsValid(InDefinition) || !InDefinition->IsCompiled() || !GuardsFit(*InDefinition) || !InContext ||
+      !IsValid(InContext)) {
     LastError = "Initialization requires a compiled definition and a valid context.";
     return false;
   }
@@ -385,6 +397,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
   TraceOverflow.clear();
+  TraceCursor = TraceEntries.data();
   NumTraceEntries = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
     const FBtOccurrenceRuntime& Plain = InDefinition->Runtime[Index];
@@ -504,6 +517,7 @@ void UBtInstance::ReleaseAll() {
   TraceEntries.clear();
   UpdateTraceRoom();
   TraceOverflow.clear();
+  TraceCursor = nullptr;
   NumTraceEntries = 0;
   TraceDetails.clear();
   TraceWide.clear();
@@ -727,14 +741,14 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     BuildDebugNodes();
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
   }
-  NumTraceEntries = 0;
+  TraceCursor = TraceEntries.data();
   if (bHasTraceDetails) {
     TraceDetails.clear();
     TraceWide.clear();
     bHasTraceDetails = false;
   }
   bAdvanced = false;
-  TraceFastRoom = 0;  // until the tick has added its time
+  TraceFastEnd = TraceCursor;  // until the tick has added its time
   ++TickNumber;
   if (++CurrentTickMark == FBtNodeRecord::TickMarkCycle) {
     CurrentTickMark = 0;
@@ -847,6 +861,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     Result = EBtResult::Failure;
   }
   if (bTimed) RefreshSnapshot(MillisecondsSince(TickStart));
+  NumTraceEntries = NumTrace();
   bTicking = false;
   return Result;
 }

@@ -289,13 +289,17 @@ class UBtInstance : public UObject {
   bool IsSubtreeProtected(int32 Occurrence) const;
 
   // Trace entries of the current tick, kept compact (8 bytes); GetTraceEvents expands them.
-  // Low 32 bits: the low half of the activation, which the activation counter restores exactly
-  // (an entry is only written so while the counter is less than 2^31 ahead of it, and a trace
-  // lasts one tick). High 32 bits: occurrence, kind, result, reason, whether it was recorded
-  // before the tick added its time, and the occurrence's guard G as G + 1 (0: no detail). An
-  // entry that does not fit (a text detail, no occurrence, an old activation) is kept whole in
-  // TraceWide, and the entry holds its index there.
-  using FTraceEntry = uint64;
+  // Activation: its low half, which the activation counter restores exactly (an entry is only
+  // written so while the counter is less than 2^31 ahead of it, and a trace lasts one tick).
+  // High: occurrence, kind, result, reason, whether it was recorded before the tick added its
+  // time, and the occurrence's guard G as G + 1 (0: no detail). Two halves, so that a write
+  // stores each without shifting them together. An entry that does not fit (a text detail, no
+  // occurrence, an old activation) is kept whole in TraceWide, and Activation holds its index
+  // there.
+  struct FTraceEntry {
+    uint32 Activation = 0;
+    uint32 High = 0;
+  };
   struct FWideTraceEntry {
     int64 Activation = 0;
     int32 Occurrence = -1;
@@ -330,17 +334,18 @@ class UBtInstance : public UObject {
   const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {
     return ChildIndexData + Plain.FirstChild;
   }
-  // Entries below this index may be written straight away (room is there, the trace is not full,
-  // the tick has added its time, no capture observes them and every activation's low half
-  // restores it); the rest go through Trace. Activations are only handed out inside a tick, at
-  // most one per unit of its work budget, so below CompactActivationLimit at a tick's start the
-  // counter stays below 2^31 until the next one.
+  // While TraceCursor is below TraceFastEnd, entries are written straight away (room is there,
+  // the trace is not full, the tick has added its time, no capture observes them and every
+  // activation's low half restores it); the rest go through Trace. Activations are only handed
+  // out inside a tick, at most one per unit of its work budget, so below CompactActivationLimit
+  // at a tick's start the counter stays below 2^31 until the next one.
   static constexpr int64 CompactActivationLimit = (int64{1} << 31) - (int64{1} << 22);
   void UpdateTraceRoom() {
-    TraceFastRoom = bDebugCapture || !bAdvanced || ActivationCounter >= CompactActivationLimit
-                        ? 0
-                        : std::min(Num(TraceEntries), MaxTraceEvents);
+    TraceFastEnd = TraceEntries.data() + (bDebugCapture || !bAdvanced || ActivationCounter >= CompactActivationLimit
+                                              ? 0
+                                              : std::min(Num(TraceEntries), MaxTraceEvents));
   }
+  int32 NumTrace() const { return static_cast<int32>(TraceCursor - TraceEntries.data()); }
 
   // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
   // the end of HotEnd's field); what a tick seldom reads follows them.
@@ -359,8 +364,9 @@ class UBtInstance : public UObject {
   // TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
-  int32 NumTraceEntries = 0;
-  int32 TraceFastRoom = 0;
+  int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
+  FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
+  FTraceEntry* TraceFastEnd = nullptr;
   FBtCallbackScope Scope;
   int64 SerialCounter = 0;
   int64 ActivationCounter = 0;
