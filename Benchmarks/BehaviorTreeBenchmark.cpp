@@ -51,8 +51,9 @@
 #include "Object/UObjectGlobals.h"
 
 // ---- Live heap bytes, for the memory per instance --------------------------------------------
-// The instances' state blocks live in chunks the runtime shares between them (allocated aligned,
-// so not counted here); their bytes are read from the runtime (UBtInstance::GetPooledStateBytes).
+// The instances, their contexts and their state blocks live in chunks the runtime shares between
+// them (allocated aligned, so not counted here); their bytes are read from the runtime
+// (UBtInstance::GetPooledStateBytes).
 namespace {
 std::atomic<int64> GLiveBytes{0};
 }

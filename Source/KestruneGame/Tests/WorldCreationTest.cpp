@@ -354,7 +354,9 @@ TEST_F(WorldCreationTest, TheServerBuildsTheWorldThroughItsStagesAndFinishesTheB
                          IndexOf("World startup: generated geometry ready."), IndexOf("World startup: gameplay ready.")};
   for (size_t Index = 0; Index < std::size(Steps); ++Index) {
     ASSERT_NE(Steps[Index], INDEX_NONE) << Index;
-    if (Index) EXPECT_LT(Steps[Index - 1], Steps[Index]) << Index;
+    if (Index) {
+      EXPECT_LT(Steps[Index - 1], Steps[Index]) << Index;
+    }
   }
   EXPECT_EQ(UQD_WorldCreationSubsystem::GetProceduralWorldDebugLines(Server()),
             (TArray<FString>{"---- Procedural World Debug Info ----", "Has Finished World Creation: True",
@@ -437,7 +439,9 @@ TEST_F(WorldCreationTest, FailuresLeaveTheBarrierFailedAndReturnToTheMenu) {
     if (Case.Setup.bCollectionMissing) {
       EXPECT_TRUE(Log.Contains("Failed to load Voxel Tasks Collection with id 'TasksCollection:TC_NotThere'!"));
     }
-    if (Case.Setup.bBusyVoxelWorld) EXPECT_GT(Server()->GetTimeSeconds(), 300.0);
+    if (Case.Setup.bBusyVoxelWorld) {
+      EXPECT_GT(Server()->GetTimeSeconds(), 300.0);
+    }
     Net.reset();
     Collection.Reset();
     CollectGarbage();

@@ -2,8 +2,12 @@
 
 #include "BtDefinition.h"
 #include "BtInstance.h"
+#include "BtNodeArena.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+
+void* UBtContext::operator new(std::size_t Size) { return QDBehaviorTree::AllocatePooled(Size); }
+void UBtContext::operator delete(void* Pointer, std::size_t Size) { QDBehaviorTree::FreePooled(Pointer, Size); }
 
 UWorld* UBtContext::GetWorld() const {
   UObject* O = Owner.Get();

@@ -429,6 +429,9 @@ std::size_t UBtInstance::GetPooledStateBytes() { return QDBehaviorTree::PooledAr
 
 UBtInstance::~UBtInstance() { QDBehaviorTree::ReleaseNodeArenaHead(StateBlock); }
 
+void* UBtInstance::operator new(std::size_t Size) { return QDBehaviorTree::AllocatePooled(Size); }
+void UBtInstance::operator delete(void* Pointer, std::size_t Size) { QDBehaviorTree::FreePooled(Pointer, Size); }
+
 bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {
   Node->Context = ContextPtr;
   Node->Instance = this;

@@ -19,7 +19,13 @@ void* NodeArenaHead(FBtNodeArena* Arena);
 void ReleaseNodeArenaHead(FBtNodeArena* Arena);
 // The room one node object of Size bytes takes in an arena.
 std::size_t NodeArenaFootprint(std::size_t Size);
-// The bytes of the blocks open arenas hold in the shared chunks (which are not counted as
-// allocations of their own until a block is placed in them).
+// The bytes of the blocks in use in the shared chunks: those open arenas hold and the pooled
+// objects below (the chunks are not counted as allocations of their own until a block is placed
+// in them).
 std::size_t PooledArenaBytes();
+// Memory for the objects a tick reads besides its block (instances and contexts), from the same
+// chunks, so that a tick of many instances in turn walks a few huge pages instead of small heap
+// pages. Free takes the size Allocate was given.
+void* AllocatePooled(std::size_t Bytes);
+void FreePooled(void* Memory, std::size_t Bytes);
 }  // namespace QDBehaviorTree

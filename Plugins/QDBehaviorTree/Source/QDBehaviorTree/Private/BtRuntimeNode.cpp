@@ -158,6 +158,12 @@ FBtNodeArena* OpenNodeArena(std::size_t Capacity, std::size_t HeadBytes) {
 
 std::size_t PooledArenaBytes() { return BlockPool().BytesInUse(); }
 
+void* AllocatePooled(std::size_t Bytes) { return BlockPool().Allocate(Bytes); }
+
+void FreePooled(void* Memory, std::size_t Bytes) {
+  if (Memory) BlockPool().Free(Memory, Bytes);
+}
+
 void* NodeArenaHead(FBtNodeArena* Arena) { return Arena ? Arena->Bytes() : nullptr; }
 
 void ReleaseNodeArenaHead(FBtNodeArena* Arena) {

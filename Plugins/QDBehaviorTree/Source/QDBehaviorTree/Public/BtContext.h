@@ -2,6 +2,8 @@
 // The mutable per-instance context handed to every node and provider, the factory that builds
 // it for an owner, and the factory that builds a definition.
 
+#include <cstddef>
+
 #include "BtTypes.h"
 #include "Object/Object.h"
 
@@ -13,6 +15,10 @@ class UBtContext : public UObject {
   UWorld* GetWorld() const override;
   UObject* GetOwner() const { return Owner; }
   double GetDeltaTime() const { return DeltaTime; }
+
+  // Read by every tick of its instance: kept with the instances' state (see UBtInstance).
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* Pointer, std::size_t Size);
 
   TObjectPtr<UObject> Owner;
   FInstancedStruct Data;

@@ -105,6 +105,10 @@ class UBtInstance : public UObject {
   QD_CLASS(UBtInstance, UObject)
 
   ~UBtInstance() override;
+  // Instances come from the pooled huge-page chunks that also hold their state blocks, so that
+  // ticking many in turn does not walk a small heap page per instance. Deletion is sized.
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* Pointer, std::size_t Size);
 
   static constexpr int32 MaxTraceEvents = 256;
   static constexpr int32 MaxEventsPerTick = 256;
@@ -140,8 +144,8 @@ class UBtInstance : public UObject {
   int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
   FBtDebugSnapshot GetDebugSnapshot() const;
   void SetDebugCaptureEnabled(bool bEnabled);
-  // The bytes the state blocks of all instances (records, states, node objects, first trace
-  // room) take in the chunks they share, for memory statistics.
+  // The bytes that instances, their contexts and their state blocks (records, states, node
+  // objects, first trace room) take in the chunks they share, for memory statistics.
   static std::size_t GetPooledStateBytes();
 
   // Tunables.
