@@ -1049,6 +1049,39 @@ __attribute__((always_inline)) inline bool UBtInstance::ProbeNodeInline(int32 Oc
   return bPass;
 }
 
+// Reset and probe of a pristine branch whose class keeps the base CanEnter, by a built-in
+// control whose budget holds the reset's and probe's units, the branch's probe unit and one unit
+// per guard (checked by the caller): as ResetChildInline then ProbeChildInline, which would find
+// nothing to reset, pass CanEnter without a call and spend every unit without running out. A
+// guard may still stop the instance, which the next guard's check sees.
+__attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::ProbeGuardsOnly(
+    int32 Child, const FBtOccurrenceRuntime& Plain, FBtNodeRecord& Record) {
+  using QDBehaviorTree::EBtProbeStep;
+  WorkBudget -= 3;
+  Record.LastProbeTick = TickStamp();
+  ++SerialCounter;  // the scope CanEnter would have opened
+  TraceNode(Child, EBtTraceKind::CanEnter, EBtResult::Success);
+  bool bPass = true;
+  const int32 NumGuards = Plain.NumGuards;
+  if (NumGuards != 0) {
+    UBtGuard* const* Guards = DefinitionPtr->GuardObjects.data() + Plain.FirstGuard;
+    const uint8* BaseEvents = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
+    for (int32 G = 0; G < NumGuards; ++G) {
+      if (State != EBtInstanceState::Running) {
+        bPass = false;
+        break;
+      }
+      --WorkBudget;
+      bPass = (BaseEvents[G] & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr);
+      TraceGuard(Child, EBtTraceKind::GuardEnter, bPass ? EBtResult::Success : EBtResult::Failure, G);
+      if (!bPass) break;
+    }
+  }
+  Record.bProbeResult = bPass;
+  if (!bPass || State != EBtInstanceState::Running) return EBtProbeStep::ProbeFailed;
+  return !Plain.bControl || CallProbeChildren(Child) ? EBtProbeStep::ProbePassed : EBtProbeStep::ProbeFailed;
+}
+
 
 void UBtInstance::RunControlStatus(int32 Occurrence) {
   if (!SpendWork(Occurrence)) return;
@@ -1426,6 +1459,16 @@ struct UBtInstance::FBuiltinOps {
   __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep ResetThenProbe(int32 C) {
     using QDBehaviorTree::EBtProbeStep;
     const int32 Child = Children[C];
+    const FBtOccurrenceRuntime& ChildPlain = I.Plains[Child];
+    FBtNodeRecord& Record = I.NodeRecords[Child];
+    // Mostly a branch probed only by its guard list (its class keeps the base CanEnter) that is
+    // still reset from the last tick's probe: with the budget for every unit the probe can
+    // spend, none of them can run out, and the same events follow without the step-by-step
+    // checks.
+    if ((ChildPlain.BaseEvents & BtBase_CanEnter) && I.WorkBudget >= 3 + ChildPlain.NumGuards &&
+        I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork && IsPristine(Record, I.TickStamp())) {
+      return I.ProbeGuardsOnly(Child, ChildPlain, Record);
+    }
     if (I.WorkBudget >= 2 && I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork &&
         !IsActive(I.NodeRecords[Child].Phase)) {
       I.WorkBudget -= 2;

@@ -13,6 +13,9 @@
 #include "BtDefinition.h"
 
 class UBtRuntimeNode;
+namespace QDBehaviorTree {
+enum class EBtProbeStep : uint8;
+}
 class UActorComponent;
 struct FBtNodeArena;
 
@@ -239,6 +242,7 @@ class UBtInstance : public UObject {
   bool ResetChildInline(int32 Control, int32 Child);
   void FaultWorkBudget(int32 Occurrence);
   bool ProbeNodeInline(int32 Occurrence);
+  QDBehaviorTree::EBtProbeStep ProbeGuardsOnly(int32 Child, const FBtOccurrenceRuntime& Plain, FBtNodeRecord& Record);
   bool CheckGuards(int32 Occurrence, bool bEnter);
   template <bool bEnter>
   bool CheckGuardList(int32 Occurrence);
