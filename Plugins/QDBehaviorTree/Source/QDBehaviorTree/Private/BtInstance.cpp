@@ -1393,7 +1393,13 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline
       NodeRecords[Child].Phase == EBtPhase::Inactive && WaitsForSibling(Control, Child)) {
     return EBtResult::Running;
   }
-  if (bWork && !Plains[Child].bControl && NodeRecords[Child].Phase == EBtPhase::Running) return EvaluateRunningLeaf(Child);
+  if (bWork && NodeRecords[Child].Phase == EBtPhase::Running) {
+    const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
+    if (!ChildPlain.bControl) return EvaluateRunningLeaf(Child);
+    if (ChildPlain.Builtin == EBtBuiltinControl::Sequence && (ChildPlain.BaseEvents & BtBase_Tick)) {
+      return EvaluateRunningSequence(Child);
+    }
+  }
   return EvaluateNode(Child, bWork);
 }
 
@@ -1551,6 +1557,44 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::BuiltinEvaluate(int
     }
     default: return EBtResult::Running;
   }
+}
+
+// EvaluateNode of a Running built-in Sequence with work allowed, as a built-in control steps to
+// it (the one control that steps down a running branch on most ticks): its Tick is the base one
+// (Running, no call), so the same events follow in the same order without the entry, completion
+// and dispatch branches of the general evaluation.
+EBtResult UBtInstance::EvaluateRunningSequence(int32 Occurrence) {
+  if (!SpendWork(Occurrence)) return EBtResult::Running;
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.bEvaluating) {
+    Fault(Occurrence, "Reentrant child evaluation is forbidden.");
+    return EBtResult::Running;
+  }
+  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
+  if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, true);
+  Record.bEvaluating = true;
+  Record.LastEvaluatedTick = TickStamp();
+  ++SerialCounter;  // the scope Tick would have opened
+  TraceNode(Occurrence, EBtTraceKind::Tick, EBtResult::Running);
+  EBtResult Answer = EBtResult::Running;
+  if (State == EBtInstanceState::Running && !bStopPending) {
+    CheckControlStatus(Occurrence);
+    if (Record.Phase == EBtPhase::Running) {
+      const bool bPreviousChildWork = bChildWork;
+      bChildWork = true;
+      ++SerialCounter;  // the scope the call would have opened
+      FBuiltinOps Ops(*this, Occurrence);
+      const EBtResult Evaluated =
+          QDBehaviorTree::EvaluateSequence(Ops, ControlStates[Plains[Occurrence].StateSlot].Current, true);
+      TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
+      bChildWork = bPreviousChildWork;
+      if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+    }
+    if (Record.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
+    Answer = Record.Phase == EBtPhase::Complete ? Record.Result : EBtResult::Running;
+  }
+  Record.bEvaluating = false;
+  return Answer;
 }
 
 // ---- Callbacks and events ---------------------------------------------------------------------

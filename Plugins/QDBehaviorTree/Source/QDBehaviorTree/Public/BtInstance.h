@@ -230,6 +230,7 @@ class UBtInstance : public UObject {
   EBtResult EvaluateTimed(int32 Occurrence, bool bWorkAllowed);
   EBtResult TickEntered(int32 Occurrence);
   EBtResult EvaluateRunningLeaf(int32 Occurrence);
+  EBtResult EvaluateRunningSequence(int32 Occurrence);
   void CompleteOrExit(int32 Occurrence, EBtResult Result);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
