@@ -58,9 +58,10 @@ __attribute__((always_inline)) inline EBtProbeStep ResetThenProbe(TOps& Ops, int
 }
 
 // Priority selection: higher-priority children are re-probed while a lower one runs and take
-// over once they can enter, unless the running child is protected.
+// over once they can enter, unless the running child is protected. The operations are taken by
+// value: a copy of its own stays in registers across the children's calls.
 template <typename TOps>
-EBtResult EvaluateSelector(TOps& Ops, int32& Current, bool bAllowWork) {
+EBtResult EvaluateSelector(TOps Ops, int32& Current, bool bAllowWork) {
   const int32 Count = Ops.Num();
   if (Current >= 0 && Ops.Phase(Current) == EBtPhase::Stopping) return EBtResult::Running;
   if (!bAllowWork) {
