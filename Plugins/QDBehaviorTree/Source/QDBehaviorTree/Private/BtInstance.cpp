@@ -946,6 +946,13 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   // Timing is only taken while debug capture is on: the clock and its start stay off the path
   // of every other evaluation.
   if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, bWorkAllowed);
+  // Mostly the root selector while a branch runs.
+  if (bWorkAllowed && Record.Phase == EBtPhase::Running) {
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    if (Plain.Builtin == EBtBuiltinControl::Selector && (Plain.BaseEvents & BtBase_Tick)) {
+      return EvaluateRunningBuiltin<EBtBuiltinControl::Selector>(Occurrence);
+    }
+  }
   return EvaluateUnmarked(Occurrence, bWorkAllowed);
 }
 
@@ -1559,19 +1566,13 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::BuiltinEvaluate(int
   }
 }
 
-// EvaluateNode of a Running built-in Sequence with work allowed, as a built-in control steps to
-// it (the one control that steps down a running branch on most ticks): its Tick is the base one
-// (Running, no call), so the same events follow in the same order without the entry, completion
-// and dispatch branches of the general evaluation.
-EBtResult UBtInstance::EvaluateRunningSequence(int32 Occurrence) {
-  if (!SpendWork(Occurrence)) return EBtResult::Running;
+// The evaluation of a Running built-in Sequence or Selector with work allowed, once its entry
+// checks have passed and its unit is spent: its Tick is the base one (Running, no call), so the
+// same events follow in the same order without the entry, completion and dispatch branches of
+// the general evaluation.
+template <EBtBuiltinControl Kind>
+__attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningBuiltin(int32 Occurrence) {
   FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Record.bEvaluating) {
-    Fault(Occurrence, "Reentrant child evaluation is forbidden.");
-    return EBtResult::Running;
-  }
-  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
-  if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, true);
   Record.bEvaluating = true;
   Record.LastEvaluatedTick = TickStamp();
   ++SerialCounter;  // the scope Tick would have opened
@@ -1584,8 +1585,14 @@ EBtResult UBtInstance::EvaluateRunningSequence(int32 Occurrence) {
       bChildWork = true;
       ++SerialCounter;  // the scope the call would have opened
       FBuiltinOps Ops(*this, Occurrence);
-      const EBtResult Evaluated =
-          QDBehaviorTree::EvaluateSequence(Ops, ControlStates[Plains[Occurrence].StateSlot].Current, true);
+      int32& Current = ControlStates[Plains[Occurrence].StateSlot].Current;
+      EBtResult Evaluated;
+      if constexpr (Kind == EBtBuiltinControl::Sequence) {
+        Evaluated = QDBehaviorTree::EvaluateSequence(Ops, Current, true);
+      } else {
+        static_assert(Kind == EBtBuiltinControl::Selector);
+        Evaluated = QDBehaviorTree::EvaluateSelector(Ops, Current, true);
+      }
       TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
       bChildWork = bPreviousChildWork;
       if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
@@ -1595,6 +1602,20 @@ EBtResult UBtInstance::EvaluateRunningSequence(int32 Occurrence) {
   }
   Record.bEvaluating = false;
   return Answer;
+}
+
+// EvaluateNode of a Running built-in Sequence, as a built-in control steps to it (the control
+// that steps down a running branch on most ticks).
+EBtResult UBtInstance::EvaluateRunningSequence(int32 Occurrence) {
+  if (!SpendWork(Occurrence)) return EBtResult::Running;
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.bEvaluating) {
+    Fault(Occurrence, "Reentrant child evaluation is forbidden.");
+    return EBtResult::Running;
+  }
+  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
+  if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, true);
+  return EvaluateRunningBuiltin<EBtBuiltinControl::Sequence>(Occurrence);
 }
 
 // ---- Callbacks and events ---------------------------------------------------------------------
