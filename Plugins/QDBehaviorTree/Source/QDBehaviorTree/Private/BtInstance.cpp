@@ -1073,15 +1073,19 @@ __attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::
   if (NumGuards != 0) {
     UBtGuard* const* Guards = DefinitionPtr->GuardObjects.data() + Plain.FirstGuard;
     const uint8* BaseEvents = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
-    for (int32 G = 0; G < NumGuards; ++G) {
-      if (State != EBtInstanceState::Running) {
-        bPass = false;
-        break;
-      }
+    auto Check = [&](int32 G) __attribute__((always_inline)) {
       --WorkBudget;
-      bPass = (BaseEvents[G] & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr);
-      TraceGuard(Child, EBtTraceKind::GuardEnter, bPass ? EBtResult::Success : EBtResult::Failure, G);
-      if (!bPass) break;
+      const bool bOpen = (BaseEvents[G] & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr);
+      TraceGuard(Child, EBtTraceKind::GuardEnter, bOpen ? EBtResult::Success : EBtResult::Failure, G);
+      return bOpen;
+    };
+    // Most branches have one guard: nothing of the loop needs to outlive its call.
+    if (NumGuards == 1) {
+      bPass = Check(0);
+    } else {
+      for (int32 G = 0; G < NumGuards && bPass; ++G) {
+        bPass = State == EBtInstanceState::Running && Check(G);
+      }
     }
   }
   Record.bProbeResult = bPass;
