@@ -232,7 +232,7 @@ class UBtInstance : public UObject {
   EBtResult EvaluateRunningLeaf(int32 Occurrence);
   EBtResult EvaluateRunningSequence(int32 Occurrence);
   template <EBtBuiltinControl Kind>
-  EBtResult EvaluateRunningBuiltin(int32 Occurrence);
+  __attribute__((always_inline)) EBtResult EvaluateRunningBuiltin(int32 Occurrence);
   void CompleteOrExit(int32 Occurrence, EBtResult Result);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
