@@ -1470,22 +1470,27 @@ struct UBtInstance::FBuiltinOps {
   }
   __attribute__((always_inline)) bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
   __attribute__((always_inline)) bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
+  // Reset(C) and then Probe(C) in one step, when the child is a branch probed only by its guard
+  // list (its class keeps the base CanEnter) that is still reset from the last tick's probe and
+  // the budget holds every unit the probe can spend: none of them can run out, and the same
+  // events follow without the step-by-step checks. NotTaken otherwise (nothing done).
+  __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep QuickProbe(int32 C) {
+    const int32 Child = Children[C];
+    const FBtOccurrenceRuntime& ChildPlain = I.Plains[Child];
+    FBtNodeRecord& Record = I.NodeRecords[Child];
+    if ((ChildPlain.BaseEvents & BtBase_CanEnter) && I.WorkBudget >= 3 + ChildPlain.NumGuards &&
+        I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork && IsPristine(Record, I.TickStamp())) {
+      return I.ProbeGuardsOnly(Child, ChildPlain, Record);
+    }
+    return QDBehaviorTree::EBtProbeStep::NotTaken;
+  }
   // Reset(C) and then Probe(C) with their two units of the control spent at once when the
   // budget holds both: the reset calls no node, so nothing changes in between. Otherwise one by
   // one, so that running out faults at the same unit.
   __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep ResetThenProbe(int32 C) {
     using QDBehaviorTree::EBtProbeStep;
+    if (const EBtProbeStep Quick = QuickProbe(C); Quick != EBtProbeStep::NotTaken) return Quick;
     const int32 Child = Children[C];
-    const FBtOccurrenceRuntime& ChildPlain = I.Plains[Child];
-    FBtNodeRecord& Record = I.NodeRecords[Child];
-    // Mostly a branch probed only by its guard list (its class keeps the base CanEnter) that is
-    // still reset from the last tick's probe: with the budget for every unit the probe can
-    // spend, none of them can run out, and the same events follow without the step-by-step
-    // checks.
-    if ((ChildPlain.BaseEvents & BtBase_CanEnter) && I.WorkBudget >= 3 + ChildPlain.NumGuards &&
-        I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork && IsPristine(Record, I.TickStamp())) {
-      return I.ProbeGuardsOnly(Child, ChildPlain, Record);
-    }
     if (I.WorkBudget >= 2 && I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork &&
         !IsActive(I.NodeRecords[Child].Phase)) {
       I.WorkBudget -= 2;
@@ -1583,7 +1588,8 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningBuil
   TraceNode(Occurrence, EBtTraceKind::Tick, EBtResult::Running);
   EBtResult Answer = EBtResult::Running;
   if (State == EBtInstanceState::Running && !bStopPending) {
-    CheckControlStatus(Occurrence);
+    // Mostly checked already by this tick's status walk.
+    if (Record.LastStatusTick != TickStamp()) CheckControlStatus(Occurrence);
     if (Record.Phase == EBtPhase::Running) {
       const bool bPreviousChildWork = bChildWork;
       bChildWork = true;
