@@ -43,7 +43,8 @@ __attribute__((always_inline)) inline EBtResult EvaluateSequence(TOps& Ops, int3
   }
 }
 
-enum class EBtProbeStep : uint8 { ResetFailed, ProbeFailed, ProbePassed };
+// NotTaken: the operations left the step to be made unit by unit.
+enum class EBtProbeStep : uint8 { ResetFailed, ProbeFailed, ProbePassed, NotTaken };
 
 // Reset and then probe one child. Ops may offer the pair as one step (ResetThenProbe) with the
 // same events and work units.
@@ -58,9 +59,10 @@ __attribute__((always_inline)) inline EBtProbeStep ResetThenProbe(TOps& Ops, int
 }
 
 // Priority selection: higher-priority children are re-probed while a lower one runs and take
-// over once they can enter, unless the running child is protected.
+// over once they can enter, unless the running child is protected. The operations are taken by
+// value: a copy of its own stays in registers across the children's calls.
 template <typename TOps>
-EBtResult EvaluateSelector(TOps& Ops, int32& Current, bool bAllowWork) {
+EBtResult EvaluateSelector(TOps Ops, int32& Current, bool bAllowWork) {
   const int32 Count = Ops.Num();
   if (Current >= 0 && Ops.Phase(Current) == EBtPhase::Stopping) return EBtResult::Running;
   if (!bAllowWork) {
@@ -71,7 +73,22 @@ EBtResult EvaluateSelector(TOps& Ops, int32& Current, bool bAllowWork) {
     return EBtResult::Running;
   }
   const bool bCurrentProtected = Current >= 0 && Ops.Phase(Current) == EBtPhase::Running && Ops.Protected(Current);
-  for (int32 I = 0; I < Count; ++I) {
+  // While the current child runs unprotected, the higher-priority branches that Ops can reset
+  // and probe in one step (QuickProbe) are probed in a loop of their own until one passes or
+  // one is left to the steps below.
+  int32 First = 0;
+  int32 Passed = -1;  // probed here and passed
+  if constexpr (requires { Ops.QuickProbe(0); }) {
+    if (Current > 0 && !bCurrentProtected && Ops.Phase(Current) == EBtPhase::Running) {
+      for (; First < Current; ++First) {
+        const EBtProbeStep Step = Ops.QuickProbe(First);
+        if (Step == EBtProbeStep::ProbeFailed) continue;
+        if (Step == EBtProbeStep::ProbePassed) Passed = First;
+        break;
+      }
+    }
+  }
+  for (int32 I = First; I < Count; ++I) {
     if (bCurrentProtected && I < Current) {
       Ops.Decide(EBtTraceKind::BlockedByProtection, FString::Printf("child %d protected by child %d", I, Current),
                  EBtResult::Running);
@@ -82,7 +99,7 @@ EBtResult EvaluateSelector(TOps& Ops, int32& Current, bool bAllowWork) {
       // Resetting another branch leaves the current child's phase as it was.
       const EBtPhase Phase = Current >= 0 ? Ops.Phase(Current) : EBtPhase::Inactive;
       if (Phase == EBtPhase::Running || Phase == EBtPhase::Stopping) {
-        const EBtProbeStep Step = ResetThenProbe(Ops, I);
+        const EBtProbeStep Step = I == Passed ? EBtProbeStep::ProbePassed : ResetThenProbe(Ops, I);
         if (Step == EBtProbeStep::ResetFailed) return EBtResult::Running;
         if (Step == EBtProbeStep::ProbeFailed) continue;
         if (!Ops.TryCancel(Current)) return EBtResult::Running;

@@ -949,6 +949,13 @@ EBtResult UBtInstance::EvaluateNode(int32 Occurrence, bool bWorkAllowed) {
   // Timing is only taken while debug capture is on: the clock and its start stay off the path
   // of every other evaluation.
   if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, bWorkAllowed);
+  // Mostly the root selector while a branch runs.
+  if (bWorkAllowed && Record.Phase == EBtPhase::Running) {
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    if (Plain.Builtin == EBtBuiltinControl::Selector && (Plain.BaseEvents & BtBase_Tick)) {
+      return EvaluateRunningBuiltin<EBtBuiltinControl::Selector>(Occurrence);
+    }
+  }
   return EvaluateUnmarked(Occurrence, bWorkAllowed);
 }
 
@@ -1050,6 +1057,43 @@ __attribute__((always_inline)) inline bool UBtInstance::ProbeNodeInline(int32 Oc
   const bool bPass = bCanEnter && CheckGuards(Occurrence, true);
   NodeRecords[Occurrence].bProbeResult = bPass;
   return bPass;
+}
+
+// Reset and probe of a pristine branch whose class keeps the base CanEnter, by a built-in
+// control whose budget holds the reset's and probe's units, the branch's probe unit and one unit
+// per guard (checked by the caller): as ResetChildInline then ProbeChildInline, which would find
+// nothing to reset, pass CanEnter without a call and spend every unit without running out. A
+// guard may still stop the instance, which the next guard's check sees.
+__attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::ProbeGuardsOnly(
+    int32 Child, const FBtOccurrenceRuntime& Plain, FBtNodeRecord& Record) {
+  using QDBehaviorTree::EBtProbeStep;
+  WorkBudget -= 3;
+  Record.LastProbeTick = TickStamp();
+  ++SerialCounter;  // the scope CanEnter would have opened
+  TraceNode(Child, EBtTraceKind::CanEnter, EBtResult::Success);
+  bool bPass = true;
+  const int32 NumGuards = Plain.NumGuards;
+  if (NumGuards != 0) {
+    UBtGuard* const* Guards = DefinitionPtr->GuardObjects.data() + Plain.FirstGuard;
+    const uint8* BaseEvents = DefinitionPtr->GuardBaseEvents.data() + Plain.FirstGuard;
+    auto Check = [&](int32 G) __attribute__((always_inline)) {
+      --WorkBudget;
+      const bool bOpen = (BaseEvents[G] & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr);
+      TraceGuard(Child, EBtTraceKind::GuardEnter, bOpen ? EBtResult::Success : EBtResult::Failure, G);
+      return bOpen;
+    };
+    // Most branches have one guard: nothing of the loop needs to outlive its call.
+    if (NumGuards == 1) {
+      bPass = Check(0);
+    } else {
+      for (int32 G = 0; G < NumGuards && bPass; ++G) {
+        bPass = State == EBtInstanceState::Running && Check(G);
+      }
+    }
+  }
+  Record.bProbeResult = bPass;
+  if (!bPass || State != EBtInstanceState::Running) return EBtProbeStep::ProbeFailed;
+  return !Plain.bControl || CallProbeChildren(Child) ? EBtProbeStep::ProbePassed : EBtProbeStep::ProbeFailed;
 }
 
 
@@ -1363,7 +1407,13 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateChildInline
       NodeRecords[Child].Phase == EBtPhase::Inactive && WaitsForSibling(Control, Child)) {
     return EBtResult::Running;
   }
-  if (bWork && !Plains[Child].bControl && NodeRecords[Child].Phase == EBtPhase::Running) return EvaluateRunningLeaf(Child);
+  if (bWork && NodeRecords[Child].Phase == EBtPhase::Running) {
+    const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
+    if (!ChildPlain.bControl) return EvaluateRunningLeaf(Child);
+    if (ChildPlain.Builtin == EBtBuiltinControl::Sequence && (ChildPlain.BaseEvents & BtBase_Tick)) {
+      return EvaluateRunningSequence(Child);
+    }
+  }
   return EvaluateNode(Child, bWork);
 }
 
@@ -1423,11 +1473,26 @@ struct UBtInstance::FBuiltinOps {
   }
   __attribute__((always_inline)) bool Probe(int32 C) { return I.ProbeChildInline(Control, Children[C]); }
   __attribute__((always_inline)) bool Reset(int32 C) { return I.ResetChildInline(Control, Children[C]); }
+  // Reset(C) and then Probe(C) in one step, when the child is a branch probed only by its guard
+  // list (its class keeps the base CanEnter) that is still reset from the last tick's probe and
+  // the budget holds every unit the probe can spend: none of them can run out, and the same
+  // events follow without the step-by-step checks. NotTaken otherwise (nothing done).
+  __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep QuickProbe(int32 C) {
+    const int32 Child = Children[C];
+    const FBtOccurrenceRuntime& ChildPlain = I.Plains[Child];
+    FBtNodeRecord& Record = I.NodeRecords[Child];
+    if ((ChildPlain.BaseEvents & BtBase_CanEnter) && I.WorkBudget >= 3 + ChildPlain.NumGuards &&
+        I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork && IsPristine(Record, I.TickStamp())) {
+      return I.ProbeGuardsOnly(Child, ChildPlain, Record);
+    }
+    return QDBehaviorTree::EBtProbeStep::NotTaken;
+  }
   // Reset(C) and then Probe(C) with their two units of the control spent at once when the
   // budget holds both: the reset calls no node, so nothing changes in between. Otherwise one by
   // one, so that running out faults at the same unit.
   __attribute__((always_inline)) QDBehaviorTree::EBtProbeStep ResetThenProbe(int32 C) {
     using QDBehaviorTree::EBtProbeStep;
+    if (const EBtProbeStep Quick = QuickProbe(C); Quick != EBtProbeStep::NotTaken) return Quick;
     const int32 Child = Children[C];
     if (I.WorkBudget >= 2 && I.State == EBtInstanceState::Running && !I.bStopPending && I.bChildWork &&
         !IsActive(I.NodeRecords[Child].Phase)) {
@@ -1511,6 +1576,59 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::BuiltinEvaluate(int
     }
     default: return EBtResult::Running;
   }
+}
+
+// The evaluation of a Running built-in Sequence or Selector with work allowed, once its entry
+// checks have passed and its unit is spent: its Tick is the base one (Running, no call), so the
+// same events follow in the same order without the entry, completion and dispatch branches of
+// the general evaluation.
+template <EBtBuiltinControl Kind>
+__attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningBuiltin(int32 Occurrence) {
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  Record.bEvaluating = true;
+  Record.LastEvaluatedTick = TickStamp();
+  ++SerialCounter;  // the scope Tick would have opened
+  TraceNode(Occurrence, EBtTraceKind::Tick, EBtResult::Running);
+  EBtResult Answer = EBtResult::Running;
+  if (State == EBtInstanceState::Running && !bStopPending) {
+    // Mostly checked already by this tick's status walk.
+    if (Record.LastStatusTick != TickStamp()) CheckControlStatus(Occurrence);
+    if (Record.Phase == EBtPhase::Running) {
+      const bool bPreviousChildWork = bChildWork;
+      bChildWork = true;
+      ++SerialCounter;  // the scope the call would have opened
+      FBuiltinOps Ops(*this, Occurrence);
+      int32& Current = ControlStates[Plains[Occurrence].StateSlot].Current;
+      EBtResult Evaluated;
+      if constexpr (Kind == EBtBuiltinControl::Sequence) {
+        Evaluated = QDBehaviorTree::EvaluateSequence(Ops, Current, true);
+      } else {
+        static_assert(Kind == EBtBuiltinControl::Selector);
+        Evaluated = QDBehaviorTree::EvaluateSelector(Ops, Current, true);
+      }
+      TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
+      bChildWork = bPreviousChildWork;
+      if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+    }
+    if (Record.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
+    Answer = Record.Phase == EBtPhase::Complete ? Record.Result : EBtResult::Running;
+  }
+  Record.bEvaluating = false;
+  return Answer;
+}
+
+// EvaluateNode of a Running built-in Sequence, as a built-in control steps to it (the control
+// that steps down a running branch on most ticks).
+EBtResult UBtInstance::EvaluateRunningSequence(int32 Occurrence) {
+  if (!SpendWork(Occurrence)) return EBtResult::Running;
+  const FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Record.bEvaluating) {
+    Fault(Occurrence, "Reentrant child evaluation is forbidden.");
+    return EBtResult::Running;
+  }
+  if (Record.LastEvaluatedTick == TickStamp()) return EBtResult::Running;
+  if (__builtin_expect(bDebugCapture, 0)) return EvaluateTimed(Occurrence, true);
+  return EvaluateRunningBuiltin<EBtBuiltinControl::Sequence>(Occurrence);
 }
 
 // ---- Callbacks and events ---------------------------------------------------------------------

@@ -13,6 +13,9 @@
 #include "BtDefinition.h"
 
 class UBtRuntimeNode;
+namespace QDBehaviorTree {
+enum class EBtProbeStep : uint8;
+}
 class UActorComponent;
 struct FBtNodeArena;
 
@@ -231,6 +234,9 @@ class UBtInstance : public UObject {
   EBtResult EvaluateTimed(int32 Occurrence, bool bWorkAllowed);
   EBtResult TickEntered(int32 Occurrence);
   EBtResult EvaluateRunningLeaf(int32 Occurrence);
+  EBtResult EvaluateRunningSequence(int32 Occurrence);
+  template <EBtBuiltinControl Kind>
+  __attribute__((always_inline)) EBtResult EvaluateRunningBuiltin(int32 Occurrence);
   void CompleteOrExit(int32 Occurrence, EBtResult Result);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
@@ -243,6 +249,7 @@ class UBtInstance : public UObject {
   bool ResetChildInline(int32 Control, int32 Child);
   void FaultWorkBudget(int32 Occurrence);
   bool ProbeNodeInline(int32 Occurrence);
+  QDBehaviorTree::EBtProbeStep ProbeGuardsOnly(int32 Child, const FBtOccurrenceRuntime& Plain, FBtNodeRecord& Record);
   bool CheckGuards(int32 Occurrence, bool bEnter);
   template <bool bEnter>
   bool CheckGuardList(int32 Occurrence);

@@ -440,6 +440,44 @@ TEST_F(FBtInstanceTest, ASelectorsUnitsForAHigherBranchEachFaultOnTheSelector) {
   EXPECT_EQ(ClosedProbe->second, (ClosedProbe - 1)->second);
 }
 
+// A guard that stops its instance while it is probed, once armed.
+class UBtStoppingGuard : public UBtGuard {
+  QD_CLASS(UBtStoppingGuard, UBtGuard)
+  bool CanEnter(UBtContext* Context) override {
+    if (bArmed) Context->RuntimeOwner.Get()->Stop(EBtExitReason::Shutdown);
+    return true;
+  }
+  static bool bArmed;
+};
+bool UBtStoppingGuard::bArmed = false;
+QD_IMPLEMENT_CLASS(UBtStoppingGuard, QDBehaviorTreeTests) {}
+
+// A stop requested by a guard of a higher-priority branch ends the probe at that guard: the
+// branch's later guards spend and trace nothing, and the running branch is cancelled, not ticked.
+TEST_F(FBtInstanceTest, AGuardThatStopsTheInstanceEndsTheHigherBranchsProbe) {
+  UBtTestGuard::bOpen = false;
+  UBtStoppingGuard::bArmed = false;
+  UBtDefinition* Definition = Compile(Collection(
+      EBtNodeKind::Selector, "Root",
+      {Collection(EBtNodeKind::Sequence, "Closed", {Task("Never")})
+           ->Guard(UBtStoppingGuard::StaticClass())
+           ->Guard(UBtTestGuard::StaticClass()),
+       Task("Main")}));
+  UBtInstance* Instance = Run(Definition);
+  Instance->Tick(0.1);
+  Instance->Tick(0.1);
+  ASSERT_EQ(Instance->GetPhase(3), EBtPhase::Running);
+  UBtStoppingGuard::bArmed = true;
+  Calls().clear();
+  Instance->Tick(0.1);
+  UBtStoppingGuard::bArmed = false;
+  TArray<FString> Guards;
+  for (const FBtTraceEvent& Event : TracesOf(Instance, EBtTraceKind::GuardEnter)) Guards.push_back(Event.Detail);
+  EXPECT_EQ(Guards, TArray<FString>{UBtStoppingGuard::StaticClass()->GetName()});
+  EXPECT_EQ(Joined(), "Cancel:Main Exit:Main");
+  EXPECT_EQ(Instance->GetState(), EBtInstanceState::Stopped);
+}
+
 // A completion delivered to a control ends its branch before the status walk: the walk then
 // visits only what still runs, not the branch the continuation checks saw.
 TEST_F(FBtInstanceTest, StatusChecksSkipABranchThatACompletionEnded) {
