@@ -379,7 +379,11 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
   const std::size_t SlotBytes = sizeof(FBtNodeSlot) * static_cast<std::size_t>(Count);
-  const std::size_t HeadBytes = RecordBytes + StateBytes + SlotBytes + sizeof(FTraceEntry) * InlineTraceEntries;
+  // The trace room starts a cache line, so that a tick's entries fill as few lines as they can
+  // (the head itself is only sure to be 16-byte aligned).
+  constexpr std::size_t LineBytes = 64;
+  const std::size_t HeadBytes =
+      RecordBytes + StateBytes + SlotBytes + (LineBytes - 16) + sizeof(FTraceEntry) * InlineTraceEntries;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
@@ -392,7 +396,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
   NodeSlots.Bind(Slots, Count);
-  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + SlotBytes);
+  const uintptr_t RoomAt = reinterpret_cast<uintptr_t>(Head + RecordBytes + StateBytes + SlotBytes);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>((RoomAt + LineBytes - 1) & ~uintptr_t{LineBytes - 1});
   for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
   TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
@@ -463,6 +468,7 @@ bool UBtInstance::Start() {
   if (!NodeRecords.empty()) ResetNode(0);
   for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
   Callbacks.clear();
+  bHasCallbacks = false;
   EventsThisTick = 0;
   LastError.clear();
   State = EBtInstanceState::Running;
@@ -512,6 +518,7 @@ void UBtInstance::ReleaseAll() {
   bHasClaims = false;
   Scope = FBtCallbackScope();
   Callbacks.clear();
+  bHasCallbacks = false;
   EventBatch.clear();
   ResourceClaims.reset();
   TraceEntries.clear();
@@ -627,8 +634,9 @@ __attribute__((always_inline)) inline void UBtInstance::ForEachLikelyCall(TVisit
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
-    // The fields a tick reads come first (the rest of the object stays cold).
-    PrefetchFixed(this, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - reinterpret_cast<const char*>(this)));
+    // The fields a tick reads (the rest of the object stays cold).
+    const char* const HotStart = reinterpret_cast<const char*>(&MaxWorkPerTick);
+    PrefetchFixed(HotStart, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - HotStart));
     return;
   }
   if (Stage >= 2) {
@@ -764,15 +772,21 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     Fault(0, "Tick requires finite, nonnegative elapsed game time.");
     DeltaTime = 0.0;
   }
-  if (ContextPtr) ContextPtr->DeltaTime = DeltaTime;
+  // Most ticks pass the elapsed time of the last one: its line is then left clean.
+  if (ContextPtr && std::bit_cast<uint64>(ContextPtr->DeltaTime) != std::bit_cast<uint64>(DeltaTime)) {
+    ContextPtr->DeltaTime = DeltaTime;
+  }
   GameTimeBeforeAdvance = GameTime;
   GameTime += DeltaTime;
   bAdvanced = true;
   UpdateTraceRoom();
   // The callbacks queued before this tick are delivered below; those queued during it wait for
   // the next one.
-  const bool bDeliver = !Callbacks.empty();
-  if (bDeliver) std::swap(EventBatch, Callbacks);
+  const bool bDeliver = bHasCallbacks;
+  if (bDeliver) {
+    std::swap(EventBatch, Callbacks);
+    bHasCallbacks = false;
+  }
   EventsThisTick = 0;
   constexpr int32 Root = 0;  // a compiled definition has at least its root
   FBtNodeRecord& RootRecord = NodeRecords[Root];
@@ -1545,6 +1559,7 @@ bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Resul
       Entry.Result = Result;
       Entry.bAcknowledgement = bAcknowledgement;
       Callbacks.push_back(std::move(Entry));
+      bHasCallbacks = true;
       return true;
     }
   }
@@ -1568,6 +1583,7 @@ bool UBtInstance::SendEvent(const FBtEvent& Event) {
     Entry.Event = Event;
     Entry.bIsEvent = true;
     Callbacks.push_back(std::move(Entry));
+    bHasCallbacks = true;
     ++EventsThisTick;
     Trace(Scope.Occurrence, EBtTraceKind::EventQueued, EBtResult::Success, EBtExitReason::Succeeded, TagText);
     return true;

@@ -146,8 +146,10 @@ class UBtInstance : public UObject {
 
   // Tunables.
   int32 RandomSeed = 0;
-  int32 MaxWorkPerTick = 32768;
   double CancellationTimeout = 5.0;
+  TWeakObjectPtr<UActorComponent> OwningComponent;
+  // Read by every tick: the last public field, so that it heads the hot fields below.
+  int32 MaxWorkPerTick = 32768;
 
   // ---- Used by nodes, controls and providers of this module ------------------------------
   bool IsTicking() const { return bTicking; }
@@ -213,8 +215,6 @@ class UBtInstance : public UObject {
   // reset (the runtime subsystem does this for retired instances).
   bool HasTimedOutCancellation() const { return bCancellationTimedOut; }
   void AbandonTimedOutWork();
-
-  TWeakObjectPtr<UActorComponent> OwningComponent;
 
  private:
   struct FScopeGuard;
@@ -347,8 +347,10 @@ class UBtInstance : public UObject {
   }
   int32 NumTrace() const { return static_cast<int32>(TraceCursor - TraceEntries.data()); }
 
-  // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
-  // the end of HotEnd's field); what a tick seldom reads follows them.
+  // What every tick reads, together and right after MaxWorkPerTick (in as few lines as they
+  // fit: the widest fields first, no holes): PrefetchForTick asks for these lines only (up to the
+  // end of HotEnd's field); what a tick seldom reads follows them.
+  int32 WorkBudget = 0;
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   // The definition's occurrence and child tables (sealed once compiled, so they never move).
@@ -360,11 +362,10 @@ class UBtInstance : public UObject {
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
   TBtStateSpan<FBtNodeSlot> NodeSlots;
-  // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
-  // TraceOverflow once a tick needed more.
+  // Room for the trace, this tick's entries first: InlineTraceEntries in the state block (from
+  // a line's start), or TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
-  int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
   FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
   FTraceEntry* TraceFastEnd = nullptr;
   FBtCallbackScope Scope;
@@ -376,8 +377,7 @@ class UBtInstance : public UObject {
   // The node object last entered or ticked: usually the running leaf, which the next tick calls
   // again (asked for by PrefetchForTick).
   const UBtRuntimeNode* LastCalledNode = nullptr;
-  TArray<FBtQueuedCallback> Callbacks;
-  int32 WorkBudget = 0;
+  int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
   int32 DroppedTraceEvents = 0;
   int32 PureReadDepth = 0;
   int32 EventsThisTick = 0;
@@ -397,10 +397,12 @@ class UBtInstance : public UObject {
   bool bInitializing = false;
   bool bDebugCapture = false;
   bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
+  bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
   bool bHasClaims = false;        // ClaimedResources is in use
   const void* HotEnd() const { return &bHasClaims + 1; }
 
   FBtNodeArena* StateBlock = nullptr;
+  TArray<FBtQueuedCallback> Callbacks;
   TArray<FTraceEntry> TraceOverflow;
   TArray<FString> TraceDetails;
   TArray<FWideTraceEntry> TraceWide;
