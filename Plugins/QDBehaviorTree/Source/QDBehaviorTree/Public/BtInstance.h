@@ -348,9 +348,11 @@ class UBtInstance : public UObject {
   int32 NumTrace() const { return static_cast<int32>(TraceCursor - TraceEntries.data()); }
 
   // What every tick reads, together and right after MaxWorkPerTick (in as few lines as they
-  // fit: the widest fields first, no holes): PrefetchForTick asks for these lines only (up to the
-  // end of HotEnd's field); what a tick seldom reads follows them.
-  int32 WorkBudget = 0;
+  // fit, without holes): PrefetchForTick asks for these lines only (from MaxWorkPerTick to the
+  // end of HotEnd's field); what a tick seldom reads follows them. Those a tick only reads come
+  // first and those it writes last, so that the lines of the first stay clean and need no
+  // write-back when they leave the cache.
+  int32 PureReadDepth = 0;
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   // The definition's occurrence and child tables (sealed once compiled, so they never move).
@@ -366,6 +368,18 @@ class UBtInstance : public UObject {
   // a line's start), or TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
+  EBtInstanceState State = EBtInstanceState::Uninitialized;
+  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  bool bTrackOwner = false;
+  bool bStopPending = false;
+  bool bCancellationTimedOut = false;
+  bool bInitialized = false;
+  bool bInitializing = false;
+  bool bDebugCapture = false;
+  bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
+  bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
+  bool bHasClaims = false;        // ClaimedResources is in use
+  // Written by every tick.
   FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
   FTraceEntry* TraceFastEnd = nullptr;
   FBtCallbackScope Scope;
@@ -377,29 +391,18 @@ class UBtInstance : public UObject {
   // The node object last entered or ticked: usually the running leaf, which the next tick calls
   // again (asked for by PrefetchForTick).
   const UBtRuntimeNode* LastCalledNode = nullptr;
+  int32 WorkBudget = 0;
   int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
   int32 DroppedTraceEvents = 0;
-  int32 PureReadDepth = 0;
   int32 EventsThisTick = 0;
   int32 LastCalledOccurrence = 0;
-  int32 NumStopping = 0;  // records in phase Stopping
-  EBtInstanceState State = EBtInstanceState::Uninitialized;
-  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  int32 NumStopping = 0;      // records in phase Stopping
   uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bPrefetched = false;  // the caller already asked for this tick's memory
   bool bAdvanced = true;     // the current tick has added its elapsed time (or none runs)
-  bool bTrackOwner = false;
   bool bTicking = false;
-  bool bStopPending = false;
-  bool bCancellationTimedOut = false;
-  bool bInitialized = false;
-  bool bInitializing = false;
-  bool bDebugCapture = false;
-  bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
-  bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
-  bool bHasClaims = false;        // ClaimedResources is in use
-  const void* HotEnd() const { return &bHasClaims + 1; }
+  const void* HotEnd() const { return &bTicking + 1; }
 
   FBtNodeArena* StateBlock = nullptr;
   TArray<FBtQueuedCallback> Callbacks;
