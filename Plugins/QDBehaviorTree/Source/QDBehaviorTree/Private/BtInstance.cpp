@@ -69,6 +69,24 @@ __attribute__((always_inline)) inline void PrefetchFixed(const void* From, std::
   PrefetchLine(First + Bytes - 1);
 }
 
+// Lines lines from First, without a loop (at most MaxUnrolledLines).
+constexpr int32 MaxUnrolledLines = 16;
+__attribute__((always_inline)) inline void PrefetchLines(const char* First, int32 Lines) {
+  switch (Lines) {
+#define QD_PREFETCH_CASE(N) \
+  case N:                   \
+    PrefetchLine(First + (N - 1) * 64); \
+    [[fallthrough]];
+    QD_PREFETCH_CASE(16) QD_PREFETCH_CASE(15) QD_PREFETCH_CASE(14) QD_PREFETCH_CASE(13)
+    QD_PREFETCH_CASE(12) QD_PREFETCH_CASE(11) QD_PREFETCH_CASE(10) QD_PREFETCH_CASE(9)
+    QD_PREFETCH_CASE(8) QD_PREFETCH_CASE(7) QD_PREFETCH_CASE(6) QD_PREFETCH_CASE(5)
+    QD_PREFETCH_CASE(4) QD_PREFETCH_CASE(3) QD_PREFETCH_CASE(2) QD_PREFETCH_CASE(1)
+#undef QD_PREFETCH_CASE
+    default:
+      break;
+  }
+}
+
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
 
 }  // namespace
@@ -391,6 +409,11 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
   NodeSlots.Bind(Slots, Count);
+  {
+    const uintptr_t First = reinterpret_cast<uintptr_t>(Records) & ~uintptr_t{63};
+    const uintptr_t Lines = (reinterpret_cast<uintptr_t>(States + NumStates) - First + 63) / 64;
+    StateLines = static_cast<uint16>(std::min<uintptr_t>(Lines, 0xFFFF));
+  }
   TraceEntries.Bind(InlineTrace, InlineTraceEntries);
   UpdateTraceRoom();
   TraceOverflow.clear();
@@ -504,6 +527,7 @@ void UBtInstance::ReleaseAll() {
   LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
+  StateLines = 0;
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
   StateBlock = nullptr;
   ClaimedResources.clear();
@@ -643,7 +667,11 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
   bPrefetched = true;
   // Records and control states; of the node slots only those of the nodes likely to be called.
-  PrefetchRange(NodeRecords.data(), ControlStates.end());
+  if (StateLines <= MaxUnrolledLines) {
+    PrefetchLines(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(NodeRecords.data()) & ~uintptr_t{63}), StateLines);
+  } else {
+    PrefetchRange(NodeRecords.data(), ControlStates.end());
+  }
   if (TraceEntries.data() != InlineTrace || NumTraceEntries > EarlyTraceEntries) PrefetchTraceRoom();
   // From the delta time the tick writes to a line past the base context, where a game's own
   // context class keeps what guards read (its object header is not read).

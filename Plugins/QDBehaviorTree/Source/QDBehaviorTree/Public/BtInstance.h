@@ -367,6 +367,8 @@ class UBtInstance : public UObject {
   // needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
+  // The lines from the first record's to the last control state's (the records never move).
+  uint16 StateLines = 0;
   EBtInstanceState State = EBtInstanceState::Uninitialized;
   EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
   bool bTrackOwner = false;
