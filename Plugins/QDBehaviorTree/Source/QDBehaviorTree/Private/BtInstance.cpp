@@ -69,6 +69,24 @@ __attribute__((always_inline)) inline void PrefetchFixed(const void* From, std::
   PrefetchLine(First + Bytes - 1);
 }
 
+// Lines lines from First, without a loop (at most MaxUnrolledLines).
+constexpr int32 MaxUnrolledLines = 16;
+__attribute__((always_inline)) inline void PrefetchLines(const char* First, int32 Lines) {
+  switch (Lines) {
+#define QD_PREFETCH_CASE(N) \
+  case N:                   \
+    PrefetchLine(First + (N - 1) * 64); \
+    [[fallthrough]];
+    QD_PREFETCH_CASE(16) QD_PREFETCH_CASE(15) QD_PREFETCH_CASE(14) QD_PREFETCH_CASE(13)
+    QD_PREFETCH_CASE(12) QD_PREFETCH_CASE(11) QD_PREFETCH_CASE(10) QD_PREFETCH_CASE(9)
+    QD_PREFETCH_CASE(8) QD_PREFETCH_CASE(7) QD_PREFETCH_CASE(6) QD_PREFETCH_CASE(5)
+    QD_PREFETCH_CASE(4) QD_PREFETCH_CASE(3) QD_PREFETCH_CASE(2) QD_PREFETCH_CASE(1)
+#undef QD_PREFETCH_CASE
+    default:
+      break;
+  }
+}
+
 const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
 
 }  // namespace
@@ -371,15 +389,14 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
   }
-  // Records, control states, node slots and the trace's first room head the block the node
-  // objects are placed in.
+  // Records, control states and node slots head the block the node objects are placed in.
   static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FBtNodeSlot) <= 16 &&
                 alignof(FTraceEntry) <= 8 && sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) == 16 &&
                 sizeof(FBtNodeSlot) == 16);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
   const std::size_t SlotBytes = sizeof(FBtNodeSlot) * static_cast<std::size_t>(Count);
-  const std::size_t HeadBytes = RecordBytes + StateBytes + SlotBytes + sizeof(FTraceEntry) * InlineTraceEntries;
+  const std::size_t HeadBytes = RecordBytes + StateBytes + SlotBytes;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
@@ -392,9 +409,12 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   NodeRecords.Bind(Records, Count);
   ControlStates.Bind(States, NumStates);
   NodeSlots.Bind(Slots, Count);
-  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>(Head + RecordBytes + StateBytes + SlotBytes);
-  for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
-  TraceEntries.Bind(TraceRoom, InlineTraceEntries);
+  {
+    const uintptr_t First = reinterpret_cast<uintptr_t>(Records) & ~uintptr_t{63};
+    const uintptr_t Lines = (reinterpret_cast<uintptr_t>(States + NumStates) - First + 63) / 64;
+    StateLines = static_cast<uint16>(std::min<uintptr_t>(Lines, 0xFFFF));
+  }
+  TraceEntries.Bind(InlineTrace, InlineTraceEntries);
   UpdateTraceRoom();
   TraceOverflow.clear();
   TraceCursor = TraceEntries.data();
@@ -466,6 +486,7 @@ bool UBtInstance::Start() {
   if (!NodeRecords.empty()) ResetNode(0);
   for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
   Callbacks.clear();
+  bHasCallbacks = false;
   EventsThisTick = 0;
   LastError.clear();
   State = EBtInstanceState::Running;
@@ -509,12 +530,14 @@ void UBtInstance::ReleaseAll() {
   LastCalledNode = nullptr;
   ControlStates.clear();
   NodeRecords.clear();
+  StateLines = 0;
   QDBehaviorTree::ReleaseNodeArenaHead(StateBlock);
   StateBlock = nullptr;
   ClaimedResources.clear();
   bHasClaims = false;
   Scope = FBtCallbackScope();
   Callbacks.clear();
+  bHasCallbacks = false;
   EventBatch.clear();
   ResourceClaims.reset();
   TraceEntries.clear();
@@ -571,6 +594,7 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // The room the last tick's trace took (a tick's trace mostly takes as much as the last one's),
 // within the inline room.
+constexpr int32 EarlyTraceEntries = 16;  // of the inline room, asked for with the instance
 __attribute__((always_inline)) inline void UBtInstance::PrefetchTraceRoom() const {
   const int32 Entries = std::min(NumTraceEntries, std::min(Num(TraceEntries), InlineTraceEntries));
   PrefetchRange(TraceEntries.data(), TraceEntries.data() + Entries);
@@ -630,8 +654,10 @@ __attribute__((always_inline)) inline void UBtInstance::ForEachLikelyCall(TVisit
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
-    // The fields a tick reads come first (the rest of the object stays cold).
-    PrefetchFixed(this, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - reinterpret_cast<const char*>(this)));
+    // The fields a tick reads and the first entries of the inline trace room after them (the
+    // rest of the object stays cold).
+    const char* const HotStart = reinterpret_cast<const char*>(&MaxWorkPerTick);
+    PrefetchFixed(HotStart, static_cast<std::size_t>(reinterpret_cast<const char*>(InlineTrace + EarlyTraceEntries) - HotStart));
     return;
   }
   if (Stage >= 2) {
@@ -644,8 +670,12 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   }
   bPrefetched = true;
   // Records and control states; of the node slots only those of the nodes likely to be called.
-  PrefetchRange(NodeRecords.data(), ControlStates.end());
-  PrefetchTraceRoom();
+  if (StateLines <= MaxUnrolledLines) {
+    PrefetchLines(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(NodeRecords.data()) & ~uintptr_t{63}), StateLines);
+  } else {
+    PrefetchRange(NodeRecords.data(), ControlStates.end());
+  }
+  if (TraceEntries.data() != InlineTrace || NumTraceEntries > EarlyTraceEntries) PrefetchTraceRoom();
   // From the delta time the tick writes to a line past the base context, where a game's own
   // context class keeps what guards read (its object header is not read).
   if (ContextPtr) {
@@ -767,15 +797,21 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     Fault(0, "Tick requires finite, nonnegative elapsed game time.");
     DeltaTime = 0.0;
   }
-  if (ContextPtr) ContextPtr->DeltaTime = DeltaTime;
+  // Most ticks pass the elapsed time of the last one: its line is then left clean.
+  if (ContextPtr && std::bit_cast<uint64>(ContextPtr->DeltaTime) != std::bit_cast<uint64>(DeltaTime)) {
+    ContextPtr->DeltaTime = DeltaTime;
+  }
   GameTimeBeforeAdvance = GameTime;
   GameTime += DeltaTime;
   bAdvanced = true;
   UpdateTraceRoom();
   // The callbacks queued before this tick are delivered below; those queued during it wait for
   // the next one.
-  const bool bDeliver = !Callbacks.empty();
-  if (bDeliver) std::swap(EventBatch, Callbacks);
+  const bool bDeliver = bHasCallbacks;
+  if (bDeliver) {
+    std::swap(EventBatch, Callbacks);
+    bHasCallbacks = false;
+  }
   EventsThisTick = 0;
   constexpr int32 Root = 0;  // a compiled definition has at least its root
   FBtNodeRecord& RootRecord = NodeRecords[Root];
@@ -1666,6 +1702,7 @@ bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Resul
       Entry.Result = Result;
       Entry.bAcknowledgement = bAcknowledgement;
       Callbacks.push_back(std::move(Entry));
+      bHasCallbacks = true;
       return true;
     }
   }
@@ -1689,6 +1726,7 @@ bool UBtInstance::SendEvent(const FBtEvent& Event) {
     Entry.Event = Event;
     Entry.bIsEvent = true;
     Callbacks.push_back(std::move(Entry));
+    bHasCallbacks = true;
     ++EventsThisTick;
     Trace(Scope.Occurrence, EBtTraceKind::EventQueued, EBtResult::Success, EBtExitReason::Succeeded, TagText);
     return true;

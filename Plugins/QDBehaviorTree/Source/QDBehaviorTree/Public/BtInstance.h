@@ -125,8 +125,8 @@ class UBtInstance : public UObject {
   void Reset();
   EBtResult Tick(double DeltaTime);
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
-  // the instance itself at Stage 0; a few instances later once that has arrived, its state
-  // block, trace room, context and the node it called last at Stage 1; and once those have
+  // the instance itself with its trace room at Stage 0; a few instances later once that has
+  // arrived, its state block, context and the node it called last at Stage 1; and once those have
   // arrived, the other node objects the tick is likely to call at Stage 2.
   void PrefetchForTick(int32 Stage);
   bool SendEvent(const FBtEvent& Event);
@@ -148,13 +148,15 @@ class UBtInstance : public UObject {
   FBtDebugSnapshot GetDebugSnapshot() const;
   void SetDebugCaptureEnabled(bool bEnabled);
   // The bytes that instances, their contexts and their state blocks (records, states, node
-  // objects, first trace room) take in the chunks they share, for memory statistics.
+  // objects) take in the chunks they share, for memory statistics.
   static std::size_t GetPooledStateBytes();
 
   // Tunables.
   int32 RandomSeed = 0;
-  int32 MaxWorkPerTick = 32768;
   double CancellationTimeout = 5.0;
+  TWeakObjectPtr<UActorComponent> OwningComponent;
+  // Read by every tick: the last public field, so that it heads the hot fields below.
+  int32 MaxWorkPerTick = 32768;
 
   // ---- Used by nodes, controls and providers of this module ------------------------------
   bool IsTicking() const { return bTicking; }
@@ -220,8 +222,6 @@ class UBtInstance : public UObject {
   // reset (the runtime subsystem does this for retired instances).
   bool HasTimedOutCancellation() const { return bCancellationTimedOut; }
   void AbandonTimedOutWork();
-
-  TWeakObjectPtr<UActorComponent> OwningComponent;
 
  private:
   struct FScopeGuard;
@@ -358,24 +358,40 @@ class UBtInstance : public UObject {
   }
   int32 NumTrace() const { return static_cast<int32>(TraceCursor - TraceEntries.data()); }
 
-  // What every tick reads, together and first: PrefetchForTick asks for these lines only (up to
-  // the end of HotEnd's field); what a tick seldom reads follows them.
+  // What every tick reads, together and right after MaxWorkPerTick (in as few lines as they
+  // fit, without holes): PrefetchForTick asks for these lines only (from MaxWorkPerTick to the
+  // end of HotEnd's field); what a tick seldom reads follows them. Those a tick only reads come
+  // first and those it writes last, so that the lines of the first stay clean and need no
+  // write-back when they leave the cache.
+  int32 PureReadDepth = 0;
   UBtDefinition* DefinitionPtr = nullptr;
   UBtContext* ContextPtr = nullptr;
   // The definition's occurrence and child tables (sealed once compiled, so they never move).
   const FBtOccurrenceRuntime* Plains = nullptr;
   const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
-  // (by FBtOccurrenceRuntime::StateSlot), the node slots by occurrence and the first room of
-  // the trace.
+  // (by FBtOccurrenceRuntime::StateSlot) and the node slots by occurrence.
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
   TBtStateSpan<FBtNodeSlot> NodeSlots;
-  // Room for the trace, this tick's entries first: InlineTraceEntries in the state block, or
-  // TraceOverflow once a tick needed more.
+  // Room for the trace, this tick's entries first: InlineTrace, or TraceOverflow once a tick
+  // needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
-  int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
+  // The lines from the first record's to the last control state's (the records never move).
+  uint16 StateLines = 0;
+  EBtInstanceState State = EBtInstanceState::Uninitialized;
+  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  bool bTrackOwner = false;
+  bool bStopPending = false;
+  bool bCancellationTimedOut = false;
+  bool bInitialized = false;
+  bool bInitializing = false;
+  bool bDebugCapture = false;
+  bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
+  bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
+  bool bHasClaims = false;        // ClaimedResources is in use
+  // Written by every tick.
   FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
   FTraceEntry* TraceFastEnd = nullptr;
   FBtCallbackScope Scope;
@@ -387,31 +403,23 @@ class UBtInstance : public UObject {
   // The node object last entered or ticked: usually the running leaf, which the next tick calls
   // again (asked for by PrefetchForTick).
   const UBtRuntimeNode* LastCalledNode = nullptr;
-  TArray<FBtQueuedCallback> Callbacks;
   int32 WorkBudget = 0;
+  int32 NumTraceEntries = 0;  // how many the last tick wrote (the trace's size is NumTrace)
   int32 DroppedTraceEvents = 0;
-  int32 PureReadDepth = 0;
   int32 EventsThisTick = 0;
   int32 LastCalledOccurrence = 0;
-  int32 NumStopping = 0;  // records in phase Stopping
-  EBtInstanceState State = EBtInstanceState::Uninitialized;
-  EBtExitReason PendingExitReason = EBtExitReason::Shutdown;
+  int32 NumStopping = 0;      // records in phase Stopping
   uint8 CurrentTickMark = 0;  // counts ticks modulo FBtNodeRecord::TickMarkCycle
   bool bChildWork = false;
   bool bPrefetched = false;  // the caller already asked for this tick's memory
   bool bAdvanced = true;     // the current tick has added its elapsed time (or none runs)
-  bool bTrackOwner = false;
   bool bTicking = false;
-  bool bStopPending = false;
-  bool bCancellationTimedOut = false;
-  bool bInitialized = false;
-  bool bInitializing = false;
-  bool bDebugCapture = false;
-  bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
-  bool bHasClaims = false;        // ClaimedResources is in use
-  const void* HotEnd() const { return &bHasClaims + 1; }
+  const void* HotEnd() const { return &bTicking + 1; }
+  // Right after the fields a tick writes, so that its first entries share their last line.
+  FTraceEntry InlineTrace[InlineTraceEntries];
 
   FBtNodeArena* StateBlock = nullptr;
+  TArray<FBtQueuedCallback> Callbacks;
   TArray<FTraceEntry> TraceOverflow;
   TArray<FString> TraceDetails;
   TArray<FWideTraceEntry> TraceWide;
