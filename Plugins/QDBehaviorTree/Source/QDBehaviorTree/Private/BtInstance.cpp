@@ -389,14 +389,19 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
   }
-  // Records, control states and node slots head the block the node objects are placed in.
+  // Records, control states, node slots and the trace's first room head the block the node
+  // objects are placed in.
   static_assert(alignof(FBtNodeRecord) <= 16 && alignof(FBtControlState) <= 16 && alignof(FBtNodeSlot) <= 16 &&
                 alignof(FTraceEntry) <= 8 && sizeof(FBtNodeRecord) == 16 && sizeof(FBtControlState) == 16 &&
                 sizeof(FBtNodeSlot) == 16);
   const std::size_t RecordBytes = sizeof(FBtNodeRecord) * static_cast<std::size_t>(Count);
   const std::size_t StateBytes = sizeof(FBtControlState) * static_cast<std::size_t>(NumStates);
   const std::size_t SlotBytes = sizeof(FBtNodeSlot) * static_cast<std::size_t>(Count);
-  const std::size_t HeadBytes = RecordBytes + StateBytes + SlotBytes;
+  // The trace room starts a cache line, so that a tick's entries fill as few lines as they can
+  // (the head itself is only sure to be 16-byte aligned).
+  constexpr std::size_t LineBytes = 64;
+  const std::size_t HeadBytes =
+      RecordBytes + StateBytes + SlotBytes + (LineBytes - 16) + sizeof(FTraceEntry) * InlineTraceEntries;
   FBtNodeArena* Arena = QDBehaviorTree::OpenNodeArena(ArenaBytes, std::max<std::size_t>(HeadBytes, 1));
   StateBlock = Arena;
   unsigned char* Head = static_cast<unsigned char*>(QDBehaviorTree::NodeArenaHead(Arena));
@@ -414,7 +419,10 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
     const uintptr_t Lines = (reinterpret_cast<uintptr_t>(States + NumStates) - First + 63) / 64;
     StateLines = static_cast<uint16>(std::min<uintptr_t>(Lines, 0xFFFF));
   }
-  TraceEntries.Bind(InlineTrace, InlineTraceEntries);
+  const uintptr_t RoomAt = reinterpret_cast<uintptr_t>(Head + RecordBytes + StateBytes + SlotBytes);
+  FTraceEntry* TraceRoom = reinterpret_cast<FTraceEntry*>((RoomAt + LineBytes - 1) & ~uintptr_t{LineBytes - 1});
+  for (int32 Index = 0; Index < InlineTraceEntries; ++Index) new (&TraceRoom[Index]) FTraceEntry();
+  TraceEntries.Bind(TraceRoom, InlineTraceEntries);
   UpdateTraceRoom();
   TraceOverflow.clear();
   TraceCursor = TraceEntries.data();
@@ -594,7 +602,6 @@ void UBtInstance::AbandonTimedOutWork() {
 
 // The room the last tick's trace took (a tick's trace mostly takes as much as the last one's),
 // within the inline room.
-constexpr int32 EarlyTraceEntries = 16;  // of the inline room, asked for with the instance
 __attribute__((always_inline)) inline void UBtInstance::PrefetchTraceRoom() const {
   const int32 Entries = std::min(NumTraceEntries, std::min(Num(TraceEntries), InlineTraceEntries));
   PrefetchRange(TraceEntries.data(), TraceEntries.data() + Entries);
@@ -654,10 +661,9 @@ __attribute__((always_inline)) inline void UBtInstance::ForEachLikelyCall(TVisit
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage == 0) {
-    // The fields a tick reads and the first entries of the inline trace room after them (the
-    // rest of the object stays cold).
+    // The fields a tick reads (the rest of the object stays cold).
     const char* const HotStart = reinterpret_cast<const char*>(&MaxWorkPerTick);
-    PrefetchFixed(HotStart, static_cast<std::size_t>(reinterpret_cast<const char*>(InlineTrace + EarlyTraceEntries) - HotStart));
+    PrefetchFixed(HotStart, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - HotStart));
     return;
   }
   if (Stage >= 2) {
@@ -675,7 +681,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   } else {
     PrefetchRange(NodeRecords.data(), ControlStates.end());
   }
-  if (TraceEntries.data() != InlineTrace || NumTraceEntries > EarlyTraceEntries) PrefetchTraceRoom();
+  PrefetchTraceRoom();
   // From the delta time the tick writes to a line past the base context, where a game's own
   // context class keeps what guards read (its object header is not read).
   if (ContextPtr) {

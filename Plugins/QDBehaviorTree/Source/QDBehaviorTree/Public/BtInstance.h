@@ -125,8 +125,8 @@ class UBtInstance : public UObject {
   void Reset();
   EBtResult Tick(double DeltaTime);
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
-  // the instance itself with its trace room at Stage 0; a few instances later once that has
-  // arrived, its state block, context and the node it called last at Stage 1; and once those have
+  // the instance itself at Stage 0; a few instances later once that has arrived, its state
+  // block, trace room, context and the node it called last at Stage 1; and once those have
   // arrived, the other node objects the tick is likely to call at Stage 2.
   void PrefetchForTick(int32 Stage);
   bool SendEvent(const FBtEvent& Event);
@@ -148,7 +148,7 @@ class UBtInstance : public UObject {
   FBtDebugSnapshot GetDebugSnapshot() const;
   void SetDebugCaptureEnabled(bool bEnabled);
   // The bytes that instances, their contexts and their state blocks (records, states, node
-  // objects) take in the chunks they share, for memory statistics.
+  // objects, first trace room) take in the chunks they share, for memory statistics.
   static std::size_t GetPooledStateBytes();
 
   // Tunables.
@@ -370,12 +370,13 @@ class UBtInstance : public UObject {
   const FBtOccurrenceRuntime* Plains = nullptr;
   const int32* ChildIndexData = nullptr;
   // In one block with the node objects (StateBlock): the records, the built-in controls' states
-  // (by FBtOccurrenceRuntime::StateSlot) and the node slots by occurrence.
+  // (by FBtOccurrenceRuntime::StateSlot), the node slots by occurrence and the first room of
+  // the trace.
   TBtStateSpan<FBtNodeRecord> NodeRecords;
   TBtStateSpan<FBtControlState> ControlStates;
   TBtStateSpan<FBtNodeSlot> NodeSlots;
-  // Room for the trace, this tick's entries first: InlineTrace, or TraceOverflow once a tick
-  // needed more.
+  // Room for the trace, this tick's entries first: InlineTraceEntries in the state block (from
+  // a line's start), or TraceOverflow once a tick needed more.
   static constexpr int32 InlineTraceEntries = 32;
   TBtStateSpan<FTraceEntry> TraceEntries;
   // The lines from the first record's to the last control state's (the records never move).
@@ -415,8 +416,6 @@ class UBtInstance : public UObject {
   bool bAdvanced = true;     // the current tick has added its elapsed time (or none runs)
   bool bTicking = false;
   const void* HotEnd() const { return &bTicking + 1; }
-  // Right after the fields a tick writes, so that its first entries share their last line.
-  FTraceEntry InlineTrace[InlineTraceEntries];
 
   FBtNodeArena* StateBlock = nullptr;
   TArray<FBtQueuedCallback> Callbacks;

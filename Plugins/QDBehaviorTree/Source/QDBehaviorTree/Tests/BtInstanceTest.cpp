@@ -24,6 +24,26 @@ TEST_F(FBtInstanceTest, BadElapsedTimeFaultsButFinishesTheTick) {
   }
 }
 
+TEST_F(FBtInstanceTest, TheContextCarriesEachTicksElapsedTime) {
+  UBtInstance* Instance = Run(Compile(Task("A")));
+  UBtContext* Context = Instance->GetContext();
+  // The same time again, a new one, none and a negative zero (nonnegative, kept as given).
+  for (double Delta : {0.1, 0.1, 0.25, 0.0, -0.0}) {
+    Instance->Tick(Delta);
+    EXPECT_EQ(Context->GetDeltaTime(), Delta);
+    EXPECT_EQ(std::signbit(Context->GetDeltaTime()), std::signbit(Delta));
+  }
+  // What a caller wrote between ticks does not stand for the next tick's time, even when that
+  // tick's time equals the last one's.
+  Instance->Tick(0.1);
+  Context->DeltaTime = 0.5;
+  Instance->Tick(0.1);
+  EXPECT_EQ(Context->GetDeltaTime(), 0.1);
+  // A bad time faults the tick, which then counts as taking none.
+  Instance->Tick(std::nan(""));
+  EXPECT_EQ(Context->GetDeltaTime(), 0.0);
+}
+
 TEST_F(FBtInstanceTest, RootLoopsWithNewActivations) {
   UBtInstance* Instance = Run(Compile(Succeed("Done")));
   EXPECT_EQ(Instance->Tick(0.1), EBtResult::Success);
@@ -90,6 +110,25 @@ TEST_F(FBtInstanceTest, EventsAreQueuedDeliveredAndLimited) {
   for (const FString& Entry : Calls()) Delivered += Entry.starts_with("Event:");
   EXPECT_EQ(Delivered, 256 * 2);  // both running tasks get every event
   EXPECT_TRUE(Instance->SendEvent(Event));
+}
+
+TEST_F(FBtInstanceTest, AnEventSentWhileEventsAreDeliveredWaitsForTheNextTick) {
+  const FGameplayTag Tag = UGameplayTagsManager::Get().AddNativeGameplayTag("Test.Bt.Relay");
+  int32 Seen = 0;
+  Scripts()["A"].OnEvent = [&Seen](UBtTestTask& Node, const FBtEvent& Event) {
+    if (++Seen == 1) {
+      EXPECT_TRUE(Node.SendEvent(Event));
+    }
+  };
+  UBtInstance* Instance = Run(Compile(Task("A")));
+  Instance->Tick(0.1);
+  FBtEvent Event;
+  Event.Tag = Tag;
+  ASSERT_TRUE(Instance->SendEvent(Event));
+  for (const int32 Expected : {1, 2, 2}) {
+    Instance->Tick(0.1);
+    EXPECT_EQ(Seen, Expected);
+  }
 }
 
 TEST_F(FBtInstanceTest, CancellationWaitsForAcknowledgementWithinTimeout) {
