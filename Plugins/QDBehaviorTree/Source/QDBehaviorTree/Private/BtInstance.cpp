@@ -223,9 +223,9 @@ __attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::App
   return *TraceCursor++;
 }
 
-__attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High) {
+__attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High, bool bReset) {
   static_assert(CompactActivationLimit + 2 * int64{MaxWorkLimit} < int64{1} << 31);
-  const uint32 Activation = static_cast<uint32>(NodeRecords[Occurrence].Activation);
+  const uint32 Activation = bReset ? 0u : static_cast<uint32>(NodeRecords[Occurrence].Activation);
   FTraceEntry& Entry = *TraceCursor++;
   Entry.Activation = Activation;
   Entry.High = High;
@@ -263,12 +263,13 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
 }
 
 // The common trace of the tick: an occurrence of this instance, no detail.
-__attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+__attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
+                                                                  bool bReset) {
   if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
-  TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, Reason));
+  TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, Reason), bReset);
 }
 
 void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
@@ -278,14 +279,14 @@ void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult
 // Guard is the index among the occurrence's own guards (fewer than MaxCompactGuard: Initialize
 // refuses definitions with more).
 __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
-                                                                   int32 Guard) {
+                                                                   int32 Guard, bool bReset) {
   // The guard's class name is only spelt out when the trace is read.
   if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     TraceGuardNamed(Occurrence, Kind, Result, Plains[Occurrence].FirstGuard + Guard);
     return;
   }
   TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, EBtExitReason::Succeeded) |
-                               static_cast<uint32>(Guard + 1) << TraceGuardShift);
+                               static_cast<uint32>(Guard + 1) << TraceGuardShift, bReset);
 }
 
 FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
@@ -1106,7 +1107,8 @@ __attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::
   WorkBudget -= 3;
   Record.LastProbeTick = TickStamp();
   ++SerialCounter;  // the scope CanEnter would have opened
-  TraceNode(Child, EBtTraceKind::CanEnter, EBtResult::Success);
+  // The record is reset (activation 0) and no guard enters it.
+  TraceNode(Child, EBtTraceKind::CanEnter, EBtResult::Success, EBtExitReason::Succeeded, true);
   bool bPass = true;
   const int32 NumGuards = Plain.NumGuards;
   if (NumGuards != 0) {
@@ -1115,7 +1117,7 @@ __attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::
     auto Check = [&](int32 G) __attribute__((always_inline)) {
       --WorkBudget;
       const bool bOpen = (BaseEvents[G] & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr);
-      TraceGuard(Child, EBtTraceKind::GuardEnter, bOpen ? EBtResult::Success : EBtResult::Failure, G);
+      TraceGuard(Child, EBtTraceKind::GuardEnter, bOpen ? EBtResult::Success : EBtResult::Failure, G, true);
       return bOpen;
     };
     // Most branches have one guard: nothing of the loop needs to outlive its call.
