@@ -1026,7 +1026,12 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
     Record.Activation = ++ActivationCounter;
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
-    if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    if (Plain.Builtin == EBtBuiltinControl::Sequence || Plain.Builtin == EBtBuiltinControl::Selector) {
+      // The controls entered on most ticks, without the call.
+      ControlStates[Plain.StateSlot].Current = Plain.Builtin == EBtBuiltinControl::Sequence ? 0 : -1;
+      ++SerialCounter;  // the scope the call would have opened
+    } else if (Plain.Builtin != EBtBuiltinControl::None) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
@@ -1575,8 +1580,7 @@ EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
       const bool bRead = Provider && Provider->Read(InputsFor(Occurrence), S.Count);
       return bRead && QDBehaviorTree::RepeatCountInRange(bRetry, S.Count) ? EBtResult::Running : EBtResult::Failure;
     }
-    case EBtBuiltinControl::Sequence: ControlStates[Plain.StateSlot].Current = 0; break;
-    case EBtBuiltinControl::Selector: ControlStates[Plain.StateSlot].Current = -1; break;
+    // Sequence and Selector are entered by the caller.
     default: break;
   }
   ++SerialCounter;  // the scope the call would have opened
