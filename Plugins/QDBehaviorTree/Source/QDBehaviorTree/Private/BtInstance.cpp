@@ -907,12 +907,19 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
 }
 
 // CompleteNode on a Running occurrence that returned Success or Failure, which its caller then
-// settles. One without children is settled here at once: nothing below it is active and no
-// cancellation was requested of a Running record, so settling would exit it straight away.
+// settles. One with no active child (a leaf, or a control whose children have all completed or
+// never entered) is settled here at once: nothing below it needs stopping and no cancellation
+// was requested of a Running record, so settling would exit it straight away.
 __attribute__((always_inline)) inline void UBtInstance::CompleteOrExit(int32 Occurrence, EBtResult Result) {
-  if (Plains[Occurrence].NumChildren != 0) {
-    CompleteNode(Occurrence, Result);
-    return;
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  if (Plain.NumChildren != 0) {
+    const int32* Children = ChildrenOf(Plain);
+    for (int32 C = 0; C < Plain.NumChildren; ++C) {
+      if (IsActive(NodeRecords[Children[C]].Phase)) {
+        CompleteNode(Occurrence, Result);
+        return;
+      }
+    }
   }
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   const EBtExitReason Reason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
@@ -1070,7 +1077,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
         }
         TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
-        if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+        if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteOrExit(Occurrence, Evaluated);
       }
     }
     if (After.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
@@ -1650,7 +1657,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningBuil
       }
       TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
       bChildWork = bPreviousChildWork;
-      if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+      if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteOrExit(Occurrence, Evaluated);
     }
     if (Record.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
     Answer = Record.Phase == EBtPhase::Complete ? Record.Result : EBtResult::Running;
