@@ -223,9 +223,9 @@ __attribute__((always_inline)) inline UBtInstance::FTraceEntry& UBtInstance::App
   return *TraceCursor++;
 }
 
-__attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High) {
+__attribute__((always_inline)) inline void UBtInstance::TraceCompact(int32 Occurrence, uint32 High, bool bReset) {
   static_assert(CompactActivationLimit + 2 * int64{MaxWorkLimit} < int64{1} << 31);
-  const uint32 Activation = static_cast<uint32>(NodeRecords[Occurrence].Activation);
+  const uint32 Activation = bReset ? 0u : static_cast<uint32>(NodeRecords[Occurrence].Activation);
   FTraceEntry& Entry = *TraceCursor++;
   Entry.Activation = Activation;
   Entry.High = High;
@@ -263,12 +263,13 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
 }
 
 // The common trace of the tick: an occurrence of this instance, no detail.
-__attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+__attribute__((always_inline)) inline void UBtInstance::TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason,
+                                                                  bool bReset) {
   if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     Trace(Occurrence, Kind, Result, Reason);
     return;
   }
-  TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, Reason));
+  TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, Reason), bReset);
 }
 
 void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex) {
@@ -278,14 +279,14 @@ void UBtInstance::TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult
 // Guard is the index among the occurrence's own guards (fewer than MaxCompactGuard: Initialize
 // refuses definitions with more).
 __attribute__((always_inline)) inline void UBtInstance::TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result,
-                                                                   int32 Guard) {
+                                                                   int32 Guard, bool bReset) {
   // The guard's class name is only spelt out when the trace is read.
   if (__builtin_expect(TraceCursor >= TraceFastEnd, 0)) {
     TraceGuardNamed(Occurrence, Kind, Result, Plains[Occurrence].FirstGuard + Guard);
     return;
   }
   TraceCompact(Occurrence, PackTraceHigh(Occurrence, Kind, Result, EBtExitReason::Succeeded) |
-                               static_cast<uint32>(Guard + 1) << TraceGuardShift);
+                               static_cast<uint32>(Guard + 1) << TraceGuardShift, bReset);
 }
 
 FBtTraceEvent UBtInstance::ExpandTrace(FTraceEntry Entry) const {
@@ -912,12 +913,19 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
 }
 
 // CompleteNode on a Running occurrence that returned Success or Failure, which its caller then
-// settles. One without children is settled here at once: nothing below it is active and no
-// cancellation was requested of a Running record, so settling would exit it straight away.
+// settles. One with no active child (a leaf, or a control whose children have all completed or
+// never entered) is settled here at once: nothing below it needs stopping and no cancellation
+// was requested of a Running record, so settling would exit it straight away.
 __attribute__((always_inline)) inline void UBtInstance::CompleteOrExit(int32 Occurrence, EBtResult Result) {
-  if (Plains[Occurrence].NumChildren != 0) {
-    CompleteNode(Occurrence, Result);
-    return;
+  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+  if (Plain.NumChildren != 0) {
+    const int32* Children = ChildrenOf(Plain);
+    for (int32 C = 0; C < Plain.NumChildren; ++C) {
+      if (IsActive(NodeRecords[Children[C]].Phase)) {
+        CompleteNode(Occurrence, Result);
+        return;
+      }
+    }
   }
   FBtNodeRecord& Record = NodeRecords[Occurrence];
   const EBtExitReason Reason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
@@ -1031,7 +1039,12 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
     Record.Activation = ++ActivationCounter;
     Record.bEvaluating = true;
     Record.LastEvaluatedTick = TickStamp();
-    if (Plains[Occurrence].Builtin != EBtBuiltinControl::None) {
+    const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+    if (Plain.Builtin == EBtBuiltinControl::Sequence || Plain.Builtin == EBtBuiltinControl::Selector) {
+      // The controls entered on most ticks, without the call.
+      ControlStates[Plain.StateSlot].Current = Plain.Builtin == EBtBuiltinControl::Sequence ? 0 : -1;
+      ++SerialCounter;  // the scope the call would have opened
+    } else if (Plain.Builtin != EBtBuiltinControl::None) {
       Returned = BuiltinEnter(Occurrence);
     } else {
       FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Enter, true);
@@ -1070,7 +1083,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateUnmarked(in
         }
         TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
         bChildWork = bPreviousChildWork;
-        if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+        if (After.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteOrExit(Occurrence, Evaluated);
       }
     }
     if (After.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
@@ -1112,7 +1125,8 @@ __attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::
   WorkBudget -= 3;
   Record.LastProbeTick = TickStamp();
   ++SerialCounter;  // the scope CanEnter would have opened
-  TraceNode(Child, EBtTraceKind::CanEnter, EBtResult::Success);
+  // The record is reset (activation 0) and no guard enters it.
+  TraceNode(Child, EBtTraceKind::CanEnter, EBtResult::Success, EBtExitReason::Succeeded, true);
   bool bPass = true;
   const int32 NumGuards = Plain.NumGuards;
   if (NumGuards != 0) {
@@ -1121,7 +1135,7 @@ __attribute__((always_inline)) inline QDBehaviorTree::EBtProbeStep UBtInstance::
     auto Check = [&](int32 G) __attribute__((always_inline)) {
       --WorkBudget;
       const bool bOpen = (BaseEvents[G] & BtBase_CanEnter) || Guards[G]->CanEnter(ContextPtr);
-      TraceGuard(Child, EBtTraceKind::GuardEnter, bOpen ? EBtResult::Success : EBtResult::Failure, G);
+      TraceGuard(Child, EBtTraceKind::GuardEnter, bOpen ? EBtResult::Success : EBtResult::Failure, G, true);
       return bOpen;
     };
     // Most branches have one guard: nothing of the loop needs to outlive its call.
@@ -1579,8 +1593,7 @@ EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
       const bool bRead = Provider && Provider->Read(InputsFor(Occurrence), S.Count);
       return bRead && QDBehaviorTree::RepeatCountInRange(bRetry, S.Count) ? EBtResult::Running : EBtResult::Failure;
     }
-    case EBtBuiltinControl::Sequence: ControlStates[Plain.StateSlot].Current = 0; break;
-    case EBtBuiltinControl::Selector: ControlStates[Plain.StateSlot].Current = -1; break;
+    // Sequence and Selector are entered by the caller.
     default: break;
   }
   ++SerialCounter;  // the scope the call would have opened
@@ -1650,7 +1663,7 @@ __attribute__((always_inline)) inline EBtResult UBtInstance::EvaluateRunningBuil
       }
       TraceNode(Occurrence, EBtTraceKind::ControlEvaluate, Evaluated);
       bChildWork = bPreviousChildWork;
-      if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteNode(Occurrence, Evaluated);
+      if (Record.Phase == EBtPhase::Running && Evaluated != EBtResult::Running) CompleteOrExit(Occurrence, Evaluated);
     }
     if (Record.Phase == EBtPhase::Stopping) SettleStopping(Occurrence);
     Answer = Record.Phase == EBtPhase::Complete ? Record.Result : EBtResult::Running;

@@ -333,13 +333,15 @@ class UBtInstance : public UObject {
            static_cast<uint32>(Result) << TraceResultShift | static_cast<uint32>(Reason) << TraceReasonShift;
   }
   FBtTraceEvent ExpandTrace(FTraceEntry Entry) const;
-  // Writes a compact entry, within the fast room.
-  void TraceCompact(int32 Occurrence, uint32 High);
-  void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 Guard);
+  // Writes a compact entry, within the fast room. bReset: the record is known to be reset
+  // (activation 0), which spares reading it.
+  void TraceCompact(int32 Occurrence, uint32 High, bool bReset = false);
+  void TraceGuard(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 Guard, bool bReset = false);
   void TraceGuardNamed(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, int32 GuardIndex);
   FTraceEntry& AppendTrace();
   void GrowTrace();
-  void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded);
+  void TraceNode(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded,
+                 bool bReset = false);
 
   uint8 TickStamp() const { return CurrentTickMark; }
   const int32* ChildrenOf(const FBtOccurrenceRuntime& Plain) const {

@@ -396,3 +396,41 @@ TEST_F(FBtControlsTest, ChildEvaluatedLongAfterItsLastEvaluationTicks) {
     EXPECT_EQ(Cast<UBtTestTask>(Instance->GetNode(1))->Ticks, 2);
   }
 }
+
+// A custom control that ends with its child's result, or with Success at once when told to,
+// and records its own exit.
+class UBtEndingControl : public UBtControl {
+  QD_CLASS(UBtEndingControl, UBtControl)
+  EBtResult EvaluateChildren(bool bAllowWork) override {
+    const EBtResult Child = EvaluateChild(0, bAllowWork);
+    return bEndAtOnce ? EBtResult::Success : Child;
+  }
+  void Exit(EBtExitReason Reason) override {
+    BtTest::Calls().push_back(Reason == EBtExitReason::Succeeded ? "Exit:Ctl" : "Exit:Ctl(other)");
+  }
+  static bool bEndAtOnce;
+};
+bool UBtEndingControl::bEndAtOnce = false;
+QD_IMPLEMENT_CLASS(UBtEndingControl, QDBehaviorTreeTests) {}
+
+// A control exits after its children: at once when none is active, after cancelling one that is.
+TEST_F(FBtControlsTest, ACompletingControlExitsAfterItsChildren) {
+  struct FCase {
+    bool bEndAtOnce;
+    const char* Calls;
+  };
+  for (const FCase& Case : {FCase{false, "Enter:A Exit:A Exit:Ctl"}, FCase{true, "Enter:A Cancel:A Exit:A Exit:Ctl"}}) {
+    Scripts().clear();
+    Calls().clear();
+    UBtEndingControl::bEndAtOnce = Case.bEndAtOnce;
+    UBtInstance* Instance =
+        Run(Compile(Control(UBtEndingControl::StaticClass(), "Ctl", {Case.bEndAtOnce ? Task("A") : Succeed("A")})));
+    Instance->Tick(0.1);
+    EXPECT_EQ(Joined(), FString(Case.Calls));
+    EXPECT_EQ(Instance->GetPhase(0), EBtPhase::Complete) << Case.Calls;
+    EXPECT_FALSE(Instance->HasActiveWork()) << Case.Calls;
+    ASSERT_FALSE(TracesOf(Instance, EBtTraceKind::Exit).empty());
+    EXPECT_EQ(TracesOf(Instance, EBtTraceKind::Exit).back().Token.Occurrence, 0) << "the control's exit comes last";
+  }
+  UBtEndingControl::bEndAtOnce = false;
+}
