@@ -1,7 +1,8 @@
 // 10,000 agents, each with its own instance of one 30-node behaviour tree, ticked once per frame
 // on one core (a frame ticks every agent's tree once, then t++ for each agent). Reports frame
-// time, nanoseconds per agent-tick, node visits per second, memory per tree instance and the
-// share of one core at 20 Hz, and checks the counts of a 1,000-frame run against the
+// time (the mean, and the median, tenth percentile and fastest of single frames), nanoseconds
+// per agent-tick, node visits per second, memory per tree instance and the share of one core at
+// 20 Hz, and checks the counts of a 1,000-frame run against the
 // reference counts of the same tree in a general-purpose behaviour-tree library (with a digest of
 // every traced event, equal between two builds that trace the run alike). The frame asks
 // each instance a few agents ahead, in three stages, for the memory its tick reads
@@ -34,12 +35,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "BtControls.h"
 #include "BtDefinition.h"
@@ -364,12 +367,25 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   GCounters = FBenchCounters();
   double Seconds = 0.0;
   int64 Frames = 0;
+  // Each frame's own time as well: on a shared host, other tenants' bursts land in the mean,
+  // and the median and the fastest tenth show the runtime's own cost.
+  std::vector<double> FrameTimes;
+  FrameTimes.reserve(1 << 16);
   for (auto _ : State) {
     const auto Start = std::chrono::steady_clock::now();
     Agents.Frame();
-    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const double Elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Seconds += Elapsed;
     ++Frames;
+    if (FrameTimes.size() < FrameTimes.capacity()) FrameTimes.push_back(Elapsed);
   }
+  std::sort(FrameTimes.begin(), FrameTimes.end());
+  auto Quantile = [&FrameTimes](double Q) {
+    return FrameTimes.empty() ? 0.0 : FrameTimes[static_cast<size_t>(Q * static_cast<double>(FrameTimes.size() - 1))];
+  };
+  State.counters["frame_ms_median"] = Quantile(0.5) * 1e3;
+  State.counters["frame_ms_p10"] = Quantile(0.1) * 1e3;
+  State.counters["frame_ms_min"] = Quantile(0.0) * 1e3;
   const double LeafVisits = static_cast<double>(GCounters.Visits);
   // The controls' share of the visits, from the traces of as many further frames (untimed).
   GCounters = FBenchCounters();
