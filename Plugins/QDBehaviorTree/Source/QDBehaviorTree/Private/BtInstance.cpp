@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int32 MaxWorkLimit = 1048576;
-constexpr int32 MaxTraceDetail = 512;
 constexpr int32 MaxDebugEntries = 16;
+constexpr int32 KeptTraceDetails = 4;  // detail strings an instance keeps between ticks for reuse
 
 using FClock = std::chrono::steady_clock;
 
@@ -253,8 +253,12 @@ void UBtInstance::Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, E
     Wide.Result = Result;
     Wide.Reason = Reason;
     if (!Detail.empty()) {
-      Wide.Detail = Num(TraceDetails);
-      TraceDetails.push_back(QDBehaviorTree::Truncate(Detail, MaxTraceDetail));
+      // The strings an earlier tick left are written over: their room is reused.
+      const std::string_view Kept = Detail.substr(0, MaxTraceDetailLength);
+      Wide.Detail = NumTraceDetails;
+      if (NumTraceDetails < Num(TraceDetails)) TraceDetails[NumTraceDetails].assign(Kept);
+      else TraceDetails.emplace_back(Kept);
+      ++NumTraceDetails;
     }
     bHasTraceDetails = true;
     Entry = {static_cast<uint32>(Num(TraceWide) - 1), TraceWideBit};
@@ -555,6 +559,7 @@ void UBtInstance::ReleaseAll() {
   TraceCursor = nullptr;
   NumTraceEntries = 0;
   TraceDetails.clear();
+  NumTraceDetails = 0;
   TraceWide.clear();
   bHasTraceDetails = false;
   DebugNodes.clear();
@@ -783,7 +788,9 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   }
   TraceCursor = TraceEntries.data();
   if (bHasTraceDetails) {
-    TraceDetails.clear();
+    // A few strings stay for the next details to write over; a tick that wrote many leaves no more.
+    NumTraceDetails = 0;
+    if (Num(TraceDetails) > KeptTraceDetails) TraceDetails.resize(KeptTraceDetails);
     TraceWide.clear();
     bHasTraceDetails = false;
   }

@@ -10,6 +10,11 @@
 #include "World/Actor.h"
 #include "World/SceneComponent.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
 constexpr int32 MaxProviderAccessesPerScope = 256;
@@ -34,7 +39,10 @@ bool Accept(const FGameplayTagContainer&) { return true; }
 FString ToText(const FVector& V) { return FString::Printf("X=%3.3f Y=%3.3f Z=%3.3f", V.X, V.Y, V.Z); }
 FString ToText(const UObject* V) { return QDBehaviorTree::PathNameOrNone(V); }
 FString ToText(bool V) { return V ? "true" : "false"; }
-FString ToText(int32 V) { return FString::Printf("%d", V); }
+FString ToText(int32 V) {
+  char Digits[16];
+  return FString(std::string_view(Digits, static_cast<std::size_t>(std::to_chars(Digits, Digits + sizeof(Digits), V).ptr - Digits)));
+}
 FString ToText(double V) { return FString::Printf("%f", V); }
 FString ToText(FName V) { return V.ToString(); }
 FString ToText(const FBtDuration& V) { return FString::Printf("%f", V.Seconds); }
@@ -114,7 +122,7 @@ FBtResolvedProvider ResolveProvider(UBtProvider* Provider, const FBtProviderCont
       return Out;
     }
     if (!Current->IsParameter()) {
-      Out.Detail += Current->GetClass()->GetName();
+      Current->GetClass()->GetFName().AppendString(Out.Detail);
       Out.Concrete = Current;
       return Out;
     }
@@ -154,12 +162,27 @@ void TraceAccess(const FBtProviderContext& Inputs, bool bWrite, bool bSuccess, c
   UBtInstance* Instance = InstanceOf(Inputs);
   if (!Instance) return;
   const EBtTraceKind ScopeKind = Instance->GetScope().Kind;
-  const FString ScopeName = LexTraceKindFullName(ScopeKind);
-  const FString Text = ScopeName + ": " + Truncate(Detail, 4096) + " = " + Truncate(ValueText, 512);
+  // "<scope kind>: <detail> = <value>", of which the trace keeps the first MaxTraceDetailLength
+  // bytes: built on the stack, as every read and write of a tick writes one.
+  char Text[UBtInstance::MaxTraceDetailLength];
+  std::size_t Length = 0;
+  auto Append = [&Text, &Length](std::string_view Part) {
+    const std::size_t Taken = std::min(Part.size(), sizeof(Text) - Length);
+    std::memcpy(Text + Length, Part.data(), Taken);
+    Length += Taken;
+  };
+  Append("EBtTraceKind::");
+  Append(LexTraceKindName(ScopeKind));
+  Append(": ");
+  Append(std::string_view(Detail).substr(0, 4096));
+  Append(" = ");
+  Append(std::string_view(ValueText).substr(0, 512));
   const bool bValid = Inputs.Occurrence >= 0 && Inputs.Occurrence < Instance->NumRecords();
   Instance->Trace(bValid ? Inputs.Occurrence : -1, bWrite ? EBtTraceKind::ProviderWrite : EBtTraceKind::ProviderRead,
-                  bSuccess ? EBtResult::Success : EBtResult::Failure, EBtExitReason::Succeeded, Text);
+                  bSuccess ? EBtResult::Success : EBtResult::Failure, EBtExitReason::Succeeded,
+                  std::string_view(Text, Length));
   if (Instance->IsDebugCaptureEnabled() && bValid && Instance->GetScope().Occurrence == Inputs.Occurrence) {
+    const FString ScopeName = LexTraceKindFullName(ScopeKind);
     Instance->RecordDebugEntry(Inputs.Occurrence, FString(bWrite ? "Write " : "Read ") + Detail,
                                ScopeName + (bSuccess ? ": " : ": failed - ") + ValueText, -1.0, 0.0);
   }

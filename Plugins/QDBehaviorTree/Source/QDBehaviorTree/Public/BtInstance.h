@@ -117,6 +117,7 @@ class UBtInstance : public UObject {
   static constexpr int32 MaxEventsPerTick = 256;
   static constexpr int32 MaxQueuedCallbacks = 4096;
   static constexpr int32 MaxDebugNodes = 512;
+  static constexpr int32 MaxTraceDetailLength = 512;  // bytes of a trace entry's detail text
 
   bool Initialize(UBtDefinition* InDefinition, UBtContext* InContext);
   bool IsInitialized() const { return bInitialized; }
@@ -441,5 +442,6 @@ class UBtInstance : public UObject {
   FString LastError;
   std::unique_ptr<FBtDebugSnapshot> Snapshot;  // while capture is on (none reads as an empty one)
   int32 DroppedValues = 0;
+  int32 NumTraceDetails = 0;  // of TraceDetails, those of the current trace (the rest are room)
   int64 SnapshotRevision = 0;
 };

@@ -152,3 +152,56 @@ TEST_F(FBtProviderTest, CurrentLocationOfTheOwner) {
   Instance->Tick(0.1);
   EXPECT_EQ(Location, FVector::ZeroVector);
 }
+
+// Each read's trace detail is "<scope kind>: <detail> = <value>" cut to the trace's detail
+// length, whichever tick wrote details before it and however many.
+TEST_F(FBtProviderTest, ReadDetailsAreExactAcrossTicks) {
+  const int32 Values[] = {0, -7, 42, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max(), 1000000};
+  const int32 ReadsPerTick[] = {6, 1, 0, 3, 5};
+  int32 Tick = 0;
+  Scripts()["N"].Enter = [](UBtTestTask&) { return EBtResult::Running; };
+  Scripts()["N"].Tick = [&](UBtTestTask& Node, double) {
+    for (int32 I = 0; I < ReadsPerTick[Tick]; ++I) {
+      int32 Value = 0;
+      InputOf<UBtIntProvider>(Node, FString::Printf("I%d", (I + Tick) % 6).c_str())->Read(Node.GetInputs(), Value);
+    }
+    return EBtResult::Running;
+  };
+  UBtNodeDefinition* Node = Task("N");
+  for (int32 I = 0; I < 6; ++I) Node = Node->With(FString::Printf("I%d", I).c_str(), UBtIntProvider::Constant(Values[I]));
+  UBtInstance* Instance = Run(Compile(Node));
+  Instance->Tick(0.1);
+  for (Tick = 0; Tick < 5; ++Tick) {
+    Instance->Tick(0.1);
+    TArray<FString> Details;
+    for (const FBtTraceEvent& Event : Instance->GetTraceEvents()) {
+      if (Event.Kind == EBtTraceKind::ProviderRead) Details.push_back(Event.Detail);
+    }
+    ASSERT_EQ(Num(Details), ReadsPerTick[Tick]);
+    for (int32 I = 0; I < ReadsPerTick[Tick]; ++I) {
+      EXPECT_EQ(Details[I], FString::Printf("EBtTraceKind::Tick: BtIntProvider = %d", Values[(I + Tick) % 6]));
+    }
+  }
+
+  // A detail longer than the trace keeps is cut, not lost or overrun.
+  const FString Long(300, 'L');
+  UBtSubtreeDefinition* Inner = UBtSubtreeDefinition::Create("Inner");
+  UBtFloatProvider* X = Inner->GetParameters()->FloatInput("xInner", nullptr);
+  Inner->SetRoot(Task("Leaf")->With("In", X));
+  UBtSubtreeDefinition* Outer = UBtSubtreeDefinition::Create(Long.c_str());
+  UBtFloatProvider* Y = Outer->GetParameters()->FloatInput("yOuter", UBtFloatProvider::Constant(7.0));
+  Outer->SetRoot(UBtNodeDefinition::MakeCall(Inner)->Bind(X, Y));
+  Scripts()["Leaf"].Enter = [](UBtTestTask& Leaf) {
+    double Value = 0;
+    InputOf<UBtFloatProvider>(Leaf, "In")->Read(Leaf.GetInputs(), Value);
+    return EBtResult::Running;
+  };
+  Instance = Run(Compile(UBtNodeDefinition::MakeCall(Outer)));
+  Instance->Tick(0.1);
+  const FString Whole = FString::Printf(
+      "EBtTraceKind::Enter: %s/Body[1:%lld].xInner -> %s[0:%lld].yOuter -> BtFloatProvider = 7.000000", Long.c_str(),
+      static_cast<long long>(Instance->GetActivationToken(1).Activation), Long.c_str(),
+      static_cast<long long>(Instance->GetActivationToken(0).Activation));
+  ASSERT_GT(Whole.size(), 512u);
+  EXPECT_EQ(LastDetail(Instance, EBtTraceKind::ProviderRead), Whole.substr(0, 512));
+}
