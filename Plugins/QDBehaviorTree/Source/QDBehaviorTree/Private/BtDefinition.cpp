@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32 MaxLevels = 128;
 constexpr int32 MaxOccurrences = 4096;
+static_assert(MaxOccurrences <= 65535, "subtree sizes are kept in 16 bits");
 constexpr int32 MaxGlobals = 64;
 constexpr int32 MaxPerDeclaration = 64;
 constexpr int32 MaxForwardingHops = 128;
@@ -289,6 +290,14 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
         default: break;
       }
       Runtime.push_back(Plain);
+    }
+    // Occurrences are numbered in pre-order: a subtree runs from its root to the subtree of its
+    // last child.
+    for (int32 Index = Num(Runtime) - 1; Index >= 0; --Index) {
+      FBtOccurrenceRuntime& Plain = Runtime[Index];
+      if (Plain.NumChildren == 0) continue;
+      const int32 Last = ChildIndices[Plain.FirstChild + Plain.NumChildren - 1];
+      Plain.SubtreeSize = static_cast<uint16>(Last + Runtime[Last].SubtreeSize - Index);
     }
     Version = FGuid::NewGuid();
     bCompiled = true;

@@ -1364,21 +1364,11 @@ inline bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 }
 }  // namespace
 
-// Occurrences are numbered in pre-order, so a subtree is the run of indices from its root to
-// the last occurrence reached by following last children.
-__attribute__((always_inline)) inline int32 UBtInstance::SubtreeEnd(int32 Occurrence) const {
-  int32 Last = Occurrence;
-  for (const FBtOccurrenceRuntime* Plain = &Plains[Last]; Plain->NumChildren != 0; Plain = &Plains[Last]) {
-    Last = ChildrenOf(*Plain)[Plain->NumChildren - 1];
-  }
-  return Last + 1;
-}
-
 // Writing a reset record over the whole run costs less than walking the subtree to find the
 // records that are not reset yet, and leaves every record below the occurrence reset.
 void UBtInstance::ResetNode(int32 Occurrence) {
   if (IsPristine(NodeRecords[Occurrence], TickStamp())) return;
-  const int32 End = SubtreeEnd(Occurrence);
+  const int32 End = Occurrence + Plains[Occurrence].SubtreeSize;
   FBtNodeRecord* const First = NodeRecords.data() + Occurrence;
   FBtNodeRecord* const Last = NodeRecords.data() + End;
   if (NumStopping != 0) {
@@ -1446,14 +1436,20 @@ bool UBtInstance::WaitsForSibling(int32 Control, int32 Child) {
   const int32* Children = ChildrenOf(Plain);
   for (int32 C = 0; C < Plain.NumChildren; ++C) {
     const int32 Sibling = Children[C];
-    if (Sibling == Child || !IsActive(NodeRecords[Sibling].Phase)) continue;
-    Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
-          EBtResult::Running, EBtExitReason::Succeeded,
-          "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
-    SpendWork(Control);
-    return true;
+    if (Sibling != Child && IsActive(NodeRecords[Sibling].Phase)) {
+      WaitForSibling(Control, Child, Sibling);
+      return true;
+    }
   }
   return false;
+}
+
+// Out of line: the search above stays a leaf that saves no registers.
+__attribute__((noinline, cold)) void UBtInstance::WaitForSibling(int32 Control, int32 Child, int32 Sibling) {
+  Trace(Child, IsProtected(Sibling) ? EBtTraceKind::BlockedByProtection : EBtTraceKind::ControlEvaluate,
+        EBtResult::Running, EBtExitReason::Succeeded,
+        "Waiting for sibling ownership: " + DefinitionPtr->Occurrences[Sibling].Path);
+  SpendWork(Control);
 }
 
 // The child operations, inline for the built-in controls and behind the checked operations of

@@ -46,6 +46,7 @@ struct FBtOccurrenceRuntime {
   bool bUninterruptible = false;
   uint8 BaseEvents = 0;  // EBtBaseEvent bits of the node class
   EBtBuiltinControl Builtin = EBtBuiltinControl::None;
+  uint16 SubtreeSize = 1;  // this occurrence and those below it, numbered after it in turn
   int32 StateSlot = -1;  // a built-in control's entry in the instance's control states
 };
 

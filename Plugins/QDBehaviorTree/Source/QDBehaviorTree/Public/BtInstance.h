@@ -203,7 +203,6 @@ class UBtInstance : public UObject {
   EBtResult EvaluateNode(int32 Occurrence, bool bWorkAllowed);
   bool ProbeNode(int32 Occurrence);
   void ResetNode(int32 Occurrence);
-  int32 SubtreeEnd(int32 Occurrence) const;
   void RequestCancel(int32 Occurrence, EBtExitReason Reason);
   void SettleStopping(int32 Occurrence);
   bool IsProtected(int32 Occurrence) const;
@@ -245,6 +244,7 @@ class UBtInstance : public UObject {
   bool BindNode(UBtRuntimeNode* Node, int32 Occurrence);
   bool SkipsBaseEvent(int32 Occurrence, uint8 Event);
   bool WaitsForSibling(int32 Control, int32 Child);
+  void WaitForSibling(int32 Control, int32 Child, int32 Sibling);
   EBtResult EvaluateChildInline(int32 Control, int32 Child, bool bAllowWork);
   bool ProbeChildInline(int32 Control, int32 Child);
   bool ResetChildInline(int32 Control, int32 Child);
