@@ -1374,17 +1374,24 @@ void UBtInstance::ResetNode(int32 Occurrence) {
   if (NumStopping != 0) {
     for (const FBtNodeRecord* R = First; R != Last; ++R) NumStopping -= R->Phase == EBtPhase::Stopping;
   }
-  // One 16-byte copy a record, two a step (the bit fields keep a field-wise assignment from
-  // doing so); the pattern is local, so the compiler keeps it in a register.
-  unsigned char Pattern[sizeof(FBtNodeRecord)];
-  const FBtNodeRecord Reset;
-  std::memcpy(Pattern, &Reset, sizeof(Pattern));
-  FBtNodeRecord* R = First;
-  for (; Last - R >= 2; R += 2) {
-    std::memcpy(static_cast<void*>(R), Pattern, sizeof(Pattern));
-    std::memcpy(static_cast<void*>(R + 1), Pattern, sizeof(Pattern));
+  // One 16-byte store a record, four a step: the bit fields keep a field-wise assignment, and a
+  // byte pattern the compiler knows, from being stored whole. Records need not be 16-byte aligned.
+  using FRecordBytes = long long __attribute__((vector_size(16), aligned(1), may_alias));
+  static_assert(sizeof(FRecordBytes) == sizeof(FBtNodeRecord));
+  // Built over zeroed bytes, so that its padding is known too and the pattern is a constant.
+  alignas(FBtNodeRecord) unsigned char ResetBytes[sizeof(FBtNodeRecord)] = {};
+  new (ResetBytes) FBtNodeRecord();
+  FRecordBytes Pattern;
+  std::memcpy(&Pattern, ResetBytes, sizeof(Pattern));
+  FRecordBytes* R = reinterpret_cast<FRecordBytes*>(First);
+  FRecordBytes* const End4 = R + ((Last - First) & ~std::ptrdiff_t{3});
+  for (; R != End4; R += 4) {
+    R[0] = Pattern;
+    R[1] = Pattern;
+    R[2] = Pattern;
+    R[3] = Pattern;
   }
-  if (R != Last) std::memcpy(static_cast<void*>(R), Pattern, sizeof(Pattern));
+  for (FRecordBytes* const EndAll = reinterpret_cast<FRecordBytes*>(Last); R != EndAll; ++R) *R = Pattern;
   if (bHasClaims) std::fill(ClaimedResources.begin() + Occurrence, ClaimedResources.begin() + End, NAME_None);
 }
 
