@@ -1598,7 +1598,8 @@ EBtResult UBtInstance::BuiltinEnter(int32 Occurrence) {
       S.Iterations = 0;
       S.Count = 0;
       const UBtNodeDefinition* Declaration = DefinitionPtr->Occurrences[Occurrence].Definition.Get();
-      UBtIntProvider* Provider = Declaration ? Cast<UBtIntProvider>(Declaration->GetProvider("Count")) : nullptr;
+      static const FName CountInput("Count");  // looked up in the name table once
+      UBtIntProvider* Provider = Declaration ? Cast<UBtIntProvider>(Declaration->GetProvider(CountInput)) : nullptr;
       const bool bRetry = Plain.Builtin == EBtBuiltinControl::Retry;
       const bool bRead = Provider && Provider->Read(InputsFor(Occurrence), S.Count);
       return bRead && QDBehaviorTree::RepeatCountInRange(bRetry, S.Count) ? EBtResult::Running : EBtResult::Failure;
