@@ -610,7 +610,11 @@ void UBtInstance::AbandonTimedOutWork() {
 // within the inline room.
 __attribute__((always_inline)) inline void UBtInstance::PrefetchTraceRoom() const {
   const int32 Entries = std::min(NumTraceEntries, std::min(Num(TraceEntries), InlineTraceEntries));
-  PrefetchRange(TraceEntries.data(), TraceEntries.data() + Entries);
+  // The lines PrefetchRange would ask for (at most five), without its loop.
+  static_assert(InlineTraceEntries * sizeof(FTraceEntry) + 63 <= MaxUnrolledLines * 64);
+  const uintptr_t First = reinterpret_cast<uintptr_t>(TraceEntries.data()) & ~uintptr_t{63};
+  const uintptr_t To = reinterpret_cast<uintptr_t>(TraceEntries.data() + Entries);
+  PrefetchLines(reinterpret_cast<const char*>(First), static_cast<int32>((To - First + 63) >> 6));
 }
 
 // The occurrences besides the last called one whose node objects the next tick is likely to
