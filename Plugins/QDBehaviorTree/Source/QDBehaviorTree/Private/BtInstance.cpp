@@ -670,10 +670,16 @@ __attribute__((always_inline)) inline void UBtInstance::ForEachLikelyCall(TVisit
 }
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
+  // Sizes as constants (a difference of field addresses is folded too late to drop the size tests
+  // of PrefetchFixed). Both classes have a single, non-virtual base, which offsetof handles.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  constexpr std::size_t HotBytes = offsetof(UBtInstance, bTicking) + sizeof(bTicking) - offsetof(UBtInstance, MaxWorkPerTick);
+  constexpr std::size_t ContextBytes = sizeof(UBtContext) + 64 - offsetof(UBtContext, DeltaTime);
+#pragma GCC diagnostic pop
   if (Stage == 0) {
-    // The fields a tick reads (the rest of the object stays cold).
-    const char* const HotStart = reinterpret_cast<const char*>(&MaxWorkPerTick);
-    PrefetchFixed(HotStart, static_cast<std::size_t>(static_cast<const char*>(HotEnd()) - HotStart));
+    // The fields a tick reads, up to HotEnd (the rest of the object stays cold).
+    PrefetchFixed(&MaxWorkPerTick, HotBytes);
     return;
   }
   if (Stage >= 2) {
@@ -695,8 +701,7 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   // From the delta time the tick writes to a line past the base context, where a game's own
   // context class keeps what guards read (its object header is not read).
   if (ContextPtr) {
-    const char* From = reinterpret_cast<const char*>(&ContextPtr->DeltaTime);
-    PrefetchFixed(From, static_cast<std::size_t>(reinterpret_cast<const char*>(ContextPtr) + sizeof(UBtContext) + 64 - From));
+    PrefetchFixed(&ContextPtr->DeltaTime, ContextBytes);
   }
   if (LastCalledNode) {
     PrefetchLine(&NodeSlots[LastCalledOccurrence]);
