@@ -200,6 +200,67 @@ int32 FBtCompiler::Add(UBtNodeDefinition* D, int32 Parent, int32 Depth, const FS
   return Index;
 }
 
+// For each occurrence, the others whose node objects the next tick is likely to call after it was
+// called last: every other child of a parent that runs its children together (all are ticked),
+// else the sibling after it (entered in the same tick when it succeeds), and the parent's next
+// sibling when the parent completes with it. Of a control entered so, what it enters first: its
+// first child, or every child that is not a control when it runs them together, a few levels
+// down at most (a guess, not a walk). Written as the table UBtDefinition::LikelyCalls describes.
+void BuildLikelyCalls(const TArray<FBtOccurrenceRuntime>& Plains, const TArray<int32>& ChildIndices,
+                      TArray<int32>& Out) {
+  const int32 Count = Num(Plains);
+  Out.assign(static_cast<std::size_t>(Count), 0);
+  auto ChildrenOf = [&ChildIndices](const FBtOccurrenceRuntime& Plain) { return ChildIndices.data() + Plain.FirstChild; };
+  auto VisitEntered = [&](int32 Occurrence) {
+    for (int32 Depth = 0; Depth < 4; ++Depth) {
+      const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
+      if (!Plain.bControl || Plain.NumChildren == 0) {
+        Out.push_back(Occurrence);
+        return;
+      }
+      const int32* Children = ChildrenOf(Plain);
+      if (Plain.bConcurrentChildren) {
+        for (int32 C = 0; C < Plain.NumChildren; ++C) {
+          if (!Plains[Children[C]].bControl) Out.push_back(Children[C]);
+        }
+        return;
+      }
+      Occurrence = Children[0];
+    }
+  };
+  // The child after Child of Control, when Control runs its children in turn (-1: none).
+  auto NextChild = [&](const FBtOccurrenceRuntime& Control, int32 Child) {
+    const int32* Children = ChildrenOf(Control);
+    for (int32 C = 0; C + 1 < Control.NumChildren; ++C) {
+      if (Children[C] == Child) return Children[C + 1];
+    }
+    return -1;
+  };
+  for (int32 Occurrence = 0; Occurrence < Count; ++Occurrence) {
+    const std::size_t CountAt = Out.size();
+    Out[static_cast<std::size_t>(Occurrence)] = static_cast<int32>(CountAt);
+    Out.push_back(0);
+    const int32 Parent = Plains[Occurrence].Parent;
+    if (Parent >= 0) {
+      const FBtOccurrenceRuntime& ParentPlain = Plains[Parent];
+      int32 Next = -1;
+      if (ParentPlain.bConcurrentChildren) {
+        const int32* Children = ChildrenOf(ParentPlain);
+        for (int32 C = 0; C < ParentPlain.NumChildren; ++C) {
+          if (Children[C] != Occurrence) Out.push_back(Children[C]);
+        }
+      } else {
+        Next = NextChild(ParentPlain, Occurrence);
+      }
+      if (Next < 0 && ParentPlain.Parent >= 0 && !Plains[ParentPlain.Parent].bConcurrentChildren) {
+        Next = NextChild(Plains[ParentPlain.Parent], Parent);
+      }
+      if (Next >= 0) VisitEntered(Next);
+    }
+    Out[CountAt] = static_cast<int32>(Out.size() - CountAt - 1);
+  }
+}
+
 }  // namespace
 
 bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBtNodeDefinition*>& Globals) {
@@ -299,6 +360,7 @@ bool UBtDefinition::CompileWithGlobals(UBtNodeDefinition* Root, const TArray<UBt
       const int32 Last = ChildIndices[Plain.FirstChild + Plain.NumChildren - 1];
       Plain.SubtreeSize = static_cast<uint16>(Last + Runtime[Last].SubtreeSize - Index);
     }
+    BuildLikelyCalls(Runtime, ChildIndices, LikelyCalls);
     Version = FGuid::NewGuid();
     bCompiled = true;
   }

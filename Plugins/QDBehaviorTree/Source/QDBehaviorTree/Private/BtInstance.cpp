@@ -617,58 +617,6 @@ __attribute__((always_inline)) inline void UBtInstance::PrefetchTraceRoom() cons
   PrefetchLines(reinterpret_cast<const char*>(First), static_cast<int32>((To - First + 63) >> 6));
 }
 
-// The occurrences besides the last called one whose node objects the next tick is likely to
-// call: every other child of a parent that runs its children together (all are ticked), else the
-// sibling after it (entered in the same tick when it succeeds), and the parent's next sibling
-// when the parent completes with it. Of a control entered so, what it enters first. Reads only
-// the definition.
-template <typename TVisit>
-__attribute__((always_inline)) inline void UBtInstance::ForEachLikelyCall(TVisit&& Visit) const {
-  // A control enters its first child, or every child when it runs them together (a few levels
-  // down at most: this is a guess, not a walk).
-  auto VisitEntered = [this, &Visit](int32 Occurrence) {
-    for (int32 Depth = 0; Depth < 4; ++Depth) {
-      const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-      if (!Plain.bControl || Plain.NumChildren == 0) {
-        Visit(Occurrence);
-        return;
-      }
-      const int32* Children = ChildrenOf(Plain);
-      if (Plain.bConcurrentChildren) {
-        for (int32 C = 0; C < Plain.NumChildren; ++C) {
-          if (!Plains[Children[C]].bControl) Visit(Children[C]);
-        }
-        return;
-      }
-      Occurrence = Children[0];
-    }
-  };
-  // The child after Child of Control, when Control runs its children in turn (-1: none).
-  auto NextChild = [this](const FBtOccurrenceRuntime& Control, int32 Child) {
-    const int32* Children = ChildrenOf(Control);
-    for (int32 C = 0; C + 1 < Control.NumChildren; ++C) {
-      if (Children[C] == Child) return Children[C + 1];
-    }
-    return -1;
-  };
-  const int32 Parent = Plains[LastCalledOccurrence].Parent;
-  if (Parent < 0) return;
-  const FBtOccurrenceRuntime& ParentPlain = Plains[Parent];
-  int32 Next = -1;
-  if (ParentPlain.bConcurrentChildren) {
-    const int32* Children = ChildrenOf(ParentPlain);
-    for (int32 C = 0; C < ParentPlain.NumChildren; ++C) {
-      if (Children[C] != LastCalledOccurrence) Visit(Children[C]);
-    }
-  } else {
-    Next = NextChild(ParentPlain, LastCalledOccurrence);
-  }
-  if (Next < 0 && ParentPlain.Parent >= 0 && !Plains[ParentPlain.Parent].bConcurrentChildren) {
-    Next = NextChild(Plains[ParentPlain.Parent], Parent);
-  }
-  if (Next >= 0) VisitEntered(Next);
-}
-
 void UBtInstance::PrefetchForTick(int32 Stage) {
   // Sizes as constants (a difference of field addresses is folded too late to drop the size tests
   // of PrefetchFixed). Both classes have a single, non-virtual base, which offsetof handles.
@@ -685,9 +633,11 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   if (Stage >= 2) {
     // The slots asked for at stage 1 have arrived: the node objects they name.
     if (!LastCalledNode || !bPrefetched) return;
-    ForEachLikelyCall([this](int32 Occurrence) {
-      if (const UBtRuntimeNode* Node = NodeSlots[Occurrence].Node) PrefetchFixed(Node, sizeof(UBtRuntimeNode));
-    });
+    int32 Count = 0;
+    const int32* Likely = DefinitionPtr->LikelyCallsAfter(LastCalledOccurrence, Count);
+    for (int32 I = 0; I < Count; ++I) {
+      if (const UBtRuntimeNode* Node = NodeSlots[Likely[I]].Node) PrefetchFixed(Node, sizeof(UBtRuntimeNode));
+    }
     return;
   }
   bPrefetched = true;
@@ -706,7 +656,9 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   if (LastCalledNode) {
     PrefetchLine(&NodeSlots[LastCalledOccurrence]);
     PrefetchFixed(LastCalledNode, sizeof(UBtRuntimeNode));
-    ForEachLikelyCall([this](int32 Occurrence) { PrefetchLine(&NodeSlots[Occurrence]); });
+    int32 Count = 0;
+    const int32* Likely = DefinitionPtr->LikelyCallsAfter(LastCalledOccurrence, Count);
+    for (int32 I = 0; I < Count; ++I) PrefetchLine(&NodeSlots[Likely[I]]);
   }
 }
 

@@ -79,6 +79,16 @@ class UBtDefinition : public UObject {
   TArray<uint8> GuardBaseEvents;   // per guard: BtBase_CanEnter, BtBase_CanContinue
   bool bAnyUninterruptible = false;  // some occurrence can protect others
   int32 NumControlStates = 0;      // built-in controls that keep state between evaluations
+  // Per occurrence, the other occurrences whose node objects the tick after one that called it
+  // last is likely to call (what an instance asks the memory for ahead of that tick): the first
+  // entries are each occurrence's offset into this same array, where its count and then its
+  // occurrences stand.
+  TArray<int32> LikelyCalls;
+  const int32* LikelyCallsAfter(int32 Occurrence, int32& OutCount) const {
+    const int32* List = LikelyCalls.data() + LikelyCalls[Occurrence];
+    OutCount = List[0];
+    return List + 1;
+  }
 
  private:
   bool bCompiling = false;

@@ -287,8 +287,6 @@ class UBtInstance : public UObject {
   }
   void ApplyPendingStopNow();
   void PrefetchTraceRoom() const;
-  template <typename TVisit>
-  void ForEachLikelyCall(TVisit&& Visit) const;
   void SettleAllNow();
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;

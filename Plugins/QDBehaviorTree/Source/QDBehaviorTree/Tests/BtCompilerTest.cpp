@@ -261,3 +261,41 @@ TEST_F(FBtCompilerTest, GlobalsAndRetryAfterFailure) {
   EXPECT_EQ(Definition->GetGlobalOccurrences()[63], 64);
   EXPECT_EQ(Definition->GetOccurrencePath(64), "Globals/63");
 }
+
+// What a tick that last called an occurrence is likely to call next: a parallel parent's other
+// children, the next sibling, the parent's next sibling when the last child completes, and of a
+// control entered so what it enters first, at most four levels down.
+TEST_F(FBtCompilerTest, LikelyCallsFollowTheTreesOrder) {
+  auto Seq = [](const char* Label, std::initializer_list<UBtNodeDefinition*> Children) {
+    return Collection(EBtNodeKind::Sequence, Label, Children);
+  };
+  UBtNodeDefinition* Root = Seq(
+      "Root",
+      {Collection(EBtNodeKind::ParallelAll, "Par", {Task("P1"), Task("P2"), Seq("PS", {Task("P3")})}),
+       Seq("A", {Task("A1"), Task("A2")}),
+       Seq("E", {Collection(EBtNodeKind::ParallelAll, "EP", {Task("E1"), Seq("ES", {Task("E2")}), Task("E3")})}),
+       Task("B"), Seq("C1", {Seq("C2", {Seq("C3", {Task("Reach")})})}), Task("F"),
+       Seq("D1", {Seq("D2", {Seq("D3", {Seq("D4", {Task("Deep")})})})})});
+  UBtDefinition* Definition = Compile(Root);
+  ASSERT_NE(Definition, nullptr);
+  auto LabelOf = [Definition](int32 Occurrence) {
+    return Definition->GetOccurrenceDefinition(Occurrence)->GetLabel().ToString();
+  };
+  auto LikelyAfter = [&](const char* Label) {
+    for (int32 Occurrence = 0; Occurrence < Definition->GetOccurrenceCount(); ++Occurrence) {
+      if (LabelOf(Occurrence) != Label) continue;
+      int32 Count = -1;
+      const int32* Likely = Definition->LikelyCallsAfter(Occurrence, Count);
+      FString Text;
+      for (int32 I = 0; I < Count; ++I) Text += (I ? " " : "") + LabelOf(Likely[I]);
+      return Text;
+    }
+    return FString("(no such label)");
+  };
+  const std::pair<const char*, const char*> Cases[] = {
+      {"Root", ""},           {"P1", "P2 PS A1"}, {"P3", ""},     {"A1", "A2"}, {"A2", "E1 E3"},
+      {"E1", "ES E3"},        {"E2", ""},         {"E3", "E1 ES"}, {"B", "Reach"}, {"F", ""},
+      {"Deep", ""},
+  };
+  for (const auto& [Label, Expected] : Cases) EXPECT_EQ(LikelyAfter(Label), Expected) << Label;
+}
