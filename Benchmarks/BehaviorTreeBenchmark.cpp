@@ -79,7 +79,7 @@ void operator delete[](void* P, std::size_t) noexcept { operator delete(P); }
 namespace {
 
 constexpr int32 NumAgents = 10000;
-constexpr int32 PrefetchDistance = 2;
+constexpr int32 PrefetchDistance = 3;
 
 struct FBenchCounters {
   uint64 Visits = 0;
