@@ -2,7 +2,7 @@
 // recipe id registry, for catalogues of growing size.
 #include <benchmark/benchmark.h>
 
-#include "Crafting/QD_ReplicatedRecipeList.h"
+#include "KestruneGame/Crafting/QD_ReplicatedRecipeList.h"
 #include "Framework/AssetManager.h"
 #include "Object/UObjectGlobals.h"
 #include "World/Engine.h"

@@ -8,7 +8,7 @@
 #include "Core/Paths.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_SaveTypes.h"
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_TasksCollection.h"
-#include "Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "Testing/NetTestFixture.h"
 #include "Testing/TemporaryDirectory.h"
-#include "Voxel/QD_VoxelWorldSettings.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/Voxel/QD_VoxelWorldSettings.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/GameInstance.h"
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "World/World.h"
 
 namespace {

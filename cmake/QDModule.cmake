@@ -161,11 +161,15 @@ endfunction()
 
 # qd_add_plugin_module(<Name> DEPS <targets...>)
 #   A game module under Plugins/<Plugin>/Source/<Name> or Source/<Name>: headers are included by
-#   their file name, from Public/ when the module has one and from the module folder otherwise.
+#   their file name, from Public/ when the module has one and from the module folder otherwise
+#   (INCLUDE_ROOT names another root, so that headers are included as "<Root-relative path>").
 function(qd_add_plugin_module NAME)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS" ${ARGN})
   set(_dir "${CMAKE_CURRENT_SOURCE_DIR}")
-  qd_add_module(${NAME} INCLUDE_ROOT "${_dir}" DEPS ${ARG_DEPS})
+  if(NOT ARG_INCLUDE_ROOT)
+    set(ARG_INCLUDE_ROOT "${_dir}")
+  endif()
+  qd_add_module(${NAME} INCLUDE_ROOT "${ARG_INCLUDE_ROOT}" DEPS ${ARG_DEPS})
   if(EXISTS "${_dir}/Public")
     target_include_directories(${NAME} PUBLIC "${_dir}/Public")
   endif()

@@ -16,7 +16,7 @@
 #include "Object/Class.h"
 #include "Object/ModuleManager.h"
 #include "Object/UObjectGlobals.h"
-#include "System/KestruneGameInstance.h"
+#include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
 #include "World/ActorIterator.h"
 #include "World/Engine.h"

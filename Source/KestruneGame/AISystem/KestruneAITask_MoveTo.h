@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "AISystem/KestruneNavigationTypes.h"
+#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
 #include "Object/WeakObjectPtr.h"
 
 class UKestruneNavigationComponent;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "AISystem/KestruneNavigationTypes.h"
-#include "Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "Object/Delegates.h"
 
 class UKestruneAITask_MoveTo;

@@ -3,7 +3,7 @@
 // assets and the result of following a path.
 
 #include "Core/Math/IntVector.h"
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Object/SubclassOf.h"
 
 class UKestrunePathFollower;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "AISystem/KestruneNavigationTypes.h"
+#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
 #include "Object/WeakObjectPtr.h"
 
 class ACharacter;

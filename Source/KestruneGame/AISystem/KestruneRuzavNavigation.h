@@ -2,7 +2,7 @@
 // The world's Ruzav tile navigation: one grid controller per generation data asset, and which
 // characters use which.
 
-#include "AISystem/KestruneNavigationTypes.h"
+#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
 #include "World/WorldSubsystem.h"
 
 class ACharacter;

@@ -1,9 +1,9 @@
-#include "Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 
-#include "Character/Customization/QD_CharacterCustomizationPreset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Framework/Character.h"
-#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
-#include "Inventory/QD_LootTablePrimaryDataAsset.h"
+#include "KestruneGame/FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "KestruneGame/Inventory/QD_LootTablePrimaryDataAsset.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UCharacterPrimaryDataAsset, KestruneGame) {

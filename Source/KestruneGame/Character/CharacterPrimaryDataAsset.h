@@ -2,7 +2,7 @@
 // What a kind of character is: its class, its identity tag, the start equipment it is given
 // and its base looks.
 
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Object/SoftObjectPath.h"
 #include "Tags/GameplayTag.h"
 

@@ -1,9 +1,9 @@
-#include "Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
 
-#include "Character/QD_CharacterBase.h"
-#include "Character/QD_DidodDruvelCharacterMovementComponent.h"
-#include "Core/KestruneLogChannels.h"
-#include "GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/InputComponent.h"
 #include "Object/Reflection.h"
 

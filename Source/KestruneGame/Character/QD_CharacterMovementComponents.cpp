@@ -1,5 +1,5 @@
-#include "Character/QD_BaseCharacterMovementComponent.h"
-#include "Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "KestruneGame/Character/QD_BaseCharacterMovementComponent.h"
+#include "KestruneGame/Character/QD_DidodDruvelCharacterMovementComponent.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_BaseCharacterMovementComponent, KestruneGame) {}

@@ -2,7 +2,7 @@
 // What a character spawn request names: the character (by identity tag or explicit class and
 // data asset), where it goes and the callbacks that travel with it.
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Rotator.h"
 #include "Core/Math/Vector.h"

@@ -1,16 +1,16 @@
-#include "Character/QD_CharacterSpawningSubsystem.h"
+#include "KestruneGame/Character/QD_CharacterSpawningSubsystem.h"
 
 #include <cmath>
 #include <utility>
 
-#include "Character/CharacterPrimaryDataAsset.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
 #include "Core/Threading.h"
 #include "Framework/AssetManager.h"
 #include "Framework/Character.h"
 #include "Framework/StreamableManager.h"
-#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Character/QD_CharacterSpawnTypes.h"
+#include "KestruneGame/Character/QD_CharacterSpawnTypes.h"
 #include "Framework/PrimaryDataAsset.h"
 #include "Object/SoftObjectPath.h"
 #include "World/WorldSubsystem.h"

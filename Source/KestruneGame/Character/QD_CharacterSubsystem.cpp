@@ -1,12 +1,12 @@
-#include "Character/QD_CharacterSubsystem.h"
+#include "KestruneGame/Character/QD_CharacterSubsystem.h"
 
-#include "Character/QD_CharacterBase.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/NavigationInvokerComponent.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
-#include "Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterSubsystem, KestruneGame) {

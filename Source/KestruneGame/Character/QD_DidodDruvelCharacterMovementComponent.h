@@ -1,7 +1,7 @@
 #pragma once
 // The Druvel's movement: it also climbs, on a surface whose normal it keeps.
 
-#include "Character/QD_BaseCharacterMovementComponent.h"
+#include "KestruneGame/Character/QD_BaseCharacterMovementComponent.h"
 
 class UQD_DidodDruvelCharacterMovementComponent : public UQD_BaseCharacterMovementComponent {
   QD_CLASS(UQD_DidodDruvelCharacterMovementComponent, UQD_BaseCharacterMovementComponent)

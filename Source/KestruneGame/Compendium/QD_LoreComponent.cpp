@@ -1,6 +1,6 @@
-#include "Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Compendium/QD_LoreComponent.h"
 
-#include "Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
 #include "Framework/AssetManager.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"

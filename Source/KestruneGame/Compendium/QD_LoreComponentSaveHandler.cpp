@@ -1,6 +1,6 @@
-#include "Compendium/QD_LoreComponentSaveHandler.h"
+#include "KestruneGame/Compendium/QD_LoreComponentSaveHandler.h"
 
-#include "Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Compendium/QD_LoreComponent.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_LoreComponentSaveHandler, KestruneGame) {}

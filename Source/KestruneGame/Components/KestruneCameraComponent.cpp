@@ -1,9 +1,9 @@
-#include "Components/KestruneCameraComponent.h"
+#include "KestruneGame/Components/KestruneCameraComponent.h"
 
-#include "Character/QD_CharacterBase.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/CurveFloat.h"
-#include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
 #include "Input/InputComponent.h"
 #include "Object/Reflection.h"
 

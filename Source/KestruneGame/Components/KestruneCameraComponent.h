@@ -1,8 +1,8 @@
 #pragma once
 // Binds the look input when the character sets up its input, and turns the controller's view.
 
-#include "Character/QD_CharacterActorComponent.h"
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 
 class UCurveFloat;
 class UInputAction;

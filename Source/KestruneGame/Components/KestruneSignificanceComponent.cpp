@@ -1,6 +1,6 @@
-#include "Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Components/KestruneSignificanceComponent.h"
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/Pawn.h"
 #include "World/SceneComponent.h"
 #include "Object/Reflection.h"

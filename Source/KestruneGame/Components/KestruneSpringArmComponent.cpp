@@ -1,4 +1,4 @@
-#include "Components/KestruneSpringArmComponent.h"
+#include "KestruneGame/Components/KestruneSpringArmComponent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "Components/KestruneWalkComponent.h"
+#include "KestruneGame/Components/KestruneWalkComponent.h"
 
 #include <cmath>
 
-#include "Character/QD_CharacterBase.h"
-#include "Character/QD_DidodDruvelCharacterMovementComponent.h"
-#include "Core/KestruneLogChannels.h"
-#include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
-#include "GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/InputComponent.h"
 #include "Object/Reflection.h"
-#include "Settings/KestruneTags.h"
+#include "KestruneGame/Settings/KestruneTags.h"
 
 QD_IMPLEMENT_CLASS(UWalkComponentDataAsset, KestruneGame) {
   using A = UWalkComponentDataAsset;

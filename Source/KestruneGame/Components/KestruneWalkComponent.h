@@ -2,8 +2,8 @@
 // Binds the move input when the character sets up its input and moves the character relative
 // to the view's yaw, sliding the input along a climbing surface.
 
-#include "Character/QD_CharacterActorComponent.h"
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Tags/GameplayTag.h"
 
 class UInputAction;

@@ -1,4 +1,4 @@
-#include "Components/QD_CinematicSequenceComponent.h"
+#include "KestruneGame/Components/QD_CinematicSequenceComponent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "Components/QD_MeshSocketTrackerComponent.h"
+#include "KestruneGame/Components/QD_MeshSocketTrackerComponent.h"
 
 #include <algorithm>
 
-#include "Components/QD_StaticMeshSocketComponent.h"
+#include "KestruneGame/Components/QD_StaticMeshSocketComponent.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 #include "World/SceneComponent.h"

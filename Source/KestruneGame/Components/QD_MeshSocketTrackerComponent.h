@@ -3,7 +3,7 @@
 // socket of its actor, by socket name, pushed to the registered socket component of that name.
 // Sockets are matched by their object name, not by their tags.
 
-#include "Components/QD_MeshSocketTypes.h"
+#include "KestruneGame/Components/QD_MeshSocketTypes.h"
 #include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/ActorComponent.h"

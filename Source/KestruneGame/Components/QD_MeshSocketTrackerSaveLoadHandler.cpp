@@ -1,6 +1,6 @@
-#include "Components/QD_MeshSocketTrackerSaveLoadHandler.h"
+#include "KestruneGame/Components/QD_MeshSocketTrackerSaveLoadHandler.h"
 
-#include "Components/QD_MeshSocketTrackerComponent.h"
+#include "KestruneGame/Components/QD_MeshSocketTrackerComponent.h"
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 

@@ -1,6 +1,6 @@
-#include "Components/QD_StaticMeshComponent.h"
+#include "KestruneGame/Components/QD_StaticMeshComponent.h"
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshComponent, KestruneGame) {}

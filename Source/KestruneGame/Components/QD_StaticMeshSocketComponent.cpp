@@ -1,7 +1,7 @@
-#include "Components/QD_StaticMeshSocketComponent.h"
+#include "KestruneGame/Components/QD_StaticMeshSocketComponent.h"
 
-#include "Components/QD_StaticMeshComponent.h"
-#include "Core/KestruneGlobals.h"
+#include "KestruneGame/Components/QD_StaticMeshComponent.h"
+#include "KestruneGame/Core/KestruneGlobals.h"
 #include "Framework/AssetManager.h"
 #include "Object/Reflection.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Components/QD_MeshSocketTypes.h"
+#include "KestruneGame/Components/QD_MeshSocketTypes.h"
 #include "Framework/StaticMeshComponent.h"
 #include "Object/Delegates.h"
 

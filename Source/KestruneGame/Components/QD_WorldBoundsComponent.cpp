@@ -1,4 +1,4 @@
-#include "Components/QD_WorldBoundsComponent.h"
+#include "KestruneGame/Components/QD_WorldBoundsComponent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Construction/KestruneConstructionSubsystem.h"
+#include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 
-#include "Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
 #include "Object/Reflection.h"
 #include "World/Level.h"
 #include "World/World.h"

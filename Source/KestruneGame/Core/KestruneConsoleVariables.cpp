@@ -1,4 +1,4 @@
-#include "Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
 
 #include <bit>
 

@@ -1,8 +1,8 @@
-#include "Core/KestruneGameModule.h"
+#include "KestruneGame/Core/KestruneGameModule.h"
 
 #include "Core/Config.h"
 #include "Core/Console.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "World/Engine.h"
 
 namespace {

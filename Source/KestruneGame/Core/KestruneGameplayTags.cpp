@@ -1,4 +1,4 @@
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 
 namespace KestruneGameplayTags {
 UE_DEFINE_GAMEPLAY_TAG(TAG_Ability_ActivateFail_Cost, "Ability.ActivateFail.Cost")

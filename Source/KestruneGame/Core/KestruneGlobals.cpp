@@ -1,4 +1,4 @@
-#include "Core/KestruneGlobals.h"
+#include "KestruneGame/Core/KestruneGlobals.h"
 
 #include "Core/CustomVersion.h"
 

@@ -1,4 +1,4 @@
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 
 DEFINE_LOG_CATEGORY(LogKestrune)
 DEFINE_LOG_CATEGORY(LogKestruneAbilitySystem)

@@ -1,13 +1,13 @@
-#include "Crafting/QD_ReplicatedRecipeList.h"
+#include "KestruneGame/Crafting/QD_ReplicatedRecipeList.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Core/Console.h"
 #include "Core/Hash.h"
-#include "Core/KestruneGlobals.h"
+#include "KestruneGame/Core/KestruneGlobals.h"
 #include "Framework/AssetManager.h"
-#include "FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
 #include "Net/BitArchive.h"
 #include "Object/Reflection.h"
 

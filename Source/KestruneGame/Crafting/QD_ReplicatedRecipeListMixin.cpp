@@ -1,4 +1,4 @@
-#include "Crafting/QD_ReplicatedRecipeListMixin.h"
+#include "KestruneGame/Crafting/QD_ReplicatedRecipeListMixin.h"
 
 #include "Object/Reflection.h"
 

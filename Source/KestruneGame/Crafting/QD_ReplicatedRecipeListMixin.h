@@ -1,7 +1,7 @@
 #pragma once
 // Script functions on recipe lists.
 
-#include "Crafting/QD_ReplicatedRecipeList.h"
+#include "KestruneGame/Crafting/QD_ReplicatedRecipeList.h"
 #include "Object/Object.h"
 
 class UQD_ReplicatedRecipeListMixin : public UObject {

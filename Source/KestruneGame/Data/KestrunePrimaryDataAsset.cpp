@@ -1,4 +1,4 @@
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 
 #include "Object/Reflection.h"
 #include "World/Actor.h"

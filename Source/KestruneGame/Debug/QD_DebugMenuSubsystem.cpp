@@ -1,4 +1,4 @@
-#include "Debug/QD_DebugMenuSubsystem.h"
+#include "KestruneGame/Debug/QD_DebugMenuSubsystem.h"
 
 #include "Object/Reflection.h"
 #include "World/Actor.h"

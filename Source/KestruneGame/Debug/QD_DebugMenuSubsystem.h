@@ -2,7 +2,7 @@
 // UQD_DebugMenuSubsystem: the game instance's list of debug-menu providers. Pruning drops
 // providers whose object is gone or dying, telling listeners once for each.
 
-#include "Debug/QD_DebugMenuProvider.h"
+#include "KestruneGame/Debug/QD_DebugMenuProvider.h"
 #include "Object/Delegates.h"
 #include "Object/ScriptInterface.h"
 #include "World/GameInstanceSubsystem.h"

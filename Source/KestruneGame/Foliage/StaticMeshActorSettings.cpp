@@ -1,6 +1,6 @@
-#include "Foliage/QD_FoliageStaticMeshActorSettings.h"
-#include "Foliage/QD_InteractableFoliageStaticMeshComponent.h"
-#include "Foliage/QD_StaticMeshActorSettings.h"
+#include "KestruneGame/Foliage/QD_FoliageStaticMeshActorSettings.h"
+#include "KestruneGame/Foliage/QD_InteractableFoliageStaticMeshComponent.h"
+#include "KestruneGame/Foliage/QD_StaticMeshActorSettings.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshActorSettings, KestruneGame) {

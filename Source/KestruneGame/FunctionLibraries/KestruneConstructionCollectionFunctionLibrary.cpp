@@ -1,4 +1,4 @@
-#include "FunctionLibraries/KestruneConstructionCollectionFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestruneConstructionCollectionFunctionLibrary.h"
 
 #include "Object/Reflection.h"
 

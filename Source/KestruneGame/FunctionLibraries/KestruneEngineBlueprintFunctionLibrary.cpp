@@ -1,4 +1,4 @@
-#include "FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
 
 #include "Core/Hash.h"
 #include "Object/Reflection.h"

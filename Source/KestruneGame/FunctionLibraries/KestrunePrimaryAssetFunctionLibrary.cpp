@@ -1,8 +1,8 @@
-#include "FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
 
 #include "Framework/AssetManager.h"
 #include "Framework/AssetRegistry.h"
-#include "FunctionLibraries/QD_GameplayTagMixinLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_GameplayTagMixinLibrary.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestrunePrimaryAssetFunctionLibrary, KestruneGame) {

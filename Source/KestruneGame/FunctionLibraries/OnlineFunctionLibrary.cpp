@@ -1,4 +1,4 @@
-#include "FunctionLibraries/OnlineFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/OnlineFunctionLibrary.h"
 
 #include "Object/Reflection.h"
 #include "Online/CommonSessionSubsystem.h"

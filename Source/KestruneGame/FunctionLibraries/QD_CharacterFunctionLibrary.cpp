@@ -1,11 +1,11 @@
-#include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
 
-#include "Character/CharacterPrimaryDataAsset.h"
-#include "Character/QD_CharacterBase.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Framework/PlayerController.h"
-#include "FunctionLibraries/KestrunePlayerFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestrunePlayerFunctionLibrary.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterFunctionLibrary, KestruneGame) {

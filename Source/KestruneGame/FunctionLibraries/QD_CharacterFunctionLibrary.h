@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Core/Math/Transform.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Object.h"
 #include "Tags/GameplayTag.h"
 

@@ -1,4 +1,4 @@
-#include "FunctionLibraries/QD_GameplayTagMixinLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_GameplayTagMixinLibrary.h"
 
 #include "Object/Reflection.h"
 

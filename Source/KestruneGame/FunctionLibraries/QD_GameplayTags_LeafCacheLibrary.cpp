@@ -1,4 +1,4 @@
-#include "FunctionLibraries/QD_GameplayTags_LeafCacheLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_GameplayTags_LeafCacheLibrary.h"
 
 #include "Object/Reflection.h"
 

@@ -1,4 +1,4 @@
-#include "FunctionLibraries/QD_PCGHelperFunctions.h"
+#include "KestruneGame/FunctionLibraries/QD_PCGHelperFunctions.h"
 
 #include <bit>
 #include <utility>

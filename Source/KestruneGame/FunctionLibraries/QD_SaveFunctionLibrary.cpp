@@ -1,10 +1,10 @@
-#include "FunctionLibraries/QD_SaveFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_SaveFunctionLibrary.h"
 
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"
-#include "Save/QD_GameLocalPlayerSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameLocalPlayerSaveLoadObject.h"
 
 QD_IMPLEMENT_CLASS(UQD_SaveFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);

@@ -1,4 +1,4 @@
-#include "FunctionLibraries/QD_WorldFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_WorldFunctionLibrary.h"
 
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"

@@ -2,7 +2,7 @@
 // The ability settings of a character: the ability sets granted when it is set up and the
 // tags that block its ability input from the start.
 
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Tags/GameplayTagContainer.h"
 
 class UKestruneAbilitySet;

@@ -1,7 +1,7 @@
-#include "GAS/KestruneAbilitySet.h"
+#include "KestruneGame/GAS/KestruneAbilitySet.h"
 
 #include "Abilities/AbilitySystemComponent.h"
-#include "GAS/AbilitySystemComponentDataAsset.h"
+#include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 

@@ -1,10 +1,10 @@
-#include "GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 
-#include "FunctionLibraries/QD_CharacterFunctionLibrary.h"
-#include "GAS/AbilitySystemComponentDataAsset.h"
-#include "Core/KestruneGameplayTags.h"
-#include "GAS/KestruneAbilitySet.h"
-#include "GAS/KestruneGameplayAbility.h"
+#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/GAS/KestruneAbilitySet.h"
+#include "KestruneGame/GAS/KestruneGameplayAbility.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestruneAbilitySystemComponent, KestruneGame) {

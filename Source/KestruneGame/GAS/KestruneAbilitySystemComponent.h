@@ -3,8 +3,8 @@
 // authority, and reactivates its on-spawn abilities when a client is ready.
 
 #include "Abilities/AbilitySystemComponent.h"
-#include "Character/QD_ActorComponent.h"
-#include "GAS/AbilitySystemComponentDataAsset.h"
+#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 
 class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public IQD_ActorComponentInterface {
   QD_CLASS(UKestruneAbilitySystemComponent, UAbilitySystemComponent)

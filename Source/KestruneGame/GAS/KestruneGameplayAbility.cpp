@@ -1,4 +1,4 @@
-#include "GAS/KestruneGameplayAbility.h"
+#include "KestruneGame/GAS/KestruneGameplayAbility.h"
 
 #include "Object/Reflection.h"
 

@@ -1,4 +1,4 @@
-#include "GAS/QD_RangedFireTargetData.h"
+#include "KestruneGame/GAS/QD_RangedFireTargetData.h"
 
 #include "Object/Reflection.h"
 

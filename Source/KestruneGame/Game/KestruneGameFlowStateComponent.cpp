@@ -1,9 +1,9 @@
-#include "Game/KestruneGameFlowStateComponent.h"
+#include "KestruneGame/Game/KestruneGameFlowStateComponent.h"
 
 #include "Framework/ControlFlowStatics.h"
 #include "Object/Reflection.h"
 #include "UI/PrimaryGameLayout.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "World/GameInstance.h"
 #include "World/World.h"
 

@@ -1,6 +1,6 @@
-#include "Game/KestruneHUD.h"
+#include "KestruneGame/Game/KestruneHUD.h"
 
-#include "Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"

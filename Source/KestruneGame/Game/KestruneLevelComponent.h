@@ -2,7 +2,7 @@
 // UKestruneLevelComponent: lets a level's actor offer script-defined entries to the game's
 // debug menu while it plays.
 
-#include "Debug/QD_DebugMenuProvider.h"
+#include "KestruneGame/Debug/QD_DebugMenuProvider.h"
 #include "World/ActorComponent.h"
 
 class UKestruneLevelComponent : public UActorComponent, public IQD_DebugMenuProviderInterface {

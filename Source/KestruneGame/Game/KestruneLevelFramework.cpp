@@ -1,7 +1,7 @@
-#include "Debug/QD_DebugMenuSubsystem.h"
-#include "Game/KestruneGameStateActorComponent.h"
-#include "Game/KestruneLevelComponent.h"
-#include "Game/KestruneWorldSettings.h"
+#include "KestruneGame/Debug/QD_DebugMenuSubsystem.h"
+#include "KestruneGame/Game/KestruneGameStateActorComponent.h"
+#include "KestruneGame/Game/KestruneLevelComponent.h"
+#include "KestruneGame/Game/KestruneWorldSettings.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 

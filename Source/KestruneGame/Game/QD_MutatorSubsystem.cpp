@@ -1,7 +1,7 @@
-#include "Game/QD_MutatorSubsystem.h"
+#include "KestruneGame/Game/QD_MutatorSubsystem.h"
 
-#include "Core/KestruneLogChannels.h"
-#include "Game/QD_MutatorSyncActor.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Game/QD_MutatorSyncActor.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
 #include "World/GameInstance.h"

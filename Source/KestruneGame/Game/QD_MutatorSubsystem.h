@@ -3,7 +3,7 @@
 // game) it spawns an AQD_MutatorSyncActor in every world its game instance loads, so clients
 // receive the same set; a client's subsystem takes the set from the replica it receives.
 
-#include "Game/QD_Mutators.h"
+#include "KestruneGame/Game/QD_Mutators.h"
 #include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/GameInstanceSubsystem.h"

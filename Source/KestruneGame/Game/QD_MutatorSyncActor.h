@@ -2,7 +2,7 @@
 // Carries the host's mutators to every client: one per loaded world on the authority, always
 // relevant and dormant between changes.
 
-#include "Game/QD_Mutators.h"
+#include "KestruneGame/Game/QD_Mutators.h"
 #include "Object/Delegates.h"
 #include "World/Actor.h"
 

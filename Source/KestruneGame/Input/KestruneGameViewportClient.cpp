@@ -1,4 +1,4 @@
-#include "Input/KestruneGameViewportClient.h"
+#include "KestruneGame/Input/KestruneGameViewportClient.h"
 
 #include "Framework/PlayerController.h"
 #include "Framework/SignificanceManager.h"

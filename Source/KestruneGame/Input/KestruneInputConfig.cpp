@@ -1,7 +1,7 @@
-#include "Input/KestruneInputConfig.h"
+#include "KestruneGame/Input/KestruneInputConfig.h"
 
-#include "Core/KestruneLogChannels.h"
-#include "Input/KestruneInputComponent.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Input/KestruneInputComponent.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FKestruneInputAction, KestruneGame) {

@@ -1,10 +1,10 @@
-#include "Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Input/KestruneLocalPlayer.h"
 
 #include "Framework/PlayerController.h"
 #include "Input/EnhancedPlayerInput.h"
-#include "Input/QD_InputModifiers.h"
+#include "KestruneGame/Input/QD_InputModifiers.h"
 #include "Object/Reflection.h"
-#include "Settings/KestruneSettingsShared.h"
+#include "KestruneGame/Settings/KestruneSettingsShared.h"
 
 QD_IMPLEMENT_CLASS(UKestruneLocalPlayer, KestruneGame) {
   R.Config("Engine");

@@ -1,9 +1,9 @@
-#include "Input/QD_EnhancedInputLocalPlayerSubsystem.h"
+#include "KestruneGame/Input/QD_EnhancedInputLocalPlayerSubsystem.h"
 
 #include "Input/EnhancedInputSubsystems.h"
 #include "Object/Reflection.h"
-#include "Settings/QD_GameSettingSettings.h"
-#include "System/KestruneAssetManager.h"
+#include "KestruneGame/Settings/QD_GameSettingSettings.h"
+#include "KestruneGame/System/KestruneAssetManager.h"
 #include "World/LocalPlayer.h"
 
 QD_IMPLEMENT_CLASS(UQD_EnhancedInputLocalPlayerSubsystem, KestruneGame) {

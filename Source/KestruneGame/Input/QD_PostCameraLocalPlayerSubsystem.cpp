@@ -1,4 +1,4 @@
-#include "Input/QD_PostCameraLocalPlayerSubsystem.h"
+#include "KestruneGame/Input/QD_PostCameraLocalPlayerSubsystem.h"
 
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"

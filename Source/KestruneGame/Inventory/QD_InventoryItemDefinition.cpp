@@ -1,4 +1,4 @@
-#include "Inventory/QD_InventoryItemDefinition.h"
+#include "KestruneGame/Inventory/QD_InventoryItemDefinition.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "Inventory/QD_LootTablePrimaryDataAsset.h"
+#include "KestruneGame/Inventory/QD_LootTablePrimaryDataAsset.h"
 
 #include "Object/Reflection.h"
 

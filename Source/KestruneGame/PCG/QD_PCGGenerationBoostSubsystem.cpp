@@ -1,8 +1,8 @@
-#include "PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
 
 #include "Core/Console.h"
-#include "Core/KestruneConsoleVariables.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Core/Logging.h"
 #include "Object/Reflection.h"
 #include "Voxel/VoxelWorld.h"

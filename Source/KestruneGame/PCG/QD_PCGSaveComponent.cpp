@@ -1,4 +1,4 @@
-#include "PCG/QD_PCGSaveComponent.h"
+#include "KestruneGame/PCG/QD_PCGSaveComponent.h"
 
 #include "Object/Reflection.h"
 

@@ -1,7 +1,7 @@
-#include "Character/KestruneCharacterSpawner.h"
+#include "KestruneGame/Character/KestruneCharacterSpawner.h"
 #include "Framework/CameraComponent.h"
 #include "Object/Reflection.h"
-#include "Player/QD_FollowCamera.h"
+#include "KestruneGame/Player/QD_FollowCamera.h"
 
 QD_IMPLEMENT_CLASS(AQD_FollowCamera, KestruneGame) {
   R.Property("CameraComponent", &AQD_FollowCamera::CameraComponent, CPF_BlueprintVisible);

@@ -1,9 +1,9 @@
-#include "Player/KestruneMessageComponent.h"
+#include "KestruneGame/Player/KestruneMessageComponent.h"
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
-#include "Player/KestrunePlayerController.h"
+#include "KestruneGame/Player/KestrunePlayerController.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
 

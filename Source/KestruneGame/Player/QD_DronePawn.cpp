@@ -1,11 +1,11 @@
-#include "Player/QD_DronePawn.h"
+#include "KestruneGame/Player/QD_DronePawn.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Character/QD_CharacterBase.h"
-#include "Components/QD_CinematicSequenceComponent.h"
-#include "Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Components/QD_CinematicSequenceComponent.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
 #include "Core/Math/MathUtility.h"
 #include "Core/Math/Transform.h"
 #include "Framework/PlayerCameraManager.h"
@@ -16,7 +16,7 @@
 #include "Input/InputMappingContext.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
-#include "Player/QD_DroneMovementComponent.h"
+#include "KestruneGame/Player/QD_DroneMovementComponent.h"
 #include "World/ActorIterator.h"
 #include "World/LocalPlayer.h"
 #include "World/SceneComponent.h"

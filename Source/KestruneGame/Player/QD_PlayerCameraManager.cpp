@@ -1,4 +1,4 @@
-#include "Player/QD_PlayerCameraManager.h"
+#include "KestruneGame/Player/QD_PlayerCameraManager.h"
 
 #include <algorithm>
 #include <utility>

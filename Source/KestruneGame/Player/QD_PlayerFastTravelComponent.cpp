@@ -1,19 +1,19 @@
-#include "Player/QD_PlayerFastTravelComponent.h"
+#include "KestruneGame/Player/QD_PlayerFastTravelComponent.h"
 
 #include <cmath>
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "MeshBlendActivatorSubsystem.h"
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
-#include "Player/QD_PlayerCameraManager.h"
+#include "KestruneGame/Player/QD_PlayerCameraManager.h"
 #include "QD_CharacterPlacement.h"
 #include "QD_TasksCollection.h"
 #include "QD_TasksSubsystem.h"
-#include "TaskSystem/QD_WaitForAllPCGTasks_Task.h"
+#include "KestruneGame/TaskSystem/QD_WaitForAllPCGTasks_Task.h"
 #include "World/TimerManager.h"
 #include "World/World.h"
 

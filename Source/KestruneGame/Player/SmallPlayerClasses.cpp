@@ -1,6 +1,6 @@
 #include "Object/Reflection.h"
-#include "Player/KestrunePlayerJoinFlowComponent.h"
-#include "Player/QD_StartPointActor.h"
+#include "KestruneGame/Player/KestrunePlayerJoinFlowComponent.h"
+#include "KestruneGame/Player/QD_StartPointActor.h"
 
 QD_IMPLEMENT_CLASS(UKestrunePlayerJoinFlowComponent, KestruneGame) {}
 

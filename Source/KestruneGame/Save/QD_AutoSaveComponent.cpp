@@ -1,7 +1,7 @@
-#include "Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
 
-#include "Core/KestruneLogChannels.h"
-#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"

@@ -1,4 +1,4 @@
-#include "Save/QD_GameLocalPlayerSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameLocalPlayerSaveLoadObject.h"
 
 #include "Object/Reflection.h"
 

@@ -1,9 +1,9 @@
-#include "Save/QD_LocationSubsystem_SaveLoadHandler.h"
+#include "KestruneGame/Save/QD_LocationSubsystem_SaveLoadHandler.h"
 
 #include "Object/Reflection.h"
 #include "QD_Location.h"
 #include "QD_LocationsWorldSubsystem.h"
-#include "Save/QD_LocationsSaveSubsystem.h"
+#include "KestruneGame/Save/QD_LocationsSaveSubsystem.h"
 #include "World/LevelStreaming.h"
 
 QD_IMPLEMENT_CLASS(UQD_LocationSubsystem_SaveLoadHandler, KestruneGame) {}

@@ -1,4 +1,4 @@
-#include "Save/QD_LocationsSaveSubsystem.h"
+#include "KestruneGame/Save/QD_LocationsSaveSubsystem.h"
 
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"

@@ -1,4 +1,4 @@
-#include "Save/QD_SpawnPointComponent_SaveLoadHandler.h"
+#include "KestruneGame/Save/QD_SpawnPointComponent_SaveLoadHandler.h"
 
 #include "Object/Reflection.h"
 #include "QD_SpawnPointComponent.h"

@@ -1,4 +1,4 @@
-#include "Save/QD_TimeOfDaySubsystemActor_SaveLoadHandler.h"
+#include "KestruneGame/Save/QD_TimeOfDaySubsystemActor_SaveLoadHandler.h"
 
 #include "Object/Reflection.h"
 #include "QD_TimeOfDaySubsystemActor.h"

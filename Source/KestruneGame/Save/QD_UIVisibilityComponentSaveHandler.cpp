@@ -1,7 +1,7 @@
-#include "Save/QD_UIVisibilityComponentSaveHandler.h"
+#include "KestruneGame/Save/QD_UIVisibilityComponentSaveHandler.h"
 
 #include "Object/Reflection.h"
-#include "UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponentSaveHandler, KestruneGame) {}
 

@@ -1,12 +1,12 @@
 // Gives the save system the folder of the world being played, so that every save of a world
 // lives inside that world's folder; the game's readiness test for world saves (the autosave's);
 // and, before each world save, every player's location recorded in their identity.
-#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/GameModeBase.h"
 #include "QD_GameSaveLoadObject.h"
-#include "Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "World/GameInstance.h"
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "World/World.h"
 
 namespace {

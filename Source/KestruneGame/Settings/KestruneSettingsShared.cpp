@@ -1,4 +1,4 @@
-#include "Settings/KestruneSettingsShared.h"
+#include "KestruneGame/Settings/KestruneSettingsShared.h"
 
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"

@@ -1,8 +1,8 @@
-#include "Settings/QD_SettingKeyboardInput.h"
+#include "KestruneGame/Settings/QD_SettingKeyboardInput.h"
 
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/EnhancedInputUserSettings.h"
-#include "Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_SettingKeyboardInput, KestruneGame) {}

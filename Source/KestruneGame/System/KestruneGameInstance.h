@@ -10,7 +10,7 @@
 #include "Object/WeakObjectPtr.h"
 #include "QD_SaveBlueprintFunctionLibrary.h"
 #include "UI/CommonGameInstance.h"
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 
 class APlayerController;
 class UCommonSession_HostSessionRequest;

@@ -1,9 +1,9 @@
-#include "TaskSystem/QD_FinalizeWorldLoad_Task.h"
+#include "KestruneGame/TaskSystem/QD_FinalizeWorldLoad_Task.h"
 
 #include "Object/Reflection.h"
-#include "PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
 #include "QD_RestoreBarrierSubsystem.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/TimerManager.h"

@@ -1,4 +1,4 @@
-#include "TaskSystem/QD_LoadGame_Task.h"
+#include "KestruneGame/TaskSystem/QD_LoadGame_Task.h"
 
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
@@ -15,10 +15,10 @@
 #include "QD_TimeOfDayComponent.h"
 #include "QD_TimeOfDaySubsystem.h"
 #include "QD_TimeOfDaySubsystemActor.h"
-#include "Save/QD_AutoSaveComponent.h"
-#include "Save/QD_LocationsSaveSubsystem.h"
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Save/QD_LocationsSaveSubsystem.h"
 #include "World/GameInstance.h"
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "World/TimerManager.h"
 #include "World/World.h"
 

@@ -1,6 +1,6 @@
-#include "TaskSystem/QD_MemoryLog.h"
+#include "KestruneGame/TaskSystem/QD_MemoryLog.h"
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Core/Logging.h"
 #include "Core/PlatformMemory.h"
 

@@ -1,9 +1,9 @@
-#include "TaskSystem/QD_SpawnPlayerCharacter_Task.h"
+#include "KestruneGame/TaskSystem/QD_SpawnPlayerCharacter_Task.h"
 
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
-#include "Player/QD_PlayerSpawnComponent.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/Player/QD_PlayerSpawnComponent.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPlayerCharacter_Task, KestruneGame) {}

@@ -1,4 +1,4 @@
-#include "TaskSystem/QD_WaitForAllPCGTasks_Task.h"
+#include "KestruneGame/TaskSystem/QD_WaitForAllPCGTasks_Task.h"
 
 #include "Object/Reflection.h"
 

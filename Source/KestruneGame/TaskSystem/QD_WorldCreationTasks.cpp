@@ -1,6 +1,6 @@
-#include "TaskSystem/QD_WorldCreationTasks.h"
+#include "KestruneGame/TaskSystem/QD_WorldCreationTasks.h"
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
 #include "World/ActorIterator.h"
 #include "World/GameInstance.h"

@@ -2,7 +2,7 @@
 // The simple world-creation tasks: world rendering off and on, and the rebuild of the voxel
 // worlds once the seed is known. None of them fails its run.
 
-#include "TaskSystem/QD_VoxelTask.h"
+#include "KestruneGame/TaskSystem/QD_VoxelTask.h"
 
 class UQD_DisableWorldRendering_Task : public UQD_Task {
   QD_CLASS(UQD_DisableWorldRendering_Task, UQD_Task)

@@ -1,15 +1,15 @@
-#include "TaskSystem/QD_WorldGenerationStage_Task.h"
+#include "KestruneGame/TaskSystem/QD_WorldGenerationStage_Task.h"
 
 #include "Core/Console.h"
-#include "Core/KestruneConsoleVariables.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
-#include "PCG/QD_PCGGenerationBoostSubsystem.h"
-#include "TaskSystem/QD_MemoryLog.h"
-#include "TaskSystem/QD_WorldStartLocation.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "KestruneGame/TaskSystem/QD_MemoryLog.h"
+#include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_WorldGenerationStage_Task, KestruneGame) { R.ClassFlags(CLASS_Abstract); }

@@ -1,4 +1,4 @@
-#include "TaskSystem/QD_WorldStartLocation.h"
+#include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
 
 #include <cmath>
 

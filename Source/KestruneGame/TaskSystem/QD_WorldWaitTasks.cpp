@@ -1,12 +1,12 @@
-#include "TaskSystem/QD_WorldWaitTasks.h"
+#include "KestruneGame/TaskSystem/QD_WorldWaitTasks.h"
 
-#include "Core/KestruneConsoleVariables.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "QD_TasksCollection.h"
-#include "TaskSystem/QD_MemoryLog.h"
-#include "Voxel/QD_VoxelTerrainProbe.h"
+#include "KestruneGame/TaskSystem/QD_MemoryLog.h"
+#include "KestruneGame/Voxel/QD_VoxelTerrainProbe.h"
 #include "World/TimerManager.h"
 #include "World/World.h"
 

@@ -3,7 +3,7 @@
 // shown) and "Wait For Voxel Landscape" (until the voxel worlds have finished their new state).
 // Both poll once per tick and never fail their run.
 
-#include "TaskSystem/QD_VoxelTask.h"
+#include "KestruneGame/TaskSystem/QD_VoxelTask.h"
 
 class UQD_WaitForLocations_Task : public UQD_Task {
   QD_CLASS(UQD_WaitForLocations_Task, UQD_Task)

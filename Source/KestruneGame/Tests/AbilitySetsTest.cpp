@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Character/CharacterPrimaryDataAsset.h"
-#include "Character/QD_ActorComponent.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/QD_ActorComponent.h"
 #include "CharacterTestTypes.h"
 #include "Framework/PlayerController.h"
-#include "GAS/AbilitySystemComponentDataAsset.h"
-#include "GAS/KestruneAbilitySet.h"
-#include "GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
+#include "KestruneGame/GAS/KestruneAbilitySet.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Tags/GameplayTagsManager.h"

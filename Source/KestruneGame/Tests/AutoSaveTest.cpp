@@ -5,7 +5,7 @@
 #include "KestruneTestHelpers.h"
 
 #include "Core/FileManager.h"
-#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/Character.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
@@ -15,7 +15,7 @@
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
-#include "Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
 

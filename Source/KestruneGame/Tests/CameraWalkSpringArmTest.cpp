@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "CharacterTestTypes.h"
-#include "Components/KestruneCameraComponent.h"
-#include "Components/KestruneSpringArmComponent.h"
-#include "Components/KestruneWalkComponent.h"
+#include "KestruneGame/Components/KestruneCameraComponent.h"
+#include "KestruneGame/Components/KestruneSpringArmComponent.h"
+#include "KestruneGame/Components/KestruneWalkComponent.h"
 #include "Framework/CurveFloat.h"
 #include "Framework/PlayerController.h"
-#include "GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Object/UObjectGlobals.h"
-#include "Settings/KestruneTags.h"
+#include "KestruneGame/Settings/KestruneTags.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"

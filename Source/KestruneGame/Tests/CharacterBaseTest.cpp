@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Character/CharacterPrimaryDataAsset.h"
-#include "Character/QD_CharacterBase.h"
-#include "Character/QD_CharacterSubsystem.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/QD_CharacterSubsystem.h"
 #include "CharacterTestTypes.h"
 #include "Framework/AIController.h"
 #include "Framework/PlayerController.h"
-#include "GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Object/UObjectGlobals.h"
-#include "Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"

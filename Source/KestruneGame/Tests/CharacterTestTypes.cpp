@@ -1,8 +1,8 @@
 #include "CharacterTestTypes.h"
 
-#include "Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "Object/Reflection.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityComponent.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 
 QD_IMPLEMENT_CLASS(UTestRecordingComponent, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestCharacter, KestruneGameTests) {}
@@ -61,9 +61,9 @@ ATestBlock::ATestBlock() {
   SetRootComponent(Box);
 }
 
-#include "Components/KestruneCameraComponent.h"
-#include "Components/KestruneSpringArmComponent.h"
-#include "Components/KestruneWalkComponent.h"
+#include "KestruneGame/Components/KestruneCameraComponent.h"
+#include "KestruneGame/Components/KestruneSpringArmComponent.h"
+#include "KestruneGame/Components/KestruneWalkComponent.h"
 
 QD_IMPLEMENT_CLASS(ATestWalker, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestArmActor, KestruneGameTests) {}

@@ -1,8 +1,8 @@
 #pragma once
 // Characters and components that record what happens to them, shared by the character tests.
 
-#include "Character/QD_CharacterActorComponent.h"
-#include "Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
 #include "Core/CoreMinimal.h"
 #include "Physics/ShapeComponent.h"
 #include "World/Actor.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "Components/QD_CinematicSequenceComponent.h"
+#include "KestruneGame/Components/QD_CinematicSequenceComponent.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"

@@ -2,20 +2,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Compendium/QD_LoreComponent.h"
-#include "Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
 #include "Core/Console.h"
-#include "Core/KestruneConsoleCommands.h"
+#include "KestruneGame/Core/KestruneConsoleCommands.h"
 #include "Framework/AssetManager.h"
 #include "Framework/GameStateBase.h"
 #include "Framework/PlayerController.h"
 #include "KestruneTestHelpers.h"
 #include "Object/UObjectGlobals.h"
-#include "Player/KestrunePlayerState.h"
+#include "KestruneGame/Player/KestrunePlayerState.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
-#include "UI/QD_UIVisibilityComponent.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 
 namespace {

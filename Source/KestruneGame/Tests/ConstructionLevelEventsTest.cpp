@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Construction/KestruneConstructionSubsystem.h"
+#include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "Core/Console.h"
 #include "Object/Reflection.h"
 #include "Testing/EngineTestFixture.h"

@@ -2,10 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
 

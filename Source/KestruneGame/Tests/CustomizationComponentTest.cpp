@@ -2,13 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
-#include "Character/Customization/QD_CharacterCustomizationComponent.h"
-#include "Character/Customization/QD_CharacterCustomizationConfigurator.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Character/QD_BaseAnimInstance.h"
-#include "Character/QD_CharacterBase.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationConfigurator.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Character/QD_BaseAnimInstance.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"

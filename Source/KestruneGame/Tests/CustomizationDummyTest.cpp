@@ -2,13 +2,13 @@
 // and sharing or copying an identity's preset.
 #include <gtest/gtest.h>
 
-#include "Character/Customization/QD_CharacterCustomizationComponent.h"
-#include "Character/Customization/QD_CharacterCustomizationDummy.h"
-#include "Character/Customization/QD_CharacterCustomizationPreset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDummy.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Framework/AnimSequenceBase.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
 

@@ -2,11 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Character/CharacterPrimaryDataAsset.h"
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
-#include "Character/Customization/QD_CharacterCustomizationPreset.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"

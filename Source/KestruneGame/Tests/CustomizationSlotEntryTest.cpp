@@ -2,9 +2,9 @@
 // collection and putting them on the component.
 #include <gtest/gtest.h>
 
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
-#include "Character/Customization/QD_CharacterCustomizationComponent.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"

@@ -3,13 +3,13 @@
 
 #include "Core/FileManager.h"
 #include "Object/UObjectGlobals.h"
-#include "Settings/KestruneDeveloperSettings.h"
-#include "Settings/KestruneGameplayEffectsSettings.h"
-#include "Settings/KestruneNavigationDeveloperSettings.h"
-#include "Settings/KestrunePlatformEmulationSettings.h"
-#include "Settings/KestruneTags.h"
-#include "Settings/QD_LocalizationDeveloperSettings.h"
-#include "Settings/QD_RevelDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
+#include "KestruneGame/Settings/KestruneTags.h"
+#include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
+#include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
 #include "Testing/EngineTestFixture.h"
 
 namespace {

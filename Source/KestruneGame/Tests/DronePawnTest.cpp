@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "Character/QD_CharacterBase.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
 #include "CharacterTestTypes.h"
-#include "Components/QD_CinematicSequenceComponent.h"
-#include "Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Components/QD_CinematicSequenceComponent.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
 #include "Core/Math/MathUtility.h"
 #include "Framework/CharacterMovementComponent.h"
 #include "Framework/PlayerCameraManager.h"
@@ -22,8 +22,8 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/WeakObjectPtr.h"
-#include "Player/QD_DroneMovementComponent.h"
-#include "Player/QD_DronePawn.h"
+#include "KestruneGame/Player/QD_DroneMovementComponent.h"
+#include "KestruneGame/Player/QD_DronePawn.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/ActorIterator.h"

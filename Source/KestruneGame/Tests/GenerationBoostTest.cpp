@@ -4,7 +4,7 @@
 
 #include "Core/Console.h"
 #include "PCG/PCGRuntimeGeneration.h"
-#include "PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "Voxel/VoxelWorld.h"

@@ -2,10 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
 #include "KestruneTestHelpers.h"
 #include "Object/Reflection.h"
-#include "System/KestruneAssetManager.h"
+#include "KestruneGame/System/KestruneAssetManager.h"
 #include "Testing/EngineTestFixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "KestruneTestHelpers.h"
 
-#include "Compendium/QD_LoreDataAsset.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
-#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/PlayerState.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"

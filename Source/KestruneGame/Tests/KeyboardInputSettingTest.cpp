@@ -6,9 +6,9 @@
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/EnhancedInputUserSettings.h"
 #include "Input/InputMappingContext.h"
-#include "Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "Object/UObjectGlobals.h"
-#include "Settings/QD_SettingKeyboardInput.h"
+#include "KestruneGame/Settings/QD_SettingKeyboardInput.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
 

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Compendium/QD_LoreComponent.h"
-#include "Compendium/QD_LoreComponentSaveHandler.h"
+#include "KestruneGame/Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Compendium/QD_LoreComponentSaveHandler.h"
 #include "Framework/GameStateBase.h"
 #include "KestruneTestHelpers.h"
 #include "Object/Reflection.h"

@@ -2,10 +2,10 @@
 // re-application after a restore.
 #include <gtest/gtest.h>
 
-#include "Components/QD_MeshSocketTrackerComponent.h"
-#include "Components/QD_MeshSocketTrackerSaveLoadHandler.h"
-#include "Components/QD_StaticMeshSocketComponent.h"
-#include "Core/KestruneGlobals.h"
+#include "KestruneGame/Components/QD_MeshSocketTrackerComponent.h"
+#include "KestruneGame/Components/QD_MeshSocketTrackerSaveLoadHandler.h"
+#include "KestruneGame/Components/QD_StaticMeshSocketComponent.h"
+#include "KestruneGame/Core/KestruneGlobals.h"
 #include "Core/Logging.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"

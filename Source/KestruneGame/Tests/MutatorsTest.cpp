@@ -1,8 +1,8 @@
 // Mutators: the host's set reaches every client through the sync actor.
 #include <gtest/gtest.h>
 
-#include "Game/QD_MutatorSubsystem.h"
-#include "Game/QD_MutatorSyncActor.h"
+#include "KestruneGame/Game/QD_MutatorSubsystem.h"
+#include "KestruneGame/Game/QD_MutatorSyncActor.h"
 #include "Net/NetDriver.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AISystem/KestruneAISubsystem.h"
-#include "AISystem/KestruneAITask_MoveTo.h"
-#include "AISystem/KestruneNavigationComponent.h"
-#include "AISystem/KestrunePathFollower.h"
-#include "AISystem/KestruneRuzavNavigation.h"
-#include "Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/AISystem/KestruneAISubsystem.h"
+#include "KestruneGame/AISystem/KestruneAITask_MoveTo.h"
+#include "KestruneGame/AISystem/KestruneNavigationComponent.h"
+#include "KestruneGame/AISystem/KestrunePathFollower.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "CharacterTestTypes.h"
 #include "Framework/AIController.h"
 #include "Object/UObjectGlobals.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Framework/GameModeBase.h"
-#include "Game/KestruneGameState.h"
+#include "KestruneGame/Game/KestruneGameState.h"
 #include "Object/Reflection.h"
-#include "PCG/QD_PCGSaveComponent.h"
+#include "KestruneGame/PCG/QD_PCGSaveComponent.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
 

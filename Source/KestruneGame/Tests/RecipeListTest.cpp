@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Crafting/QD_ReplicatedRecipeList.h"
+#include "KestruneGame/Crafting/QD_ReplicatedRecipeList.h"
 #include "Framework/AssetManager.h"
-#include "FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
 #include "World/Actor.h"

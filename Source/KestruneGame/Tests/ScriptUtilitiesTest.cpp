@@ -6,11 +6,11 @@
 #include <bit>
 
 #include "Core/Hash.h"
-#include "FunctionLibraries/KestruneConstructionCollectionFunctionLibrary.h"
-#include "FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
-#include "FunctionLibraries/QD_GameplayTagMixinLibrary.h"
-#include "FunctionLibraries/QD_PCGHelperFunctions.h"
-#include "GAS/QD_RangedFireTargetData.h"
+#include "KestruneGame/FunctionLibraries/KestruneConstructionCollectionFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_GameplayTagMixinLibrary.h"
+#include "KestruneGame/FunctionLibraries/QD_PCGHelperFunctions.h"
+#include "KestruneGame/GAS/QD_RangedFireTargetData.h"
 #include "Tags/NativeGameplayTag.h"
 
 using ::testing::ElementsAre;

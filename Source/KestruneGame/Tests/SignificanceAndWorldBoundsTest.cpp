@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CharacterTestTypes.h"
-#include "Components/KestruneSignificanceComponent.h"
-#include "Components/QD_WorldBoundsComponent.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Components/QD_WorldBoundsComponent.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/SignificanceManager.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Object/UObjectGlobals.h"

@@ -4,7 +4,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/SignificanceManager.h"
 #include "Input/EnhancedPlayerInput.h"
-#include "Input/KestruneGameViewportClient.h"
+#include "KestruneGame/Input/KestruneGameViewportClient.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"

@@ -8,11 +8,11 @@
 #include "Core/Config.h"
 #include "Core/ConsoleVariablesIni.h"
 #include "Core/FileManager.h"
-#include "Core/KestruneConsoleVariables.h"
-#include "Core/KestruneGameModule.h"
-#include "Core/KestruneGameplayTags.h"
-#include "Core/KestruneGlobals.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneGameModule.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Core/KestruneGlobals.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -178,7 +178,7 @@ TEST(KestruneGameModule, LoadsLikeThePlugInModulesAndRunsHeadless) {
 
 }  // namespace
 
-#include "Inventory/QD_InventoryItemDefinition.h"
+#include "KestruneGame/Inventory/QD_InventoryItemDefinition.h"
 #include "Script/ScriptBindRegistry.h"
 
 namespace {
@@ -215,7 +215,7 @@ TEST(KestruneScriptBinds, TheItemParameterTypeIsBoundAtOrder100) {
 
 #include "Core/CustomVersion.h"
 #include "QD_WorldSeedBlueprintFunctionLibrary.h"
-#include "Voxel/QD_VoxelFunctionLibrary.h"
+#include "KestruneGame/Voxel/QD_VoxelFunctionLibrary.h"
 #include "Voxel/VoxelGraphFunctions.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "QD_SaveTypes.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "Core/PlatformMemory.h"
 #include "Framework/PlayerStart.h"
 #include "QD_PlayerStartSubsystem.h"
-#include "TaskSystem/QD_MemoryLog.h"
-#include "TaskSystem/QD_WorldStartLocation.h"
+#include "KestruneGame/TaskSystem/QD_MemoryLog.h"
+#include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
 

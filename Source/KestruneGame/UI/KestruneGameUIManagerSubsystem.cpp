@@ -1,11 +1,11 @@
-#include "UI/KestruneGameUIManagerSubsystem.h"
+#include "KestruneGame/UI/KestruneGameUIManagerSubsystem.h"
 
 #include "Framework/HUD.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "UI/GameUIPolicy.h"
 #include "UI/PrimaryGameLayout.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/Ticker.h"

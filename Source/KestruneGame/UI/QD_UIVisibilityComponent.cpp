@@ -1,6 +1,6 @@
-#include "UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
 
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponent, KestruneGame) {

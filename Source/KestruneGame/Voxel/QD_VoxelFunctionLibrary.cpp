@@ -1,4 +1,4 @@
-#include "Voxel/QD_VoxelFunctionLibrary.h"
+#include "KestruneGame/Voxel/QD_VoxelFunctionLibrary.h"
 
 #include "Object/Reflection.h"
 #include "QD_WorldSeedBlueprintFunctionLibrary.h"

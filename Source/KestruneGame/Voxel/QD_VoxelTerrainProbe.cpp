@@ -1,18 +1,18 @@
-#include "Voxel/QD_VoxelTerrainProbe.h"
+#include "KestruneGame/Voxel/QD_VoxelTerrainProbe.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Core/FileManager.h"
 #include "Core/Hash.h"
-#include "Core/KestruneConsoleVariables.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Core/Paths.h"
 #include "Core/Threading.h"
 #include "Object/UObjectGlobals.h"
 #include "Framework/PlayerController.h"
-#include "TaskSystem/QD_WorldStartLocation.h"
-#include "Voxel/QD_WorldCreationSubsystem.h"
+#include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"

@@ -10,7 +10,7 @@
 
 #include "Core/Text.h"
 #include "QD_TaskHandle.h"
-#include "Voxel/QD_VoxelTerrainProbe.h"
+#include "KestruneGame/Voxel/QD_VoxelTerrainProbe.h"
 #include "World/WorldSubsystem.h"
 
 class APlayerController;

@@ -1,4 +1,4 @@
-#include "World/QD_GeneratedWorldMapManager.h"
+#include "KestruneGame/World/QD_GeneratedWorldMapManager.h"
 
 #include "Object/Reflection.h"
 

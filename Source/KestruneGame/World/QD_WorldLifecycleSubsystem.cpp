@@ -1,10 +1,10 @@
-#include "World/QD_WorldLifecycleSubsystem.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 
 #include <algorithm>
 
 #include "Core/FileManager.h"
 #include "Core/Json.h"
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Core/Logging.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"

@@ -1,10 +1,10 @@
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
 
 #include <cstdlib>
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Framework/AssetManager.h"
 #include "Object/Reflection.h"
 #include "World/Engine.h"

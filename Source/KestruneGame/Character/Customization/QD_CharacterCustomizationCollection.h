@@ -3,7 +3,7 @@
 // type, by slot and by name. Gathering fills the maps from the asset manager's
 // "CustomizationAsset" list; look-ups never load.
 
-#include "Character/Customization/QD_CustomizationAssets.h"
+#include "KestruneGame/Character/Customization/QD_CustomizationAssets.h"
 #include "Object/SoftObjectPath.h"
 
 struct FQD_CharacterCustomizationCollectionEntry {

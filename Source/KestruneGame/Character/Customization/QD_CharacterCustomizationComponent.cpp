@@ -1,14 +1,14 @@
-#include "Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
-#include "Character/Customization/QD_CharacterCustomizationDummy.h"
-#include "Character/Customization/QD_CharacterCustomizationPreset.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Character/QD_BaseAnimInstance.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDummy.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Character/QD_BaseAnimInstance.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Framework/AssetManager.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Object/Reflection.h"

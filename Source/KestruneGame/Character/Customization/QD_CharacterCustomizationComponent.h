@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
-#include "Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "Object/Delegates.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/WeakObjectPtr.h"

@@ -1,6 +1,6 @@
-#include "Character/Customization/QD_CharacterCustomizationConfigurator.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationConfigurator.h"
 
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Object/Reflection.h"
 
 using namespace KestruneGameplayTags;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
 #include "Object/Object.h"
 
 enum class ECustomizationValueType : uint8 { Empty = 0, Mesh = 1, Parameter = 2, AttachSocket = 3 };

@@ -1,11 +1,11 @@
-#include "Character/Customization/QD_CharacterCustomizationDummy.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDummy.h"
 
-#include "Character/Customization/QD_CharacterCustomizationComponent.h"
-#include "Character/Customization/QD_CharacterCustomizationPreset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Framework/AnimSequenceBase.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(AQD_CharacterCustomizationDummy, KestruneGame) {

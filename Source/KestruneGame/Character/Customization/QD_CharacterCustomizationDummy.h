@@ -3,7 +3,7 @@
 // skeletal mesh, for levels, menus and editing. With IdentityToModify set it shows (and edits)
 // that identity's preset; unlinked again, it keeps a copy of its own.
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Object/SubclassOf.h"
 #include "World/Actor.h"

@@ -1,4 +1,4 @@
-#include "Character/Customization/QD_CharacterCustomizationInputHandler.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationInputHandler.h"
 
 #include "Input/InputComponent.h"
 #include "Object/Reflection.h"

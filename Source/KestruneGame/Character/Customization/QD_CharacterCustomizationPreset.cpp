@@ -1,8 +1,8 @@
-#include "Character/Customization/QD_CharacterCustomizationPreset.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
 
-#include "Character/Customization/QD_CharacterCustomizationCollection.h"
-#include "Character/Customization/QD_CharacterCustomizationSubsystem.h"
-#include "Core/KestruneGameplayTags.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationCollection.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationSubsystem.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "Core/Math/MathUtility.h"
 #include "Object/Reflection.h"
 

@@ -2,8 +2,8 @@
 // UQD_CharacterCustomizationPreset: an authored look from which descriptors are made. A name
 // may be "Random", chosen from the collection's entries each time a descriptor is made.
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
-#include "Character/Customization/QD_CustomizationAssets.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CustomizationAssets.h"
 #include "Object/Object.h"
 
 class UQD_CharacterCustomizationCollection;

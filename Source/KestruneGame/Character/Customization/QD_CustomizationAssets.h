@@ -4,7 +4,7 @@
 // materials are held as plain object references: nothing is drawn headless.
 
 #include "Core/Math/Color.h"
-#include "Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "Object/SubclassOf.h"
 #include "Tags/GameplayTagContainer.h"

@@ -1,6 +1,6 @@
-#include "Character/Customization/QD_CustomizationScreenComponent.h"
+#include "KestruneGame/Character/Customization/QD_CustomizationScreenComponent.h"
 
-#include "Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "UI/AsyncAction_PushContentToLayerForPlayer.h"

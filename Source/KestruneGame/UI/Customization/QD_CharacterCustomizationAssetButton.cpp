@@ -1,4 +1,4 @@
-#include "UI/Customization/QD_CharacterCustomizationAssetButton.h"
+#include "KestruneGame/UI/Customization/QD_CharacterCustomizationAssetButton.h"
 
 #include "Object/Reflection.h"
 

@@ -1,4 +1,4 @@
-#include "UI/Customization/QD_CharacterCustomizationColorPicker.h"
+#include "KestruneGame/UI/Customization/QD_CharacterCustomizationColorPicker.h"
 
 #include "Object/Reflection.h"
 #include "UI/Image.h"

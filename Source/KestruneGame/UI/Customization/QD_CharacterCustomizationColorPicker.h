@@ -4,7 +4,7 @@
 
 #include "Core/Math/Color.h"
 #include "Object/Delegates.h"
-#include "UI/Customization/QD_CharacterCustomizationAssetButton.h"
+#include "KestruneGame/UI/Customization/QD_CharacterCustomizationAssetButton.h"
 
 class UImage;
 

@@ -1,6 +1,6 @@
-#include "UI/Customization/QD_CharacterCustomizationGenericButton.h"
+#include "KestruneGame/UI/Customization/QD_CharacterCustomizationGenericButton.h"
 
-#include "Character/Customization/QD_CustomizationAssets.h"
+#include "KestruneGame/Character/Customization/QD_CustomizationAssets.h"
 #include "Object/Reflection.h"
 #include "UI/Image.h"
 #include "UI/PanelWidget.h"

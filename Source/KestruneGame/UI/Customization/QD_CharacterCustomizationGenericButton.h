@@ -2,7 +2,7 @@
 // UQD_CharacterCustomizationGenericButton: an asset button showing the entry's icon beside its
 // name.
 
-#include "UI/Customization/QD_CharacterCustomizationAssetButton.h"
+#include "KestruneGame/UI/Customization/QD_CharacterCustomizationAssetButton.h"
 
 class UImage;
 class UTextBlock;

@@ -5,7 +5,7 @@
 // runtime identity through its events. The defaults below hold when a script overrides none.
 
 #include "Core/CoreMinimal.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Object.h"
 
 class AQD_CharacterBase;

@@ -1,6 +1,6 @@
-#include "Data/Characters/Identity/QD_FinalizeIdentityLibrary_Task.h"
+#include "KestruneGame/Data/Characters/Identity/QD_FinalizeIdentityLibrary_Task.h"
 
-#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Object/Reflection.h"
 #include "World/TimerManager.h"
 #include "World/World.h"

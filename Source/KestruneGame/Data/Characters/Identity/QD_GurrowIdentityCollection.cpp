@@ -1,12 +1,12 @@
-#include "Data/Characters/Identity/QD_GurrowIdentityCollection.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityCollection.h"
 
 #include <algorithm>
 
-#include "Core/KestruneLogChannels.h"
-#include "Character/QD_CharacterBase.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
 #include "Core/Math/MathUtility.h"
-#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, KestruneGame) {

@@ -2,7 +2,7 @@
 // UQD_GurrowIdentityCollection: every identity data class of the game, by kind and name.
 
 #include "Core/CoreMinimal.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Framework/PrimaryDataAsset.h"
 #include "Object/SubclassOf.h"
 

@@ -6,9 +6,9 @@
 // and without collision on clients until then, and is destroyed on the server when it was
 // spawned without one.
 
-#include "Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "Core/CoreMinimal.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
 
 class UQD_GurrowIdentityRuntimeData;

@@ -1,8 +1,8 @@
-#include "Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
 
-#include "Core/KestruneLogChannels.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
-#include "Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Net/NetDriver.h"
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/Reflection.h"

@@ -6,7 +6,7 @@
 // once the server's readiness says how many identities there are and all of them are here.
 
 #include "Core/CoreMinimal.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "World/Actor.h"
 
 class UQD_GurrowIdentityRuntimeData;

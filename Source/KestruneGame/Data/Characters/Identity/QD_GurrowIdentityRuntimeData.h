@@ -7,10 +7,10 @@
 // "Authority" below means the owning library actor is live and has the network authority;
 // every Try operation returns false without effect otherwise.
 
-#include "Character/Customization/QD_CharacterCustomizationDescriptor.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
 #include "Core/CoreMinimal.h"
-#include "Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
 #include "QD_SpawnPointOwner.h"
 

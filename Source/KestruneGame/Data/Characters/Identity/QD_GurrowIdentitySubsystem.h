@@ -10,7 +10,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Transform.h"
-#include "Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
 #include "Object/SubclassOf.h"
 #include "World/WorldSubsystem.h"
