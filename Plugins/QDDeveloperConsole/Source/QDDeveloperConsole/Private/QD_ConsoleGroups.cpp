@@ -35,20 +35,19 @@ void UQD_ConsoleGroupRunCheat::Define(UQD_ConsoleCommandBuilder* Command) const 
   Command->NativeHandlerClass = UQD_ConsoleGroupRunCheat::StaticClass();
 }
 
-void UQD_ConsoleGroupRunCheat::Run(UQD_ConsoleExecution* Context, const FString& Group) {
-  if (!Context) return;
+void RunConsoleGroup(const FString& Text, const FQD_ConsoleGroupRunner& Runner) {
   const TArray<FQD_ConsoleCommandGroup>& Stored = UQD_ConsoleEditorSettings::Get()->CommandGroups;
-  const TOptional<int32> Index = FindCommandGroup(Stored, Group);
+  const TOptional<int32> Index = FindCommandGroup(Stored, Text);
   if (!Index) {
-    Context->Fail(NoGroupMessage(Group));
+    Runner.Fail(NoGroupMessage(Text));
     return;
   }
   // A copy: a line may change the stored groups while the group runs.
   const FQD_ConsoleCommandGroup G = Stored[*Index];
-  TArray<FString>& Running = GetRunningGroups();
+  TArray<FString>& Running = UQD_ConsoleGroupRunCheat::GetRunningGroups();
   for (const FString& Name : Running) {
     if (QD::Ascii::Equals(Name, G.Name)) {
-      Context->Fail(FString::Printf("Group %s is already running. A group cannot run itself.", *G.Name));
+      Runner.Fail(FString::Printf("Group %s is already running. A group cannot run itself.", *G.Name));
       return;
     }
   }
@@ -57,10 +56,8 @@ void UQD_ConsoleGroupRunCheat::Run(UQD_ConsoleExecution* Context, const FString&
   for (const FString& Line : G.Commands) {
     const FString Trimmed = Line.TrimStartAndEnd();
     if (Trimmed.IsEmpty()) continue;
-    if (!Context->IsCompleted()) Context->Write("> " + Trimmed);
-    // The group's context stays current, so lines that run here join its output.
-    FQD_ConsoleExecutionScope Scope(Context->Context);
-    UQD_ConsoleRegistry::Execute(Context->Player.Get(), Trimmed);
+    if (!Runner.IsCompleted()) Runner.Write("> " + Trimmed);
+    Runner.RunLine(Trimmed);
     ++Count;
   }
   for (auto It = Running.begin(); It != Running.end(); ++It) {
@@ -69,7 +66,21 @@ void UQD_ConsoleGroupRunCheat::Run(UQD_ConsoleExecution* Context, const FString&
       break;
     }
   }
-  if (Count == 0 && !Context->IsCompleted()) Context->Write(FString::Printf("Group %s has no commands.", *G.Name));
+  if (Count == 0 && !Runner.IsCompleted()) Runner.Write(FString::Printf("Group %s has no commands.", *G.Name));
+}
+
+void UQD_ConsoleGroupRunCheat::Run(UQD_ConsoleExecution* Context, const FString& Group) {
+  if (!Context) return;
+  FQD_ConsoleGroupRunner Runner;
+  Runner.RunLine = [Context](const FString& Line) {
+    // The group's context stays current, so lines that run here join its output.
+    FQD_ConsoleExecutionScope Scope(Context->Context);
+    UQD_ConsoleRegistry::Execute(Context->Player.Get(), Line);
+  };
+  Runner.Write = [Context](const FString& Text) { Context->Write(Text); };
+  Runner.Fail = [Context](const FString& Message) { Context->Fail(Message); };
+  Runner.IsCompleted = [Context] { return Context->IsCompleted(); };
+  RunConsoleGroup(Group, Runner);
 }
 
 UQD_ConsoleGroupValueProvider::UQD_ConsoleGroupValueProvider() {

@@ -5,7 +5,20 @@
 #include "QD_ConsoleCheat.h"
 #include "QD_ConsoleValueProvider.h"
 
+#include <functional>
+
 class UQD_ConsoleExecution;
+
+// What running a group reports to and runs through.
+struct FQD_ConsoleGroupRunner {
+  std::function<void(const FString& Line)> RunLine;
+  std::function<void(const FString& Text)> Write;
+  std::function<void(const FString& Message)> Fail;
+  std::function<bool()> IsCompleted;
+};
+// Runs every non-empty line of the group named or numbered Text, in order, each announced as
+// "> line"; refuses a group that is already running (a group cannot run itself).
+void RunConsoleGroup(const FString& Text, const FQD_ConsoleGroupRunner& Runner);
 
 class UQD_ConsoleGroupRunCheat : public UQD_ConsoleCheat {
   QD_CLASS(UQD_ConsoleGroupRunCheat, UQD_ConsoleCheat)
