@@ -1,5 +1,5 @@
-// Console states: the context's value texts, the factories, attaching, validation and the
-// summary's reset.
+// Console states: the context's value texts, the factories, attaching, validation, the
+// summary's reset and the engine's own state readers.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "ConsoleSubsystemFixture.h"
+#include "Framework/Character.h"
+#include "Framework/DefaultPawn.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleCommandBuilder.h"
+#include "QD_ConsoleEngineStates.h"
 #include "QD_ConsoleState.h"
 
 // Declares states on Exec commands of the test cheat manager, good and bad.
@@ -143,6 +146,52 @@ TEST_F(ConsoleStateSummaryTest, ClearingChangesTheRevisionOnlyWhenSomethingWasSh
   EXPECT_TRUE(FQD_ConsoleStateCategories().Gameplay);
   EXPECT_FALSE(FQD_ConsoleStateCategories().Other);
   EXPECT_TRUE(FQD_ConsoleStateCategories::All().Other);
+}
+
+}  // namespace
+
+namespace {
+
+class ConsoleEngineStatesTest : public FEngineTestFixture {};
+
+TEST_F(ConsoleEngineStatesTest, ReadersReportWhatTheyCannotReadAndTheFlagsTheyCan) {
+  const UQD_ConsoleEngineStates* States = GetDefault<UQD_ConsoleEngineStates>();
+  auto* Context = NewObject<UQD_ConsoleStateContext>();
+  States->ReadMovement(Context);
+  EXPECT_EQ(Context->Value, "No character movement component.");
+  States->ReadPlayersOnly(Context);
+  EXPECT_EQ(Context->Value, "No world.");
+  States->ReadDebugCamera(Context);
+  EXPECT_EQ(Context->Value, "No cheat manager.");
+  EXPECT_FALSE(Context->bAvailable);
+  States->ReadMovement(nullptr);  // no context, no effect
+
+  auto* Player = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Context->Player = Player;
+  Player->Possess(World->SpawnActor<ADefaultPawn>(FVector::ZeroVector, FRotator::ZeroRotator));
+  States->ReadMovement(Context);
+  EXPECT_EQ(Context->Value, "No character movement component.") << "a pawn that is not a character";
+  auto* Character = World->SpawnActor<ACharacter>(FVector(0, 0, 500), FRotator::ZeroRotator);
+  Player->Possess(Character);
+  States->ReadMovement(Context);
+  EXPECT_TRUE(Context->bAvailable);
+  EXPECT_EQ(Context->Value, "Off");
+  States->ReadPlayersOnly(Context);
+  EXPECT_EQ(Context->Value, "false");
+  Player->CheatManager = UCheatManager::CreateCheatManager(Player);
+  States->ReadDebugCamera(Context);
+  EXPECT_EQ(Context->Value, "false");
+  EXPECT_TRUE(Context->bAvailable);
+  Context->MarkAsGarbage();
+}
+
+TEST_F(ConsoleEngineStatesTest, DeclarationsPassValidation) {
+  FConsoleRegistryScope Scope({UQD_ConsoleEngineStates::StaticClass()});
+  UQD_ConsoleRegistry* Registry = Scope.Rebuild();
+  EXPECT_TRUE(Registry->Errors.empty());
+  for (const UQD_ConsoleCommandBuilder* Command : Registry->Commands) {
+    for (const UQD_ConsoleStateBuilder* State : Command->States) EXPECT_TRUE(State->bValid) << *State->Id.ToString();
+  }
 }
 
 }  // namespace
