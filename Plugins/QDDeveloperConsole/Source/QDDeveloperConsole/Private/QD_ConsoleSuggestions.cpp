@@ -16,6 +16,8 @@
 #include "QD_ConsoleShowFlags.h"
 #include "QD_ConsoleSubsystem.h"
 #include "QD_ConsoleValueProvider.h"
+#include "Input/InputCoreTypes.h"
+#include "UI/Widget.h"
 #include "World/Ticker.h"
 #include "World/World.h"
 
@@ -485,6 +487,77 @@ int32 UQD_ConsoleSubsystem::RefreshInput() {
     Selected = 0;
   }
   return InputCaret;
+}
+
+bool UQD_ConsoleSubsystem::HandleInputKey(const FKeyEvent& KeyEvent) {
+  const FKey& Key = KeyEvent.Key;
+  if (Key == EKeys::Tab && KeyEvent.bShift) return true;
+  const bool bActsOnSuggestions = Key == EKeys::Tab || Key == EKeys::Enter || Key == EKeys::Up || Key == EKeys::Down;
+  if (bActsOnSuggestions && PendingInputRefresh.IsValid()) RefreshInput();
+  if (Key == EKeys::Tab) {
+    if (GetSuggestionCount() > 0) {
+      AcceptSuggestion(true);
+      const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Input);
+      const UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
+      const UQD_ConsoleCommandBuilder* Command = Registry && !Tokens.empty() ? Registry->FindByName(Tokens[0].Text) : nullptr;
+      for (int32 Index = 0; Command && Index < Num(Tokens); ++Index) {
+        if (Tokens[Index].Start != ActiveTokenStart) continue;
+        if (Index < Num(Command->ArgumentNames)) {
+          if (Index == Num(Tokens) - 1) {
+            Input.insert(static_cast<std::size_t>(InputCaret), " ");
+            ++InputCaret;
+          } else {
+            InputCaret = Tokens[Index + 1].End;
+          }
+        }
+        break;
+      }
+    }
+    return true;
+  }
+  if (Key == EKeys::Enter) {
+    SubmitInput(KeyEvent.bCtrl);
+    return true;
+  }
+  if (Key == EKeys::Escape) {
+    if (PendingInputRefresh.IsValid()) {
+      FTSTicker::GetCoreTicker().RemoveTicker(PendingInputRefresh);
+      PendingInputRefresh.Reset();
+    }
+    if (GetSuggestionCount() == 0) {
+      Close();
+    } else {
+      VisibleEntries.clear();
+      Selected.reset();
+    }
+    return true;
+  }
+  if (Key == EKeys::Up || Key == EKeys::Down) {
+    const int32 Step = Key == EKeys::Up ? -1 : 1;
+    const int32 Count = GetSuggestionCount();
+    if (Selected && !SelectedHistoryId && Count > 0) {
+      Selected = (Count + *Selected + Step) % Count;
+      return true;
+    }
+    if (History.empty()) return true;
+    int32 Current = -1;
+    for (int32 Index = 0; SelectedHistoryId && Index < Num(History); ++Index) {
+      if (QD::Ascii::Equals(History[Index].Id, *SelectedHistoryId)) Current = Index;
+    }
+    if (Step < 0) {
+      SelectHistory(History[Current < 0 ? 0 : std::min(Current + 1, Num(History) - 1)].Id);
+    } else if (Current >= 1) {
+      SelectHistory(History[Current - 1].Id);
+    } else if (SelectedHistoryId) {
+      const FString Typed = TypedBeforeHistory;
+      SetInput(Typed, Typed.Len());
+      SelectedHistoryId.reset();
+    }
+    VisibleEntries.clear();
+    Selected.reset();
+    return true;
+  }
+  return false;
 }
 
 // ---- Suggestions ----------------------------------------------------------------------------

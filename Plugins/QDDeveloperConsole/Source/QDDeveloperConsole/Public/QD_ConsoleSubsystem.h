@@ -15,6 +15,7 @@
 class APlayerController;
 class UQD_ConsoleInputLayer;
 class UQD_ConsoleTransport;
+struct FKeyEvent;
 struct FQD_ConsoleSaveSlotCache;
 
 class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
@@ -117,6 +118,9 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   void SetInput(const FString& Text, int32 Caret);
   // The input line's report of a typed change or caret move: refreshes on the next frame.
   void HandleInputTextChanged(const FString& Text, int32 Caret);
+  // The input line's keys: Tab accepts (and cycles) suggestions, Enter submits, Escape hides
+  // suggestions or closes, Up and Down move through suggestions or history. True when handled.
+  bool HandleInputKey(const FKeyEvent& KeyEvent);
   // Rebuilds hint, help and the ranked suggestions from Input and the caret.
   int32 RefreshInput();
   FQD_ConsoleOption GetSuggestion(int32 Index) const;

@@ -8,11 +8,13 @@
 #include "Core/Console.h"
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
+#include "Input/InputCoreTypes.h"
 #include "Object/Reflection.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleShowFlags.h"
 #include "QD_ConsoleValueProvider.h"
+#include "UI/Widget.h"
 
 // Fruit names with one whose destination is missing.
 class UConsoleTestFruitProvider : public UQD_ConsoleValueProvider {
@@ -256,6 +258,43 @@ TEST_F(ConsoleSuggestionTest, SaveSlotsAreScannedInTheBackgroundOncePerTenSecond
   Console->Hint = "Something else";
   EXPECT_TRUE(Console->GetSaveSlots(Folder + "World1/").empty());
   EXPECT_EQ(Console->Hint, "Something else");
+}
+
+}  // namespace
+
+namespace {
+
+FKeyEvent Press(const FKey& Key) {
+  FKeyEvent Event;
+  Event.Key = Key;
+  return Event;
+}
+
+TEST_F(ConsoleSuggestionTest, KeysCycleSuggestionsAndWalkThroughHistory) {
+  Type("qd.Test.Pick ber");
+  TArray<FString> Inputs;
+  for (int32 Count = 0; Count < 4; ++Count) {
+    EXPECT_TRUE(Console->HandleInputKey(Press(EKeys::Tab)));
+    Inputs.push_back(Console->Input);
+  }
+  EXPECT_EQ(Inputs.back(), "qd.Test.Pick berry");
+  EXPECT_EQ(Inputs[1], "qd.Test.Pick blueberry");
+  EXPECT_FALSE(Console->HandleInputKey(Press(EKeys::A)));
+
+  Console->Execute("qd.Test.Count 1", "Script");
+  Console->Execute("qd.Test.Count 2", "Script");
+  Type("half typed");
+  Console->HandleInputKey(Press(EKeys::Escape));  // hides the suggestions
+  Console->HandleInputKey(Press(EKeys::Up));
+  EXPECT_EQ(Console->Input, "qd.Test.Count 2");
+  Console->HandleInputKey(Press(EKeys::Up));
+  EXPECT_EQ(Console->Input, "qd.Test.Count 1");
+  Console->HandleInputKey(Press(EKeys::Up));
+  EXPECT_EQ(Console->Input, "qd.Test.Count 1") << "the oldest stays";
+  Console->HandleInputKey(Press(EKeys::Down));
+  Console->HandleInputKey(Press(EKeys::Down));
+  EXPECT_EQ(Console->Input, "half typed");
+  EXPECT_FALSE(Console->SelectedHistoryId);
 }
 
 }  // namespace
