@@ -67,24 +67,32 @@ void UQD_ConsoleSubsystem::PruneHistory() {
   History = std::move(Kept);
 }
 
-void UQD_ConsoleSubsystem::ScheduleHistorySave() {
-  if (bShuttingDown || ScheduledSave.IsValid()) return;
+void UQD_ConsoleSubsystem::ScheduleOnce(FDelegateHandle UQD_ConsoleSubsystem::*Handle, const char* Name, double Delay,
+                                        void (UQD_ConsoleSubsystem::*Work)()) {
+  if ((this->*Handle).IsValid()) return;
   TWeakObjectPtr<UQD_ConsoleSubsystem> Weak(this);
-  ScheduledSave = FTSTicker::GetCoreTicker().AddTicker(
-      "DeveloperConsoleHistorySave", static_cast<float>(QD_ConsoleStorage::SaveDelaySeconds), [Weak](float) {
-        if (UQD_ConsoleSubsystem* Console = Weak.Get()) {
-          Console->ScheduledSave.Reset();
-          Console->Save();
-        }
-        return false;
-      });
+  this->*Handle = FTSTicker::GetCoreTicker().AddTicker(Name, static_cast<float>(Delay), [Weak, Handle, Work](float) {
+    if (UQD_ConsoleSubsystem* Console = Weak.Get()) {
+      (Console->*Handle).Reset();
+      (Console->*Work)();
+    }
+    return false;
+  });
+}
+
+void UQD_ConsoleSubsystem::CancelScheduled(FDelegateHandle UQD_ConsoleSubsystem::*Handle) {
+  if ((this->*Handle).IsValid()) FTSTicker::GetCoreTicker().RemoveTicker(this->*Handle);
+  (this->*Handle).Reset();
+}
+
+void UQD_ConsoleSubsystem::ScheduleHistorySave() {
+  if (bShuttingDown) return;
+  ScheduleOnce(&UQD_ConsoleSubsystem::ScheduledSave, "DeveloperConsoleHistorySave", QD_ConsoleStorage::SaveDelaySeconds,
+               &UQD_ConsoleSubsystem::Save);
 }
 
 void UQD_ConsoleSubsystem::Save() {
-  if (ScheduledSave.IsValid()) {
-    FTSTicker::GetCoreTicker().RemoveTicker(ScheduledSave);
-    ScheduledSave.Reset();
-  }
+  CancelScheduled(&UQD_ConsoleSubsystem::ScheduledSave);
   if (bWriteInProgress && !bShuttingDown) return;
   TArray<FQD_ConsoleRecord> Batch;
   for (FQD_ConsoleRecord& Record : History) {

@@ -7,6 +7,7 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleSchema.h"
 
 QD_IMPLEMENT_ENUM(EQD_ConsoleStateKind, QDDeveloperConsole) {
   E.Value("Boolean", 0);
@@ -90,15 +91,6 @@ FString MakeConsoleStateNumberText(double Value) {
   return Text;
 }
 
-namespace {
-// The first MaxValueCharacters bytes, never ending inside a UTF-8 character.
-FString CutStateText(const FString& Text) {
-  if (Text.Len() <= UQD_ConsoleStateContext::MaxValueCharacters) return Text;
-  int32 Cut = UQD_ConsoleStateContext::MaxValueCharacters;
-  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) --Cut;
-  return Text.Left(Cut);
-}
-}  // namespace
 
 // ---- Builder --------------------------------------------------------------------------------
 
@@ -181,13 +173,13 @@ void UQD_ConsoleStateContext::DefaultNumber(double InValue) {
 }
 
 void UQD_ConsoleStateContext::Text(const FString& InValue) {
-  Value = CutStateText(InValue);
+  Value = LeftOnCharacterBoundary(InValue, MaxValueCharacters);
   bAvailable = true;
   Kind = EQD_ConsoleStateKind::Text;
 }
 
 void UQD_ConsoleStateContext::Unavailable(const FString& Reason) {
-  Value = CutStateText(Reason);
+  Value = LeftOnCharacterBoundary(Reason, MaxValueCharacters);
   bAvailable = false;
 }
 

@@ -134,10 +134,7 @@ void UQD_ConsoleSubsystem::Close() {
 void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   ClearStateSummary();
   EndResize();
-  if (PendingInputRefresh.IsValid()) {
-    FTSTicker::GetCoreTicker().RemoveTicker(PendingInputRefresh);
-    PendingInputRefresh.Reset();
-  }
+  CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
   if (!bVisible) return;
   bVisible = false;
   if (UQD_ConsoleInputLayer* Layer = InputLayer.Get()) {
@@ -324,10 +321,10 @@ void UQD_ConsoleSubsystem::Deinitialize() {
     }
   }
   Save();
-  FTSTicker& Ticker = FTSTicker::GetCoreTicker();
-  for (FDelegateHandle* Handle : {&ScheduledSave, &PendingInputRefresh, &PendingSuggestionRefresh}) {
-    if (Handle->IsValid()) Ticker.RemoveTicker(*Handle);
-    Handle->Reset();
+  for (FDelegateHandle UQD_ConsoleSubsystem::*Handle : {&UQD_ConsoleSubsystem::ScheduledSave,
+                                                         &UQD_ConsoleSubsystem::PendingInputRefresh,
+                                                         &UQD_ConsoleSubsystem::PendingSuggestionRefresh}) {
+    CancelScheduled(Handle);
   }
   if (FQD_OnConsolePreferenceListChanged* Signal = UQD_ConsoleEditorSettings::OnFavouritesChanged())
     Signal->Remove(FavouritesHandle);

@@ -226,10 +226,8 @@ FQD_ConsoleCommandInfo UQD_ConsoleSubsystem::FindCatalogueEntry(const FString& N
 
 void UQD_ConsoleSubsystem::SetInput(const FString& Text, int32 Caret) {
   if (Text.Len() > QD_ConsoleLimits::MaxLineLength) {
-    // Cut on a character boundary so that the kept text stays valid UTF-8.
-    int32 Cut = QD_ConsoleLimits::MaxLineLength;
-    while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) --Cut;
-    SetInput(Text.Left(Cut), std::min(Caret, Cut));
+    const FString Kept = LeftOnCharacterBoundary(Text, QD_ConsoleLimits::MaxLineLength);
+    SetInput(Kept, std::min(Caret, Kept.Len()));
     Hint = TruncatedHint;
     bHintError = true;
     return;
@@ -255,23 +253,14 @@ void UQD_ConsoleSubsystem::HandleInputTextChanged(const FString& Text, int32 Car
   Input = Text;
   InputCaret = std::clamp(Caret, 0, Input.Len());
   bSuggestionAccepted = false;
-  if (PendingInputRefresh.IsValid()) return;
-  TWeakObjectPtr<UQD_ConsoleSubsystem> Weak(this);
-  PendingInputRefresh = FTSTicker::GetCoreTicker().AddTicker("DeveloperConsoleInputRefresh", 0.f, [Weak](float) {
-    if (UQD_ConsoleSubsystem* Console = Weak.Get()) {
-      Console->PendingInputRefresh.Reset();
-      Console->RefreshInput();
-    }
-    return false;
-  });
+  // Several edits in one frame make one refresh.
+  ScheduleOnce(&UQD_ConsoleSubsystem::PendingInputRefresh, "DeveloperConsoleInputRefresh", 0.0,
+               &UQD_ConsoleSubsystem::RunInputRefresh);
 }
 
 int32 UQD_ConsoleSubsystem::RefreshInput() {
   // 1. Start over.
-  if (PendingInputRefresh.IsValid()) {
-    FTSTicker::GetCoreTicker().RemoveTicker(PendingInputRefresh);
-    PendingInputRefresh.Reset();
-  }
+  CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
   VisibleEntries.clear();
   Selected.reset();
   ++SuggestionsRevision;
@@ -520,10 +509,7 @@ bool UQD_ConsoleSubsystem::HandleInputKey(const FKeyEvent& KeyEvent) {
     return true;
   }
   if (Key == EKeys::Escape) {
-    if (PendingInputRefresh.IsValid()) {
-      FTSTicker::GetCoreTicker().RemoveTicker(PendingInputRefresh);
-      PendingInputRefresh.Reset();
-    }
+    CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
     if (GetSuggestionCount() == 0) {
       Close();
     } else {
@@ -588,10 +574,7 @@ void UQD_ConsoleSubsystem::AcceptSuggestion(bool bCycle) {
   Input = TypedBeforeAccept.Left(Start) + Text + TypedBeforeAccept.Mid(std::min(ActiveTokenEnd, TypedBeforeAccept.Len()));
   bSuggestionAccepted = true;
   InputCaret = ActiveTokenStart + Text.Len();
-  // The bound input widget takes the text from Input; bUpdatingInput keeps its echo out.
-  const bool bWasUpdating = bUpdatingInput;
-  bUpdatingInput = true;
-  bUpdatingInput = bWasUpdating;
+  // No input widget is bound in this build: the view mirrors Input and the caret.
 }
 
 FQD_ConsoleValueContext UQD_ConsoleSubsystem::GetValueContext() const {
@@ -612,17 +595,13 @@ FQD_ConsoleValueContext UQD_ConsoleSubsystem::GetValueContext() const {
 }
 
 void UQD_ConsoleSubsystem::ScheduleSuggestionRefresh() {
-  if (!bVisible || bShuttingDown || PendingSuggestionRefresh.IsValid()) return;
-  TWeakObjectPtr<UQD_ConsoleSubsystem> Weak(this);
-  PendingSuggestionRefresh = FTSTicker::GetCoreTicker().AddTicker(
-      "DeveloperConsoleSuggestionRefresh", static_cast<float>(SuggestionRefreshDelay), [Weak](float) {
-        if (UQD_ConsoleSubsystem* Console = Weak.Get()) Console->RefreshSuggestions();
-        return false;
-      });
+  if (!bVisible || bShuttingDown) return;
+  ScheduleOnce(&UQD_ConsoleSubsystem::PendingSuggestionRefresh, "DeveloperConsoleSuggestionRefresh",
+               SuggestionRefreshDelay, &UQD_ConsoleSubsystem::RefreshSuggestions);
 }
 
 void UQD_ConsoleSubsystem::RefreshSuggestions() {
-  PendingSuggestionRefresh.Reset();
+  CancelScheduled(&UQD_ConsoleSubsystem::PendingSuggestionRefresh);
   if (!bVisible || bShuttingDown) return;
   TOptional<FString> Remembered;
   if (Selected) Remembered = GetSuggestion(*Selected).Value;

@@ -1,5 +1,6 @@
 // Tokens, quoting and argument values.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -121,6 +122,13 @@ TArray<FQD_ConsoleToken> TokenizeCommandLine(const FString& Line) {
     Tokens.push_back(Token);
   }
   return Tokens;
+}
+
+FString LeftOnCharacterBoundary(const FString& Text, int32 MaxBytes) {
+  if (Text.Len() <= MaxBytes) return Text;
+  int32 Cut = std::max(MaxBytes, 0);
+  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) --Cut;
+  return Text.Left(Cut);
 }
 
 FString QuoteArgument(const FString& Value) {

@@ -208,6 +208,12 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   void MarkRecordChanged(const FString& Id);
   const TArray<FQD_ConsoleOption>& GetSource() const { return bSuggestingCommands ? CommandOptions : ValueOptions; }
   FQD_ConsoleCommandInfo FindCatalogueEntry(const FString& Name) const;
+  // A one-shot core ticker that clears *Handle and runs Work Delay seconds from now, holding
+  // the subsystem weakly; nothing when *Handle is already pending.
+  void ScheduleOnce(FDelegateHandle UQD_ConsoleSubsystem::*Handle, const char* Name, double Delay,
+                    void (UQD_ConsoleSubsystem::*Work)());
+  void CancelScheduled(FDelegateHandle UQD_ConsoleSubsystem::*Handle);
+  void RunInputRefresh() { RefreshInput(); }
 
   FString StorageFolder;
   bool bLoadInProgress = false;
