@@ -150,6 +150,19 @@ TEST_F(ConsoleHistoryTest, ReadingKeepsTheNewest500AndLeavesForeignFilesAlone) {
   EXPECT_TRUE(Console->SessionRecordIds.empty()) << "records read back are never written again";
 }
 
+TEST_F(ConsoleHistoryTest, PruningNeverDeletesThisProcesssOwnRecords) {
+  const FDateTime Now = FDateTime::UtcNow();
+  TArray<FString> Ids;
+  for (int32 Index = 0; Index < 502; ++Index) {
+    Ids.push_back(WriteRecordFile(FString::Printf("cmd %d", Index), Now - FTimespan::FromSeconds(60.0 + Index)));
+  }
+  // The two oldest files are records this process still holds (a slow clock, a copied file).
+  const FQD_ConsoleHistoryRead Read =
+      ReadHistoryFiles(GetConsoleStorageFolder(), {}, {Ids[500], Ids[501]}, GetConsoleProcessStart());
+  EXPECT_EQ(Read.DeletedFiles, 0);
+  EXPECT_EQ(Num(Files("*.json")), 502);
+}
+
 TEST_F(ConsoleHistoryTest, TenQuickCommandsWriteEightThenTwoAndShutdownWritesTheRestInOneBatch) {
   FStoragePipe& Pipe = GetConsoleStoragePipe();
   Drain();
