@@ -8,12 +8,14 @@
 #include "Core/Console.h"
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
+#include "Framework/Pawn.h"
 #include "Input/InputCoreTypes.h"
 #include "Object/Reflection.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleShowFlags.h"
 #include "QD_ConsoleValueProvider.h"
+#include "Script/ScriptReload.h"
 #include "UI/Widget.h"
 
 // Fruit names with one whose destination is missing.
@@ -76,13 +78,23 @@ QD_IMPLEMENT_CLASS(UConsoleTestLevel, QDDeveloperConsoleTests) {
   R.Function("Run", &UConsoleTestLevel::Run, FUNC_Native, {"Execution", "Level"});
 }
 
+// A pawn with an Exec function of the cheat manager's name: an earlier receiver.
+class AConsoleTestGodPawn : public APawn {
+  QD_CLASS(AConsoleTestGodPawn, APawn)
+  void God() {}
+};
+QD_IMPLEMENT_CLASS(AConsoleTestGodPawn, QDDeveloperConsoleTests) {
+  R.Function("God", &AConsoleTestGodPawn::God, FUNC_Native | FUNC_Exec);
+}
+
 namespace {
 
 class ConsoleSuggestionTest : public FConsoleSubsystemTest {
  protected:
   TArray<UClass*> GetDeclaringClasses() const override {
-    return {UConsoleTestCount::StaticClass(), UConsoleTestPick::StaticClass(), UConsoleTestLevel::StaticClass(),
-            UConsoleTestFruitProvider::StaticClass(), UConsoleTestLevelProvider::StaticClass()};
+    return {UConsoleTestCount::StaticClass(),         UConsoleTestPick::StaticClass(),
+            UConsoleTestLevel::StaticClass(),         UConsoleTestFruitProvider::StaticClass(),
+            UConsoleTestLevelProvider::StaticClass(), UConsoleTestDefinitions::StaticClass()};
   }
   void SetUp() override {
     FConsoleSubsystemTest::SetUp();
@@ -214,6 +226,43 @@ TEST_F(ConsoleSuggestionTest, CatalogueOffersEveryShowFlagInOrderAndConsoleVaria
   EXPECT_TRUE(Summon->bConsoleVariable);
   IConsoleManager::Get().UnregisterConsoleObject("Summon", false);
   ResetCustomShowFlagsForTesting();
+}
+
+TEST_F(ConsoleSuggestionTest, ValueContextOfAnAbilityAliasSaysWhenValuesComeFromTheServer) {
+  GetTestDefinitions() = [](UQD_ConsoleRegistry* R) {
+    R->AbilitySystemAlias("qd.Test.Ability", UConsoleTestCheatManager::StaticClass(), "Count");
+  };
+  // The engine command the alias stands for, as the ability system registers it.
+  IConsoleManager::Get().RegisterConsoleCommand("qd.Test.Ability", "An ability command.",
+                                                FConsoleCommandDelegate([] {}));
+  ASSERT_TRUE(Scope->Rebuild()->Errors.empty());
+  FScriptHostEvents::OnPostReload.Broadcast(false);  // the catalogue is rebuilt at the next refresh
+  Type("qd.Test.Ability -server 3");
+  EXPECT_EQ(Console->ActiveArgument, "N");
+  FQD_ConsoleValueContext Context = Console->GetValueContext();
+  EXPECT_TRUE(Context.bRemoteValues);
+  EXPECT_EQ(Context.Input, "3");
+  EXPECT_EQ(Context.Player.Get(), Player);
+  Type("qd.Test.Ability 3");
+  EXPECT_FALSE(Console->GetValueContext().bRemoteValues);
+  Type("nosuchcommand 3");
+  EXPECT_EQ(Console->GetValueContext().Player.Get(), nullptr) << "an unknown command gives an empty context";
+  IConsoleManager::Get().UnregisterConsoleObject("qd.Test.Ability", false);
+}
+
+TEST_F(ConsoleSuggestionTest, AnExecFunctionOfAnEarlierReceiverShadowsTheLaterOne) {
+  Player->Possess(World->SpawnActor<AConsoleTestGodPawn>(FVector::ZeroVector, FRotator::ZeroRotator));
+  Type("God");
+  TArray<FString> Statuses;
+  for (int32 Index = 0; Index < Console->GetSuggestionCount(); ++Index) {
+    const FQD_ConsoleOption Option = Console->GetSuggestion(Index);
+    if (Option.Value == "God") Statuses.push_back(Option.Status);
+  }
+  EXPECT_EQ(Statuses, (TArray<FString>{"ConsoleTestGodPawn | Local", "ConsoleTestCheatManager | shadowed by earlier receiver"}));
+  Type("God ");
+  EXPECT_EQ(Console->HelpCommand, "God");
+  ASSERT_NE(FindEntry("God"), nullptr);
+  EXPECT_EQ(FindEntry("God")->Owner, "ConsoleTestGodPawn") << "the name index finds the earlier receiver's";
 }
 
 TEST_F(ConsoleSuggestionTest, PastedInputIsCutToTheCommandLimit) {
