@@ -378,12 +378,6 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;
   if (!Process.Start(Options.bDeveloperConsole)) return 1;
-  if (bPictureDebugWindows) {
-    if (const FString Problem = CheckDebugWindowNames(Options.OpenDebugWindows); !Problem.IsEmpty()) {
-      UE_LOG(LogHost, Error, "%s", *Problem);
-      return ExitUsage;
-    }
-  }
   FTerminalConsole Terminal;
   UEngine* Engine = Process.GetEngine();
   auto* GameInstance = Cast<UKestruneGameInstance>(Process.GetGameInstance());
@@ -401,7 +395,14 @@ int32 RunHost(const FHostOptions& Options) {
   InstallStopSignals();
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
-  if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  // The debug windows are known once the world's subsystems have registered them.
+  if (bPictureDebugWindows) {
+    if (const FString Problem = CheckDebugWindowNames(Options.OpenDebugWindows); !Problem.IsEmpty()) {
+      UE_LOG(LogHost, Error, "%s", *Problem);
+      return ExitUsage;
+    }
+    DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  }
   const bool bScreenshot = !Options.ScreenshotPath.IsEmpty();
   if (bScreenshot && !ScreenshotCapture::Begin(GameInstance, Options.WorldName)) return 1;
   // Console lines are read from the start; they run once start-up is over.

@@ -51,7 +51,7 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common);
 FString CheckHostOptions(const FHostOptions& Options);
 
 // What is wrong with the debug windows asked for; empty when each is known. The windows are
-// known once the game has started.
+// known once the world's subsystems have registered them.
 FString CheckDebugWindowNames(const TArray<FString>& WindowNames);
 
 // A seed for a new world, 1 to 32767, drawn from the system's random source.
