@@ -448,6 +448,7 @@ int32 RunHost(const FHostOptions& Options) {
   }
   FProcessLog::ReportUnconfigured();
   const bool bStartedUp = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
+  if (bStartedUp) Report("World started up after %d frames; running.", StartupFrames);
 
   if (bStartedUp && !IsStopRequested()) {
     for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);

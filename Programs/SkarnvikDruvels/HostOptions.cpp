@@ -142,8 +142,9 @@ FString CheckHostOptions(const FHostOptions& Options) {
   }
   if (Options.Seed != 0 && Options.LoadSlot.IsEmpty() && Options.SaveSlot.find('/') != std::string::npos) {
     const FString World = Options.SaveSlot.Left(static_cast<int32>(Options.SaveSlot.find('/')));
-    if (const FString Metadata = FindWorldMetadata(World); !Metadata.IsEmpty()) {
-      return FString::Printf("--seed: the world '%s' exists with the seed %d; --seed is for new worlds", *EscapeForLog(World),
+    const FString Metadata = FindWorldMetadata(World);
+    if (!Metadata.IsEmpty() && ReadWorldSeed(Metadata) != Options.Seed) {
+      return FString::Printf("--seed: the world '%s' exists with the seed %d; another seed is for a new world", *EscapeForLog(World),
                              ReadWorldSeed(Metadata));
     }
   }
