@@ -171,7 +171,7 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   Host->add_option("--seed", Options->Seed, "A new world's seed (default: drawn at random)")->check(WholeNumber(1, 32767))->excludes(Load);
   CLI::Option* DebugWindows =
       Host->add_option("--debug-windows", Options->DebugWindowsDir, "Folder for a picture of the open debug windows");
-  Host->add_option("--screenshot", Options->ScreenshotPath, "PNG of the first local player's screen at the end");
+  Host->add_option("--screenshot", Options->ScreenshotPath, "PNG of the host's summary screen at the end");
   Host->add_option("--open-debug-window", Options->OpenDebugWindows, "Debug window to open (with --debug-windows)")->needs(DebugWindows);
   Host->add_option("--exec", Options->ExecLines, "Console line to run once start-up is ready (repeatable)")
       ->expected(1)

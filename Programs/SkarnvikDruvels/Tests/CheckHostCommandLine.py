@@ -87,12 +87,17 @@ def check_wrong_command_lines(saved):
         (["jion", "127.0.0.1:1"], "did you mean 'join'?"),
         (["join", "127.0.0.1"], "expected host:port"),
     ]
+    # A listener's port in use is told before any world exists.
+    busy = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    busy.bind(("127.0.0.1", 0))
+    cases.append((["host", "--listen", str(busy.getsockname()[1])], "the port is in use"))
     for args, message in cases:
         code, out, err = run(args + ["--saved-dir", saved])
         if code != 2 or message not in err:
             fail(f"{' '.join(args)}: status {code}, expected 2 and '{message}' on standard error:\n{out}\n{err}")
         if "Hosted world" in out:
             fail(f"{' '.join(args)} hosted a world")
+    busy.close()
     if snapshot(saved) != before:
         fail("a wrong command line changed the saved folder")
 
@@ -151,6 +156,11 @@ def check_log(saved):
         fail("the log file lacks the summary")
     if not os.path.isfile(os.path.join(saved, "Logs", "SkarnvikDruvels-1.log")):
         fail("the previous run's log file was not kept")
+    # The engine's own spelling of the saved folder works as --saved-dir does.
+    other = saved + "Engine"
+    code, out, err = run(["host", "--frames", "1", f"-saveddir={other}"])
+    if code != 0 or not os.path.isfile(os.path.join(other, "Logs", "SkarnvikDruvels.log")):
+        fail(f"-saveddir= was not the saved folder: {code}\n{out}\n{err}")
 
 
 def check_hangup(saved):
