@@ -437,7 +437,8 @@ int32 RunHost(const FHostOptions& Options) {
     while (!IsStartupOver() && !IsStopRequested()) {
       if (FPlatformTime::Seconds() >= Deadline) {
         Startup.SetTimedOut(Options.StartupTimeoutSeconds);
-        UE_LOG(LogHost, Error, "The world's start-up did not finish within %.0f seconds.", Options.StartupTimeoutSeconds);
+        UE_LOG(LogHost, Error, "The world's start-up did not finish in time (--startup-timeout %g).",
+               Options.StartupTimeoutSeconds);
         break;
       }
       TickEngine(Engine, DeltaSeconds);

@@ -93,7 +93,8 @@ TArray<FString> FStartupReport::Describe(UWorld* World) const {
   } else if (!QD_WorldStartup::HasVoxelWorld(World)) {
     Lines.push_back("World start-up: none (the world has no start-up tasks).");
   } else if (TimedOutSeconds >= 0.0) {
-    Lines.push_back(FString::Printf("World start-up did not finish within %.0f seconds.", TimedOutSeconds));
+    Lines.push_back(FString::Printf("World start-up did not finish within %.0f %s.", TimedOutSeconds,
+                                    TimedOutSeconds == 1.0 ? "second" : "seconds"));
   } else {
     Lines.push_back("World start-up did not finish.");
   }

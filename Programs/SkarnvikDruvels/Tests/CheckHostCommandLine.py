@@ -163,6 +163,15 @@ def check_log(saved):
         fail(f"-saveddir= was not the saved folder: {code}\n{out}\n{err}")
 
 
+def check_startup_timeout(saved):
+    # At one frame a second, one second is too short for the voxel world's start-up.
+    code, out, err = run(["host", "--tick-rate", "1", "--startup-timeout", "1", "--frames", "5", "--saved-dir", saved])
+    if code != 1 or "World start-up did not finish within 1 second." not in out or \
+            not re.search(r"\d+ of \d+ start-up tasks finished: ", out) or \
+            not re.search(r"Not finished: .*\(running\)", out) or not re.search(r": 0 frames at 1 Hz", out):
+        fail(f"a start-up cut short is not reported with its tasks: {code}\n{out}\n{err}")
+
+
 def check_hangup(saved):
     proc = subprocess.Popen([PROGRAM, "host", "--frames", "0", "--save", "Hup/S", "--saved-dir", saved],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -210,6 +219,7 @@ def main():
     check_wrong_command_lines(saved)
     check_seeds(saved)
     check_log(saved)
+    check_startup_timeout(saved)
     check_hangup(saved)
     check_console(saved)
     check_unreachable_join(saved)
