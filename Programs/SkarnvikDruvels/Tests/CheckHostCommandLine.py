@@ -199,6 +199,33 @@ def check_console(saved):
         fail(f"--console did not run its lines once up to 'quit': {code}\n{out}\n{err}")
 
 
+def check_same_names(saved):
+    host = subprocess.Popen([PROGRAM, "host", "--listen", "0", "--frames", "0", "--saved-dir", saved],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    port = None
+    output = []
+    for line in host.stdout:
+        output.append(line)
+        match = re.search(r"Listening on 127\.0\.0\.1:(\d+) ", line)
+        if match:
+            port = match.group(1)
+            break
+    if not port:
+        host.kill()
+        fail("the host never listened:\n" + "".join(output))
+    joins = [subprocess.Popen([PROGRAM, "join", f"127.0.0.1:{port}", "--frames", "90", "--name", "Ann",
+                               "--saved-dir", os.path.join(saved, f"Ann{index}")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for index in range(2)]
+    for join in joins:
+        join.wait(timeout=TIMEOUT)
+    host.send_signal(signal.SIGTERM)
+    rest, _ = host.communicate(timeout=TIMEOUT)
+    text = "".join(output) + rest
+    ids = set(re.findall(r"Player 'Ann' \(player (\d+)\) joined\.", text))
+    if len(ids) != 2:
+        fail(f"two players named Ann are not told apart:\n{text}")
+
+
 def check_unreachable_join(saved):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
         probe.bind(("127.0.0.1", 0))
@@ -222,6 +249,7 @@ def main():
     check_startup_timeout(saved)
     check_hangup(saved)
     check_console(saved)
+    check_same_names(saved)
     check_unreachable_join(saved)
     print("host command line: passed")
 
