@@ -50,6 +50,9 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common);
 // the save), or with the listener's address and port; empty when nothing is.
 FString CheckHostOptions(const FHostOptions& Options);
 
+// What is wrong with a --world: empty when it names a map of the content folder.
+FString CheckWorldMap(const FString& WorldName);
+
 // What is wrong with the debug windows asked for; empty when each is known. The windows are
 // known once the world's subsystems have registered them.
 FString CheckDebugWindowNames(const TArray<FString>& WindowNames);

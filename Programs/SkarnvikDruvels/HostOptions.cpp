@@ -40,12 +40,6 @@ TArray<FString> FindMapNames() {
   return Names;
 }
 
-FString CheckMap(const FString& WorldName) {
-  const FString MapFile = FMapLoader::GetMapFilename("/Game/Maps/" + WorldName);
-  if (!MapFile.IsEmpty() && FPaths::FileExists(MapFile)) return FString();
-  return "--world: there is no map '" + EscapeForLog(WorldName) + "' to host; the maps are: " + JoinNames(FindMapNames());
-}
-
 // The world's metadata file when it is catalogued on disk; empty when not.
 FString FindWorldMetadata(const FString& WorldName) {
   const FString Folder = QD_WorldLifecycle::GetWorldFolderPath(WorldName);
@@ -114,6 +108,14 @@ FString CheckListener(const FString& Address, int32 Port) {
 }
 }  // namespace
 
+FString CheckWorldMap(const FString& WorldName) {
+  // Without its content the run says so itself (status 1): there are no maps to check against.
+  if (!FPaths::DirectoryExists(FPaths::ProjectContentDir())) return FString();
+  const FString MapFile = FMapLoader::GetMapFilename("/Game/Maps/" + WorldName);
+  if (!MapFile.IsEmpty() && FPaths::FileExists(MapFile)) return FString();
+  return "--world: there is no map '" + EscapeForLog(WorldName) + "'; the maps are: " + JoinNames(FindMapNames());
+}
+
 int32 DrawWorldSeed() {
   std::random_device Source;
   return std::uniform_int_distribution<int32>(1, 32767)(Source);
@@ -133,10 +135,7 @@ FString CheckDebugWindowNames(const TArray<FString>& WindowNames) {
 }
 
 FString CheckHostOptions(const FHostOptions& Options) {
-  // Without its content the run says so itself (status 1): there are no maps to check against.
-  if (FPaths::DirectoryExists(FPaths::ProjectContentDir())) {
-    if (FString Problem = CheckMap(Options.WorldName); !Problem.IsEmpty()) return Problem;
-  }
+  if (FString Problem = CheckWorldMap(Options.WorldName); !Problem.IsEmpty()) return Problem;
   if (!Options.LoadSlot.IsEmpty()) {
     if (FString Problem = CheckLoad(Options.LoadSlot); !Problem.IsEmpty()) return Problem;
   }

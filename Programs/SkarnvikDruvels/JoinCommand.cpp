@@ -55,7 +55,7 @@ FCommand AddJoinCommand(CLI::App& App, FCommonOptions& Common) {
     FString Host, Error;
     int32 Port = 0;
     if (!QD::Net::ParseHostAndPort(Options->Address, Host, Port, Error)) return "address: " + Error;
-    return FString();
+    return Options->WorldName.IsEmpty() ? FString() : CheckWorldMap(Options->WorldName);
   };
   Command.Run = [Options] { return RunJoin(*Options); };
   return Command;
