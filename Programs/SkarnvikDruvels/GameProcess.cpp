@@ -17,6 +17,7 @@
 #include "Object/ModuleManager.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
+#include "ProcessLog.h"
 #include "TerminalConsole.h"
 #include "World/ActorIterator.h"
 #include "World/Engine.h"
@@ -130,6 +131,14 @@ void InstallStopSignals() {
   GStopRequested = 0;
   std::signal(SIGINT, &OnStopSignal);
   std::signal(SIGTERM, &OnStopSignal);
+  std::signal(SIGHUP, &OnStopSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void TickEngine(UEngine* Engine, float DeltaSeconds) {
+  SetLoggedFrame(GFrameCounter);
+  Engine->Tick(DeltaSeconds);
+  SetLoggedFrame(GFrameCounter);
 }
 
 bool IsStopRequested() { return GStopRequested != 0; }
@@ -156,7 +165,7 @@ TArray<FString> DescribePlayers(UWorld* World) {
     const FString Where = Pawn ? FString::Printf("pawn %s (%s) at %s%s", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
                                                  *Pawn->GetActorLocation().ToString(), Footing)
                                : FString("no pawn known here");
-    Lines.push_back(FString::Printf("Player '%s': %s", *State->GetPlayerName(), *Where));
+    Lines.push_back(FString::Printf("Player '%s' (player %d): %s", *State->GetPlayerName(), State->GetPlayerId(), *Where));
   }
   return Lines;
 }

@@ -107,7 +107,7 @@ def main():
     saved_before = os.stat(save_file).st_mtime_ns
 
     host = start("host", [program, "host", "--load", "Shared", "--listen", "0", "--frames", "0",
-                          "--tick-rate", "30", "--net-timeout", "1", "--saved-dir", saved])
+                          "--tick-rate", "30", "--net-timeout", "1", "--verbose", "--saved-dir", saved])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
     address = f"127.0.0.1:{port}"
 
@@ -120,19 +120,19 @@ def main():
     # The client is told the host's map and plays it without being given one.
     polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
-    polite.wait_for(r"Player 'Ann': pawn \S+ \(\S+\) at X=")
-    host.wait_for(r"Player 'Ann' joined\.")
-    host.wait_for(r"Player 'Ann' left\.")
+    polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(\S+\) at X=")
+    host.wait_for(r"Player 'Ann' \(player \d+\) joined\.")
+    host.wait_for(r"Player 'Ann' \(player \d+\) left\.")
 
     # A client that is killed is logged out when it falls silent.
     killed = start("killed client", [program, "join", address, "--frames", "0", "--name", "Bob",
                                      "--saved-dir", os.path.join(out, "BobSaved")])
     killed.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     killed.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"Player 'Bob' joined\.")
+    host.wait_for(r"Player 'Bob' \(player \d+\) joined\.")
     killed.proc.send_signal(signal.SIGKILL)
     killed.finish()
-    host.wait_for(r"Player 'Bob' left\.")
+    host.wait_for(r"Player 'Bob' \(player \d+\) left\.")
     host.wait_for(r"connection timed out|Connection closed by the peer")
     if host.proc.poll() is not None:
         fail("the host stopped when a client was killed")
