@@ -30,6 +30,7 @@
 #include "QD_SaveTypes.h"
 #include "QD_WorldSeedSubsystemActor.h"
 #include "ScreenshotCapture.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
@@ -137,12 +138,20 @@ bool LoadWorld(UWorld* World) {
 }
 
 // The save to write at the end: the slot's, or, for an empty slot, the running game's save
-// itself (the loaded slot, or the staging copy that a world built by the start-up tasks saves
-// its session into).
-UQD_SaveLoadObject* GetSaveToWrite(UWorld* World, const FString& Slot) {
+// itself (the loaded slot). A world built by the start-up tasks saves its session into the
+// staging copy, which the next start empties: its stop save goes into a new dated slot of the
+// world instead (OutNewSlot), which takes the staging copy's other documents along.
+UQD_SaveLoadObject* GetSaveToWrite(UWorld* World, const FString& Slot, FString& OutNewSlot) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
   if (!Subsystem) return nullptr;
-  return Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : MakeWorldSave(World, Slot);
+  if (!Slot.IsEmpty()) return MakeWorldSave(World, Slot);
+  UQD_SaveLoadObject* Running = Subsystem->GetOutermostSaveObject();
+  if (!Running || !FPaths::IsSamePath(Running->GetSaveFolderPath(), QD_StagingCopy::GetFolderPath())) return Running;
+  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(World->GetGameInstance());
+  const FString WorldName = Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
+  const FString NewSlot = QD_StagingCopy::MakeDatedSlotName(WorldName);
+  OutNewSlot = WorldName.IsEmpty() ? NewSlot : WorldName + "/" + NewSlot;
+  return MakeWorldSave(World, NewSlot);
 }
 
 // A world still starting up (its voxel world building, its players' data arriving) cannot be
@@ -179,7 +188,11 @@ bool WriteSave(UEngine* Engine, UQD_SaveLoadObject* Save) {
     FPlatformProcess::YieldThread();
   }
   if (!Save->DidSaveSucceed()) {
-    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
+    if (Save->GetLastSaveResult().bInPlace) {
+      UE_LOG(LogHost, Error, "Wrote the world to %s: %s", *Save->GetSaveFilePath(), *Save->GetOperationError());
+    } else {
+      UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
+    }
     return false;
   }
   std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
@@ -454,8 +467,9 @@ int32 RunHost(const FHostOptions& Options) {
   const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
   // Engine frames run (and may collect garbage) until the write completes.
   TStrongObjectPtr<UQD_SaveLoadObject> Save;
+  FString StopSlot;
   if (!SaveSlot.IsEmpty() || bSaveRunningGame) {
-    Save.Reset(GetSaveToWrite(World, SaveSlot));
+    Save.Reset(GetSaveToWrite(World, SaveSlot, StopSlot));
     if (!Save) return 1;
     WaitUntilReadyToSave(Engine, World, Save.Get(), Options.TickRate, OnFrame);
   }
@@ -472,6 +486,7 @@ int32 RunHost(const FHostOptions& Options) {
   std::fflush(stdout);
 
   if (Save && !WriteSave(Engine, Save.Get())) return 1;
+  if (Save && !StopSlot.IsEmpty()) std::printf("Load it again with: SkarnvikDruvels host --load %s\n", *StopSlot);
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);

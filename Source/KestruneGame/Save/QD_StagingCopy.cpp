@@ -1,0 +1,173 @@
+#include "KestruneGame/Save/QD_StagingCopy.h"
+
+#include "Core/FileManager.h"
+#include "Core/Json.h"
+#include "Core/Paths.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
+#include "QD_SaveBatch.h"
+#include "QD_SaveTypes.h"
+
+namespace QD_StagingCopy {
+namespace {
+// The world file holds one name; anything larger is not ours.
+constexpr int64 MaxWorldFileBytes = 256;
+
+// The folder of a world's saves: its world folder, or the save root for no world.
+FString GetWorldSavesFolder(const FString& WorldName) {
+  if (WorldName.IsEmpty()) return QD_SaveLoad::GetSaveGamesDirectory();
+  return QD_WorldLifecycle::GetWorldFolderPath(WorldName);
+}
+
+// A regular file's bytes, never through a link or from a special file.
+bool ReadRegularFile(const FString& Path, TArray<uint8>& Out, int64 MaxBytes = -1) {
+  IFileManager& FM = IFileManager::Get();
+  const FFileStatData Stat = FM.GetLinkStatData(Path);
+  if (!Stat.bIsValid || !Stat.bIsRegularFile || (MaxBytes >= 0 && Stat.FileSize > MaxBytes)) return false;
+  return FM.LoadFile(Path, Out);
+}
+
+FString GetWorldFilePath() { return FPaths::Combine(QD_SaveLoad::GetSaveGamesDirectory(), WorldFileName); }
+
+FString ReadRecordedWorld() {
+  TArray<uint8> Bytes;
+  if (!ReadRegularFile(GetWorldFilePath(), Bytes, MaxWorldFileBytes)) return FString();
+  const FString Name = FString(std::string(Bytes.begin(), Bytes.end())).TrimStartAndEnd();
+  return QD_WorldLifecycle::IsValidWorldFolderName(Name) ? Name : FString();
+}
+
+// Whether some slot folder of the world holds the same document at the same place.
+bool IsHeldBySlot(const FString& WorldFolder, const FString& Relative, const TArray<uint8>& Bytes) {
+  IFileManager& FM = IFileManager::Get();
+  TArray<FString> Slots;
+  FM.IterateDirectory(WorldFolder, [&](const char* Entry, bool bIsDirectory) {
+    if (bIsDirectory) Slots.push_back(FString(Entry));
+    return true;
+  });
+  for (const FString& Slot : Slots) {
+    const FString Candidate = FPaths::Combine(Slot, Relative);
+    const FFileStatData Stat = FM.GetLinkStatData(Candidate);
+    if (!Stat.bIsValid || !Stat.bIsRegularFile || Stat.FileSize != static_cast<int64>(Bytes.size())) continue;
+    TArray<uint8> Other;
+    if (ReadRegularFile(Candidate, Other) && Other == Bytes) return true;
+  }
+  return false;
+}
+
+// The staging copy's own document made the slot's: its own record goes under the slot's name.
+bool RenameDocument(const TArray<uint8>& Bytes, const FString& Slot, TArray<uint8>& Out) {
+  TSharedPtr<FJsonObject> Root;
+  if (!FJsonSerializer::Deserialize(FString(std::string(Bytes.begin(), Bytes.end())), Root) || !Root) return false;
+  const TSharedPtr<FJsonValue> Own = Root->TryGetField(DocumentName);
+  if (Own) {
+    Root->RemoveField(DocumentName);
+    Root->SetField(std::string_view(Slot), Own);
+  }
+  FString Text;
+  if (!FJsonSerializer::Serialize(Root, Text)) return false;
+  Out.assign(Text.begin(), Text.end());
+  return true;
+}
+}  // namespace
+
+FString GetFolderPath() {
+  return FPaths::Combine(QD_SaveLoad::GetSaveGamesDirectory(), QD_WorldLifecycle::StagingFolderName);
+}
+
+bool RecordWorld(const FString& WorldName) {
+  if (WorldName.IsEmpty()) return IFileManager::Get().Delete(GetWorldFilePath(), false, false, true);
+  if (!QD_WorldLifecycle::IsValidWorldFolderName(WorldName)) return false;
+  return FFileHelper::SaveStringToFile(WorldName + "\n", GetWorldFilePath());
+}
+
+FString MakeDatedSlotName(const FString& WorldName) {
+  const FString Folder = GetWorldSavesFolder(WorldName);
+  const FString Stem = "Session-" + FDateTime::UtcNow().ToString("%Y%m%d-%H%M%S");
+  FString Name = Stem;
+  for (int32 Index = 2; !Folder.IsEmpty() && IFileManager::Get().GetLinkStatData(FPaths::Combine(Folder, Name)).bIsValid;
+       ++Index) {
+    Name = FString::Printf("%s-%d", *Stem, Index);
+  }
+  return Name;
+}
+
+FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
+  FRescueResult Result;
+  IFileManager& FM = IFileManager::Get();
+  const FString Staging = GetFolderPath();
+  const FFileStatData Stat = FM.GetLinkStatData(Staging);
+  if (!Stat.bIsValid || !Stat.bIsDirectory || Stat.bIsSymbolicLink) return Result;
+
+  const FString Recorded = ReadRecordedWorld();
+  Result.World = Recorded.IsEmpty() ? FallbackWorld : Recorded;
+  const FString WorldFolder = GetWorldSavesFolder(Result.World);
+  if (WorldFolder.IsEmpty()) {
+    Result.World.Empty();
+  }
+  const FString Target = GetWorldSavesFolder(Result.World);
+
+  TArray<FDirectoryEntry> Entries;
+  FString Unreadable;
+  if (!FM.ListDirectoryTree(Staging, Entries, Unreadable)) {
+    Result.bSucceeded = false;
+    Result.Error = "Could not read the staging copy: " + Unreadable;
+    return Result;
+  }
+  // Documents only; links and special files are never followed or kept.
+  TArray<std::pair<FString, TArray<uint8>>> Documents;
+  bool bHoldsNew = false;
+  for (const FDirectoryEntry& Entry : Entries) {
+    if (Entry.Type != EDirectoryEntryType::File || !Entry.Path.EndsWith(".json", ESearchCase::IgnoreCase)) continue;
+    const FString Relative = Entry.Path.RightChop(Staging.Len() + 1);
+    TArray<uint8> Bytes;
+    if (!QD_SaveLoad::IsValidSaveName(Relative, /*bAllowSubfolders=*/true) || !ReadRegularFile(Entry.Path, Bytes)) {
+      Result.bSucceeded = false;
+      Result.Error = "Could not read the staging document: " + Entry.Path;
+      return Result;
+    }
+    const bool bOwnDocument = QD::Ascii::Equals(Relative, FString(DocumentName) + ".json");
+    bHoldsNew = bHoldsNew || bOwnDocument || !IsHeldBySlot(Target, Relative, Bytes);
+    Documents.emplace_back(Relative, std::move(Bytes));
+  }
+  if (!bHoldsNew) return Result;
+
+  Result.Slot = MakeDatedSlotName(Result.World);
+  auto Batch = MakeShared<FQD_SaveBatch>();
+  Batch->SaveRoot = QD_SaveLoad::GetSaveGamesDirectory();
+  Batch->FolderPath = QD_SaveLoad::NormalizePath(FPaths::Combine(Target, Result.Slot));
+  Batch->bSnapshot = true;
+  for (auto& [Relative, Bytes] : Documents) {
+    FString Path = FPaths::Combine(Batch->FolderPath, Relative);
+    if (QD::Ascii::Equals(Relative, FString(DocumentName) + ".json")) {
+      TArray<uint8> Renamed;
+      if (!RenameDocument(Bytes, Result.Slot, Renamed)) {
+        // Kept as it is: its players' documents still come along.
+        UE_LOG(LogKestrune, Warning, "The staging copy's own document could not be read; it is kept unchanged.");
+      } else {
+        Bytes = std::move(Renamed);
+        Path = FPaths::Combine(Batch->FolderPath, Result.Slot + ".json");
+        Result.bLoadable = true;
+      }
+    }
+    Batch->AddFile(QD_SaveLoad::NormalizePath(Path), MakeShared<const TArray<uint8>>(std::move(Bytes)));
+  }
+  const FQD_SaveResult Installed = QD_SaveLoad::InstallSaveBatch(*Batch);
+  if (!Installed.bSucceeded) {
+    Result.bSucceeded = false;
+    Result.Error = "Could not keep the staging copy as " + Batch->FolderPath + ": " + Installed.Error;
+    return Result;
+  }
+  const FString SlotPath = Result.World.IsEmpty() ? Result.Slot : Result.World + "/" + Result.Slot;
+  if (Result.bLoadable) {
+    UE_LOG(LogKestrune, Warning,
+           "The last session's staging copy held saves that no slot held; kept as %s. Load it with: "
+           "SkarnvikDruvels host --load %s",
+           *EscapeForLog(SlotPath), *EscapeForLog(SlotPath));
+  } else {
+    UE_LOG(LogKestrune, Warning,
+           "The last session's staging copy held player documents that no slot held; kept at %s.",
+           *EscapeForLog(Batch->FolderPath));
+  }
+  return Result;
+}
+}  // namespace QD_StagingCopy
