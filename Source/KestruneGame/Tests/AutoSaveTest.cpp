@@ -11,7 +11,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"

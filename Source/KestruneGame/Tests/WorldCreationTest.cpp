@@ -44,7 +44,7 @@
 #include "Core/Paths.h"
 #include "Core/Threading.h"
 #include "Framework/GameStateBase.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_Location.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "QD_SaveSessionComponent.h"
@@ -544,6 +544,26 @@ TEST_F(WorldCreationTest, LoadGameRestoresTheSelectedSaveAndSavesTheSessionIntoT
   TArray<uint8> After;
   ASSERT_TRUE(FFileHelper::LoadFileToArray(After, SelectedPath));
   EXPECT_EQ(After, Before) << "the selected save is never written over";
+}
+
+// SaveWorld writes a slot of the current world and gives the outcome through its future; a
+// world not ready to save is refused with the save system's text, at once.
+TEST_F(WorldCreationTest, SaveWorldWritesTheCurrentWorldsSlotThroughItsFuture) {
+  StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
+  FString Path;
+  TFuture<FQD_SaveResult> Early = UQD_GameSaveLoadObject::SaveWorld(Server(), "Early", &Path);
+  ASSERT_TRUE(Net->TickUntil([&] { return Early.IsReady(); }, 1000, 0.f));
+  EXPECT_FALSE(Early.Get().bSucceeded) << "the start-up is still running";
+  EXPECT_EQ(Early.Get().Error, "World or player initialization is incomplete; save was not written.");
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_TRUE(UQD_GameSaveLoadObject::IsWorldReadyToSave(Server()));
+  TFuture<FQD_SaveResult> Written = UQD_GameSaveLoadObject::SaveWorld(Server(), "S", &Path);
+  ASSERT_TRUE(Net->TickUntil([&] { return Written.IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; },
+                             100000, 0.f));
+  EXPECT_TRUE(Written.Get().bSucceeded) << *Written.Get().Error;
+  EXPECT_EQ(Path, SaveRoot() + "/W/S/S.json");
+  EXPECT_TRUE(FPaths::FileExists(Path));
 }
 
 // A staging copy that holds what no slot of its world holds (a player who left after the last

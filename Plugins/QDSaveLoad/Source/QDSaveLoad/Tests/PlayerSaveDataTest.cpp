@@ -12,7 +12,7 @@
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_SaveSessionComponent.h"
-#include "QD_GameSaveLoadObject.h"
+#include "QD_WorldSaveLoadObject.h"
 #include "SaveSettingsTestUtil.h"
 #include "SaveWorldTestTypes.h"
 #include "Testing/NetTestFixture.h"
@@ -58,7 +58,7 @@ class PlayerSaveDataTest : public ::testing::Test {
     Options.GameModeClass = ASaveTestGameMode::StaticClass();
     Net = std::make_unique<FNetTestFixture>(Options);
     ASSERT_TRUE(Net->Start());
-    WorldSave = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+    WorldSave = NewObject<UQD_WorldSaveLoadObject>(UQD_SaveSubsystem::Get());
     WorldSave->Initialize(Net->GetServerWorld(), "W1", nullptr, FString());
     UQD_SaveSubsystem::Get()->SetOutermostSaveObject(WorldSave);
   }
@@ -111,7 +111,7 @@ class PlayerSaveDataTest : public ::testing::Test {
   ENetMode ServerNetMode = NM_DedicatedServer;
   std::unique_ptr<FScopedTemporarySavedDir> SavedDir;
   std::unique_ptr<FNetTestFixture> Net;
-  UQD_GameSaveLoadObject* WorldSave = nullptr;
+  UQD_WorldSaveLoadObject* WorldSave = nullptr;
   FLogCapture Log;
 };
 class ListenHostPlayerSaveTest : public PlayerSaveDataTest {

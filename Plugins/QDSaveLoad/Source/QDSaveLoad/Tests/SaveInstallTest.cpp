@@ -364,7 +364,7 @@ TEST_F(SaveInstallTest, SlotsThatDifferOnlyInCaseAreOneSlot) {
 TEST_F(SaveInstallTest, WorldSavesCarryTheFilesOfTheRunningSave) {
   // The running save: its own document and a player's on disk, and one player's document only
   // queued (its write has not happened).
-  UQD_GameSaveLoadObject* Running = MakeSave<UQD_GameSaveLoadObject>("World1");
+  UQD_WorldSaveLoadObject* Running = MakeSave<UQD_WorldSaveLoadObject>("World1");
   UTestSaveObject* Player = MakeSave("P1", Running, "ServerPlayerData");
   Running->Save();
   Player->Save();
@@ -380,7 +380,7 @@ TEST_F(SaveInstallTest, WorldSavesCarryTheFilesOfTheRunningSave) {
   Faults.ClearFaults();
 
   // A save under another name takes both, but not the running save's own document.
-  UQD_GameSaveLoadObject* Copy = MakeSave<UQD_GameSaveLoadObject>("World2");
+  UQD_WorldSaveLoadObject* Copy = MakeSave<UQD_WorldSaveLoadObject>("World2");
   Copy->Save();
   ASSERT_TRUE(WaitForSave(Copy));
   ASSERT_TRUE(Copy->DidSaveSucceed()) << Copy->GetOperationError();
@@ -391,7 +391,7 @@ TEST_F(SaveInstallTest, WorldSavesCarryTheFilesOfTheRunningSave) {
 
   // Queued content whose folder has vanished from the disk fails the capture.
   ASSERT_TRUE(IFileManager::Get().DeleteDirectory(Slot("World1"), false, true));
-  UQD_GameSaveLoadObject* Third = MakeSave<UQD_GameSaveLoadObject>("World3");
+  UQD_WorldSaveLoadObject* Third = MakeSave<UQD_WorldSaveLoadObject>("World3");
   Third->Save();
   ASSERT_TRUE(WaitForSave(Third));
   EXPECT_EQ(Third->GetLastSaveResult(), (FQD_SaveResult{false, "Supporting save directory is missing: " + Slot("World1")}));
