@@ -41,7 +41,12 @@ bool IsHeldBySlot(const FString& WorldFolder, const FString& Relative, const TAr
   IFileManager& FM = IFileManager::Get();
   TArray<FString> Slots;
   FM.IterateDirectory(WorldFolder, [&](const char* Entry, bool bIsDirectory) {
-    if (bIsDirectory) Slots.push_back(FString(Entry));
+    // Below the save root (saves of no world) the staging copy and pending writes are no slots.
+    const FString Name = FPaths::GetCleanFilename(FString(Entry));
+    if (bIsDirectory && !QD::Ascii::Equals(Name, QD_WorldLifecycle::StagingFolderName) &&
+        !QD::Ascii::Equals(Name, QD_SaveLoad::PendingWritesFolderName)) {
+      Slots.push_back(FString(Entry));
+    }
     return true;
   });
   for (const FString& Slot : Slots) {

@@ -12,6 +12,7 @@
 #include "QD_SaveTypes.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 
 namespace {
@@ -281,6 +282,26 @@ TEST_F(WorldLifecycleTest, MetadataInPlaceOfLinksSpecialFilesAndHugeFilesIsSafe)
   EXPECT_FALSE(Subsystem->DoesMetadataExistOnDisk("Huge"));
   EXPECT_TRUE(Subsystem->DoesMetadataExistOnDisk("Fifo"));
   EXPECT_TRUE(Log.ContainsSubstring("Skipped metadata file at path " + Root() + "/Huge/World_Metadata.json"));
+}
+
+// A staging copy of a session without a world goes below the save root; the staging folder is
+// no slot that would already hold its documents, and a link in it is not followed.
+TEST_F(WorldLifecycleTest, AStagingCopyWithoutAWorldIsKeptBelowTheSaveRoot) {
+  const FString Outside = SavedDir->GetPath() + "Outside";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("secret", Outside + "/secret.json"));
+  Write("Staging/ServerPlayerData/P.json", "{\"p\":1}");
+  ASSERT_EQ(::symlink(*(Outside + "/secret.json"), *(Root() + "/Staging/Linked.json")), 0);
+  const QD_StagingCopy::FRescueResult Result = QD_StagingCopy::RescueBeforeEmptying(FString());
+  ASSERT_TRUE(Result.bSucceeded) << *Result.Error;
+  ASSERT_FALSE(Result.Slot.IsEmpty());
+  EXPECT_TRUE(Result.World.IsEmpty());
+  EXPECT_FALSE(Result.bLoadable);
+  FString Text;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Root() + "/" + Result.Slot + "/ServerPlayerData/P.json"));
+  EXPECT_EQ(Text, "{\"p\":1}");
+  EXPECT_FALSE(IFileManager::Get().FileExists(Root() + "/" + Result.Slot + "/Linked.json"));
+  // Now a slot holds the same document: nothing more is kept.
+  EXPECT_TRUE(QD_StagingCopy::RescueBeforeEmptying(FString()).Slot.IsEmpty());
 }
 
 }  // namespace
