@@ -474,6 +474,13 @@ int32 RunHost(const FHostOptions& Options) {
   std::fflush(stdout);
 
   if (bWrite && !WriteSave(Engine, World, WriteSlot)) return 1;
+  // The players still leave after it: their last saves go into the slot just written, not into
+  // a staging copy that the next start would have to keep as a slot of its own.
+  if (bWrite && !WriteSlot.IsEmpty()) {
+    if (UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get()) {
+      Subsystem->SetOutermostSaveObject(UQD_GameSaveLoadObject::MakeWorldSave(World, WriteSlot));
+    }
+  }
   if (bWrite && !Reload.IsEmpty()) std::printf("Load it again with: SkarnvikDruvels host --load %s\n", *Reload);
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();

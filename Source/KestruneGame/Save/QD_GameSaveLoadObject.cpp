@@ -2,7 +2,9 @@
 
 #include "Framework/GameModeBase.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Core/Paths.h"
 #include "KestruneGame/Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -24,12 +26,6 @@ FString GetCurrentWorldFolder(const UObject* WorldContextObject) {
   return Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
 }
 
-TFuture<FQD_SaveResult> MakeReadyFuture(const FQD_SaveResult& Result) {
-  TPromise<FQD_SaveResult> Promise;
-  TFuture<FQD_SaveResult> Future = Promise.GetFuture();
-  Promise.SetValue(Result);
-  return Future;
-}
 }  // namespace
 
 void UQD_GameSaveLoadObject::Initialize(UObject* WorldContextObject, const FString& InSaveFileName,
@@ -54,6 +50,17 @@ void UQD_GameSaveLoadObject::PrepareSaveData() {
   if (UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld())) {
     Identities->CapturePlayerWorldLocations();
   }
+  // A save that takes the staging copy's documents over (with those still queued) holds, once
+  // written, everything the copy holds then: the next start need not keep those. Its result
+  // is set on the game thread before the next queued write starts.
+  const UQD_SaveSubsystem* Subsystem = GetSaveSubsystem();
+  const UQD_SaveLoadObject* Running = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
+  if (Running && Running != this &&
+      FPaths::IsSamePath(Running->GetSaveFolderPath(), QD_StagingCopy::GetFolderPath())) {
+    GetLastSaveFuture().Then([](const TFuture<FQD_SaveResult>& Written) {
+      if (Written.Get().bSucceeded) QD_StagingCopy::RecordHeld();
+    });
+  }
   Super::PrepareSaveData();
 }
 
@@ -68,9 +75,9 @@ UQD_GameSaveLoadObject* UQD_GameSaveLoadObject::MakeWorldSave(UObject* WorldCont
 TFuture<FQD_SaveResult> UQD_GameSaveLoadObject::SaveWorld(UObject* WorldContextObject, const FString& Slot,
                                                           FString* OutFilePath) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return MakeReadyFuture(QD_SaveLoad::MakeFailureResult("The save system is not running."));
+  if (!Subsystem) return MakeFulfilledFuture(QD_SaveLoad::MakeFailureResult("The save system is not running."));
   UQD_SaveLoadObject* Save = Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : MakeWorldSave(WorldContextObject, Slot);
-  if (!IsValid(Save)) return MakeReadyFuture(QD_SaveLoad::MakeFailureResult("There is no running game's save to write."));
+  if (!IsValid(Save)) return MakeFulfilledFuture(QD_SaveLoad::MakeFailureResult("There is no running game's save to write."));
   // Only a save that will be written becomes the running one: a world still starting up may
   // yet restore the save its start-up selects.
   if (!Subsystem->IsASaveGameActive() && Save->IsReadyToSave()) Subsystem->SetOutermostSaveObject(Save);

@@ -1,5 +1,7 @@
 #include "KestruneGame/Save/QD_StagingCopy.h"
 
+#include <cstdio>
+
 #include "Core/FileManager.h"
 #include "Core/Json.h"
 #include "Core/Paths.h"
@@ -10,8 +12,8 @@
 
 namespace QD_StagingCopy {
 namespace {
-// The world file holds one name; anything larger is not ours.
-constexpr int64 MaxWorldFileBytes = 256;
+// The record holds a name and a few lines a player; anything larger is not ours.
+constexpr int64 MaxRecordBytes = 256 * 1024;
 
 // The folder of a world's saves: its world folder, or the save root for no world.
 FString GetWorldSavesFolder(const FString& WorldName) {
@@ -27,13 +29,68 @@ bool ReadRegularFile(const FString& Path, TArray<uint8>& Out, int64 MaxBytes = -
   return FM.LoadFile(Path, Out);
 }
 
-FString GetWorldFilePath() { return FPaths::Combine(QD_SaveLoad::GetSaveGamesDirectory(), WorldFileName); }
+FString GetRecordPath() { return FPaths::Combine(QD_SaveLoad::GetSaveGamesDirectory(), WorldFileName); }
 
-FString ReadRecordedWorld() {
+// One document of the staging copy as the disk shows it.
+struct FHeldDocument {
+  FString Relative;
+  int64 Size = 0;
+  int64 ModifiedTicks = 0;
+  bool operator==(const FHeldDocument&) const = default;
+};
+
+// The record: the world's name (empty for none), then the staging copy's documents as they
+// stood when a written world save held them all ("<ticks> <size> <relative path>" a line).
+struct FRecord {
+  FString World;
+  TArray<FHeldDocument> Held;
+};
+
+FRecord ReadRecord() {
+  FRecord Record;
   TArray<uint8> Bytes;
-  if (!ReadRegularFile(GetWorldFilePath(), Bytes, MaxWorldFileBytes)) return FString();
-  const FString Name = FString(std::string(Bytes.begin(), Bytes.end())).TrimStartAndEnd();
-  return QD_WorldLifecycle::IsValidWorldFolderName(Name) ? Name : FString();
+  if (!ReadRegularFile(GetRecordPath(), Bytes, MaxRecordBytes)) return Record;
+  TArray<FString> Lines;
+  FString(std::string(Bytes.begin(), Bytes.end())).ParseIntoArray(Lines, "\n", /*bCullEmpty=*/false);
+  const FString Name = Lines.empty() ? FString() : Lines[0].TrimStartAndEnd();
+  if (QD_WorldLifecycle::IsValidWorldFolderName(Name)) Record.World = Name;
+  for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
+    long long Ticks = 0, Size = 0;
+    int Consumed = 0;
+    if (std::sscanf(Lines[Index].c_str(), "%lld %lld %n", &Ticks, &Size, &Consumed) != 2 || Consumed <= 0) continue;
+    const FString Relative = Lines[Index].Mid(Consumed);
+    if (QD_SaveLoad::IsValidSaveName(Relative, /*bAllowSubfolders=*/true)) {
+      Record.Held.push_back({Relative, static_cast<int64>(Size), static_cast<int64>(Ticks)});
+    }
+  }
+  return Record;
+}
+
+bool WriteRecord(const FRecord& Record) {
+  FString Text = Record.World + "\n";
+  for (const FHeldDocument& Document : Record.Held) {
+    Text += FString::Printf("%lld %lld %s\n", static_cast<long long>(Document.ModifiedTicks),
+                            static_cast<long long>(Document.Size), *Document.Relative);
+  }
+  return FFileHelper::SaveStringToFile(Text, GetRecordPath());
+}
+
+// The regular documents below the staging folder (links and special files are never taken).
+bool ListDocuments(TArray<FDirectoryEntry>& Out, FString& OutError) {
+  TArray<FDirectoryEntry> Entries;
+  const FString Staging = GetFolderPath();
+  if (!IFileManager::Get().ListDirectoryTree(Staging, Entries, OutError)) return false;
+  for (FDirectoryEntry& Entry : Entries) {
+    if (Entry.Type == EDirectoryEntryType::File && Entry.Path.EndsWith(".json", ESearchCase::IgnoreCase)) {
+      Out.push_back(std::move(Entry));
+    }
+  }
+  return true;
+}
+
+FHeldDocument Describe(const FDirectoryEntry& Entry) {
+  const FFileStatData Stat = IFileManager::Get().GetLinkStatData(Entry.Path);
+  return {Entry.Path.RightChop(GetFolderPath().Len() + 1), Stat.FileSize, Stat.ModificationTime.GetTicks()};
 }
 
 // Whether some slot folder of the world holds the same document at the same place.
@@ -80,9 +137,18 @@ FString GetFolderPath() {
 }
 
 bool RecordWorld(const FString& WorldName) {
-  if (WorldName.IsEmpty()) return IFileManager::Get().Delete(GetWorldFilePath(), false, false, true);
-  if (!QD_WorldLifecycle::IsValidWorldFolderName(WorldName)) return false;
-  return FFileHelper::SaveStringToFile(WorldName + "\n", GetWorldFilePath());
+  if (!WorldName.IsEmpty() && !QD_WorldLifecycle::IsValidWorldFolderName(WorldName)) return false;
+  return WriteRecord({WorldName, {}});
+}
+
+void RecordHeld() {
+  FRecord Record = ReadRecord();
+  TArray<FDirectoryEntry> Documents;
+  FString Error;
+  if (!ListDocuments(Documents, Error)) return;
+  Record.Held.clear();
+  for (const FDirectoryEntry& Entry : Documents) Record.Held.push_back(Describe(Entry));
+  WriteRecord(Record);
 }
 
 FString MakeDatedSlotName(const FString& WorldName) {
@@ -103,8 +169,8 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
   const FFileStatData Stat = FM.GetLinkStatData(Staging);
   if (!Stat.bIsValid || !Stat.bIsDirectory || Stat.bIsSymbolicLink) return Result;
 
-  const FString Recorded = ReadRecordedWorld();
-  Result.World = Recorded.IsEmpty() ? FallbackWorld : Recorded;
+  const FRecord Record = ReadRecord();
+  Result.World = Record.World.IsEmpty() ? FallbackWorld : Record.World;
   const FString WorldFolder = GetWorldSavesFolder(Result.World);
   if (WorldFolder.IsEmpty()) {
     Result.World.Empty();
@@ -113,7 +179,7 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
 
   TArray<FDirectoryEntry> Entries;
   FString Unreadable;
-  if (!FM.ListDirectoryTree(Staging, Entries, Unreadable)) {
+  if (!ListDocuments(Entries, Unreadable)) {
     Result.bSucceeded = false;
     Result.Error = "Could not read the staging copy: " + Unreadable;
     return Result;
@@ -122,7 +188,6 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
   TArray<std::pair<FString, TArray<uint8>>> Documents;
   bool bHoldsNew = false;
   for (const FDirectoryEntry& Entry : Entries) {
-    if (Entry.Type != EDirectoryEntryType::File || !Entry.Path.EndsWith(".json", ESearchCase::IgnoreCase)) continue;
     const FString Relative = Entry.Path.RightChop(Staging.Len() + 1);
     TArray<uint8> Bytes;
     if (!QD_SaveLoad::IsValidSaveName(Relative, /*bAllowSubfolders=*/true) || !ReadRegularFile(Entry.Path, Bytes)) {
@@ -130,8 +195,11 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
       Result.Error = "Could not read the staging document: " + Entry.Path;
       return Result;
     }
+    // As it stood when a written world save took the staging copy's documents over, or found
+    // unchanged in a slot: held. The own document has no twin in a slot.
     const bool bOwnDocument = QD::Ascii::Equals(Relative, FString(DocumentName) + ".json");
-    bHoldsNew = bHoldsNew || bOwnDocument || !IsHeldBySlot(Target, Relative, Bytes);
+    const bool bUnchanged = Contains(Record.Held, Describe(Entry));
+    bHoldsNew = bHoldsNew || (!bUnchanged && (bOwnDocument || !IsHeldBySlot(Target, Relative, Bytes)));
     Documents.emplace_back(Relative, std::move(Bytes));
   }
   if (!bHoldsNew) return Result;

@@ -607,9 +607,24 @@ TEST_F(WorldCreationTest, TheNextStartKeepsWhatOnlyTheStagingCopyHolds) {
   Restart();
   EXPECT_EQ(Sessions().size(), 1u);
 
-  // The session's own save becomes a slot that loads.
+  // A world save taken after a staging document was written holds it, though its own copy is
+  // newer (the player was still online): nothing is kept either.
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"online\":1}", SaveRoot() + "/Staging/ServerPlayerData/Online.json"));
+  TFuture<FQD_SaveResult> Later = UQD_GameSaveLoadObject::SaveWorld(Server(), "Later");
+  ASSERT_TRUE(Net->TickUntil([&] { return Later.IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; },
+                             100000, 0.f));
+  ASSERT_TRUE(Later.Get().bSucceeded) << *Later.Get().Error;
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"online\":2}", SaveRoot() + "/W/Later/ServerPlayerData/Online.json"));
+  Restart();
+  EXPECT_EQ(Sessions().size(), 1u);
+
+  // The session's own save becomes a slot that loads (no autosave comes after it, which would
+  // hold it).
+  Server()->GetAuthGameMode<AWorldStartTestGameMode>()->AutoSave->SetPendingAutoSave(0.f, "AutoSave", 3);
+  ASSERT_TRUE(Net->TickUntil([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000, 0.f));
   UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
   ASSERT_TRUE(SaveAndWait(*Net, Staging)) << *Staging->GetOperationError();
+  ASSERT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/StagingSave.json"));
   Restart();
   ASSERT_EQ(Sessions().size(), 2u);
   const FString Slot = Sessions()[0] == FPaths::GetCleanFilename(Kept) ? Sessions()[1] : Sessions()[0];
