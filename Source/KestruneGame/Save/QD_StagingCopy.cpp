@@ -171,10 +171,8 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
 
   const FRecord Record = ReadRecord();
   Result.World = Record.World.IsEmpty() ? FallbackWorld : Record.World;
-  const FString WorldFolder = GetWorldSavesFolder(Result.World);
-  if (WorldFolder.IsEmpty()) {
-    Result.World.Empty();
-  }
+  // A name that is no world folder keeps the copy below the save root.
+  if (GetWorldSavesFolder(Result.World).IsEmpty()) Result.World.Empty();
   const FString Target = GetWorldSavesFolder(Result.World);
 
   TArray<FDirectoryEntry> Entries;
