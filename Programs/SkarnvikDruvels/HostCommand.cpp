@@ -17,14 +17,13 @@
 #include "GameProcess.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetDriver.h"
-#include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/WeakObjectPtr.h"
 #include "Online/CommonSessionSubsystem.h"
 #include "Online/EnetOnlineTransport.h"
 #include "Online/OnlineNetTransport.h"
 #include "QD_SaveBlueprintFunctionLibrary.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
@@ -32,6 +31,7 @@
 #include "HostStartup.h"
 #include "ProcessLog.h"
 #include "ScreenshotCapture.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
@@ -58,17 +58,6 @@ const FString EntryMap = "/Game/Maps/Entry";
 // The longest a save waits for the world's start-up, in seconds of the wall clock.
 constexpr double SaveWaitSeconds = 60.0;
 
-// The world's save in its slot. The first one made becomes the running game's save, whose
-// other documents (players who are not connected) travel into every later save.
-UQD_GameSaveLoadObject* MakeWorldSave(UWorld* World, const FString& Slot) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return nullptr;
-  auto* Save = NewObject<UQD_GameSaveLoadObject>(Subsystem);
-  Save->Initialize(World, Slot, nullptr, FString());
-  if (!Subsystem->IsASaveGameActive()) Subsystem->SetOutermostSaveObject(Save);
-  return Save;
-}
-
 bool HasVoxelWorld(UWorld* World) {
   for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) {
     if (IsValid(Voxel)) return true;
@@ -90,26 +79,32 @@ bool LoadWorld(UWorld* World) {
   return true;
 }
 
-// The save to write at the end: the slot's, or, for an empty slot, the running game's save
-// itself (the loaded slot, or the staging copy that a world built by the start-up tasks saves
-// its session into).
-UQD_SaveLoadObject* GetSaveToWrite(UWorld* World, const FString& Slot) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return nullptr;
-  return Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : MakeWorldSave(World, Slot);
+// The slot a stopped host saves into: the running game's save (empty). A world built by the
+// start-up tasks saves its session into the staging copy, which the next start empties: its
+// stop save goes into a new dated slot of the world instead, which takes the staging copy's
+// other documents along; OutReload then names it as "<world>/<slot>" for the command that loads it.
+FString GetStopSlot(UWorld* World, FString& OutReload) {
+  const UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  const UQD_SaveLoadObject* Running = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
+  if (!Running || !FPaths::IsSamePath(Running->GetSaveFolderPath(), QD_StagingCopy::GetFolderPath())) return FString();
+  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(World->GetGameInstance());
+  const FString WorldName = Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
+  const FString Slot = QD_StagingCopy::MakeDatedSlotName(WorldName);
+  OutReload = WorldName.IsEmpty() ? Slot : WorldName + "/" + Slot;
+  return Slot;
 }
 
 // A world still starting up (its voxel world building, its players' data arriving) cannot be
 // saved yet: the host plays on at its tick rate until it can, its start-up fails, or the wait
 // is over.
-void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, const UQD_SaveLoadObject* Save, double TickRate,
-                          const std::function<void()>& OnFrame) {
+void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, double TickRate, const std::function<void()>& OnFrame) {
   // A world built by the start-up tasks has started up once its task collection is done.
   const bool bHasStartupTasks = HasVoxelWorld(World);
   const auto IsPending = [&] {
     if (!QD_HostStartup::GetFailure(World).IsEmpty()) return false;
     const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
-    return !Save->IsReadyToSave() || (bHasStartupTasks && Creation && !Creation->GetHasFinishedWorldCreation());
+    return !UQD_GameSaveLoadObject::IsWorldReadyToSave(World) ||
+           (bHasStartupTasks && Creation && !Creation->GetHasFinishedWorldCreation());
   };
   if (!IsPending()) return;
   Report("Waiting for the world's start-up to finish before saving.");
@@ -122,20 +117,27 @@ void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, const UQD_SaveLoadObje
   }
 }
 
-bool WriteSave(UEngine* Engine, UQD_SaveLoadObject* Save) {
+// Saves the world into Slot (empty: the running game's save) and waits for the write.
+bool WriteSave(UEngine* Engine, UWorld* World, const FString& Slot) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem || !Save) return false;
-  Save->Save();
+  if (!Subsystem) return false;
+  FString Path;
+  const TFuture<FQD_SaveResult> Written = UQD_GameSaveLoadObject::SaveWorld(World, Slot, &Path);
   // The write runs in the background; its completion comes back through the engine's frames.
-  while (!Save->GetLastSaveFuture().IsReady() || Subsystem->GetNumPendingSaves() > 0) {
+  while (!Written.IsReady() || Subsystem->GetNumPendingSaves() > 0) {
     TickEngine(Engine, 0.f);
     FPlatformProcess::YieldThread();
   }
-  if (!Save->DidSaveSucceed()) {
-    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
+  const FQD_SaveResult& Result = Written.Get();
+  if (Result.bInPlace) {
+    UE_LOG(LogHost, Error, "Wrote the world to %s: %s", *Path, *Result.Error);
     return false;
   }
-  Report("Saved world to %s", *Save->GetSaveFilePath());
+  if (!Result.bSucceeded) {
+    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *FPaths::GetBaseFilename(Path), *Result.Error);
+    return false;
+  }
+  Report("Saved world to %s", *Path);
   return true;
 }
 
@@ -474,14 +476,21 @@ int32 RunHost(const FHostOptions& Options) {
   if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, Options.Seed, SaveSlot)) return 1;
   const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
   const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
-  // Engine frames run (and may collect garbage) until the write completes.
-  TStrongObjectPtr<UQD_SaveLoadObject> Save;
-  if (!SaveSlot.IsEmpty() || bSaveRunningGame) {
-    Save.Reset(GetSaveToWrite(World, SaveSlot));
-    if (!Save) return 1;
-    WaitUntilReadyToSave(Engine, World, Save.Get(), Options.TickRate, OnFrame);
+  FString WriteSlot = SaveSlot;
+  FString Reload;
+  const bool bWrite = !SaveSlot.IsEmpty() || bSaveRunningGame;
+  if (bWrite) {
+    if (SaveSlot.IsEmpty()) WriteSlot = GetStopSlot(World, Reload);
+    WaitUntilReadyToSave(Engine, World, Options.TickRate, OnFrame);
   }
-  const bool bSaved = !Save || WriteSave(Engine, Save.Get());
+  const bool bSaved = !bWrite || WriteSave(Engine, World, WriteSlot);
+  // The players still leave after it: their last saves go into the slot just written, not into
+  // a staging copy that the next start would have to keep as a slot of its own.
+  if (bWrite && bSaved && !WriteSlot.IsEmpty()) {
+    if (UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get()) {
+      Subsystem->SetOutermostSaveObject(UQD_GameSaveLoadObject::MakeWorldSave(World, WriteSlot));
+    }
+  }
   WaitForPendingSaves(Engine);
 
   int32 Actors = 0;
@@ -496,6 +505,7 @@ int32 RunHost(const FHostOptions& Options) {
   for (const FString& Line : Startup.Describe(World)) Report("  %s", *Line);
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
 
+  if (bWrite && bSaved && !Reload.IsEmpty()) Report("Load it again with: SkarnvikDruvels host --load %s", *Reload);
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);

@@ -143,10 +143,18 @@ def main():
         fail(f"the host exited with {code} on SIGTERM")
     host.wait_for(r"Stopping after \d+ frames\.")
     host.wait_for(r"Hosted world 'VoxelWorld'")
-    # The voxel world's session saves into its staging copy; the loaded slot stays as it was.
-    host.wait_for(r"Saved world to .*Staging")
+    # The voxel world's session saves into a new dated slot, which the host says how to load;
+    # the loaded slot stays as it was.
+    host.wait_for(r"Saved world to .*Session-")
+    slot = host.wait_for(r"Load it again with: SkarnvikDruvels host --load (\S+)").group(1)
     if os.stat(save_file).st_mtime_ns != saved_before:
         fail("the stopped host wrote over the loaded save")
+    players = os.path.join(saved, "SaveGames", *slot.split("/"), "ServerPlayerData")
+    if not os.path.isdir(players) or not os.listdir(players):
+        fail(f"the stop save in {slot} holds no player's document")
+    again = start("reloading host", [program, "host", "--load", slot, "--frames", "5", "--saved-dir", saved])
+    if again.finish() != 0:
+        fail(f"the printed command could not load {slot}")
     print("host and join: passed")
 
 

@@ -12,7 +12,7 @@
 #include "Object/Reflection.h"
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_SaveTypes.h"
 #include "QD_SaveSubsystem.h"

@@ -11,7 +11,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
@@ -128,12 +128,57 @@ TEST_F(AutoSaveTest, AJoiningPlayerWhoseDataIsNotReadyHoldsTheAutosaveBack) {
   EXPECT_TRUE(Component->IsAutoSaveActive());
   EXPECT_FALSE(Component->CanAutoSave());
   AdvanceSeconds(300.0f);
-  EXPECT_TRUE(RequestedSlots().empty()) << "skipped while the player's data is not ready";
+  EXPECT_TRUE(RequestedSlots().empty()) << "held back while the player's data is not ready";
+  EXPECT_TRUE(Component->IsAutoSaveRetryPending());
 
   MakePlayerDataReady(Joiner);
   EXPECT_TRUE(UQD_AutoSaveComponent::IsWorldReadyForSave(Server())) << "a spectator does not hold it back";
-  AdvanceSeconds(150.0f);
+  AdvanceSeconds(1.0f);
+  EXPECT_EQ(RequestedSlots(), (TArray<FString>{"World_0"})) << "the held-back autosave is written once it can be";
+  EXPECT_FALSE(Component->IsAutoSaveRetryPending());
+  EXPECT_TRUE(Log.ContainsSubstring("Autosave: written "));
+}
+
+// A login just before each due time (its data not ready yet) delays that autosave, never skips it.
+TEST_F(AutoSaveTest, AutosavesDueDuringALoginAreRetriedUntilWritten) {
+  FinalizeIdentities();
+  UQD_AutoSaveComponent* Component = AutoSave();
+  const double Start = Server()->GetTimeSeconds();
+  Component->InitializeAutoSave(30.0f, "World", 3);
   EXPECT_EQ(RequestedSlots(), (TArray<FString>{"World_0"}));
+  int32 Joins = 0;
+  for (const double DueTime : {Start + 30.0, Start + 60.0}) {
+    // The player logs in before the due time; his data is not ready when it comes.
+    ASSERT_TRUE(Net->TickUntil([&] { return Server()->GetTimeSeconds() >= DueTime - 5.0; }, 1000));
+    const std::size_t Before = RequestedSlots().size();
+    APlayerState* Joiner = JoinWithoutPawn(Joins++ ? "P2" : "P1");
+    ASSERT_NE(Joiner, nullptr);
+    ASSERT_LT(Server()->GetTimeSeconds(), DueTime);
+    ASSERT_TRUE(Net->TickUntil([&] { return Server()->GetTimeSeconds() >= DueTime + 2.0; }, 1000));
+    EXPECT_TRUE(Component->IsAutoSaveRetryPending());
+    EXPECT_EQ(RequestedSlots().size(), Before);
+    MakePlayerDataReady(Joiner);
+    AdvanceSeconds(1.0f);
+    EXPECT_FALSE(Component->IsAutoSaveRetryPending());
+  }
+  EXPECT_EQ(RequestedSlots(), (TArray<FString>{"World_0", "World_1", "World_2"}));
+}
+
+// The rotation goes on after the newest autosave on disk, whatever the session before counted.
+TEST_F(AutoSaveTest, TheRotationContinuesFromTheNewestSlotOnDisk) {
+  FinalizeIdentities();
+  UQD_AutoSaveComponent* Component = AutoSave();
+  Component->InitializeAutoSave(150.0f, "World", 3);
+  AdvanceSeconds(150.0f);
+  Component->StopAutoSave();
+  ASSERT_EQ(RequestedSlots(), (TArray<FString>{"World_0", "World_1"}));
+  ASSERT_TRUE(Net->TickUntil([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000));
+  // World_0 is made the newest: the next session writes World_1.
+  const FString Root = QD_SaveLoad::GetSaveGamesDirectory();
+  ASSERT_TRUE(IFileManager::Get().SetTimeStamp(Root + "/World_1/World_1.json", FDateTime(2020, 1, 1)));
+  Log.Clear();
+  Component->InitializeAutoSave(150.0f, "World", 3);
+  EXPECT_EQ(RequestedSlots(), (TArray<FString>{"World_1"}));
 }
 
 TEST_F(AutoSaveTest, SlotCountsOfOneOrNoneAndRefusedStarts) {

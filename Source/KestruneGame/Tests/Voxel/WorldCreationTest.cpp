@@ -46,7 +46,7 @@
 #include "Core/Paths.h"
 #include "Core/Threading.h"
 #include "Framework/GameStateBase.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_Location.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "QD_SaveSessionComponent.h"
@@ -548,6 +548,96 @@ TEST_F(WorldCreationTest, LoadGameRestoresTheSelectedSaveAndSavesTheSessionIntoT
   EXPECT_EQ(After, Before) << "the selected save is never written over";
 }
 
+// SaveWorld writes a slot of the current world and gives the outcome through its future; a
+// world not ready to save is refused with the save system's text, at once.
+TEST_F(WorldCreationTest, SaveWorldWritesTheCurrentWorldsSlotThroughItsFuture) {
+  StartWorld({.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
+  FString Path;
+  TFuture<FQD_SaveResult> Early = UQD_GameSaveLoadObject::SaveWorld(Server(), "Early", &Path);
+  ASSERT_TRUE(Net->TickUntil([&] { return Early.IsReady(); }, 1000, 0.f));
+  EXPECT_FALSE(Early.Get().bSucceeded) << "the start-up is still running";
+  EXPECT_EQ(Early.Get().Error, "World or player initialization is incomplete; save was not written.");
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_TRUE(UQD_GameSaveLoadObject::IsWorldReadyToSave(Server()));
+  TFuture<FQD_SaveResult> Written = UQD_GameSaveLoadObject::SaveWorld(Server(), "S", &Path);
+  ASSERT_TRUE(Net->TickUntil([&] { return Written.IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; },
+                             100000, 0.f));
+  EXPECT_TRUE(Written.Get().bSucceeded) << *Written.Get().Error;
+  EXPECT_EQ(Path, SaveRoot() + "/W/S/S.json");
+  EXPECT_TRUE(FPaths::FileExists(Path));
+}
+
+// A staging copy that holds what no slot of its world holds (a player who left after the last
+// save, the session's own save) is installed into the world as a dated slot before the next
+// start empties it; one that holds only copies is emptied.
+TEST_F(WorldCreationTest, TheNextStartKeepsWhatOnlyTheStagingCopyHolds) {
+  FWorldSetup Setup{.Tasks = {std::begin(LoadGameRoad), std::end(LoadGameRoad)},
+                    .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"};
+  StartWorld(Setup);
+  ASSERT_TRUE(TickUntilSettled());
+  auto* First = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+  First->Initialize(Server(), "S", nullptr, FString());
+  ASSERT_TRUE(SaveAndWait(*Net, First)) << *First->GetOperationError();
+  // A player left after the last save: his document is only in the staging copy.
+  const FString Left = "{\"left\":1}";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(Left, SaveRoot() + "/Staging/ServerPlayerData/Left.json"));
+  const auto Restart = [&] {
+    Net.reset();
+    Collection.Reset();
+    CollectGarbage();
+    Setup.SelectedSave = "S";
+    StartWorld(Setup);
+    ASSERT_TRUE(TickUntilSettled());
+    ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  };
+  const auto Sessions = [] {
+    TArray<FString> Found;
+    IFileManager::Get().FindFiles(Found, SaveRoot() + "/W/Session-*", false, true);
+    return Found;
+  };
+  Restart();
+  ASSERT_EQ(Sessions().size(), 1u);
+  const FString Kept = SaveRoot() + "/W/" + Sessions()[0];
+  FString Text;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Kept + "/ServerPlayerData/Left.json"));
+  EXPECT_EQ(Text, Left);
+  EXPECT_FALSE(FPaths::FileExists(SaveRoot() + "/Staging/ServerPlayerData/Left.json")) << "the staging copy starts anew";
+  EXPECT_TRUE(Log.ContainsSubstring("kept at " + Kept));
+
+  // Only copies of the selected save: nothing more is kept.
+  Restart();
+  EXPECT_EQ(Sessions().size(), 1u);
+
+  // A world save taken after a staging document was written holds it, though its own copy is
+  // newer (the player was still online): nothing is kept either.
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"online\":1}", SaveRoot() + "/Staging/ServerPlayerData/Online.json"));
+  TFuture<FQD_SaveResult> Later = UQD_GameSaveLoadObject::SaveWorld(Server(), "Later");
+  ASSERT_TRUE(Net->TickUntil([&] { return Later.IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; },
+                             100000, 0.f));
+  ASSERT_TRUE(Later.Get().bSucceeded) << *Later.Get().Error;
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"online\":2}", SaveRoot() + "/W/Later/ServerPlayerData/Online.json"));
+  Restart();
+  EXPECT_EQ(Sessions().size(), 1u);
+
+  // The session's own save becomes a slot that loads (no autosave comes after it, which would
+  // hold it).
+  Server()->GetAuthGameMode<AWorldStartTestGameMode>()->AutoSave->SetPendingAutoSave(0.f, "AutoSave", 3);
+  ASSERT_TRUE(Net->TickUntil([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000, 0.f));
+  UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
+  ASSERT_TRUE(SaveAndWait(*Net, Staging)) << *Staging->GetOperationError();
+  ASSERT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/StagingSave.json"));
+  Restart();
+  ASSERT_EQ(Sessions().size(), 2u);
+  const FString Slot = Sessions()[0] == FPaths::GetCleanFilename(Kept) ? Sessions()[1] : Sessions()[0];
+  EXPECT_TRUE(Log.ContainsSubstring("Load it with: SkarnvikDruvels host --load W/" + Slot));
+  auto* Reloaded = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Reloaded->Initialize(Server(), Slot, nullptr, FString());
+  EXPECT_TRUE(Reloaded->LoadSlotFromDisk()) << *Reloaded->GetSaveFilePath();
+  EXPECT_TRUE(Reloaded->GetRootObject()->HasField(std::string_view(Slot)));
+  EXPECT_FALSE(Reloaded->GetRootObject()->HasField("StagingSave"));
+}
+
 TEST_F(WorldCreationTest, TheAutosaveWritesOnItsIntervalOnlyOnceTheIdentityLibraryIsReady) {
   struct FCase {
     const char* Name;
@@ -721,13 +811,30 @@ TEST_F(WorldCreationTest, LoadGameGivesAPlayerConnectedBeforeItTheStagingCopyOfA
   EXPECT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/ServerPlayerData/" + PlayerSave->GetPlayerKey() + ".json"));
 }
 
+// The limit is on the high-resolution clock: frames that add no world time still time out, and
+// world time alone does not.
 TEST_F(WorldCreationTest, LoadGameGivesUpOnAClockThatNeverStartsAfterItsTimeout) {
+  struct FFakeClock {
+    FFakeClock() { FPlatformTime::SetFakeTimeForTesting(1000.0); }
+    ~FFakeClock() { FPlatformTime::ClearFakeTimeForTesting(); }
+  } Clock;
   StartWorld({.Tasks = {StopClock, LoadGame, Begin, BeforeFoliage, Finalize},
               .GameModeClass = AWorldStartTestGameMode::StaticClass()});
-  ASSERT_TRUE(TickUntilSettled());
+  // Ninety seconds of world time on a clock that stands still: still waiting.
+  Net->Tick(180, 0.5f);
+  EXPECT_EQ(Barrier()->GetStartupFailure(), "");
+  const double WorldTime = Server()->GetTimeSeconds();
+  double Waited = 0.0;
+  while (Barrier()->GetStartupFailure().IsEmpty() && Waited < 120.0) {
+    FPlatformTime::AdvanceFakeTimeForTesting(0.5);
+    Waited += 0.5;
+    Net->Tick(1, 0.f);
+  }
   EXPECT_EQ(Barrier()->GetStartupFailure(), "Time of day did not initialize before save restoration.");
-  EXPECT_GT(Server()->GetTimeSeconds(), 60.0);
-  EXPECT_LT(Server()->GetTimeSeconds(), 62.0) << "the first check after the limit fails";
+  EXPECT_GT(Waited, 60.0);
+  EXPECT_LT(Waited, 62.0) << "the first check after the limit fails";
+  EXPECT_EQ(Server()->GetTimeSeconds(), WorldTime) << "no world time passed while the clock ran";
+  ASSERT_TRUE(TickUntilSettled());
   EXPECT_EQ(NumReturnsToMenu, 1);
 }
 

@@ -1,7 +1,10 @@
 // The world catalogue: metadata documents on disk, creating, listing and deleting worlds, and
 // world names that would lead out of the save folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "Core/FileManager.h"
 #include "Core/FileManagerFaults.h"
@@ -9,6 +12,7 @@
 #include "QD_SaveTypes.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 
 namespace {
@@ -237,6 +241,67 @@ TEST_F(WorldLifecycleTest, DeletingAWorldNeverFollowsALinkOutOfTheSaveFolder) {
   FString Kept;
   EXPECT_TRUE(FFileHelper::LoadFileToString(Kept, Outside + "/precious.txt"));
   EXPECT_EQ(Kept, "keep");
+}
+
+// A link, a dangling link, a hard link or a FIFO in place of a new world's metadata is
+// replaced inside the save folder, never written through or waited on; a linked world folder
+// is refused; an oversized metadata document is skipped without being read.
+TEST_F(WorldLifecycleTest, MetadataInPlaceOfLinksSpecialFilesAndHugeFilesIsSafe) {
+  namespace fs = std::filesystem;
+  UQD_WorldLifecycleSubsystem* Subsystem = Lifecycle();
+  const FString Outside = SavedDir->GetPath() + "Outside";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("keep", Outside + "/precious.txt"));
+  const std::string Precious(Outside + "/precious.txt");
+  const auto Place = [&](const char* World) { return std::string(Root() + "/" + World + "/World_Metadata.json"); };
+  for (const char* World : {"Linked", "Dangling", "Hard", "Fifo"}) fs::create_directories(std::string(Root() + "/" + World));
+  fs::create_symlink(Precious, Place("Linked"));
+  fs::create_symlink(std::string(Outside + "/created.txt"), Place("Dangling"));
+  fs::create_hard_link(Precious, Place("Hard"));
+  ASSERT_EQ(::mkfifo(Place("Fifo").c_str(), 0600), 0);
+  for (const char* World : {"Linked", "Dangling", "Hard", "Fifo"}) {
+    SCOPED_TRACE(World);
+    Subsystem->CreateNewWorldInfo(World, 3);
+    EXPECT_EQ(Subsystem->GetWorldInfo().Name, World);
+    EXPECT_EQ(fs::symlink_status(Place(World)).type(), fs::file_type::regular);
+  }
+  FString Kept;
+  EXPECT_TRUE(FFileHelper::LoadFileToString(Kept, Outside + "/precious.txt"));
+  EXPECT_EQ(Kept, "keep");
+  EXPECT_FALSE(fs::exists(std::string(Outside + "/created.txt")));
+
+  // A world folder that is a link takes no metadata.
+  ASSERT_EQ(::symlink(*Outside, *(Root() + "/Elsewhere")), 0);
+  Subsystem->CreateNewWorldInfo("Elsewhere", 3);
+  EXPECT_NE(Subsystem->GetWorldInfo().Name, "Elsewhere");
+  EXPECT_FALSE(fs::exists(std::string(Outside + "/World_Metadata.json")));
+
+  // A sparse 2 GiB document is skipped by its size.
+  Write("Huge/World_Metadata.json", "");
+  fs::resize_file(std::string(Root() + "/Huge/World_Metadata.json"), 2ULL << 30);
+  Subsystem->GetAllExistingMetadataFiles();
+  EXPECT_FALSE(Subsystem->DoesMetadataExistOnDisk("Huge"));
+  EXPECT_TRUE(Subsystem->DoesMetadataExistOnDisk("Fifo"));
+  EXPECT_TRUE(Log.ContainsSubstring("Skipped metadata file at path " + Root() + "/Huge/World_Metadata.json"));
+}
+
+// A staging copy of a session without a world goes below the save root; the staging folder is
+// no slot that would already hold its documents, and a link in it is not followed.
+TEST_F(WorldLifecycleTest, AStagingCopyWithoutAWorldIsKeptBelowTheSaveRoot) {
+  const FString Outside = SavedDir->GetPath() + "Outside";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("secret", Outside + "/secret.json"));
+  Write("Staging/ServerPlayerData/P.json", "{\"p\":1}");
+  ASSERT_EQ(::symlink(*(Outside + "/secret.json"), *(Root() + "/Staging/Linked.json")), 0);
+  const QD_StagingCopy::FRescueResult Result = QD_StagingCopy::RescueBeforeEmptying(FString());
+  ASSERT_TRUE(Result.bSucceeded) << *Result.Error;
+  ASSERT_FALSE(Result.Slot.IsEmpty());
+  EXPECT_TRUE(Result.World.IsEmpty());
+  EXPECT_FALSE(Result.bLoadable);
+  FString Text;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Root() + "/" + Result.Slot + "/ServerPlayerData/P.json"));
+  EXPECT_EQ(Text, "{\"p\":1}");
+  EXPECT_FALSE(IFileManager::Get().FileExists(Root() + "/" + Result.Slot + "/Linked.json"));
+  // Now a slot holds the same document: nothing more is kept.
+  EXPECT_TRUE(QD_StagingCopy::RescueBeforeEmptying(FString()).Slot.IsEmpty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "Testing/NetTestFixture.h"
