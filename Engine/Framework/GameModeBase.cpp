@@ -10,6 +10,7 @@
 #include "Framework/PlayerState.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
 #include "World/ActorIterator.h"
@@ -185,12 +186,8 @@ bool IsValidClientPlayerId(const FString& Id) {
 }
 
 bool IsValidPlayerName(const FString& Name) {
-  if (Name.empty() || Name.size() > 64) return false;
-  for (char C : Name) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x20 || Byte == 0x7F) return false;
-  }
-  return true;
+  // Every client shows the name: it must be text that cannot steer a terminal or reorder a line.
+  return !Name.empty() && Name.size() <= 64 && QD::Net::IsPlainText(Name);
 }
 
 bool AGameModeBase::CheckJoinOptions(const FString& Options, FString& OutErrorMessage) const {

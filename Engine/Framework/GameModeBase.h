@@ -98,7 +98,7 @@ class AGameModeBase : public AInfo {
 // What a client may choose as its player id: 1 to 64 letters, digits, '_', '-' or '.',
 // starting with a letter or a digit.
 bool IsValidClientPlayerId(const FString& Id);
-// A player name: 1 to 64 bytes without control characters.
+// A player name: 1 to 64 bytes of valid UTF-8 without control or format characters.
 bool IsValidPlayerName(const FString& Name);
 
 // The value of "?Key=Value" in an options string; empty when absent (UGameplayStatics::ParseOption).

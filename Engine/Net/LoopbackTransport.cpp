@@ -4,9 +4,10 @@ std::shared_ptr<FLoopbackNetwork> FLoopbackNetwork::Create() {
   return std::shared_ptr<FLoopbackNetwork>(new FLoopbackNetwork());
 }
 
-std::shared_ptr<INetLink> FLoopbackNetwork::Connect() {
+std::shared_ptr<INetLink> FLoopbackNetwork::Connect(const FString& ClientHost) {
   auto ClientEnd = std::make_shared<FLoopbackLink>();
   auto ServerEnd = std::make_shared<FLoopbackLink>();
+  ServerEnd->PeerHost = ClientHost;
   ClientEnd->Peer = ServerEnd;
   ServerEnd->Peer = ClientEnd;
   PendingAccept.push_back(ServerEnd);

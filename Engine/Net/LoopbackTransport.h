@@ -27,8 +27,9 @@ class FLoopbackNetwork : public INetListener, public std::enable_shared_from_thi
  public:
   static std::shared_ptr<FLoopbackNetwork> Create();
 
-  // A new connection: returns the client's end; the server's end waits for AcceptNewLinks.
-  std::shared_ptr<INetLink> Connect();
+  // A new connection: returns the client's end; the server's end waits for AcceptNewLinks and
+  // names ClientHost as its peer's address (none when empty).
+  std::shared_ptr<INetLink> Connect(const FString& ClientHost = FString());
   void AcceptNewLinks(TArray<std::shared_ptr<INetLink>>& OutLinks) override;
 
   // The ends of the Index-th connection (in connect order); none past the end.
@@ -53,6 +54,7 @@ class FLoopbackLink final : public INetLink {
   uint64 GetPacketsSent() const override { return PacketsSent; }
   std::size_t GetMaxPacketSize() const override { return MaxPacketSize; }
   uint64 GetQueuedBytes() const override;
+  FString GetPeerHost() const override { return PeerHost; }
 
   // Packets this end sends larger than Size are lost (0: no limit), as a real network's
   // datagrams would be; they are counted.
@@ -76,6 +78,7 @@ class FLoopbackLink final : public INetLink {
   }
 
   std::weak_ptr<FLoopbackLink> Peer;
+  FString PeerHost;
   TArray<FQueued> Inbox;
   FLoopbackUnreliableHook UnreliableHook;
   int32 UnreliableSent = 0;

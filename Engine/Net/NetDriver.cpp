@@ -1,8 +1,9 @@
 #include "Net/NetDriver.h"
 
-#include <chrono>
+#include <algorithm>
 #include <random>
 
+#include "Core/Threading.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriverInternals.h"
 #include "Object/ObjectArray.h"
@@ -79,6 +80,24 @@ void FNetDriverInternals::SendDisconnect(UNetConnection* Connection, const FStri
   State.Reliable << Copy;
   SendPending(Connection, /*bCheckBacklog=*/false);
   Connection->Close();
+}
+
+void FNetDriverInternals::ShiftStoredTimes(double Shift) {
+  // Negative times mean "never" (the refusal state's marks).
+  const auto Move = [Shift](double& Time) {
+    if (Time >= 0.0) Time = std::max(0.0, Time + Shift);
+  };
+  TArray<UNetConnection*> Connections = Driver->ClientConnections;
+  if (Driver->ServerConnection) Connections.push_back(Driver->ServerConnection);
+  for (UNetConnection* Connection : Connections) {
+    FNetConnectionState& State = Connection->GetState();
+    Move(State.OpenedTime);
+    Move(State.LastReceiveTime);
+    Move(State.LastSendTime);
+    Move(State.Refusals.WindowStart);
+    Move(State.Refusals.LastWarning);
+  }
+  Move(LastLinkRefusalWarning);
 }
 
 void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
@@ -217,11 +236,18 @@ void UNetDriver::DetachFromWorld() {
 
 UWorld* UNetDriver::GetWorld() const { return World.Get(); }
 
-void UNetDriver::SetClock(std::function<double()> InClock) { Clock = std::move(InClock); }
+void UNetDriver::SetClock(std::function<double()> InClock) {
+  // Times kept so far were read on the old clock: they move to the new one, so that no
+  // connection looks silent (or fresh) for the distance between the two clocks.
+  const double Before = GetClockSeconds();
+  Clock = std::move(InClock);
+  const double Shift = GetClockSeconds() - Before;
+  if (Shift != 0.0) Internals->ShiftStoredTimes(Shift);
+}
 
 double UNetDriver::GetClockSeconds() const {
   if (Clock) return Clock();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return FPlatformTime::Seconds();
 }
 
 UNetConnection* UNetDriver::GetServerConnection() const { return ServerConnection; }
@@ -262,25 +288,6 @@ void UNetDriver::FlushNetDormancy(AActor* Actor) {
   Info.bForceUpdate = true;
 }
 namespace QD::Net {
-FString EscapePeerText(const FString& Text, std::size_t MaxLength) {
-  FString Out;
-  std::size_t Shown = 0;
-  for (char C : Text) {
-    if (Shown == MaxLength) {
-      Out += "...";
-      break;
-    }
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x20 || Byte >= 0x7F || C == '\\' || C == '"') {
-      Out += FString::Printf("\\x%02X", static_cast<unsigned>(Byte));
-    } else {
-      Out.push_back(C);
-    }
-    ++Shown;
-  }
-  return Out;
-}
-
 FString FindOptionValue(const FString& Options, const char* Key) {
   const std::string_view View(Options);
   const std::string_view KeyView(Key);

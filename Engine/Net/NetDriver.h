@@ -63,6 +63,9 @@ struct FNetDriverSettings {
   // past this many connections waiting to log in are turned away.
   double LoginTimeoutSeconds = 5.0;
   int32 MaxPendingConnections = 64;
+  // Of those, at most this many from one address (as the transport names it), so that one
+  // machine cannot take every place of those still logging in.
+  int32 MaxPendingConnectionsPerAddress = 4;
   // The longest join options ("?Name=Ann?Id=7") a login may carry.
   std::size_t MaxJoinOptionsLength = 1024;
   // An open connection that has heard nothing for this long is closed; each end sends a
@@ -141,7 +144,8 @@ class UNetDriver : public UObject {
   const FNetDriverStats& GetStats() const { return Stats; }
 
   FNetDriverSettings& GetSettings() { return Settings; }
-  // The clock timeouts and rate limits read, in seconds; real time unless set (tests set it).
+  // The clock timeouts and rate limits read, in seconds; the platform's monotonic clock unless
+  // set (tests set it). Times already kept move to the new clock.
   void SetClock(std::function<double()> InClock);
   double GetClockSeconds() const;
 

@@ -14,6 +14,7 @@
 #include "Net/NetSerialization.h"
 #include "Net/NetTransport.h"
 #include "Net/NetWireFormat.h"
+#include "Net/PeerText.h"
 #include "Net/RepLayout.h"
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/Delegates.h"
@@ -209,8 +210,6 @@ inline AActor* TopOwner(const AActor* Actor) {
 AActor* OwningActorOf(UObject* Object);
 FString ClassPathOf(const UClass* Class);
 UClass* ResolveClassPath(const FString& Path);
-// Peer text fit for a log line: control and non-ASCII bytes escaped, cut after MaxLength.
-FString EscapePeerText(const FString& Text, std::size_t MaxLength = 64);
 // The value of "?Key=Value" in join options; empty when absent.
 FString FindOptionValue(const FString& Options, const char* Key);
 // The longest object path a peer may send.
@@ -285,6 +284,8 @@ struct FNetDriverInternals {
   void MapGUID(FNetworkGUID GUID, UObject* Object) { GUIDs.MapGUID(GUID, Object); }
   void UnmapGUID(FNetworkGUID GUID) { GUIDs.UnmapGUID(GUID); }
   void OnObjectDeleted(UObject* Object);
+  // The driver's clock changed: every time kept moves by the difference.
+  void ShiftStoredTimes(double Shift);
 
   // The connection and its player, for log lines.
   FString Describe(const UNetConnection* Connection) const;

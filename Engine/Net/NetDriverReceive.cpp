@@ -143,14 +143,23 @@ void FNetDriverInternals::AcceptLinks() {
   const FNetDriverSettings& Settings = Driver->GetSettings();
   const double Now = Driver->GetClockSeconds();
   int32 Pending = 0;
+  // Connections waiting to log in by the address of their peer (links without one count alone).
+  TMap<FString, int32> PendingByHost;
   for (UNetConnection* Connection : Driver->ClientConnections) {
-    if (Connection->GetConnectionState() == ENetConnectionState::Pending) ++Pending;
+    if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
+    ++Pending;
+    if (FString Host = Connection->Link->GetPeerHost(); !Host.empty()) ++PendingByHost[Host];
   }
   int32 Refused = 0;
+  FString BusyHost;
   for (auto& Link : NewLinks) {
-    if (Pending >= Settings.MaxPendingConnections) {
+    const FString Host = Link->GetPeerHost();
+    int32* FromHost = Host.empty() ? nullptr : &PendingByHost[Host];
+    const bool bHostFull = FromHost && *FromHost >= Settings.MaxPendingConnectionsPerAddress;
+    if (Pending >= Settings.MaxPendingConnections || bHostFull) {
       Link->Close();
       ++Refused;
+      if (bHostFull) BusyHost = Host;
       continue;
     }
     UNetConnection* Connection = Driver->CreateConnection(std::move(Link));
@@ -159,11 +168,17 @@ void FNetDriverInternals::AcceptLinks() {
     Connection->GetState().LastSendTime = Now;
     Driver->ClientConnections.push_back(Connection);
     ++Pending;
+    if (FromHost) ++*FromHost;
   }
   if (Refused == 0) return;
   RefusedLinks += Refused;
   if (LastLinkRefusalWarning < 0.0 || Now - LastLinkRefusalWarning >= Settings.RefusalWindowSeconds) {
-    UE_LOG(LogNet, Warning, "Refused %d new connections: %d are waiting to log in already.", RefusedLinks, Pending);
+    if (!BusyHost.empty()) {
+      UE_LOG(LogNet, Warning, "Refused %d new connections: %s has %d waiting to log in already.", RefusedLinks,
+             *EscapePeerText(BusyHost), PendingByHost[BusyHost]);
+    } else {
+      UE_LOG(LogNet, Warning, "Refused %d new connections: %d are waiting to log in already.", RefusedLinks, Pending);
+    }
     LastLinkRefusalWarning = Now;
     RefusedLinks = 0;
   }
@@ -252,7 +267,7 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
       case ENetMessage::Refused: {
         FString Reason;
         Ar << Reason;
-        UE_LOG(LogNet, Warning, "The server refused the login: %s", *Reason);
+        UE_LOG(LogNet, Warning, "The server refused the login: %s", *EscapePeerText(Reason, 256));
         Connection->Close();
         break;
       }
@@ -356,6 +371,7 @@ void FNetDriverInternals::HandleLogin(UNetConnection* Connection, FBitReader& Ar
   }
   Connection->SetOwningActor(Owner);
   Connection->State = ENetConnectionState::Open;
+  Connection->Link->MarkLoggedIn();
   WriteMessageType(Out, ENetMessage::Welcome);
   if (Driver->PostLoginHandler) Driver->PostLoginHandler(World(), Connection);
 }
@@ -387,13 +403,14 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
   if (bOpening) {
     UClass* Class = ResolveClassPath(ClassPath);
     if (!Class || !Class->IsChildOf(AActor::StaticClass()) || !Class->CanBeInstantiated()) {
-      UE_LOG(LogNet, Warning, "Cannot open actor %s: unknown actor class %s.", *Name.ToString(), *ClassPath);
+      UE_LOG(LogNet, Warning, "Cannot open actor %s: unknown actor class %s.", *EscapePeerText(Name.ToString()),
+             *EscapePeerText(ClassPath, 256));
     } else if (bStable) {
       // Each machine made this actor itself under the same name: pair them.
       AActor* Found = W->PersistentLevel ? Cast<AActor>(StaticFindObjectFast(AActor::StaticClass(), W->PersistentLevel, Name))
                                          : nullptr;
       if (Found && Found->GetClass() != Class) {
-        UE_LOG(LogNet, Warning, "Cannot pair actor %s: it is a %s here and a %s on the server.", *Name.ToString(),
+        UE_LOG(LogNet, Warning, "Cannot pair actor %s: it is a %s here and a %s on the server.", *EscapePeerText(Name.ToString()),
                *Found->GetClass()->GetName(), *Class->GetName());
       } else if (Found) {
         Actor = Found;
@@ -454,10 +471,11 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
       UClass* Class = ResolveClassPath(ObjectClassPath);
       UObject* Found = StaticFindObjectFast(UObject::StaticClass(), Outer, ObjectName);
       if (!Class || !Class->CanBeInstantiated()) {
-        UE_LOG(LogNet, Warning, "Cannot create sub-object %s: unknown class %s.", *ObjectName.ToString(), *ObjectClassPath);
+        UE_LOG(LogNet, Warning, "Cannot create sub-object %s: unknown class %s.", *EscapePeerText(ObjectName.ToString()),
+               *EscapePeerText(ObjectClassPath, 256));
       } else if (Found && Found->GetClass() != Class) {
         UE_LOG(LogNet, Warning, "Cannot pair sub-object %s: it is a %s here and a %s on the server.",
-               *ObjectName.ToString(), *Found->GetClass()->GetName(), *Class->GetName());
+               *EscapePeerText(ObjectName.ToString()), *Found->GetClass()->GetName(), *Class->GetName());
       } else if (Found) {
         Target = Found;
       } else if (Class->IsChildOf(UActorComponent::StaticClass())) {
@@ -481,7 +499,7 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
     if (!Target) continue;
     FBitReader BlockReader(Block.GetData(), Block.GetNumBits());
     if (!ReadProperties(BlockReader, Target, Driver->ServerConnection, Notifies)) {
-      UE_LOG(LogNet, Warning, "Malformed properties for %s.", *Target->GetName());
+      UE_LOG(LogNet, Warning, "Malformed properties for %s.", *EscapePeerText(Target->GetName()));
     }
   }
   // Every value of the update is in place: now the handlers, object by object.

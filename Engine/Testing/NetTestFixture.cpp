@@ -45,6 +45,8 @@ bool FNetTestFixture::Start() {
   if (!ServerWorld) return false;
   Network = FLoopbackNetwork::Create();
   ServerDriver = NewObject<UNetDriver>(ServerWorld);
+  // Before any connection exists, so every time the driver keeps is on this clock.
+  if (Options.ServerClock) ServerDriver->SetClock(Options.ServerClock);
   FString Error;
   if (!ServerDriver->InitListen(ServerWorld, Network, Error)) return false;
   for (int32 I = 0; I < Options.NumClients; ++I) {
@@ -157,9 +159,9 @@ std::shared_ptr<FLoopbackLink> FNetTestFixture::GetClientEnd(int32 ClientIndex) 
   return IsValidIndex(Clients, ClientIndex) && Network ? Network->GetClientEnd(Clients[ClientIndex]->LinkIndex) : nullptr;
 }
 
-std::shared_ptr<FLoopbackLink> FNetTestFixture::ConnectRawLink() {
+std::shared_ptr<FLoopbackLink> FNetTestFixture::ConnectRawLink(const FString& Host) {
   if (!Network) return nullptr;
-  return std::static_pointer_cast<FLoopbackLink>(Network->Connect());
+  return std::static_pointer_cast<FLoopbackLink>(Network->Connect(Host));
 }
 
 void FNetTest::SetUp() {

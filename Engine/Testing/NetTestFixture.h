@@ -42,6 +42,8 @@ struct FNetTestOptions {
   bool bCreateGameInstances = false;
   // Frames Start and AddClient wait at most for a client's controller to arrive.
   int32 MaxJoinFrames = 120;
+  // The server driver's clock (seconds), set before it listens; the platform's clock when none.
+  std::function<double()> ServerClock;
 };
 
 class FNetTestFixture {
@@ -90,8 +92,8 @@ class FNetTestFixture {
   std::shared_ptr<FLoopbackLink> GetClientEnd(int32 ClientIndex) const;
 
   // A link to the server that no client world drives: a test speaks through it by hand (its
-  // packets reach the server as from any client).
-  std::shared_ptr<FLoopbackLink> ConnectRawLink();
+  // packets reach the server as from any client), from the address Host when one is given.
+  std::shared_ptr<FLoopbackLink> ConnectRawLink(const FString& Host = FString());
 
   const FNetTestOptions& GetOptions() const { return Options; }
 

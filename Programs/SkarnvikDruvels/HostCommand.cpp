@@ -17,6 +17,7 @@
 #include "GameProcess.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/WeakObjectPtr.h"
@@ -47,8 +48,10 @@ DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
 
 namespace {
 // Peers the listener takes beyond the players: joins the game refuses, and clients whose old
-// connection has not timed out yet, still need a slot to hear why.
-constexpr int32 ExtraPeers = 4;
+// connection has not timed out yet, still need a peer to hear why; and the transport keeps a
+// reserve that only addresses with nobody joining may take, so that one address flooding the
+// host with connects leaves room for new players.
+constexpr int32 ExtraPeers = 16;
 // How long a host that stops waits for its goodbyes to reach the clients.
 constexpr uint32 GoodbyeMilliseconds = 500;
 // The empty map a host starts in before it hosts its world.
@@ -247,7 +250,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   FEnetOnlineSettings Net;
   Net.BindAddress = Options.ListenAddress;
   Net.Port = Options.ListenPort;
-  Net.MaxPeers = Options.MaxPlayers + ExtraPeers;
+  Net.MaxPeers = Options.MaxPlayers * 2 + ExtraPeers;
   Net.bListenOnEnet = Options.ListenPort >= 0;
   Net.bAlsoLoopback = Options.NumClients > 0;
   Net.Enet.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
@@ -369,7 +372,7 @@ class FPlayerRoster {
   void Update(UWorld* World) {
     std::erase_if(Players, [](const FEntry& Entry) {
       if (Entry.Controller.IsValid() && !Entry.Controller->IsActorBeingDestroyed()) return false;
-      std::printf("Player '%s' left.\n", *Entry.Name);
+      std::printf("Player '%s' left.\n", *QD::Net::EscapePeerText(Entry.Name));
       return true;
     });
     for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
@@ -379,7 +382,7 @@ class FPlayerRoster {
       });
       if (bKnown) continue;
       Players.push_back({Controller, Controller->GetPlayerState()->GetPlayerName()});
-      std::printf("Player '%s' joined.\n", *Players.back().Name);
+      std::printf("Player '%s' joined.\n", *QD::Net::EscapePeerText(Players.back().Name));
     }
     std::fflush(stdout);
   }

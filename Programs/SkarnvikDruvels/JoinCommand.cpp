@@ -11,6 +11,7 @@
 #include "Net/EnetTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/UObjectGlobals.h"
 #include "Online/CommonUserSubsystem.h"
 #include "World/Engine.h"
@@ -40,7 +41,7 @@ bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorl
     return false;
   }
   OutWorldName = URL.GetMapShortName();
-  std::printf("The host plays '%s'.\n", *URL.Map);
+  std::printf("The host plays '%s'.\n", *QD::Net::EscapePeerText(URL.Map, 256));
   return true;
 }
 
@@ -104,12 +105,12 @@ int32 RunJoin(const FJoinOptions& Options) {
     auto* Controller = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
     if (!bLoggedIn && Driver->HasJoined() && Controller) {
       bLoggedIn = true;
-      std::printf("Logged in to %s:%d as %s.\n", *Host, Port, *Controller->GetName());
+      std::printf("Logged in to %s:%d as %s.\n", *Host, Port, *QD::Net::EscapePeerText(Controller->GetName()));
     }
     APawn* Pawn = Controller ? Controller->GetPawn() : nullptr;
     if (Pawn && ReportedPawn.Get() != Pawn) {
       ReportedPawn = Pawn;
-      std::printf("The player's pawn %s (%s) arrived at %s.\n", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
+      std::printf("The player's pawn %s (%s) arrived at %s.\n", *QD::Net::EscapePeerText(Pawn->GetName()), *Pawn->GetClass()->GetName(),
                   *Pawn->GetActorLocation().ToString());
     }
     std::fflush(stdout);
