@@ -77,6 +77,11 @@ uint64 FLoopbackLink::GetQueuedBytes() const {
   return Target ? Target->InboxBytes : 0;
 }
 
+void FLoopbackLink::Abandon() {
+  Peer.reset();
+  Close();
+}
+
 void FLoopbackLink::Close() {
   bOpen = false;
   Inbox.clear();

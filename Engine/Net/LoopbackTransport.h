@@ -61,6 +61,10 @@ class FLoopbackLink final : public INetLink {
   void SetMaxPacketSize(std::size_t Size) { MaxPacketSize = Size; }
   int32 GetOversizedDropped() const { return OversizedDropped; }
 
+  // This end stops at once without a word, as the process of a killed peer does: the other
+  // end stays open and hears nothing more, until it times out.
+  void Abandon();
+
   // Decides the fate of each unreliable packet this end sends.
   void SetUnreliableSendHook(FLoopbackUnreliableHook Hook) { UnreliableHook = std::move(Hook); }
   // Unreliable packets this end sent that the hook lost.

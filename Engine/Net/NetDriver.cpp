@@ -204,6 +204,13 @@ void UNetDriver::Shutdown() {
   DetachFromWorld();
 }
 
+void UNetDriver::CloseConnection(UNetConnection* Connection, const FString& Reason) {
+  if (!Connection || Connection->IsClosed() || Connection->GetDriver() != this) return;
+  UE_LOG(LogNet, Log, "Closing %s: %s", *Internals->Describe(Connection), *EscapePeerText(Reason, 256));
+  if (bIsServer && Connection->GetConnectionState() == ENetConnectionState::Open) NotifyLogout(Connection);
+  Internals->SendDisconnect(Connection, Reason);
+}
+
 UNetConnection* UNetDriver::CreateConnection(std::shared_ptr<INetLink> Link) {
   UNetConnection* Connection = NewObject<UNetConnection>(this);
   Connection->Driver = this;

@@ -104,6 +104,8 @@ class UNetDriver : public UObject {
   bool InitConnect(UWorld* InWorld, std::shared_ptr<INetLink> Link, const FString& Options, FString& OutError);
   // Closes every connection and leaves the world's hooks.
   void Shutdown();
+  // Tells the peer why and closes its connection; a server logs out the connection's owner.
+  void CloseConnection(UNetConnection* Connection, const FString& Reason);
 
   // The driver of a world, if it has one.
   static UNetDriver* FindForWorld(const UWorld* World);

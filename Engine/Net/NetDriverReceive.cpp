@@ -257,6 +257,7 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         } else {
           UE_LOG(LogNet, Warning, "The server closed the connection: %s", *EscapePeerText(Reason, 256));
         }
+        Connection->PeerCloseReason = Reason.empty() ? FString("(no reason)") : Reason;
         Connection->Close();
         break;
       }
@@ -268,6 +269,7 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         FString Reason;
         Ar << Reason;
         UE_LOG(LogNet, Warning, "The server refused the login: %s", *EscapePeerText(Reason, 256));
+        Connection->PeerCloseReason = Reason.empty() ? FString("(no reason)") : Reason;
         Connection->Close();
         break;
       }

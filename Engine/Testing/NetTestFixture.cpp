@@ -90,6 +90,12 @@ void FNetTestFixture::RemoveClient(int32 ClientIndex) {
   Tick(1);
 }
 
+void FNetTestFixture::CrashClient(int32 ClientIndex) {
+  if (!IsValidIndex(Clients, ClientIndex) || !Clients[ClientIndex]->World) return;
+  if (auto End = GetClientEnd(ClientIndex)) End->Abandon();
+  RemoveClient(ClientIndex);
+}
+
 void FNetTestFixture::Stop() {
   if (!Engine) return;
   for (auto& Client : Clients) {

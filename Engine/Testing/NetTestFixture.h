@@ -60,6 +60,9 @@ class FNetTestFixture {
   int32 AddClient(const FString& Options = FString());
   // Closes a client's connection and destroys its world.
   void RemoveClient(int32 ClientIndex);
+  // Destroys a client's world as a killed process ends: the server hears nothing, and its
+  // connection stays open until it times out.
+  void CrashClient(int32 ClientIndex);
   // Ends every world and the engine (the destructor does this too).
   void Stop();
 

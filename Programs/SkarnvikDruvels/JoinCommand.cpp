@@ -96,6 +96,7 @@ int32 RunJoin(const FJoinOptions& Options) {
   FFramePacer Pacer(Options.TickRate);
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   bool bLoggedIn = false;
+  bool bLost = false;
   TWeakObjectPtr<APawn> ReportedPawn;
   int32 FramesRun = 0;
   while ((Options.Frames == 0 || FramesRun < Options.Frames) && !IsStopRequested()) {
@@ -116,6 +117,9 @@ int32 RunJoin(const FJoinOptions& Options) {
     std::fflush(stdout);
     if (!Connection || Connection->IsClosed()) {
       std::printf("The connection to %s:%d closed.\n", *Host, Port);
+      // A host that closes the connection says why; one that was killed or cut off says nothing.
+      bLost = !Connection || Connection->GetPeerCloseReason().IsEmpty();
+      if (bLost) std::printf("The connection to %s:%d was lost: the host said nothing.\n", *Host, Port);
       break;
     }
     Pacer.WaitForNextFrame();
@@ -127,5 +131,5 @@ int32 RunJoin(const FJoinOptions& Options) {
   // The server hears that this player leaves rather than waiting for a timeout.
   Driver->Shutdown();
   Link->Flush(GoodbyeMilliseconds);
-  return bLoggedIn ? 0 : 1;
+  return bLoggedIn && !bLost ? 0 : 1;
 }

@@ -511,7 +511,8 @@ TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Case);
     FLogCapture Log;
-    auto Link = Net->ConnectRawLink();
+    // From another machine than Ann's, which could take her place as a returning player.
+    auto Link = Net->ConnectRawLink("10.0.0.5");
     RawLogin(*Net, *Link, Case.Options);
     Net->Tick(1);
     EXPECT_FALSE(Link->IsOpen());
