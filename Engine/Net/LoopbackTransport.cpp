@@ -38,6 +38,7 @@ void FLoopbackLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
   }
   BytesSent += Data.size();
   ++PacketsSent;
+  if (SendObserver) SendObserver(Lane, Data);
   FQueued Queued;
   Queued.Packet.Lane = Lane;
   Queued.Packet.Data = std::move(Data);

@@ -65,6 +65,11 @@ class FLoopbackLink final : public INetLink {
   // end stays open and hears nothing more, until it times out.
   void Abandon();
 
+  // Sees every packet this end sends (before any hook decides its fate).
+  void SetSendObserver(std::function<void(ENetLane Lane, const TArray<uint8>& Data)> Observer) {
+    SendObserver = std::move(Observer);
+  }
+
   // Decides the fate of each unreliable packet this end sends.
   void SetUnreliableSendHook(FLoopbackUnreliableHook Hook) { UnreliableHook = std::move(Hook); }
   // Unreliable packets this end sent that the hook lost.
@@ -85,6 +90,7 @@ class FLoopbackLink final : public INetLink {
   FString PeerHost;
   TArray<FQueued> Inbox;
   FLoopbackUnreliableHook UnreliableHook;
+  std::function<void(ENetLane, const TArray<uint8>&)> SendObserver;
   int32 UnreliableSent = 0;
   int32 UnreliableDropped = 0;
   uint64 BytesSent = 0;

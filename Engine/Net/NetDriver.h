@@ -76,6 +76,10 @@ struct FNetDriverSettings {
   // and the largest packet reassembled from the parts of a split one.
   uint64 MaxQueuedBytes = 4u << 20;
   std::size_t MaxReassembledBytes = 1u << 20;
+  // Off: every connection is written its own actor messages (none shared between connections)
+  // and values are compared without vector instructions. The wire is the same either way; the
+  // plain paths are the reference the fast ones are tested against.
+  bool bFastPaths = true;
 };
 
 struct FNetDriverStats {

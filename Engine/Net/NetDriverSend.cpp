@@ -330,7 +330,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
     if (Layout.bFlatBytesFit) {
       // The changed bytes found and taken at once; a command changed where any of its did.
       uint64 Bytes[2];
-      RepTakeFlatChanges(Layout, Object, State.Flat.Data, Bytes);
+      RepTakeFlatChanges(Layout, Object, State.Flat.Data, Bytes, Driver->Settings.bFastPaths);
       bFlatSame = (Bytes[0] | Bytes[1]) == 0;
       if (!bFlatSame) {
         for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
@@ -341,7 +341,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
         State.bAnyChanged = true;
         bChanged = true;
       }
-    } else if (!(bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data))) {
+    } else if (!(bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data, Driver->Settings.bFastPaths))) {
       for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
         // Plain bytes, compared and copied without the property.
         const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;
@@ -551,7 +551,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   for (FNetObjectPassState& State : Info.Objects) {
     const FRepLayout& Layout = *State.Layout;
     // The usual object, unchanged since a pass that changed nothing, without the call.
-    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.Flat.Data)) {
+    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.Flat.Data, Driver->Settings.bFastPaths)) {
       continue;
     }
     DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
@@ -577,7 +577,7 @@ inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorI
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
     bAnyComponent |= Component->GetIsReplicated() && !Component->IsBeingDestroyed();
   });
-  if (bAnyComponent || !RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data)) return false;
+  if (bAnyComponent || !RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data, Driver->Settings.bFastPaths)) return false;
   // An actor that had no owner at the last pass and whose owner reference is unchanged since
   // (an unset or dead reference stays so) still has none: its top owner is itself, unasked.
   const bool bStillUnowned = Info.InlineSignature[0] == reinterpret_cast<uintptr_t>(Actor) && State.Layout->bOwnerIsFlat;
@@ -1118,6 +1118,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   }
 
   const double Now = W->GetTimeSeconds();
+  const bool bShareMessages = Driver->Settings.bFastPaths;
   bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
@@ -1247,7 +1248,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const AActor* ConnectionOwner = EpochConnections[ConnectionIndex].second;
         const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
         const ENetRole Role = RolesByOwner[bOwner];
-        if (!bInStep || !Info.bShareable || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
+        if (!bInStep || !Info.bShareable || !bShareMessages || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
           FActorChannelState& Channel = *Slot.Channel;
           CatchUpCopies(Channel, Slot, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);

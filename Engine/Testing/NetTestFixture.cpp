@@ -1,5 +1,8 @@
 #include "Testing/NetTestFixture.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
 #include "Net/LoopbackTransport.h"
@@ -18,6 +21,14 @@ struct FNetTestFixture::FClient {
   int32 LinkIndex = INDEX_NONE;
   TWeakObjectPtr<APlayerController> ServerController;
 };
+
+namespace {
+// The whole run checks the driver's plain paths (see FNetTestOptions::bFastPaths).
+bool ArePlainPathsRequested() {
+  const char* Value = std::getenv("QD_NET_FAST_PATHS");
+  return Value && std::string_view(Value) == "0";
+}
+}  // namespace
 
 FNetTestFixture::FNetTestFixture(FNetTestOptions InOptions) : Options(std::move(InOptions)) {}
 
@@ -47,6 +58,7 @@ bool FNetTestFixture::Start() {
   ServerDriver = NewObject<UNetDriver>(ServerWorld);
   // Before any connection exists, so every time the driver keeps is on this clock.
   if (Options.ServerClock) ServerDriver->SetClock(Options.ServerClock);
+  ServerDriver->GetSettings().bFastPaths = Options.bFastPaths && !ArePlainPathsRequested();
   FString Error;
   if (!ServerDriver->InitListen(ServerWorld, Network, Error)) return false;
   for (int32 I = 0; I < Options.NumClients; ++I) {
