@@ -138,6 +138,125 @@ QD_NET_ALWAYS_INLINE inline void PutPacked(FBitRun& Run, FBitWriter& Out, uint64
   Run.Begin();
 }
 
+// The actor message, written by this one writer both for one connection (WriteActor) and once
+// for every connection in step (BuildSharedMessage):
+//   the type Actor (8 bits), the actor's id (packed), opening (bit) [class path, name, stable
+//   name (bit), owned by the connection's player (bit), location and rotation], role changed
+//   (bit) [role]; per object sent: 1, its id (packed), new (bit) [class path, name, the
+//   outer's id (packed)], its block's length in bits (packed) and the block (its properties,
+//   ended by a packed 0); then 0, the number of objects removed (packed), and per removed
+//   object its id (packed) and whether it was destroyed (bit).
+// Small values are collected in a register; the archive is written itself only where a value
+// needs it (strings, names, doubles, blocks).
+class FActorMessageWriter {
+ public:
+  struct FActorOpening {
+    FString ClassPath;
+    FName Name;
+    bool bStableName = false;
+    bool bOwnedByPlayer = false;
+    FVector Location;
+    FRotator Rotation;
+  };
+  struct FObjectOpening {
+    FString ClassPath;
+    FName Name;
+    FNetworkGUID OuterGUID = 0;
+  };
+
+  explicit FActorMessageWriter(FBitWriter& InMsg) : Msg(InMsg), Run(InMsg) { Run.Begin(); }
+  FActorMessageWriter(const FActorMessageWriter&) = delete;
+  FActorMessageWriter& operator=(const FActorMessageWriter&) = delete;
+
+  // Opening: none for an actor open already. NewRole: none when the role is as last sent.
+  QD_NET_ALWAYS_INLINE void BeginActor(FNetworkGUID ActorGUID, const FActorOpening* Opening, const ENetRole* NewRole) {
+    Run.Put(static_cast<uint8>(ENetMessage::Actor), 8);
+    PutPacked(Run, Msg, ActorGUID);
+    if (!Opening && !NewRole) {
+      Run.Put(0, 2);
+      return;
+    }
+    Run.Put(Opening ? 1 : 0, 1);
+    if (Opening) {
+      WithArchive([&](FBitWriter& Ar) {
+        FString ClassPath = Opening->ClassPath;
+        FName Name = Opening->Name;
+        FVector Location = Opening->Location;
+        FRotator Rotation = Opening->Rotation;
+        Ar << ClassPath << Name;
+        Ar.WriteBit(Opening->bStableName);
+        Ar.WriteBit(Opening->bOwnedByPlayer);
+        Ar << Location.X << Location.Y << Location.Z << Rotation.Pitch << Rotation.Yaw << Rotation.Roll;
+      });
+    }
+    Run.Put(NewRole ? 1 : 0, 1);
+    if (NewRole) {
+      WithArchive([&](FBitWriter& Ar) {
+        uint32 RoleValue = static_cast<uint32>(*NewRole);
+        Ar.SerializeInt(RoleValue, ROLE_MAX);
+      });
+    }
+  }
+  // An object with its block of properties. bNew: the peer has not had it; Opening (a new
+  // object other than the actor itself) names what to create.
+  void Object(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening, const FBitWriter& Block) {
+    ObjectHeader(GUID, bNew, Opening);
+    PutPacked(Run, Msg, static_cast<uint64>(Block.GetNumBits()));
+    Run.End();
+    Msg.AppendBits(Block);
+    Run.Begin();
+  }
+  // An object the peer has whose block is Count plain words (each a property's header and
+  // value, Bits[I] bits), of TotalBits bits together, then the properties' end.
+  QD_NET_ALWAYS_INLINE void ObjectOfWords(FNetworkGUID GUID, const uint64* Words, const int32* Bits, int32 Count,
+                                          uint64 TotalBits) {
+    ObjectHeader(GUID, false, nullptr);
+    PutPacked(Run, Msg, TotalBits + 8);
+    for (int32 I = 0; I < Count; ++I) Run.Put(Words[I], Bits[I]);
+    Run.Put(0, 8);
+  }
+  // The end of the objects, then the objects removed (id, destroyed).
+  QD_NET_ALWAYS_INLINE void End(const TArray<std::pair<FNetworkGUID, bool>>* Removed) {
+    if (!Removed || Removed->empty()) {
+      // No more objects, none removed.
+      Run.Put(0, 1 + 8);
+      Run.End();
+      return;
+    }
+    Run.Put(0, 1);
+    PutPacked(Run, Msg, Removed->size());
+    for (const auto& [GUID, bDestroyed] : *Removed) {
+      PutPacked(Run, Msg, GUID);
+      Run.Put(bDestroyed ? 1 : 0, 1);
+    }
+    Run.End();
+  }
+
+ private:
+  QD_NET_ALWAYS_INLINE void ObjectHeader(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening) {
+    Run.Put(1, 1);
+    PutPacked(Run, Msg, GUID);
+    Run.Put(bNew ? 1 : 0, 1);
+    if (!Opening) return;
+    WithArchive([&](FBitWriter& Ar) {
+      FString ClassPath = Opening->ClassPath;
+      FName Name = Opening->Name;
+      uint32 OuterGUID = Opening->OuterGUID;
+      Ar << ClassPath << Name;
+      Ar.SerializeIntPacked(OuterGUID);
+    });
+  }
+  template <class FWrite>
+  void WithArchive(FWrite&& Write) {
+    Run.End();
+    Write(Msg);
+    Run.Begin();
+  }
+
+  FBitWriter& Msg;
+  FBitRun Run;
+};
+
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
@@ -710,27 +829,21 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 
   FBitWriter& Msg = Scratch.Msg;
   Msg.Reset();
-  WriteMessageType(Msg, ENetMessage::Actor);
-  uint32 GUID = ActorGUID;
-  Msg.SerializeIntPacked(GUID);
-  Msg.WriteBit(bOpening);
-  if (bOpening) {
-    FString ClassPath = ClassPathOf(Actor->GetClass());
-    FName Name = Actor->GetFName();
-    Msg << ClassPath << Name;
-    Msg.WriteBit(Actor->IsNameStableForNetworking());
-    Msg.WriteBit(Actor == Connection->GetOwningActor());
-    FVector Location = Actor->GetActorLocation();
-    FRotator Rotation = Actor->GetActorRotation();
-    Msg << Location.X << Location.Y << Location.Z << Rotation.Pitch << Rotation.Yaw << Rotation.Roll;
-  }
+  FActorMessageWriter Writer(Msg);
   const bool bRoleChanged = bOpening || Channel.SentRole != Role;
-  Msg.WriteBit(bRoleChanged);
-  if (bRoleChanged) {
-    uint32 RoleValue = static_cast<uint32>(Role);
-    Msg.SerializeInt(RoleValue, ROLE_MAX);
-    Channel.SentRole = Role;
+  {
+    FActorMessageWriter::FActorOpening Opening;
+    if (bOpening) {
+      Opening.ClassPath = ClassPathOf(Actor->GetClass());
+      Opening.Name = Actor->GetFName();
+      Opening.bStableName = Actor->IsNameStableForNetworking();
+      Opening.bOwnedByPlayer = Actor == Connection->GetOwningActor();
+      Opening.Location = Actor->GetActorLocation();
+      Opening.Rotation = Actor->GetActorRotation();
+    }
+    Writer.BeginActor(ActorGUID, bOpening ? &Opening : nullptr, bRoleChanged ? &Role : nullptr);
   }
+  if (bRoleChanged) Channel.SentRole = Role;
 
   TArray<UObject*>& Objects = Scratch.Objects;
   Objects.clear();
@@ -762,24 +875,19 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     const bool bChanged =
         WriteProperties(Block, Object, *State, Connection, PassState, Info ? Info->Pass : 0, bOwner, Role);
     if (!bNew && !bChanged) continue;
-    Msg.WriteBit(true);
-    uint32 ObjectGUIDValue = ObjectGUID;
-    Msg.SerializeIntPacked(ObjectGUIDValue);
-    Msg.WriteBit(bNew);
-    if (bNew && Object != Actor) {
-      FString ClassPath = ClassPathOf(Object->GetClass());
-      FName Name = Object->GetFName();
-      uint32 OuterGUID = FindGUID(Object->GetOuter());
-      if (!ConnState.KnownGUIDs.contains(OuterGUID)) OuterGUID = ActorGUID;
-      Msg << ClassPath << Name;
-      Msg.SerializeIntPacked(OuterGUID);
+    FActorMessageWriter::FObjectOpening Opening;
+    const bool bOpensObject = bNew && Object != Actor;
+    if (bOpensObject) {
+      Opening.ClassPath = ClassPathOf(Object->GetClass());
+      Opening.Name = Object->GetFName();
+      Opening.OuterGUID = FindGUID(Object->GetOuter());
+      if (!ConnState.KnownGUIDs.contains(Opening.OuterGUID)) Opening.OuterGUID = ActorGUID;
     }
-    WriteBlock(Msg, Block);
+    Writer.Object(ObjectGUID, bNew, bOpensObject ? &Opening : nullptr, Block);
     // The known set changes only as objects open.
     if (bNew) ConnState.KnownGUIDs.insert(ObjectGUID);
     bAnyObject = true;
   }
-  Msg.WriteBit(false);
   Channel.bPendingResend = false;
   for (const FNetObjectChannelState& State : Channel.Objects) Channel.bPendingResend |= State.bPendingResend;
 
@@ -796,13 +904,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     ConnState.KnownGUIDs.erase(State.GUID);
     Channel.Objects.erase(Channel.Objects.begin() + static_cast<std::ptrdiff_t>(I));
   }
-  uint32 NumRemoved = static_cast<uint32>(Removed.size());
-  Msg.SerializeIntPacked(NumRemoved);
-  for (auto& [RemovedGUID, bDestroyed] : Removed) {
-    uint32 Value = RemovedGUID;
-    Msg.SerializeIntPacked(Value);
-    Msg.WriteBit(bDestroyed);
-  }
+  Writer.End(&Removed);
 
   if (!bOpening && !bRoleChanged && !bAnyObject && Removed.empty()) return false;
   UE_LOG(LogRep, VeryVerbose, "Actor message for %s: %d bits (open %d)", *Actor->GetName(), int(Msg.GetNumBits()), int(bOpening));
@@ -812,17 +914,11 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 
 void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
                                              FActorChannelState& Channel, FNetActorInfo& Info, FBitWriter& Msg) {
-  // The same message WriteActor would write this connection: no opening, no role, the objects
-  // it has in the order they are gathered, none removed.
+  // The message WriteActor would write this connection, through the same writer: no opening,
+  // no role, the objects it has in the order they are gathered, none removed.
   const int64 Start = Msg.GetNumBits();
-  // The writes below put the same bits as WriteMessageType, SerializeIntPacked and WriteBlock,
-  // collected in a register rather than through their calls.
-  FBitRun MsgRun(Msg);
-  MsgRun.Begin();
-  MsgRun.Put(static_cast<uint8>(ENetMessage::Actor), 8);
-  PutPacked(MsgRun, Msg, Info.ActorGUID);
-  // Not opening, no role.
-  MsgRun.Put(0, 2);
+  FActorMessageWriter Writer(Msg);
+  Writer.BeginActor(Info.ActorGUID, nullptr, nullptr);
   FConnectionPackageMap Map(*this, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
@@ -866,13 +962,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       }
       if (bDirect) {
         if (NumDirect == 0) continue;
-        MsgRun.Put(1, 1);
-        PutPacked(MsgRun, Msg, PassState.GUID);
-        MsgRun.Put(0, 1);
-        // The values and the end of the object's properties, WritePacked(0).
-        PutPacked(MsgRun, Msg, BlockBits + 8);
-        for (int32 D = 0; D < NumDirect; ++D) MsgRun.Put(DirectWords[D], DirectBits[D]);
-        MsgRun.Put(0, 8);
+        Writer.ObjectOfWords(PassState.GUID, DirectWords, DirectBits, NumDirect, BlockBits);
         bAnyObject = true;
         continue;
       }
@@ -918,18 +1008,10 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     // The end of the object's properties: WritePacked(0).
     Run.Put(0, 8);
     Run.End();
-    MsgRun.Put(1, 1);
-    PutPacked(MsgRun, Msg, PassState.GUID);
-    MsgRun.Put(0, 1);
-    PutPacked(MsgRun, Msg, static_cast<uint64>(Block.GetNumBits()));
-    MsgRun.End();
-    Msg.AppendBits(Block);
-    MsgRun.Begin();
+    Writer.Object(PassState.GUID, false, nullptr, Block);
     bAnyObject = true;
   }
-  // No more objects, none removed.
-  MsgRun.Put(0, 1 + 8);
-  MsgRun.End();
+  Writer.End(nullptr);
   if (!bAnyObject) Msg.Truncate(Start);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
