@@ -56,6 +56,8 @@ class UNetConnection : public UObject {
  private:
   friend class UNetDriver;
   friend struct FNetDriverInternals;
+  friend struct FNetClientReplication;
+  friend struct FNetHandshake;
   TWeakObjectPtr<UNetDriver> Driver;
   std::shared_ptr<INetLink> Link;
   TWeakObjectPtr<AActor> OwningActor;

@@ -24,16 +24,34 @@ TArray<std::pair<FWeakObjectPtr, TWeakObjectPtr<UNetDriver>>>& DriverRegistry() 
 }
 }  // namespace
 
-FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver), Random(std::random_device{}()) {
-  DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
+FNetServerReplication::FNetServerReplication(FNetDriverInternals& InNet) : Net(InNet), Driver(InNet.Driver) {
   // Room for the usual actor message, so the first pass that shares one allocates nothing more.
   for (FPreShiftedBits& Copies : ScratchSharedCopies) Copies.Reserve(64 * 8);
 }
 
-FNetDriverInternals::~FNetDriverInternals() {
-  FUObjectArray::Get().RemoveDeletionListener(DeletionListener);
+FNetServerReplication::~FNetServerReplication() {
   if (UWorld* Hooked = DestroyHookWorld.Get(true)) Hooked->RemoveOnActorDestroyedHandler(DestroyHook);
 }
+
+void FNetServerReplication::OnObjectDeleted(const FWeakObjectPtr& Key, bool bActor) {
+  if (bActor) bActorsMayBeGone = true;
+  if (ActorInfo.unordered_erase(Key)) {
+    ActorInfoByIndex.clear();
+    ++ActorInfoRemovals;
+  }
+  ActiveOverrides.unordered_erase(Key);
+}
+
+FNetClientReplication::FNetClientReplication(FNetDriverInternals& InNet) : Net(InNet), Driver(InNet.Driver) {}
+
+FNetHandshake::FNetHandshake(FNetDriverInternals& InNet) : Net(InNet), Driver(InNet.Driver), Random(std::random_device{}()) {}
+
+FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver)
+    : Driver(InDriver), Server(*this), Client(*this), Handshake(*this) {
+  DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
+}
+
+FNetDriverInternals::~FNetDriverInternals() { FUObjectArray::Get().RemoveDeletionListener(DeletionListener); }
 
 FString FNetDriverInternals::Describe(const UNetConnection* Connection) const {
   if (!Connection) return "no connection";
@@ -97,18 +115,13 @@ void FNetDriverInternals::ShiftStoredTimes(double Shift) {
     Move(State.Refusals.WindowStart);
     Move(State.Refusals.LastWarning);
   }
-  Move(LastLinkRefusalWarning);
+  Move(Handshake.LastLinkRefusalWarning);
 }
 
 void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
   const FWeakObjectPtr Key(Object);
-  if (Object && Object->IsA(AActor::StaticClass())) bActorsMayBeGone = true;
   GUIDs.ForgetObject(Key);
-  if (ActorInfo.unordered_erase(Key)) {
-    ActorInfoByIndex.clear();
-    ++ActorInfoRemovals;
-  }
-  ActiveOverrides.unordered_erase(Key);
+  Server.OnObjectDeleted(Key, Object && Object->IsA(AActor::StaticClass()));
 }
 
 // ---- Driver ------------------------------------------------------------------------------
@@ -126,7 +139,7 @@ void UNetDriver::AddReferencedObjects(FReferenceCollector& Collector) {
   Collector.AddReferencedObjects(ClientConnections);
   Collector.AddReferencedObject(ServerConnection);
   // Sub-objects a client made for the server's live through the driver, as a channel keeps them.
-  for (const FNetworkGUID& GUID : Internals->NetCreated) Collector.AddReferencedObject(Internals->FindObject(GUID));
+  for (const FNetworkGUID& GUID : Internals->Client.NetCreated) Collector.AddReferencedObject(Internals->FindObject(GUID));
 }
 
 UNetDriver::~UNetDriver() {
@@ -184,7 +197,7 @@ bool UNetDriver::InitConnect(UWorld* InWorld, std::shared_ptr<INetLink> Link, co
   InWorld->SetNetMode(NM_Client);
   ServerConnection = CreateConnection(std::move(Link));
   // The options go with the login, once the server's challenge came back.
-  Internals->JoinOptions = Options;
+  Internals->Handshake.JoinOptions = Options;
   FBitWriter& Out = ServerConnection->GetState().Reliable;
   WriteMessageType(Out, ENetMessage::Hello);
   uint32 Version = ProtocolVersion;
@@ -278,19 +291,19 @@ UNetConnection* UNetDriver::GetOwningConnection(const AActor* Actor) const {
 }
 
 bool UNetDriver::HasJoined() const {
-  return !bIsServer && Internals->bWelcomed && ServerConnection && !ServerConnection->IsClosed();
+  return !bIsServer && Internals->Handshake.bWelcomed && ServerConnection && !ServerConnection->IsClosed();
 }
 
 FNetworkGUID UNetDriver::GetGUIDForObject(const UObject* Object) const { return Internals->FindGUID(Object); }
 UObject* UNetDriver::GetObjectFromGUID(FNetworkGUID GUID) const { return Internals->FindObject(GUID); }
 
 void UNetDriver::ForceNetUpdate(AActor* Actor) {
-  if (bIsServer && Actor) Internals->ActorInfo[FWeakObjectPtr(Actor)].bForceUpdate = true;
+  if (bIsServer && Actor) Internals->Server.ActorInfo[FWeakObjectPtr(Actor)].bForceUpdate = true;
 }
 
 void UNetDriver::FlushNetDormancy(AActor* Actor) {
   if (!bIsServer || !Actor) return;
-  FNetActorInfo& Info = Internals->ActorInfo[FWeakObjectPtr(Actor)];
+  FNetActorInfo& Info = Internals->Server.ActorInfo[FWeakObjectPtr(Actor)];
   ++Info.DormancyFlushes;
   Info.bForceUpdate = true;
 }

@@ -160,6 +160,9 @@ class UNetDriver : public UObject {
 
  private:
   friend struct FNetDriverInternals;
+  friend struct FNetServerReplication;
+  friend struct FNetClientReplication;
+  friend struct FNetHandshake;
   friend class FConnectionPackageMap;
 
   UNetConnection* CreateConnection(std::shared_ptr<INetLink> Link);

@@ -68,7 +68,7 @@ struct FObjectNotifies {
 // ---- Packets -----------------------------------------------------------------------------
 
 void UNetDriver::TickDispatch(float DeltaSeconds) {
-  if (bIsServer && Listener) Internals->AcceptLinks();
+  if (bIsServer && Listener) Internals->Handshake.AcceptLinks();
   TArray<UNetConnection*> Connections = bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection};
   for (UNetConnection* Connection : Connections) {
     if (!Connection || Connection->IsClosed()) continue;
@@ -89,7 +89,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
       Connection->Close();
     }
   }
-  if (bIsServer) Internals->CloseSilentConnections();
+  if (bIsServer) Internals->Handshake.CloseSilentConnections();
   Internals->CheckTimeouts();
 }
 
@@ -136,7 +136,7 @@ void FNetDriverInternals::CheckTimeouts() {
   }
 }
 
-void FNetDriverInternals::AcceptLinks() {
+void FNetHandshake::AcceptLinks() {
   TArray<std::shared_ptr<INetLink>> NewLinks;
   Driver->Listener->AcceptNewLinks(NewLinks);
   if (NewLinks.empty()) return;
@@ -184,14 +184,14 @@ void FNetDriverInternals::AcceptLinks() {
   }
 }
 
-void FNetDriverInternals::CloseSilentConnections() {
+void FNetHandshake::CloseSilentConnections() {
   const FNetDriverSettings& Settings = Driver->GetSettings();
   const double Now = Driver->GetClockSeconds();
   for (UNetConnection* Connection : Driver->ClientConnections) {
     if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
     if (Now - Connection->GetState().OpenedTime < Settings.LoginTimeoutSeconds) continue;
-    UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Describe(Connection), Settings.LoginTimeoutSeconds);
-    SendDisconnect(Connection, "The login timed out.");
+    UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Net.Describe(Connection), Settings.LoginTimeoutSeconds);
+    Net.SendDisconnect(Connection, "The login timed out.");
   }
 }
 
@@ -237,13 +237,13 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
     }
     switch (Message) {
       case ENetMessage::Hello:
-        HandleHello(Connection, Ar);
+        Handshake.HandleHello(Connection, Ar);
         break;
       case ENetMessage::Login:
-        HandleLogin(Connection, Ar);
+        Handshake.HandleLogin(Connection, Ar);
         break;
       case ENetMessage::Challenge:
-        HandleChallenge(Connection, Ar);
+        Handshake.HandleChallenge(Connection, Ar);
         break;
       case ENetMessage::KeepAlive:
         break;
@@ -262,7 +262,7 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         break;
       }
       case ENetMessage::Welcome:
-        bWelcomed = true;
+        Handshake.bWelcomed = true;
         Connection->State = ENetConnectionState::Open;
         break;
       case ENetMessage::Refused: {
@@ -274,13 +274,13 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         break;
       }
       case ENetMessage::Actor:
-        ReceiveActor(Ar);
+        Client.ReceiveActor(Ar);
         break;
       case ENetMessage::DestroyActor:
-        ReceiveDestroy(Ar, true);
+        Client.ReceiveDestroy(Ar, true);
         break;
       case ENetMessage::CloseActor:
-        ReceiveDestroy(Ar, false);
+        Client.ReceiveDestroy(Ar, false);
         break;
       case ENetMessage::RemoteCall:
         ReceiveRemoteCall(Connection, Ar);
@@ -298,13 +298,13 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
   }
 }
 
-void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar) {
+void FNetHandshake::HandleHello(UNetConnection* Connection, FBitReader& Ar) {
   uint32 Version = 0;
   Ar << Version;
   if (Ar.IsError()) return;
   FNetConnectionState& State = Connection->GetState();
   if (Connection->GetConnectionState() != ENetConnectionState::Pending || State.Challenge != 0) {
-    RefuseInput(Connection, "a second Hello.");
+    Net.RefuseInput(Connection, "a second Hello.");
     return;
   }
   if (Version != ProtocolVersion) {
@@ -319,7 +319,7 @@ void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar
   State.Reliable.SerializeIntPacked64(Challenge);
 }
 
-void FNetDriverInternals::HandleChallenge(UNetConnection* Connection, FBitReader& Ar) {
+void FNetHandshake::HandleChallenge(UNetConnection* Connection, FBitReader& Ar) {
   uint64 Challenge = 0;
   Ar.SerializeIntPacked64(Challenge);
   if (Ar.IsError()) return;
@@ -330,24 +330,24 @@ void FNetDriverInternals::HandleChallenge(UNetConnection* Connection, FBitReader
   Out << Options;
 }
 
-void FNetDriverInternals::RefuseLogin(UNetConnection* Connection, const FString& Reason) {
-  UE_LOG(LogNet, Warning, "Refused a login from %s: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
+void FNetHandshake::RefuseLogin(UNetConnection* Connection, const FString& Reason) {
+  UE_LOG(LogNet, Warning, "Refused a login from %s: %s", *Net.Describe(Connection), *EscapePeerText(Reason, 256));
   FBitWriter& Out = Connection->GetState().Reliable;
   WriteMessageType(Out, ENetMessage::Refused);
   FString Copy = Reason;
   Out << Copy;
-  SendPending(Connection, /*bCheckBacklog=*/false);
+  Net.SendPending(Connection, /*bCheckBacklog=*/false);
   Connection->Close();
 }
 
-void FNetDriverInternals::HandleLogin(UNetConnection* Connection, FBitReader& Ar) {
+void FNetHandshake::HandleLogin(UNetConnection* Connection, FBitReader& Ar) {
   uint64 Challenge = 0;
   FString Options;
   Ar.SerializeIntPacked64(Challenge);
   Ar << Options;
   if (Ar.IsError()) return;
   if (Connection->GetConnectionState() != ENetConnectionState::Pending) {
-    RefuseInput(Connection, "a second login.");
+    Net.RefuseInput(Connection, "a second login.");
     return;
   }
   FBitWriter& Out = Connection->GetState().Reliable;
@@ -379,7 +379,7 @@ void FNetDriverInternals::HandleLogin(UNetConnection* Connection, FBitReader& Ar
 }
 // ---- Client: actors ------------------------------------------------------------------------
 
-void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
+void FNetClientReplication::ReceiveActor(FBitReader& Ar) {
   UWorld* W = World();
   uint32 ActorGUID = 0;
   Ar.SerializeIntPacked(ActorGUID);
@@ -435,7 +435,7 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
       bSpawnedHere = Actor != nullptr;
     }
     if (Actor) {
-      MapGUID(ActorGUID, Actor);
+      Net.MapGUID(ActorGUID, Actor);
       if (bSpawnedHere) NetCreated.insert(ActorGUID);
       if (bConnectionOwner && Driver->ServerConnection) Driver->ServerConnection->SetOwningActor(Actor);
     }
@@ -492,7 +492,7 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
         if (Target) NetCreated.insert(ObjectGUID);
       }
       if (Target) {
-        MapGUID(ObjectGUID, Target);
+        Net.MapGUID(ObjectGUID, Target);
         AddUnique(ActorSubObjects[ActorGUID], ObjectGUID);
       }
     } else if (!bNew) {
@@ -515,13 +515,13 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
     const bool bDestroyed = Ar.ReadBit();
     if (Ar.IsError()) break;
     if (bDestroyed || NetCreated.contains(RemovedGUID)) DestroyNetObject(RemovedGUID);
-    UnmapGUID(RemovedGUID);
+    Net.UnmapGUID(RemovedGUID);
     if (auto It = ActorSubObjects.find(ActorGUID); It != ActorSubObjects.end()) RemoveAll(It.value(), RemovedGUID);
   }
   if (bSpawnedHere && Actor && IsValid(Actor)) Actor->PostNetInit();
 }
 
-void FNetDriverInternals::DestroyNetObject(FNetworkGUID GUID) {
+void FNetClientReplication::DestroyNetObject(FNetworkGUID GUID) {
   UObject* Object = FindObject(GUID);
   NetCreated.erase(GUID);
   if (!IsValid(Object)) return;
@@ -534,14 +534,14 @@ void FNetDriverInternals::DestroyNetObject(FNetworkGUID GUID) {
   }
 }
 
-void FNetDriverInternals::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
+void FNetClientReplication::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
   uint32 GUID = 0;
   Ar.SerializeIntPacked(GUID);
   if (Ar.IsError()) return;
   if (auto It = ActorSubObjects.find(GUID); It != ActorSubObjects.end()) {
     for (FNetworkGUID Sub : It->second) {
       if (NetCreated.contains(Sub)) NetCreated.erase(Sub);
-      UnmapGUID(Sub);
+      Net.UnmapGUID(Sub);
     }
     ActorSubObjects.erase(It);
   }
@@ -550,16 +550,16 @@ void FNetDriverInternals::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
   if (bOurs || bDestroyed) {
     if (bOurs) DestroyNetObject(GUID);
   }
-  UnmapGUID(GUID);
+  Net.UnmapGUID(GUID);
 }
 
-bool FNetDriverInternals::ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection,
+bool FNetClientReplication::ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection,
                                          TArray<FObjectNotifies>& Out) {
   const FRepLayout& Layout = FRepLayout::Get(Object->GetClass());
   auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object);
   if (Hooks) Hooks->PreNetReceive();
   TArray<FPendingNotify> Notifies;
-  FConnectionPackageMap Map(*this, Connection);
+  FConnectionPackageMap Map(Net, Connection);
   bool bOk = true;
   while (true) {
     uint32 Header = 0;
@@ -616,7 +616,7 @@ bool FNetDriverInternals::ReadProperties(FBitReader& Ar, UObject* Object, UNetCo
   return bOk;
 }
 
-void FNetDriverInternals::RunNotifies(FObjectNotifies& Pending) {
+void FNetClientReplication::RunNotifies(FObjectNotifies& Pending) {
   UObject* Object = Pending.Object.Get();
   if (!IsValid(Object)) return;
   for (FPendingNotify& Notify : Pending.Notifies) {

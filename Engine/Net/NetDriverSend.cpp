@@ -260,7 +260,7 @@ class FActorMessageWriter {
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
-  explicit FChangedPropertyTracker(FNetDriverInternals& InInternals) : Internals(InInternals) {}
+  explicit FChangedPropertyTracker(FNetServerReplication& InInternals) : Internals(InInternals) {}
   void SetCustomIsActiveOverride(UObject* OwningObject, int32 RepIndex, bool bIsActive) override {
     if (!OwningObject || RepIndex < 0) return;
     const FRepLayout& Layout = FRepLayout::Get(OwningObject->GetClass());
@@ -271,7 +271,7 @@ class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
   }
 
  private:
-  FNetDriverInternals& Internals;
+  FNetServerReplication& Internals;
 };
 
 }  // namespace
@@ -285,7 +285,7 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   for (std::size_t I = 0; I < Count; ++I) {
     if (First[I]) BytesBefore += First[I]->GetBytesSent();
   }
-  if (bIsServer) Internals->ReplicateActors(DeltaSeconds);
+  if (bIsServer) Internals->Server.ReplicateActors(DeltaSeconds);
   Internals->QueueKeepAlives();
   First = bIsServer ? ClientConnections.data() : &ServerConnection;
   const std::size_t CountAfter = bIsServer ? ClientConnections.size() : 1;
@@ -301,7 +301,7 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   if (bIsServer) std::erase_if(ClientConnections, [this](UNetConnection* C) {
     if (!C->IsClosed()) return false;
     // What the pass remembers of the connection's channels goes with it.
-    ++Internals->ChannelEpoch;
+    ++Internals->Server.ChannelEpoch;
     C->MarkAsGarbage();
     return true;
   });
@@ -373,7 +373,7 @@ void FNetDriverInternals::QueueKeepAlives() {
   }
 }
 
-bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
+bool FNetServerReplication::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
   if (Actor->bAlwaysRelevant) return true;
   AActor* Viewer = Connection->GetOwningActor();
   if (!Viewer) return false;
@@ -389,7 +389,7 @@ bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, 
   return DistSquared < static_cast<double>(Actor->NetCullDistanceSquared);
 }
 
-ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection) const {
+ENetRole FNetServerReplication::RoleFor(AActor* Actor, UNetConnection* Connection) const {
   ENetRole Role = Actor->GetRemoteRole();
   if (Role == ROLE_None || Role == ROLE_Authority) Role = ROLE_SimulatedProxy;
   // Only the owning client drives an autonomous proxy; everyone else simulates it.
@@ -397,7 +397,7 @@ ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection)
   return Role;
 }
 
-void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
+void FNetServerReplication::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
                                         TArray<FReplicatedSubObjectInfo>& SubObjects) const {
   Out.push_back(Actor);
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
@@ -421,7 +421,7 @@ void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connectio
   }
 }
 
-void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout,
+void FNetServerReplication::DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout,
                                               bool& bShareable, bool& bChanged) {
   // Cleared only after a pass that set some: an unchanged object leaves it untouched.
   if (State.Changed.size() != Layout.Cmds.size()) {
@@ -525,7 +525,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   }
 }
 
-bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info) {
+bool FNetServerReplication::DetectActorChanges(AActor* Actor, FNetActorInfo& Info) {
   // Every object that may travel with the actor, before any connection's conditions.
   TArray<UObject*>& Candidates = ScratchCandidates;
   TArray<uintptr_t>& Signature = ScratchSignature;
@@ -639,7 +639,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   return bChanged;
 }
 
-bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
+bool FNetServerReplication::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
   // Anything the signature of a plain actor would not show sends the pass the long way.
   if (!Info.bQuickCheck || (!bPlainPass && QD::Net::AnyReplicatedSubObjects())) return false;
   const std::size_t NumObjects = Info.Objects.size();
@@ -684,7 +684,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
 #if defined(__GNUC__) || defined(__clang__)
 [[gnu::always_inline]]
 #endif
-inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+inline bool FNetServerReplication::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
   if (!Info.bQuickCheck || Info.Objects.size() != 1 || !bPlainPass) return false;
@@ -705,7 +705,7 @@ inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorI
   return true;
 }
 
-void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
+void FNetServerReplication::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
   if (!Info.bHooksKnown) {
     Info.Hooks = dynamic_cast<INetReplicationHooks*>(Actor);
     Info.bHooksKnown = true;
@@ -716,7 +716,7 @@ void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info)
   }
 }
 
-bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State,
+bool FNetServerReplication::WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State,
                                           UNetConnection* Connection, FNetObjectPassState* PassState, uint32 Pass,
                                           bool bOwner, ENetRole Role) {
   FRepShadowState& Shadow = *State.Shadow;
@@ -729,7 +729,7 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
     auto OverrideIt = ActiveOverrides.find(FWeakObjectPtr(Object));
     if (OverrideIt != ActiveOverrides.end() && OverrideIt->second.size() == Layout.Cmds.size()) Overrides = &OverrideIt->second;
   }
-  FConnectionPackageMap Map(*this, Connection);
+  FConnectionPackageMap Map(Net, Connection);
   bool bWrote = false;
   bool bPendingResend = false;
   for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
@@ -802,7 +802,7 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
   return bWrote;
 }
 
-bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info) {
+bool FNetServerReplication::WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info) {
   // Reused buffers; a nested write (none today) gets its own.
   FActorWriteScratch Local;
   FActorWriteScratch& Scratch = WriteScratch.bInUse ? Local : WriteScratch;
@@ -912,14 +912,14 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   return true;
 }
 
-void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
+void FNetServerReplication::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
                                              FActorChannelState& Channel, FNetActorInfo& Info, FBitWriter& Msg) {
   // The message WriteActor would write this connection, through the same writer: no opening,
   // no role, the objects it has in the order they are gathered, none removed.
   const int64 Start = Msg.GetNumBits();
   FActorMessageWriter Writer(Msg);
   Writer.BeginActor(Info.ActorGUID, nullptr, nullptr);
-  FConnectionPackageMap Map(*this, Connection);
+  FConnectionPackageMap Map(Net, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
   // An object whose changed values are all single plain values fitting a word goes straight
@@ -1017,7 +1017,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
   Shared.Pass = Info.Pass;
 }
 
-void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
+void FNetServerReplication::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
   if (!Slot.SharedPass) return;
   // Up to the previous pass the values it was due are the pass's values of then, which are
   // today's unless they changed in this pass. With a gap, any may have changed.
@@ -1041,7 +1041,7 @@ void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConne
   Slot.SharedPass = 0;
 }
 
-void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections) {
+void FNetServerReplication::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections) {
   TArray<FActorConnectionSlot>& Old = ScratchSlots;
   Old.assign(Info.Slots.begin(), Info.Slots.end());
   Info.Slots.assign(Connections.size(), FActorConnectionSlot());
@@ -1074,7 +1074,7 @@ void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGU
   }
 }
 
-void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
+void FNetServerReplication::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
   FNetConnectionState& ConnState = Connection->GetState();
   auto It = ConnState.ActorChannels.find(ActorGUID);
   if (It == ConnState.ActorChannels.end()) return;
@@ -1087,13 +1087,13 @@ void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetwork
   ConnState.Reliable.SerializeIntPacked(GUID);
 }
 
-bool FNetDriverInternals::EnsureActorOpen(UNetConnection* Connection, AActor* Actor) {
+bool FNetServerReplication::EnsureActorOpen(UNetConnection* Connection, AActor* Actor) {
   const FNetworkGUID GUID = FindGUID(Actor);
   if (GUID && Connection->GetState().ActorChannels.contains(GUID)) return true;
   return WriteActor(Connection, Actor, true);
 }
 
-FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
+FNetActorInfo& FNetServerReplication::FindActorInfo(AActor* Actor) {
   const int32 Index = Actor->GetInternalIndex();
   if (Index >= 0 && static_cast<std::size_t>(Index) < ActorInfoByIndex.size()) {
     FNetActorInfo* Known = ActorInfoByIndex[static_cast<std::size_t>(Index)];
@@ -1108,7 +1108,7 @@ FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
   return Info;
 }
 
-void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
+void FNetServerReplication::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
   // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
   // to its copies at a time: each link is asked for some actors ahead, read from the link
   // before it, which was asked for further ahead still.
@@ -1157,7 +1157,7 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
 }
 
-void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
+void FNetServerReplication::ReplicateActors(float DeltaSeconds) {
   UWorld* W = World();
   if (!W) return;
   Driver->Stats.ActorsConsideredLastFlush = 0;

@@ -135,7 +135,6 @@ FRun RunScript(bool bFastPaths) {
 TEST(NetFastPaths, SharedMessagesAndTheVectorCompareLeaveTheWireByteForByteTheSame) {
   const FRun Fast = RunScript(true);
   const FRun Plain = RunScript(false);
-  printf("GOLDEN %llu %llu %llu\n", (unsigned long long)Fast.HashPerFrame.back()[0], (unsigned long long)Fast.HashPerFrame.back()[1], (unsigned long long)Fast.HashPerFrame.back()[2]);
   ASSERT_EQ(Fast.BytesPerFrame.size(), Plain.BytesPerFrame.size());
   for (std::size_t Frame = 0; Frame < Fast.BytesPerFrame.size(); ++Frame) {
     EXPECT_EQ(Fast.BytesPerFrame[Frame], Plain.BytesPerFrame[Frame]) << "frame " << Frame;
