@@ -17,6 +17,7 @@
 #include "GameProcess.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/WeakObjectPtr.h"
 #include "Online/CommonSessionSubsystem.h"
@@ -49,8 +50,10 @@ DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
 
 namespace {
 // Peers the listener takes beyond the players: joins the game refuses, and clients whose old
-// connection has not timed out yet, still need a slot to hear why.
-constexpr int32 ExtraPeers = 4;
+// connection has not timed out yet, still need a peer to hear why; and the transport keeps a
+// reserve that only addresses with nobody joining may take, so that one address flooding the
+// host with connects leaves room for new players.
+constexpr int32 ExtraPeers = 16;
 // How long a host that stops waits for its goodbyes to reach the clients.
 constexpr uint32 GoodbyeMilliseconds = 500;
 // The empty map a host starts in before it hosts its world.
@@ -229,7 +232,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   FEnetOnlineSettings Net;
   Net.BindAddress = Options.ListenAddress;
   Net.Port = Options.ListenPort;
-  Net.MaxPeers = Options.MaxPlayers + ExtraPeers;
+  Net.MaxPeers = Options.MaxPlayers * 2 + ExtraPeers;
   Net.bListenOnEnet = Options.ListenPort >= 0;
   Net.bAlsoLoopback = Options.NumClients > 0;
   Net.Enet.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
@@ -349,7 +352,7 @@ class FPlayerRoster {
   void Update(UWorld* World) {
     std::erase_if(Players, [](const FEntry& Entry) {
       if (Entry.Controller.IsValid() && !Entry.Controller->IsActorBeingDestroyed()) return false;
-      Report("Player '%s' (player %d) left.", *Entry.Name, Entry.PlayerId);
+      Report("Player '%s' (player %d) left.", *QD::Net::EscapePeerText(Entry.Name), Entry.PlayerId);
       return true;
     });
     for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
@@ -361,7 +364,7 @@ class FPlayerRoster {
       // Players may share a name; their player ids tell them apart.
       const APlayerState* State = Controller->GetPlayerState();
       Players.push_back({Controller, State->GetPlayerName(), State->GetPlayerId()});
-      Report("Player '%s' (player %d) joined.", *Players.back().Name, Players.back().PlayerId);
+      Report("Player '%s' (player %d) joined.", *QD::Net::EscapePeerText(Players.back().Name), Players.back().PlayerId);
     }
   }
 

@@ -13,6 +13,7 @@
 #include "Net/EnetTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/UObjectGlobals.h"
 #include "Online/CommonUserSubsystem.h"
 #include "World/Engine.h"
@@ -77,7 +78,7 @@ bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorl
     return false;
   }
   OutWorldName = URL.GetMapShortName();
-  Report("The host plays '%s'.", *URL.Map);
+  Report("The host plays '%s'.", *QD::Net::EscapePeerText(URL.Map, 256));
   return true;
 }
 
@@ -139,6 +140,7 @@ int32 RunJoin(const FJoinOptions& Options) {
   FFramePacer Pacer(Options.TickRate);
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   bool bLoggedIn = false;
+  bool bLost = false;
   TWeakObjectPtr<APawn> ReportedPawn;
   int32 FramesRun = 0;
   while ((Options.Frames == 0 || FramesRun < Options.Frames) && !IsStopRequested()) {
@@ -148,16 +150,19 @@ int32 RunJoin(const FJoinOptions& Options) {
     auto* Controller = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
     if (!bLoggedIn && Driver->HasJoined() && Controller) {
       bLoggedIn = true;
-      Report("Logged in to %s:%d as %s.", *Host, Port, *Controller->GetName());
+      Report("Logged in to %s:%d as %s.", *Host, Port, *QD::Net::EscapePeerText(Controller->GetName()));
     }
     APawn* Pawn = Controller ? Controller->GetPawn() : nullptr;
     if (Pawn && ReportedPawn.Get() != Pawn) {
       ReportedPawn = Pawn;
-      Report("The player's pawn %s (%s) arrived at %s.", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
-             *Pawn->GetActorLocation().ToString());
+      Report("The player's pawn %s (%s) arrived at %s.", *QD::Net::EscapePeerText(Pawn->GetName()),
+             *Pawn->GetClass()->GetName(), *Pawn->GetActorLocation().ToString());
     }
     if (!Connection || Connection->IsClosed()) {
       Report("The connection to %s:%d closed.", *Host, Port);
+      // A host that closes the connection says why; one that was killed or cut off says nothing.
+      bLost = !Connection || Connection->GetPeerCloseReason().IsEmpty();
+      if (bLost) Report("The connection to %s:%d was lost: the host said nothing.", *Host, Port);
       break;
     }
     Pacer.WaitForNextFrame();
@@ -168,5 +173,5 @@ int32 RunJoin(const FJoinOptions& Options) {
   // The server hears that this player leaves rather than waiting for a timeout.
   Driver->Shutdown();
   Link->Flush(GoodbyeMilliseconds);
-  return bLoggedIn ? 0 : 1;
+  return bLoggedIn && !bLost ? 0 : 1;
 }

@@ -155,7 +155,39 @@ def main():
     again = start("reloading host", [program, "host", "--load", slot, "--frames", "5", "--saved-dir", saved])
     if again.finish() != 0:
         fail(f"the printed command could not load {slot}")
+    check_returning_player(program, out)
     print("host and join: passed")
+
+
+def check_returning_player(program, out):
+    """A killed client comes back at once as the same player; a client whose host is killed
+    exits with status 1."""
+    host = start("second host", [program, "host", "--listen", "0", "--frames", "0", "--tick-rate", "30",
+                                 "--saved-dir", os.path.join(out, "SecondHostSaved")])
+    port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
+    address = f"127.0.0.1:{port}"
+    args = [program, "join", address, "--frames", "0", "--name", "Cy", "--net-timeout", "2",
+            "--saved-dir", os.path.join(out, "CySaved")]
+    first = start("Cy", args)
+    first.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    host.wait_for(r"Player 'Cy' joined\.")
+    first.proc.send_signal(signal.SIGKILL)
+    first.finish()
+    again = start("Cy again", args)
+    again.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
+    again.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    host.wait_for(r"came back on a new connection")
+
+    host.proc.send_signal(signal.SIGKILL)
+    host.finish()
+    if any("Player 'Cy' left." in line for line in host.lines):
+        fail("the host logged the returning player out")
+    if sum("Player 'Cy' joined." in line for line in host.lines) != 1:
+        fail("the returning player joined as a new one")
+    code = again.finish()
+    again.wait_for(r"The connection to 127\.0\.0\.1:\d+ was lost")
+    if code != 1:
+        fail(f"join exited with {code} after its host was killed")
 
 
 if __name__ == "__main__":
