@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
 #include "KestruneGame/Character/QD_ActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterSubsystem.h"
@@ -74,7 +75,7 @@ QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
   R.Function("ClientRefreshMeshBlend", &C::ClientRefreshMeshBlend, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
 }
 
-AQD_CharacterBase::AQD_CharacterBase() {
+AQD_CharacterBase::AQD_CharacterBase() : ACharacter(UQD_DidodDruvelCharacterMovementComponent::StaticClass()) {
   PrimaryActorTick.bCanEverTick = true;
   bReplicates = true;
   AutoPossessPlayer = EAutoReceiveInput::Disabled;
