@@ -644,11 +644,13 @@ void UCharacterMovementComponent::FallingSlice(float DeltaTime) {
 
 void UCharacterMovementComponent::ProcessLanded(const FHitResult& Hit) {
   ACharacter* Character = GetCharacterOwner();
+  // The character hears of the landing while the fall's state is still there to read.
+  Character->Landed(Hit);
+  if (!IsFalling()) return;
   SetMovementMode(DefaultLandMovementMode == MOVE_None ? MOVE_Walking : EMovementMode(DefaultLandMovementMode.GetValue()));
   Velocity.Z = 0.0;
   FindFloor(Character->GetActorLocation(), CurrentFloor);
   AdjustFloorHeight();
-  Character->Landed(Hit);
 }
 
 void UCharacterMovementComponent::FlyingSlice(float DeltaTime) {

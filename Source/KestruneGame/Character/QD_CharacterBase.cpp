@@ -75,7 +75,9 @@ QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
   R.Function("ClientRefreshMeshBlend", &C::ClientRefreshMeshBlend, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
 }
 
-AQD_CharacterBase::AQD_CharacterBase() : ACharacter(UQD_DidodDruvelCharacterMovementComponent::StaticClass()) {
+AQD_CharacterBase::AQD_CharacterBase() : AQD_CharacterBase(UQD_DidodDruvelCharacterMovementComponent::StaticClass()) {}
+
+AQD_CharacterBase::AQD_CharacterBase(UClass* MovementComponentClass) : ACharacter(MovementComponentClass) {
   PrimaryActorTick.bCanEverTick = true;
   bReplicates = true;
   AutoPossessPlayer = EAutoReceiveInput::Disabled;

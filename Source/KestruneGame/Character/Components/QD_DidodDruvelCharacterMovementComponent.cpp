@@ -267,6 +267,7 @@ void UQD_DidodDruvelCharacterMovementComponent::ResetRotationToUpright() {
 void UQD_DidodDruvelCharacterMovementComponent::OnMovementModeChanged(EMovementMode PreviousMovementMode,
                                                                       uint8 PreviousCustomMode) {
   using enum ECustomMovementMode;
+  StreamVelocityInVelocity = FVector::ZeroVector;
   const bool bWasCustom = PreviousMovementMode == MOVE_Custom;
   auto Was = [&](ECustomMovementMode Mode) { return bWasCustom && PreviousCustomMode == uint8(Mode); };
 
@@ -502,6 +503,10 @@ void UQD_DidodDruvelCharacterMovementComponent::PhysCustom(float DeltaTime, int3
 void UQD_DidodDruvelCharacterMovementComponent::PhysSwimming(float DeltaTime, int32 Iterations) {
   ACharacter* Character = GetCharacterOwner();
   if (DeltaTime < GetMinTickTime() || !Character) return;
+  // The last step's push by the water is in the velocity; it is not the swimmer's own, so it
+  // does not carry over, or a steady stream would speed the swimmer up without bound.
+  Velocity -= StreamVelocityInVelocity;
+  StreamVelocityInVelocity = FVector::ZeroVector;
   const float Depth = SwimImmersionDepth;
   const float NetBuoyancy = Buoyancy * Depth;
   if (Depth < 0.65f) Acceleration.Z = std::min(0.1, Acceleration.Z);
@@ -514,6 +519,7 @@ void UQD_DidodDruvelCharacterMovementComponent::PhysSwimming(float DeltaTime, in
   const FVector Start = Character->GetActorLocation();
   FHitResult Hit;
   if (!SwimStreamVelocity.IsZero()) SafeMove(SwimStreamVelocity * double(DeltaTime), Hit);
+  const FVector Pushed = Character->GetActorLocation() - Start;
   const FVector Delta = Velocity * double(DeltaTime);
   if (SafeMove(Delta, Hit) && Hit.IsValidBlockingHit()) {
     const double DownDot = Velocity.GetSafeNormal() | FVector(0, 0, -1);
@@ -523,6 +529,7 @@ void UQD_DidodDruvelCharacterMovementComponent::PhysSwimming(float DeltaTime, in
   // What the character really did, the water's push included, is its velocity.
   if (DeltaTime > 1e-4f && !CurrentRootMotionHasOverrideVelocity()) {
     Velocity = (Character->GetActorLocation() - Start) / double(DeltaTime);
+    StreamVelocityInVelocity = Pushed / double(DeltaTime);
   }
   // Scripts leave the water; a mode they set meanwhile carries on with no time left here.
   if (!IsSwimming()) StartNewPhysics(0.f, Iterations + 1);

@@ -240,4 +240,6 @@ class UQD_DidodDruvelCharacterMovementComponent : public UQD_BaseCharacterMoveme
   void TurnOwnerTowards(const FRotator& Target, float TimeSlice, float InterpSpeed);
 
   FVector ClimbingSurfaceNormal = FVector::ZeroVector;
+  // The share of the velocity the water's push gave it in the last swimming step.
+  FVector StreamVelocityInVelocity = FVector::ZeroVector;
 };
