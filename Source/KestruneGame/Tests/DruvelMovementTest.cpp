@@ -14,8 +14,6 @@
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Character/Components/DruvelMovementComponentDataAsset.h"
 #include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
-#include "Core/FileManager.h"
-#include "Core/Paths.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -445,19 +443,13 @@ TEST_F(DruvelMovementNetTest, ASlidingProxyStaysOnItsSlideUntilTheServerSaysOthe
 namespace {
 
 TEST_F(DruvelMovementTest, TheDruvelsDataAssetHoldsItsMovementTuning) {
-  const FString Path = FPaths::ProjectContentDir() + "Characters/Druvel/Player.json";
-  FString Text;
-  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Path)) << *Path;
-  FString Error;
-  auto* Asset = Cast<UCharacterPrimaryDataAsset>(
-      FDataAssetLoader::LoadAssetFromText("/Game/Characters/Druvel/PlayerCopy.PlayerCopy", Text, &Error));
-  ASSERT_NE(Asset, nullptr) << *Error;
+  auto* Asset = Cast<UCharacterPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Characters/Druvel/Player.Player"));
+  ASSERT_NE(Asset, nullptr);
   const auto* Movement = Asset->GetComponentDataAssetByType<UDruvelMovementComponentDataAsset>();
   ASSERT_NE(Movement, nullptr);
   EXPECT_FLOAT_EQ(Movement->MaxWalkSpeed, 400.f);
   EXPECT_FLOAT_EQ(Movement->RotationRate.Yaw, 900.f);
   EXPECT_FLOAT_EQ(Movement->NormalLanding_RequiredTimeInAir, 0.8f);
-  Asset->MarkAsGarbage();
 }
 
 }  // namespace
