@@ -34,7 +34,14 @@ struct FCandidate {
 // The Bullet objects a query needs for contact tests, one set per thread (their algorithm
 // pools are not shared).
 struct FQueryWorld {
-  btDefaultCollisionConfiguration Configuration;
+  // A query tests one pair at a time: small pools keep each thread's share of memory small.
+  static btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo Info;
+    Info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    Info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    return Info;
+  }
+  btDefaultCollisionConfiguration Configuration{SmallPools()};
   btCollisionDispatcher Dispatcher{&Configuration};
   btDbvtBroadphase Broadphase;
   btCollisionWorld World{&Dispatcher, &Broadphase, &Configuration};
