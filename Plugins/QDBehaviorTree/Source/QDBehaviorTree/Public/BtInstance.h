@@ -11,6 +11,7 @@
 
 #include "BtContext.h"
 #include "BtDefinition.h"
+#include "Core/CompilerAttributes.h"
 
 class UBtRuntimeNode;
 namespace QDBehaviorTree {
@@ -191,7 +192,7 @@ class UBtInstance : public UObject {
   FBtProviderContext InputsFor(int32 Occurrence) const;
 
   // One unit of the tick's work budget; faults when it is exhausted.
-  __attribute__((always_inline)) bool SpendWork(int32 Occurrence) {
+  QD_ALWAYS_INLINE bool SpendWork(int32 Occurrence) {
     if (State != EBtInstanceState::Running) return false;
     if (--WorkBudget >= 0) return true;
     FaultWorkBudget(Occurrence);
@@ -236,7 +237,7 @@ class UBtInstance : public UObject {
   EBtResult EvaluateRunningLeaf(int32 Occurrence);
   EBtResult EvaluateRunningSequence(int32 Occurrence);
   template <EBtBuiltinControl Kind>
-  __attribute__((always_inline)) EBtResult EvaluateRunningBuiltin(int32 Occurrence);
+  QD_ALWAYS_INLINE EBtResult EvaluateRunningBuiltin(int32 Occurrence);
   void CompleteOrExit(int32 Occurrence, EBtResult Result);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
