@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BtInstanceInline.h"
+#include "BtReferenceInstance.h"
 #include "BtNodeArena.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
@@ -68,7 +69,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   std::size_t ArenaBytes = 0;
   int32 NumObjects = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
-    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None && !bReference) continue;
     const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
@@ -117,8 +118,9 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   }
   Nodes.reserve(static_cast<std::size_t>(NumObjects));
   for (int32 Index = 0; Index < Count; ++Index) {
-    // A built-in control runs on the instance's own state; its node object is made on demand.
-    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
+    // A built-in control runs on the instance's own state and gets its node object on demand (the
+    // plain interpreter calls node objects only).
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None && !bReference) continue;
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
     NodeSlots[Index].Node = Node;
     if (!Node || !BindNode(Node, Index)) {
@@ -165,8 +167,12 @@ UBtRuntimeNode* UBtInstance::MakeBuiltinNode(int32 Occurrence) {
 
 bool UBtInstance::Start() {
   if (!IsInGameThread() || !bInitialized || bTicking || State != EBtInstanceState::Stopped) return false;
-  if (!NodeRecords.empty()) ResetNode(0);
-  for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
+  if (bReference) {
+    static_cast<UBtReferenceInstance*>(this)->ResetForStart();
+  } else {
+    if (!NodeRecords.empty()) ResetNode(0);
+    for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
+  }
   Callbacks.clear();
   bHasCallbacks = false;
   EventsThisTick = 0;
@@ -183,7 +189,11 @@ void UBtInstance::Stop(EBtExitReason Reason) {
   if (State != EBtInstanceState::Faulted) State = EBtInstanceState::Stopping;
   if (bTicking) return;
   bTicking = true;
-  ApplyPendingStop();
+  if (bReference) {
+    static_cast<UBtReferenceInstance*>(this)->ApplyPendingStopPlain();
+  } else {
+    ApplyPendingStop();
+  }
   if (!AnyActiveRecord() && State != EBtInstanceState::Faulted) State = EBtInstanceState::Stopped;
   RefreshSnapshot(0.0);
   bTicking = false;

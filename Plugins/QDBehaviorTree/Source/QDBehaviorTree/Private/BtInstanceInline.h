@@ -16,6 +16,7 @@
 namespace QDBehaviorTree {
 
 constexpr int32 MaxWorkLimit = 1048576;
+constexpr int32 KeptTraceDetails = 4;  // detail strings an instance keeps between ticks for reuse
 
 inline bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
@@ -60,6 +61,17 @@ inline bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 using QDBehaviorTree::IsActive;
 using QDBehaviorTree::IsPristine;
 using QDBehaviorTree::MaxWorkLimit;
+
+QD_FORCEINLINE void UBtInstance::BeginTickTrace() {
+  TraceCursor = TraceEntries.data();
+  if (bHasTraceDetails) {
+    // A few strings stay for the next details to write over; a tick that wrote many leaves no more.
+    NumTraceDetails = 0;
+    if (Num(TraceDetails) > QDBehaviorTree::KeptTraceDetails) TraceDetails.resize(QDBehaviorTree::KeptTraceDetails);
+    TraceWide.clear();
+    bHasTraceDetails = false;
+  }
+}
 
 // Opens a callback scope for one node event and restores the previous one afterwards. The
 // saved scopes live on the call stack, so nesting costs no allocation.

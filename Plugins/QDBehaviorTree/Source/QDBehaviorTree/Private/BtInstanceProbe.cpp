@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BtInstanceInline.h"
+#include "BtReferenceInstance.h"
 
 using namespace QDBehaviorTree;
 
@@ -35,7 +36,10 @@ bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
   }
 }
 
-bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) { return ProbeChildInline(Control, Child); }
+bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) {
+  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->ProbeChildPlain(Control, Child);
+  return ProbeChildInline(Control, Child);
+}
 
 // Writing a reset record over the whole run costs less than walking the subtree to find the
 // records that are not reset yet, and leaves every record below the occurrence reset.
@@ -68,9 +72,13 @@ void UBtInstance::ResetNode(int32 Occurrence) {
   if (bHasClaims) std::fill(ClaimedResources.begin() + Occurrence, ClaimedResources.begin() + End, NAME_None);
 }
 
-bool UBtInstance::ResetChildOf(int32 Control, int32 Child) { return ResetChildInline(Control, Child); }
+bool UBtInstance::ResetChildOf(int32 Control, int32 Child) {
+  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->ResetChildPlain(Control, Child);
+  return ResetChildInline(Control, Child);
+}
 
 bool UBtInstance::TryCancelChildOf(int32 Control, int32 Child) {
+  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->TryCancelChildPlain(Control, Child);
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
   if (IsProtected(Child)) {
     Trace(Child, EBtTraceKind::BlockedByProtection, EBtResult::Running);
@@ -212,6 +220,7 @@ bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
 }
 
 bool UBtInstance::IsProtected(int32 Occurrence) const {
+  if (QD_UNLIKELY(bReference)) return static_cast<const UBtReferenceInstance*>(this)->IsProtectedPlain(Occurrence);
   if (!DefinitionPtr || !DefinitionPtr->bAnyUninterruptible || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   if (IsSubtreeProtected(Occurrence)) return true;

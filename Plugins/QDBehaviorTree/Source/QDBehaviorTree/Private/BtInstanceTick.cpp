@@ -10,14 +10,13 @@
 #include <cstdint>
 
 #include "BtInstanceInline.h"
+#include "BtReferenceInstance.h"
 #include "Core/Prefetch.h"
 #include "Core/Threading.h"
 
 using namespace QDBehaviorTree;
 
 namespace {
-
-constexpr int32 KeptTraceDetails = 4;  // detail strings an instance keeps between ticks for reuse
 
 using FClock = std::chrono::steady_clock;
 
@@ -78,6 +77,7 @@ QD_FORCEINLINE void UBtInstance::PrefetchTraceRoom() const {
 }
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
+  if (bReference) return;
   // Sizes as constants (a difference of field addresses is folded too late to drop the size tests
   // of PrefetchFixed). Both classes have a single, non-virtual base, which offsetof handles.
 #pragma GCC diagnostic push
@@ -192,6 +192,7 @@ QD_FORCEINLINE void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
 }
 
 EBtResult UBtInstance::Tick(double DeltaTime) {
+  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->RunTick(DeltaTime);
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
   // Ask for the state block (records, control states and node slots, one after the other) and
@@ -207,14 +208,7 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
     BuildDebugNodes();
     for (FBtDebugNode& Node : DebugNodes) Node.WorkMilliseconds = 0.0;
   }
-  TraceCursor = TraceEntries.data();
-  if (bHasTraceDetails) {
-    // A few strings stay for the next details to write over; a tick that wrote many leaves no more.
-    NumTraceDetails = 0;
-    if (Num(TraceDetails) > KeptTraceDetails) TraceDetails.resize(KeptTraceDetails);
-    TraceWide.clear();
-    bHasTraceDetails = false;
-  }
+  BeginTickTrace();
   bAdvanced = false;
   TraceFastEnd = TraceCursor;  // until the tick has added its time
   ++TickNumber;
@@ -606,6 +600,7 @@ QD_FORCEINLINE EBtResult UBtInstance::EvaluateChildInline(int32 Control, int32 C
 }
 
 EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
+  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->EvaluateChildPlain(Control, Child, bAllowWork);
   return EvaluateChildInline(Control, Child, bAllowWork);
 }
 

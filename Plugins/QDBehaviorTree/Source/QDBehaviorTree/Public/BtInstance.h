@@ -18,6 +18,7 @@ namespace QDBehaviorTree {
 enum class EBtProbeStep : uint8;
 }
 class UActorComponent;
+class UBtReferenceInstance;
 struct FBtNodeArena;
 
 // One occurrence's state inside an instance: what a tick reads, in 16 bytes. The tick marks are
@@ -182,6 +183,10 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
+  // What is left of the current (or the last) tick's work budget, and the serial of the last
+  // callback scope opened: what a caller comparing two runs of one tree checks besides the trace.
+  int32 GetRemainingWork() const { return WorkBudget; }
+  int64 GetLastScopeSerial() const { return SerialCounter; }
   double GetStopRequestedTime(int32 Occurrence) const { return NodeSlots[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
     return bHasClaims ? ClaimedResources[Occurrence] : FName();
@@ -225,8 +230,11 @@ class UBtInstance : public UObject {
   void AbandonTimedOutWork();
 
  private:
+  friend class UBtReferenceInstance;
   struct FScopeGuard;
   struct FBuiltinOps;
+  // The start of a tick's trace: this tick's entries replace the last one's.
+  void BeginTickTrace();
   // Built-in controls run on ControlStates, without a node object or a callback scope; their
   // other events are the base behaviour.
   EBtResult BuiltinEnter(int32 Occurrence);
@@ -394,6 +402,7 @@ class UBtInstance : public UObject {
   bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
   bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
   bool bHasClaims = false;        // ClaimedResources is in use
+  bool bReference = false;        // a UBtReferenceInstance: runs the plain interpreter
   // Written by every tick.
   FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
   FTraceEntry* TraceFastEnd = nullptr;
