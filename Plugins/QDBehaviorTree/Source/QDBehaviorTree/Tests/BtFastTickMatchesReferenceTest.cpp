@@ -18,7 +18,12 @@
 namespace {
 
 // Fewer under the sanitizers, which run the same suite several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QD_BT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(QD_BT_SANITIZED)
 constexpr int32 TreesPerBlock = 40;
 #else
 constexpr int32 TreesPerBlock = 250;
