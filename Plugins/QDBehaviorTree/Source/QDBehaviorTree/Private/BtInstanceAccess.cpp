@@ -49,6 +49,32 @@ bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Resul
   return false;
 }
 
+bool UBtInstance::AcceptCallback(const FBtQueuedCallback& Entry) {
+  const int32 Occurrence = Entry.Token.Occurrence;
+  if (!IsTokenCurrent(Entry.Token)) {
+    Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+    return false;
+  }
+  FBtNodeRecord& Record = NodeRecords[Occurrence];
+  if (Entry.bAcknowledgement) {
+    if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
+      Record.bCancelAccepted = true;
+      Record.bCallbackQueued = false;
+      Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
+    } else {
+      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+    }
+    return false;
+  }
+  if (Record.Phase != EBtPhase::Running) {
+    Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
+    return false;
+  }
+  Record.bCallbackQueued = false;
+  Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
+  return true;
+}
+
 bool UBtInstance::Complete(const FBtActivationToken& Token, EBtResult Result) { return QueueCallback(Token, Result, false); }
 
 bool UBtInstance::AcknowledgeCancellation(const FBtActivationToken& Token) {

@@ -118,27 +118,7 @@ void UBtReferenceInstance::DeliverCallbacks() {
       ApplyPendingStopPlain();
       continue;
     }
-    const int32 Occurrence = Entry.Token.Occurrence;
-    if (!IsTokenCurrent(Entry.Token)) {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-      continue;
-    }
-    FBtNodeRecord& Record = NodeRecords[Occurrence];
-    if (Entry.bAcknowledgement) {
-      if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
-        Record.bCancelAccepted = true;
-        Record.bCallbackQueued = false;
-        Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
-      } else {
-        Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-      }
-    } else if (Record.Phase == EBtPhase::Running) {
-      Record.bCallbackQueued = false;
-      Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
-      Complete(Occurrence, Entry.Result);
-    } else {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-    }
+    if (AcceptCallback(Entry)) Complete(Entry.Token.Occurrence, Entry.Result);
   }
   EventBatch.clear();
 }

@@ -13,16 +13,6 @@
 #include "World/Engine.h"
 #include "World/World.h"
 
-namespace {
-// Restores a flag on every way out.
-struct FFlagScope {
-  FFlagScope(bool& InFlag, bool bValue) : Flag(InFlag), bPrevious(InFlag) { Flag = bValue; }
-  ~FFlagScope() { Flag = bPrevious; }
-  bool& Flag;
-  bool bPrevious;
-};
-}  // namespace
-
 UBtRuntimeSubsystem* UBtRuntimeSubsystem::Get() {
   return GEngine ? GEngine->GetEngineSubsystem<UBtRuntimeSubsystem>() : nullptr;
 }
@@ -162,7 +152,7 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
   const FWorldBrains* Entry = FindWorldBrains(World);
   if (!Entry) return;
   const int32 WorldIndex = static_cast<int32>(Entry - WorldBrains.data());
-  FFlagScope Advancing(bAdvancingBrains, true);
+  bAdvancingBrains = true;
   // One pass in the order the brains began play (a brain that begins play meanwhile waits for the
   // next frame; one that ends play is skipped): each brain's own steps, then its tree's tick when
   // due. The memory of the brains ahead is asked for in stages, as PrefetchForTick describes for
@@ -176,7 +166,7 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
   UBtInstance* Ahead[Ring] = {};
   const int32 Count = Num(Entry->Brains);
   for (int32 I = 0; I < Count; ++I) {
-    TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
+    const TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
     if (I + BrainAhead < Count) {
       const FBrainEntry& Next = Brains[I + BrainAhead];
       PrefetchBrain(Next.Address, Next.Actor, Next.Brain.GetWeak().GetObjectIndex(), Next.ActorIndex, Next.InstanceIndex);
@@ -198,12 +188,14 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
     double Elapsed = 0.0;
     UBtInstance* Due = Brain->BeginAdvance(DeltaSeconds, Elapsed);
     if (!Due) continue;
-    Brains[I].InstanceIndex = Due->GetInternalIndex();
+    // Its steps may have made the list grow (a brain that began play).
+    WorldBrains[WorldIndex].Brains[I].InstanceIndex = Due->GetInternalIndex();
     Brain->bAdvancing = true;
     Due->Tick(Elapsed);
     Brain->bAdvancing = false;
     Brain->EndAdvance(Due);
   }
+  bAdvancingBrains = false;
 }
 
 void UBtRuntimeSubsystem::Retire(UBtInstance* Instance) {

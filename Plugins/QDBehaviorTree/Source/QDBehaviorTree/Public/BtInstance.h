@@ -300,6 +300,9 @@ class UBtInstance : public UObject {
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;
   bool QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement);
+  // Delivers a queued completion or acknowledgement (not an event) with its trace: true when it
+  // is a completion of a Running occurrence, which the caller then completes.
+  bool AcceptCallback(const FBtQueuedCallback& Entry);
   bool AnyActiveRecord() const;
   void ReleaseAll();
   void BuildDebugNodes();
