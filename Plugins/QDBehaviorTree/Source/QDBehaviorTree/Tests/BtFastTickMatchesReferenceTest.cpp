@@ -33,6 +33,9 @@ constexpr int32 TicksPerTree = 200;
 // Every so many trees runs past the 255-tick cycle of the fast path's tick marks.
 constexpr int32 LongTreeEvery = 16;
 constexpr int32 LongTreeTicks = 600;
+// Of those, every other one is a calm tree that keeps one branch running throughout (see
+// UBtFuzzLateChild), driven without faults or interruptions.
+constexpr int32 TickMarkCycle = 255;
 
 uint64 Mix(uint64 A, uint64 B = 0, uint64 C = 0, uint64 D = 0) {
   uint64 X = A * 0x9E3779B97F4A7C15ull ^ (B + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
@@ -82,14 +85,15 @@ class UBtFuzzTask : public UBtTask {
   bool CanEnter() override {
     LogCall(*this, CallCanEnter);
     ReadInput();
-    return Dice(*this, 1, Draws) >= 12;
+    return IsPatient() || Dice(*this, 1, Draws) >= 12;
   }
   bool CanContinue() override {
     LogCall(*this, CallCanContinue);
-    return Dice(*this, 2, Draws) >= 4;
+    return IsPatient() || Dice(*this, 2, Draws) >= 4;
   }
   EBtResult Enter() override {
     LogCall(*this, CallEnter);
+    if (IsPatient()) return EBtResult::Running;
     Saved = GetActivationToken();
     ReadInput();
     if (UBtFloatSlot* Out = Cast<UBtFloatSlot>(GetDeclaration()->GetProvider("Out"))) Out->Write(GetInputs(), 2.5);
@@ -99,6 +103,7 @@ class UBtFuzzTask : public UBtTask {
   }
   EBtResult Tick(double DeltaTime) override {
     LogCall(*this, CallTick, DeltaTime);
+    if (IsPatient()) return EBtResult::Running;
     const uint32 D = Dice(*this, 4, Draws);
     if (D < 10) return EBtResult::Success;
     if (D < 16) return EBtResult::Failure;
@@ -123,6 +128,8 @@ class UBtFuzzTask : public UBtTask {
   }
 
  private:
+  // A patient task runs until it is cancelled, and lets every check pass.
+  bool IsPatient() const { return GetDeclaration()->GetProvider("Patient") != nullptr; }
   void ReadInput() {
     UBtFloatProvider* In = Cast<UBtFloatProvider>(GetDeclaration()->GetProvider("In"));
     double Value = 0.0;
@@ -208,7 +215,30 @@ class UBtFuzzEveryChild : public UBtControl {
   int32 Draws = 0;
 };
 
+// Runs its first child, probes its second on entry without entering it, and only enters that one
+// a whole cycle of the fast path's tick marks later: the probe of the entry tick must not answer
+// for that later tick.
+class UBtFuzzLateChild : public UBtControl {
+  QD_CLASS(UBtFuzzLateChild, UBtControl)
+  UBtFuzzLateChild() {
+    MinChildren = MaxChildren = 2;
+    bConcurrentChildren = true;
+  }
+  EBtResult Enter() override {
+    Entered = GetTickNumber();
+    return EBtResult::Running;
+  }
+  EBtResult EvaluateChildren(bool bAllowWork) override {
+    if (GetTickNumber() == Entered) ProbeChild(1);
+    const EBtResult R = EvaluateChild(0, bAllowWork);
+    if (GetTickNumber() - Entered >= TickMarkCycle) EvaluateChild(1, bAllowWork);
+    return R;
+  }
+  int64 Entered = 0;
+};
+
 QD_IMPLEMENT_CLASS(UBtFuzzContext, QDBehaviorTreeTests) {}
+QD_IMPLEMENT_CLASS(UBtFuzzLateChild, QDBehaviorTreeTests) {}
 QD_IMPLEMENT_CLASS(UBtFuzzTask, QDBehaviorTreeTests) {}
 QD_IMPLEMENT_CLASS(UBtFuzzGuardA, QDBehaviorTreeTests) {}
 QD_IMPLEMENT_CLASS(UBtFuzzGuardB, QDBehaviorTreeTests) {}
@@ -247,6 +277,16 @@ class FTreeGenerator {
     else if (Extra < 25) N = N->Guard(UBtFuzzOpenGuard::StaticClass())->Guard(UBtFuzzGuardA::StaticClass());
     if (Roll() < 5) N = N->Uninterruptible("generated");
     return N;
+  }
+
+  // A running patient task beside a task probed on entry and entered a tick-mark cycle later.
+  UBtNodeDefinition* CalmRoot() {
+    UBtNodeDefinition* Late = UBtNodeDefinition::MakeNode(UBtFuzzLateChild::StaticClass(), Label());
+    Late->AddChild(Leaf()->With("Patient", UBtBoolProvider::Constant(true)));
+    Late->AddChild(Leaf());
+    UBtNodeDefinition* Root = Collection(EBtNodeKind::Sequence, "CalmRoot");
+    Root->AddChild(Late);
+    return Root;
   }
 
   TArray<UBtNodeDefinition*> Globals() {
@@ -376,25 +416,25 @@ struct FSide {
   UBtFuzzContext* Context = nullptr;
 };
 
-FSide MakeSide(UBtDefinition* Definition, uint64 Seed, bool bReference) {
+FSide MakeSide(UBtDefinition* Definition, uint64 Seed, bool bReference, bool bCalm) {
   FSide Side;
   Side.Context = NewObject<UBtFuzzContext>();
   Side.Context->TreeSeed = Seed;
   Side.Instance = bReference ? NewObject<UBtReferenceInstance>() : NewObject<UBtInstance>();
   Side.Instance->RandomSeed = static_cast<int32>(Seed % 100000) + 1;
-  const uint32 Budget = static_cast<uint32>(Mix(Seed, 1) % 4);
+  const uint32 Budget = bCalm ? 1 : static_cast<uint32>(Mix(Seed, 1) % 4);
   Side.Instance->MaxWorkPerTick = Budget == 0 ? 24 + static_cast<int32>(Mix(Seed, 2) % 200) : 32768;
-  const uint32 Timeout = static_cast<uint32>(Mix(Seed, 3) % 4);
+  const uint32 Timeout = bCalm ? 2 : static_cast<uint32>(Mix(Seed, 3) % 4);
   Side.Instance->CancellationTimeout = Timeout == 0 ? 0.0 : Timeout == 1 ? 0.1 : 5.0;
   return Side;
 }
 
 // What the driver does to an instance before a tick, the same for both; what each call answered.
-FString Drive(FSide& Side, uint64 Seed, int32 Step) {
+FString Drive(FSide& Side, uint64 Seed, int32 Step, bool bCalm) {
   UBtInstance* I = Side.Instance;
   Side.Context->Step = Step;
   FString Answers;
-  const uint32 D = static_cast<uint32>(Mix(Seed, Step, 99) % 1000);
+  const uint32 D = bCalm ? 999 : static_cast<uint32>(Mix(Seed, Step, 99) % 1000);
   if (D < 40) {
     FBtEvent Event;
     Event.Tag = FuzzTag();
@@ -421,7 +461,8 @@ FString Drive(FSide& Side, uint64 Seed, int32 Step) {
   return Answers;
 }
 
-double ElapsedFor(uint64 Seed, int32 Step) {
+double ElapsedFor(uint64 Seed, int32 Step, bool bCalm) {
+  if (bCalm) return 1.0 / 60.0;
   const uint32 D = static_cast<uint32>(Mix(Seed, Step, 7) % 200);
   if (D < 140) return 1.0 / 60.0;
   if (D < 160) return 0.0;
@@ -431,22 +472,22 @@ double ElapsedFor(uint64 Seed, int32 Step) {
 }
 
 // Runs one tree on both sides; the first difference, or empty.
-FString CompareTree(uint64 Seed, int32 Ticks, bool& bCompiled) {
+FString CompareTree(uint64 Seed, int32 Ticks, bool bCalm, bool& bCompiled) {
   FTreeGenerator Generator(Seed);
-  UBtNodeDefinition* Root = Generator.Node(0);
+  UBtNodeDefinition* Root = bCalm ? Generator.CalmRoot() : Generator.Node(0);
   UBtDefinition* Definition = NewObject<UBtDefinition>();
-  bCompiled = Definition->CompileWithGlobals(Root, Generator.Globals());
+  bCompiled = Definition->CompileWithGlobals(Root, bCalm ? TArray<UBtNodeDefinition*>() : Generator.Globals());
   if (!bCompiled) return FString();
-  FSide Fast = MakeSide(Definition, Seed, false);
-  FSide Plain = MakeSide(Definition, Seed, true);
+  FSide Fast = MakeSide(Definition, Seed, false, bCalm);
+  FSide Plain = MakeSide(Definition, Seed, true, bCalm);
   const bool bFastReady = Fast.Instance->Initialize(Definition, Fast.Context) && Fast.Instance->Start();
   const bool bPlainReady = Plain.Instance->Initialize(Definition, Plain.Context) && Plain.Instance->Start();
   if (bFastReady != bPlainReady) return "initialisation differs";
   FString Difference;
   for (int32 Step = 0; Step < Ticks && Difference.empty(); ++Step) {
-    const FString FastAnswers = Drive(Fast, Seed, Step);
-    const FString PlainAnswers = Drive(Plain, Seed, Step);
-    const double Elapsed = ElapsedFor(Seed, Step);
+    const FString FastAnswers = Drive(Fast, Seed, Step, bCalm);
+    const FString PlainAnswers = Drive(Plain, Seed, Step, bCalm);
+    const double Elapsed = ElapsedFor(Seed, Step, bCalm);
     const TArray<FString> FastLines = Observe(Fast.Instance, Fast.Instance->Tick(Elapsed));
     const TArray<FString> PlainLines = Observe(Plain.Instance, Plain.Instance->Tick(Elapsed));
     if (FastAnswers != PlainAnswers) {
@@ -476,7 +517,9 @@ TEST_P(FBtFastTickMatchesReferenceTest, GeneratedTreesTraceSpendAndCallAlike) {
     const int32 Tree = GetParam() * TreesPerBlock + T;
     const uint64 Seed = Mix(0xB7u, static_cast<uint64>(Tree));
     bool bCompiled = false;
-    const FString Difference = CompareTree(Seed, Tree % LongTreeEvery == 0 ? LongTreeTicks : TicksPerTree, bCompiled);
+    const bool bLong = Tree % LongTreeEvery == 0;
+    const bool bCalm = bLong && Tree / LongTreeEvery % 2 == 0;
+    const FString Difference = CompareTree(Seed, bLong ? LongTreeTicks : TicksPerTree, bCalm, bCompiled);
     Compiled += bCompiled;
     if (!Difference.empty()) {
       ++Failures;
