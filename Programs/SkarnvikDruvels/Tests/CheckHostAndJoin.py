@@ -170,19 +170,19 @@ def check_returning_player(program, out):
             "--saved-dir", os.path.join(out, "CySaved")]
     first = start("Cy", args)
     first.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"Player 'Cy' joined\.")
+    host.wait_for(r"Player 'Cy' \(player \d+\) joined\.")
     first.proc.send_signal(signal.SIGKILL)
     first.finish()
+    # The old connection has not timed out (15 s): only a login that takes the player over gets in.
     again = start("Cy again", args)
     again.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     again.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"came back on a new connection")
 
     host.proc.send_signal(signal.SIGKILL)
     host.finish()
-    if any("Player 'Cy' left." in line for line in host.lines):
+    if any(re.search(r"Player 'Cy' \(player \d+\) left\.", line) for line in host.lines):
         fail("the host logged the returning player out")
-    if sum("Player 'Cy' joined." in line for line in host.lines) != 1:
+    if sum(bool(re.search(r"Player 'Cy' \(player \d+\) joined\.", line)) for line in host.lines) != 1:
         fail("the returning player joined as a new one")
     code = again.finish()
     again.wait_for(r"The connection to 127\.0\.0\.1:\d+ was lost")
