@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Core/CoreMinimal.h"
+#include "QD_ConsoleTerminalHistory.h"
 
 class UWorld;
 
@@ -21,7 +22,8 @@ class FTerminalConsole {
   // Ends the console's session and unloads it (the start of exit).
   static void StopDeveloperConsole();
 
-  // Starts reading standard input; returns at once.
+  // Starts reading standard input; returns at once. The lines typed in earlier runs are read
+  // back and the latest printed.
   void StartReading();
   // Runs the lines read so far; game thread.
   void RunPendingLines(UWorld* World);
@@ -29,6 +31,8 @@ class FTerminalConsole {
   void Finish(UWorld* World);
 
   static void RunLine(UWorld* World, const FString& Line);
+  // Runs a line typed on standard input and keeps it in the console's history.
+  void RunTypedLine(UWorld* World, const FString& Line);
 
  private:
   void ReadLoop();
@@ -43,4 +47,5 @@ class FTerminalConsole {
   std::string Partial;
   bool bDiscardingLongLine = false;
   bool bEndOfInput = false;
+  FQD_ConsoleTerminalHistory History;
 };
