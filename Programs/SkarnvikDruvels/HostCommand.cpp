@@ -478,7 +478,7 @@ int32 RunHost(const FHostOptions& Options) {
   // a staging copy that the next start would have to keep as a slot of its own.
   if (bWrite && !WriteSlot.IsEmpty()) {
     if (UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get()) {
-      Subsystem->SetOutermostSaveObject(UQD_GameSaveLoadObject::MakeWorldSave(World, WriteSlot));
+      Subsystem->SetOutermostSaveObject(UQD_WorldSaveLoadObject::MakeWorldSave(World, WriteSlot));
     }
   }
   if (bWrite && !Reload.IsEmpty()) std::printf("Load it again with: SkarnvikDruvels host --load %s\n", *Reload);
