@@ -158,6 +158,25 @@ function(qd_add_module_tests NAME)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# A libFuzzer target (QD_BUILD_FUZZERS builds only): one source, the module under test and the
+# shared test fixtures (which take GoogleTest's symbols from the program). scripts/fuzz runs
+# every fuzzer named in <build>/fuzzers/.
+function(qd_add_fuzzer NAME SOURCE)
+  if(NOT QD_BUILD_FUZZERS OR NOT QD_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${NAME} ${SOURCE})
+  target_link_libraries(${NAME} PRIVATE ${ARG_DEPS} GTest::gtest)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer)
+  qd_target_defaults(${NAME})
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzzers/${NAME}" CONTENT "$<TARGET_FILE:${NAME}>\n")
+  if(NOT TARGET qd_fuzzers)
+    add_custom_target(qd_fuzzers)
+  endif()
+  add_dependencies(qd_fuzzers ${NAME})
+endfunction()
+
 function(qd_link_test_fixtures TESTS)
   get_target_property(_deps ${TESTS} QD_DEPS)
   set(_fixtures QDTestingCore)

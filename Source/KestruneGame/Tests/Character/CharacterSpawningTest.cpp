@@ -176,6 +176,40 @@ TEST_F(CharacterSpawningTest, SameFrameSpawnStandsOnItsCapsuleAndRefusalsFail) {
   EXPECT_EQ(CountCharacters(World), 1);
 }
 
+TEST_F(CharacterSpawningTest, TheRequestReflectsEveryMemberInOrder) {
+  TArray<FString> Names;
+  for (const FProperty* Property : FCharacterSpawnRequest::StaticStruct()->GetOwnProperties()) Names.push_back(Property->GetName());
+  const TArray<FString> Expected{"CharacterTag",           "ExplicitCharacter",
+                                 "CharacterCustomization", "CharacterSpawnTarget",
+                                 "PreferredSpawnSmartObject", "UseRotationForSpawning",
+                                 "SpawnSameFrame",         "DeferredSpawning"};
+  EXPECT_EQ(Names, Expected);
+}
+
+TEST_F(CharacterSpawningTest, ASameFrameRequestMadeInAnotherSpawnsCallbackSpawnsBeforeItReturns) {
+  // The outer spawn from the frame's queue, and from a same-frame request of its own.
+  for (const bool bOuterSameFrame : {false, true}) {
+    SCOPED_TRACE(bOuterSameFrame);
+    ACharacter* Inner = nullptr;
+    bool bInnerBeforeReturn = false;
+    FCharacterSpawnRequest Outer = ExplicitRequest();
+    Outer.SpawnSameFrame = bOuterSameFrame;
+    Outer.OnCharacterSpawned = FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter*, int32) {
+      FCharacterSpawnRequest Nested = ExplicitRequest(FVector(0, 0, 500));
+      Nested.SpawnSameFrame = true;
+      Nested.OnCharacterSpawned =
+          FQD_OnCharacterSpawnedNative::CreateLambda([&](FGameplayTag, ACharacter* Character, int32) { Inner = Character; });
+      EXPECT_NE(UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Nested, World).HandleId, -1);
+      bInnerBeforeReturn = Inner != nullptr;
+    });
+    UQD_CharacterSpawningSubsystem::RequestCharacterSpawn(Outer, World);
+    if (!bOuterSameFrame) TickFrames(1);
+    EXPECT_TRUE(bInnerBeforeReturn);
+    EXPECT_EQ(Spawning->GetNumPendingSpawns(), 0);
+  }
+  EXPECT_EQ(CountCharacters(World), 4);
+}
+
 TEST_F(CharacterSpawningTest, ScriptCallbacksAreHeldThroughTheirObject) {
   auto* Listener = NewObject<UTestSpawnListener>();
   K2_OnCharacterSpawnedSignature Callback;

@@ -33,10 +33,19 @@ class ATestStreamingController : public AKestrunePlayerController {
  public:
   void ClientUpdateMultipleLevelsStreamingStatus(const TArray<FUpdateLevelStreamingLevelStatus>& Statuses) override {
     BatchSizes.push_back(Num(Statuses));
+    Calls.push_back(FString::Printf("status %d", Num(Statuses)));
   }
-  void ClientFlushLevelStreaming() override { ++Flushes; }
+  void ClientFlushLevelStreaming() override {
+    ++Flushes;
+    Calls.push_back("flush");
+  }
+  void ClientPrepareMapChange(FName LevelName, bool bFirst, bool bLast) override {
+    Calls.push_back(FString::Printf("prepare %s%s%s", *LevelName.ToString(), bFirst ? " first" : "", bLast ? " last" : ""));
+  }
+  void ClientCommitMapChange() override { Calls.push_back("commit"); }
   TArray<int32> BatchSizes;
   int32 Flushes = 0;
+  TArray<FString> Calls;
 };
 
 class ATestHUD : public AKestruneHUD {
@@ -322,6 +331,43 @@ TEST_F(GameModeNetTest, StreamingStatusGoesOutInBoundedBatches) {
   GetGameMode()->ReplicateStreamingStatus(Controller);
   EXPECT_TRUE(Controller->BatchSizes.empty());
   Server->RemoveStreamingLevel(Level);
+}
+
+TEST_F(GameModeNetTest, TheCommittedPersistentLevelGoesFirstAndPreparedLevelsLast) {
+  UWorld* Server = Net->GetServerWorld();
+  auto* Controller = Cast<ATestStreamingController>(Net->GetServerPlayerController(0));
+  ASSERT_NE(Controller, nullptr);
+  struct FCase {
+    const char* Case;
+    bool bStreamingLevel;
+    TArray<FString> Expected;
+  } Cases[] = {
+      {"with a streaming level", true,
+       {"prepare /Game/Committed first last", "commit", "status 1", "flush", "prepare /Game/A first", "prepare /Game/B last"}},
+      {"without one", false, {"prepare /Game/Committed first last", "commit", "prepare /Game/A first", "prepare /Game/B last"}},
+  };
+  Server->CommittedPersistentLevelName = "/Game/Committed";
+  Server->PreparingLevelNames = {"/Game/A", "/Game/B"};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    ULevelStreamingDynamic* Level = nullptr;
+    if (Case.bStreamingLevel) {
+      Level = NewObject<ULevelStreamingDynamic>(Server);
+      Level->SetWorldAssetByPackageName("/Game/Sub");
+      Server->AddStreamingLevel(Level);
+    }
+    Controller->Calls.clear();
+    GetGameMode()->ReplicateStreamingStatus(Controller);
+    EXPECT_EQ(Controller->Calls, Case.Expected);
+    if (Level) Server->RemoveStreamingLevel(Level);
+  }
+  // One level being prepared is the first and the last.
+  Server->CommittedPersistentLevelName = NAME_None;
+  Server->PreparingLevelNames = {"/Game/A"};
+  Controller->Calls.clear();
+  GetGameMode()->ReplicateStreamingStatus(Controller);
+  EXPECT_EQ(Controller->Calls, TArray<FString>{"prepare /Game/A first last"});
+  Server->PreparingLevelNames.clear();
 }
 
 TEST_F(GameModeNetTest, AClientsHUDInitialisesOnceWhenItsDruvelArrives) {
