@@ -116,7 +116,21 @@ void FTerminalConsole::RunPendingLines(UWorld* World) {
     std::lock_guard<std::mutex> Guard(Lock);
     Lines.swap(Pending);
   }
-  for (const FString& Line : Lines) RunTypedLine(World, Line);
+  for (const FString& Line : Lines) {
+    if (bQuit) return;
+    if (QD::Ascii::Equals(Line.TrimStartAndEnd(), "quit")) {
+      bQuit = true;
+      return;
+    }
+    RunTypedLine(World, Line);
+  }
+}
+
+bool FTerminalConsole::IsInputOver() const {
+  if (bQuit) return true;
+  if (!bEndOfInput) return false;
+  std::lock_guard<std::mutex> Guard(Lock);
+  return Pending.empty();
 }
 
 void FTerminalConsole::Finish(UWorld* World) {

@@ -33,7 +33,7 @@ elseif(MODE STREQUAL "exec")
   set(Expected "ks.Tasks.WaitForLocations.TimeoutSeconds = \"120\"")
 else()
   file(WRITE "${OUT}/input.txt" "\"bad\n")
-  execute_process(COMMAND "${PROGRAM}" host --console --frames 60 --saved-dir "${OUT}/Saved"
+  execute_process(COMMAND "${PROGRAM}" host --console --saved-dir "${OUT}/Saved"
                   INPUT_FILE "${OUT}/input.txt" RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Errors)
   set(Expected "Close the quoted command name before executing.")
 endif()
