@@ -72,6 +72,8 @@ std::shared_ptr<const FVoxelLayers> UVoxelSubsystem::GetLayers() {
   const int64 WorldChange = VoxelWorld ? VoxelWorld->GetChangeCount() : -1;
   if (Layers && !bLayersDirty && BuiltForWorld == VoxelWorld && BuiltForWorldChange == WorldChange) return Layers;
 
+  // The default stack is always part of the picture, with or without a voxel world.
+  QD::Voxel::GetDefaultStack();
   auto Built = std::make_shared<FVoxelLayers>();
   if (VoxelWorld) Built->WorldInputs = VoxelWorld->MakeBaseInputs();
   // Every stack in memory: a query may name any of them.
