@@ -23,9 +23,20 @@ void AppendRaw(TArray<uint8>& Out, T Value) {
   if constexpr (std::endian::native == std::endian::big) std::reverse(Bytes, Bytes + sizeof(T));
   Out.insert(Out.end(), Bytes, Bytes + sizeof(T));
 }
+// A string as the engine archives one: an int32 count (length + 1), the bytes and a zero; the
+// empty string is the count 0 alone. (Text here is ASCII or UTF-8 bytes, one unit each.)
 void AppendText(TArray<uint8>& Out, const FString& Text) {
-  AppendRaw<uint32>(Out, static_cast<uint32>(Text.size()));
+  if (Text.empty()) {
+    AppendRaw<int32>(Out, 0);
+    return;
+  }
+  AppendRaw<int32>(Out, static_cast<int32>(Text.size() + 1));
   Out.insert(Out.end(), Text.begin(), Text.end());
+  Out.push_back(0);
+}
+// A name: each character as a 4-byte unit, no count, no terminator.
+void AppendNameText(TArray<uint8>& Out, const FString& Text) {
+  for (char C : Text) AppendRaw<uint32>(Out, static_cast<uint8>(C));
 }
 }  // namespace
 
@@ -67,7 +78,7 @@ void AppendValueBytes(const FPCGMetadataValue& Value, TArray<uint8>& Out) {
       [&Out](const auto& V) {
         using T = std::decay_t<decltype(V)>;
         if constexpr (std::is_same_v<T, bool>) {
-          Out.push_back(V ? 1 : 0);
+          AppendRaw<uint32>(Out, V ? 1u : 0u);
         } else if constexpr (std::is_arithmetic_v<T>) {
           AppendRaw(Out, V);
         } else if constexpr (std::is_same_v<T, FVector2D>) {
@@ -87,7 +98,7 @@ void AppendValueBytes(const FPCGMetadataValue& Value, TArray<uint8>& Out) {
         } else if constexpr (std::is_same_v<T, FString>) {
           AppendText(Out, V);
         } else if constexpr (std::is_same_v<T, FName>) {
-          AppendText(Out, V.ToString());
+          AppendNameText(Out, V.ToString());
         } else {
           AppendText(Out, V.ToString());
         }

@@ -65,8 +65,9 @@ const char* GetTypeName(EPCGMetadataTypes Type);
 EPCGMetadataTypes FindTypeByName(const FString& Name);
 // The type's zero, false, empty or identity value.
 FPCGMetadataValue MakeDefaultValue(EPCGMetadataTypes Type);
-// Appends the value's bytes in the fixed little-endian form (strings and names as their UTF-8
-// bytes after a 32-bit length; booleans one byte), for fingerprints and CRCs.
+// Appends the value's bytes in the fingerprints' little-endian form: numbers as they are,
+// vectors and rotators as doubles, booleans as a uint32, strings (and soft paths) as an int32
+// count of length + 1, the bytes and a zero, names as one 4-byte unit per character.
 void AppendValueBytes(const FPCGMetadataValue& Value, TArray<uint8>& Out);
 // A short readable text of the value (for JSON and logs).
 FString ValueToString(const FPCGMetadataValue& Value);

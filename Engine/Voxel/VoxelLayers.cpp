@@ -69,6 +69,16 @@ const FDefaults& GetDefaults() {
   }();
   return Defaults;
 }
+// Data naming the default stack or its layers by path (graph settings, configuration) brings
+// them into being on first use.
+UObject* LoadDefaultLayerObject(const FString& Path) {
+  if (!Path.StartsWith("/Script/QDEngineVoxel.", ESearchCase::CaseSensitive)) return nullptr;
+  GetDefaults();
+  return FSoftObjectPath(Path).ResolveObject();
+}
+struct FRegisterDefaultLayerLoader {
+  FRegisterDefaultLayerLoader() { FSoftObjectPath::RegisterLoader(&LoadDefaultLayerObject); }
+} GRegisterDefaultLayerLoader;
 }  // namespace
 
 void FVoxelSurfaceTypeTable::Register(FName SurfaceType) {

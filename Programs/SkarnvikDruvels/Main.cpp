@@ -7,6 +7,7 @@
 #include "Core/Paths.h"
 #include "HostCommand.h"
 #include "JoinCommand.h"
+#include "PcgRunCommand.h"
 #include "Net/EnetTransport.h"
 
 int main(int argc, char** argv) {
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   JoinCmd->add_option("--saved-dir", SavedDir, "Folder for saved configuration and logs");
 
+  FPcgCommand Pcg(App);
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& Error) {
@@ -87,5 +90,6 @@ int main(int argc, char** argv) {
   if (!SavedDir.empty()) FPaths::SetProjectSavedDirOverride(SavedDir);
   if (*HostCmd) return RunHost(Host);
   if (*JoinCmd) return RunJoin(Join);
+  if (Pcg.IsSelected()) return Pcg.Run();
   return 0;
 }
