@@ -154,6 +154,7 @@ bool FPCGGraphExecutor::StartNode(FTask& Task, int32 NodeIndex) {
 }
 
 void FPCGGraphExecutor::FinishNode(FTask& Task, int32 NodeIndex) {
+  bLastFrameProgressed = true;
   FNodeRun& Run = Task.Nodes[NodeIndex];
   Run.State = FNodeRun::EState::Done;
   if (!Run.Context) return;
@@ -205,6 +206,8 @@ bool FPCGGraphExecutor::StepTask(FTask& Task, double FrameStart, double Budget, 
         FinishNode(Task, NodeIndex);
       } else if (Run.Context->CurrentPhase == PhaseBefore) {
         Run.bWaitNextFrame = true;
+      } else {
+        bLastFrameProgressed = true;
       }
       bProgress = true;
     } else {
@@ -238,6 +241,7 @@ void FPCGGraphExecutor::CompleteTask(FTask& Task, bool bCancelled) {
 
 void FPCGGraphExecutor::Execute() {
   LastFrameGameThreadCalls = 0;
+  bLastFrameProgressed = false;
   const double FrameStart = Clock();
   const double Budget = std::max(0.0, static_cast<double>(PCGRuntimeGeneration::GetFrameTimeBudgetMs())) / 1000.0;
   bool bRanGameThread = false;
@@ -269,13 +273,14 @@ void FPCGGraphExecutor::Execute() {
 }
 
 bool FPCGGraphExecutor::ExecuteBlocking(FPCGTaskId TaskId, int32 MaxFrames) {
-  for (int32 Frame = 0; Frame < MaxFrames; ++Frame) {
+  for (int32 Frame = 0; MaxFrames <= 0 || Frame < MaxFrames; ++Frame) {
     if (!IsTaskRunning(TaskId)) return true;
     Execute();
     if (!IsTaskRunning(TaskId)) return true;
-    FGameThreadQueue::Get().Pump();
+    const int32 Pumped = FGameThreadQueue::Get().Pump();
     FTSTicker::GetCoreTicker().Tick(0.f);
-    std::this_thread::yield();
+    // Only waiting on workers (or on a future a game-thread node polls): let them run.
+    if (!bLastFrameProgressed && Pumped == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return !IsTaskRunning(TaskId);
 }

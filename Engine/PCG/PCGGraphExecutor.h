@@ -55,13 +55,16 @@ class FPCGGraphExecutor : public FGCObject {
   // Game-thread time comes from this clock (seconds); the platform clock by default.
   void SetClock(std::function<double()> InClock) { Clock = std::move(InClock); }
   // Runs frames until the task is done, pumping the game-thread queue and the core ticker
-  // between them (tools and tests). False when the frame limit ran out.
-  bool ExecuteBlocking(FPCGTaskId TaskId, int32 MaxFrames = 1000000);
+  // between them (tools and tests); a frame in which only workers are busy waits briefly for
+  // them. False when MaxFrames (0: no limit) ran out first.
+  bool ExecuteBlocking(FPCGTaskId TaskId, int32 MaxFrames = 0);
 
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Game-thread element calls made by the last Execute (tests).
   int32 GetLastFrameGameThreadCalls() const { return LastFrameGameThreadCalls; }
+  // The last Execute started, finished or advanced a node (not only polled waiting ones).
+  bool DidLastFrameProgress() const { return bLastFrameProgressed; }
 
  private:
   struct FNodeRun;
@@ -75,4 +78,5 @@ class FPCGGraphExecutor : public FGCObject {
   FPCGTaskId NextTaskId = 0;
   std::function<double()> Clock;
   int32 LastFrameGameThreadCalls = 0;
+  bool bLastFrameProgressed = false;
 };

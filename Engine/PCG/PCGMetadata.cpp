@@ -1,5 +1,6 @@
 #include "PCG/PCGMetadata.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -276,6 +277,13 @@ PCGMetadataEntryKey FPCGMetadataDomain::AddEntry(PCGMetadataEntryKey ParentEntry
   std::unique_lock Guard(EntryLock);
   ParentKeys.push_back(ParentEntry);
   return ItemKeyOffset + static_cast<int64>(ParentKeys.size()) - 1;
+}
+
+PCGMetadataEntryKey FPCGMetadataDomain::AddEntries(int64 Count) {
+  std::unique_lock Guard(EntryLock);
+  const PCGMetadataEntryKey First = ItemKeyOffset + static_cast<int64>(ParentKeys.size());
+  ParentKeys.resize(ParentKeys.size() + static_cast<size_t>(std::max<int64>(0, Count)), PCGInvalidEntryKey);
+  return First;
 }
 
 int64 FPCGMetadataDomain::GetItemCountForChild() const { return ItemKeyOffset + GetLocalItemCount(); }

@@ -84,6 +84,8 @@ class FPCGMetadataDomain {
 
   // Adds an entry (ParentEntry -1 = none) and returns its key.
   PCGMetadataEntryKey AddEntry(PCGMetadataEntryKey ParentEntry = PCGInvalidEntryKey);
+  // Adds Count entries without parents under one lock; returns the first key (keys follow).
+  PCGMetadataEntryKey AddEntries(int64 Count);
   // Entries including the inherited ones.
   int64 GetItemCountForChild() const;
   int64 GetLocalItemCount() const;
@@ -148,6 +150,7 @@ class UPCGMetadata : public UObject {
   PCGMetadataEntryKey AddEntry(PCGMetadataEntryKey ParentEntry = PCGInvalidEntryKey) {
     return GetDefaultDomain()->AddEntry(ParentEntry);
   }
+  PCGMetadataEntryKey AddEntries(int64 Count) { return GetDefaultDomain()->AddEntries(Count); }
   int64 GetItemCountForChild() const { return GetConstDefaultDomain()->GetItemCountForChild(); }
   int64 GetLocalItemCount() const { return GetConstDefaultDomain()->GetLocalItemCount(); }
 

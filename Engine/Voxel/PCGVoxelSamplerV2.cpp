@@ -115,35 +115,33 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
     return Async(EAsyncExecution::TaskGraphMainThread, std::forward<F>(Function));
   }
 
-  // Heights at the points' positions, Samples positions per grid point, in tiles of the grid.
-  void QueryTiled(const TArray<FVector2D>& Positions, int32 Nx, int32 Ny, int32 Samples, TArray<float>& OutHeights,
+  // Heights at Samples positions per grid point (PositionOf gives sample s of point k), in
+  // tiles of the grid; heights land at index Samples * k + s.
+  template <typename FPositionOf>
+  void QueryTiled(int32 Nx, int32 Ny, int32 Samples, const FPositionOf& PositionOf, TArray<float>& OutHeights,
                   TArray<TArray<float>>* OutMetadata) const {
-    OutHeights.assign(Positions.size(), 0.f);
+    const int64 Total = int64(Nx) * Ny * Samples;
+    OutHeights.resize(static_cast<size_t>(Total));
     const TArray<FVoxelMetadataRef> NoMetadata;
     const TArray<FVoxelMetadataRef>& Requested = OutMetadata ? Metadatas : NoMetadata;
-    const int32 T = CVarVoxelSamplerV2TileSize.GetValueOnAnyThread();
-    auto QueryRange = [&](const TArray<int32>& Indices) {
+    if (OutMetadata) OutMetadata->assign(Requested.size(), TArray<float>(static_cast<size_t>(Total), 0.f));
+    auto QueryRange = [&](const TArray<int64>& Indices) {
       TArray<FVector2D> TilePositions;
       TilePositions.reserve(Indices.size());
-      for (int32 Index : Indices) TilePositions.push_back(Positions[Index]);
+      for (int64 Index : Indices) TilePositions.push_back(PositionOf(Index / Samples, static_cast<int32>(Index % Samples)));
       const FVoxelHeightQueryResult Result = Layers->SampleHeights(WeakLayer, TilePositions, Requested);
       for (size_t K = 0; K < Indices.size(); ++K) {
         OutHeights[Indices[K]] = Result.Heights[K];
         for (size_t M = 0; OutMetadata && M < Requested.size(); ++M) (*OutMetadata)[M][Indices[K]] = Result.MetadataValues[M][K];
       }
     };
-    if (OutMetadata) {
-      OutMetadata->assign(Requested.size(), TArray<float>(Positions.size(), 0.f));
-    }
+    const int32 T = CVarVoxelSamplerV2TileSize.GetValueOnAnyThread();
     if (T < 1 || (T >= Nx && T >= Ny)) {
       // One query; the plug-in splits it over its workers in contiguous slices.
-      const int32 Total = Num(Positions);
-      const int32 Slices = std::max(1, std::min(Total / 4096, QD::GetWorkerThreadCount() * 4));
+      const int32 Slices = static_cast<int32>(std::max<int64>(1, std::min<int64>(Total / 4096, QD::GetWorkerThreadCount() * 4)));
       ParallelFor(Slices, [&](int32 Slice) {
-        TArray<int32> Indices;
-        const int32 First = static_cast<int32>(int64(Total) * Slice / Slices);
-        const int32 Last = static_cast<int32>(int64(Total) * (Slice + 1) / Slices);
-        for (int32 Index = First; Index < Last; ++Index) Indices.push_back(Index);
+        TArray<int64> Indices;
+        for (int64 Index = Total * Slice / Slices, Last = Total * (Slice + 1) / Slices; Index < Last; ++Index) Indices.push_back(Index);
         QueryRange(Indices);
       });
       return;
@@ -152,11 +150,11 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
     ParallelFor(TilesX * TilesY, [&](int32 Tile) {
       const int32 Fx = (Tile / TilesY) * T, Fy = (Tile % TilesY) * T;
       const int32 Tx = std::min(T, Nx - Fx), Ty = std::min(T, Ny - Fy);
-      TArray<int32> Indices;
+      TArray<int64> Indices;
       Indices.reserve(static_cast<size_t>(Tx) * Ty * Samples);
       for (int32 I = 0; I < Tx; ++I) {
         for (int32 J = 0; J < Ty; ++J) {
-          for (int32 S = 0; S < Samples; ++S) Indices.push_back(Samples * (J + (I + Fx) * Ny + Fy) + S);
+          for (int32 S = 0; S < Samples; ++S) Indices.push_back(int64(Samples) * (J + int64(I + Fx) * Ny + Fy) + S);
         }
       }
       QueryRange(Indices);
@@ -182,52 +180,66 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
     const int32 Count = static_cast<int32>(Nx * Ny);
     TArray<FVector2D> Positions(static_cast<size_t>(Count));
     TArray<uint32> Seeds(static_cast<size_t>(Count));
-    for (int32 X = XStart; X <= XEnd; ++X) {
+    // Grid rows are independent: each fills its own slots.
+    ParallelFor(static_cast<int32>(Nx), [&](int32 Row) {
+      const int32 X = XStart + Row;
       for (int32 Y = YStart; Y <= YEnd; ++Y) {
-        const size_t K = static_cast<size_t>(int64(X - XStart) * Ny + (Y - YStart));
+        const size_t K = static_cast<size_t>(int64(Row) * Ny + (Y - YStart));
         PCGVoxelSamplerV2::GetJitteredPoint(Seed, X, Y, DistanceBetweenPoints, Looseness, Positions[K].X, Positions[K].Y, Seeds[K]);
       }
-    }
+    });
     TArray<float> Heights;
     TArray<TArray<float>> MetadataValues;
-    QueryTiled(Positions, static_cast<int32>(Nx), static_cast<int32>(Ny), 1, Heights, &MetadataValues);
+    const int32 IntNx = static_cast<int32>(Nx), IntNy = static_cast<int32>(Ny);
+    QueryTiled(IntNx, IntNy, 1, [&](int64 K, int32) { return Positions[K]; }, Heights, &MetadataValues);
     if (IsCancelled()) return std::nullopt;
-
-    TArray<FVector2D> GradientPositions(Positions.size() * 4);
-    for (size_t K = 0; K < Positions.size(); ++K) {
-      const FVector2D P = Positions[K];
-      GradientPositions[4 * K + 0] = FVector2D(P.X - 50.0, P.Y);
-      GradientPositions[4 * K + 1] = FVector2D(P.X + 50.0, P.Y);
-      GradientPositions[4 * K + 2] = FVector2D(P.X, P.Y - 50.0);
-      GradientPositions[4 * K + 3] = FVector2D(P.X, P.Y + 50.0);
-    }
+    // The four gradient positions of each point, in this order, made as the tiles ask for them.
+    static constexpr double Offsets4[4][2] = {{-50.0, 0.0}, {50.0, 0.0}, {0.0, -50.0}, {0.0, 50.0}};
     TArray<float> GradientHeights;
-    QueryTiled(GradientPositions, static_cast<int32>(Nx), static_cast<int32>(Ny), 4, GradientHeights, nullptr);
+    QueryTiled(
+        IntNx, IntNy, 4,
+        [&](int64 K, int32 S) { return FVector2D(Positions[K].X + Offsets4[S][0], Positions[K].Y + Offsets4[S][1]); },
+        GradientHeights, nullptr);
 
-    auto Points = std::make_shared<TArray<FPCGPoint>>();
-    auto Kept = std::make_shared<TArray<int32>>();
-    Points->reserve(Positions.size());
-    Kept->reserve(Positions.size());
-    const float Half = DistanceBetweenPoints / 2.f;
-    for (int32 K = 0; K < Count; ++K) {
+    // Kept points in index order: rows count theirs, offsets follow, rows write their range.
+    auto IsKept = [&](int32 K) {
       const float Z = Heights[K];
-      if (std::isnan(Z) || Z < Bounds.Min.Z || Z > Bounds.Max.Z) continue;
-      const float* G = &GradientHeights[4 * static_cast<size_t>(K)];
-      const FVector Normal = FVector(-(G[1] - G[0]) / 100.0, -(G[3] - G[2]) / 100.0, 1.0).GetSafeNormal();
-      FPCGPoint& Point = Points->emplace_back();
-      Point.Transform = FTransform(QD::Voxel::RotationFromZ(Normal), FVector(Positions[K].X, Positions[K].Y, Z), FVector(1, 1, 1));
-      Point.Density = 1.f;
-      Point.Seed = static_cast<int32>(Seeds[K]);
-      Point.BoundsMin = FVector(-Half, -Half, -Half);
-      Point.BoundsMax = FVector(Half, Half, Half);
-      Kept->push_back(K);
-    }
+      return !std::isnan(Z) && Z >= Bounds.Min.Z && Z <= Bounds.Max.Z;
+    };
+    const int32 Rows = static_cast<int32>(Nx), RowLength = static_cast<int32>(Ny);
+    TArray<int32> Offsets(static_cast<size_t>(Rows) + 1, 0);
+    ParallelFor(Rows, [&](int32 Row) {
+      int32 Kept = 0;
+      for (int32 K = Row * RowLength, Last = K + RowLength; K < Last; ++K) Kept += IsKept(K) ? 1 : 0;
+      Offsets[Row + 1] = Kept;
+    });
+    for (int32 Row = 0; Row < Rows; ++Row) Offsets[Row + 1] += Offsets[Row];
+    auto Points = std::make_shared<TArray<FPCGPoint>>(static_cast<size_t>(Offsets[Rows]));
+    auto Kept = std::make_shared<TArray<int32>>(static_cast<size_t>(Offsets[Rows]));
+    const float Half = DistanceBetweenPoints / 2.f;
+    ParallelFor(Rows, [&](int32 Row) {
+      int32 Write = Offsets[Row];
+      for (int32 K = Row * RowLength, Last = K + RowLength; K < Last; ++K) {
+        if (!IsKept(K)) continue;
+        const float* G = &GradientHeights[4 * static_cast<size_t>(K)];
+        const FVector Normal = FVector(-(G[1] - G[0]) / 100.0, -(G[3] - G[2]) / 100.0, 1.0).GetSafeNormal();
+        FPCGPoint& Point = (*Points)[Write];
+        Point.Transform =
+            FTransform(QD::Voxel::RotationFromZ(Normal), FVector(Positions[K].X, Positions[K].Y, Heights[K]), FVector(1, 1, 1));
+        Point.Density = 1.f;
+        Point.Seed = static_cast<int32>(Seeds[K]);
+        Point.BoundsMin = FVector(-Half, -Half, -Half);
+        Point.BoundsMax = FVector(Half, Half, Half);
+        (*Kept)[Write++] = K;
+      }
+    });
     auto Values = std::make_shared<TArray<TArray<float>>>(std::move(MetadataValues));
     return WriteBack([Self = shared_from_this(), Points, Kept, Values] {
       UPCGPointData* Data = Self->PointData.Get();
       if (!Data) return;
       UPCGMetadata* Metadata = Data->Metadata.Get();
-      for (FPCGPoint& Point : *Points) Point.MetadataEntry = Metadata->AddEntry();
+      PCGMetadataEntryKey Key = Metadata->AddEntries(Num(*Points));
+      for (FPCGPoint& Point : *Points) Point.MetadataEntry = Key++;
       for (size_t M = 0; M < Self->Metadatas.size(); ++M) {
         FPCGMetadataAttribute* Attribute =
             Metadata->CreateAttribute<float>(Self->Metadatas[M].Name, Self->Metadatas[M].DefaultValue, true, true);
@@ -286,7 +298,8 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
       UPCGPointData* Data = Self->PointData.Get();
       if (!Data) return;
       UPCGMetadata* Metadata = Data->Metadata.Get();
-      for (FPCGPoint& Point : *Points) Point.MetadataEntry = Metadata->AddEntry();
+      PCGMetadataEntryKey Key = Metadata->AddEntries(Num(*Points));
+      for (FPCGPoint& Point : *Points) Point.MetadataEntry = Key++;
       for (const auto& [Type, Values] : *Weights) {
         FPCGMetadataAttribute* Attribute = Metadata->CreateAttribute<float>(Type, 0.f, true, true);
         for (size_t P = 0; P < Points->size(); ++P) Attribute->SetValue<float>((*Points)[P].MetadataEntry, Values[P]);

@@ -48,6 +48,15 @@ void FVoxelLayers::SampleHeights(const FVoxelWeakStackLayer& Layer, const FVecto
   TArray<const UVoxelMetadata*> Order;
   for (const FVoxelMetadataRef& Ref : Metadatas) Order.push_back(Ref.Metadata);
   TArray<float> Values(Order.size());
+  // The common case, the noise alone: no per-sample lookups.
+  const TArray<FVoxelRuntimeStamp>* Stamps = GetLayerStamps(Layer.Layer);
+  auto Noise = HeightLayerUsesNoise.find(Layer.Layer);
+  if (Order.empty() && (!Stamps || Stamps->empty()) && WorldInputs && Noise != HeightLayerUsesNoise.end() && Noise->second) {
+    for (int32 Index = 0; Index < NumPositions; ++Index) {
+      OutHeights[Index] = QD::Voxel::ComputeHeight(*WorldInputs, Positions[Index].X, Positions[Index].Y);
+    }
+    return;
+  }
   for (int32 Index = 0; Index < NumPositions; ++Index) {
     for (size_t M = 0; M < Metadatas.size(); ++M) Values[M] = Metadatas[M].DefaultValue;
     OutHeights[Index] = SampleHeight(Layer, Positions[Index].X, Positions[Index].Y, Order, Values.data());

@@ -1,5 +1,7 @@
 #include "PCG/Elements/PCGPointFilters.h"
 
+#include <algorithm>
+
 #include "Core/Math/RandomStream.h"
 #include "Core/ParallelFor.h"
 #include "Object/Reflection.h"
@@ -41,19 +43,58 @@ void ForEachPointInput(FPCGContext* Context, F&& Process) {
   }
 }
 
+// Copies the points Keep accepts, in order, over the worker pool: each block counts its kept
+// points, the blocks' offsets follow from the counts, and each block writes its own range.
+template <typename F>
+void ParallelCopyIf(const TArray<FPCGPoint>& In, TArray<FPCGPoint>& Out, F&& Keep) {
+  const int32 Count = Num(In);
+  const int32 BlockSize = 16384;
+  const int32 Blocks = (Count + BlockSize - 1) / BlockSize;
+  TArray<int32> Offsets(static_cast<size_t>(Blocks) + 1, 0);
+  ParallelFor(Blocks, [&](int32 Block) {
+    int32 Kept = 0;
+    for (int32 I = Block * BlockSize, Last = std::min(Count, I + BlockSize); I < Last; ++I) Kept += Keep(In[I]) ? 1 : 0;
+    Offsets[Block + 1] = Kept;
+  });
+  for (int32 Block = 0; Block < Blocks; ++Block) Offsets[Block + 1] += Offsets[Block];
+  Out.resize(static_cast<size_t>(Offsets[Blocks]));
+  ParallelFor(Blocks, [&](int32 Block) {
+    int32 Write = Offsets[Block];
+    for (int32 I = Block * BlockSize, Last = std::min(Count, I + BlockSize); I < Last; ++I) {
+      if (Keep(In[I])) Out[Write++] = In[I];
+    }
+  });
+}
+
 class FPCGDensityFilterElement : public IPCGElement {
  protected:
   bool ExecuteInternal(FPCGContext* Context) const override {
     const auto* Settings = Context->GetInputSettings<UPCGDensityFilterSettings>();
     const float Lower = std::min(Settings->LowerBound, Settings->UpperBound);
     const float Upper = std::max(Settings->LowerBound, Settings->UpperBound);
-    ForEachPointInput(Context, [&](const TArray<FPCGPoint>& In, TArray<FPCGPoint>& Out) {
-      Out.reserve(In.size());
-      for (const FPCGPoint& Point : In) {
-        const bool bInside = Point.Density >= Lower && Point.Density <= Upper;
-        if (bInside != Settings->bInvertFilter) Out.push_back(Point);
+    auto Keep = [&](const FPCGPoint& Point) {
+      const bool bInside = Point.Density >= Lower && Point.Density <= Upper;
+      return bInside != Settings->bInvertFilter;
+    };
+    for (const FPCGTaggedData& Input : Context->InputData.GetInputsByPin(PCGPinConstants::DefaultInputLabel)) {
+      const auto* Points = Cast<UPCGPointData>(Input.Data.Get());
+      if (!Points) {
+        PCGLog::LogError(Context, NoPointData);
+        continue;
       }
-    });
+      // Data is never changed once made: an input that keeps every point is its own output.
+      if (std::all_of(Points->Points.begin(), Points->Points.end(), Keep)) {
+        FPCGTaggedData& Record = Context->OutputData.TaggedData.emplace_back(Input);
+        Record.Pin = PCGPinConstants::DefaultOutputLabel;
+        continue;
+      }
+      auto* Output = FPCGContext::NewObject_AnyThread<UPCGPointData>(Context);
+      Output->InitializeFromData(Points);
+      ParallelCopyIf(Points->Points, Output->Points, Keep);
+      FPCGTaggedData& Record = Context->OutputData.TaggedData.emplace_back(Input);
+      Record.Data = Output;
+      Record.Pin = PCGPinConstants::DefaultOutputLabel;
+    }
     return true;
   }
 };
