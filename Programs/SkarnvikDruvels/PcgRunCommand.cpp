@@ -1,6 +1,8 @@
 #include "PcgRunCommand.h"
 
 #include <cstdio>
+#include <limits>
+#include <memory>
 
 #include "Core/FileManager.h"
 #include "Core/Hash.h"
@@ -104,28 +106,48 @@ TSharedPtr<FJsonObject> DataToJson(const FPCGTaggedData& Tagged, int64 Count, ui
   return Object;
 }
 
+struct FPcgRunOptions {
+  std::string Graph;
+  int Seed = 42;
+  int Threads = 0;
+  std::string OutPath;
+};
+
+int32 RunPcg(const FPcgRunOptions& Options);
+
 }  // namespace
 
-FPcgCommand::FPcgCommand(CLI::App& App) {
-  App.add_option_function<int>("--threads", ApplyThreads, "Worker threads of the process pool (set before anything runs)")
-      ->check(CLI::Range(1, 1024));
+FCommand AddPcgCommand(CLI::App& App, FCommonOptions& Common) {
+  (void)Common;
+  using namespace QD::CommandLine;
+  auto Options = std::make_shared<FPcgRunOptions>();
+  // The pool is made on first use: the program-wide form must come before the command.
+  App.add_option_function<int>("--threads", ApplyThreads, "Worker threads of the process pool")->check(WholeNumber(1, 1024));
   CLI::App* Pcg = App.add_subcommand("pcg", "Procedural generation tools");
-  RunCmd = Pcg->add_subcommand("run", "Run a procedural graph headless and print its outputs");
+  CLI::App* Run = Pcg->add_subcommand("run", "Run a procedural graph headless and print its outputs");
   Pcg->require_subcommand(1);
-  RunCmd->add_option("graph", Graph, "The graph: a name under Content/PCG, a /Game/ path or a .json file")->required();
-  RunCmd->add_option("--seed", Seed, "Seed of the component and of the terrain")->capture_default_str();
-  RunCmd->add_option("--threads", Threads, "Worker threads of the process pool")->check(CLI::Range(1, 1024));
-  RunCmd->add_option("--out", OutPath, "Write the outputs' data as JSON to this file");
-  RunCmd->add_option("--saved-dir", SavedDir, "Folder for saved configuration and logs");
+  Run->fallthrough();
+  Run->add_option("graph", Options->Graph, "The graph: a name under Content/PCG, a /Game/ path or a .json file")->required();
+  Run->add_option("--seed", Options->Seed, "Seed of the component and of the terrain")
+      ->check(WholeNumber(std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()))
+      ->capture_default_str();
+  Run->add_option("--threads", Options->Threads, "Worker threads of the process pool")->check(WholeNumber(1, 1024));
+  Run->add_option("--out", Options->OutPath, "Write the outputs' data as JSON to this file");
+  FCommand Command;
+  Command.App = Pcg;
+  Command.Run = [Options] { return RunPcg(*Options); };
+  return Command;
 }
 
-int FPcgCommand::Run() {
-  ApplyThreads(Threads);
-  if (!SavedDir.empty()) FPaths::SetProjectSavedDirOverride(SavedDir);
+namespace {
+
+int32 RunPcg(const FPcgRunOptions& Options) {
+  ApplyThreads(Options.Threads);
+  const int Seed = Options.Seed;
   FGameProcess Process;
   if (!Process.Start(false)) return 1;
   FString Error;
-  UPCGGraph* Graph = FPCGGraphLoader::LoadGraph(FString(this->Graph), Error);
+  UPCGGraph* Graph = FPCGGraphLoader::LoadGraph(FString(Options.Graph), Error);
   if (!Graph) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
@@ -175,19 +197,21 @@ int FPcgCommand::Run() {
     const uint32 Crc = ComputeDataCrc(Tagged.Data.Get(), Count);
     std::printf("Output '%s': %s, %lld, CRC %08X\n", Tagged.Pin.ToString().c_str(), Tagged.Data->GetClass()->GetName().c_str(),
                 static_cast<long long>(Count), Crc);
-    if (!OutPath.empty()) Outputs.push_back(std::make_shared<FJsonValueObject>(DataToJson(Tagged, Count, Crc)));
+    if (!Options.OutPath.empty()) Outputs.push_back(std::make_shared<FJsonValueObject>(DataToJson(Tagged, Count, Crc)));
   }
-  if (!OutPath.empty()) {
+  if (!Options.OutPath.empty()) {
     auto Root = std::make_shared<FJsonObject>();
     Root->SetStringField("Graph", Graph->GraphName);
     Root->SetIntegerField("Seed", Seed);
     Root->SetArrayField("Outputs", Outputs);
     FString Text;
-    if (!FJsonSerializer::Serialize(Root, Text) || !FFileHelper::SaveStringToFile(Text, FString(OutPath))) {
-      std::fprintf(stderr, "Could not write %s\n", OutPath.c_str());
+    if (!FJsonSerializer::Serialize(Root, Text) || !FFileHelper::SaveStringToFile(Text, FString(Options.OutPath))) {
+      std::fprintf(stderr, "Could not write %s\n", Options.OutPath.c_str());
       return 1;
     }
   }
   World->DestroyWorld();
   return 0;
 }
+
+}  // namespace

@@ -2,23 +2,8 @@
 // "pcg run": runs a procedural graph headless in an empty world (with a voxel world of the
 // seed for its terrain) and prints, per output record, its pin label, data class, count and a
 // CRC-32 of its contents; "--out" writes the data as JSON. A graph that does not load exits 1
-// with its error. Also adds the program-wide "--threads N" (worker pool size).
+// with its error. "--threads N" (here, or before any command) sets the worker pool's size.
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.h"
 
-#include <string>
-
-class FPcgCommand {
- public:
-  explicit FPcgCommand(CLI::App& App);
-  bool IsSelected() const { return RunCmd && *RunCmd; }
-  int Run();
-
- private:
-  CLI::App* RunCmd = nullptr;
-  std::string Graph;
-  int Seed = 42;
-  int Threads = 0;
-  std::string OutPath;
-  std::string SavedDir;
-};
+FCommand AddPcgCommand(CLI::App& App, FCommonOptions& Common);

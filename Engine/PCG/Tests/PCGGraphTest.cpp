@@ -10,6 +10,7 @@
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "PCG/PCGAttributeAccessor.h"
+#include "PCG/Elements/PCGStaticMeshSpawner.h"
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "PCG/PCGGraphExecutor.h"
@@ -280,6 +281,72 @@ TEST_F(PCGExecutorTest, NotDoneElementsAreCalledAgainNextFrameWithinTheFrameBudg
   EXPECT_TRUE(bDone);
   // Two phase steps (prepare, execute) for B, three execute calls plus a prepare for A.
   EXPECT_GE(Frames, 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PCGExecutorTest, AComponentGeneratesThroughItsWorldsSubsystemAndCleansUp) {
+  UPCGGraph* Graph = Load(R"({"Nodes": [{"Id": "Work", "Class": "TestPCGWorkerSettings", "Settings": {"Count": 2}}],
+                              "Edges": ["Work.Out -> Output.Points"]})");
+  auto* Volume = World->SpawnActor<APCGVolume>();
+  UPCGComponent* Component = Volume->GetPCGComponent();
+  Component->SetGraph(Graph);
+  int32 Started = 0, Generated = 0, Cancelled = 0;
+  Component->OnPCGGraphStartGeneratingExternal.AddLambda([&](UPCGComponent*) { ++Started; });
+  Component->OnPCGGraphGeneratedExternal.AddLambda([&](UPCGComponent*) { ++Generated; });
+  Component->OnPCGGraphCancelledExternal.AddLambda([&](UPCGComponent*) { ++Cancelled; });
+  Component->GenerateLocal(false);
+  EXPECT_TRUE(Component->IsGenerating());
+  for (int32 Frame = 0; Frame < 1000 && Component->IsGenerating(); ++Frame) {
+    TickFrames(1);
+    FGameThreadQueue::Get().Pump();
+  }
+  EXPECT_TRUE(Component->bGenerated);
+  EXPECT_EQ(Started, 1);
+  EXPECT_EQ(Generated, 1);
+  ASSERT_EQ(Component->GetGeneratedGraphOutput().TaggedData.size(), 1u);
+  Component->GenerateLocal(false);
+  EXPECT_FALSE(Component->IsGenerating()) << "generated already, not forced";
+  Component->GenerateLocal(true);
+  Component->CancelGeneration();
+  for (int32 Frame = 0; Frame < 1000 && Component->IsGenerating(); ++Frame) TickFrames(1);
+  EXPECT_EQ(Cancelled, 1);
+  Component->Cleanup(true);
+  EXPECT_FALSE(Component->bGenerated);
+  EXPECT_TRUE(Component->GetGeneratedGraphOutput().TaggedData.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PCGExecutorTest, TheMeshSpawnerGathersInstancesPerMeshAttribute) {
+  UPCGGraph* Graph = Load(R"({"Nodes": [{"Id": "Spawn", "Class": "PCGStaticMeshSpawnerSettings"}],
+                              "Edges": ["Input.In -> Spawn.In", "Spawn.Out -> Output.Points"]})");
+  auto* Points = NewObject<UPCGPointData>();
+  FPCGMetadataAttribute* Mesh = Points->Metadata->CreateAttribute<FSoftObjectPath>("Mesh", FSoftObjectPath(), false, true);
+  const char* Meshes[] = {"/Game/M/SM_Pine.SM_Pine", "", "/Game/M/SM_Birch.SM_Birch", "/Game/M/SM_Pine.SM_Pine"};
+  for (const char* Path : Meshes) {
+    FPCGPoint& Point = Points->Points.emplace_back();
+    Point.MetadataEntry = Points->Metadata->AddEntry();
+    Mesh->SetValue<FSoftObjectPath>(Point.MetadataEntry, FSoftObjectPath(Path));
+  }
+  auto* Volume = World->SpawnActor<APCGVolume>();
+  FPCGGraphRequest Request;
+  Request.Graph = Graph;
+  Request.SourceComponent = Volume->GetPCGComponent();
+  Request.Input.TaggedData.push_back({Points, {}, "In"});
+  EXPECT_TRUE(Executor.ExecuteBlocking(Executor.Schedule(std::move(Request))));
+  TArray<std::pair<FString, size_t>> Found;
+  Volume->GetPCGComponent()->ForEachManagedResource([&](UPCGManagedResource* Resource) {
+    const auto* ISM = Cast<UPCGManagedISMComponent>(Resource);
+    Found.emplace_back(ISM->Mesh.ToString(), ISM->Instances.size());
+  });
+  EXPECT_EQ(Found, (TArray<std::pair<FString, size_t>>{{"/Game/M/SM_Pine.SM_Pine", 2u}, {"/Game/M/SM_Birch.SM_Birch", 1u}}));
+  Volume->GetPCGComponent()->Cleanup(true);
+  EXPECT_EQ(Volume->GetPCGComponent()->GetNumManagedResources(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Testing/GameThreadWork.h"
 #include "Voxel/LatentActionManager.h"
 #include "Voxel/PCGVoxelSamplerV2.h"
+#include "Voxel/PCGVoxelStampSpawner.h"
 #include "Voxel/VoxelSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/World.h"
@@ -274,6 +275,33 @@ TEST_F(VoxelSamplerTest, EmptyAndOversizedGridsAreReported) {
   EXPECT_TRUE(Log.ContainsSubstring("Voxel Sampler V2: the grid holds 10000200001 points, more than 16777216."));
   // Heights outside the box's z range drop the point.
   EXPECT_TRUE(Sample(R"("Min": [-1000, -1000, 1e5], "Max": [1000, 1000, 2e5])", 200.f, 1.f).empty());
+}
+
+TEST_F(VoxelSamplerTest, TheStampSpawnerPlacesAStampAtEveryPoint) {
+  const FString Text = R"({"Nodes": [
+      {"Id": "At", "Class": "Points", "Points": [{"Location": [0, 0, 300]}, {"Location": [900, 0, 300]}]},
+      {"Id": "Stamps", "Class": "PCGVoxelStampSpawnerSettings"}],
+    "Edges": ["At.Out -> Stamps.In", "Stamps.Out -> Output.Points"]})";
+  FString Error;
+  Graph.Reset(FPCGGraphLoader::LoadGraphFromText("Stamps", Text, Error));
+  ASSERT_TRUE(Graph) << *Error;
+  auto* Settings = Cast<UPCGVoxelStampSpawnerSettings>(Graph->Nodes[1]->Settings.Get());
+  FVoxelHeightStamp Plateau;
+  Plateau.SizeX = Plateau.SizeY = 400.f;
+  Plateau.Falloff = 0.f;
+  Plateau.BlendMode = EVoxelBlendMode::Override;
+  Settings->Stamp = FInstancedStruct::Make(Plateau);
+  FPCGGraphExecutor& Executor = UPCGSubsystem::GetInstance(World)->GetExecutor();
+  FPCGGraphRequest Request;
+  Request.Graph = Graph.Get();
+  Request.SourceComponent = Volume->GetPCGComponent();
+  EXPECT_TRUE(Executor.ExecuteBlocking(Executor.Schedule(std::move(Request))));
+  EXPECT_EQ(UVoxelSubsystem::Get(World)->GetNumRegisteredStamps(), 2);
+  const std::shared_ptr<const FVoxelLayers> Layers = UVoxelSubsystem::Get(World)->GetLayers();
+  FVoxelWeakStackLayer Terrain(FVoxelStackLayer(QD::Voxel::GetDefaultStack(), QD::Voxel::GetDefaultHeightLayer()));
+  EXPECT_EQ(Layers->SampleHeights(Terrain, {FVector2D(900, 0)}, {}).Heights[0], 300.f);
+  Volume->GetPCGComponent()->Cleanup(true);
+  EXPECT_EQ(UVoxelSubsystem::Get(World)->GetNumRegisteredStamps(), 0) << "the cleanup releases the stamps";
 }
 
 }  // namespace
