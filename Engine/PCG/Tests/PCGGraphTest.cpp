@@ -299,10 +299,10 @@ TEST_F(PCGExecutorTest, AComponentGeneratesThroughItsWorldsSubsystemAndCleansUp)
   Component->OnPCGGraphCancelledExternal.AddLambda([&](UPCGComponent*) { ++Cancelled; });
   Component->GenerateLocal(false);
   EXPECT_TRUE(Component->IsGenerating());
-  for (int32 Frame = 0; Frame < 1000 && Component->IsGenerating(); ++Frame) {
-    TickFrames(1);
-    FGameThreadQueue::Get().Pump();
-  }
+  TickFrames(1);  // the world's subsystem runs a frame of the executor
+  // The rest waits on the worker: run the same executor until the task is done.
+  FPCGGraphExecutor& WorldExecutor = UPCGSubsystem::GetInstance(World)->GetExecutor();
+  EXPECT_TRUE(WorldExecutor.ExecuteBlocking(Component->GetGenerationTaskId()));
   EXPECT_TRUE(Component->bGenerated);
   EXPECT_EQ(Started, 1);
   EXPECT_EQ(Generated, 1);
@@ -310,8 +310,9 @@ TEST_F(PCGExecutorTest, AComponentGeneratesThroughItsWorldsSubsystemAndCleansUp)
   Component->GenerateLocal(false);
   EXPECT_FALSE(Component->IsGenerating()) << "generated already, not forced";
   Component->GenerateLocal(true);
+  const FPCGTaskId Cancelled0 = Component->GetGenerationTaskId();
   Component->CancelGeneration();
-  for (int32 Frame = 0; Frame < 1000 && Component->IsGenerating(); ++Frame) TickFrames(1);
+  EXPECT_TRUE(WorldExecutor.ExecuteBlocking(Cancelled0));
   EXPECT_EQ(Cancelled, 1);
   Component->Cleanup(true);
   EXPECT_FALSE(Component->bGenerated);

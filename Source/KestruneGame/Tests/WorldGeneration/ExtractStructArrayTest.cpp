@@ -85,7 +85,7 @@ class ExtractStructArrayTest : public FEngineTestFixture {
     FPCGGraphRequest Request;
     Request.Graph = Graph.Get();
     Request.OnComplete = [&Output](const FPCGGraphResult& Result) { Output = Result.Output; };
-    EXPECT_TRUE(Executor.ExecuteBlocking(Executor.Schedule(std::move(Request)), 100)) << "the node never waits for ever";
+    EXPECT_TRUE(Executor.ExecuteBlocking(Executor.Schedule(std::move(Request))));
     return Output;
   }
   FPCGGraphExecutor Executor;

@@ -1,4 +1,4 @@
-#include "KestruneGame/PCG/QD_ExtractAssetEntries.h"
+#include "KestruneGame/WorldGeneration/QD_ExtractAssetEntries.h"
 
 #include "Object/Reflection.h"
 
