@@ -219,7 +219,7 @@ class ABenchBrainActor : public AActor {
 };
 
 QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
-QD_IMPLEMENT_CLASS(ABenchBrainActor, BehaviorTreeBenchmark) { R.Property("Brain", &ABenchBrainActor::Brain); }
+QD_IMPLEMENT_CLASS(ABenchBrainActor, BehaviorTreeBenchmark) { QD_PROPERTY(R, Brain); }
 QD_IMPLEMENT_CLASS(UBenchIsThreatened, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(UBenchEnemyInRange, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(UBenchResourceNear, BehaviorTreeBenchmark) {}

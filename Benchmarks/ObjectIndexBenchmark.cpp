@@ -16,7 +16,7 @@ class UIndexBenchRare : public UObject {
   QD_CLASS(UIndexBenchRare, UObject)
 };
 
-QD_IMPLEMENT_CLASS(UIndexBenchThing, Benchmarks) { R.Property("Next", &UIndexBenchThing::Next); }
+QD_IMPLEMENT_CLASS(UIndexBenchThing, Benchmarks) { QD_PROPERTY(R, Next); }
 QD_IMPLEMENT_CLASS(UIndexBenchRare, Benchmarks) {}
 
 namespace {

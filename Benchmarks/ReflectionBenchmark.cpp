@@ -23,17 +23,17 @@ class UBenchThing : public UObject {
 };
 
 QD_IMPLEMENT_STRUCT(FBenchPoint, Benchmarks) {
-  R.Property("X", &FBenchPoint::X);
-  R.Property("Y", &FBenchPoint::Y);
+  QD_PROPERTY(R, X);
+  QD_PROPERTY(R, Y);
 }
 
 QD_IMPLEMENT_CLASS(UBenchThing, Benchmarks) {
-  R.Property("Health", &UBenchThing::Health, CPF_SaveGame);
-  R.Property("Speed", &UBenchThing::Speed, CPF_SaveGame);
-  R.Property("Label", &UBenchThing::Label, CPF_SaveGame);
-  R.Property("Tag", &UBenchThing::Tag);
-  R.Property("Where", &UBenchThing::Where, CPF_SaveGame);
-  R.Property("Counts", &UBenchThing::Counts, CPF_SaveGame);
+  QD_PROPERTY(R, Health, CPF_SaveGame);
+  QD_PROPERTY(R, Speed, CPF_SaveGame);
+  QD_PROPERTY(R, Label, CPF_SaveGame);
+  QD_PROPERTY(R, Tag);
+  QD_PROPERTY(R, Where, CPF_SaveGame);
+  QD_PROPERTY(R, Counts, CPF_SaveGame);
 }
 
 static void VisitEveryReflectedProperty(benchmark::State& State) {

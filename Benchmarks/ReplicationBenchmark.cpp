@@ -52,16 +52,16 @@ class ABenchTenProperties : public AActor {
 };
 
 QD_IMPLEMENT_CLASS(ABenchTenProperties, Benchmarks) {
-  R.Property("I0", &ABenchTenProperties::I0).Replicated();
-  R.Property("I1", &ABenchTenProperties::I1).Replicated();
-  R.Property("I2", &ABenchTenProperties::I2).Replicated();
-  R.Property("I3", &ABenchTenProperties::I3).Replicated();
-  R.Property("I4", &ABenchTenProperties::I4).Replicated();
-  R.Property("F0", &ABenchTenProperties::F0).Replicated();
-  R.Property("F1", &ABenchTenProperties::F1).Replicated();
-  R.Property("F2", &ABenchTenProperties::F2).Replicated();
-  R.Property("F3", &ABenchTenProperties::F3).Replicated();
-  R.Property("F4", &ABenchTenProperties::F4).Replicated();
+  QD_PROPERTY(R, I0).Replicated();
+  QD_PROPERTY(R, I1).Replicated();
+  QD_PROPERTY(R, I2).Replicated();
+  QD_PROPERTY(R, I3).Replicated();
+  QD_PROPERTY(R, I4).Replicated();
+  QD_PROPERTY(R, F0).Replicated();
+  QD_PROPERTY(R, F1).Replicated();
+  QD_PROPERTY(R, F2).Replicated();
+  QD_PROPERTY(R, F3).Replicated();
+  QD_PROPERTY(R, F4).Replicated();
 }
 
 // A replicated component with two values of its own.
@@ -72,8 +72,8 @@ class UBenchCounterComponent : public UActorComponent {
   float Level = 0;
 };
 QD_IMPLEMENT_CLASS(UBenchCounterComponent, Benchmarks) {
-  R.Property("Count", &UBenchCounterComponent::Count).Replicated();
-  R.Property("Level", &UBenchCounterComponent::Level).Replicated();
+  QD_PROPERTY(R, Count).Replicated();
+  QD_PROPERTY(R, Level).Replicated();
 }
 
 // The ten values and a replicated component, as most game actors have.

@@ -81,14 +81,14 @@ class UBenchSnapshotSave : public UQD_LevelSaveLoadObject {
 QD_IMPLEMENT_CLASS(UBenchSnapshotSave, Benchmarks) {}
 
 QD_IMPLEMENT_CLASS(UBenchSaveStats, Benchmarks) {
-  R.Property("Health", &UBenchSaveStats::Health, CPF_SaveGame);
-  R.Property("Stamina", &UBenchSaveStats::Stamina, CPF_SaveGame);
-  R.Property("Label", &UBenchSaveStats::Label, CPF_SaveGame);
+  QD_PROPERTY(R, Health, CPF_SaveGame);
+  QD_PROPERTY(R, Stamina, CPF_SaveGame);
+  QD_PROPERTY(R, Label, CPF_SaveGame);
 }
 QD_IMPLEMENT_CLASS(ABenchSaveActor, Benchmarks) {
-  R.Property("Score", &ABenchSaveActor::Score, CPF_SaveGame);
-  R.Property("Counts", &ABenchSaveActor::Counts, CPF_SaveGame);
-  R.Property("Kind", &ABenchSaveActor::Kind, CPF_SaveGame);
+  QD_PROPERTY(R, Score, CPF_SaveGame);
+  QD_PROPERTY(R, Counts, CPF_SaveGame);
+  QD_PROPERTY(R, Kind, CPF_SaveGame);
 }
 QD_IMPLEMENT_CLASS(UBenchWorldSave, Benchmarks) {}
 

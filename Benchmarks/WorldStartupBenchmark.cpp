@@ -45,14 +45,14 @@ class ABenchStartupActor : public AActor {
   TObjectPtr<USceneComponent> Root;
   int32 Score = 0;
 };
-QD_IMPLEMENT_CLASS(ABenchStartupActor, Benchmarks) { R.Property("Score", &ABenchStartupActor::Score, CPF_SaveGame); }
+QD_IMPLEMENT_CLASS(ABenchStartupActor, Benchmarks) { QD_PROPERTY(R, Score, CPF_SaveGame); }
 
 class ABenchStartupGameState : public AGameStateBase {
   QD_CLASS(ABenchStartupGameState, AGameStateBase)
   ABenchStartupGameState() { SaveSession = CreateDefaultSubobject<UQD_SaveSessionComponent>("SaveSessionComponent"); }
   TObjectPtr<UQD_SaveSessionComponent> SaveSession;
 };
-QD_IMPLEMENT_CLASS(ABenchStartupGameState, Benchmarks) { R.Property("SaveSession", &ABenchStartupGameState::SaveSession); }
+QD_IMPLEMENT_CLASS(ABenchStartupGameState, Benchmarks) { QD_PROPERTY(R, SaveSession); }
 
 class ABenchStartupGameMode : public AGameModeBase {
   QD_CLASS(ABenchStartupGameMode, AGameModeBase)
@@ -62,7 +62,7 @@ class ABenchStartupGameMode : public AGameModeBase {
   }
   TObjectPtr<UQD_AutoSaveComponent> AutoSave;
 };
-QD_IMPLEMENT_CLASS(ABenchStartupGameMode, Benchmarks) { R.Property("AutoSave", &ABenchStartupGameMode::AutoSave); }
+QD_IMPLEMENT_CLASS(ABenchStartupGameMode, Benchmarks) { QD_PROPERTY(R, AutoSave); }
 
 namespace {
 constexpr const char* CollectionPath = "/Game/Tasks/TC_BenchStartup.TC_BenchStartup";

@@ -4,12 +4,12 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FGameplayAttributeData, GameplayAbilities) {
-  R.Property("BaseValue", &FGameplayAttributeData::BaseValue);
-  R.Property("CurrentValue", &FGameplayAttributeData::CurrentValue);
+  QD_PROPERTY(R, BaseValue);
+  QD_PROPERTY(R, CurrentValue);
 }
 QD_IMPLEMENT_CLASS(UAttributeSet, GameplayAbilities) {}
 QD_IMPLEMENT_CLASS(UAbilitySystemComponent, GameplayAbilities) {
-  R.Property("SpawnedAttributes", &UAbilitySystemComponent::SpawnedAttributes);
+  QD_PROPERTY(R, SpawnedAttributes);
 }
 
 namespace {

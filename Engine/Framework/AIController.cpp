@@ -4,7 +4,7 @@
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(AAIController, QDFramework) { R.Property("Pawn", &AAIController::Pawn, CPF_Transient); }
+QD_IMPLEMENT_CLASS(AAIController, QDFramework) { QD_PROPERTY(R, Pawn, CPF_Transient); }
 
 AAIController::AAIController() {
   bHidden = true;

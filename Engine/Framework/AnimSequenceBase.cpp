@@ -3,11 +3,11 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FAnimNotifyEvent, QDFramework) {
-  R.Property("NotifyName", &FAnimNotifyEvent::NotifyName);
-  R.Property("TriggerTime", &FAnimNotifyEvent::TriggerTime);
-  R.Property("Duration", &FAnimNotifyEvent::Duration);
+  QD_PROPERTY(R, NotifyName);
+  QD_PROPERTY(R, TriggerTime);
+  QD_PROPERTY(R, Duration);
 }
 QD_IMPLEMENT_CLASS(UAnimSequenceBase, QDFramework) {
-  R.Property("SequenceLength", &UAnimSequenceBase::SequenceLength, CPF_Edit);
-  R.Property("Notifies", &UAnimSequenceBase::Notifies, CPF_Edit);
+  QD_PROPERTY(R, SequenceLength, CPF_Edit);
+  QD_PROPERTY(R, Notifies, CPF_Edit);
 }

@@ -4,8 +4,8 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(ACameraActor, QDFramework) {
-  R.Property("AutoActivateForPlayer", &ACameraActor::AutoActivateForPlayer);
-  R.Property("CameraComponent", &ACameraActor::CameraComponent);
+  QD_PROPERTY(R, AutoActivateForPlayer);
+  QD_PROPERTY(R, CameraComponent);
 }
 
 ACameraActor::ACameraActor() {

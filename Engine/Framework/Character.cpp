@@ -7,18 +7,18 @@
 #include "Physics/ShapeComponent.h"
 
 QD_IMPLEMENT_STRUCT(FRepMovement, QDFramework) {
-  R.Property("Location", &FRepMovement::Location);
-  R.Property("Rotation", &FRepMovement::Rotation);
-  R.Property("LinearVelocity", &FRepMovement::LinearVelocity);
-  R.Property("MovementMode", &FRepMovement::MovementMode);
-  R.Property("CustomMovementMode", &FRepMovement::CustomMovementMode);
+  QD_PROPERTY(R, Location);
+  QD_PROPERTY(R, Rotation);
+  QD_PROPERTY(R, LinearVelocity);
+  QD_PROPERTY(R, MovementMode);
+  QD_PROPERTY(R, CustomMovementMode);
 }
 
 QD_IMPLEMENT_CLASS(ACharacter, QDFramework) {
-  R.Property("CapsuleComponent", &ACharacter::CapsuleComponent);
-  R.Property("Mesh", &ACharacter::Mesh);
-  R.Property("CharacterMovement", &ACharacter::CharacterMovement);
-  R.Property("ReplicatedMovement", &ACharacter::ReplicatedMovement)
+  QD_PROPERTY(R, CapsuleComponent);
+  QD_PROPERTY(R, Mesh);
+  QD_PROPERTY(R, CharacterMovement);
+  QD_PROPERTY(R, ReplicatedMovement)
       .Replicated(COND_SimulatedOnly)
       .RepNotify(&ACharacter::OnRep_ReplicatedMovement);
   R.Function("OnRep_ReplicatedMovement", &ACharacter::OnRep_ReplicatedMovement);

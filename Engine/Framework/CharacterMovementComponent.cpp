@@ -22,18 +22,18 @@ QD_IMPLEMENT_ENUM(EMovementMode, Engine) {
 }
 
 QD_IMPLEMENT_CLASS(UCharacterMovementComponent, Engine) {
-  R.Property("MovementMode", &UCharacterMovementComponent::MovementMode, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CustomMovementMode", &UCharacterMovementComponent::CustomMovementMode,
+  QD_PROPERTY(R, MovementMode, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CustomMovementMode,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("Velocity", &UCharacterMovementComponent::Velocity, CPF_BlueprintVisible);
-  R.Property("DefaultLandMovementMode", &UCharacterMovementComponent::DefaultLandMovementMode,
+  QD_PROPERTY(R, Velocity, CPF_BlueprintVisible);
+  QD_PROPERTY(R, DefaultLandMovementMode,
              CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MaxWalkSpeed", &UCharacterMovementComponent::MaxWalkSpeed, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MaxFlySpeed", &UCharacterMovementComponent::MaxFlySpeed, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MaxAcceleration", &UCharacterMovementComponent::MaxAcceleration, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MaxStepHeight", &UCharacterMovementComponent::MaxStepHeight, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("GravityScale", &UCharacterMovementComponent::GravityScale, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("JumpZVelocity", &UCharacterMovementComponent::JumpZVelocity, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MaxWalkSpeed, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MaxFlySpeed, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MaxAcceleration, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MaxStepHeight, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, GravityScale, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, JumpZVelocity, CPF_Edit | CPF_BlueprintVisible);
   R.Function("SetMovementMode", &UCharacterMovementComponent::SetMovementMode, FUNC_Native | FUNC_BlueprintCallable,
              {"NewMovementMode", "NewCustomMode"});
 }

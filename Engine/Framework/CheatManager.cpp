@@ -5,7 +5,7 @@
 
 QD_IMPLEMENT_CLASS(UCheatManagerExtension, QDFramework) {}
 QD_IMPLEMENT_CLASS(UCheatManager, QDFramework) {
-  R.Property("CheatManagerExtensions", &UCheatManager::CheatManagerExtensions, CPF_Transient);
+  QD_PROPERTY(R, CheatManagerExtensions, CPF_Transient);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(AHUD, QDFramework) {
-  R.Property("bShowHUD", &AHUD::bShowHUD, CPF_BlueprintVisible);
+  QD_PROPERTY(R, bShowHUD, CPF_BlueprintVisible);
   R.Function("GetOwningPlayerController", &AHUD::GetOwningPlayerController, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
   R.Function("GetOwningPawn", &AHUD::GetOwningPawn, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }

@@ -10,7 +10,7 @@ QD_IMPLEMENT_CLASS(AModularGameState, QDFramework) {}
 QD_IMPLEMENT_CLASS(UGameStateComponent, QDFramework) {}
 QD_IMPLEMENT_CLASS(UGameFrameworkComponent, ModularGameplay) {}
 QD_IMPLEMENT_CLASS(UCameraComponent, QDFramework) {
-  R.Property("FieldOfView", &UCameraComponent::FieldOfView, CPF_Edit);
-  R.Property("AspectRatio", &UCameraComponent::AspectRatio, CPF_Edit);
-  R.Property("bConstrainAspectRatio", &UCameraComponent::bConstrainAspectRatio, CPF_Edit);
+  QD_PROPERTY(R, FieldOfView, CPF_Edit);
+  QD_PROPERTY(R, AspectRatio, CPF_Edit);
+  QD_PROPERTY(R, bConstrainAspectRatio, CPF_Edit);
 }

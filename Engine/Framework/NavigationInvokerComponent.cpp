@@ -3,6 +3,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UNavigationInvokerComponent, QDFramework) {
-  R.Property("TileGenerationRadius", &UNavigationInvokerComponent::TileGenerationRadius, CPF_Edit);
-  R.Property("TileRemovalRadius", &UNavigationInvokerComponent::TileRemovalRadius, CPF_Edit);
+  QD_PROPERTY(R, TileGenerationRadius, CPF_Edit);
+  QD_PROPERTY(R, TileRemovalRadius, CPF_Edit);
 }

@@ -12,13 +12,13 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(APawn, QDFramework) {
-  R.Property("Controller", &APawn::Controller).RepNotify(&APawn::OnRep_Controller);
-  R.Property("InputComponent", &APawn::InputComponent, CPF_Transient);
+  QD_PROPERTY(R, Controller).RepNotify(&APawn::OnRep_Controller);
+  QD_PROPERTY(R, InputComponent, CPF_Transient);
   R.Function("OnRep_Controller", &APawn::OnRep_Controller);
   R.Function("ReceivePossessed", &APawn::ReceivePossessed, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"NewController"});
   R.Function("GetMovementComponent", &APawn::GetMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
-  R.Property("PlayerState", &APawn::PlayerState).RepNotify(&APawn::OnRep_PlayerState);
+  QD_PROPERTY(R, PlayerState).RepNotify(&APawn::OnRep_PlayerState);
   R.Function("OnRep_PlayerState", &APawn::OnRep_PlayerState);
 }
 

@@ -11,14 +11,14 @@
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(UPawnMovementComponent, QDFramework) {
-  R.Property("Velocity", &UPawnMovementComponent::Velocity);
+  QD_PROPERTY(R, Velocity);
 }
 QD_IMPLEMENT_CLASS(UFloatingPawnMovement, QDFramework) {
   using C = UFloatingPawnMovement;
-  R.Property("MaxSpeed", &C::MaxSpeed, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("Acceleration", &C::Acceleration, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("Deceleration", &C::Deceleration, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("TurningBoost", &C::TurningBoost, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MaxSpeed, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Acceleration, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Deceleration, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TurningBoost, CPF_Edit | CPF_BlueprintVisible);
 }
 
 UPawnMovementComponent::UPawnMovementComponent() { PrimaryComponentTick.bCanEverTick = true; }

@@ -6,22 +6,22 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FMinimalViewInfo, QDFramework) {
-  R.Property("Location", &FMinimalViewInfo::Location);
-  R.Property("Rotation", &FMinimalViewInfo::Rotation);
-  R.Property("FOV", &FMinimalViewInfo::FOV);
+  QD_PROPERTY(R, Location);
+  QD_PROPERTY(R, Rotation);
+  QD_PROPERTY(R, FOV);
 }
 
 QD_IMPLEMENT_STRUCT(FViewTargetTransitionParams, QDFramework) {
-  R.Property("BlendTime", &FViewTargetTransitionParams::BlendTime);
-  R.Property("BlendExp", &FViewTargetTransitionParams::BlendExp);
-  R.Property("bLockOutgoing", &FViewTargetTransitionParams::bLockOutgoing);
+  QD_PROPERTY(R, BlendTime);
+  QD_PROPERTY(R, BlendExp);
+  QD_PROPERTY(R, bLockOutgoing);
 }
 
 QD_IMPLEMENT_CLASS(APlayerCameraManager, QDFramework) {
-  R.Property("FadeColor", &APlayerCameraManager::FadeColor, CPF_Transient);
-  R.Property("FadeAmount", &APlayerCameraManager::FadeAmount, CPF_Transient);
-  R.Property("bEnableFading", &APlayerCameraManager::bEnableFading, CPF_Transient);
-  R.Property("DefaultFOV", &APlayerCameraManager::DefaultFOV, CPF_Edit);
+  QD_PROPERTY(R, FadeColor, CPF_Transient);
+  QD_PROPERTY(R, FadeAmount, CPF_Transient);
+  QD_PROPERTY(R, bEnableFading, CPF_Transient);
+  QD_PROPERTY(R, DefaultFOV, CPF_Edit);
 }
 
 APlayerCameraManager::APlayerCameraManager() {

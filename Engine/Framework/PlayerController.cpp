@@ -25,22 +25,22 @@
 
 QD_IMPLEMENT_STRUCT(FUpdateLevelStreamingLevelStatus, QDFramework) {
   using S = FUpdateLevelStreamingLevelStatus;
-  R.Property("PackageName", &S::PackageName);
-  R.Property("LODIndex", &S::LODIndex);
-  R.Property("bNewShouldBeLoaded", &S::bNewShouldBeLoaded);
-  R.Property("bNewShouldBeVisible", &S::bNewShouldBeVisible);
-  R.Property("bNewShouldBlockOnLoad", &S::bNewShouldBlockOnLoad);
-  R.Property("bNewShouldBlockOnUnload", &S::bNewShouldBlockOnUnload);
+  QD_PROPERTY(R, PackageName);
+  QD_PROPERTY(R, LODIndex);
+  QD_PROPERTY(R, bNewShouldBeLoaded);
+  QD_PROPERTY(R, bNewShouldBeVisible);
+  QD_PROPERTY(R, bNewShouldBlockOnLoad);
+  QD_PROPERTY(R, bNewShouldBlockOnUnload);
 }
 DEFINE_LOG_CATEGORY_STATIC(LogPlayerController, Log, All)
 
 QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
-  R.Property("MyHUD", &APlayerController::MyHUD, CPF_Transient);
-  R.Property("Pawn", &APlayerController::Pawn).RepNotify(&APlayerController::OnRep_Pawn);
-  R.Property("PlayerState", &APlayerController::PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
-  R.Property("CheatManager", &APlayerController::CheatManager, CPF_Transient);
-  R.Property("PlayerCameraManager", &APlayerController::PlayerCameraManager, CPF_Transient);
-  R.Property("bShowMouseCursor", &APlayerController::bShowMouseCursor);
+  QD_PROPERTY(R, MyHUD, CPF_Transient);
+  QD_PROPERTY(R, Pawn).RepNotify(&APlayerController::OnRep_Pawn);
+  QD_PROPERTY(R, PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
+  QD_PROPERTY(R, CheatManager, CPF_Transient);
+  QD_PROPERTY(R, PlayerCameraManager, CPF_Transient);
+  QD_PROPERTY(R, bShowMouseCursor);
   R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
   R.Function("ClientSetHUD", &APlayerController::ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
   R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);

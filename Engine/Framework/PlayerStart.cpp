@@ -3,6 +3,6 @@
 #include "Object/Reflection.h"
 #include "World/SceneComponent.h"
 
-QD_IMPLEMENT_CLASS(APlayerStart, QDFramework) { R.Property("PlayerStartTag", &APlayerStart::PlayerStartTag, CPF_Edit); }
+QD_IMPLEMENT_CLASS(APlayerStart, QDFramework) { QD_PROPERTY(R, PlayerStartTag, CPF_Edit); }
 
 APlayerStart::APlayerStart() { RootComponent = CreateDefaultSubobject<USceneComponent>("Root"); }

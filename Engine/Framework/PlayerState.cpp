@@ -6,10 +6,10 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(APlayerState, QDFramework) {
-  R.Property("PlayerName", &APlayerState::PlayerName).RepNotify(&APlayerState::OnRep_PlayerName);
+  QD_PROPERTY(R, PlayerName).RepNotify(&APlayerState::OnRep_PlayerName);
   R.Function("OnRep_PlayerName", &APlayerState::OnRep_PlayerName);
-  R.Property("PlayerId", &APlayerState::PlayerId).Replicated();
-  R.Property("UniqueId", &APlayerState::UniqueId).Replicated();
+  QD_PROPERTY(R, PlayerId).Replicated();
+  QD_PROPERTY(R, UniqueId).Replicated();
 }
 
 APlayerState::APlayerState() {

@@ -2,11 +2,11 @@
 
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_STRUCT(FPrimaryAssetType, CoreUObject) { R.Property("Name", &FPrimaryAssetType::Name); }
+QD_IMPLEMENT_STRUCT(FPrimaryAssetType, CoreUObject) { QD_PROPERTY(R, Name); }
 
 QD_IMPLEMENT_STRUCT(FPrimaryAssetId, CoreUObject) {
-  R.Property("PrimaryAssetType", &FPrimaryAssetId::PrimaryAssetType);
-  R.Property("PrimaryAssetName", &FPrimaryAssetId::PrimaryAssetName);
+  QD_PROPERTY(R, PrimaryAssetType);
+  QD_PROPERTY(R, PrimaryAssetName);
 }
 
 QD_IMPLEMENT_CLASS(UPrimaryDataAsset, Engine) {}

@@ -13,17 +13,17 @@ QD_IMPLEMENT_ENUM(EAnimationMode, QDFramework) {
 }
 QD_IMPLEMENT_CLASS(USkeleton, QDFramework) {}
 QD_IMPLEMENT_CLASS(USkeletalMesh, QDFramework) {
-  R.Property("Materials", &USkeletalMesh::Materials, CPF_Edit);
-  R.Property("Skeleton", &USkeletalMesh::Skeleton, CPF_Edit);
+  QD_PROPERTY(R, Materials, CPF_Edit);
+  QD_PROPERTY(R, Skeleton, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UAnimMontage, QDFramework) {
-  R.Property("SequenceLength", &UAnimMontage::SequenceLength, CPF_Edit);
-  R.Property("RateScale", &UAnimMontage::RateScale, CPF_Edit);
-  R.Property("CompositeSections", &UAnimMontage::CompositeSections, CPF_Edit);
+  QD_PROPERTY(R, SequenceLength, CPF_Edit);
+  QD_PROPERTY(R, RateScale, CPF_Edit);
+  QD_PROPERTY(R, CompositeSections, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FCompositeSection, QDFramework) {
-  R.Property("SectionName", &FCompositeSection::SectionName, CPF_Edit);
-  R.Property("StartTime", &FCompositeSection::StartTime, CPF_Edit);
+  QD_PROPERTY(R, SectionName, CPF_Edit);
+  QD_PROPERTY(R, StartTime, CPF_Edit);
 }
 
 int32 UAnimMontage::GetSectionIndex(FName SectionName) const {
@@ -42,14 +42,14 @@ float UAnimMontage::GetSectionLength(int32 SectionIndex) const {
 }
 QD_IMPLEMENT_CLASS(UAnimInstance, QDFramework) {}
 QD_IMPLEMENT_CLASS(USkeletalMeshComponent, QDFramework) {
-  R.Property("bUpdateOverlapsOnAnimationFinalize", &USkeletalMeshComponent::bUpdateOverlapsOnAnimationFinalize);
+  QD_PROPERTY(R, bUpdateOverlapsOnAnimationFinalize);
 }
 
 QD_IMPLEMENT_CLASS(UMaterialInstanceDynamic, QDFramework) {
-  R.Property("Parent", &UMaterialInstanceDynamic::Parent);
-  R.Property("ScalarParameters", &UMaterialInstanceDynamic::ScalarParameters);
-  R.Property("VectorParameters", &UMaterialInstanceDynamic::VectorParameters);
-  R.Property("TextureParameters", &UMaterialInstanceDynamic::TextureParameters);
+  QD_PROPERTY(R, Parent);
+  QD_PROPERTY(R, ScalarParameters);
+  QD_PROPERTY(R, VectorParameters);
+  QD_PROPERTY(R, TextureParameters);
 }
 
 void UMaterialInstanceDynamic::ClearParameterValues() {

@@ -11,16 +11,16 @@
 
 QD_IMPLEMENT_CLASS(USpringArmComponent, QDFramework) {
   using S = USpringArmComponent;
-  R.Property("TargetArmLength", &S::TargetArmLength, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("SocketOffset", &S::SocketOffset, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("TargetOffset", &S::TargetOffset, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("ProbeSize", &S::ProbeSize, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("bDoCollisionTest", &S::bDoCollisionTest, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("bUsePawnControlRotation", &S::bUsePawnControlRotation, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("bEnableCameraLag", &S::bEnableCameraLag, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("bEnableCameraRotationLag", &S::bEnableCameraRotationLag, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CameraLagSpeed", &S::CameraLagSpeed, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CameraRotationLagSpeed", &S::CameraRotationLagSpeed, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetArmLength, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, SocketOffset, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetOffset, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ProbeSize, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bDoCollisionTest, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bUsePawnControlRotation, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bEnableCameraLag, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bEnableCameraRotationLag, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CameraLagSpeed, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CameraRotationLagSpeed, CPF_Edit | CPF_BlueprintVisible);
 }
 
 const FName USpringArmComponent::SocketName("SpringEndpoint");

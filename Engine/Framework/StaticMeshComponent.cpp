@@ -6,20 +6,20 @@
 
 QD_IMPLEMENT_CLASS(UStaticMesh, QDFramework) {
   R.Interface<UInterface_AssetUserData>();
-  R.Property("BodySetup", &UStaticMesh::BodySetup, CPF_Edit);
-  R.Property("bGenerateMeshDistanceField", &UStaticMesh::bGenerateMeshDistanceField, CPF_Edit);
+  QD_PROPERTY(R, BodySetup, CPF_Edit);
+  QD_PROPERTY(R, bGenerateMeshDistanceField, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UInstancedStaticMeshComponent, QDFramework) {
-  R.Property("InstanceStartCullDistance", &UInstancedStaticMeshComponent::InstanceStartCullDistance, CPF_Edit);
-  R.Property("InstanceEndCullDistance", &UInstancedStaticMeshComponent::InstanceEndCullDistance, CPF_Edit);
+  QD_PROPERTY(R, InstanceStartCullDistance, CPF_Edit);
+  QD_PROPERTY(R, InstanceEndCullDistance, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UHierarchicalInstancedStaticMeshComponent, QDFramework) {}
-QD_IMPLEMENT_STRUCT(FCustomPrimitiveData, QDFramework) { R.Property("Data", &FCustomPrimitiveData::Data, CPF_Edit); }
+QD_IMPLEMENT_STRUCT(FCustomPrimitiveData, QDFramework) { QD_PROPERTY(R, Data, CPF_Edit); }
 QD_IMPLEMENT_CLASS(UStaticMeshComponent, QDFramework) {
   R.Interface<UInterface_AssetUserData>();
-  R.Property("StaticMesh", &UStaticMeshComponent::StaticMesh, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CustomPrimitiveData", &UStaticMeshComponent::CustomPrimitiveData, CPF_Edit);
-  R.Property("BodyInstance", &UStaticMeshComponent::BodyInstance, CPF_Edit);
+  QD_PROPERTY(R, StaticMesh, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CustomPrimitiveData, CPF_Edit);
+  QD_PROPERTY(R, BodyInstance, CPF_Edit);
 }
 
 void UStaticMesh::AddReferencedObjects(FReferenceCollector& Collector) {

@@ -3,6 +3,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UStringTable, QDFramework) {
-  R.Property("StringTableId", &UStringTable::StringTableId, CPF_Edit);
-  R.Property("Entries", &UStringTable::Entries, CPF_Edit);
+  QD_PROPERTY(R, StringTableId, CPF_Edit);
+  QD_PROPERTY(R, Entries, CPF_Edit);
 }

@@ -7,7 +7,7 @@
 #include "World/LocalPlayer.h"
 
 QD_IMPLEMENT_CLASS(UEnhancedInputLocalPlayerSubsystem, QDInput) {
-  R.Property("OnUserSettingsInitialized", &UEnhancedInputLocalPlayerSubsystem::OnUserSettingsInitialized, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnUserSettingsInitialized, CPF_BlueprintAssignable);
 }
 
 void UEnhancedInputLocalPlayerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {

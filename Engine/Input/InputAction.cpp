@@ -11,8 +11,8 @@ QD_IMPLEMENT_ENUM(EInputActionValueType, QDInput) {
 }
 // Script handlers of input actions take the value as a struct.
 QD_IMPLEMENT_STRUCT(FInputActionValue, QDInput) {
-  R.Property("ValueType", &FInputActionValue::ValueType);
-  R.Property("Value", &FInputActionValue::Value);
+  QD_PROPERTY(R, ValueType);
+  QD_PROPERTY(R, Value);
 }
 QD_IMPLEMENT_CLASS(UInputAction, QDInput) {}
 

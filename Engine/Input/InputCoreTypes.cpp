@@ -4,7 +4,7 @@
 
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_STRUCT(FKey, InputCore) { R.Property("KeyName", &FKey::KeyName); }
+QD_IMPLEMENT_STRUCT(FKey, InputCore) { QD_PROPERTY(R, KeyName); }
 
 #define QD_DEFINE_KEY(Name) const FKey EKeys::Name(#Name);
 const FKey EKeys::Invalid;

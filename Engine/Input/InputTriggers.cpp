@@ -4,14 +4,14 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UInputTrigger, QDInput) {
-  R.Property("ActuationThreshold", &UInputTrigger::ActuationThreshold, CPF_Edit);
+  QD_PROPERTY(R, ActuationThreshold, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UInputTriggerDown, QDInput) {}
 QD_IMPLEMENT_CLASS(UInputTriggerPressed, QDInput) {}
 QD_IMPLEMENT_CLASS(UInputTriggerReleased, QDInput) {}
 QD_IMPLEMENT_CLASS(UInputTriggerHold, QDInput) {
-  R.Property("HoldTimeThreshold", &UInputTriggerHold::HoldTimeThreshold, CPF_Edit);
-  R.Property("bIsOneShot", &UInputTriggerHold::bIsOneShot, CPF_Edit);
+  QD_PROPERTY(R, HoldTimeThreshold, CPF_Edit);
+  QD_PROPERTY(R, bIsOneShot, CPF_Edit);
 }
 
 ETriggerEvent GetTriggerEvents(ETriggerState LastState, ETriggerState NewState) {

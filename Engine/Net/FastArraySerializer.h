@@ -18,7 +18,7 @@
 //       return FastArrayDeltaSerialize<FMyItem, FMyArray>(Items, Parms, *this);
 //     }
 //   };
-//   // .cpp: QD_IMPLEMENT_STRUCT(FMyArray, Module) { R.Property("Items", &FMyArray::Items); }
+//   // .cpp: QD_IMPLEMENT_STRUCT(FMyArray, Module) { QD_PROPERTY(R, Items); }
 //   //       QD_NET_DELTA_SERIALIZER(FMyArray)
 //
 // The array may also declare PreReplicatedRemove / PostReplicatedAdd / PostReplicatedChange

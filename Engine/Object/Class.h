@@ -316,7 +316,7 @@ UScriptStruct* StaticStructOf() {
 
 // Structs whose type cannot carry the macro (engine math types): declare with
 // QD_DECLARE_EXTERNAL_STRUCT(FVector) in a header and implement with
-// QD_IMPLEMENT_EXTERNAL_STRUCT(FVector, CoreUObject) { R.Property("X", &FVector::X); ... }.
+// QD_IMPLEMENT_EXTERNAL_STRUCT(FVector, CoreUObject) { QD_PROPERTY(R, X); ... }.
 #define QD_DECLARE_EXTERNAL_STRUCT(TStruct)  \
   template <>                                \
   struct TBaseStructure<TStruct> {           \

@@ -3,7 +3,7 @@
 //
 //   QD_IMPLEMENT_CLASS(UMyThing, QDSaveLoad) {
 //     R.ClassFlags(CLASS_Abstract);
-//     R.Property("Health", &UMyThing::Health, CPF_SaveGame).RepNotify(&UMyThing::OnRep_Health);
+//     QD_PROPERTY(R, Health, CPF_SaveGame).RepNotify(&UMyThing::OnRep_Health);
 //     R.Function("OnRep_Health", &UMyThing::OnRep_Health);
 //   }
 //
@@ -627,9 +627,16 @@ class TPropertyOptions {
   TArray<QD::Reflection::FPendingRepNotify>* Pending;
 };
 
+// Registers the builder's member Name under its own name, so that the two never differ:
+//   QD_PROPERTY(R, Health, CPF_SaveGame).Replicated(...);
+#define QD_PROPERTY(Builder, Name, ...) \
+  (Builder).Property(#Name, &std::remove_reference_t<decltype(Builder)>::FOwner::Name __VA_OPT__(, ) __VA_ARGS__)
+
 template <typename TOwner>
 class TReflectionBuilder {
  public:
+  using FOwner = TOwner;
+
   explicit TReflectionBuilder(UStruct* InStruct) : Struct(InStruct) {}
 
   template <typename TMember>

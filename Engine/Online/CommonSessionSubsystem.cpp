@@ -26,14 +26,14 @@ QD_IMPLEMENT_ENUM(ECommonSessionOnlineMode, QDOnline) {
 
 QD_IMPLEMENT_CLASS(UCommonSession_HostSessionRequest, QDOnline) {
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("OnlineMode", &UCommonSession_HostSessionRequest::OnlineMode, Visible);
-  R.Property("bUseLobbies", &UCommonSession_HostSessionRequest::bUseLobbies, Visible);
-  R.Property("bUseVoiceChat", &UCommonSession_HostSessionRequest::bUseVoiceChat, Visible);
-  R.Property("bUsePresence", &UCommonSession_HostSessionRequest::bUsePresence, Visible);
-  R.Property("ModeNameForAdvertisement", &UCommonSession_HostSessionRequest::ModeNameForAdvertisement, Visible);
-  R.Property("MapID", &UCommonSession_HostSessionRequest::MapID, Visible);
-  R.Property("ExtraArgs", &UCommonSession_HostSessionRequest::ExtraArgs, Visible);
-  R.Property("MaxPlayerCount", &UCommonSession_HostSessionRequest::MaxPlayerCount, Visible);
+  QD_PROPERTY(R, OnlineMode, Visible);
+  QD_PROPERTY(R, bUseLobbies, Visible);
+  QD_PROPERTY(R, bUseVoiceChat, Visible);
+  QD_PROPERTY(R, bUsePresence, Visible);
+  QD_PROPERTY(R, ModeNameForAdvertisement, Visible);
+  QD_PROPERTY(R, MapID, Visible);
+  QD_PROPERTY(R, ExtraArgs, Visible);
+  QD_PROPERTY(R, MaxPlayerCount, Visible);
 }
 QD_IMPLEMENT_CLASS(UCommonSession_SearchSessionRequest, QDOnline) {}
 QD_IMPLEMENT_CLASS(UCommonSession_SearchResult, QDOnline) {}

@@ -17,9 +17,9 @@ UE_DEFINE_GAMEPLAY_TAG(TAG_SystemMessage_Warning, "SystemMessage.Warning")
 UE_DEFINE_GAMEPLAY_TAG(TAG_SystemMessage_Display, "SystemMessage.Display")
 
 QD_IMPLEMENT_STRUCT(FOnlineResultInformation, QDOnline) {
-  R.Property("bWasSuccessful", &FOnlineResultInformation::bWasSuccessful, CPF_BlueprintVisible);
-  R.Property("ErrorId", &FOnlineResultInformation::ErrorId, CPF_BlueprintVisible);
-  R.Property("ErrorText", &FOnlineResultInformation::ErrorText, CPF_BlueprintVisible);
+  QD_PROPERTY(R, bWasSuccessful, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ErrorId, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ErrorText, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_CLASS(UCommonUserSubsystem, QDOnline) {}

@@ -5,29 +5,29 @@
 
 QD_IMPLEMENT_CLASS(UPCGManagedResource, PCG) {}
 QD_IMPLEMENT_CLASS(UPCGManagedISMComponent, PCG) {
-  R.Property("Mesh", &UPCGManagedISMComponent::Mesh);
-  R.Property("Instances", &UPCGManagedISMComponent::Instances);
+  QD_PROPERTY(R, Mesh);
+  QD_PROPERTY(R, Instances);
 }
-QD_IMPLEMENT_CLASS(UPCGManagedActors, PCG) { R.Property("GeneratedActors", &UPCGManagedActors::GeneratedActors); }
-QD_IMPLEMENT_CLASS(UPCGManagedComponent, PCG) { R.Property("GeneratedComponent", &UPCGManagedComponent::GeneratedComponent); }
+QD_IMPLEMENT_CLASS(UPCGManagedActors, PCG) { QD_PROPERTY(R, GeneratedActors); }
+QD_IMPLEMENT_CLASS(UPCGManagedComponent, PCG) { QD_PROPERTY(R, GeneratedComponent); }
 QD_IMPLEMENT_CLASS(UPCGComponent, PCG) {
-  R.Property("bActivated", &UPCGComponent::bActivated, CPF_Edit);
-  R.Property("bGenerated", &UPCGComponent::bGenerated);
-  R.Property("bIsComponentLocal", &UPCGComponent::bIsComponentLocal);
-  R.Property("Seed", &UPCGComponent::Seed, CPF_Edit);
-  R.Property("GenerationGridSize", &UPCGComponent::GenerationGridSize);
-  R.Property("Graph", &UPCGComponent::Graph, CPF_Edit);
-  R.Property("GeneratedGraphOutput", &UPCGComponent::GeneratedGraphOutput);
-  R.Property("ManagedResources", &UPCGComponent::ManagedResources);
+  QD_PROPERTY(R, bActivated, CPF_Edit);
+  QD_PROPERTY(R, bGenerated);
+  QD_PROPERTY(R, bIsComponentLocal);
+  QD_PROPERTY(R, Seed, CPF_Edit);
+  QD_PROPERTY(R, GenerationGridSize);
+  QD_PROPERTY(R, Graph, CPF_Edit);
+  QD_PROPERTY(R, GeneratedGraphOutput);
+  QD_PROPERTY(R, ManagedResources);
 }
 QD_IMPLEMENT_CLASS(APCGVolume, PCG) {
-  R.Property("PCGComponent", &APCGVolume::PCGComponent);
-  R.Property("BoxExtent", &APCGVolume::BoxExtent, CPF_Edit);
+  QD_PROPERTY(R, PCGComponent);
+  QD_PROPERTY(R, BoxExtent, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(APCGPartitionActor, PCG) {
-  R.Property("GridCoord", &APCGPartitionActor::GridCoord);
-  R.Property("PCGGridSize", &APCGPartitionActor::PCGGridSize);
-  R.Property("LocalComponents", &APCGPartitionActor::LocalComponents);
+  QD_PROPERTY(R, GridCoord);
+  QD_PROPERTY(R, PCGGridSize);
+  QD_PROPERTY(R, LocalComponents);
 }
 QD_IMPLEMENT_CLASS(UPCGSubsystem, PCG) {}
 

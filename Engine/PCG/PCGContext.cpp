@@ -10,8 +10,8 @@
 DEFINE_LOG_CATEGORY(LogPCG)
 
 QD_IMPLEMENT_STRUCT(FPCGContext, PCG) {
-  R.Property("SettingsSeed", &FPCGContext::SettingsSeed);
-  R.Property("SourceComponentSeed", &FPCGContext::SourceComponentSeed);
+  QD_PROPERTY(R, SettingsSeed);
+  QD_PROPERTY(R, SourceComponentSeed);
 }
 
 int32 PCGHelpers::ComputeSeed(int32 A, int32 B) {

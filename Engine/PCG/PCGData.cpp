@@ -4,22 +4,22 @@
 #include "PCG/PCGContext.h"
 
 QD_IMPLEMENT_CLASS(UPCGData, PCG) {}
-QD_IMPLEMENT_CLASS(UPCGSpatialData, PCG) { R.Property("Metadata", &UPCGSpatialData::Metadata); }
-QD_IMPLEMENT_CLASS(UPCGPointData, PCG) { R.Property("Points", &UPCGPointData::Points); }
-QD_IMPLEMENT_CLASS(UPCGPointArrayData, PCG) { R.Property("PointArray", &UPCGPointArrayData::PointArray); }
+QD_IMPLEMENT_CLASS(UPCGSpatialData, PCG) { QD_PROPERTY(R, Metadata); }
+QD_IMPLEMENT_CLASS(UPCGPointData, PCG) { QD_PROPERTY(R, Points); }
+QD_IMPLEMENT_CLASS(UPCGPointArrayData, PCG) { QD_PROPERTY(R, PointArray); }
 QD_IMPLEMENT_CLASS(UPCGVolumeData, PCG) {}
-QD_IMPLEMENT_CLASS(UPCGParamData, PCG) { R.Property("Metadata", &UPCGParamData::Metadata); }
+QD_IMPLEMENT_CLASS(UPCGParamData, PCG) { QD_PROPERTY(R, Metadata); }
 QD_IMPLEMENT_CLASS(UPCGDataAsset, PCG) {
-  R.Property("Data", &UPCGDataAsset::Data, CPF_Edit);
-  R.Property("Name", &UPCGDataAsset::Name, CPF_Edit);
-  R.Property("Description", &UPCGDataAsset::Description, CPF_Edit);
+  QD_PROPERTY(R, Data, CPF_Edit);
+  QD_PROPERTY(R, Name, CPF_Edit);
+  QD_PROPERTY(R, Description, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FPCGTaggedData, PCG) {
-  R.Property("Data", &FPCGTaggedData::Data);
-  R.Property("Tags", &FPCGTaggedData::Tags);
-  R.Property("Pin", &FPCGTaggedData::Pin);
+  QD_PROPERTY(R, Data);
+  QD_PROPERTY(R, Tags);
+  QD_PROPERTY(R, Pin);
 }
-QD_IMPLEMENT_STRUCT(FPCGDataCollection, PCG) { R.Property("TaggedData", &FPCGDataCollection::TaggedData); }
+QD_IMPLEMENT_STRUCT(FPCGDataCollection, PCG) { QD_PROPERTY(R, TaggedData); }
 
 namespace {
 FBox BoundsOfPoints(const TArray<FPCGPoint>& Points) {

@@ -10,13 +10,13 @@
 #include "Object/StrongObjectPtr.h"
 
 QD_IMPLEMENT_CLASS(UPCGNode, PCG) {
-  R.Property("NodeId", &UPCGNode::NodeId);
-  R.Property("Settings", &UPCGNode::Settings);
+  QD_PROPERTY(R, NodeId);
+  QD_PROPERTY(R, Settings);
 }
-QD_IMPLEMENT_CLASS(UPCGInlineDataSettings, PCG) { R.Property("Data", &UPCGInlineDataSettings::Data); }
+QD_IMPLEMENT_CLASS(UPCGInlineDataSettings, PCG) { QD_PROPERTY(R, Data); }
 QD_IMPLEMENT_CLASS(UPCGGraph, PCG) {
-  R.Property("GraphName", &UPCGGraph::GraphName);
-  R.Property("Nodes", &UPCGGraph::Nodes);
+  QD_PROPERTY(R, GraphName);
+  QD_PROPERTY(R, Nodes);
 }
 
 const UPCGGraph* UPCGNode::GetGraph() const { return Cast<UPCGGraph>(GetOuter()); }

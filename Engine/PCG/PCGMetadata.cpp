@@ -6,7 +6,7 @@
 
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(UPCGMetadata, PCG) { R.Property("Parent", &UPCGMetadata::Parent); }
+QD_IMPLEMENT_CLASS(UPCGMetadata, PCG) { QD_PROPERTY(R, Parent); }
 
 // ---------------------------------------------------------------------------------------------
 // Types.

@@ -3,13 +3,13 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FPCGPoint, PCG) {
-  R.Property("Transform", &FPCGPoint::Transform, CPF_Edit);
-  R.Property("Density", &FPCGPoint::Density, CPF_Edit);
-  R.Property("BoundsMin", &FPCGPoint::BoundsMin, CPF_Edit);
-  R.Property("BoundsMax", &FPCGPoint::BoundsMax, CPF_Edit);
-  R.Property("Color", &FPCGPoint::Color, CPF_Edit);
-  R.Property("Steepness", &FPCGPoint::Steepness, CPF_Edit);
-  R.Property("Seed", &FPCGPoint::Seed, CPF_Edit);
-  R.Property("MetadataEntry", &FPCGPoint::MetadataEntry);
+  QD_PROPERTY(R, Transform, CPF_Edit);
+  QD_PROPERTY(R, Density, CPF_Edit);
+  QD_PROPERTY(R, BoundsMin, CPF_Edit);
+  QD_PROPERTY(R, BoundsMax, CPF_Edit);
+  QD_PROPERTY(R, Color, CPF_Edit);
+  QD_PROPERTY(R, Steepness, CPF_Edit);
+  QD_PROPERTY(R, Seed, CPF_Edit);
+  QD_PROPERTY(R, MetadataEntry);
 }
 

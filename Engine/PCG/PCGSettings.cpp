@@ -4,9 +4,9 @@
 
 QD_IMPLEMENT_CLASS(UPCGSettings, PCG) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("Seed", &UPCGSettings::Seed, CPF_Edit);
-  R.Property("bUseSeed", &UPCGSettings::bUseSeed, CPF_Edit);
-  R.Property("bEnabled", &UPCGSettings::bEnabled, CPF_Edit);
+  QD_PROPERTY(R, Seed, CPF_Edit);
+  QD_PROPERTY(R, bUseSeed, CPF_Edit);
+  QD_PROPERTY(R, bEnabled, CPF_Edit);
 }
 
 TArray<FPCGPinProperties> UPCGSettings::InputPinProperties() const {

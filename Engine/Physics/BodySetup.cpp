@@ -39,54 +39,54 @@ QD_IMPLEMENT_ENUM(ETraceTypeQuery, QDPhysics) {
 }
 QD_IMPLEMENT_STRUCT(FCollisionResponseContainer, QDPhysics) {}
 QD_IMPLEMENT_STRUCT(FOverlapResult, QDPhysics) {
-  R.Property("bBlockingHit", &FOverlapResult::bBlockingHit, CPF_BlueprintVisible);
+  QD_PROPERTY(R, bBlockingHit, CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FKSphereElem, QDPhysics) {
-  R.Property("Center", &FKSphereElem::Center, Edit);
-  R.Property("Radius", &FKSphereElem::Radius, Edit);
+  QD_PROPERTY(R, Center, Edit);
+  QD_PROPERTY(R, Radius, Edit);
 }
 QD_IMPLEMENT_STRUCT(FKBoxElem, QDPhysics) {
-  R.Property("Center", &FKBoxElem::Center, Edit);
-  R.Property("Rotation", &FKBoxElem::Rotation, Edit);
-  R.Property("X", &FKBoxElem::X, Edit);
-  R.Property("Y", &FKBoxElem::Y, Edit);
-  R.Property("Z", &FKBoxElem::Z, Edit);
+  QD_PROPERTY(R, Center, Edit);
+  QD_PROPERTY(R, Rotation, Edit);
+  QD_PROPERTY(R, X, Edit);
+  QD_PROPERTY(R, Y, Edit);
+  QD_PROPERTY(R, Z, Edit);
 }
 QD_IMPLEMENT_STRUCT(FKSphylElem, QDPhysics) {
-  R.Property("Center", &FKSphylElem::Center, Edit);
-  R.Property("Rotation", &FKSphylElem::Rotation, Edit);
-  R.Property("Radius", &FKSphylElem::Radius, Edit);
-  R.Property("Length", &FKSphylElem::Length, Edit);
+  QD_PROPERTY(R, Center, Edit);
+  QD_PROPERTY(R, Rotation, Edit);
+  QD_PROPERTY(R, Radius, Edit);
+  QD_PROPERTY(R, Length, Edit);
 }
 QD_IMPLEMENT_STRUCT(FKTaperedCapsuleElem, QDPhysics) {
-  R.Property("Center", &FKTaperedCapsuleElem::Center, Edit);
-  R.Property("Rotation", &FKTaperedCapsuleElem::Rotation, Edit);
-  R.Property("Radius0", &FKTaperedCapsuleElem::Radius0, Edit);
-  R.Property("Radius1", &FKTaperedCapsuleElem::Radius1, Edit);
-  R.Property("Length", &FKTaperedCapsuleElem::Length, Edit);
+  QD_PROPERTY(R, Center, Edit);
+  QD_PROPERTY(R, Rotation, Edit);
+  QD_PROPERTY(R, Radius0, Edit);
+  QD_PROPERTY(R, Radius1, Edit);
+  QD_PROPERTY(R, Length, Edit);
 }
-QD_IMPLEMENT_STRUCT(FKConvexElem, QDPhysics) { R.Property("VertexData", &FKConvexElem::VertexData, Edit); }
+QD_IMPLEMENT_STRUCT(FKConvexElem, QDPhysics) { QD_PROPERTY(R, VertexData, Edit); }
 QD_IMPLEMENT_STRUCT(FKAggregateGeom, QDPhysics) {
-  R.Property("SphereElems", &FKAggregateGeom::SphereElems, Edit);
-  R.Property("BoxElems", &FKAggregateGeom::BoxElems, Edit);
-  R.Property("SphylElems", &FKAggregateGeom::SphylElems, Edit);
-  R.Property("ConvexElems", &FKAggregateGeom::ConvexElems, Edit);
-  R.Property("TaperedCapsuleElems", &FKAggregateGeom::TaperedCapsuleElems, Edit);
+  QD_PROPERTY(R, SphereElems, Edit);
+  QD_PROPERTY(R, BoxElems, Edit);
+  QD_PROPERTY(R, SphylElems, Edit);
+  QD_PROPERTY(R, ConvexElems, Edit);
+  QD_PROPERTY(R, TaperedCapsuleElems, Edit);
 }
 QD_IMPLEMENT_CLASS(UPhysicalMaterial, QDPhysics) {
-  R.Property("Friction", &UPhysicalMaterial::Friction, Edit);
-  R.Property("Restitution", &UPhysicalMaterial::Restitution, Edit);
+  QD_PROPERTY(R, Friction, Edit);
+  QD_PROPERTY(R, Restitution, Edit);
 }
 QD_IMPLEMENT_STRUCT(FBodyInstance, QDPhysics) {
-  R.Property("CollisionProfileName", &FBodyInstance::CollisionProfileName, Edit);
-  R.Property("bSimulatePhysics", &FBodyInstance::bSimulatePhysics, Edit);
-  R.Property("bNotifyRigidBodyCollision", &FBodyInstance::bNotifyRigidBodyCollision, Edit);
-  R.Property("PhysMaterialOverride", &FBodyInstance::PhysMaterialOverride, Edit);
+  QD_PROPERTY(R, CollisionProfileName, Edit);
+  QD_PROPERTY(R, bSimulatePhysics, Edit);
+  QD_PROPERTY(R, bNotifyRigidBodyCollision, Edit);
+  QD_PROPERTY(R, PhysMaterialOverride, Edit);
 }
 QD_IMPLEMENT_CLASS(UBodySetup, QDPhysics) {
-  R.Property("AggGeom", &UBodySetup::AggGeom, Edit);
-  R.Property("DefaultInstance", &UBodySetup::DefaultInstance, Edit);
-  R.Property("PhysMaterial", &UBodySetup::PhysMaterial, Edit);
+  QD_PROPERTY(R, AggGeom, Edit);
+  QD_PROPERTY(R, DefaultInstance, Edit);
+  QD_PROPERTY(R, PhysMaterial, Edit);
 }
 
 FBox FKConvexElem::GetBounds() const {

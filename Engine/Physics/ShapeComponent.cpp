@@ -9,11 +9,11 @@
 #include "World/Actor.h"
 
 QD_IMPLEMENT_CLASS(UShapeComponent, QDPhysics) { R.ClassFlags(CLASS_Abstract); }
-QD_IMPLEMENT_CLASS(UBoxComponent, QDPhysics) { R.Property("BoxExtent", &UBoxComponent::BoxExtent, CPF_Edit); }
-QD_IMPLEMENT_CLASS(USphereComponent, QDPhysics) { R.Property("SphereRadius", &USphereComponent::SphereRadius, CPF_Edit); }
+QD_IMPLEMENT_CLASS(UBoxComponent, QDPhysics) { QD_PROPERTY(R, BoxExtent, CPF_Edit); }
+QD_IMPLEMENT_CLASS(USphereComponent, QDPhysics) { QD_PROPERTY(R, SphereRadius, CPF_Edit); }
 QD_IMPLEMENT_CLASS(UCapsuleComponent, QDPhysics) {
-  R.Property("CapsuleRadius", &UCapsuleComponent::CapsuleRadius, CPF_Edit);
-  R.Property("CapsuleHalfHeight", &UCapsuleComponent::CapsuleHalfHeight, CPF_Edit);
+  QD_PROPERTY(R, CapsuleRadius, CPF_Edit);
+  QD_PROPERTY(R, CapsuleHalfHeight, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UPlaneComponent, QDPhysics) {}
 

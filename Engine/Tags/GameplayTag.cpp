@@ -4,7 +4,7 @@
 #include "Tags/GameplayTagContainer.h"
 #include "Tags/GameplayTagsManager.h"
 
-QD_IMPLEMENT_STRUCT(FGameplayTag, GameplayTags) { R.Property("TagName", &FGameplayTag::TagName); }
+QD_IMPLEMENT_STRUCT(FGameplayTag, GameplayTags) { QD_PROPERTY(R, TagName); }
 
 const FGameplayTag FGameplayTag::EmptyTag;
 

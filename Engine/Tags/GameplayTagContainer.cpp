@@ -4,7 +4,7 @@
 #include "Tags/GameplayTagsManager.h"
 
 QD_IMPLEMENT_STRUCT(FGameplayTagContainer, GameplayTags) {
-  R.Property("GameplayTags", &FGameplayTagContainer::GameplayTags);
+  QD_PROPERTY(R, GameplayTags);
 }
 
 const FGameplayTagContainer FGameplayTagContainer::EmptyContainer;

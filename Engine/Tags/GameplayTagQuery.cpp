@@ -3,11 +3,11 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FGameplayTagQuery, GameplayTags) {
-  R.Property("TokenStreamVersion", &FGameplayTagQuery::TokenStreamVersion);
-  R.Property("TagDictionary", &FGameplayTagQuery::TagDictionary);
-  R.Property("QueryTokenStream", &FGameplayTagQuery::QueryTokenStream);
-  R.Property("UserDescription", &FGameplayTagQuery::UserDescription);
-  R.Property("AutoDescription", &FGameplayTagQuery::AutoDescription);
+  QD_PROPERTY(R, TokenStreamVersion);
+  QD_PROPERTY(R, TagDictionary);
+  QD_PROPERTY(R, QueryTokenStream);
+  QD_PROPERTY(R, UserDescription);
+  QD_PROPERTY(R, AutoDescription);
 }
 
 const FGameplayTagQuery FGameplayTagQuery::EmptyQuery;

@@ -11,9 +11,9 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UConsole, Engine) {
-  R.Property("Scrollback", &UConsole::Scrollback, CPF_Transient);
-  R.Property("HistoryBuffer", &UConsole::HistoryBuffer, CPF_Transient);
-  R.Property("TypedStr", &UConsole::TypedStr, CPF_Transient);
+  QD_PROPERTY(R, Scrollback, CPF_Transient);
+  QD_PROPERTY(R, HistoryBuffer, CPF_Transient);
+  QD_PROPERTY(R, TypedStr, CPF_Transient);
 }
 
 namespace {

@@ -3,11 +3,11 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FInputChord, Slate) {
-  R.Property("Key", &FInputChord::Key, CPF_Edit);
-  R.Property("bShift", &FInputChord::bShift, CPF_Edit);
-  R.Property("bCtrl", &FInputChord::bCtrl, CPF_Edit);
-  R.Property("bAlt", &FInputChord::bAlt, CPF_Edit);
-  R.Property("bCmd", &FInputChord::bCmd, CPF_Edit);
+  QD_PROPERTY(R, Key, CPF_Edit);
+  QD_PROPERTY(R, bShift, CPF_Edit);
+  QD_PROPERTY(R, bCtrl, CPF_Edit);
+  QD_PROPERTY(R, bAlt, CPF_Edit);
+  QD_PROPERTY(R, bCmd, CPF_Edit);
 }
 
 FText FInputChord::GetInputText(bool bLongDisplayName) const {

@@ -3,6 +3,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UTexture2D, Engine) {
-  R.Property("SizeX", &UTexture2D::SizeX);
-  R.Property("SizeY", &UTexture2D::SizeY);
+  QD_PROPERTY(R, SizeX);
+  QD_PROPERTY(R, SizeY);
 }

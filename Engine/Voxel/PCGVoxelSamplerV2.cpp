@@ -17,13 +17,13 @@ TAutoConsoleVariable<int32> CVarVoxelSamplerV2TileSize(
     ECVF_Default);
 
 QD_IMPLEMENT_CLASS(UPCGVoxelSamplerV2Settings, VoxelPCG) {
-  R.Property("bUnbounded", &UPCGVoxelSamplerV2Settings::bUnbounded, CPF_Edit);
-  R.Property("Layer", &UPCGVoxelSamplerV2Settings::Layer, CPF_Edit);
-  R.Property("DistanceBetweenPoints", &UPCGVoxelSamplerV2Settings::DistanceBetweenPoints, CPF_Edit);
-  R.Property("Looseness", &UPCGVoxelSamplerV2Settings::Looseness, CPF_Edit);
-  R.Property("MetadatasToQuery", &UPCGVoxelSamplerV2Settings::MetadatasToQuery, CPF_Edit);
-  R.Property("LOD", &UPCGVoxelSamplerV2Settings::LOD, CPF_Edit);
-  R.Property("bResolveSmartSurfaceTypes", &UPCGVoxelSamplerV2Settings::bResolveSmartSurfaceTypes, CPF_Edit);
+  QD_PROPERTY(R, bUnbounded, CPF_Edit);
+  QD_PROPERTY(R, Layer, CPF_Edit);
+  QD_PROPERTY(R, DistanceBetweenPoints, CPF_Edit);
+  QD_PROPERTY(R, Looseness, CPF_Edit);
+  QD_PROPERTY(R, MetadatasToQuery, CPF_Edit);
+  QD_PROPERTY(R, LOD, CPF_Edit);
+  QD_PROPERTY(R, bResolveSmartSurfaceTypes, CPF_Edit);
 }
 
 namespace PCGVoxelSamplerV2 {

@@ -4,7 +4,7 @@
 #include "PCG/PCGComponent.h"
 #include "Voxel/VoxelStamps.h"
 
-QD_IMPLEMENT_CLASS(UPCGVoxelStampSpawnerSettings, VoxelPCG) { R.Property("Stamp", &UPCGVoxelStampSpawnerSettings::Stamp, CPF_Edit); }
+QD_IMPLEMENT_CLASS(UPCGVoxelStampSpawnerSettings, VoxelPCG) { QD_PROPERTY(R, Stamp, CPF_Edit); }
 
 namespace {
 class FPCGVoxelStampSpawnerElement : public IPCGElement {

@@ -3,5 +3,5 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UVoxelCollisionInvokerComponent, QDEngineVoxel) {
-  R.Property("Radius", &UVoxelCollisionInvokerComponent::Radius, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Radius, CPF_Edit | CPF_BlueprintVisible);
 }

@@ -6,19 +6,19 @@
 
 QD_IMPLEMENT_CLASS(UVoxelLayer, QDEngineVoxel) {}
 QD_IMPLEMENT_CLASS(UVoxelHeightLayer, QDEngineVoxel) {
-  R.Property("bUseWorldNoise", &UVoxelHeightLayer::bUseWorldNoise, CPF_Edit);
+  QD_PROPERTY(R, bUseWorldNoise, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UVoxelVolumeLayer, QDEngineVoxel) {
-  R.Property("bUseTerrainAsGround", &UVoxelVolumeLayer::bUseTerrainAsGround, CPF_Edit);
+  QD_PROPERTY(R, bUseTerrainAsGround, CPF_Edit);
 }
-QD_IMPLEMENT_CLASS(UVoxelLayerStack, QDEngineVoxel) { R.Property("Layers", &UVoxelLayerStack::Layers, CPF_Edit); }
+QD_IMPLEMENT_CLASS(UVoxelLayerStack, QDEngineVoxel) { QD_PROPERTY(R, Layers, CPF_Edit); }
 QD_IMPLEMENT_CLASS(UVoxelMetadata, QDEngineVoxel) {}
 QD_IMPLEMENT_CLASS(UVoxelFloatMetadata, QDEngineVoxel) {
-  R.Property("DefaultValue", &UVoxelFloatMetadata::DefaultValue, CPF_Edit);
+  QD_PROPERTY(R, DefaultValue, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FVoxelStackLayer, QDEngineVoxel) {
-  R.Property("Stack", &FVoxelStackLayer::Stack, CPF_Edit);
-  R.Property("Layer", &FVoxelStackLayer::Layer, CPF_Edit);
+  QD_PROPERTY(R, Stack, CPF_Edit);
+  QD_PROPERTY(R, Layer, CPF_Edit);
 }
 
 bool UVoxelLayerStack::Contains(const UVoxelLayer* Layer) const {

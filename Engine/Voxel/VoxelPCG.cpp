@@ -4,7 +4,7 @@
 
 QD_IMPLEMENT_CLASS(UVoxelPCGSettings, VoxelPCG) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("bTrackLayerChanges", &UVoxelPCGSettings::bTrackLayerChanges, CPF_Edit);
+  QD_PROPERTY(R, bTrackLayerChanges, CPF_Edit);
 }
 
 namespace {

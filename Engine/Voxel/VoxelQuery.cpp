@@ -6,13 +6,13 @@
 #include "Voxel/VoxelSubsystem.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_STRUCT(FVoxelSeed, QDEngineVoxel) { R.Property("Seed", &FVoxelSeed::Seed, CPF_Edit); }
-QD_IMPLEMENT_STRUCT(FVoxelPinValue, QDEngineVoxel) { R.Property("Float", &FVoxelPinValue::Float, CPF_Edit); }
+QD_IMPLEMENT_STRUCT(FVoxelSeed, QDEngineVoxel) { QD_PROPERTY(R, Seed, CPF_Edit); }
+QD_IMPLEMENT_STRUCT(FVoxelPinValue, QDEngineVoxel) { QD_PROPERTY(R, Float, CPF_Edit); }
 QD_IMPLEMENT_STRUCT(FVoxelQueryResult, QDEngineVoxel) {
-  R.Property("Value", &FVoxelQueryResult::Value);
-  R.Property("Normal", &FVoxelQueryResult::Normal);
-  R.Property("SurfaceTypes", &FVoxelQueryResult::SurfaceTypes);
-  R.Property("MetadataToValue", &FVoxelQueryResult::MetadataToValue);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, Normal);
+  QD_PROPERTY(R, SurfaceTypes);
+  QD_PROPERTY(R, MetadataToValue);
 }
 
 namespace {

@@ -17,37 +17,37 @@ QD_IMPLEMENT_ENUM(EVoxelBlendMode, QDEngineVoxel) {
   E.Value("Override", 4);
 }
 QD_IMPLEMENT_STRUCT(FVoxelStampMetadataValue, QDEngineVoxel) {
-  R.Property("Metadata", &FVoxelStampMetadataValue::Metadata, CPF_Edit);
-  R.Property("Value", &FVoxelStampMetadataValue::Value, CPF_Edit);
+  QD_PROPERTY(R, Metadata, CPF_Edit);
+  QD_PROPERTY(R, Value, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FVoxelStamp, QDEngineVoxel) {
-  R.Property("Layer", &FVoxelStamp::Layer, CPF_Edit);
-  R.Property("Priority", &FVoxelStamp::Priority, CPF_Edit);
-  R.Property("BlendMode", &FVoxelStamp::BlendMode, CPF_Edit);
-  R.Property("Transform", &FVoxelStamp::Transform, CPF_Edit);
-  R.Property("Seed", &FVoxelStamp::Seed, CPF_Edit);
-  R.Property("Metadata", &FVoxelStamp::Metadata, CPF_Edit);
+  QD_PROPERTY(R, Layer, CPF_Edit);
+  QD_PROPERTY(R, Priority, CPF_Edit);
+  QD_PROPERTY(R, BlendMode, CPF_Edit);
+  QD_PROPERTY(R, Transform, CPF_Edit);
+  QD_PROPERTY(R, Seed, CPF_Edit);
+  QD_PROPERTY(R, Metadata, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FVoxelHeightStamp, QDEngineVoxel) {
-  R.Property("SizeX", &FVoxelHeightStamp::SizeX, CPF_Edit);
-  R.Property("SizeY", &FVoxelHeightStamp::SizeY, CPF_Edit);
-  R.Property("Height", &FVoxelHeightStamp::Height, CPF_Edit);
-  R.Property("Falloff", &FVoxelHeightStamp::Falloff, CPF_Edit);
-  R.Property("NoiseAmplitude", &FVoxelHeightStamp::NoiseAmplitude, CPF_Edit);
-  R.Property("NoiseFeatureScale", &FVoxelHeightStamp::NoiseFeatureScale, CPF_Edit);
+  QD_PROPERTY(R, SizeX, CPF_Edit);
+  QD_PROPERTY(R, SizeY, CPF_Edit);
+  QD_PROPERTY(R, Height, CPF_Edit);
+  QD_PROPERTY(R, Falloff, CPF_Edit);
+  QD_PROPERTY(R, NoiseAmplitude, CPF_Edit);
+  QD_PROPERTY(R, NoiseFeatureScale, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FVoxelVolumeStamp, QDEngineVoxel) {
-  R.Property("Radius", &FVoxelVolumeStamp::Radius, CPF_Edit);
-  R.Property("SurfaceType", &FVoxelVolumeStamp::SurfaceType, CPF_Edit);
+  QD_PROPERTY(R, Radius, CPF_Edit);
+  QD_PROPERTY(R, SurfaceType, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FVoxelStampInstance, QDEngineVoxel) {
-  R.Property("Transform", &FVoxelStampInstance::Transform, CPF_Edit);
-  R.Property("Metadata", &FVoxelStampInstance::Metadata, CPF_Edit);
+  QD_PROPERTY(R, Transform, CPF_Edit);
+  QD_PROPERTY(R, Metadata, CPF_Edit);
 }
-QD_IMPLEMENT_CLASS(UVoxelStampComponent, QDEngineVoxel) { R.Property("Stamp", &UVoxelStampComponent::Stamp, CPF_Edit); }
+QD_IMPLEMENT_CLASS(UVoxelStampComponent, QDEngineVoxel) { QD_PROPERTY(R, Stamp, CPF_Edit); }
 QD_IMPLEMENT_CLASS(UVoxelInstancedStampComponent, QDEngineVoxel) {
-  R.Property("Template", &UVoxelInstancedStampComponent::Template, CPF_Edit);
-  R.Property("Instances", &UVoxelInstancedStampComponent::Instances, CPF_Edit);
+  QD_PROPERTY(R, Template, CPF_Edit);
+  QD_PROPERTY(R, Instances, CPF_Edit);
 }
 
 namespace {

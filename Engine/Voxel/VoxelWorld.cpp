@@ -12,13 +12,13 @@
 #include "Voxel/VoxelSubsystem.h"
 
 QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
-  R.Property("Collision", &AVoxelWorld::Collision);
-  R.Property("Seed", &AVoxelWorld::Seed);
-  R.Property("VoxelSize", &AVoxelWorld::VoxelSize);
-  R.Property("ChunkSize", &AVoxelWorld::ChunkSize);
-  R.Property("WorldExtent", &AVoxelWorld::WorldExtent);
-  R.Property("bCreateWorldAutomatically", &AVoxelWorld::bCreateWorldAutomatically);
-  R.Property("LayerStack", &AVoxelWorld::LayerStack);
+  QD_PROPERTY(R, Collision);
+  QD_PROPERTY(R, Seed);
+  QD_PROPERTY(R, VoxelSize);
+  QD_PROPERTY(R, ChunkSize);
+  QD_PROPERTY(R, WorldExtent);
+  QD_PROPERTY(R, bCreateWorldAutomatically);
+  QD_PROPERTY(R, LayerStack);
 }
 
 namespace QD::Voxel {

@@ -11,27 +11,27 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AActor, Engine) {
-  R.Property("Tags", &AActor::Tags);
-  R.Property("bReplicates", &AActor::bReplicates);
-  R.Property("bAlwaysRelevant", &AActor::bAlwaysRelevant);
-  R.Property("bOnlyRelevantToOwner", &AActor::bOnlyRelevantToOwner);
-  R.Property("bNetUseOwnerRelevancy", &AActor::bNetUseOwnerRelevancy);
-  R.Property("NetUpdateFrequency", &AActor::NetUpdateFrequency);
-  R.Property("MinNetUpdateFrequency", &AActor::MinNetUpdateFrequency);
-  R.Property("NetCullDistanceSquared", &AActor::NetCullDistanceSquared);
-  R.Property("NetPriority", &AActor::NetPriority);
-  R.Property("NetDormancy", &AActor::NetDormancy);
-  R.Property("bHidden", &AActor::bHidden).Replicated();
-  R.Property("bActorEnableCollision", &AActor::bActorEnableCollision);
-  R.Property("bCanBeDamaged", &AActor::bCanBeDamaged).Replicated();
-  R.Property("CustomTimeDilation", &AActor::CustomTimeDilation);
-  R.Property("InitialLifeSpan", &AActor::InitialLifeSpan);
-  R.Property("SpawnCollisionHandlingMethod", &AActor::SpawnCollisionHandlingMethod);
-  R.Property("Owner", &AActor::Owner).RepNotify(&AActor::OnRep_Owner);
-  R.Property("Instigator", &AActor::Instigator).RepNotify(&AActor::OnRep_Instigator);
+  QD_PROPERTY(R, Tags);
+  QD_PROPERTY(R, bReplicates);
+  QD_PROPERTY(R, bAlwaysRelevant);
+  QD_PROPERTY(R, bOnlyRelevantToOwner);
+  QD_PROPERTY(R, bNetUseOwnerRelevancy);
+  QD_PROPERTY(R, NetUpdateFrequency);
+  QD_PROPERTY(R, MinNetUpdateFrequency);
+  QD_PROPERTY(R, NetCullDistanceSquared);
+  QD_PROPERTY(R, NetPriority);
+  QD_PROPERTY(R, NetDormancy);
+  QD_PROPERTY(R, bHidden).Replicated();
+  QD_PROPERTY(R, bActorEnableCollision);
+  QD_PROPERTY(R, bCanBeDamaged).Replicated();
+  QD_PROPERTY(R, CustomTimeDilation);
+  QD_PROPERTY(R, InitialLifeSpan);
+  QD_PROPERTY(R, SpawnCollisionHandlingMethod);
+  QD_PROPERTY(R, Owner).RepNotify(&AActor::OnRep_Owner);
+  QD_PROPERTY(R, Instigator).RepNotify(&AActor::OnRep_Instigator);
   // Roles are swapped by the net layer on the way, never copied as they are.
-  R.Property("Role", &AActor::Role, CPF_Transient);
-  R.Property("RemoteRole", &AActor::RemoteRole, CPF_Transient);
+  QD_PROPERTY(R, Role, CPF_Transient);
+  QD_PROPERTY(R, RemoteRole, CPF_Transient);
   R.Function("OnRep_Owner", &AActor::OnRep_Owner);
   R.Function("OnRep_Instigator", &AActor::OnRep_Instigator);
 }

@@ -7,10 +7,10 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UActorComponent, Engine) {
-  R.Property("ComponentTags", &UActorComponent::ComponentTags);
-  R.Property("bAutoActivate", &UActorComponent::bAutoActivate);
-  R.Property("bReplicates", &UActorComponent::bReplicates).Replicated();
-  R.Property("bIsActive", &UActorComponent::bIsActive).RepNotify(&UActorComponent::OnRep_IsActive);
+  QD_PROPERTY(R, ComponentTags);
+  QD_PROPERTY(R, bAutoActivate);
+  QD_PROPERTY(R, bReplicates).Replicated();
+  QD_PROPERTY(R, bIsActive).RepNotify(&UActorComponent::OnRep_IsActive);
   R.Function("OnRep_IsActive", &UActorComponent::OnRep_IsActive);
 }
 

@@ -65,7 +65,7 @@ void FWorldContext::SetCurrentWorld(UWorld* World) {
 
 FOnPostEngineInit UEngine::OnPostEngineInit;
 
-QD_IMPLEMENT_CLASS(UEngine, Engine) { R.Property("AssetManager", &UEngine::AssetManager, CPF_Transient); }
+QD_IMPLEMENT_CLASS(UEngine, Engine) { QD_PROPERTY(R, AssetManager, CPF_Transient); }
 
 // Engines are part of the root set: what they hold stays alive.
 UEngine::UEngine() {

@@ -44,12 +44,12 @@ const char* EnumToString(ELevelStreamingState State) {
 
 QD_IMPLEMENT_CLASS(ULevelStreaming, Engine) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("PackageNameToLoad", &ULevelStreaming::PackageNameToLoad);
-  R.Property("LevelTransform", &ULevelStreaming::LevelTransform);
-  R.Property("bShouldBlockOnLoad", &ULevelStreaming::bShouldBlockOnLoad);
-  R.Property("bShouldBlockOnUnload", &ULevelStreaming::bShouldBlockOnUnload);
-  R.Property("bInitiallyLoaded", &ULevelStreaming::bInitiallyLoaded);
-  R.Property("bInitiallyVisible", &ULevelStreaming::bInitiallyVisible);
+  QD_PROPERTY(R, PackageNameToLoad);
+  QD_PROPERTY(R, LevelTransform);
+  QD_PROPERTY(R, bShouldBlockOnLoad);
+  QD_PROPERTY(R, bShouldBlockOnUnload);
+  QD_PROPERTY(R, bInitiallyLoaded);
+  QD_PROPERTY(R, bInitiallyVisible);
 }
 QD_IMPLEMENT_CLASS(ULevelStreamingDynamic, Engine) {}
 QD_IMPLEMENT_CLASS(ULevelStreamingAlwaysLoaded, Engine) {}

@@ -3,6 +3,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FUniqueNetIdRepl, Engine) {
-  R.Property("Id", &FUniqueNetIdRepl::Id);
-  R.Property("Type", &FUniqueNetIdRepl::Type);
+  QD_PROPERTY(R, Id);
+  QD_PROPERTY(R, Type);
 }

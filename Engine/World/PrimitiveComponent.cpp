@@ -5,13 +5,13 @@
 #include "World/Actor.h"
 
 QD_IMPLEMENT_CLASS(UPrimitiveComponent, Engine) {
-  R.Property("bGenerateOverlapEvents", &UPrimitiveComponent::bGenerateOverlapEvents);
-  R.Property("CollisionProfileName", &UPrimitiveComponent::CollisionProfileName);
-  R.Property("bSimulatePhysics", &UPrimitiveComponent::bSimulatePhysics);
-  R.Property("bEnableGravity", &UPrimitiveComponent::bEnableGravity);
-  R.Property("bOnlyOwnerSee", &UPrimitiveComponent::bOnlyOwnerSee);
-  R.Property("bOwnerNoSee", &UPrimitiveComponent::bOwnerNoSee);
-  R.Property("CastShadow", &UPrimitiveComponent::CastShadow);
+  QD_PROPERTY(R, bGenerateOverlapEvents);
+  QD_PROPERTY(R, CollisionProfileName);
+  QD_PROPERTY(R, bSimulatePhysics);
+  QD_PROPERTY(R, bEnableGravity);
+  QD_PROPERTY(R, bOnlyOwnerSee);
+  QD_PROPERTY(R, bOwnerNoSee);
+  QD_PROPERTY(R, CastShadow);
 }
 
 UPrimitiveComponent::UPrimitiveComponent() = default;

@@ -7,11 +7,11 @@
 #include "World/EngineLogs.h"
 
 QD_IMPLEMENT_CLASS(USceneComponent, Engine) {
-  R.Property("RelativeLocation", &USceneComponent::RelativeLocation);
-  R.Property("RelativeRotation", &USceneComponent::RelativeRotation);
-  R.Property("RelativeScale3D", &USceneComponent::RelativeScale3D);
-  R.Property("bVisible", &USceneComponent::bVisible);
-  R.Property("bHiddenInGame", &USceneComponent::bHiddenInGame);
+  QD_PROPERTY(R, RelativeLocation);
+  QD_PROPERTY(R, RelativeRotation);
+  QD_PROPERTY(R, RelativeScale3D);
+  QD_PROPERTY(R, bVisible);
+  QD_PROPERTY(R, bHiddenInGame);
 }
 
 USceneComponent::USceneComponent() = default;

@@ -5,15 +5,15 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(AWorldSettings, Engine) {
-  R.Property("TimeDilation", &AWorldSettings::TimeDilation).Replicated();
-  R.Property("MinGlobalTimeDilation", &AWorldSettings::MinGlobalTimeDilation);
-  R.Property("MaxGlobalTimeDilation", &AWorldSettings::MaxGlobalTimeDilation);
-  R.Property("KillZ", &AWorldSettings::KillZ);
-  R.Property("WorldGravityZ", &AWorldSettings::WorldGravityZ).Replicated();
-  R.Property("GlobalGravityZ", &AWorldSettings::GlobalGravityZ);
-  R.Property("bUseClientSideLevelStreamingVolumes", &AWorldSettings::bUseClientSideLevelStreamingVolumes);
-  R.Property("DefaultColorScale", &AWorldSettings::DefaultColorScale);
-  R.Property("DefaultGameMode", &AWorldSettings::DefaultGameMode, CPF_Edit);
+  QD_PROPERTY(R, TimeDilation).Replicated();
+  QD_PROPERTY(R, MinGlobalTimeDilation);
+  QD_PROPERTY(R, MaxGlobalTimeDilation);
+  QD_PROPERTY(R, KillZ);
+  QD_PROPERTY(R, WorldGravityZ).Replicated();
+  QD_PROPERTY(R, GlobalGravityZ);
+  QD_PROPERTY(R, bUseClientSideLevelStreamingVolumes);
+  QD_PROPERTY(R, DefaultColorScale);
+  QD_PROPERTY(R, DefaultGameMode, CPF_Edit);
 }
 
 AWorldSettings::AWorldSettings() {

@@ -20,7 +20,7 @@ class UAssetManagerTestAsset : public UPrimaryDataAsset {
 
 }  // namespace
 
-QD_IMPLEMENT_CLASS(UAssetManagerTestAsset, FrameworkTests) { R.Property("Value", &UAssetManagerTestAsset::Value); }
+QD_IMPLEMENT_CLASS(UAssetManagerTestAsset, FrameworkTests) { QD_PROPERTY(R, Value); }
 
 namespace {
 

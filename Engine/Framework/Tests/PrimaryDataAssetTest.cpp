@@ -9,7 +9,7 @@ class UTestPrimaryAsset : public UPrimaryDataAsset {
   QD_CLASS(UTestPrimaryAsset, UPrimaryDataAsset)
   int32 Value = 0;
 };
-QD_IMPLEMENT_CLASS(UTestPrimaryAsset, FrameworkTests) { R.Property("Value", &UTestPrimaryAsset::Value); }
+QD_IMPLEMENT_CLASS(UTestPrimaryAsset, FrameworkTests) { QD_PROPERTY(R, Value); }
 
 TEST(PrimaryDataAsset, LoadsFromJsonAndIsNamedByItsClassAndObjectName) {
   FString Error;

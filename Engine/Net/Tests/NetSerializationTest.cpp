@@ -40,19 +40,19 @@ struct FNetFlatTestValues {
   ENetFlatTestEnum Enum = ENetFlatTestEnum::A;
 };
 QD_IMPLEMENT_STRUCT(FNetFlatTestValues, QDNetTests) {
-  R.Property("bFlag", &FNetFlatTestValues::bFlag);
-  R.Property("I8", &FNetFlatTestValues::I8);
-  R.Property("I16", &FNetFlatTestValues::I16);
-  R.Property("I32", &FNetFlatTestValues::I32);
-  R.Property("I64", &FNetFlatTestValues::I64);
-  R.Property("U8", &FNetFlatTestValues::U8);
-  R.Property("U16", &FNetFlatTestValues::U16);
-  R.Property("U32", &FNetFlatTestValues::U32);
-  R.Property("U64", &FNetFlatTestValues::U64);
-  R.Property("F", &FNetFlatTestValues::F);
-  R.Property("D", &FNetFlatTestValues::D);
-  R.Property("Fixed", &FNetFlatTestValues::Fixed);
-  R.Property("Enum", &FNetFlatTestValues::Enum);
+  QD_PROPERTY(R, bFlag);
+  QD_PROPERTY(R, I8);
+  QD_PROPERTY(R, I16);
+  QD_PROPERTY(R, I32);
+  QD_PROPERTY(R, I64);
+  QD_PROPERTY(R, U8);
+  QD_PROPERTY(R, U16);
+  QD_PROPERTY(R, U32);
+  QD_PROPERTY(R, U64);
+  QD_PROPERTY(R, F);
+  QD_PROPERTY(R, D);
+  QD_PROPERTY(R, Fixed);
+  QD_PROPERTY(R, Enum);
 }
 
 namespace {
@@ -391,13 +391,13 @@ class UNetTestFlatLayout : public UObject {
   int64 Tail[8] = {22, 23, 24, 25, 26, 27, 28, 29};
 };
 QD_IMPLEMENT_CLASS(UNetTestFlatLayout, QDNetTests) {
-  R.Property("First", &UNetTestFlatLayout::First).Replicated();
-  R.Property("Run", &UNetTestFlatLayout::Run).Replicated();
-  R.Property("Holed", &UNetTestFlatLayout::Holed).Replicated();
-  R.Property("AfterHole", &UNetTestFlatLayout::AfterHole).Replicated();
-  R.Property("RunEnd", &UNetTestFlatLayout::RunEnd).Replicated();
-  R.Property("LoneLater", &UNetTestFlatLayout::LoneLater).Replicated();
-  R.Property("Tail", &UNetTestFlatLayout::Tail).Replicated();
+  QD_PROPERTY(R, First).Replicated();
+  QD_PROPERTY(R, Run).Replicated();
+  QD_PROPERTY(R, Holed).Replicated();
+  QD_PROPERTY(R, AfterHole).Replicated();
+  QD_PROPERTY(R, RunEnd).Replicated();
+  QD_PROPERTY(R, LoneLater).Replicated();
+  QD_PROPERTY(R, Tail).Replicated();
 }
 
 // The comparison of an object's plain values with their copies sees a change in any byte of

@@ -6,16 +6,16 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FNetTestItem, QDNetTests) {
-  R.Property("Value", &FNetTestItem::Value);
-  R.Property("Tag", &FNetTestItem::Tag);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, Tag);
 }
-QD_IMPLEMENT_STRUCT(FNetTestItemArray, QDNetTests) { R.Property("Items", &FNetTestItemArray::Items); }
+QD_IMPLEMENT_STRUCT(FNetTestItemArray, QDNetTests) { QD_PROPERTY(R, Items); }
 QD_NET_DELTA_SERIALIZER(FNetTestItemArray)
 
 QD_IMPLEMENT_STRUCT(FNetTestPayload, QDNetTests) {
-  R.Property("A", &FNetTestPayload::A);
-  R.Property("B", &FNetTestPayload::B);
-  R.Property("List", &FNetTestPayload::List);
+  QD_PROPERTY(R, A);
+  QD_PROPERTY(R, B);
+  QD_PROPERTY(R, List);
 }
 
 static FString Describe(const char* Kind, const FNetTestItem& Item) {
@@ -30,15 +30,15 @@ void FNetTestItem::PreReplicatedRemove(const FNetTestItemArray& Array) {
 }
 
 QD_IMPLEMENT_CLASS(ANetTestActor, QDNetTests) {
-  R.Property("Health", &ANetTestActor::Health).RepNotify(&ANetTestActor::OnRep_Health);
-  R.Property("Label", &ANetTestActor::Label).RepNotify(&ANetTestActor::OnRep_Label);
-  R.Property("InitialOnlyValue", &ANetTestActor::InitialOnlyValue).Replicated(COND_InitialOnly);
-  R.Property("OwnerOnlyValue", &ANetTestActor::OwnerOnlyValue).Replicated(COND_OwnerOnly);
-  R.Property("SkipOwnerValue", &ANetTestActor::SkipOwnerValue).Replicated(COND_SkipOwner);
-  R.Property("Switchable", &ANetTestActor::Switchable).Replicated(COND_Custom);
-  R.Property("Payload", &ANetTestActor::Payload).Replicated();
-  R.Property("Friend", &ANetTestActor::Friend).Replicated();
-  R.Property("Items", &ANetTestActor::Items).Replicated();
+  QD_PROPERTY(R, Health).RepNotify(&ANetTestActor::OnRep_Health);
+  QD_PROPERTY(R, Label).RepNotify(&ANetTestActor::OnRep_Label);
+  QD_PROPERTY(R, InitialOnlyValue).Replicated(COND_InitialOnly);
+  QD_PROPERTY(R, OwnerOnlyValue).Replicated(COND_OwnerOnly);
+  QD_PROPERTY(R, SkipOwnerValue).Replicated(COND_SkipOwner);
+  QD_PROPERTY(R, Switchable).Replicated(COND_Custom);
+  QD_PROPERTY(R, Payload).Replicated();
+  QD_PROPERTY(R, Friend).Replicated();
+  QD_PROPERTY(R, Items).Replicated();
   R.Function("OnRep_Health", &ANetTestActor::OnRep_Health, FUNC_Native, {"OldHealth"});
   R.Function("OnRep_Label", &ANetTestActor::OnRep_Label);
   R.Function("Server_SetHealth", &ANetTestActor::Server_SetHealth, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
@@ -52,14 +52,14 @@ QD_IMPLEMENT_CLASS(ANetTestActor, QDNetTests) {
 }
 
 QD_IMPLEMENT_CLASS(ANetTestPlainActor, QDNetTests) {
-  R.Property("Health", &ANetTestPlainActor::Health).Replicated();
-  R.Property("OwnerOnlyValue", &ANetTestPlainActor::OwnerOnlyValue).Replicated(COND_OwnerOnly);
-  R.Property("SkipOwnerValue", &ANetTestPlainActor::SkipOwnerValue).Replicated(COND_SkipOwner);
-  R.Property("Speed", &ANetTestPlainActor::Speed).Replicated();
+  QD_PROPERTY(R, Health).Replicated();
+  QD_PROPERTY(R, OwnerOnlyValue).Replicated(COND_OwnerOnly);
+  QD_PROPERTY(R, SkipOwnerValue).Replicated(COND_SkipOwner);
+  QD_PROPERTY(R, Speed).Replicated();
 }
 
 QD_IMPLEMENT_CLASS(ANetTestWidePlainActor, QDNetTests) {
-  R.Property("Values", &ANetTestWidePlainActor::Values).Replicated();
+  QD_PROPERTY(R, Values).Replicated();
 }
 
 ANetTestWidePlainActor::ANetTestWidePlainActor() {
@@ -68,10 +68,10 @@ ANetTestWidePlainActor::ANetTestWidePlainActor() {
 }
 
 QD_IMPLEMENT_CLASS(ANetTestMixedPlainActor, QDNetTests) {
-  R.Property("Small", &ANetTestMixedPlainActor::Small).Replicated();
-  R.Property("Big", &ANetTestMixedPlainActor::Big).Replicated();
-  R.Property("Name", &ANetTestMixedPlainActor::Name).Replicated();
-  R.Property("After", &ANetTestMixedPlainActor::After).Replicated();
+  QD_PROPERTY(R, Small).Replicated();
+  QD_PROPERTY(R, Big).Replicated();
+  QD_PROPERTY(R, Name).Replicated();
+  QD_PROPERTY(R, After).Replicated();
 }
 
 ANetTestMixedPlainActor::ANetTestMixedPlainActor() {
@@ -134,7 +134,7 @@ void ANetTestActor::PreReplication(IRepChangedPropertyTracker& ChangedPropertyTr
 }
 
 QD_IMPLEMENT_CLASS(UNetTestComponent, QDNetTests) {
-  R.Property("Counter", &UNetTestComponent::Counter).Replicated();
+  QD_PROPERTY(R, Counter).Replicated();
   R.Function("Server_Bump", &UNetTestComponent::Server_Bump, FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"By"});
 }
 UNetTestComponent::UNetTestComponent() { SetIsReplicatedByDefault(true); }
@@ -144,7 +144,7 @@ void UNetTestComponent::Server_Bump(int32 By) {
 }
 
 QD_IMPLEMENT_CLASS(UNetTestSubObject, QDNetTests) {
-  R.Property("Score", &UNetTestSubObject::Score).RepNotify(&UNetTestSubObject::OnRep_Score);
+  QD_PROPERTY(R, Score).RepNotify(&UNetTestSubObject::OnRep_Score);
   R.Function("OnRep_Score", &UNetTestSubObject::OnRep_Score);
   R.Function("Server_AddScore", &UNetTestSubObject::Server_AddScore, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"By"});

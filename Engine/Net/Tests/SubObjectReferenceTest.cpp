@@ -26,7 +26,7 @@ class ANetReferenceHolder : public AActor {
   }
   TObjectPtr<UObject> Target;
 };
-QD_IMPLEMENT_CLASS(ANetReferenceHolder, QDNetTests) { R.Property("Target", &ANetReferenceHolder::Target).Replicated(); }
+QD_IMPLEMENT_CLASS(ANetReferenceHolder, QDNetTests) { QD_PROPERTY(R, Target).Replicated(); }
 
 namespace {
 

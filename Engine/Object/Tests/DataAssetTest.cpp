@@ -9,24 +9,24 @@
 #include "ObjectTestTypes.h"
 
 QD_IMPLEMENT_CLASS(UTestStep, ObjectTests) {
-  R.Property("Label", &UTestStep::Label);
-  R.Property("Weight", &UTestStep::Weight);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, Weight);
 }
 
 QD_IMPLEMENT_CLASS(UTestAsset, ObjectTests) {
-  R.Property("Id", &UTestAsset::Id);
-  R.Property("Steps", &UTestAsset::Steps);
-  R.Property("Limits", &UTestAsset::Limits);
-  R.Property("Inner", &UTestAsset::Inner);
-  R.Property("Colour", &UTestAsset::Colour);
-  R.Property("StepClass", &UTestAsset::StepClass);
+  QD_PROPERTY(R, Id);
+  QD_PROPERTY(R, Steps);
+  QD_PROPERTY(R, Limits);
+  QD_PROPERTY(R, Inner);
+  QD_PROPERTY(R, Colour);
+  QD_PROPERTY(R, StepClass);
 }
 
 QD_IMPLEMENT_CLASS(UTestSettings, ObjectTests) {
   R.Config("TestGame");
-  R.Property("MaxThings", &UTestSettings::MaxThings, CPF_Config);
-  R.Property("Greeting", &UTestSettings::Greeting, CPF_Config);
-  R.Property("Names", &UTestSettings::Names, CPF_Config);
+  QD_PROPERTY(R, MaxThings, CPF_Config);
+  QD_PROPERTY(R, Greeting, CPF_Config);
+  QD_PROPERTY(R, Names, CPF_Config);
 }
 
 TEST(DataAsset, BuildsAnObjectWithInstancedSubobjectsFromJson) {

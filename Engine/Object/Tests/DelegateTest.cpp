@@ -65,8 +65,8 @@ QD_IMPLEMENT_CLASS(UDelegateListener, DelegateTests) {
 }
 
 QD_IMPLEMENT_CLASS(UDelegateHolder, DelegateTests) {
-  R.Property("OnPing", &UDelegateHolder::OnPing);
-  R.Property("OnPings", &UDelegateHolder::OnPings);
+  QD_PROPERTY(R, OnPing);
+  QD_PROPERTY(R, OnPings);
 }
 
 class DelegateFixture : public ::testing::Test {

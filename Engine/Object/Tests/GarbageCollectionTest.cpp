@@ -52,15 +52,15 @@ class UGcOwner : public UObject {
 
 QD_IMPLEMENT_CLASS(UGcLeaf, ObjectTests) {}
 QD_IMPLEMENT_CLASS(UGcLeafChild, ObjectTests) {}
-QD_IMPLEMENT_STRUCT(FGcHeld, ObjectTests) { R.Property("Object", &FGcHeld::Object); }
+QD_IMPLEMENT_STRUCT(FGcHeld, ObjectTests) { QD_PROPERTY(R, Object); }
 QD_IMPLEMENT_CLASS(UGcHolder, ObjectTests) {
-  R.Property("Ptr", &UGcHolder::Ptr);
-  R.Property("Raw", &UGcHolder::Raw);
-  R.Property("Weak", &UGcHolder::Weak);
-  R.Property("Array", &UGcHolder::Array);
-  R.Property("Map", &UGcHolder::Map);
-  R.Property("Struct", &UGcHolder::Struct);
-  R.Property("StructArray", &UGcHolder::StructArray);
+  QD_PROPERTY(R, Ptr);
+  QD_PROPERTY(R, Raw);
+  QD_PROPERTY(R, Weak);
+  QD_PROPERTY(R, Array);
+  QD_PROPERTY(R, Map);
+  QD_PROPERTY(R, Struct);
+  QD_PROPERTY(R, StructArray);
 }
 QD_IMPLEMENT_CLASS(UGcOwner, ObjectTests) {}
 

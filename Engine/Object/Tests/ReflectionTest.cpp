@@ -10,49 +10,49 @@ QD_IMPLEMENT_ENUM(ETestColour, ObjectTests) {
 }
 
 QD_IMPLEMENT_STRUCT(FTestInner, ObjectTests) {
-  R.Property("Count", &FTestInner::Count, CPF_SaveGame);
-  R.Property("Label", &FTestInner::Label);
+  QD_PROPERTY(R, Count, CPF_SaveGame);
+  QD_PROPERTY(R, Label);
 }
 
-QD_IMPLEMENT_STRUCT(FTestDerivedInner, ObjectTests) { R.Property("Extra", &FTestDerivedInner::Extra); }
+QD_IMPLEMENT_STRUCT(FTestDerivedInner, ObjectTests) { QD_PROPERTY(R, Extra); }
 
 QD_IMPLEMENT_CLASS(UTestThing, ObjectTests) {
-  R.Property("bFlag", &UTestThing::bFlag, CPF_SaveGame);
-  R.Property("I8", &UTestThing::I8);
-  R.Property("I16", &UTestThing::I16);
-  R.Property("I32", &UTestThing::I32, CPF_SaveGame).RepNotify(&UTestThing::OnRep_I32);
-  R.Property("I64", &UTestThing::I64);
-  R.Property("U8", &UTestThing::U8);
-  R.Property("U16", &UTestThing::U16);
-  R.Property("U32", &UTestThing::U32);
-  R.Property("U64", &UTestThing::U64);
-  R.Property("F", &UTestThing::F);
-  R.Property("D", &UTestThing::D);
-  R.Property("Colour", &UTestThing::Colour);
-  R.Property("ColourByte", &UTestThing::ColourByte);
-  R.Property("Name", &UTestThing::Name);
-  R.Property("Str", &UTestThing::Str);
-  R.Property("Text", &UTestThing::Text);
-  R.Property("Inner", &UTestThing::Inner);
-  R.Property("Other", &UTestThing::Other);
-  R.Property("RawOther", &UTestThing::RawOther);
-  R.Property("Weak", &UTestThing::Weak);
-  R.Property("Soft", &UTestThing::Soft);
-  R.Property("SoftClass", &UTestThing::SoftClass);
-  R.Property("Class", &UTestThing::Class);
-  R.Property("Array", &UTestThing::Array);
-  R.Property("Set", &UTestThing::Set);
-  R.Property("Map", &UTestThing::Map);
-  R.Property("Optional", &UTestThing::Optional);
-  R.Property("Fixed", &UTestThing::Fixed);
-  R.Property("Where", &UTestThing::Where);
-  R.Property("Id", &UTestThing::Id);
-  R.Property("SoftPath", &UTestThing::SoftPath);
+  QD_PROPERTY(R, bFlag, CPF_SaveGame);
+  QD_PROPERTY(R, I8);
+  QD_PROPERTY(R, I16);
+  QD_PROPERTY(R, I32, CPF_SaveGame).RepNotify(&UTestThing::OnRep_I32);
+  QD_PROPERTY(R, I64);
+  QD_PROPERTY(R, U8);
+  QD_PROPERTY(R, U16);
+  QD_PROPERTY(R, U32);
+  QD_PROPERTY(R, U64);
+  QD_PROPERTY(R, F);
+  QD_PROPERTY(R, D);
+  QD_PROPERTY(R, Colour);
+  QD_PROPERTY(R, ColourByte);
+  QD_PROPERTY(R, Name);
+  QD_PROPERTY(R, Str);
+  QD_PROPERTY(R, Text);
+  QD_PROPERTY(R, Inner);
+  QD_PROPERTY(R, Other);
+  QD_PROPERTY(R, RawOther);
+  QD_PROPERTY(R, Weak);
+  QD_PROPERTY(R, Soft);
+  QD_PROPERTY(R, SoftClass);
+  QD_PROPERTY(R, Class);
+  QD_PROPERTY(R, Array);
+  QD_PROPERTY(R, Set);
+  QD_PROPERTY(R, Map);
+  QD_PROPERTY(R, Optional);
+  QD_PROPERTY(R, Fixed);
+  QD_PROPERTY(R, Where);
+  QD_PROPERTY(R, Id);
+  QD_PROPERTY(R, SoftPath);
   R.Function("OnRep_I32", &UTestThing::OnRep_I32);
   R.Function("Add", &UTestThing::Add, FUNC_Native, {"A", "B"});
 }
 
-QD_IMPLEMENT_CLASS(UTestDerivedThing, ObjectTests) { R.Property("DerivedValue", &UTestDerivedThing::DerivedValue); }
+QD_IMPLEMENT_CLASS(UTestDerivedThing, ObjectTests) { QD_PROPERTY(R, DerivedValue); }
 QD_IMPLEMENT_CLASS(UTestAbstractBase, ObjectTests) { R.ClassFlags(CLASS_Abstract); }
 QD_IMPLEMENT_RUNTIME_CLASS(UTestScriptThing, ObjectTests) {}
 

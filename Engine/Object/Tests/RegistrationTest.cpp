@@ -57,16 +57,16 @@ QD_IMPLEMENT_RUNTIME_CLASS(UDuplicateNames, RegistrationTests) {
 }
 QD_IMPLEMENT_RUNTIME_CLASS(UHidesSuperProperty, RegistrationTests) { R.Property("I32", &UHidesSuperProperty::Shadow); }
 QD_IMPLEMENT_RUNTIME_CLASS(UUnregisteredNotify, RegistrationTests) {
-  R.Property("Health", &UUnregisteredNotify::Health).RepNotify(&UUnregisteredNotify::OnRep_Health);
+  QD_PROPERTY(R, Health).RepNotify(&UUnregisteredNotify::OnRep_Health);
 }
 QD_IMPLEMENT_RUNTIME_CLASS(UWrongNotifySignature, RegistrationTests) {
-  R.Property("Health", &UWrongNotifySignature::Health).Flags(CPF_Net | CPF_RepNotify).Get()->RepNotifyFunc =
+  QD_PROPERTY(R, Health).Flags(CPF_Net | CPF_RepNotify).Get()->RepNotifyFunc =
       FName("OnRep_Health");
   R.Function("OnRep_Health", &UWrongNotifySignature::OnRep_Health);
 }
 QD_IMPLEMENT_RUNTIME_CLASS(USoundNotifies, RegistrationTests) {
-  R.Property("Health", &USoundNotifies::Health).RepNotify(&USoundNotifies::OnRep_Health);
-  R.Property("Label", &USoundNotifies::Label).RepNotify(&USoundNotifies::OnRep_Label);
+  QD_PROPERTY(R, Health).RepNotify(&USoundNotifies::OnRep_Health);
+  QD_PROPERTY(R, Label).RepNotify(&USoundNotifies::OnRep_Label);
   R.Function("OnRep_Health", &USoundNotifies::OnRep_Health);
   R.Function("OnRep_Label", &USoundNotifies::OnRep_Label);
 }

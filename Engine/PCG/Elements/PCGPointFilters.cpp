@@ -7,17 +7,17 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UPCGDensityFilterSettings, PCG) {
-  R.Property("LowerBound", &UPCGDensityFilterSettings::LowerBound, CPF_Edit);
-  R.Property("UpperBound", &UPCGDensityFilterSettings::UpperBound, CPF_Edit);
-  R.Property("bInvertFilter", &UPCGDensityFilterSettings::bInvertFilter, CPF_Edit);
+  QD_PROPERTY(R, LowerBound, CPF_Edit);
+  QD_PROPERTY(R, UpperBound, CPF_Edit);
+  QD_PROPERTY(R, bInvertFilter, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UPCGTransformPointsSettings, PCG) {
-  R.Property("OffsetMin", &UPCGTransformPointsSettings::OffsetMin, CPF_Edit);
-  R.Property("OffsetMax", &UPCGTransformPointsSettings::OffsetMax, CPF_Edit);
-  R.Property("RotationMin", &UPCGTransformPointsSettings::RotationMin, CPF_Edit);
-  R.Property("RotationMax", &UPCGTransformPointsSettings::RotationMax, CPF_Edit);
-  R.Property("ScaleMin", &UPCGTransformPointsSettings::ScaleMin, CPF_Edit);
-  R.Property("ScaleMax", &UPCGTransformPointsSettings::ScaleMax, CPF_Edit);
+  QD_PROPERTY(R, OffsetMin, CPF_Edit);
+  QD_PROPERTY(R, OffsetMax, CPF_Edit);
+  QD_PROPERTY(R, RotationMin, CPF_Edit);
+  QD_PROPERTY(R, RotationMax, CPF_Edit);
+  QD_PROPERTY(R, ScaleMin, CPF_Edit);
+  QD_PROPERTY(R, ScaleMax, CPF_Edit);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include "PCG/PCGComponent.h"
 
 QD_IMPLEMENT_CLASS(UPCGStaticMeshSpawnerSettings, PCG) {
-  R.Property("MeshAttribute", &UPCGStaticMeshSpawnerSettings::MeshAttribute, CPF_Edit);
+  QD_PROPERTY(R, MeshAttribute, CPF_Edit);
 }
 
 namespace {

@@ -94,10 +94,10 @@ FPCGElementPtr UTestPCGSlowSettings::CreateElement() const { return std::make_sh
 FPCGElementPtr UTestPCGWorkerSettings::CreateElement() const { return std::make_shared<FWorkerElement>(); }
 
 QD_IMPLEMENT_CLASS(UTestPCGSlowSettings, PCGTests) {
-  R.Property("CallsNeeded", &UTestPCGSlowSettings::CallsNeeded);
-  R.Property("Scale", &UTestPCGSlowSettings::Scale);
+  QD_PROPERTY(R, CallsNeeded);
+  QD_PROPERTY(R, Scale);
 }
-QD_IMPLEMENT_CLASS(UTestPCGWorkerSettings, PCGTests) { R.Property("Count", &UTestPCGWorkerSettings::Count); }
+QD_IMPLEMENT_CLASS(UTestPCGWorkerSettings, PCGTests) { QD_PROPERTY(R, Count); }
 
 namespace {
 

@@ -29,8 +29,8 @@ class UScriptTestObject : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_STRUCT(FScriptTestValue, QDScriptTests) {
-  R.Property("A", &FScriptTestValue::A);
-  R.Property("B", &FScriptTestValue::B);
+  QD_PROPERTY(R, A);
+  QD_PROPERTY(R, B);
 }
 QD_IMPLEMENT_RUNTIME_CLASS(UScriptTestObject, QDScriptTests) {}
 

@@ -4,7 +4,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(URecordingComponent, WorldTests) {}
-QD_IMPLEMENT_CLASS(ALifecycleActor, WorldTests) { R.Property("RestoredValue", &ALifecycleActor::RestoredValue); }
+QD_IMPLEMENT_CLASS(ALifecycleActor, WorldTests) { QD_PROPERTY(R, RestoredValue); }
 QD_IMPLEMENT_CLASS(AReplicatedActor, WorldTests) {}
 QD_IMPLEMENT_CLASS(ATickingActor, WorldTests) {}
 QD_IMPLEMENT_CLASS(UTestSubsystemBase, WorldTests) { R.ClassFlags(CLASS_Abstract); }

@@ -17,7 +17,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestruneAISubsystem, KestruneGame) {
-  R.Property("PathFollowerClass", &UKestruneAISubsystem::PathFollowerClass);
+  QD_PROPERTY(R, PathFollowerClass);
 }
 
 // ---- AI subsystem and move task ----

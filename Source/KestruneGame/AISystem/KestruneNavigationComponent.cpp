@@ -18,9 +18,9 @@
 
 QD_IMPLEMENT_CLASS(UKestruneNavigationComponent, KestruneGame) {
   using N = UKestruneNavigationComponent;
-  R.Property("PathFollower", &N::PathFollower);
-  R.Property("RequestId", &N::RequestId);
-  R.Property("ActiveMoveTask", &N::ActiveMoveTask, CPF_Transient);
+  QD_PROPERTY(R, PathFollower);
+  QD_PROPERTY(R, RequestId);
+  QD_PROPERTY(R, ActiveMoveTask, CPF_Transient);
   R.Function("ReceiveOnPathFinished", &N::ReceiveOnPathFinished, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent,
              {"Result"});
 }

@@ -20,16 +20,16 @@
 using namespace NavigationHelpers;
 
 QD_IMPLEMENT_CLASS(UNavGenerationDataAsset, KestruneGame) {
-  R.Property("GridTileSearches", &UNavGenerationDataAsset::GridTileSearches, CPF_Edit);
+  QD_PROPERTY(R, GridTileSearches, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UNavigationComponentDataAsset, KestruneGame) {
   using A = UNavigationComponentDataAsset;
-  R.Property("PathFollower", &A::PathFollower, CPF_Edit);
-  R.Property("NavGenerationDataAsset", &A::NavGenerationDataAsset, CPF_Edit);
-  R.Property("UseBlockDetection", &A::UseBlockDetection, CPF_Edit);
-  R.Property("BlockDetectionDistance", &A::BlockDetectionDistance, CPF_Edit);
-  R.Property("BlockDetectionInterval", &A::BlockDetectionInterval, CPF_Edit);
-  R.Property("BlockDetectionSampleCount", &A::BlockDetectionSampleCount, CPF_Edit);
+  QD_PROPERTY(R, PathFollower, CPF_Edit);
+  QD_PROPERTY(R, NavGenerationDataAsset, CPF_Edit);
+  QD_PROPERTY(R, UseBlockDetection, CPF_Edit);
+  QD_PROPERTY(R, BlockDetectionDistance, CPF_Edit);
+  QD_PROPERTY(R, BlockDetectionInterval, CPF_Edit);
+  QD_PROPERTY(R, BlockDetectionSampleCount, CPF_Edit);
 }  // namespace
 
 FKestruneTile FKestruneTile::FromLocation(const FVector& Location, int32 TileSize) {

@@ -8,12 +8,12 @@
 
 QD_IMPLEMENT_CLASS(UCharacterPrimaryDataAsset, KestruneGame) {
   using A = UCharacterPrimaryDataAsset;
-  R.Property("Character", &A::Character, CPF_Edit);
-  R.Property("CharacterTag", &A::CharacterTag, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("StartEquipment", &A::StartEquipment, CPF_Edit);
-  R.Property("BaseCustomizationPresets", &A::BaseCustomizationPresets, CPF_Edit);
+  QD_PROPERTY(R, Character, CPF_Edit);
+  QD_PROPERTY(R, CharacterTag, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, StartEquipment, CPF_Edit);
+  QD_PROPERTY(R, BaseCustomizationPresets, CPF_Edit);
   R.Function("GetDataAssetForComponent", &A::GetDataAssetForComponent, FUNC_Native | FUNC_BlueprintCallable, {"Class"});
-  R.Property("VuzareSkinParameterOverrideAsset", &A::VuzareSkinParameterOverrideAsset, CPF_Edit);
+  QD_PROPERTY(R, VuzareSkinParameterOverrideAsset, CPF_Edit);
 }
 
 UCharacterComponentDataAsset* UCharacterPrimaryDataAsset::GetDataAssetForComponent(const UClass* Class) const {

@@ -26,24 +26,24 @@
 QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
   using C = AQD_CharacterBase;
   R.Config("Game");
-  R.Property("JumpDelegate", &C::JumpDelegate, CPF_BlueprintAssignable);
-  R.Property("ShrinkColliderDelegate", &C::ShrinkColliderDelegate, CPF_BlueprintAssignable);
-  R.Property("UnshrinkColliderDelegate", &C::UnshrinkColliderDelegate, CPF_BlueprintAssignable);
-  R.Property("OnCharacterBaseLaunched", &C::OnCharacterBaseLaunched, CPF_BlueprintAssignable);
-  R.Property("OnDeadChanged", &C::OnDeadChanged, CPF_BlueprintAssignable);
-  R.Property("OnPlayerStateChange", &C::OnPlayerStateChange, CPF_BlueprintAssignable);
-  R.Property("SignificanceComponent", &C::SignificanceComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("VoxelLandscapeCollisionInvoker", &C::VoxelLandscapeCollisionInvoker,
+  QD_PROPERTY(R, JumpDelegate, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, ShrinkColliderDelegate, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, UnshrinkColliderDelegate, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnCharacterBaseLaunched, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnDeadChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnPlayerStateChange, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, SignificanceComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, VoxelLandscapeCollisionInvoker,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("AbilitySystemComponent", &C::AbilitySystemComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("GridInstanceComponent", &C::GridInstanceComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CharacterDataAsset", &C::CharacterDataAsset, CPF_Edit);
-  R.Property("CharacterHeadOffset", &C::CharacterHeadOffset, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("Mass", &C::Mass, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MoveIgnoreActorsReplicated", &C::MoveIgnoreActorsReplicated)
+  QD_PROPERTY(R, AbilitySystemComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, GridInstanceComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CharacterDataAsset, CPF_Edit);
+  QD_PROPERTY(R, CharacterHeadOffset, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Mass, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MoveIgnoreActorsReplicated)
       .RepNotify(&C::OnRep_MoveIgnoreActorsReplicated);
-  R.Property("IsDead", &C::IsDead).RepNotify(&C::OnRep_IsDead);
-  R.Property("HasInitializedStartEquipment", &C::HasInitializedStartEquipment, CPF_SaveGame);
+  QD_PROPERTY(R, IsDead).RepNotify(&C::OnRep_IsDead);
+  QD_PROPERTY(R, HasInitializedStartEquipment, CPF_SaveGame);
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;

@@ -25,32 +25,32 @@ QD_IMPLEMENT_ENUM(ECharacterSpawnTargetType, KestruneGame) {
 
 QD_IMPLEMENT_STRUCT(FCharacterSpawnTarget, KestruneGame) {
   using S = FCharacterSpawnTarget;
-  R.Property("TargetType", &S::TargetType, CPF_BlueprintVisible);
-  R.Property("TargetActor", &S::TargetActor, CPF_BlueprintVisible);
-  R.Property("TargetComponent", &S::TargetComponent, CPF_BlueprintVisible);
-  R.Property("TargetLocation", &S::TargetLocation, CPF_BlueprintVisible);
-  R.Property("TargetRotation", &S::TargetRotation, CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetType, CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetActor, CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetLocation, CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetRotation, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ExplicitCharacterSpawn, KestruneGame) {
-  R.Property("ActorClass", &FQD_ExplicitCharacterSpawn::ActorClass, CPF_BlueprintVisible);
-  R.Property("CharacterData", &FQD_ExplicitCharacterSpawn::CharacterData, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ActorClass, CPF_BlueprintVisible);
+  QD_PROPERTY(R, CharacterData, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_CharacterSpawnHandle, KestruneGame) {
-  R.Property("HandleId", &FQD_CharacterSpawnHandle::HandleId, CPF_BlueprintVisible);
+  QD_PROPERTY(R, HandleId, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_STRUCT(FCharacterSpawnRequest, KestruneGame) {
   using S = FCharacterSpawnRequest;
-  R.Property("CharacterTag", &S::CharacterTag, CPF_BlueprintVisible);
-  R.Property("ExplicitCharacter", &S::ExplicitCharacter, CPF_BlueprintVisible);
-  R.Property("CharacterCustomization", &S::CharacterCustomization, CPF_BlueprintVisible);
-  R.Property("CharacterSpawnTarget", &S::CharacterSpawnTarget, CPF_BlueprintVisible);
-  R.Property("PreferredSpawnSmartObject", &S::PreferredSpawnSmartObject, CPF_BlueprintVisible);
-  R.Property("UseRotationForSpawning", &S::UseRotationForSpawning, CPF_BlueprintVisible);
-  R.Property("SpawnSameFrame", &S::SpawnSameFrame, CPF_BlueprintVisible);
-  R.Property("DeferredSpawning", &S::DeferredSpawning, CPF_BlueprintVisible);
+  QD_PROPERTY(R, CharacterTag, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ExplicitCharacter, CPF_BlueprintVisible);
+  QD_PROPERTY(R, CharacterCustomization, CPF_BlueprintVisible);
+  QD_PROPERTY(R, CharacterSpawnTarget, CPF_BlueprintVisible);
+  QD_PROPERTY(R, PreferredSpawnSmartObject, CPF_BlueprintVisible);
+  QD_PROPERTY(R, UseRotationForSpawning, CPF_BlueprintVisible);
+  QD_PROPERTY(R, SpawnSameFrame, CPF_BlueprintVisible);
+  QD_PROPERTY(R, DeferredSpawning, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_CLASS(UQD_CharacterSpawningSubsystem, KestruneGame) {}

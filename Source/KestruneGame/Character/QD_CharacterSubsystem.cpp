@@ -10,8 +10,8 @@
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterSubsystem, KestruneGame) {
-  R.Property("OnCharacterSpawned", &UQD_CharacterSubsystem::OnCharacterSpawned, CPF_BlueprintAssignable);
-  R.Property("OnCharacterDespawned", &UQD_CharacterSubsystem::OnCharacterDespawned, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnCharacterSpawned, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnCharacterDespawned, CPF_BlueprintAssignable);
 }
 
 void UQD_CharacterSubsystem::AddReferencedObjects(FReferenceCollector& Collector) {

@@ -5,19 +5,19 @@
 #include "Object/Reflection.h"
 #include "World/Actor.h"
 
-QD_IMPLEMENT_CLASS(UQD_LoreDataAsset, KestruneGame) { R.Property("Title", &UQD_LoreDataAsset::Title, CPF_Edit); }
+QD_IMPLEMENT_CLASS(UQD_LoreDataAsset, KestruneGame) { QD_PROPERTY(R, Title, CPF_Edit); }
 
 QD_IMPLEMENT_CLASS(UQD_LoreComponent, KestruneGame) {
-  R.Property("UnlockedLoreAssets", &UQD_LoreComponent::UnlockedLoreAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly)
+  QD_PROPERTY(R, UnlockedLoreAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly)
       .RepNotify(&UQD_LoreComponent::OnRep_UnlockedLoreAssets);
-  R.Property("UnlockedAdditionalSlots", &UQD_LoreComponent::UnlockedAdditionalSlots,
+  QD_PROPERTY(R, UnlockedAdditionalSlots,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly)
       .RepNotify(&UQD_LoreComponent::OnRep_UnlockedAdditionalSlots);
-  R.Property("SaveObject", &UQD_LoreComponent::SaveObject, CPF_Transient);
-  R.Property("OnLoreChanged", &UQD_LoreComponent::OnLoreChanged, CPF_BlueprintAssignable);
-  R.Property("OnUnlockedLoreAssetsChanged", &UQD_LoreComponent::OnUnlockedLoreAssetsChanged, CPF_BlueprintAssignable);
-  R.Property("OnLoreUnlocked", &UQD_LoreComponent::OnLoreUnlocked, CPF_BlueprintAssignable);
-  R.Property("OnLoreLoaded", &UQD_LoreComponent::OnLoreLoaded, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, SaveObject, CPF_Transient);
+  QD_PROPERTY(R, OnLoreChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnUnlockedLoreAssetsChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnLoreUnlocked, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnLoreLoaded, CPF_BlueprintAssignable);
   R.Function("OnRep_UnlockedLoreAssets", &UQD_LoreComponent::OnRep_UnlockedLoreAssets, FUNC_Native,
              {"PreviousUnlockedLoreAssets"});
   R.Function("OnRep_UnlockedAdditionalSlots", &UQD_LoreComponent::OnRep_UnlockedAdditionalSlots);
@@ -26,8 +26,8 @@ QD_IMPLEMENT_CLASS(UQD_LoreComponent, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_LoreComponentSaveObject, KestruneGame) {
-  R.Property("UnlockedLoreAssets", &UQD_LoreComponentSaveObject::UnlockedLoreAssets, CPF_SaveGame);
-  R.Property("UnlockedAdditionalSlots", &UQD_LoreComponentSaveObject::UnlockedAdditionalSlots, CPF_SaveGame);
+  QD_PROPERTY(R, UnlockedLoreAssets, CPF_SaveGame);
+  QD_PROPERTY(R, UnlockedAdditionalSlots, CPF_SaveGame);
 }
 
 UQD_LoreComponent::UQD_LoreComponent() { SetIsReplicatedByDefault(true); }

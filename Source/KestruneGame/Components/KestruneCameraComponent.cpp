@@ -9,14 +9,14 @@
 
 QD_IMPLEMENT_CLASS(UCameraComponentDataAsset, KestruneGame) {
   using A = UCameraComponentDataAsset;
-  R.Property("InputActionLook", &A::InputActionLook, CPF_Edit);
-  R.Property("SideOffsetCurve", &A::SideOffsetCurve, CPF_Edit);
-  R.Property("HeightOffsetCurve", &A::HeightOffsetCurve, CPF_Edit);
-  R.Property("PPVignetteMaterial", &A::PPVignetteMaterial, CPF_Edit);
-  R.Property("PPXRayMaterial", &A::PPXRayMaterial, CPF_Edit);
+  QD_PROPERTY(R, InputActionLook, CPF_Edit);
+  QD_PROPERTY(R, SideOffsetCurve, CPF_Edit);
+  QD_PROPERTY(R, HeightOffsetCurve, CPF_Edit);
+  QD_PROPERTY(R, PPVignetteMaterial, CPF_Edit);
+  QD_PROPERTY(R, PPXRayMaterial, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UKestruneCameraComponent, KestruneGame) {
-  R.Property("InputActionLook", &UKestruneCameraComponent::InputActionLook, CPF_Transient);
+  QD_PROPERTY(R, InputActionLook, CPF_Transient);
   R.Function("SetSensMultiplier", &UKestruneCameraComponent::SetSensMultiplier, FUNC_Native | FUNC_BlueprintCallable,
              {"NewMultiplier"});
   R.Function("InitializeDataAssetBP", &UKestruneCameraComponent::InitializeDataAssetBP,

@@ -19,15 +19,15 @@ QD_IMPLEMENT_ENUM(EWasRecentlyRenderedBehaviour, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UKestruneSignificanceComponent, KestruneGame) {
   using C = UKestruneSignificanceComponent;
-  R.Property("OnEnterLowTreshold", &C::OnEnterLowTreshold, CPF_BlueprintAssignable);
-  R.Property("OnEnterMediumTreshold", &C::OnEnterMediumTreshold, CPF_BlueprintAssignable);
-  R.Property("OnEnterHighTreshold", &C::OnEnterHighTreshold, CPF_BlueprintAssignable);
-  R.Property("SignificanceLevel", &C::SignificanceLevel, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("LowSignificanceThreshold", &C::LowSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MediumSignificanceThreshold", &C::MediumSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("HighSignificanceThreshold", &C::HighSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("ShouldRecentlyRenderedAlterSignificance", &C::ShouldRecentlyRenderedAlterSignificance, CPF_Edit);
-  R.Property("RenderThreshold", &C::RenderThreshold, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, OnEnterLowTreshold, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnEnterMediumTreshold, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnEnterHighTreshold, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, SignificanceLevel, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, LowSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MediumSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, HighSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ShouldRecentlyRenderedAlterSignificance, CPF_Edit);
+  QD_PROPERTY(R, RenderThreshold, CPF_Edit | CPF_BlueprintVisible);
   R.Function("UnregisterSignificanceComponent", &C::UnregisterSignificanceComponent, FUNC_Native,
              {"Actor"});
 }

@@ -11,15 +11,15 @@
 
 QD_IMPLEMENT_CLASS(UKestruneSpringArmComponent, KestruneGame) {
   using S = UKestruneSpringArmComponent;
-  R.Property("GroundDistanceTarget", &S::GroundDistanceTarget, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("GroundProbeSize", &S::GroundProbeSize, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("SideProbeSize", &S::SideProbeSize, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("ProbeOffsetDistance", &S::ProbeOffsetDistance, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("GroundDistanceLerpSpeed", &S::GroundDistanceLerpSpeed, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("PitchRemapCurve", &S::PitchRemapCurve, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("RemappedPitchSpringArmLengthFactor", &S::RemappedPitchSpringArmLengthFactor, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("TargetOffsetHeightModifier", &S::TargetOffsetHeightModifier, CPF_BlueprintVisible | CPF_Transient);
-  R.Property("TargetOffsetRelativeRightModifier", &S::TargetOffsetRelativeRightModifier,
+  QD_PROPERTY(R, GroundDistanceTarget, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, GroundProbeSize, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, SideProbeSize, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ProbeOffsetDistance, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, GroundDistanceLerpSpeed, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, PitchRemapCurve, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, RemappedPitchSpringArmLengthFactor, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetOffsetHeightModifier, CPF_BlueprintVisible | CPF_Transient);
+  QD_PROPERTY(R, TargetOffsetRelativeRightModifier,
              CPF_BlueprintVisible | CPF_Transient);
 }
 

@@ -13,18 +13,18 @@
 
 QD_IMPLEMENT_CLASS(UWalkComponentDataAsset, KestruneGame) {
   using A = UWalkComponentDataAsset;
-  R.Property("InputActionMove", &A::InputActionMove, CPF_Edit);
-  R.Property("LowStaminaGE", &A::LowStaminaGE, CPF_Edit);
-  R.Property("RunSpeedPercentageAt0Stamina", &A::RunSpeedPercentageAt0Stamina, CPF_Edit);
-  R.Property("MoveSpeedTag", &A::MoveSpeedTag, CPF_Edit);
+  QD_PROPERTY(R, InputActionMove, CPF_Edit);
+  QD_PROPERTY(R, LowStaminaGE, CPF_Edit);
+  QD_PROPERTY(R, RunSpeedPercentageAt0Stamina, CPF_Edit);
+  QD_PROPERTY(R, MoveSpeedTag, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UKestruneWalkComponent, KestruneGame) {
   using W = UKestruneWalkComponent;
-  R.Property("InputActionMove", &W::InputActionMove, CPF_BlueprintVisible);
-  R.Property("RunSpeedPercentageAt0Stamina", &W::RunSpeedPercentageAt0Stamina, CPF_BlueprintVisible);
-  R.Property("MoveSpeedTag", &W::MoveSpeedTag, CPF_BlueprintVisible);
-  R.Property("DeadTag", &W::DeadTag, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("LowStaminaGE", &W::LowStaminaGE, CPF_BlueprintVisible);
+  QD_PROPERTY(R, InputActionMove, CPF_BlueprintVisible);
+  QD_PROPERTY(R, RunSpeedPercentageAt0Stamina, CPF_BlueprintVisible);
+  QD_PROPERTY(R, MoveSpeedTag, CPF_BlueprintVisible);
+  QD_PROPERTY(R, DeadTag, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, LowStaminaGE, CPF_BlueprintVisible);
 }
 
 void UKestruneWalkComponent::InitializeFromDataAsset() {

@@ -11,9 +11,9 @@
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_STRUCT(FSequenceKeyframe, KestruneGame) {
-  R.Property("Transform", &FSequenceKeyframe::Transform, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("ControlRotation", &FSequenceKeyframe::ControlRotation, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("Timestamp", &FSequenceKeyframe::Timestamp, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, Transform, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, ControlRotation, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, Timestamp, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 QD_IMPLEMENT_ENUM(ESequenceState, KestruneGame) {
@@ -24,12 +24,12 @@ QD_IMPLEMENT_ENUM(ESequenceState, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_CinematicSequenceComponent, KestruneGame) {
   using C = UQD_CinematicSequenceComponent;
-  R.Property("PlaybackSpeedScale", &C::PlaybackSpeedScale, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("OnSequenceStateChanged", &C::OnSequenceStateChanged, CPF_BlueprintAssignable);
-  R.Property("RecordingRate", &C::RecordingRate, CPF_Edit);
-  R.Property("MaxRecordTime", &C::MaxRecordTime, CPF_Edit);
-  R.Property("SequenceState", &C::SequenceState);
-  R.Property("Keyframes", &C::Keyframes);
+  QD_PROPERTY(R, PlaybackSpeedScale, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, OnSequenceStateChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, RecordingRate, CPF_Edit);
+  QD_PROPERTY(R, MaxRecordTime, CPF_Edit);
+  QD_PROPERTY(R, SequenceState);
+  QD_PROPERTY(R, Keyframes);
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure | FUNC_Const;

@@ -11,28 +11,28 @@
 
 QD_IMPLEMENT_STRUCT(FMeshSocketState, KestruneGame) {
   constexpr EPropertyFlags Saved = CPF_SaveGame | CPF_BlueprintVisible;
-  R.Property("MeshAsset", &FMeshSocketState::MeshAsset, Saved);
-  R.Property("TypeTags", &FMeshSocketState::TypeTags, Saved);
-  R.Property("bHasSocketSet", &FMeshSocketState::bHasSocketSet, Saved);
+  QD_PROPERTY(R, MeshAsset, Saved);
+  QD_PROPERTY(R, TypeTags, Saved);
+  QD_PROPERTY(R, bHasSocketSet, Saved);
 }
 
 QD_IMPLEMENT_STRUCT(FMeshSocketStateEntry, KestruneGame) {
   constexpr EPropertyFlags Saved = CPF_SaveGame | CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("SocketName", &FMeshSocketStateEntry::SocketName, Saved);
-  R.Property("State", &FMeshSocketStateEntry::State, Saved);
+  QD_PROPERTY(R, SocketName, Saved);
+  QD_PROPERTY(R, State, Saved);
 }
 
 QD_IMPLEMENT_STRUCT(FMeshSocketStateArray, KestruneGame) {
-  R.Property("Items", &FMeshSocketStateArray::Items, CPF_SaveGame);
+  QD_PROPERTY(R, Items, CPF_SaveGame);
 }
 QD_NET_DELTA_SERIALIZER(FMeshSocketStateArray)
 
 QD_IMPLEMENT_CLASS(UQD_MeshSocketTrackerComponent, KestruneGame) {
   using C = UQD_MeshSocketTrackerComponent;
-  R.Property("OnMeshSocketStateChanged", &C::OnMeshSocketStateChanged, CPF_BlueprintAssignable);
-  R.Property("OnInitialStatesReplicated", &C::OnInitialStatesReplicated, CPF_BlueprintAssignable);
-  R.Property("MeshSocketStates", &C::MeshSocketStates, CPF_SaveGame).Replicated();
-  R.Property("TrackedSockets", &C::TrackedSockets, CPF_Transient);
+  QD_PROPERTY(R, OnMeshSocketStateChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnInitialStatesReplicated, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, MeshSocketStates, CPF_SaveGame).Replicated();
+  QD_PROPERTY(R, TrackedSockets, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("AddMeshSocketState", &C::AddMeshSocketState, Callable, {"SocketName", "NewState"});
   R.Function("UpdateMeshSocketState", &C::UpdateMeshSocketState, Callable, {"SocketName", "NewState"});

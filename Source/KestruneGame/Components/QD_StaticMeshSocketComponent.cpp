@@ -7,10 +7,10 @@
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshSocketComponent, KestruneGame) {
   using C = UQD_StaticMeshSocketComponent;
-  R.Property("SocketTags", &C::SocketTags, CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("TypeTags", &C::TypeTags, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("OnCollisionChanged", &C::OnCollisionChanged, CPF_BlueprintAssignable);
-  R.Property("RequestedMesh", &C::RequestedMesh, CPF_Transient);
+  QD_PROPERTY(R, SocketTags, CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, TypeTags, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, OnCollisionChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, RequestedMesh, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("InitializeSocket", &C::InitializeSocket, Callable, {"NewState", "InSocketTags"});
   R.Function("ApplySocketState", &C::ApplySocketState, Callable, {"NewState"});

@@ -10,8 +10,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_WorldBoundsComponent, KestruneGame) {
-  R.Property("TickInterval", &UQD_WorldBoundsComponent::TickInterval, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("OnCurrentlyOutsideWorldBoundsChanged", &UQD_WorldBoundsComponent::OnCurrentlyOutsideWorldBoundsChanged,
+  QD_PROPERTY(R, TickInterval, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, OnCurrentlyOutsideWorldBoundsChanged,
              CPF_BlueprintAssignable);
   R.Function("GetIsOutsideWorldBounds", &UQD_WorldBoundsComponent::GetIsOutsideWorldBounds,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);

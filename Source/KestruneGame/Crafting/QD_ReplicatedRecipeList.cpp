@@ -12,12 +12,12 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FQD_ReplicatedRecipeEntry, KestruneGame) {
-  R.Property("Recipe", &FQD_ReplicatedRecipeEntry::Recipe);
+  QD_PROPERTY(R, Recipe);
 }
 QD_NET_SERIALIZER(FQD_ReplicatedRecipeEntry)
 
 QD_IMPLEMENT_STRUCT(FQD_ReplicatedRecipeList, KestruneGame) {
-  R.Property("Items", &FQD_ReplicatedRecipeList::Items);
+  QD_PROPERTY(R, Items);
 }
 QD_NET_DELTA_SERIALIZER(FQD_ReplicatedRecipeList)
 

@@ -5,10 +5,10 @@
 
 QD_IMPLEMENT_CLASS(UCharacterComponentDataAsset, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UKestrunePrimaryDataAsset, KestruneGame) {
-  R.Property("ComponentDataAssets", &UKestrunePrimaryDataAsset::ComponentDataAssets, CPF_Edit);
+  QD_PROPERTY(R, ComponentDataAssets, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UBehaviourComponentDataAsset, KestruneGame) {
-  R.Property("AIControllerClass", &UBehaviourComponentDataAsset::AIControllerClass, CPF_Edit);
+  QD_PROPERTY(R, AIControllerClass, CPF_Edit);
 }
 
 UCharacterComponentDataAsset* UKestrunePrimaryDataAsset::GetComponentDataAssetByType(const UClass* Class) const {

@@ -15,5 +15,5 @@
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(UKestruneTagAssetUserData, KestruneGame) {
-  R.Property("Tags", &UKestruneTagAssetUserData::Tags, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Tags, CPF_Edit | CPF_BlueprintVisible);
 }

@@ -7,12 +7,12 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FQD_DebugMenuButtonData, KestruneGame) {
-  R.Property("ButtonId", &FQD_DebugMenuButtonData::ButtonId, CPF_BlueprintVisible);
-  R.Property("Label", &FQD_DebugMenuButtonData::Label, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ButtonId, CPF_BlueprintVisible);
+  QD_PROPERTY(R, Label, CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FQD_DebugMenuData, KestruneGame) {
-  R.Property("Title", &FQD_DebugMenuData::Title, CPF_BlueprintVisible);
-  R.Property("Buttons", &FQD_DebugMenuData::Buttons, CPF_BlueprintVisible);
+  QD_PROPERTY(R, Title, CPF_BlueprintVisible);
+  QD_PROPERTY(R, Buttons, CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_DebugMenuProviderInterface, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_DebugMenuSubsystem, KestruneGame) {}

@@ -7,12 +7,12 @@
 QD_IMPLEMENT_CLASS(UQD_FoliageStaticMeshActorSettings, KestruneGame) {
   using C = UQD_FoliageStaticMeshActorSettings;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("StemTint", &C::StemTint, Edit);
-  R.Property("StemGroundTint", &C::StemGroundTint, Edit);
-  R.Property("StremGroundTintHeight", &C::StremGroundTintHeight, Edit);
-  R.Property("Senescence", &C::Senescence, Edit);
-  R.Property("FrostTileX", &C::FrostTileX, Edit);
-  R.Property("FrostTileY", &C::FrostTileY, Edit);
-  R.Property("FrostLocalValue", &C::FrostLocalValue, Edit);
-  R.Property("EffectorPushMaxAngle", &C::EffectorPushMaxAngle, Edit);
+  QD_PROPERTY(R, StemTint, Edit);
+  QD_PROPERTY(R, StemGroundTint, Edit);
+  QD_PROPERTY(R, StremGroundTintHeight, Edit);
+  QD_PROPERTY(R, Senescence, Edit);
+  QD_PROPERTY(R, FrostTileX, Edit);
+  QD_PROPERTY(R, FrostTileY, Edit);
+  QD_PROPERTY(R, FrostLocalValue, Edit);
+  QD_PROPERTY(R, EffectorPushMaxAngle, Edit);
 }

@@ -6,25 +6,25 @@
 #include "Object/UObjectGlobals.h"
 
 QD_IMPLEMENT_STRUCT(FKestruneAbilitySet_GameplayAbility, KestruneGame) {
-  R.Property("Ability", &FKestruneAbilitySet_GameplayAbility::Ability, CPF_Edit);
-  R.Property("AbilityLevel", &FKestruneAbilitySet_GameplayAbility::AbilityLevel, CPF_Edit);
-  R.Property("InputTag", &FKestruneAbilitySet_GameplayAbility::InputTag, CPF_Edit);
+  QD_PROPERTY(R, Ability, CPF_Edit);
+  QD_PROPERTY(R, AbilityLevel, CPF_Edit);
+  QD_PROPERTY(R, InputTag, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FKestruneAbilitySet_GameplayEffect, KestruneGame) {
-  R.Property("GameplayEffect", &FKestruneAbilitySet_GameplayEffect::GameplayEffect, CPF_Edit);
-  R.Property("EffectLevel", &FKestruneAbilitySet_GameplayEffect::EffectLevel, CPF_Edit);
+  QD_PROPERTY(R, GameplayEffect, CPF_Edit);
+  QD_PROPERTY(R, EffectLevel, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FKestruneAbilitySet_AttributeSet, KestruneGame) {
-  R.Property("AttributeSet", &FKestruneAbilitySet_AttributeSet::AttributeSet, CPF_Edit);
+  QD_PROPERTY(R, AttributeSet, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UKestruneAbilitySet, KestruneGame) {
-  R.Property("GrantedGameplayAbilities", &UKestruneAbilitySet::GrantedGameplayAbilities, CPF_Edit);
-  R.Property("GrantedGameplayEffects", &UKestruneAbilitySet::GrantedGameplayEffects, CPF_Edit);
-  R.Property("GrantedAttributes", &UKestruneAbilitySet::GrantedAttributes, CPF_Edit);
+  QD_PROPERTY(R, GrantedGameplayAbilities, CPF_Edit);
+  QD_PROPERTY(R, GrantedGameplayEffects, CPF_Edit);
+  QD_PROPERTY(R, GrantedAttributes, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UAbilitySystemComponentDataAsset, KestruneGame) {
-  R.Property("AbilitySets", &UAbilitySystemComponentDataAsset::AbilitySets, CPF_Edit);
-  R.Property("DefaultBlockTags", &UAbilitySystemComponentDataAsset::DefaultBlockTags, CPF_Edit);
+  QD_PROPERTY(R, AbilitySets, CPF_Edit);
+  QD_PROPERTY(R, DefaultBlockTags, CPF_Edit);
 }
 
 namespace {

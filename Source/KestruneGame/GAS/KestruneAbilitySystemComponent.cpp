@@ -9,7 +9,7 @@
 
 QD_IMPLEMENT_CLASS(UKestruneAbilitySystemComponent, KestruneGame) {
   R.Interface<UQD_ActorComponentInterface>();
-  R.Property("AbilitySystemDataAsset", &UKestruneAbilitySystemComponent::AbilitySystemDataAsset, CPF_Transient);
+  QD_PROPERTY(R, AbilitySystemDataAsset, CPF_Transient);
 }
 
 UKestruneAbilitySystemComponent::UKestruneAbilitySystemComponent() { SetIsReplicatedByDefault(true); }

@@ -10,5 +10,5 @@ QD_IMPLEMENT_ENUM(EKestruneAbilityActivationPolicy, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UKestruneGameplayAbility, KestruneGame) {
-  R.Property("ActivationPolicy", &UKestruneGameplayAbility::ActivationPolicy);
+  QD_PROPERTY(R, ActivationPolicy);
 }

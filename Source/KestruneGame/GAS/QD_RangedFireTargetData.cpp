@@ -3,14 +3,14 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FQD_RangedFireTargetData, KestruneGame) {
-  R.Property("TargetedAim", &FQD_RangedFireTargetData::TargetedAim, CPF_BlueprintVisible);
-  R.Property("ProjectileLaunchSpeed", &FQD_RangedFireTargetData::ProjectileLaunchSpeed, CPF_BlueprintVisible);
-  R.Property("ZeroDropTime", &FQD_RangedFireTargetData::ZeroDropTime, CPF_BlueprintVisible);
-  R.Property("ChargeAmount", &FQD_RangedFireTargetData::ChargeAmount, CPF_BlueprintVisible);
+  QD_PROPERTY(R, TargetedAim, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ProjectileLaunchSpeed, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ZeroDropTime, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ChargeAmount, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_STRUCT(FGameplayAbilityTargetData_RangedFireTarget, KestruneGame) {
-  R.Property("Data", &FGameplayAbilityTargetData_RangedFireTarget::Data);
+  QD_PROPERTY(R, Data);
 }
 
 FString FGameplayAbilityTargetData_RangedFireTarget::ToString() const {

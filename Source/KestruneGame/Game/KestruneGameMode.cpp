@@ -16,8 +16,8 @@ QD_IMPLEMENT_CLASS(AQD_GameSession, KestruneGame) {}
 
 QD_IMPLEMENT_CLASS(AKestruneGameMode, KestruneGame) {
   R.Config("Game");
-  R.Property("AutoSaveComponent", &AKestruneGameMode::AutoSaveComponent, CPF_BlueprintVisible);
-  R.Property("bAllowCheatsForRemotePlayers", &AKestruneGameMode::bAllowCheatsForRemotePlayers, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, AutoSaveComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, bAllowCheatsForRemotePlayers, CPF_Config | CPF_Edit);
 }
 
 AKestruneGameMode::AKestruneGameMode() {

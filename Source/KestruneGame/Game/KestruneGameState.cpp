@@ -13,12 +13,12 @@
 QD_IMPLEMENT_CLASS(AKestruneGameState, KestruneGame) {
   using C = AKestruneGameState;
   const EPropertyFlags ReadOnly = CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("ServerFPS", &C::ServerFPS, CPF_BlueprintVisible).Replicated();
-  R.Property("MapManager", &C::MapManager, ReadOnly);
-  R.Property("SaveSessionComponent", &C::SaveSessionComponent, ReadOnly);
-  R.Property("LoreComponent", &C::LoreComponent, ReadOnly);
-  R.Property("PCGSaveComponent", &C::PCGSaveComponent, ReadOnly);
-  R.Property("SpawnPointRegistryComponent", &C::SpawnPointRegistryComponent, ReadOnly);
+  QD_PROPERTY(R, ServerFPS, CPF_BlueprintVisible).Replicated();
+  QD_PROPERTY(R, MapManager, ReadOnly);
+  QD_PROPERTY(R, SaveSessionComponent, ReadOnly);
+  QD_PROPERTY(R, LoreComponent, ReadOnly);
+  QD_PROPERTY(R, PCGSaveComponent, ReadOnly);
+  QD_PROPERTY(R, SpawnPointRegistryComponent, ReadOnly);
   R.Function("GetGlobalMapManager", &C::GetGlobalMapManager, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure,
              {"WorldContextObject"});
 }

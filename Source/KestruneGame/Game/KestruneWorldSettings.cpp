@@ -7,8 +7,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AKestruneWorldSettings, KestruneGame) {
-  R.Property("ForceWaitNavigationGeneration", &AKestruneWorldSettings::ForceWaitNavigationGeneration, CPF_Edit);
-  R.Property("WaitWithGenerationTime", &AKestruneWorldSettings::WaitWithGenerationTime, CPF_Edit);
+  QD_PROPERTY(R, ForceWaitNavigationGeneration, CPF_Edit);
+  QD_PROPERTY(R, WaitWithGenerationTime, CPF_Edit);
 }
 
 AKestruneWorldSettings::AKestruneWorldSettings() { SetNetDormancy(DORM_Initial); }

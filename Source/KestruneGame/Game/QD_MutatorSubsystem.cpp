@@ -9,19 +9,19 @@
 
 QD_IMPLEMENT_STRUCT(FQD_Mutators, KestruneGame) {
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("Seed", &FQD_Mutators::Seed, Visible);
-  R.Property("SpawnCharactersModifier", &FQD_Mutators::SpawnCharactersModifier, Visible);
-  R.Property("SkipTutorial", &FQD_Mutators::SkipTutorial, Visible);
-  R.Property("UsePOICameras", &FQD_Mutators::UsePOICameras, Visible);
+  QD_PROPERTY(R, Seed, Visible);
+  QD_PROPERTY(R, SpawnCharactersModifier, Visible);
+  QD_PROPERTY(R, SkipTutorial, Visible);
+  QD_PROPERTY(R, UsePOICameras, Visible);
 }
 
 QD_IMPLEMENT_CLASS(AQD_MutatorSyncActor, KestruneGame) {
-  R.Property("Mutators", &AQD_MutatorSyncActor::Mutators).RepNotify(&AQD_MutatorSyncActor::OnRep_Mutators);
+  QD_PROPERTY(R, Mutators).RepNotify(&AQD_MutatorSyncActor::OnRep_Mutators);
   R.Function("OnRep_Mutators", &AQD_MutatorSyncActor::OnRep_Mutators, FUNC_Native, {"PreviousMutators"});
 }
 
 QD_IMPLEMENT_CLASS(UQD_MutatorSubsystem, KestruneGame) {
-  R.Property("Mutators", &UQD_MutatorSubsystem::Mutators, CPF_Transient | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, Mutators, CPF_Transient | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   R.Function("GetMutators", &UQD_MutatorSubsystem::GetMutators,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }

@@ -5,13 +5,13 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FKestruneInputAction, KestruneGame) {
-  R.Property("InputAction", &FKestruneInputAction::InputAction, CPF_Edit);
-  R.Property("InputTag", &FKestruneInputAction::InputTag, CPF_Edit);
+  QD_PROPERTY(R, InputAction, CPF_Edit);
+  QD_PROPERTY(R, InputTag, CPF_Edit);
 }
 
 QD_IMPLEMENT_CLASS(UKestruneInputConfig, KestruneGame) {
-  R.Property("NativeInputActions", &UKestruneInputConfig::NativeInputActions, CPF_Edit);
-  R.Property("AbilityInputActions", &UKestruneInputConfig::AbilityInputActions, CPF_Edit);
+  QD_PROPERTY(R, NativeInputActions, CPF_Edit);
+  QD_PROPERTY(R, AbilityInputActions, CPF_Edit);
 }
 
 QD_IMPLEMENT_CLASS(UKestruneInputComponent, KestruneGame) {}

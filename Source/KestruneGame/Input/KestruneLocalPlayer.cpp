@@ -8,7 +8,7 @@
 
 QD_IMPLEMENT_CLASS(UKestruneLocalPlayer, KestruneGame) {
   R.Config("Engine");
-  R.Property("SharedSettings", &UKestruneLocalPlayer::SharedSettings, CPF_Transient);
+  QD_PROPERTY(R, SharedSettings, CPF_Transient);
 }
 QD_IMPLEMENT_CLASS(UQD_InputModifierAimInversion, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_InputModifierSensitivity, KestruneGame) {}

@@ -13,7 +13,7 @@ QD_IMPLEMENT_CLASS(UQD_EnhancedInputLocalPlayerSubsystem, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_GameSettingSettings, KestruneGame) {
   R.Config("Game");
-  R.Property("InputMappingsToRegister", &UQD_GameSettingSettings::InputMappingsToRegister, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, InputMappingsToRegister, CPF_Config | CPF_Edit);
 }
 
 UQD_GameSettingSettings* UQD_GameSettingSettings::Get() {

@@ -8,12 +8,12 @@
 QD_IMPLEMENT_CLASS(UQD_InventoryItemDefinition, KestruneGame) {}
 
 QD_IMPLEMENT_CLASS(UQD_InventoryItemInstance, KestruneGame) {
-  R.Property("ItemDefinition", &UQD_InventoryItemInstance::ItemDefinition, CPF_BlueprintVisible);
+  QD_PROPERTY(R, ItemDefinition, CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_STRUCT(FInventoryItemParam, KestruneGame) {
-  R.Property("Definition", &FInventoryItemParam::Definition, CPF_BlueprintVisible);
-  R.Property("Instance", &FInventoryItemParam::Instance, CPF_BlueprintVisible);
+  QD_PROPERTY(R, Definition, CPF_BlueprintVisible);
+  QD_PROPERTY(R, Instance, CPF_BlueprintVisible);
 }
 
 FInventoryItemParam::FInventoryItemParam(UQD_InventoryItemInstance* InInstance) : Instance(InInstance) {

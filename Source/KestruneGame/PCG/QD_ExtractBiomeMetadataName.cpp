@@ -3,7 +3,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_ExtractBiomeMetadataName, KestruneGame) {
-  R.Property("AttributeName", &UQD_ExtractBiomeMetadataName::AttributeName, CPF_Edit);
+  QD_PROPERTY(R, AttributeName, CPF_Edit);
 }
 
 namespace {

@@ -5,9 +5,9 @@
 #include "PCG/PCGAttributeAccessor.h"
 
 QD_IMPLEMENT_CLASS(UQD_ExtractStructArray, KestruneGame) {
-  R.Property("AssetAttributeName", &UQD_ExtractStructArray::AssetAttributeName, CPF_Edit);
-  R.Property("StructArrayPropertyName", &UQD_ExtractStructArray::StructArrayPropertyName, CPF_Edit);
-  R.Property("ArrayPropertyName", &UQD_ExtractStructArray::ArrayPropertyName, CPF_Edit);
+  QD_PROPERTY(R, AssetAttributeName, CPF_Edit);
+  QD_PROPERTY(R, StructArrayPropertyName, CPF_Edit);
+  QD_PROPERTY(R, ArrayPropertyName, CPF_Edit);
 }
 
 TArray<FPCGPinProperties> UQD_ExtractStructArray::InputPinProperties() const {

@@ -28,11 +28,11 @@
 
 QD_IMPLEMENT_CLASS(AKestrunePlayerController, KestruneGame) {
   using C = AKestrunePlayerController;
-  R.Property("LocationGenSource", &C::LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("DialogueComponent", &C::DialogueComponent).Replicated();
-  R.Property("PlayerSpawnComponent", &C::PlayerSpawnComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CustomizationScreenComponent", &C::CustomizationScreenComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("PlayerIdentityComponent", &C::PlayerIdentityComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, DialogueComponent).Replicated();
+  QD_PROPERTY(R, PlayerSpawnComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CustomizationScreenComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, PlayerIdentityComponent, CPF_BlueprintVisible);
   R.Function("ClientGenericPlayerInitialization", &C::ClientGenericPlayerInitialization,
              FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
   R.Function("ClientReceiveWelcomeMessage", &C::ClientReceiveWelcomeMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable,

@@ -13,10 +13,10 @@
 
 QD_IMPLEMENT_CLASS(AKestrunePlayerState, KestruneGame) {
   using C = AKestrunePlayerState;
-  R.Property("OnPlayerNameUpdated", &C::OnPlayerNameUpdated, CPF_BlueprintAssignable);
-  R.Property("UIVisibilityComponent", &C::UIVisibilityComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("PlayerSaveComponent", &C::PlayerSaveComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CharacterIdentity", &C::CharacterIdentity).RepNotify(&C::OnRep_CharacterIdentity);
+  QD_PROPERTY(R, OnPlayerNameUpdated, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, UIVisibilityComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, PlayerSaveComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CharacterIdentity).RepNotify(&C::OnRep_CharacterIdentity);
   R.Function("OnRep_CharacterIdentity", &C::OnRep_CharacterIdentity, FUNC_Native, {"PreviousIdentity"});
   R.Function("OnIdentityDisplayNameChanged", &C::OnIdentityDisplayNameChanged);
 }

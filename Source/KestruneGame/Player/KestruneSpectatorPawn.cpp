@@ -12,7 +12,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AKestruneSpectatorPawn, KestruneGame) {
-  R.Property("LocationGenSource", &AKestruneSpectatorPawn::LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 AKestruneSpectatorPawn::AKestruneSpectatorPawn() {

@@ -27,42 +27,42 @@ QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
   using C = AQD_DronePawn;
   const EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
   const EPropertyFlags Visible = CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("AxisModifiers", &C::AxisModifiers, Edit);
-  R.Property("FollowTargetClass", &C::FollowTargetClass, Edit);
-  R.Property("FollowSearchRadius", &C::FollowSearchRadius, Edit);
-  R.Property("FollowInterpSpeed", &C::FollowInterpSpeed, Edit);
-  R.Property("FollowOffset", &C::FollowOffset, Edit);
-  R.Property("bFollowOffsetRelativeToTarget", &C::bFollowOffsetRelativeToTarget, Edit);
-  R.Property("OrbitSpeed", &C::OrbitSpeed, Edit);
-  R.Property("OrbitMinElevation", &C::OrbitMinElevation, Edit);
-  R.Property("OrbitMaxElevation", &C::OrbitMaxElevation, Edit);
-  R.Property("MovementComponent", &C::MovementComponent, Visible);
-  R.Property("MeshHiddenInGame", &C::MeshHiddenInGame, Edit).RepNotify(&C::OnRep_bMeshHiddenInGame);
-  R.Property("CollisionComponent", &C::CollisionComponent, Visible);
-  R.Property("SkeletalMeshComponent", &C::SkeletalMeshComponent, Visible);
-  R.Property("CinematicSequenceComponent", &C::CinematicSequenceComponent, Visible);
-  R.Property("InputMappingContext", &C::InputMappingContext, Edit);
-  R.Property("MovementInputAction", &C::MovementInputAction, Edit);
-  R.Property("LookInputAction", &C::LookInputAction, Edit);
-  R.Property("EjectDroneAction", &C::EjectDroneAction, Edit);
-  R.Property("ScrollInputAction", &C::ScrollInputAction, Edit);
-  R.Property("ToggleShowMeshAction", &C::ToggleShowMeshAction, Edit);
-  R.Property("FollowTargetAction", &C::FollowTargetAction, Edit);
-  R.Property("TeleportOwnerToDroneAction", &C::TeleportOwnerToDroneAction, Edit);
-  R.Property("BaseTurnRate", &C::BaseTurnRate, Edit);
-  R.Property("OriginalPawn", &C::OriginalPawn, CPF_Transient);
-  R.Property("CurrentFollowTarget", &C::CurrentFollowTarget, CPF_Transient);
-  R.Property("OrbitAzimuth", &C::OrbitAzimuth, CPF_Transient);
-  R.Property("OrbitElevation", &C::OrbitElevation, CPF_Transient);
-  R.Property("OrbitRadius", &C::OrbitRadius, CPF_Transient);
-  R.Property("MovementHandle", &C::MovementHandle, CPF_Transient);
-  R.Property("LookHandle", &C::LookHandle, CPF_Transient);
-  R.Property("EjectDroneHandle", &C::EjectDroneHandle, CPF_Transient);
-  R.Property("ToggleShowMeshHandle", &C::ToggleShowMeshHandle, CPF_Transient);
-  R.Property("ScrollHandle", &C::ScrollHandle, CPF_Transient);
-  R.Property("FollowTargetHandle", &C::FollowTargetHandle, CPF_Transient);
-  R.Property("TeleportOwnerToDroneHandle", &C::TeleportOwnerToDroneHandle, CPF_Transient);
-  R.Property("GlobalSpeedModifier", &C::GlobalSpeedModifier, CPF_Transient);
+  QD_PROPERTY(R, AxisModifiers, Edit);
+  QD_PROPERTY(R, FollowTargetClass, Edit);
+  QD_PROPERTY(R, FollowSearchRadius, Edit);
+  QD_PROPERTY(R, FollowInterpSpeed, Edit);
+  QD_PROPERTY(R, FollowOffset, Edit);
+  QD_PROPERTY(R, bFollowOffsetRelativeToTarget, Edit);
+  QD_PROPERTY(R, OrbitSpeed, Edit);
+  QD_PROPERTY(R, OrbitMinElevation, Edit);
+  QD_PROPERTY(R, OrbitMaxElevation, Edit);
+  QD_PROPERTY(R, MovementComponent, Visible);
+  QD_PROPERTY(R, MeshHiddenInGame, Edit).RepNotify(&C::OnRep_bMeshHiddenInGame);
+  QD_PROPERTY(R, CollisionComponent, Visible);
+  QD_PROPERTY(R, SkeletalMeshComponent, Visible);
+  QD_PROPERTY(R, CinematicSequenceComponent, Visible);
+  QD_PROPERTY(R, InputMappingContext, Edit);
+  QD_PROPERTY(R, MovementInputAction, Edit);
+  QD_PROPERTY(R, LookInputAction, Edit);
+  QD_PROPERTY(R, EjectDroneAction, Edit);
+  QD_PROPERTY(R, ScrollInputAction, Edit);
+  QD_PROPERTY(R, ToggleShowMeshAction, Edit);
+  QD_PROPERTY(R, FollowTargetAction, Edit);
+  QD_PROPERTY(R, TeleportOwnerToDroneAction, Edit);
+  QD_PROPERTY(R, BaseTurnRate, Edit);
+  QD_PROPERTY(R, OriginalPawn, CPF_Transient);
+  QD_PROPERTY(R, CurrentFollowTarget, CPF_Transient);
+  QD_PROPERTY(R, OrbitAzimuth, CPF_Transient);
+  QD_PROPERTY(R, OrbitElevation, CPF_Transient);
+  QD_PROPERTY(R, OrbitRadius, CPF_Transient);
+  QD_PROPERTY(R, MovementHandle, CPF_Transient);
+  QD_PROPERTY(R, LookHandle, CPF_Transient);
+  QD_PROPERTY(R, EjectDroneHandle, CPF_Transient);
+  QD_PROPERTY(R, ToggleShowMeshHandle, CPF_Transient);
+  QD_PROPERTY(R, ScrollHandle, CPF_Transient);
+  QD_PROPERTY(R, FollowTargetHandle, CPF_Transient);
+  QD_PROPERTY(R, TeleportOwnerToDroneHandle, CPF_Transient);
+  QD_PROPERTY(R, GlobalSpeedModifier, CPF_Transient);
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure | FUNC_Const;
@@ -80,7 +80,7 @@ QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_DroneMovementComponent, KestruneGame) {
-  R.Property("FlyRadius", &UQD_DroneMovementComponent::FlyRadius, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, FlyRadius, CPF_Edit | CPF_BlueprintVisible);
 }
 
 AQD_DronePawn::AQD_DronePawn() {

@@ -5,7 +5,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(AQD_FollowCamera, KestruneGame) {
-  R.Property("CameraComponent", &AQD_FollowCamera::CameraComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, CameraComponent, CPF_BlueprintVisible);
 }
 
 AQD_FollowCamera::AQD_FollowCamera() {

@@ -13,11 +13,11 @@
 
 QD_IMPLEMENT_CLASS(AQD_LoadingPawn, KestruneGame) {
   using P = AQD_LoadingPawn;
-  R.Property("SceneRoot", &P::SceneRoot);
-  R.Property("SpatialStreamingSource", &P::SpatialStreamingSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("LocationGenSource", &P::LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("PCGGenerationSource", &P::PCGGenerationSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("VoxelInvokerComponent", &P::VoxelInvokerComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, SceneRoot);
+  QD_PROPERTY(R, SpatialStreamingSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, PCGGenerationSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, VoxelInvokerComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 AQD_LoadingPawn::AQD_LoadingPawn() {

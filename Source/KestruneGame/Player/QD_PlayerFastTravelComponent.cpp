@@ -18,18 +18,18 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FQD_TravelOptions, KestruneGame) {
-  R.Property("bFade", &FQD_TravelOptions::bFade, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("bWaitForPCG", &FQD_TravelOptions::bWaitForPCG, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bFade, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bWaitForPCG, CPF_Edit | CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_CLASS(UQD_PlayerFastTravelComponent, KestruneGame) {
   using C = UQD_PlayerFastTravelComponent;
-  R.Property("PlayerController", &C::PlayerController, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_Transient);
-  R.Property("PlayerPawn", &C::PlayerPawn, CPF_BlueprintVisible | CPF_Transient);
-  R.Property("FastTravelTasksCollection", &C::FastTravelTasksCollection, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CameraFadeDuration", &C::CameraFadeDuration, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CurrentFastTravelLocation", &C::CurrentFastTravelLocation, CPF_BlueprintVisible);
-  R.Property("OnFastTravelFinishedDelegate", &C::OnFastTravelFinishedDelegate, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, PlayerController, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_Transient);
+  QD_PROPERTY(R, PlayerPawn, CPF_BlueprintVisible | CPF_Transient);
+  QD_PROPERTY(R, FastTravelTasksCollection, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CameraFadeDuration, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CurrentFastTravelLocation, CPF_BlueprintVisible);
+  QD_PROPERTY(R, OnFastTravelFinishedDelegate, CPF_BlueprintAssignable);
   R.Function("TriggerFastTravel", &C::TriggerFastTravel, FUNC_Native | FUNC_BlueprintCallable | FUNC_Event,
              {"InFastTravelLocation", "Options"});
   R.Function("PerformFastTravelMovement", &C::PerformFastTravelMovement, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,

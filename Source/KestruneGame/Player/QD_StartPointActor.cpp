@@ -4,7 +4,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(AQD_StartPointActor, KestruneGame) {
-  R.Property("SceneRootComponent", &AQD_StartPointActor::SceneRootComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, SceneRootComponent, CPF_BlueprintVisible);
 }
 
 AQD_StartPointActor::AQD_StartPointActor() {

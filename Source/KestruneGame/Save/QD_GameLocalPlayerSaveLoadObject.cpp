@@ -3,6 +3,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_GameLocalPlayerSaveLoadObject, KestruneGame) {
-  R.Property("LocalPlayerInitialized", &UQD_GameLocalPlayerSaveLoadObject::LocalPlayerInitialized,
+  QD_PROPERTY(R, LocalPlayerInitialized,
              CPF_SaveGame | CPF_BlueprintVisible);
 }

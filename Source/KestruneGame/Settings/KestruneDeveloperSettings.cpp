@@ -15,12 +15,12 @@ using namespace SettingsRegistration;
 
 QD_IMPLEMENT_CLASS(UKestruneDeveloperSettings, KestruneGame) {
   R.Config("EditorPerProjectUserSettings");
-  R.Property("TestFullGameFlowInPIE", &UKestruneDeveloperSettings::TestFullGameFlowInPIE, ConfigEdit);
-  R.Property("SkipLoadingCosmeticBackgroundsInPIE", &UKestruneDeveloperSettings::SkipLoadingCosmeticBackgroundsInPIE,
+  QD_PROPERTY(R, TestFullGameFlowInPIE, ConfigEdit);
+  QD_PROPERTY(R, SkipLoadingCosmeticBackgroundsInPIE,
              ConfigEdit);
-  R.Property("DeveloperCulture", &UKestruneDeveloperSettings::DeveloperCulture, ConfigEdit);
-  R.Property("EnableCheatsToRun", &UKestruneDeveloperSettings::EnableCheatsToRun, ConfigEdit);
-  R.Property("CheatsToRun", &UKestruneDeveloperSettings::CheatsToRun, ConfigEdit);
+  QD_PROPERTY(R, DeveloperCulture, ConfigEdit);
+  QD_PROPERTY(R, EnableCheatsToRun, ConfigEdit);
+  QD_PROPERTY(R, CheatsToRun, ConfigEdit);
 }
 const UKestruneDeveloperSettings* UKestruneDeveloperSettings::Get() {
   return GetSettingsDefault<UKestruneDeveloperSettings>();

@@ -15,12 +15,12 @@ using namespace SettingsRegistration;
 
 QD_IMPLEMENT_CLASS(UKestruneGameplayEffectsSettings, KestruneGame) {
   R.Config("KestruneGameplayEffectsSettings");
-  R.Property("GEModifyStamina", &UKestruneGameplayEffectsSettings::GEModifyStamina, ConfigEdit);
-  R.Property("GEAttackInProgress", &UKestruneGameplayEffectsSettings::GEAttackInProgress, ConfigEdit);
-  R.Property("GEDealPostureDamage", &UKestruneGameplayEffectsSettings::GEDealPostureDamage, ConfigEdit);
-  R.Property("GEDealKnockback", &UKestruneGameplayEffectsSettings::GEDealKnockback, ConfigEdit);
-  R.Property("GEDealHitForceFeedback", &UKestruneGameplayEffectsSettings::GEDealHitForceFeedback, ConfigEdit);
-  R.Property("GECharacterTag", &UKestruneGameplayEffectsSettings::GECharacterTag, ConfigEdit);
+  QD_PROPERTY(R, GEModifyStamina, ConfigEdit);
+  QD_PROPERTY(R, GEAttackInProgress, ConfigEdit);
+  QD_PROPERTY(R, GEDealPostureDamage, ConfigEdit);
+  QD_PROPERTY(R, GEDealKnockback, ConfigEdit);
+  QD_PROPERTY(R, GEDealHitForceFeedback, ConfigEdit);
+  QD_PROPERTY(R, GECharacterTag, ConfigEdit);
 }
 const UKestruneGameplayEffectsSettings* UKestruneGameplayEffectsSettings::Get() {
   return GetSettingsDefault<UKestruneGameplayEffectsSettings>();

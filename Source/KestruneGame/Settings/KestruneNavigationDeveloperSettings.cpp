@@ -14,37 +14,37 @@
 using namespace SettingsRegistration;
 
 QD_IMPLEMENT_STRUCT(FKestruneNavCostConfig, KestruneGame) {
-  R.Property("SurfaceBaseCosts", &FKestruneNavCostConfig::SurfaceBaseCosts, CPF_Edit);
-  R.Property("DefaultSurfaceCost", &FKestruneNavCostConfig::DefaultSurfaceCost, CPF_Edit);
-  R.Property("BorderTileCost", &FKestruneNavCostConfig::BorderTileCost, CPF_Edit);
-  R.Property("ClimbableTileCost", &FKestruneNavCostConfig::ClimbableTileCost, CPF_Edit);
-  R.Property("TileDirectionsConsideredAsOpenArea", &FKestruneNavCostConfig::TileDirectionsConsideredAsOpenArea,
+  QD_PROPERTY(R, SurfaceBaseCosts, CPF_Edit);
+  QD_PROPERTY(R, DefaultSurfaceCost, CPF_Edit);
+  QD_PROPERTY(R, BorderTileCost, CPF_Edit);
+  QD_PROPERTY(R, ClimbableTileCost, CPF_Edit);
+  QD_PROPERTY(R, TileDirectionsConsideredAsOpenArea,
              CPF_Edit);
-  R.Property("DirectionCosts", &FKestruneNavCostConfig::DirectionCosts, CPF_Edit);
-  R.Property("MinVerticalFactor", &FKestruneNavCostConfig::MinVerticalFactor, CPF_Edit);
-  R.Property("MinZDistanceToAcknowledge", &FKestruneNavCostConfig::MinZDistanceToAcknowledge, CPF_Edit);
+  QD_PROPERTY(R, DirectionCosts, CPF_Edit);
+  QD_PROPERTY(R, MinVerticalFactor, CPF_Edit);
+  QD_PROPERTY(R, MinZDistanceToAcknowledge, CPF_Edit);
 }
 
 QD_IMPLEMENT_CLASS(UKestruneNavigationDeveloperSettings, KestruneGame) {
   using S = UKestruneNavigationDeveloperSettings;
   R.Config("KestruneNavigation");
-  R.Property("NavCostConfig", &S::NavCostConfig, ConfigEdit);
-  R.Property("SurfaceAnalyzeWorkerStartPoolCount", &S::SurfaceAnalyzeWorkerStartPoolCount, ConfigEdit);
-  R.Property("WorldGridTaskWorkerStartPoolCount", &S::WorldGridTaskWorkerStartPoolCount, ConfigEdit);
-  R.Property("NavigationInvokerGenerationRadius", &S::NavigationInvokerGenerationRadius, ConfigEdit);
-  R.Property("NavigationInvokerRemovalRadius", &S::NavigationInvokerRemovalRadius, ConfigEdit);
-  R.Property("VoxelLandscapeNavigationInvokerRadius", &S::VoxelLandscapeNavigationInvokerRadius, ConfigEdit);
-  R.Property("VoxelLandscapeCollisionInvokerRadius", &S::VoxelLandscapeCollisionInvokerRadius, ConfigEdit);
-  R.Property("PathDirectionDegreeSensitivity", &S::PathDirectionDegreeSensitivity, ConfigEdit);
-  R.Property("MarkCountUntilTileRemoval", &S::MarkCountUntilTileRemoval, ConfigEdit);
-  R.Property("StuckTeleportTimeThreshold", &S::StuckTeleportTimeThreshold, ConfigEdit);
-  R.Property("MaxAStarLoops", &S::MaxAStarLoops, ConfigEdit);
-  R.Property("PopulateClosedSet", &S::PopulateClosedSet, ConfigEdit);
-  R.Property("Use2DHeuristics", &S::Use2DHeuristics, ConfigEdit);
-  R.Property("PreallocateEstimations", &S::PreallocateEstimations, ConfigEdit);
-  R.Property("EnableRuzavNav", &S::EnableRuzavNav, ConfigEdit);
-  R.Property("DrawDebugGrid", &S::DrawDebugGrid, ConfigEdit);
-  R.Property("DrawDebugPaths", &S::DrawDebugPaths, ConfigEdit);
+  QD_PROPERTY(R, NavCostConfig, ConfigEdit);
+  QD_PROPERTY(R, SurfaceAnalyzeWorkerStartPoolCount, ConfigEdit);
+  QD_PROPERTY(R, WorldGridTaskWorkerStartPoolCount, ConfigEdit);
+  QD_PROPERTY(R, NavigationInvokerGenerationRadius, ConfigEdit);
+  QD_PROPERTY(R, NavigationInvokerRemovalRadius, ConfigEdit);
+  QD_PROPERTY(R, VoxelLandscapeNavigationInvokerRadius, ConfigEdit);
+  QD_PROPERTY(R, VoxelLandscapeCollisionInvokerRadius, ConfigEdit);
+  QD_PROPERTY(R, PathDirectionDegreeSensitivity, ConfigEdit);
+  QD_PROPERTY(R, MarkCountUntilTileRemoval, ConfigEdit);
+  QD_PROPERTY(R, StuckTeleportTimeThreshold, ConfigEdit);
+  QD_PROPERTY(R, MaxAStarLoops, ConfigEdit);
+  QD_PROPERTY(R, PopulateClosedSet, ConfigEdit);
+  QD_PROPERTY(R, Use2DHeuristics, ConfigEdit);
+  QD_PROPERTY(R, PreallocateEstimations, ConfigEdit);
+  QD_PROPERTY(R, EnableRuzavNav, ConfigEdit);
+  QD_PROPERTY(R, DrawDebugGrid, ConfigEdit);
+  QD_PROPERTY(R, DrawDebugPaths, ConfigEdit);
 }
 const UKestruneNavigationDeveloperSettings* UKestruneNavigationDeveloperSettings::Get() {
   return GetSettingsDefault<UKestruneNavigationDeveloperSettings>();

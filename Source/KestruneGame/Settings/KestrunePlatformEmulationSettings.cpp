@@ -15,17 +15,15 @@ using namespace SettingsRegistration;
 
 QD_IMPLEMENT_CLASS(UKestrunePlatformEmulationSettings, KestruneGame) {
   R.Config("EditorPerProjectUserSettings");
-  R.Property("AdditionalPlatformTraitsToEnable", &UKestrunePlatformEmulationSettings::AdditionalPlatformTraitsToEnable,
+  QD_PROPERTY(R, AdditionalPlatformTraitsToEnable,
              ConfigEdit);
-  R.Property("AdditionalPlatformTraitsToSuppress",
-             &UKestrunePlatformEmulationSettings::AdditionalPlatformTraitsToSuppress, ConfigEdit);
-  R.Property("PretendPlatform", &UKestrunePlatformEmulationSettings::PretendPlatform, ConfigEdit);
-  R.Property("PretendBaseDeviceProfile", &UKestrunePlatformEmulationSettings::PretendBaseDeviceProfile, ConfigEdit);
-  R.Property("ApplyFrameRateSettingsInPIE", &UKestrunePlatformEmulationSettings::ApplyFrameRateSettingsInPIE,
+  QD_PROPERTY(R, AdditionalPlatformTraitsToSuppress, ConfigEdit);
+  QD_PROPERTY(R, PretendPlatform, ConfigEdit);
+  QD_PROPERTY(R, PretendBaseDeviceProfile, ConfigEdit);
+  QD_PROPERTY(R, ApplyFrameRateSettingsInPIE,
              ConfigEdit);
-  R.Property("ApplyFrontEndPerformanceOptionsInPIE",
-             &UKestrunePlatformEmulationSettings::ApplyFrontEndPerformanceOptionsInPIE, ConfigEdit);
-  R.Property("ApplyDeviceProfilesInPIE", &UKestrunePlatformEmulationSettings::ApplyDeviceProfilesInPIE, ConfigEdit);
+  QD_PROPERTY(R, ApplyFrontEndPerformanceOptionsInPIE, ConfigEdit);
+  QD_PROPERTY(R, ApplyDeviceProfilesInPIE, ConfigEdit);
   R.Function("GetKnownPlatformIds", &UKestrunePlatformEmulationSettings::GetKnownPlatformIds);
   R.Function("GetKnownDeviceProfiles", &UKestrunePlatformEmulationSettings::GetKnownDeviceProfiles);
 }

@@ -6,9 +6,9 @@
 
 QD_IMPLEMENT_CLASS(UKestruneSettingsShared, KestruneGame) {
   using C = UKestruneSettingsShared;
-  R.Property("InvertVerticalAxis", &C::InvertVerticalAxis, CPF_BlueprintVisible | CPF_SaveGame);
-  R.Property("MouseSensitivityX", &C::MouseSensitivityX, CPF_BlueprintVisible | CPF_SaveGame);
-  R.Property("MouseSensitivityY", &C::MouseSensitivityY, CPF_BlueprintVisible | CPF_SaveGame);
+  QD_PROPERTY(R, InvertVerticalAxis, CPF_BlueprintVisible | CPF_SaveGame);
+  QD_PROPERTY(R, MouseSensitivityX, CPF_BlueprintVisible | CPF_SaveGame);
+  QD_PROPERTY(R, MouseSensitivityY, CPF_BlueprintVisible | CPF_SaveGame);
 }
 
 UKestruneSettingsShared* UKestruneSettingsShared::LoadOrCreateForLocalPlayer(ULocalPlayer* LocalPlayer) {

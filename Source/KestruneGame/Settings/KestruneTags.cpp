@@ -14,48 +14,48 @@
 using namespace SettingsRegistration;
 
 QD_IMPLEMENT_STRUCT(GameplayTags_Character, KestruneGame) {
-  R.Property("CategoryCharacter", &GameplayTags_Character::CategoryCharacter, CPF_Edit);
-  R.Property("Moose", &GameplayTags_Character::Moose, CPF_Edit);
-  R.Property("Druvel", &GameplayTags_Character::Druvel, CPF_Edit);
-  R.Property("HaslTroll", &GameplayTags_Character::HaslTroll, CPF_Edit);
+  QD_PROPERTY(R, CategoryCharacter, CPF_Edit);
+  QD_PROPERTY(R, Moose, CPF_Edit);
+  QD_PROPERTY(R, Druvel, CPF_Edit);
+  QD_PROPERTY(R, HaslTroll, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(GameplayTags_Assets, KestruneGame) {
-  R.Property("Climbable", &GameplayTags_Assets::Climbable, CPF_Edit);
-  R.Property("ClimbSimple", &GameplayTags_Assets::ClimbSimple, CPF_Edit);
+  QD_PROPERTY(R, Climbable, CPF_Edit);
+  QD_PROPERTY(R, ClimbSimple, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(GameplayTags_Abilities, KestruneGame) {
-  R.Property("Interactable", &GameplayTags_Abilities::Interactable, CPF_Edit);
-  R.Property("Stamina", &GameplayTags_Abilities::Stamina, CPF_Edit);
-  R.Property("Movement", &GameplayTags_Abilities::Movement, CPF_Edit);
-  R.Property("StartExternalMovement", &GameplayTags_Abilities::StartExternalMovement, CPF_Edit);
+  QD_PROPERTY(R, Interactable, CPF_Edit);
+  QD_PROPERTY(R, Stamina, CPF_Edit);
+  QD_PROPERTY(R, Movement, CPF_Edit);
+  QD_PROPERTY(R, StartExternalMovement, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(GameplayTags_CombatStatus, KestruneGame) {
-  R.Property("OutOfBalance", &GameplayTags_CombatStatus::OutOfBalance, CPF_Edit);
-  R.Property("Staggered", &GameplayTags_CombatStatus::Staggered, CPF_Edit);
-  R.Property("KnockedOver", &GameplayTags_CombatStatus::KnockedOver, CPF_Edit);
+  QD_PROPERTY(R, OutOfBalance, CPF_Edit);
+  QD_PROPERTY(R, Staggered, CPF_Edit);
+  QD_PROPERTY(R, KnockedOver, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(GameplayTags_Attack, KestruneGame) {
-  R.Property("KnockbackForceForward", &GameplayTags_Attack::KnockbackForceForward, CPF_Edit);
-  R.Property("KnockbackForceUp", &GameplayTags_Attack::KnockbackForceUp, CPF_Edit);
-  R.Property("MomentumKnockbackFraction", &GameplayTags_Attack::MomentumKnockbackFraction, CPF_Edit);
-  R.Property("MomentumHealthDamageFraction", &GameplayTags_Attack::MomentumHealthDamageFraction, CPF_Edit);
-  R.Property("MomentumStaminaDamageFraction", &GameplayTags_Attack::MomentumStaminaDamageFraction, CPF_Edit);
-  R.Property("HealthDamage", &GameplayTags_Attack::HealthDamage, CPF_Edit);
-  R.Property("StaminaDamage", &GameplayTags_Attack::StaminaDamage, CPF_Edit);
+  QD_PROPERTY(R, KnockbackForceForward, CPF_Edit);
+  QD_PROPERTY(R, KnockbackForceUp, CPF_Edit);
+  QD_PROPERTY(R, MomentumKnockbackFraction, CPF_Edit);
+  QD_PROPERTY(R, MomentumHealthDamageFraction, CPF_Edit);
+  QD_PROPERTY(R, MomentumStaminaDamageFraction, CPF_Edit);
+  QD_PROPERTY(R, HealthDamage, CPF_Edit);
+  QD_PROPERTY(R, StaminaDamage, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(GameplayTags_GridQuery, KestruneGame) {
-  R.Property("GridQuery_Pawn", &GameplayTags_GridQuery::GridQuery_Pawn, CPF_Edit);
-  R.Property("GridQuery_InstancedFoliage", &GameplayTags_GridQuery::GridQuery_InstancedFoliage, CPF_Edit);
-  R.Property("GridQuery_Interactable", &GameplayTags_GridQuery::GridQuery_Interactable, CPF_Edit);
+  QD_PROPERTY(R, GridQuery_Pawn, CPF_Edit);
+  QD_PROPERTY(R, GridQuery_InstancedFoliage, CPF_Edit);
+  QD_PROPERTY(R, GridQuery_Interactable, CPF_Edit);
 }
 
 QD_IMPLEMENT_CLASS(UKestruneTags, KestruneGame) {
   R.Config("KestruneTags");
-  R.Property("TagCharacter", &UKestruneTags::TagCharacter, ConfigEdit);
-  R.Property("TagAssets", &UKestruneTags::TagAssets, ConfigEdit);
-  R.Property("TagAbilities", &UKestruneTags::TagAbilities, ConfigEdit);
-  R.Property("TagCombatStatus", &UKestruneTags::TagCombatStatus, ConfigEdit);
-  R.Property("TagAttack", &UKestruneTags::TagAttack, ConfigEdit);
-  R.Property("TagGridQuery", &UKestruneTags::TagGridQuery, ConfigEdit);
+  QD_PROPERTY(R, TagCharacter, ConfigEdit);
+  QD_PROPERTY(R, TagAssets, ConfigEdit);
+  QD_PROPERTY(R, TagAbilities, ConfigEdit);
+  QD_PROPERTY(R, TagCombatStatus, ConfigEdit);
+  QD_PROPERTY(R, TagAttack, ConfigEdit);
+  QD_PROPERTY(R, TagGridQuery, ConfigEdit);
 }
 const UKestruneTags* UKestruneTags::Get() { return GetSettingsDefault<UKestruneTags>(); }

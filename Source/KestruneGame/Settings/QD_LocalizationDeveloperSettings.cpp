@@ -15,8 +15,8 @@ using namespace SettingsRegistration;
 
 QD_IMPLEMENT_CLASS(UQD_LocalizationDeveloperSettings, KestruneGame) {
   R.Config("Localization");
-  R.Property("StringTableReferences", &UQD_LocalizationDeveloperSettings::StringTableReferences, ConfigEdit);
-  R.Property("LocalizationDataAssets", &UQD_LocalizationDeveloperSettings::LocalizationDataAssets, ConfigEdit);
+  QD_PROPERTY(R, StringTableReferences, ConfigEdit);
+  QD_PROPERTY(R, LocalizationDataAssets, ConfigEdit);
   R.Function("Get", &UQD_LocalizationDeveloperSettings::Get, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
   R.Function("GetReferencedStringTable", &UQD_LocalizationDeveloperSettings::GetReferencedStringTable,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TableName"});

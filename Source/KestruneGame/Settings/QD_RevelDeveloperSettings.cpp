@@ -15,8 +15,8 @@ using namespace SettingsRegistration;
 
 QD_IMPLEMENT_CLASS(UQD_RevelDeveloperSettings, KestruneGame) {
   R.Config("Ruvir");
-  R.Property("RevelActor", &UQD_RevelDeveloperSettings::RevelActor, ConfigEdit);
-  R.Property("BehaviorTagToName", &UQD_RevelDeveloperSettings::BehaviorTagToName, ConfigEdit);
+  QD_PROPERTY(R, RevelActor, ConfigEdit);
+  QD_PROPERTY(R, BehaviorTagToName, ConfigEdit);
 }
 const UQD_RevelDeveloperSettings* UQD_RevelDeveloperSettings::Get() {
   return GetSettingsDefault<UQD_RevelDeveloperSettings>();

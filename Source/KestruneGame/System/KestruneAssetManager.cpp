@@ -11,19 +11,19 @@
 #include "Object/ModuleManager.h"
 #include "World/Engine.h"
 
-QD_IMPLEMENT_STRUCT(FQD_StartupJob, KestruneGame) { R.Property("Key", &FQD_StartupJob::Key); }
+QD_IMPLEMENT_STRUCT(FQD_StartupJob, KestruneGame) { QD_PROPERTY(R, Key); }
 
 QD_IMPLEMENT_STRUCT(FCommonGameplayEffects, KestruneGame) {
-  R.Property("GameplayEffects", &FCommonGameplayEffects::GameplayEffects);
+  QD_PROPERTY(R, GameplayEffects);
 }
 
 QD_IMPLEMENT_CLASS(UKestruneAssetManager, KestruneGame) {
   R.Config("Game");
   R.Interface<ULoadingProcessInterface>();
-  R.Property("LoadedAssets", &UKestruneAssetManager::LoadedAssets, CPF_Transient);
-  R.Property("CommonGameplayEffects", &UKestruneAssetManager::CommonGameplayEffects, CPF_Transient);
-  R.Property("RevelSubsystemActor", &UKestruneAssetManager::RevelSubsystemActor, CPF_Transient);
-  R.Property("StartupJobs", &UKestruneAssetManager::StartupJobs, CPF_Transient);
+  QD_PROPERTY(R, LoadedAssets, CPF_Transient);
+  QD_PROPERTY(R, CommonGameplayEffects, CPF_Transient);
+  QD_PROPERTY(R, RevelSubsystemActor, CPF_Transient);
+  QD_PROPERTY(R, StartupJobs, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("K2_AddStartUpJobWithName", &UKestruneAssetManager::K2_AddStartUpJobWithName, Callable,
              {"JobName", "DoJob"});
@@ -38,7 +38,7 @@ QD_IMPLEMENT_CLASS(UKestruneAssetManager, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_StructureGridSettings, KestruneGame) {
   R.Config("Game");
-  R.Property("GridActorClass", &UQD_StructureGridSettings::GridActorClass, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, GridActorClass, CPF_Config | CPF_Edit);
 }
 
 const UQD_StructureGridSettings* UQD_StructureGridSettings::Get() {

@@ -18,8 +18,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestruneGameInstance, KestruneGame) {
-  R.Property("CurrentMap", &UKestruneGameInstance::CurrentMap, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("MainMap", &UKestruneGameInstance::MainMap, CPF_Edit);
+  QD_PROPERTY(R, CurrentMap, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, MainMap, CPF_Edit);
   R.Function("GenericHostGame", &UKestruneGameInstance::GenericHostGame, FUNC_Native, {"HostingPlayer", "ExtraArgs", "Map"});
   R.Function("HostGameWithLobby", &UKestruneGameInstance::HostGameWithLobby, FUNC_Native, {"HostingPlayer", "Map"});
   R.Function("HostGameNoLobby", &UKestruneGameInstance::HostGameNoLobby, FUNC_Native, {"HostingPlayer", "Map"});

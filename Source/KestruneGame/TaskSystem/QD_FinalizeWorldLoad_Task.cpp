@@ -10,7 +10,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_FinalizeWorldLoad_Task, KestruneGame) {
-  R.Property("TimeoutDuration", &UQD_FinalizeWorldLoad_Task::TimeoutDuration, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TimeoutDuration, CPF_Edit | CPF_BlueprintVisible);
 }
 
 void UQD_FinalizeWorldLoad_Task::OnStartTask() {

@@ -27,11 +27,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_LoadGame_Task, KestruneGame) {
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("AutoSaveInterval", &UQD_LoadGame_Task::AutoSaveInterval, Edit);
-  R.Property("AutoSaveFileName", &UQD_LoadGame_Task::AutoSaveFileName, Edit);
-  R.Property("MaxAutoSaves", &UQD_LoadGame_Task::MaxAutoSaves, Edit);
-  R.Property("WorldInitializationTimeout", &UQD_LoadGame_Task::WorldInitializationTimeout, Edit);
-  R.Property("TimeOfDayInitializationTimeout", &UQD_LoadGame_Task::TimeOfDayInitializationTimeout, Edit);
+  QD_PROPERTY(R, AutoSaveInterval, Edit);
+  QD_PROPERTY(R, AutoSaveFileName, Edit);
+  QD_PROPERTY(R, MaxAutoSaves, Edit);
+  QD_PROPERTY(R, WorldInitializationTimeout, Edit);
+  QD_PROPERTY(R, TimeOfDayInitializationTimeout, Edit);
 }
 
 namespace {

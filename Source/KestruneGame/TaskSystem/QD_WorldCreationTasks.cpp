@@ -9,7 +9,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_VoxelTask, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("CachedVoxelWorlds", &UQD_VoxelTask::CachedVoxelWorlds, CPF_Transient);
+  QD_PROPERTY(R, CachedVoxelWorlds, CPF_Transient);
 }
 QD_IMPLEMENT_CLASS(UQD_DisableWorldRendering_Task, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_EnableWorldRendering_Task, KestruneGame) {}

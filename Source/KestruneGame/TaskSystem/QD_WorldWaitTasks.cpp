@@ -11,10 +11,10 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_WaitForLocations_Task, KestruneGame) {
-  R.Property("PinLegacyLocations", &UQD_WaitForLocations_Task::PinLegacyLocations, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, PinLegacyLocations, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_WaitVoxelLandscape_Task, KestruneGame) {
-  R.Property("ForceWait", &UQD_WaitVoxelLandscape_Task::ForceWait, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ForceWait, CPF_Edit | CPF_BlueprintVisible);
 }
 
 UQD_WaitForLocations_Task::UQD_WaitForLocations_Task() { OptionalTaskName = FName("Wait For Locations"); }

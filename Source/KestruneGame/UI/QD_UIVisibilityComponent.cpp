@@ -4,8 +4,8 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponent, KestruneGame) {
-  R.Property("VisibleUITags", &UQD_UIVisibilityComponent::VisibleUITags, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("OnVisibleUITagsChanged", &UQD_UIVisibilityComponent::OnVisibleUITagsChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, VisibleUITags, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, OnVisibleUITagsChanged, CPF_BlueprintAssignable);
 }
 
 // The world start-up failure dialog goes to the modal layer; the tag is also defined with the

@@ -4,8 +4,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_CharacterPopulationSettings, KestruneGame) {
   R.Config("Game");
-  R.Property("Stack", &UQD_CharacterPopulationSettings::Stack, CPF_Config | CPF_Edit);
-  R.Property("Layer", &UQD_CharacterPopulationSettings::Layer, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, Stack, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, Layer, CPF_Config | CPF_Edit);
 }
 
 FVoxelStackLayer UQD_CharacterPopulationSettings::GetStackAndLayer() const {

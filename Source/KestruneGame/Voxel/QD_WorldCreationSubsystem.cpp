@@ -38,8 +38,8 @@ QD_IMPLEMENT_CLASS(UQD_WorldCreationSubsystem, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_VoxelWorldSettings, KestruneGame) {
   R.Config("Game");
-  R.Property("VoxelTaskCollectionId", &UQD_VoxelWorldSettings::VoxelTaskCollectionId, CPF_Config | CPF_Edit);
-  R.Property("WaterLevel", &UQD_VoxelWorldSettings::WaterLevel, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, VoxelTaskCollectionId, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, WaterLevel, CPF_Config | CPF_Edit);
 }
 
 const UQD_VoxelWorldSettings* UQD_VoxelWorldSettings::Get() {

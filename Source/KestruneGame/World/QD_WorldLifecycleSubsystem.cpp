@@ -15,15 +15,15 @@
 
 QD_IMPLEMENT_STRUCT(FQD_WorldInfo, KestruneGame) {
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("Name", &FQD_WorldInfo::Name, Visible);
-  R.Property("Seed", &FQD_WorldInfo::Seed, Visible);
-  R.Property("CreationTime", &FQD_WorldInfo::CreationTime, Visible);
+  QD_PROPERTY(R, Name, Visible);
+  QD_PROPERTY(R, Seed, Visible);
+  QD_PROPERTY(R, CreationTime, Visible);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_WorldSaveData, KestruneGame) {
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("WorldInfo", &FQD_WorldSaveData::WorldInfo, Visible);
-  R.Property("SaveFiles", &FQD_WorldSaveData::SaveFiles, Visible);
+  QD_PROPERTY(R, WorldInfo, Visible);
+  QD_PROPERTY(R, SaveFiles, Visible);
 }
 
 QD_IMPLEMENT_CLASS(UQD_WorldLifecycleSubsystem, KestruneGame) {

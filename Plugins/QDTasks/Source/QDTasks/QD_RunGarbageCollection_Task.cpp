@@ -6,7 +6,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_RunGarbageCollection_Task, QDTasks) {
-  R.Property("PerformFullPurge", &UQD_RunGarbageCollection_Task::PerformFullPurge, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, PerformFullPurge, CPF_Edit | CPF_BlueprintVisible);
   R.Function("RunGarbageCollection", &UQD_RunGarbageCollection_Task::RunGarbageCollection,
              FUNC_Native | FUNC_BlueprintCallable, {"bFullPurge"});
 }

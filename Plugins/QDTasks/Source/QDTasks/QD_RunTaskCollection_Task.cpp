@@ -6,7 +6,7 @@
 #include "QD_TasksSubsystem.h"
 
 QD_IMPLEMENT_CLASS(UQD_RunTaskCollection_Task, QDTasks) {
-  R.Property("TaskCollection", &UQD_RunTaskCollection_Task::TaskCollection, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TaskCollection, CPF_Edit | CPF_BlueprintVisible);
 }
 
 void UQD_RunTaskCollection_Task::OnStartTask() {

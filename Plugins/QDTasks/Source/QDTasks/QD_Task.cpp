@@ -9,11 +9,11 @@ DEFINE_LOG_CATEGORY(LogQDTasks)
 
 QD_IMPLEMENT_CLASS(UQD_Task, QDTasks) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("OptionalTaskName", &UQD_Task::OptionalTaskName, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("IsInUse", &UQD_Task::IsInUse, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("StartTime", &UQD_Task::StartTime, CPF_Transient);
-  R.Property("FailureReason", &UQD_Task::FailureReason, CPF_Transient);
-  R.Property("bFinished", &UQD_Task::bFinished, CPF_Transient);
+  QD_PROPERTY(R, OptionalTaskName, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, IsInUse, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, StartTime, CPF_Transient);
+  QD_PROPERTY(R, FailureReason, CPF_Transient);
+  QD_PROPERTY(R, bFinished, CPF_Transient);
   R.Function("Finish", &UQD_Task::Finish, FUNC_Native | FUNC_BlueprintCallable);
   R.Function("Fail", &UQD_Task::Fail, FUNC_Native | FUNC_BlueprintCallable, {"Reason"});
   R.Function("Restart", &UQD_Task::Restart, FUNC_Native | FUNC_BlueprintCallable);

@@ -4,7 +4,7 @@
 #include "QD_Task.h"
 
 QD_IMPLEMENT_CLASS(UQD_TasksCollection, QDTasks) {
-  R.Property("Tasks", &UQD_TasksCollection::Tasks, CPF_Edit | CPF_InstancedReference | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Tasks, CPF_Edit | CPF_InstancedReference | CPF_BlueprintVisible);
 }
 
 FPrimaryAssetId UQD_TasksCollection::GetPrimaryAssetId() const {

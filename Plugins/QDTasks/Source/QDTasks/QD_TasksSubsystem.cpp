@@ -10,12 +10,12 @@
 
 QD_IMPLEMENT_STRUCT(FQD_TaskHandle, QDTasks) {}
 
-QD_IMPLEMENT_STRUCT(FQD_TasksRecord, QDTasks) { R.Property("Tasks", &FQD_TasksRecord::Tasks); }
+QD_IMPLEMENT_STRUCT(FQD_TasksRecord, QDTasks) { QD_PROPERTY(R, Tasks); }
 
 QD_IMPLEMENT_CLASS(UQD_TasksSubsystem, QDTasks) {
   R.Interface<ULoadingProcessInterface>();
-  R.Property("RegisteredTasks", &UQD_TasksSubsystem::RegisteredTasks, CPF_Transient);
-  R.Property("OnAllTasksFinished", &UQD_TasksSubsystem::OnAllTasksFinished, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, RegisteredTasks, CPF_Transient);
+  QD_PROPERTY(R, OnAllTasksFinished, CPF_BlueprintAssignable);
   R.Function("AreTasksCompleted", &UQD_TasksSubsystem::AreTasksCompleted,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TaskHandle"});
   R.Function("GetRemainingTaskCount", &UQD_TasksSubsystem::GetRemainingTaskCount,

@@ -4,7 +4,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_WorldDeveloperSettings, QDWorldSettings) {
   R.Config("Game");
-  R.Property("WorldSize", &UQD_WorldDeveloperSettings::WorldSize, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, WorldSize, CPF_Config | CPF_Edit);
 }
 
 const UQD_WorldDeveloperSettings* UQD_WorldDeveloperSettings::Get() {

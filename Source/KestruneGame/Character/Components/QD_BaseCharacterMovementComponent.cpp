@@ -15,13 +15,13 @@ QD_IMPLEMENT_ENUM(ELandingMode, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_BaseCharacterMovementComponent, KestruneGame) {
   using C = UQD_BaseCharacterMovementComponent;
   R.Interface<UQD_CharacterActorComponentInterface>();
-  R.Property("HighVelocityNormalizedWalkingControl", &C::HighVelocityNormalizedWalkingControl, CPF_Edit);
-  R.Property("HighVelocityThreshold", &C::HighVelocityThreshold, CPF_Edit);
-  R.Property("GroundFrictionNoControl", &C::GroundFrictionNoControl, CPF_Edit);
-  R.Property("CurrentLandingMode", &C::CurrentLandingMode, CPF_BlueprintVisible | CPF_BlueprintReadOnly).Replicated();
-  R.Property("NormalLanding_RequiredTimeInAir", &C::NormalLanding_RequiredTimeInAir, CPF_Edit);
-  R.Property("HardLanding_RequiredTimeInAir", &C::HardLanding_RequiredTimeInAir, CPF_Edit);
-  R.Property("CriticalLanding_RequiredTimeInAir", &C::CriticalLanding_RequiredTimeInAir, CPF_Edit);
+  QD_PROPERTY(R, HighVelocityNormalizedWalkingControl, CPF_Edit);
+  QD_PROPERTY(R, HighVelocityThreshold, CPF_Edit);
+  QD_PROPERTY(R, GroundFrictionNoControl, CPF_Edit);
+  QD_PROPERTY(R, CurrentLandingMode, CPF_BlueprintVisible | CPF_BlueprintReadOnly).Replicated();
+  QD_PROPERTY(R, NormalLanding_RequiredTimeInAir, CPF_Edit);
+  QD_PROPERTY(R, HardLanding_RequiredTimeInAir, CPF_Edit);
+  QD_PROPERTY(R, CriticalLanding_RequiredTimeInAir, CPF_Edit);
   R.Function("StartBranchWalking", &C::StartBranchWalking, FUNC_Native | FUNC_BlueprintCallable,
              {"BranchWalkableFloorAngle"});
   R.Function("EndBranchWalking", &C::EndBranchWalking, FUNC_Native | FUNC_BlueprintCallable);

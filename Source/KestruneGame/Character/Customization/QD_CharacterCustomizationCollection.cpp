@@ -12,29 +12,29 @@
 using namespace KestruneGameplayTags;
 
 QD_IMPLEMENT_STRUCT(FQD_MorphTarget, KestruneGame) {
-  R.Property("MorphTargetName", &FQD_MorphTarget::MorphTargetName, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
-  R.Property("MorphTargetValue", &FQD_MorphTarget::MorphTargetValue, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
+  QD_PROPERTY(R, MorphTargetName, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
+  QD_PROPERTY(R, MorphTargetValue, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
 }
 QD_IMPLEMENT_STRUCT(FQD_CustomizationDeformData, KestruneGame) {
-  R.Property("MorphTargets", &FQD_CustomizationDeformData::MorphTargets, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
+  QD_PROPERTY(R, MorphTargets, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
 }
 QD_IMPLEMENT_STRUCT(FQD_CustomizationSlotDescriptor, KestruneGame) {
   using S = FQD_CustomizationSlotDescriptor;
   constexpr EPropertyFlags F = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
-  R.Property("SlotTag", &S::SlotTag, F);
-  R.Property("SlotMesh", &S::SlotMesh, F);
-  R.Property("SlotParameters", &S::SlotParameters, F);
-  R.Property("SlotAttachSocket", &S::SlotAttachSocket, F);
+  QD_PROPERTY(R, SlotTag, F);
+  QD_PROPERTY(R, SlotMesh, F);
+  QD_PROPERTY(R, SlotParameters, F);
+  QD_PROPERTY(R, SlotAttachSocket, F);
 }
 QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationDescriptor, KestruneGame) {
   using D = FQD_CharacterCustomizationDescriptor;
   constexpr EPropertyFlags F = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
-  R.Property("CharacterType", &D::CharacterType, F);
-  R.Property("DeformName", &D::DeformName, F);
-  R.Property("SkinOverrideParameters", &D::SkinOverrideParameters, F);
-  R.Property("CharacterScale", &D::CharacterScale, F);
-  R.Property("CustomizationSlots", &D::CustomizationSlots, F);
-  R.Property("DeformData", &D::DeformData, F);
+  QD_PROPERTY(R, CharacterType, F);
+  QD_PROPERTY(R, DeformName, F);
+  QD_PROPERTY(R, SkinOverrideParameters, F);
+  QD_PROPERTY(R, CharacterScale, F);
+  QD_PROPERTY(R, CustomizationSlots, F);
+  QD_PROPERTY(R, DeformData, F);
 }
 
 QD_IMPLEMENT_ENUM(EQD_CustomizationAssetReleasableState, KestruneGame) {
@@ -50,60 +50,60 @@ QD_IMPLEMENT_ENUM(EQD_CustomizationAssetType, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_BaseCustomizationAsset, KestruneGame) {
   using A = UQD_BaseCustomizationAsset;
-  R.Property("Icon", &A::Icon, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("ReleasableState", &A::ReleasableState, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("AllowedCharacterTypes", &A::AllowedCharacterTypes, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("AllowedSlots", &A::AllowedSlots, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("BlockedSlots", &A::BlockedSlots, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("AllowedGender", &A::AllowedGender, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("bShowInCustomizationScreen", &A::bShowInCustomizationScreen, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Icon, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ReleasableState, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AllowedCharacterTypes, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AllowedSlots, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, BlockedSlots, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AllowedGender, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bShowInCustomizationScreen, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_SkeletalMeshCustomizationAsset, KestruneGame) {
   using A = UQD_SkeletalMeshCustomizationAsset;
-  R.Property("SkeletalMesh", &A::SkeletalMesh, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("OverrideMaterials", &A::OverrideMaterials, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("UseCustomAnimationBlueprint", &A::UseCustomAnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("AttachSocketName", &A::AttachSocketName, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("AnimationBlueprint", &A::AnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, SkeletalMesh, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, OverrideMaterials, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, UseCustomAnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AttachSocketName, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_CharacterMeshCustomizationAsset, KestruneGame) {
-  R.Property("MorphTargetsToApply", &UQD_CharacterMeshCustomizationAsset::MorphTargetsToApply,
+  QD_PROPERTY(R, MorphTargetsToApply,
              CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_ClothingPieceCustomizationAsset, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_HairStyleCustomizationAsset, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_ParameterCustomizationAsset, KestruneGame) {
   using A = UQD_ParameterCustomizationAsset;
-  R.Property("ScalarParameters", &A::ScalarParameters, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("VectorParameters", &A::VectorParameters, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("TextureParameters", &A::TextureParameters, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ScalarParameters, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, VectorParameters, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TextureParameters, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FQD_CustomizationMorphTarget, KestruneGame) {
   using M = FQD_CustomizationMorphTarget;
-  R.Property("MorphTargetName", &M::MorphTargetName, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MorphTargetMinValue", &M::MorphTargetMinValue, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("MorphTargetMaxValue", &M::MorphTargetMaxValue, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MorphTargetName, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MorphTargetMinValue, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MorphTargetMaxValue, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_DeformCustomizationAsset, KestruneGame) {
-  R.Property("MorphTargets", &UQD_DeformCustomizationAsset::MorphTargets, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MorphTargets, CPF_Edit | CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationCollectionEntry, KestruneGame) {
   using E = FQD_CharacterCustomizationCollectionEntry;
-  R.Property("EntryId", &E::EntryId, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("EntryGenderTag", &E::EntryGenderTag, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("EntryAsset", &E::EntryAsset, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, EntryId, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, EntryGenderTag, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, EntryAsset, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationCollectionSlotMap, KestruneGame) {
-  R.Property("Map", &FQD_CharacterCustomizationCollectionSlotMap::Map, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Map, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationCollection, KestruneGame) {
   using C = UQD_CharacterCustomizationCollection;
-  R.Property("CollectionCharacterType", &C::CollectionCharacterType, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CustomizationMeshAssets", &C::CustomizationMeshAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CustomizationParameterAssets", &C::CustomizationParameterAssets,
+  QD_PROPERTY(R, CollectionCharacterType, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CustomizationMeshAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CustomizationParameterAssets,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CustomizationDeformAssets", &C::CustomizationDeformAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CustomizationDeformAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   R.Function("GatherAllCustomizationAssets", &C::GatherAllCustomizationAssets, FUNC_Native | FUNC_BlueprintCallable);
   R.Function("GetAllNamesForDeforms", &C::GetAllNamesForDeforms, FUNC_Native | FUNC_BlueprintCallable);
   R.Function("GetAllNamesForMeshSlot", &C::GetAllNamesForMeshSlot, FUNC_Native | FUNC_BlueprintCallable,
@@ -114,7 +114,7 @@ QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationCollection, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationSubsystem, KestruneGame) {
-  R.Property("CustomizationCollections", &UQD_CharacterCustomizationSubsystem::CustomizationCollections, CPF_None);
+  QD_PROPERTY(R, CustomizationCollections, CPF_None);
   R.Function("GetCustomizationCollection", &UQD_CharacterCustomizationSubsystem::GetCustomizationCollection,
              FUNC_Native | FUNC_BlueprintCallable, {"InCharacterType"});
 }

@@ -18,32 +18,32 @@
 using namespace KestruneGameplayTags;
 
 QD_IMPLEMENT_CLASS(UQD_BaseAnimInstance, KestruneGame) {
-  R.Property("ScaleSpeedMultiplier", &UQD_BaseAnimInstance::ScaleSpeedMultiplier,
+  QD_PROPERTY(R, ScaleSpeedMultiplier,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_CustomizationSlotEntry, KestruneGame) {
   using E = FQD_CustomizationSlotEntry;
-  R.Property("EntryComponent", &E::EntryComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("EntrySlotTag", &E::EntrySlotTag, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("SlotSkeletalMesh", &E::SlotSkeletalMesh, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("SlotParameters", &E::SlotParameters, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("SlotOwnsComponentLifetime", &E::SlotOwnsComponentLifetime, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, EntryComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, EntrySlotTag, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, SlotSkeletalMesh, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, SlotParameters, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, SlotOwnsComponentLifetime, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationComponent, KestruneGame) {
   using C = UQD_CharacterCustomizationComponent;
   constexpr EPropertyFlags Visible = CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("FinalCustomizationDescriptor", &C::FinalCustomizationDescriptor, Visible | CPF_SaveGame)
+  QD_PROPERTY(R, FinalCustomizationDescriptor, Visible | CPF_SaveGame)
       .RepNotify(&C::OnRep_FinalCustomizationDescriptor);
-  R.Property("BaseCustomizationDescriptor", &C::BaseCustomizationDescriptor, CPF_SaveGame);
-  R.Property("CustomizationCollection", &C::CustomizationCollection, Visible | CPF_Transient);
-  R.Property("MainCustomizationMesh", &C::MainCustomizationMesh, Visible | CPF_Transient);
-  R.Property("GeneratedCustomizationMeshes", &C::GeneratedCustomizationMeshes, Visible | CPF_Transient);
-  R.Property("CustomizationSlots", &C::CustomizationSlots, Visible | CPF_Transient);
-  R.Property("SkinOverrideName", &C::SkinOverrideName).RepNotify(&C::OnRep_SkinOverrideName);
-  R.Property("SkinOverrideParameters", &C::SkinOverrideParameters, Visible | CPF_Transient);
-  R.Property("OnCustomizationUpdateFinished", &C::OnCustomizationUpdateFinished, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, BaseCustomizationDescriptor, CPF_SaveGame);
+  QD_PROPERTY(R, CustomizationCollection, Visible | CPF_Transient);
+  QD_PROPERTY(R, MainCustomizationMesh, Visible | CPF_Transient);
+  QD_PROPERTY(R, GeneratedCustomizationMeshes, Visible | CPF_Transient);
+  QD_PROPERTY(R, CustomizationSlots, Visible | CPF_Transient);
+  QD_PROPERTY(R, SkinOverrideName).RepNotify(&C::OnRep_SkinOverrideName);
+  QD_PROPERTY(R, SkinOverrideParameters, Visible | CPF_Transient);
+  QD_PROPERTY(R, OnCustomizationUpdateFinished, CPF_BlueprintAssignable);
   R.Function("OnRep_FinalCustomizationDescriptor", &C::OnRep_FinalCustomizationDescriptor);
   R.Function("OnRep_SkinOverrideName", &C::OnRep_SkinOverrideName);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;

@@ -15,10 +15,10 @@ QD_IMPLEMENT_ENUM(ECustomizationValueType, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationConfigurator, KestruneGame) {
   using C = UQD_CharacterCustomizationConfigurator;
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("CharacterType", &C::CharacterType, Visible);
-  R.Property("CharacterGender", &C::CharacterGender, Visible);
-  R.Property("CharacterMeshDeform", &C::CharacterMeshDeform, Visible);
-  R.Property("CustomizationSlots", &C::CustomizationSlots, Visible);
+  QD_PROPERTY(R, CharacterType, Visible);
+  QD_PROPERTY(R, CharacterGender, Visible);
+  QD_PROPERTY(R, CharacterMeshDeform, Visible);
+  QD_PROPERTY(R, CustomizationSlots, Visible);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("Reset", &C::Reset, Callable);
   R.Function("SetSlotDescriptorValue", &C::SetSlotDescriptorValue, Callable,

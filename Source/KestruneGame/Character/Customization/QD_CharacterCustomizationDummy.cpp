@@ -11,19 +11,19 @@
 QD_IMPLEMENT_CLASS(AQD_CharacterCustomizationDummy, KestruneGame) {
   using D = AQD_CharacterCustomizationDummy;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
-  R.Property("IdentityToModify", &D::IdentityToModify, Edit);
-  R.Property("CustomizationData", &D::CustomizationData, Edit | CPF_InstancedReference);
-  R.Property("AnimationMode", &D::AnimationMode, Edit);
-  R.Property("AnimationToPlay", &D::AnimationToPlay, Edit);
-  R.Property("AnimBlueprintClass", &D::AnimBlueprintClass, Edit);
-  R.Property("ShouldAnimateInEditor", &D::ShouldAnimateInEditor, Edit);
-  R.Property("bLightingChannel0", &D::bLightingChannel0, Edit);
-  R.Property("bLightingChannel1", &D::bLightingChannel1, Edit);
-  R.Property("bLightingChannel2", &D::bLightingChannel2, Edit);
-  R.Property("ForcedLodLevel", &D::ForcedLodLevel, Edit);
-  R.Property("GeneratedDescriptor", &D::GeneratedDescriptor, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_Transient);
-  R.Property("MainMeshComponent", &D::MainMeshComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("CustomizationComponent", &D::CustomizationComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, IdentityToModify, Edit);
+  QD_PROPERTY(R, CustomizationData, Edit | CPF_InstancedReference);
+  QD_PROPERTY(R, AnimationMode, Edit);
+  QD_PROPERTY(R, AnimationToPlay, Edit);
+  QD_PROPERTY(R, AnimBlueprintClass, Edit);
+  QD_PROPERTY(R, ShouldAnimateInEditor, Edit);
+  QD_PROPERTY(R, bLightingChannel0, Edit);
+  QD_PROPERTY(R, bLightingChannel1, Edit);
+  QD_PROPERTY(R, bLightingChannel2, Edit);
+  QD_PROPERTY(R, ForcedLodLevel, Edit);
+  QD_PROPERTY(R, GeneratedDescriptor, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_Transient);
+  QD_PROPERTY(R, MainMeshComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, CustomizationComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 AQD_CharacterCustomizationDummy::AQD_CharacterCustomizationDummy() {

@@ -7,8 +7,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_CustomizationScreenComponent, KestruneGame) {
   using C = UQD_CustomizationScreenComponent;
-  R.Property("CustomizationWidgetClass", &C::CustomizationWidgetClass, CPF_Edit | CPF_DisableEditOnInstance);
-  R.Property("LayerTag", &C::LayerTag, CPF_Edit | CPF_DisableEditOnInstance);
+  QD_PROPERTY(R, CustomizationWidgetClass, CPF_Edit | CPF_DisableEditOnInstance);
+  QD_PROPERTY(R, LayerTag, CPF_Edit | CPF_DisableEditOnInstance);
   R.Function("OpenCustomizationScreenForPlayer", &C::OpenCustomizationScreenForPlayer,
              FUNC_Native | FUNC_BlueprintCallable);
 }

@@ -43,9 +43,9 @@ class AMeshSocketTestActor : public AActor {
 };
 
 QD_IMPLEMENT_CLASS(AMeshSocketTestActor, KestruneGameTests) {
-  R.Property("Tracker", &AMeshSocketTestActor::Tracker);
-  R.Property("Left", &AMeshSocketTestActor::Left);
-  R.Property("Right", &AMeshSocketTestActor::Right);
+  QD_PROPERTY(R, Tracker);
+  QD_PROPERTY(R, Left);
+  QD_PROPERTY(R, Right);
   R.Function("CountInitialStates", &AMeshSocketTestActor::CountInitialStates, FUNC_Native);
   R.Function("CountCollisionChanges", &AMeshSocketTestActor::CountCollisionChanges, FUNC_Native);
 }

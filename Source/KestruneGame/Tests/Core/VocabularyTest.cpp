@@ -229,7 +229,7 @@ class UWaterSettingsForTest : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UWaterSettingsForTest, KestruneGameTests) {
-  R.Property("WaterLevel", &UWaterSettingsForTest::WaterLevel);
+  QD_PROPERTY(R, WaterLevel);
 }
 
 namespace {

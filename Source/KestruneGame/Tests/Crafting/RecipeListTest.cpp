@@ -26,7 +26,7 @@ class ARecipeHolder : public AActor {
 
 }  // namespace
 
-QD_IMPLEMENT_CLASS(ARecipeHolder, KestruneGameTests) { R.Property("Recipes", &ARecipeHolder::Recipes).Replicated(); }
+QD_IMPLEMENT_CLASS(ARecipeHolder, KestruneGameTests) { QD_PROPERTY(R, Recipes).Replicated(); }
 
 namespace {
 

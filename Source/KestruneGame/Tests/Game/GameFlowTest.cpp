@@ -90,12 +90,12 @@ class ATestLevelActor : public AActor {
 QD_IMPLEMENT_CLASS(ATestStreamingController, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestHUD, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestFlowGameState, KestruneGameTests) {
-  R.Property("GameFlow", &ATestFlowGameState::GameFlow);
+  QD_PROPERTY(R, GameFlow);
 }
 QD_IMPLEMENT_CLASS(ATestGameFlowGameMode, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UTestLevelComponent, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestLevelActor, KestruneGameTests) {
-  R.Property("Level", &ATestLevelActor::Level);
+  QD_PROPERTY(R, Level);
 }
 
 namespace {

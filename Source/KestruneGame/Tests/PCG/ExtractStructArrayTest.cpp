@@ -34,21 +34,21 @@ class UTestCaveCollection : public UPrimaryDataAsset {
 };
 
 QD_IMPLEMENT_STRUCT(FTestCaveWildcard, KestruneGameTests) {
-  R.Property("Signed", &FTestCaveWildcard::Signed, CPF_Edit);
-  R.Property("Unsigned", &FTestCaveWildcard::Unsigned, CPF_Edit);
-  R.Property("Weight", &FTestCaveWildcard::Weight, CPF_Edit);
-  R.Property("Tag", &FTestCaveWildcard::Tag, CPF_Edit);
-  R.Property("Ref", &FTestCaveWildcard::Ref, CPF_Edit);
-  R.Property("Offset", &FTestCaveWildcard::Offset, CPF_Edit);
-  R.Property("List", &FTestCaveWildcard::List, CPF_Edit);
+  QD_PROPERTY(R, Signed, CPF_Edit);
+  QD_PROPERTY(R, Unsigned, CPF_Edit);
+  QD_PROPERTY(R, Weight, CPF_Edit);
+  QD_PROPERTY(R, Tag, CPF_Edit);
+  QD_PROPERTY(R, Ref, CPF_Edit);
+  QD_PROPERTY(R, Offset, CPF_Edit);
+  QD_PROPERTY(R, List, CPF_Edit);
 }
 QD_IMPLEMENT_STRUCT(FTestCaveAsset, KestruneGameTests) {
-  R.Property("Wildcards", &FTestCaveAsset::Wildcards, CPF_Edit);
-  R.Property("Depth", &FTestCaveAsset::Depth, CPF_Edit);
+  QD_PROPERTY(R, Wildcards, CPF_Edit);
+  QD_PROPERTY(R, Depth, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UTestCaveCollection, KestruneGameTests) {
-  R.Property("CaveAssets", &UTestCaveCollection::CaveAssets, CPF_Edit);
-  R.Property("NotAnArray", &UTestCaveCollection::NotAnArray, CPF_Edit);
+  QD_PROPERTY(R, CaveAssets, CPF_Edit);
+  QD_PROPERTY(R, NotAnArray, CPF_Edit);
 }
 
 namespace {

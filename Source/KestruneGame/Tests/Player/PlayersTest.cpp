@@ -157,14 +157,14 @@ class UPlayersTestListener : public UObject {
 };
 
 QD_IMPLEMENT_CLASS(APlayersTestController, KestruneGameTests) {
-  R.Property("MessageComponent", &APlayersTestController::MessageComponent);
-  R.Property("FastTravel", &APlayersTestController::FastTravel);
+  QD_PROPERTY(R, MessageComponent);
+  QD_PROPERTY(R, FastTravel);
 }
 QD_IMPLEMENT_CLASS(APlayersTestGameMode, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestHeldAbility, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestTriggeredAbility, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(APlayersTestAbilityPawn, KestruneGameTests) {
-  R.Property("Abilities", &APlayersTestAbilityPawn::Abilities);
+  QD_PROPERTY(R, Abilities);
 }
 QD_IMPLEMENT_CLASS(APlayersTestTravelPawn, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestPostCamera, KestruneGameTests) {}

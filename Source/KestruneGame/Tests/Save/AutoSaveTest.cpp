@@ -32,8 +32,8 @@ class AAutoSaveTestGameMode : public AGameModeBase {
   }
   TObjectPtr<UQD_AutoSaveComponent> AutoSave;
 };
-QD_IMPLEMENT_CLASS(AAutoSaveTestPlayerState, KestruneGameTests) { R.Property("Saves", &AAutoSaveTestPlayerState::Saves); }
-QD_IMPLEMENT_CLASS(AAutoSaveTestGameMode, KestruneGameTests) { R.Property("AutoSave", &AAutoSaveTestGameMode::AutoSave); }
+QD_IMPLEMENT_CLASS(AAutoSaveTestPlayerState, KestruneGameTests) { QD_PROPERTY(R, Saves); }
+QD_IMPLEMENT_CLASS(AAutoSaveTestGameMode, KestruneGameTests) { QD_PROPERTY(R, AutoSave); }
 
 namespace {
 

@@ -63,7 +63,7 @@ class AWorldStartTestGameState : public AGameStateBase {
   TObjectPtr<UQD_SaveSessionComponent> SaveSession;
 };
 QD_IMPLEMENT_CLASS(AWorldStartTestGameState, KestruneGameTests) {
-  R.Property("SaveSession", &AWorldStartTestGameState::SaveSession);
+  QD_PROPERTY(R, SaveSession);
 }
 
 class AWorldStartTestGameMode : public AGameModeBase {
@@ -74,7 +74,7 @@ class AWorldStartTestGameMode : public AGameModeBase {
   }
   TObjectPtr<UQD_AutoSaveComponent> AutoSave;
 };
-QD_IMPLEMENT_CLASS(AWorldStartTestGameMode, KestruneGameTests) { R.Property("AutoSave", &AWorldStartTestGameMode::AutoSave); }
+QD_IMPLEMENT_CLASS(AWorldStartTestGameMode, KestruneGameTests) { QD_PROPERTY(R, AutoSave); }
 
 // The game's own player classes, whose player states keep each player's save data.
 class AWorldStartTestPlayersGameMode : public AWorldStartTestGameMode {

@@ -4,7 +4,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationAssetButton, KestruneGame) {
   using B = UQD_CharacterCustomizationAssetButton;
-  R.Property("AssetName", &B::AssetName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, AssetName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("GetAssetName", &B::GetAssetName, Callable | FUNC_BlueprintPure);
   R.Function("SetNamedAssetToPresent", &B::SetNamedAssetToPresent, Callable, {"InAssetName", "Asset"});

@@ -6,8 +6,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationColorPicker, KestruneGame) {
   using P = UQD_CharacterCustomizationColorPicker;
-  R.Property("ColorVisualizer", &P::ColorVisualizer, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("PickColor", &P::PickColor, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ColorVisualizer, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, PickColor, CPF_Edit | CPF_BlueprintVisible);
 }
 
 UWidget* UQD_CharacterCustomizationColorPicker::BuildButtonContent() {

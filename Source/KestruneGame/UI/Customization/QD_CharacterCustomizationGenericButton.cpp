@@ -10,7 +10,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationGenericButton, KestruneGame) {
   using B = UQD_CharacterCustomizationGenericButton;
-  R.Property("IconImage", &B::IconImage, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, IconImage, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   R.Function("SetIconImage", &B::SetIconImage, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
 }
 

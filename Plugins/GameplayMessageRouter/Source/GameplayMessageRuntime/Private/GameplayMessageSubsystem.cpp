@@ -12,8 +12,8 @@ QD_IMPLEMENT_ENUM(EGameplayMessageMatch, GameplayMessageRuntime) {
 }
 
 QD_IMPLEMENT_STRUCT(FGameplayMessageListenerHandle, GameplayMessageRuntime) {
-  R.Property("Channel", &FGameplayMessageListenerHandle::Channel);
-  R.Property("ID", &FGameplayMessageListenerHandle::ID);
+  QD_PROPERTY(R, Channel);
+  QD_PROPERTY(R, ID);
 }
 
 QD_IMPLEMENT_CLASS(UGameplayMessageSubsystem, GameplayMessageRuntime) {}

@@ -54,14 +54,14 @@ class UTestMessageListener : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_STRUCT(FTestMessage, GameplayMessageRuntimeTests) {
-  R.Property("Value", &FTestMessage::Value);
-  R.Property("Text", &FTestMessage::Text);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, Text);
 }
 QD_IMPLEMENT_STRUCT(FTestBigMessage, GameplayMessageRuntimeTests) {
-  R.Property("Extra1", &FTestBigMessage::Extra1);
-  R.Property("Extra2", &FTestBigMessage::Extra2);
+  QD_PROPERTY(R, Extra1);
+  QD_PROPERTY(R, Extra2);
 }
-QD_IMPLEMENT_STRUCT(FOtherMessage, GameplayMessageRuntimeTests) { R.Property("Amount", &FOtherMessage::Amount); }
+QD_IMPLEMENT_STRUCT(FOtherMessage, GameplayMessageRuntimeTests) { QD_PROPERTY(R, Amount); }
 QD_IMPLEMENT_RUNTIME_CLASS(UTestMessageListener, GameplayMessageRuntimeTests) {
   R.Function("NativeOnly", &UTestMessageListener::NativeOnly, FUNC_Native, {"Channel", "Message"});
 }

@@ -25,10 +25,10 @@ UBtContext* UBtContextFactory::CreateContext(UObject* Owner, FString& Error) {
 }
 
 QD_IMPLEMENT_CLASS(UBtContext, QDBehaviorTree) {
-  R.Property("Owner", &UBtContext::Owner);
-  R.Property("Data", &UBtContext::Data);
-  R.Property("DeltaTime", &UBtContext::DeltaTime, CPF_BlueprintReadOnly);
-  R.Property("RuntimeOwner", &UBtContext::RuntimeOwner);
+  QD_PROPERTY(R, Owner);
+  QD_PROPERTY(R, Data);
+  QD_PROPERTY(R, DeltaTime, CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, RuntimeOwner);
 }
 QD_IMPLEMENT_CLASS(UBtContextFactory, QDBehaviorTree) {}
 QD_IMPLEMENT_CLASS(UBtDefinitionFactory, QDBehaviorTree) { R.ClassFlags(CLASS_Abstract); }

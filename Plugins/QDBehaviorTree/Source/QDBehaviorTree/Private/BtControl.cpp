@@ -257,9 +257,9 @@ uint8 QDBehaviorTree::GuardBaseEventsOf(const UBtGuard*) { return 0; }
 
 QD_IMPLEMENT_CLASS(UBtControl, QDBehaviorTree) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("MinChildren", &UBtControl::MinChildren);
-  R.Property("MaxChildren", &UBtControl::MaxChildren);
-  R.Property("bConcurrentChildren", &UBtControl::bConcurrentChildren);
+  QD_PROPERTY(R, MinChildren);
+  QD_PROPERTY(R, MaxChildren);
+  QD_PROPERTY(R, bConcurrentChildren);
   R.Function("EvaluateChild", &UBtControl::EvaluateChild);
   R.Function("ProbeChild", &UBtControl::ProbeChild);
   R.Function("ResetChild", &UBtControl::ResetChild);

@@ -390,22 +390,22 @@ FString UBtDefinition::GetOccurrencePath(int32 Index) const {
 }
 
 QD_IMPLEMENT_STRUCT(FBtNodeOccurrence, QDBehaviorTree) {
-  R.Property("Definition", &FBtNodeOccurrence::Definition);
-  R.Property("NodeClass", &FBtNodeOccurrence::NodeClass);
-  R.Property("Children", &FBtNodeOccurrence::Children);
-  R.Property("Parent", &FBtNodeOccurrence::Parent);
-  R.Property("Path", &FBtNodeOccurrence::Path);
-  R.Property("Scope", &FBtNodeOccurrence::Scope);
-  R.Property("Schema", &FBtNodeOccurrence::Schema);
-  R.Property("Bindings", &FBtNodeOccurrence::Bindings);
+  QD_PROPERTY(R, Definition);
+  QD_PROPERTY(R, NodeClass);
+  QD_PROPERTY(R, Children);
+  QD_PROPERTY(R, Parent);
+  QD_PROPERTY(R, Path);
+  QD_PROPERTY(R, Scope);
+  QD_PROPERTY(R, Schema);
+  QD_PROPERTY(R, Bindings);
 }
 
 QD_IMPLEMENT_CLASS(UBtDefinition, QDBehaviorTree) {
-  R.Property("Occurrences", &UBtDefinition::Occurrences);
-  R.Property("GlobalOccurrences", &UBtDefinition::GlobalOccurrences);
-  R.Property("Version", &UBtDefinition::Version);
-  R.Property("bCompiled", &UBtDefinition::bCompiled);
-  R.Property("LastError", &UBtDefinition::LastError);
+  QD_PROPERTY(R, Occurrences);
+  QD_PROPERTY(R, GlobalOccurrences);
+  QD_PROPERTY(R, Version);
+  QD_PROPERTY(R, bCompiled);
+  QD_PROPERTY(R, LastError);
   R.Function("IsCompiled", &UBtDefinition::IsCompiled);
   R.Function("GetLastError", &UBtDefinition::GetLastError);
   R.Function("GetVersion", &UBtDefinition::GetVersion);

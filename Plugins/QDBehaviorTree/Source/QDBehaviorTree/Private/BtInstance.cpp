@@ -284,13 +284,13 @@ void UBtInstance::AbandonTimedOutWork() {
 }
 
 QD_IMPLEMENT_CLASS(UBtInstance, QDBehaviorTree) {
-  R.Property("RandomSeed", &UBtInstance::RandomSeed);
-  R.Property("MaxWorkPerTick", &UBtInstance::MaxWorkPerTick);
-  R.Property("CancellationTimeout", &UBtInstance::CancellationTimeout);
-  R.Property("OwningComponent", &UBtInstance::OwningComponent);
-  R.Property("Definition", &UBtInstance::Definition);
-  R.Property("Context", &UBtInstance::Context);
-  R.Property("Nodes", &UBtInstance::Nodes);
+  QD_PROPERTY(R, RandomSeed);
+  QD_PROPERTY(R, MaxWorkPerTick);
+  QD_PROPERTY(R, CancellationTimeout);
+  QD_PROPERTY(R, OwningComponent);
+  QD_PROPERTY(R, Definition);
+  QD_PROPERTY(R, Context);
+  QD_PROPERTY(R, Nodes);
   R.Function("IsInitialized", &UBtInstance::IsInitialized);
   R.Function("Initialize", &UBtInstance::Initialize);
   R.Function("Start", &UBtInstance::Start);

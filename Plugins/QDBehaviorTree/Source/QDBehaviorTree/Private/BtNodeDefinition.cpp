@@ -144,18 +144,18 @@ UBtProvider* UBtNodeDefinition::GetProvider(FName Name) const {
 }
 
 QD_IMPLEMENT_CLASS(UBtNodeDefinition, QDBehaviorTree) {
-  R.Property("Guards", &UBtNodeDefinition::Guards);
-  R.Property("Inputs", &UBtNodeDefinition::Inputs);
-  R.Property("Bindings", &UBtNodeDefinition::Bindings);
-  R.Property("SharedSubtree", &UBtNodeDefinition::SharedSubtree);
-  R.Property("ConfigurationError", &UBtNodeDefinition::ConfigurationError);
-  R.Property("Label", &UBtNodeDefinition::Label);
-  R.Property("NodeClass", &UBtNodeDefinition::NodeClass);
-  R.Property("Children", &UBtNodeDefinition::Children);
-  R.Property("SubtreeRoot", &UBtNodeDefinition::SubtreeRoot);
-  R.Property("bSealed", &UBtNodeDefinition::bSealed);
-  R.Property("bUninterruptible", &UBtNodeDefinition::bUninterruptible);
-  R.Property("ProtectionReason", &UBtNodeDefinition::ProtectionReason);
+  QD_PROPERTY(R, Guards);
+  QD_PROPERTY(R, Inputs);
+  QD_PROPERTY(R, Bindings);
+  QD_PROPERTY(R, SharedSubtree);
+  QD_PROPERTY(R, ConfigurationError);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, NodeClass);
+  QD_PROPERTY(R, Children);
+  QD_PROPERTY(R, SubtreeRoot);
+  QD_PROPERTY(R, bSealed);
+  QD_PROPERTY(R, bUninterruptible);
+  QD_PROPERTY(R, ProtectionReason);
   R.Function("GetLabel", &UBtNodeDefinition::GetLabel);
   R.Function("GetChildCount", &UBtNodeDefinition::GetChildCount);
   R.Function("GetChild", &UBtNodeDefinition::GetChild);

@@ -58,9 +58,9 @@ QD_BT_IMPLEMENT_PARAMETER_FUNCTIONS(Tag)
 QD_BT_IMPLEMENT_PARAMETER_FUNCTIONS(Tags)
 
 QD_IMPLEMENT_CLASS(UBtParameters, QDBehaviorTree) {
-  R.Property("Entries", &UBtParameters::Entries);
-  R.Property("LastError", &UBtParameters::LastError);
-  R.Property("bSealed", &UBtParameters::bSealed);
+  QD_PROPERTY(R, Entries);
+  QD_PROPERTY(R, LastError);
+  QD_PROPERTY(R, bSealed);
   R.Function("GetCount", &UBtParameters::GetCount);
   R.Function("GetParameter", &UBtParameters::GetParameter);
   R.Function("GetLastError", &UBtParameters::GetLastError);

@@ -259,15 +259,15 @@ bool UBtCurrentLocationProvider::Evaluate(const FBtProviderContext& Inputs, FVec
 
 QD_IMPLEMENT_CLASS(UBtProvider, QDBehaviorTree) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("bWritable", &UBtProvider::bWritable);
-  R.Property("bConstant", &UBtProvider::bConstant);
-  R.Property("Schema", &UBtProvider::Schema);
-  R.Property("ParameterName", &UBtProvider::ParameterName);
+  QD_PROPERTY(R, bWritable);
+  QD_PROPERTY(R, bConstant);
+  QD_PROPERTY(R, Schema);
+  QD_PROPERTY(R, ParameterName);
 }
 
 QD_IMPLEMENT_CLASS(UBtCurrentLocationProvider, QDBehaviorTree) {}
 
 QD_IMPLEMENT_STRUCT(FBtProviderContext, QDBehaviorTree) {
-  R.Property("Context", &FBtProviderContext::Context);
-  R.Property("Instance", &FBtProviderContext::Instance);
+  QD_PROPERTY(R, Context);
+  QD_PROPERTY(R, Instance);
 }

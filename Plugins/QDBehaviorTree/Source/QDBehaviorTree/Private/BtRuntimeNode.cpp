@@ -185,9 +185,9 @@ EBtResult UBtSetTo::Enter() {
 }
 
 QD_IMPLEMENT_CLASS(UBtRuntimeNode, QDBehaviorTree) {
-  R.Property("Instance", &UBtRuntimeNode::Instance);
-  R.Property("Context", &UBtRuntimeNode::Context);
-  R.Property("OccurrenceId", &UBtRuntimeNode::OccurrenceId);
+  QD_PROPERTY(R, Instance);
+  QD_PROPERTY(R, Context);
+  QD_PROPERTY(R, OccurrenceId);
   R.Function("GetActivationToken", &UBtRuntimeNode::GetActivationToken);
   R.Function("Complete", &UBtRuntimeNode::Complete);
   R.Function("AcknowledgeCancellation", &UBtRuntimeNode::AcknowledgeCancellation);

@@ -243,9 +243,9 @@ void UBtRuntimeSubsystem::Tick(float DeltaTime) {
 }
 
 QD_IMPLEMENT_CLASS(UBtRuntimeSubsystem, QDBehaviorTree) {
-  R.Property("Definitions", &UBtRuntimeSubsystem::Definitions);
-  R.Property("Retired", &UBtRuntimeSubsystem::Retired);
-  R.Property("Components", &UBtRuntimeSubsystem::Components);
+  QD_PROPERTY(R, Definitions);
+  QD_PROPERTY(R, Retired);
+  QD_PROPERTY(R, Components);
   R.Function("InvalidateDefinitions", &UBtRuntimeSubsystem::InvalidateDefinitions);
   R.Function("GetPendingCleanupCount", &UBtRuntimeSubsystem::GetPendingCleanupCount);
 }

@@ -17,10 +17,10 @@ bool UBtSubtreeDefinition::TrySetRoot(UBtNodeDefinition* InRoot) {
 }
 
 QD_IMPLEMENT_CLASS(UBtSubtreeDefinition, QDBehaviorTree) {
-  R.Property("Parameters", &UBtSubtreeDefinition::Parameters);
-  R.Property("Root", &UBtSubtreeDefinition::Root);
-  R.Property("Label", &UBtSubtreeDefinition::Label);
-  R.Property("bSealed", &UBtSubtreeDefinition::bSealed);
+  QD_PROPERTY(R, Parameters);
+  QD_PROPERTY(R, Root);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, bSealed);
   R.Function("GetRoot", &UBtSubtreeDefinition::GetRoot);
   R.Function("GetLabel", &UBtSubtreeDefinition::GetLabel);
   R.Function("IsSealed", &UBtSubtreeDefinition::IsSealed);

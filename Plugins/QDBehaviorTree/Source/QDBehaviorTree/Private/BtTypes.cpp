@@ -75,62 +75,62 @@ QD_IMPLEMENT_ENUM(EBtExitReason, QDBehaviorTree) { E.Value("Succeeded", 0); E.Va
 QD_IMPLEMENT_ENUM(EBtTraceKind, QDBehaviorTree) { E.Value("CanEnter", 0); E.Value("CanContinue", 1); E.Value("GuardEnter", 2); E.Value("GuardContinue", 3); E.Value("Enter", 4); E.Value("Tick", 5); E.Value("Cancel", 6); E.Value("Acknowledged", 7); E.Value("Exit", 8); E.Value("Completion", 9); E.Value("RejectedCallback", 10); E.Value("BlockedByProtection", 11); E.Value("ProviderRead", 12); E.Value("ProviderWrite", 13); E.Value("EventQueued", 14); E.Value("EventDelivered", 15); E.Value("EventRejected", 16); E.Value("IntervalSkipped", 17); E.Value("RandomChoice", 18); E.Value("ResourceClaim", 19); E.Value("ResourceConflict", 20); E.Value("ResourceRelease", 21); E.Value("Fault", 22); E.Value("ControlProbe", 23); E.Value("ControlStatus", 24); E.Value("ControlEvaluate", 25); E.Value("PreemptionFailed", 26); }
 QD_IMPLEMENT_ENUM(EBtComponentState, QDBehaviorTree) { E.Value("Uninitialized", 0); E.Value("Stopped", 1); E.Value("Running", 2); E.Value("Stopping", 3); E.Value("Paused", 4); E.Value("Faulted", 5); }
 
-QD_IMPLEMENT_STRUCT(FBtDuration, QDBehaviorTree) { R.Property("Seconds", &FBtDuration::Seconds); }
+QD_IMPLEMENT_STRUCT(FBtDuration, QDBehaviorTree) { QD_PROPERTY(R, Seconds); }
 
 QD_IMPLEMENT_STRUCT(FBtParameterBinding, QDBehaviorTree) {
-  R.Property("Parameter", &FBtParameterBinding::Parameter);
-  R.Property("Value", &FBtParameterBinding::Value);
-  R.Property("CallerScope", &FBtParameterBinding::CallerScope);
+  QD_PROPERTY(R, Parameter);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, CallerScope);
 }
 
 QD_IMPLEMENT_STRUCT(FBtActivationToken, QDBehaviorTree) {
-  R.Property("Instance", &FBtActivationToken::Instance);
-  R.Property("Occurrence", &FBtActivationToken::Occurrence);
-  R.Property("Activation", &FBtActivationToken::Activation);
+  QD_PROPERTY(R, Instance);
+  QD_PROPERTY(R, Occurrence);
+  QD_PROPERTY(R, Activation);
 }
 
 QD_IMPLEMENT_STRUCT(FBtEvent, QDBehaviorTree) {
-  R.Property("Tag", &FBtEvent::Tag);
-  R.Property("Payload", &FBtEvent::Payload);
+  QD_PROPERTY(R, Tag);
+  QD_PROPERTY(R, Payload);
 }
 
 QD_IMPLEMENT_STRUCT(FBtTraceEvent, QDBehaviorTree) {
-  R.Property("Token", &FBtTraceEvent::Token);
-  R.Property("TickNumber", &FBtTraceEvent::TickNumber);
-  R.Property("GameTime", &FBtTraceEvent::GameTime);
-  R.Property("Detail", &FBtTraceEvent::Detail);
+  QD_PROPERTY(R, Token);
+  QD_PROPERTY(R, TickNumber);
+  QD_PROPERTY(R, GameTime);
+  QD_PROPERTY(R, Detail);
 }
 
 QD_IMPLEMENT_STRUCT(FBtDebugValue, QDBehaviorTree) {
-  R.Property("Name", &FBtDebugValue::Name);
-  R.Property("Value", &FBtDebugValue::Value);
-  R.Property("Deadline", &FBtDebugValue::Deadline);
-  R.Property("Duration", &FBtDebugValue::Duration);
-  R.Property("SampleTick", &FBtDebugValue::SampleTick);
-  R.Property("Activation", &FBtDebugValue::Activation);
-  R.Property("SampleTime", &FBtDebugValue::SampleTime);
+  QD_PROPERTY(R, Name);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, Deadline);
+  QD_PROPERTY(R, Duration);
+  QD_PROPERTY(R, SampleTick);
+  QD_PROPERTY(R, Activation);
+  QD_PROPERTY(R, SampleTime);
 }
 
 QD_IMPLEMENT_STRUCT(FBtDebugNode, QDBehaviorTree) {
-  R.Property("Index", &FBtDebugNode::Index);
-  R.Property("Parent", &FBtDebugNode::Parent);
-  R.Property("Scope", &FBtDebugNode::Scope);
-  R.Property("Label", &FBtDebugNode::Label);
-  R.Property("Path", &FBtDebugNode::Path);
-  R.Property("ClassPath", &FBtDebugNode::ClassPath);
-  R.Property("Values", &FBtDebugNode::Values);
-  R.Property("Decisions", &FBtDebugNode::Decisions);
-  R.Property("Observations", &FBtDebugNode::Observations);
+  QD_PROPERTY(R, Index);
+  QD_PROPERTY(R, Parent);
+  QD_PROPERTY(R, Scope);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, Path);
+  QD_PROPERTY(R, ClassPath);
+  QD_PROPERTY(R, Values);
+  QD_PROPERTY(R, Decisions);
+  QD_PROPERTY(R, Observations);
 }
 
 QD_IMPLEMENT_STRUCT(FBtDebugSnapshot, QDBehaviorTree) {
-  R.Property("SchemaVersion", &FBtDebugSnapshot::SchemaVersion);
-  R.Property("Instance", &FBtDebugSnapshot::Instance);
-  R.Property("Revision", &FBtDebugSnapshot::Revision);
-  R.Property("TotalNodes", &FBtDebugSnapshot::TotalNodes);
-  R.Property("DroppedNodes", &FBtDebugSnapshot::DroppedNodes);
-  R.Property("Nodes", &FBtDebugSnapshot::Nodes);
-  R.Property("Events", &FBtDebugSnapshot::Events);
+  QD_PROPERTY(R, SchemaVersion);
+  QD_PROPERTY(R, Instance);
+  QD_PROPERTY(R, Revision);
+  QD_PROPERTY(R, TotalNodes);
+  QD_PROPERTY(R, DroppedNodes);
+  QD_PROPERTY(R, Nodes);
+  QD_PROPERTY(R, Events);
 }
 
 // Registered for tools that filter snapshots; the runtime itself does not read it.

@@ -373,15 +373,15 @@ FString UQD_BtComponent::GetDebugInfoString() const {
 }
 
 QD_IMPLEMENT_CLASS(UQD_BtComponent, QDBehaviorTree) {
-  R.Property("DefinitionFactory", &UQD_BtComponent::DefinitionFactory, CPF_Edit);
-  R.Property("ContextFactory", &UQD_BtComponent::ContextFactory, CPF_Edit);
-  R.Property("bStartAutomatically", &UQD_BtComponent::bStartAutomatically, CPF_Edit);
-  R.Property("bAutomaticTick", &UQD_BtComponent::bAutomaticTick, CPF_Edit);
-  R.Property("Instance", &UQD_BtComponent::Instance);
-  R.Property("Replacement", &UQD_BtComponent::Replacement);
-  R.Property("LastError", &UQD_BtComponent::LastError);
-  R.Property("StopSources", &UQD_BtComponent::StopSources);
-  R.Property("TickRate", &UQD_BtComponent::TickRate);
+  QD_PROPERTY(R, DefinitionFactory, CPF_Edit);
+  QD_PROPERTY(R, ContextFactory, CPF_Edit);
+  QD_PROPERTY(R, bStartAutomatically, CPF_Edit);
+  QD_PROPERTY(R, bAutomaticTick, CPF_Edit);
+  QD_PROPERTY(R, Instance);
+  QD_PROPERTY(R, Replacement);
+  QD_PROPERTY(R, LastError);
+  QD_PROPERTY(R, StopSources);
+  QD_PROPERTY(R, TickRate);
   R.Function("Configure", &UQD_BtComponent::Configure);
   R.Function("ConfigureFactories", &UQD_BtComponent::ConfigureFactories);
   R.Function("RebuildDefinition", &UQD_BtComponent::RebuildDefinition);

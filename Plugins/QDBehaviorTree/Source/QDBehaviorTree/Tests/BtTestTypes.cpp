@@ -134,4 +134,4 @@ bool FBtTest::HasTrace(UBtInstance* Instance, EBtTraceKind Kind, const FString& 
 QD_IMPLEMENT_CLASS(UBtTestTask, QDBehaviorTreeTests) {}
 QD_IMPLEMENT_CLASS(UBtTestGuard, QDBehaviorTreeTests) {}
 QD_IMPLEMENT_CLASS(UBtTestFloatSlot, QDBehaviorTreeTests) {}
-QD_IMPLEMENT_CLASS(ABtTestActor, QDBehaviorTreeTests) { R.Property("Brain", &ABtTestActor::Brain); }
+QD_IMPLEMENT_CLASS(ABtTestActor, QDBehaviorTreeTests) { QD_PROPERTY(R, Brain); }

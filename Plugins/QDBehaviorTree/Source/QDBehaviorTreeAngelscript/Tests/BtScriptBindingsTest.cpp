@@ -89,7 +89,7 @@ class ABtScriptActor : public AActor {
 
 QD_IMPLEMENT_CLASS(UBtScriptLeaf, QDBehaviorTreeAngelscriptTests) {}
 QD_IMPLEMENT_RUNTIME_CLASS(UBtScriptTreeFactory, QDBehaviorTreeAngelscriptTests) {}
-QD_IMPLEMENT_CLASS(ABtScriptActor, QDBehaviorTreeAngelscriptTests) { R.Property("Brain", &ABtScriptActor::Brain); }
+QD_IMPLEMENT_CLASS(ABtScriptActor, QDBehaviorTreeAngelscriptTests) { QD_PROPERTY(R, Brain); }
 
 class FBtScriptTest : public FEngineTestFixture {
  protected:

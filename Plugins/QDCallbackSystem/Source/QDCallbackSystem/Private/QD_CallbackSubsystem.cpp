@@ -21,8 +21,8 @@ int64 CurrentTimestamp() {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UQD_CallbackSubsystem, QDCallbackSystem) {
-  R.Property("CallbackTypes", &UQD_CallbackSubsystem::CallbackTypes, CPF_Transient);
-  R.Property("K2_Callbacks", &UQD_CallbackSubsystem::K2_Callbacks, CPF_Transient);
+  QD_PROPERTY(R, CallbackTypes, CPF_Transient);
+  QD_PROPERTY(R, K2_Callbacks, CPF_Transient);
   R.Function("Get", &UQD_CallbackSubsystem::Get, FUNC_Native | FUNC_BlueprintCallable, {"WorldContextObject"});
   R.Function("RegisterCallback", &UQD_CallbackSubsystem::RegisterCallback, FUNC_Native | FUNC_BlueprintCallable,
              {"Category", "Type", "CallbackDelegate"});

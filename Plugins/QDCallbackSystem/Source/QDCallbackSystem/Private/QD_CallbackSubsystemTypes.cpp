@@ -8,11 +8,11 @@ DEFINE_LOG_CATEGORY(LogQDCallbackSubsystem)
 UE_DEFINE_GAMEPLAY_TAG_COMMENT(TAG_QD_Callback_DebugCallback, "QD.Callback.DebugCallback", "")
 
 QD_IMPLEMENT_STRUCT(FQD_CallbackSubsystemPayloadType, QDCallbackSystem) {
-  R.Property("PlayerContext", &FQD_CallbackSubsystemPayloadType::PlayerContext);
+  QD_PROPERTY(R, PlayerContext);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_CallbackSubsystemDebugPayloadType, QDCallbackSystem) {
-  R.Property("Message", &FQD_CallbackSubsystemDebugPayloadType::Message);
+  QD_PROPERTY(R, Message);
 }
 
 bool FQD_CallbackSubsystemPayloadType::IsValid(FString& OutReason) const {

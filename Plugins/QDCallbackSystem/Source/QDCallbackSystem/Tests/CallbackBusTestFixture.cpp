@@ -12,9 +12,9 @@ UE_DEFINE_GAMEPLAY_TAG_STATIC(TAG_Test_Callback_B, "Test.Callback.B")
 FGameplayTag TestCategoryA() { return TAG_Test_Callback_A; }
 FGameplayTag TestCategoryB() { return TAG_Test_Callback_B; }
 
-QD_IMPLEMENT_STRUCT(FTestPayload, QDCallbackSystemTests) { R.Property("Value", &FTestPayload::Value); }
-QD_IMPLEMENT_STRUCT(FTestDerivedPayload, QDCallbackSystemTests) { R.Property("Extra", &FTestDerivedPayload::Extra); }
-QD_IMPLEMENT_STRUCT(FTestOtherPayload, QDCallbackSystemTests) { R.Property("Text", &FTestOtherPayload::Text); }
+QD_IMPLEMENT_STRUCT(FTestPayload, QDCallbackSystemTests) { QD_PROPERTY(R, Value); }
+QD_IMPLEMENT_STRUCT(FTestDerivedPayload, QDCallbackSystemTests) { QD_PROPERTY(R, Extra); }
+QD_IMPLEMENT_STRUCT(FTestOtherPayload, QDCallbackSystemTests) { QD_PROPERTY(R, Text); }
 
 QD_IMPLEMENT_CLASS(UTestCallbackListener, QDCallbackSystemTests) {
   R.Function("OnCallback", &UTestCallbackListener::OnCallback, FUNC_Native | FUNC_BlueprintEvent,

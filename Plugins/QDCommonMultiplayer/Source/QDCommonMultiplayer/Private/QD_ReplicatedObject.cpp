@@ -12,7 +12,7 @@ QD_IMPLEMENT_ENUM(EQD_ReplicationState, QDCommonMultiplayer) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_ReplicatedObject, QDCommonMultiplayer) {
-  R.Property("ReplicationState", &UQD_ReplicatedObject::ReplicationState, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, ReplicationState, CPF_Edit | CPF_BlueprintVisible);
   R.Function("GetOwningActor", &UQD_ReplicatedObject::GetOwningActor,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
   R.Function("DestroyObject", &UQD_ReplicatedObject::DestroyObject,

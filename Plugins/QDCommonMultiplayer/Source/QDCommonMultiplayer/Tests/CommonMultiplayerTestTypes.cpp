@@ -7,7 +7,7 @@
 FQD_ProbeConfig GQD_Probe;
 
 QD_IMPLEMENT_CLASS(AQD_CounterSubsystemActor, QDCommonMultiplayerTests) {
-  R.Property("Counter", &AQD_CounterSubsystemActor::Counter).RepNotify(&AQD_CounterSubsystemActor::OnRep_Counter);
+  QD_PROPERTY(R, Counter).RepNotify(&AQD_CounterSubsystemActor::OnRep_Counter);
   R.Function("OnRep_Counter", &AQD_CounterSubsystemActor::OnRep_Counter, FUNC_Native, {"Previous"});
 }
 QD_IMPLEMENT_CLASS(UQD_CounterSubsystem, QDCommonMultiplayerTests) {}
@@ -16,7 +16,7 @@ QD_IMPLEMENT_CLASS(AQD_ProbeActor, QDCommonMultiplayerTests) {}
 QD_IMPLEMENT_CLASS(UQD_ProbeSubsystem, QDCommonMultiplayerTests) {}
 
 QD_IMPLEMENT_CLASS(UQD_TestReplicatedObject, QDCommonMultiplayerTests) {
-  R.Property("Value", &UQD_TestReplicatedObject::Value).Replicated();
+  QD_PROPERTY(R, Value).Replicated();
   R.Function("Server_Submit", &UQD_TestReplicatedObject::Server_Submit, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"V"});
 }
@@ -33,7 +33,7 @@ AQD_ManagerActor::AQD_ManagerActor() {
 }
 
 QD_IMPLEMENT_CLASS(UQD_TestGameStateSubsystem, QDCommonMultiplayerTests) {
-  R.Property("Score", &UQD_TestGameStateSubsystem::Score).RepNotify(&UQD_TestGameStateSubsystem::OnRep_Score);
+  QD_PROPERTY(R, Score).RepNotify(&UQD_TestGameStateSubsystem::OnRep_Score);
   R.Function("OnRep_Score", &UQD_TestGameStateSubsystem::OnRep_Score);
   R.Function("MC_Announce", &UQD_TestGameStateSubsystem::MC_Announce,
              FUNC_Net | FUNC_NetMulticast | FUNC_NetReliable, {"Value"});

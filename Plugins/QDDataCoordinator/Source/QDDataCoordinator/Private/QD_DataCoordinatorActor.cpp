@@ -5,8 +5,8 @@
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(AQD_DataCoordinatorActor, QDDataCoordinator) {
-  R.Property("DataType", &AQD_DataCoordinatorActor::DataType).Replicated(COND_InitialOnly);
-  R.Property("Data", &AQD_DataCoordinatorActor::Data).Replicated();
+  QD_PROPERTY(R, DataType).Replicated(COND_InitialOnly);
+  QD_PROPERTY(R, Data).Replicated();
 }
 
 AQD_DataCoordinatorActor::AQD_DataCoordinatorActor() {

@@ -8,7 +8,7 @@
 DEFINE_LOG_CATEGORY(LogQDDataCoordinatorSubsystem)
 
 QD_IMPLEMENT_CLASS(UQD_DataCoordinatorSubsystem, QDDataCoordinator) {
-  R.Property("DataCoordinators", &UQD_DataCoordinatorSubsystem::DataCoordinators, CPF_Transient);
+  QD_PROPERTY(R, DataCoordinators, CPF_Transient);
   R.Function("GetEntityData", &UQD_DataCoordinatorSubsystem::GetEntityData,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"DataType", "Entity"});
   R.Function("SetEntityData", &UQD_DataCoordinatorSubsystem::SetEntityData, FUNC_Native | FUNC_BlueprintCallable,

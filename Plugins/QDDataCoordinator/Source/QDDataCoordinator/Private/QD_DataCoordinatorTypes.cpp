@@ -10,18 +10,18 @@ QD_IMPLEMENT_ENUM(EQD_DataCoordinatorEventType, QDDataCoordinator) {
 }
 
 QD_IMPLEMENT_STRUCT(FQD_DataCoordinatorEntityData, QDDataCoordinator) {
-  R.Property("ID", &FQD_DataCoordinatorEntityData::ID);
-  R.Property("Data", &FQD_DataCoordinatorEntityData::Data);
+  QD_PROPERTY(R, ID);
+  QD_PROPERTY(R, Data);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_DataCoordinatorDataArray, QDDataCoordinator) {
-  R.Property("Items", &FQD_DataCoordinatorDataArray::Items);
+  QD_PROPERTY(R, Items);
   // The owner is known on each machine; it never travels.
-  R.Property("CoordinatorActor", &FQD_DataCoordinatorDataArray::CoordinatorActor, CPF_RepSkip | CPF_Transient);
+  QD_PROPERTY(R, CoordinatorActor, CPF_RepSkip | CPF_Transient);
 }
 QD_NET_DELTA_SERIALIZER(FQD_DataCoordinatorDataArray)
 
 QD_IMPLEMENT_STRUCT(FQD_DataCoordinatorEntityEvents, QDDataCoordinator) {
-  R.Property("ID", &FQD_DataCoordinatorEntityEvents::ID);
-  R.Property("DynamicCallback", &FQD_DataCoordinatorEntityEvents::DynamicCallback);
+  QD_PROPERTY(R, ID);
+  QD_PROPERTY(R, DynamicCallback);
 }

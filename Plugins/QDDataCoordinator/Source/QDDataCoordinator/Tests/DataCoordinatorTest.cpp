@@ -54,11 +54,11 @@ class UDataCoordinatorTestListener : public UObject {
 };
 
 QD_IMPLEMENT_STRUCT(FDataCoordinatorTestStats, QDDataCoordinatorTests) {
-  R.Property("Health", &FDataCoordinatorTestStats::Health);
-  R.Property("Name", &FDataCoordinatorTestStats::Name);
+  QD_PROPERTY(R, Health);
+  QD_PROPERTY(R, Name);
 }
 QD_IMPLEMENT_STRUCT(FDataCoordinatorTestOther, QDDataCoordinatorTests) {
-  R.Property("Weight", &FDataCoordinatorTestOther::Weight);
+  QD_PROPERTY(R, Weight);
 }
 QD_IMPLEMENT_CLASS(UDataCoordinatorTestListener, QDDataCoordinatorTests) {
   R.Function("OnEntityEvent", &UDataCoordinatorTestListener::OnEntityEvent, FUNC_Native,

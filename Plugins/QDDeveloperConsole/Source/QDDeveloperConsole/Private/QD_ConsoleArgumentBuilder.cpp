@@ -8,16 +8,16 @@
 #include "QD_ConsoleValueProvider.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleArgumentBuilder, QDDeveloperConsole) {
-  R.Property("Kind", &UQD_ConsoleArgumentBuilder::Kind);
-  R.Property("ValueProvider", &UQD_ConsoleArgumentBuilder::ValueProvider);
-  R.Property("ExampleProvider", &UQD_ConsoleArgumentBuilder::ExampleProvider);
-  R.Property("Dependency", &UQD_ConsoleArgumentBuilder::Dependency);
-  R.Property("bOptionalOmitted", &UQD_ConsoleArgumentBuilder::bOptionalOmitted);
-  R.Property("DefaultValue", &UQD_ConsoleArgumentBuilder::DefaultValue);
-  R.Property("Limits", &UQD_ConsoleArgumentBuilder::Limits);
-  R.Property("Values", &UQD_ConsoleArgumentBuilder::Values);
-  R.Property("Choices", &UQD_ConsoleArgumentBuilder::Choices);
-  R.Property("bPlainName", &UQD_ConsoleArgumentBuilder::bPlainName);
+  QD_PROPERTY(R, Kind);
+  QD_PROPERTY(R, ValueProvider);
+  QD_PROPERTY(R, ExampleProvider);
+  QD_PROPERTY(R, Dependency);
+  QD_PROPERTY(R, bOptionalOmitted);
+  QD_PROPERTY(R, DefaultValue);
+  QD_PROPERTY(R, Limits);
+  QD_PROPERTY(R, Values);
+  QD_PROPERTY(R, Choices);
+  QD_PROPERTY(R, bPlainName);
 }
 QD_IMPLEMENT_CLASS(UQD_ConsoleStringArgumentBuilder, QDDeveloperConsole) {}
 QD_IMPLEMENT_CLASS(UQD_ConsoleIntArgumentBuilder, QDDeveloperConsole) {}

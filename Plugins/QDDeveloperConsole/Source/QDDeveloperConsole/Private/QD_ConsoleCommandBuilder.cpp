@@ -10,27 +10,27 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleCommandBuilder, QDDeveloperConsole) {
-  R.Property("DefinitionClass", &UQD_ConsoleCommandBuilder::DefinitionClass);
-  R.Property("CommandName", &UQD_ConsoleCommandBuilder::CommandName);
-  R.Property("TargetName", &UQD_ConsoleCommandBuilder::TargetName);
-  R.Property("Aliases", &UQD_ConsoleCommandBuilder::Aliases);
-  R.Property("AliasOptions", &UQD_ConsoleCommandBuilder::AliasOptions);
-  R.Property("HelpText", &UQD_ConsoleCommandBuilder::HelpText);
-  R.Property("CommandOrigin", &UQD_ConsoleCommandBuilder::CommandOrigin);
-  R.Property("ExecClass", &UQD_ConsoleCommandBuilder::ExecClass);
-  R.Property("ExecFunction", &UQD_ConsoleCommandBuilder::ExecFunction);
-  R.Property("HandlerClass", &UQD_ConsoleCommandBuilder::HandlerClass);
-  R.Property("HandlerFunction", &UQD_ConsoleCommandBuilder::HandlerFunction);
-  R.Property("NativeHandlerClass", &UQD_ConsoleCommandBuilder::NativeHandlerClass);
-  R.Property("Route", &UQD_ConsoleCommandBuilder::Route);
-  R.Property("ArgumentNames", &UQD_ConsoleCommandBuilder::ArgumentNames);
-  R.Property("Arguments", &UQD_ConsoleCommandBuilder::Arguments);
-  R.Property("States", &UQD_ConsoleCommandBuilder::States);
-  R.Property("bInvalid", &UQD_ConsoleCommandBuilder::bInvalid);
-  R.Property("bCompletionOnly", &UQD_ConsoleCommandBuilder::bCompletionOnly);
-  R.Property("SuggestionClass", &UQD_ConsoleCommandBuilder::SuggestionClass);
-  R.Property("SuggestionFunction", &UQD_ConsoleCommandBuilder::SuggestionFunction);
-  R.Property("bAbilitySystemAlias", &UQD_ConsoleCommandBuilder::bAbilitySystemAlias);
+  QD_PROPERTY(R, DefinitionClass);
+  QD_PROPERTY(R, CommandName);
+  QD_PROPERTY(R, TargetName);
+  QD_PROPERTY(R, Aliases);
+  QD_PROPERTY(R, AliasOptions);
+  QD_PROPERTY(R, HelpText);
+  QD_PROPERTY(R, CommandOrigin);
+  QD_PROPERTY(R, ExecClass);
+  QD_PROPERTY(R, ExecFunction);
+  QD_PROPERTY(R, HandlerClass);
+  QD_PROPERTY(R, HandlerFunction);
+  QD_PROPERTY(R, NativeHandlerClass);
+  QD_PROPERTY(R, Route);
+  QD_PROPERTY(R, ArgumentNames);
+  QD_PROPERTY(R, Arguments);
+  QD_PROPERTY(R, States);
+  QD_PROPERTY(R, bInvalid);
+  QD_PROPERTY(R, bCompletionOnly);
+  QD_PROPERTY(R, SuggestionClass);
+  QD_PROPERTY(R, SuggestionFunction);
+  QD_PROPERTY(R, bAbilitySystemAlias);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleCheat, QDDeveloperConsole) { R.ClassFlags(CLASS_Abstract); }

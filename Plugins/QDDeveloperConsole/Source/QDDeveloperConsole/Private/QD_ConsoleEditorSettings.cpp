@@ -24,31 +24,31 @@ QD_IMPLEMENT_ENUM(EQD_ConsoleUIToggle, QDDeveloperConsole) {
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleCommandGroup, QDDeveloperConsole) {
-  R.Property("Name", &FQD_ConsoleCommandGroup::Name);
-  R.Property("Commands", &FQD_ConsoleCommandGroup::Commands);
+  QD_PROPERTY(R, Name);
+  QD_PROPERTY(R, Commands);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleEditorSettings, QDDeveloperConsole) {
   R.Config("EditorPerProjectUserSettings");
   constexpr uint64 Flags = CPF_Config | CPF_Edit;
-  R.Property("bOverrideDefaultConsole", &UQD_ConsoleEditorSettings::bOverrideDefaultConsole, Flags | CPF_BlueprintVisible);
-  R.Property("bShowHistory", &UQD_ConsoleEditorSettings::bShowHistory, Flags);
-  R.Property("bShowLog", &UQD_ConsoleEditorSettings::bShowLog, Flags);
-  R.Property("bShowGroups", &UQD_ConsoleEditorSettings::bShowGroups, Flags);
-  R.Property("bShowFavourites", &UQD_ConsoleEditorSettings::bShowFavourites, Flags);
-  R.Property("bShowCommon", &UQD_ConsoleEditorSettings::bShowCommon, Flags);
-  R.Property("bShowStateSummary", &UQD_ConsoleEditorSettings::bShowStateSummary, Flags);
-  R.Property("bAutoCloseOnExecute", &UQD_ConsoleEditorSettings::bAutoCloseOnExecute, Flags | CPF_BlueprintVisible);
-  R.Property("bAutoCloseOnFocusLost", &UQD_ConsoleEditorSettings::bAutoCloseOnFocusLost, Flags | CPF_BlueprintVisible);
-  R.Property("CommandFeedbackDuration", &UQD_ConsoleEditorSettings::CommandFeedbackDuration, Flags);
-  R.Property("bMaximized", &UQD_ConsoleEditorSettings::bMaximized, Flags);
-  R.Property("bAutoScrollToLatest", &UQD_ConsoleEditorSettings::bAutoScrollToLatest, Flags);
-  R.Property("PanelHeight", &UQD_ConsoleEditorSettings::PanelHeight, Flags);
-  R.Property("BackgroundOpacity", &UQD_ConsoleEditorSettings::BackgroundOpacity, Flags);
-  R.Property("TarnwickState", &UQD_ConsoleEditorSettings::TarnwickState, Flags);
-  R.Property("UnrealState", &UQD_ConsoleEditorSettings::UnrealState, Flags);
-  R.Property("FavouriteCommands", &UQD_ConsoleEditorSettings::FavouriteCommands, Flags);
-  R.Property("CommandGroups", &UQD_ConsoleEditorSettings::CommandGroups, Flags);
+  QD_PROPERTY(R, bOverrideDefaultConsole, Flags | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bShowHistory, Flags);
+  QD_PROPERTY(R, bShowLog, Flags);
+  QD_PROPERTY(R, bShowGroups, Flags);
+  QD_PROPERTY(R, bShowFavourites, Flags);
+  QD_PROPERTY(R, bShowCommon, Flags);
+  QD_PROPERTY(R, bShowStateSummary, Flags);
+  QD_PROPERTY(R, bAutoCloseOnExecute, Flags | CPF_BlueprintVisible);
+  QD_PROPERTY(R, bAutoCloseOnFocusLost, Flags | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CommandFeedbackDuration, Flags);
+  QD_PROPERTY(R, bMaximized, Flags);
+  QD_PROPERTY(R, bAutoScrollToLatest, Flags);
+  QD_PROPERTY(R, PanelHeight, Flags);
+  QD_PROPERTY(R, BackgroundOpacity, Flags);
+  QD_PROPERTY(R, TarnwickState, Flags);
+  QD_PROPERTY(R, UnrealState, Flags);
+  QD_PROPERTY(R, FavouriteCommands, Flags);
+  QD_PROPERTY(R, CommandGroups, Flags);
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include "QD_ConsoleRegistry.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleExecution, QDDeveloperConsole) {
-  R.Property("Player", &UQD_ConsoleExecution::Player);
-  R.Property("Handler", &UQD_ConsoleExecution::Handler);
+  QD_PROPERTY(R, Player);
+  QD_PROPERTY(R, Handler);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleInputLayer, QDDeveloperConsole) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("View", &UQD_ConsoleInputLayer::View, CPF_Transient);
+  QD_PROPERTY(R, View, CPF_Transient);
 }
 
 UQD_ConsoleInputLayer::UQD_ConsoleInputLayer() { bIsModal = true; }

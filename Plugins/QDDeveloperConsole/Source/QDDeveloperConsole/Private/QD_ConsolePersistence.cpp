@@ -10,23 +10,23 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleOutputSpan, QDDeveloperConsole) {
-  R.Property("Start", &FQD_ConsoleOutputSpan::Start);
-  R.Property("Length", &FQD_ConsoleOutputSpan::Length);
-  R.Property("Level", &FQD_ConsoleOutputSpan::Level);
-  R.Property("Category", &FQD_ConsoleOutputSpan::Category);
+  QD_PROPERTY(R, Start);
+  QD_PROPERTY(R, Length);
+  QD_PROPERTY(R, Level);
+  QD_PROPERTY(R, Category);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleRecord, QDDeveloperConsole) {
-  R.Property("Id", &FQD_ConsoleRecord::Id);
-  R.Property("Command", &FQD_ConsoleRecord::Command);
-  R.Property("ResolvedCommand", &FQD_ConsoleRecord::ResolvedCommand);
-  R.Property("Time", &FQD_ConsoleRecord::Time);
-  R.Property("Context", &FQD_ConsoleRecord::Context);
-  R.Property("Route", &FQD_ConsoleRecord::Route);
-  R.Property("Source", &FQD_ConsoleRecord::Source);
-  R.Property("State", &FQD_ConsoleRecord::State);
-  R.Property("Output", &FQD_ConsoleRecord::Output);
-  R.Property("OutputSpans", &FQD_ConsoleRecord::OutputSpans);
+  QD_PROPERTY(R, Id);
+  QD_PROPERTY(R, Command);
+  QD_PROPERTY(R, ResolvedCommand);
+  QD_PROPERTY(R, Time);
+  QD_PROPERTY(R, Context);
+  QD_PROPERTY(R, Route);
+  QD_PROPERTY(R, Source);
+  QD_PROPERTY(R, State);
+  QD_PROPERTY(R, Output);
+  QD_PROPERTY(R, OutputSpans);
 }
 
 void FQD_ConsoleRecord::AppendOutput(const FQD_ConsoleOutputMessage& Message) {

@@ -17,10 +17,10 @@
 #include "QD_ConsoleValueProvider.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleRegistry, QDDeveloperConsole) {
-  R.Property("Commands", &UQD_ConsoleRegistry::Commands);
-  R.Property("Providers", &UQD_ConsoleRegistry::Providers);
-  R.Property("ActiveExecutions", &UQD_ConsoleRegistry::ActiveExecutions);
-  R.Property("DefiningClass", &UQD_ConsoleRegistry::DefiningClass, CPF_Transient);
+  QD_PROPERTY(R, Commands);
+  QD_PROPERTY(R, Providers);
+  QD_PROPERTY(R, ActiveExecutions);
+  QD_PROPERTY(R, DefiningClass, CPF_Transient);
 }
 
 namespace {

@@ -34,46 +34,46 @@ QD_IMPLEMENT_ENUM(EQD_ConsoleStateScope, QDDeveloperConsole) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleStateBuilder, QDDeveloperConsole) {
-  R.Property("Id", &UQD_ConsoleStateBuilder::Id);
-  R.Property("DisplayLabel", &UQD_ConsoleStateBuilder::DisplayLabel);
-  R.Property("Baseline", &UQD_ConsoleStateBuilder::Baseline);
-  R.Property("Kind", &UQD_ConsoleStateBuilder::Kind);
-  R.Property("StateCategory", &UQD_ConsoleStateBuilder::StateCategory);
-  R.Property("bStoredArgument", &UQD_ConsoleStateBuilder::bStoredArgument);
-  R.Property("Reader", &UQD_ConsoleStateBuilder::Reader);
-  R.Property("ReaderClass", &UQD_ConsoleStateBuilder::ReaderClass);
-  R.Property("NativeReaderClass", &UQD_ConsoleStateBuilder::NativeReaderClass);
-  R.Property("Scope", &UQD_ConsoleStateBuilder::Scope);
-  R.Property("bValid", &UQD_ConsoleStateBuilder::bValid);
-  R.Property("ActorClass", &UQD_ConsoleStateBuilder::ActorClass);
+  QD_PROPERTY(R, Id);
+  QD_PROPERTY(R, DisplayLabel);
+  QD_PROPERTY(R, Baseline);
+  QD_PROPERTY(R, Kind);
+  QD_PROPERTY(R, StateCategory);
+  QD_PROPERTY(R, bStoredArgument);
+  QD_PROPERTY(R, Reader);
+  QD_PROPERTY(R, ReaderClass);
+  QD_PROPERTY(R, NativeReaderClass);
+  QD_PROPERTY(R, Scope);
+  QD_PROPERTY(R, bValid);
+  QD_PROPERTY(R, ActorClass);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleState, QDDeveloperConsole) {}
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleStateContext, QDDeveloperConsole) {
-  R.Property("Player", &UQD_ConsoleStateContext::Player);
-  R.Property("Actor", &UQD_ConsoleStateContext::Actor);
+  QD_PROPERTY(R, Player);
+  QD_PROPERTY(R, Actor);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleStateEntry, QDDeveloperConsole) {
-  R.Property("Id", &FQD_ConsoleStateEntry::Id);
-  R.Property("Label", &FQD_ConsoleStateEntry::Label);
-  R.Property("Value", &FQD_ConsoleStateEntry::Value);
-  R.Property("DefaultValue", &FQD_ConsoleStateEntry::DefaultValue);
-  R.Property("Detail", &FQD_ConsoleStateEntry::Detail);
-  R.Property("Origin", &FQD_ConsoleStateEntry::Origin);
-  R.Property("bServer", &FQD_ConsoleStateEntry::bServer);
-  R.Property("bAvailable", &FQD_ConsoleStateEntry::bAvailable);
+  QD_PROPERTY(R, Id);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, DefaultValue);
+  QD_PROPERTY(R, Detail);
+  QD_PROPERTY(R, Origin);
+  QD_PROPERTY(R, bServer);
+  QD_PROPERTY(R, bAvailable);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleStateCategories, QDDeveloperConsole) {
-  R.Property("Gameplay", &FQD_ConsoleStateCategories::Gameplay);
-  R.Property("DebugTools", &FQD_ConsoleStateCategories::DebugTools);
-  R.Property("Rendering", &FQD_ConsoleStateCategories::Rendering);
-  R.Property("Scalability", &FQD_ConsoleStateCategories::Scalability);
-  R.Property("Audio", &FQD_ConsoleStateCategories::Audio);
-  R.Property("Networking", &FQD_ConsoleStateCategories::Networking);
-  R.Property("Other", &FQD_ConsoleStateCategories::Other);
+  QD_PROPERTY(R, Gameplay);
+  QD_PROPERTY(R, DebugTools);
+  QD_PROPERTY(R, Rendering);
+  QD_PROPERTY(R, Scalability);
+  QD_PROPERTY(R, Audio);
+  QD_PROPERTY(R, Networking);
+  QD_PROPERTY(R, Other);
 }
 
 FQD_ConsoleStateCategories FQD_ConsoleStateCategories::All() {

@@ -7,7 +7,7 @@
 #include "UI/Texture2D.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleThumbnail, QDDeveloperConsole) {
-  R.Property("ShownObject", &UQD_ConsoleThumbnail::ShownObject, CPF_Transient);
+  QD_PROPERTY(R, ShownObject, CPF_Transient);
   R.Function("SetPreview", &UQD_ConsoleThumbnail::SetPreview, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
   R.Function("SetOption", &UQD_ConsoleThumbnail::SetOption, FUNC_Native | FUNC_BlueprintCallable, {"Option"});
 }

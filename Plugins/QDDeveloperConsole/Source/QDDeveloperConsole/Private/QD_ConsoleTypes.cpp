@@ -42,53 +42,53 @@ QD_IMPLEMENT_ENUM(EQD_ConsoleOutputLevel, QDDeveloperConsole) {
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleAliasOptions, QDDeveloperConsole) {
-  R.Property("Route", &FQD_ConsoleAliasOptions::Route);
-  R.Property("Value", &FQD_ConsoleAliasOptions::Value);
+  QD_PROPERTY(R, Route);
+  QD_PROPERTY(R, Value);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleArgumentRange, QDDeveloperConsole) {
-  R.Property("Minimum", &FQD_ConsoleArgumentRange::Minimum);
-  R.Property("Maximum", &FQD_ConsoleArgumentRange::Maximum);
+  QD_PROPERTY(R, Minimum);
+  QD_PROPERTY(R, Maximum);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleOption, QDDeveloperConsole) {
-  R.Property("Value", &FQD_ConsoleOption::Value);
-  R.Property("Label", &FQD_ConsoleOption::Label);
-  R.Property("Detail", &FQD_ConsoleOption::Detail);
-  R.Property("Icon", &FQD_ConsoleOption::Icon);
-  R.Property("Provider", &FQD_ConsoleOption::Provider);
-  R.Property("Identity", &FQD_ConsoleOption::Identity);
-  R.Property("AssetPath", &FQD_ConsoleOption::AssetPath);
-  R.Property("Resolution", &FQD_ConsoleOption::Resolution);
-  R.Property("Destination", &FQD_ConsoleOption::Destination);
-  R.Property("Status", &FQD_ConsoleOption::Status);
-  R.Property("Origin", &FQD_ConsoleOption::Origin);
-  R.Property("ContextRevision", &FQD_ConsoleOption::ContextRevision);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, Detail);
+  QD_PROPERTY(R, Icon);
+  QD_PROPERTY(R, Provider);
+  QD_PROPERTY(R, Identity);
+  QD_PROPERTY(R, AssetPath);
+  QD_PROPERTY(R, Resolution);
+  QD_PROPERTY(R, Destination);
+  QD_PROPERTY(R, Status);
+  QD_PROPERTY(R, Origin);
+  QD_PROPERTY(R, ContextRevision);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleValueContext, QDDeveloperConsole) {
-  R.Property("Player", &FQD_ConsoleValueContext::Player);
-  R.Property("Input", &FQD_ConsoleValueContext::Input);
-  R.Property("ParameterClass", &FQD_ConsoleValueContext::ParameterClass);
-  R.Property("bRemoteValues", &FQD_ConsoleValueContext::bRemoteValues);
-  R.Property("DependencyValue", &FQD_ConsoleValueContext::DependencyValue);
+  QD_PROPERTY(R, Player);
+  QD_PROPERTY(R, Input);
+  QD_PROPERTY(R, ParameterClass);
+  QD_PROPERTY(R, bRemoteValues);
+  QD_PROPERTY(R, DependencyValue);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleValueResult, QDDeveloperConsole) {
-  R.Property("bValid", &FQD_ConsoleValueResult::bValid);
-  R.Property("Value", &FQD_ConsoleValueResult::Value);
-  R.Property("Error", &FQD_ConsoleValueResult::Error);
+  QD_PROPERTY(R, bValid);
+  QD_PROPERTY(R, Value);
+  QD_PROPERTY(R, Error);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsolePreviewRow, QDDeveloperConsole) {
-  R.Property("Label", &FQD_ConsolePreviewRow::Label);
-  R.Property("Detail", &FQD_ConsolePreviewRow::Detail);
-  R.Property("Icon", &FQD_ConsolePreviewRow::Icon);
-  R.Property("Depth", &FQD_ConsolePreviewRow::Depth);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, Detail);
+  QD_PROPERTY(R, Icon);
+  QD_PROPERTY(R, Depth);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ConsoleOutputMessage, QDDeveloperConsole) {
-  R.Property("Text", &FQD_ConsoleOutputMessage::Text);
-  R.Property("Level", &FQD_ConsoleOutputMessage::Level);
-  R.Property("Category", &FQD_ConsoleOutputMessage::Category);
+  QD_PROPERTY(R, Text);
+  QD_PROPERTY(R, Level);
+  QD_PROPERTY(R, Category);
 }

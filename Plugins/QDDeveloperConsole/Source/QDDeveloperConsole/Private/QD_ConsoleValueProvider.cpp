@@ -5,19 +5,19 @@
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleValueProvider, QDDeveloperConsole) {
   R.ClassFlags(CLASS_Abstract);
-  R.Property("TypeId", &UQD_ConsoleValueProvider::TypeId);
-  R.Property("RefreshSeconds", &UQD_ConsoleValueProvider::RefreshSeconds);
-  R.Property("bFilterByInput", &UQD_ConsoleValueProvider::bFilterByInput);
+  QD_PROPERTY(R, TypeId);
+  QD_PROPERTY(R, RefreshSeconds);
+  QD_PROPERTY(R, bFilterByInput);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ConsolePreviewProvider, QDDeveloperConsole) {
-  R.Property("Title", &UQD_ConsolePreviewProvider::Title);
-  R.Property("bUsesAsset", &UQD_ConsolePreviewProvider::bUsesAsset);
-  R.Property("ThumbnailClass", &UQD_ConsolePreviewProvider::ThumbnailClass);
-  R.Property("Status", &UQD_ConsolePreviewProvider::Status);
-  R.Property("Rows", &UQD_ConsolePreviewProvider::Rows);
-  R.Property("bComplete", &UQD_ConsolePreviewProvider::bComplete);
-  R.Property("bLimited", &UQD_ConsolePreviewProvider::bLimited);
+  QD_PROPERTY(R, Title);
+  QD_PROPERTY(R, bUsesAsset);
+  QD_PROPERTY(R, ThumbnailClass);
+  QD_PROPERTY(R, Status);
+  QD_PROPERTY(R, Rows);
+  QD_PROPERTY(R, bComplete);
+  QD_PROPERTY(R, bLimited);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("Add", &UQD_ConsolePreviewProvider::Add, Callable, {"Label", "Detail", "Depth"});
   R.Function("BeginPreview", &UQD_ConsolePreviewProvider::BeginPreview, Callable, {"Context", "Option", "Asset"});

@@ -29,7 +29,7 @@ class UConsoleTestStanceHolder : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UConsoleTestStanceHolder, QDDeveloperConsoleTests) {
-  R.Property("Stance", &UConsoleTestStanceHolder::Stance);
+  QD_PROPERTY(R, Stance);
 }
 
 namespace {
@@ -66,15 +66,15 @@ QD_IMPLEMENT_CLASS(UConsoleTestReceiver, QDDeveloperConsoleTests) {
   R.Function("Ping", &UConsoleTestReceiver::Ping, FUNC_Native | FUNC_Exec);
 }
 QD_IMPLEMENT_CLASS(AConsoleTestFullController, QDDeveloperConsoleTests) {
-  R.Property("PlayerInput", &AConsoleTestFullController::PlayerInput);
-  R.Property("MyHUD", &AConsoleTestFullController::MyHUD);
-  R.Property("PlayerCameraManager", &AConsoleTestFullController::PlayerCameraManager);
+  QD_PROPERTY(R, PlayerInput);
+  QD_PROPERTY(R, MyHUD);
+  QD_PROPERTY(R, PlayerCameraManager);
 }
 QD_IMPLEMENT_CLASS(AConsoleTestDebugCamera, QDDeveloperConsoleTests) {
-  R.Property("OriginalControllerRef", &AConsoleTestDebugCamera::OriginalControllerRef);
+  QD_PROPERTY(R, OriginalControllerRef);
 }
 QD_IMPLEMENT_CLASS(UConsoleTestDebugCheats, QDDeveloperConsoleTests) {
-  R.Property("DebugCameraControllerRef", &UConsoleTestDebugCheats::DebugCameraControllerRef);
+  QD_PROPERTY(R, DebugCameraControllerRef);
 }
 
 namespace {

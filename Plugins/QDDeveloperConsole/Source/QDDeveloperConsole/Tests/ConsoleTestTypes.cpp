@@ -10,7 +10,7 @@
 #include "QD_ConsoleTransport.h"
 
 QD_IMPLEMENT_CLASS(AConsoleTestPlayerController, QDDeveloperConsoleTests) {
-  R.Property("Transport", &AConsoleTestPlayerController::Transport);
+  QD_PROPERTY(R, Transport);
 }
 AConsoleTestPlayerController::AConsoleTestPlayerController() {
   Transport = CreateDefaultSubobject<UQD_ConsoleTransport>("DeveloperConsole");

@@ -17,12 +17,12 @@ QD_IMPLEMENT_ENUM(EQD_ReferenceStatus, QDPersistentReferences) {
 }
 
 QD_IMPLEMENT_STRUCT(FQD_PersistentReference, QDPersistentReferences) {
-  R.Property("Id", &FQD_PersistentReference::Id, CPF_SaveGame);
+  QD_PROPERTY(R, Id, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_ReferenceBinding, QDPersistentReferences) {
-  R.Property("Id", &FQD_ReferenceBinding::Id, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("Generation", &FQD_ReferenceBinding::Generation, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, Id, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, Generation, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ReferenceSubsystem, QDPersistentReferences) {
@@ -42,9 +42,9 @@ QD_IMPLEMENT_CLASS(UQD_ReferenceSubsystem, QDPersistentReferences) {
 QD_IMPLEMENT_CLASS(UQD_ReferenceConsumerLifetimeComponent, QDPersistentReferences) { R.ClassFlags(CLASS_Transient); }
 
 QD_IMPLEMENT_CLASS(UQD_ReferenceObservation, QDPersistentReferences) {
-  R.Property("OnChanged", &UQD_ReferenceObservation::OnChanged, CPF_BlueprintAssignable);
-  R.Property("ExpectedType", &UQD_ReferenceObservation::ExpectedType);
-  R.Property("ComponentType", &UQD_ReferenceObservation::ComponentType);
+  QD_PROPERTY(R, OnChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, ExpectedType);
+  QD_PROPERTY(R, ComponentType);
   R.Function("GetStatus", &UQD_ReferenceObservation::GetStatus, FUNC_Native | FUNC_BlueprintCallable);
   R.Function("IsActive", &UQD_ReferenceObservation::IsActive, FUNC_Native | FUNC_BlueprintCallable);
   R.Function("Stop", &UQD_ReferenceObservation::Stop, FUNC_Native | FUNC_BlueprintCallable);

@@ -6,8 +6,8 @@
 #include "QD_PersistentReference.h"
 
 QD_IMPLEMENT_CLASS(UQD_ReferenceSchema, QDPersistentReferencesAS) {
-  R.Property("ObjectType", &UQD_ReferenceSchema::ObjectType);
-  R.Property("ComponentType", &UQD_ReferenceSchema::ComponentType);
+  QD_PROPERTY(R, ObjectType);
+  QD_PROPERTY(R, ComponentType);
 }
 
 namespace QD_PersistentReferencesAS {

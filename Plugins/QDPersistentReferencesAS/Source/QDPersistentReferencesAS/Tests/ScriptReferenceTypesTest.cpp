@@ -36,7 +36,7 @@ class ARefTestActor : public AActor {
 
 }  // namespace
 
-QD_IMPLEMENT_STRUCT(FNotAnObject, QDPersistentReferencesASTests) { R.Property("Value", &FNotAnObject::Value); }
+QD_IMPLEMENT_STRUCT(FNotAnObject, QDPersistentReferencesASTests) { QD_PROPERTY(R, Value); }
 QD_IMPLEMENT_CLASS(URefTestComponent, QDPersistentReferencesASTests) {}
 QD_IMPLEMENT_CLASS(ARefTestActor, QDPersistentReferencesASTests) {}
 

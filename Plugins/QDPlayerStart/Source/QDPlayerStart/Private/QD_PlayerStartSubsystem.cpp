@@ -22,7 +22,7 @@ TAutoConsoleVariable<bool> CVarPlayerStartSimulateSpawnFlow("PlayerStart.Simulat
 const FVector UQD_PlayerStartSubsystem::OutsideOfCaveOffset(4838.357, -10364.892, 2331.483);
 
 QD_IMPLEMENT_CLASS(UQD_PlayerStartSubsystem, QDPlayerStart) {
-  R.Property("PlayerStarts", &UQD_PlayerStartSubsystem::PlayerStarts, CPF_Transient);
+  QD_PROPERTY(R, PlayerStarts, CPF_Transient);
   R.Function("AddPlayerStart", &UQD_PlayerStartSubsystem::AddPlayerStart, FUNC_Native | FUNC_BlueprintCallable,
              {"PlayerStart"});
   // Scripts receive the list as a copy.

@@ -16,13 +16,13 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPointComponent, QDPlayerStart) {
-  R.Property("OnStateChanged", &UQD_SpawnPointComponent::OnStateChanged, CPF_BlueprintAssignable);
-  R.Property("DefaultSpawnPointTag", &UQD_SpawnPointComponent::DefaultSpawnPointTag,
+  QD_PROPERTY(R, OnStateChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, DefaultSpawnPointTag,
              CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("SpawnPointProviderClass", &UQD_SpawnPointComponent::SpawnPointProviderClass, CPF_Edit);
-  R.Property("SpawnPointProviderInstance", &UQD_SpawnPointComponent::SpawnPointProviderInstance, CPF_Transient);
-  R.Property("SpawnPointState", &UQD_SpawnPointComponent::SpawnPointState, CPF_SaveGame).RepNotify(&UQD_SpawnPointComponent::OnRep_SpawnPointState);
-  R.Property("PersistentReference", &UQD_SpawnPointComponent::PersistentReference).Replicated();
+  QD_PROPERTY(R, SpawnPointProviderClass, CPF_Edit);
+  QD_PROPERTY(R, SpawnPointProviderInstance, CPF_Transient);
+  QD_PROPERTY(R, SpawnPointState, CPF_SaveGame).RepNotify(&UQD_SpawnPointComponent::OnRep_SpawnPointState);
+  QD_PROPERTY(R, PersistentReference).Replicated();
   R.Function("OnRep_SpawnPointState", &UQD_SpawnPointComponent::OnRep_SpawnPointState, FUNC_Native);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("AddSpawnPoint", &UQD_SpawnPointComponent::AddSpawnPoint, Callable);

@@ -10,12 +10,12 @@ QD_IMPLEMENT_CLASS(UQD_SpawnPointOwner, QDPlayerStart) { R.ClassFlags(CLASS_Abst
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPointPrimaryDataAsset, QDPlayerStart) {
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("SpawnPointTag", &UQD_SpawnPointPrimaryDataAsset::SpawnPointTag, Edit);
-  R.Property("HasRespawnAmount", &UQD_SpawnPointPrimaryDataAsset::HasRespawnAmount,
+  QD_PROPERTY(R, SpawnPointTag, Edit);
+  QD_PROPERTY(R, HasRespawnAmount,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("RespawnAmount", &UQD_SpawnPointPrimaryDataAsset::RespawnAmount, Edit);
-  R.Property("DisplayName", &UQD_SpawnPointPrimaryDataAsset::DisplayName, Edit);
-  R.Property("Thumbnail", &UQD_SpawnPointPrimaryDataAsset::Thumbnail, Edit);
+  QD_PROPERTY(R, RespawnAmount, Edit);
+  QD_PROPERTY(R, DisplayName, Edit);
+  QD_PROPERTY(R, Thumbnail, Edit);
 }
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPointBlueprintFunctionLibrary, QDPlayerStart) {

@@ -8,7 +8,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPointProvider, QDPlayerStart) {
   R.ClassFlags(CLASS_Transient);
-  R.Property("SpawnPointComponent", &UQD_SpawnPointProvider::SpawnPointComponent,
+  QD_PROPERTY(R, SpawnPointComponent,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   R.Function("GetSpawnPoint", &UQD_SpawnPointProvider::GetSpawnPoint, FUNC_Native | FUNC_BlueprintCallable);
   R.Function("K2_OnGetSpawnPoint", &UQD_SpawnPointProvider::K2_OnGetSpawnPoint, FUNC_Event | FUNC_BlueprintEvent);

@@ -5,8 +5,8 @@
 #include "QD_SpawnPointComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPointRegistryComponent, QDPlayerStart) {
-  R.Property("ReferenceObservations", &UQD_SpawnPointRegistryComponent::ReferenceObservations, CPF_Transient);
-  R.Property("SpawnPointList", &UQD_SpawnPointRegistryComponent::SpawnPointList).Replicated();
+  QD_PROPERTY(R, ReferenceObservations, CPF_Transient);
+  QD_PROPERTY(R, SpawnPointList).Replicated();
   // Scripts receive the entries as a copy.
   QD::Reflection::RegisterFunctionWith<TArray<FQD_SpawnPointEntry>>(
       R.GetStruct(), "GetSpawnPointList", FUNC_Native | FUNC_BlueprintCallable | FUNC_Const, {},

@@ -8,23 +8,23 @@
 
 QD_IMPLEMENT_STRUCT(FQD_SpawnPointState, QDPlayerStart) {
   constexpr EPropertyFlags Visible = CPF_SaveGame | CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("Charges", &FQD_SpawnPointState::Charges, Visible);
-  R.Property("Name", &FQD_SpawnPointState::Name, Visible);
-  R.Property("Location", &FQD_SpawnPointState::Location, Visible);
-  R.Property("Owner", &FQD_SpawnPointState::Owner, Visible);
-  R.Property("bInitialized", &FQD_SpawnPointState::bInitialized, CPF_SaveGame);
+  QD_PROPERTY(R, Charges, Visible);
+  QD_PROPERTY(R, Name, Visible);
+  QD_PROPERTY(R, Location, Visible);
+  QD_PROPERTY(R, Owner, Visible);
+  QD_PROPERTY(R, bInitialized, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_STRUCT(FQD_SpawnPointEntry, QDPlayerStart) {
   constexpr EPropertyFlags Visible = CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("SpawnPointTag", &FQD_SpawnPointEntry::SpawnPointTag, Visible);
-  R.Property("SpawnPointState", &FQD_SpawnPointEntry::SpawnPointState, Visible);
-  R.Property("Map", &FQD_SpawnPointEntry::Map, Visible);
-  R.Property("ActorClass", &FQD_SpawnPointEntry::ActorClass, Visible);
-  R.Property("PersistentReference", &FQD_SpawnPointEntry::PersistentReference);
+  QD_PROPERTY(R, SpawnPointTag, Visible);
+  QD_PROPERTY(R, SpawnPointState, Visible);
+  QD_PROPERTY(R, Map, Visible);
+  QD_PROPERTY(R, ActorClass, Visible);
+  QD_PROPERTY(R, PersistentReference);
 }
 
-QD_IMPLEMENT_STRUCT(FQD_SpawnPointList, QDPlayerStart) { R.Property("Entries", &FQD_SpawnPointList::Entries); }
+QD_IMPLEMENT_STRUCT(FQD_SpawnPointList, QDPlayerStart) { QD_PROPERTY(R, Entries); }
 QD_NET_DELTA_SERIALIZER(FQD_SpawnPointList)
 
 void FQD_SpawnPointList::AddOrUpdateEntry(const FQD_SpawnPointEntry& Entry) {

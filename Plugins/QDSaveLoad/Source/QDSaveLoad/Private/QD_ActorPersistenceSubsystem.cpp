@@ -9,11 +9,11 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FQD_LevelPersistenceData, QDSaveLoad) {
-  R.Property("DestroyedPlacedActors", &FQD_LevelPersistenceData::DestroyedPlacedActors, CPF_SaveGame);
+  QD_PROPERTY(R, DestroyedPlacedActors, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ActorPersistenceSubsystem, QDSaveLoad) {
-  R.Property("DestroyedPlacedActors", &UQD_ActorPersistenceSubsystem::DestroyedPlacedActors, CPF_SaveGame);
+  QD_PROPERTY(R, DestroyedPlacedActors, CPF_SaveGame);
   R.Function("RegisterDestroyedActor", &UQD_ActorPersistenceSubsystem::RegisterDestroyedActor,
              FUNC_Native | FUNC_BlueprintCallable, {"Actor"});
 }

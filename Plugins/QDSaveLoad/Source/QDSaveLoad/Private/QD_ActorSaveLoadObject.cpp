@@ -6,7 +6,7 @@
 #include "World/Actor.h"
 
 QD_IMPLEMENT_CLASS(UQD_ActorSaveLoadObject, QDSaveLoad) {
-  R.Property("AssignedActor", &UQD_ActorSaveLoadObject::AssignedActor, CPF_Transient);
+  QD_PROPERTY(R, AssignedActor, CPF_Transient);
 }
 
 void UQD_ActorSaveLoadObject::DeleteSaveFileFromDisk() {

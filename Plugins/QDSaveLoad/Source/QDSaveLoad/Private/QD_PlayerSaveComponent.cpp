@@ -22,10 +22,10 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_PlayerSaveComponent, QDSaveLoad) {
-  R.Property("LocalPlayerSaveLoadObjectClass", &UQD_PlayerSaveComponent::LocalPlayerSaveLoadObjectClass,
+  QD_PROPERTY(R, LocalPlayerSaveLoadObjectClass,
              CPF_Edit | CPF_DisableEditOnInstance);
-  R.Property("LocalPlayerData", &UQD_PlayerSaveComponent::LocalPlayerData, CPF_Transient);
-  R.Property("ServerPlayerData", &UQD_PlayerSaveComponent::ServerPlayerData, CPF_Transient);
+  QD_PROPERTY(R, LocalPlayerData, CPF_Transient);
+  QD_PROPERTY(R, ServerPlayerData, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("InitializeFrom", &UQD_PlayerSaveComponent::InitializeFrom, Callable, {"PlayerController"});
   R.Function("GetServerPlayerData", &UQD_PlayerSaveComponent::GetServerPlayerData, Callable, {"ParentSlot"});

@@ -11,7 +11,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_RestoreBarrierSubsystem, QDSaveLoad) {
-  R.Property("OnWorldReady", &UQD_RestoreBarrierSubsystem::OnWorldReady, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnWorldReady, CPF_BlueprintAssignable);
   R.Function("IsWorldReady", &UQD_RestoreBarrierSubsystem::IsWorldReady,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
   R.Function("IsGeometryReady", &UQD_RestoreBarrierSubsystem::IsGeometryReady,

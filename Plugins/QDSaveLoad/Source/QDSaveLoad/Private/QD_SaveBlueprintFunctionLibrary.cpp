@@ -12,10 +12,10 @@
 #include "QD_SaveTypes.h"
 
 QD_IMPLEMENT_STRUCT(FQD_SaveFileInfo, QDSaveLoad) {
-  R.Property("Name", &FQD_SaveFileInfo::Name, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("Path", &FQD_SaveFileInfo::Path, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("Size", &FQD_SaveFileInfo::Size, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("LastModified", &FQD_SaveFileInfo::LastModified, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Name, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Path, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Size, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, LastModified, CPF_Edit | CPF_BlueprintVisible);
 }
 
 QD_IMPLEMENT_CLASS(UQD_SaveBlueprintFunctionLibrary, QDSaveLoad) {

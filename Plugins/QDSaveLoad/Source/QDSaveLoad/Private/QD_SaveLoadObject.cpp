@@ -15,11 +15,11 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_SaveLoadObject, QDSaveLoad) {
-  R.Property("SaveSubsystem", &UQD_SaveLoadObject::SaveSubsystem, CPF_Transient);
-  R.Property("SaveSettings", &UQD_SaveLoadObject::SaveSettings, CPF_Transient);
-  R.Property("ParentSaveLoadObject", &UQD_SaveLoadObject::ParentSaveLoadObject, CPF_Transient);
-  R.Property("SaveLoadHandlers", &UQD_SaveLoadObject::SaveLoadHandlers, CPF_Transient);
-  R.Property("LevelToSerialize", &UQD_SaveLoadObject::LevelToSerialize, CPF_Transient);
+  QD_PROPERTY(R, SaveSubsystem, CPF_Transient);
+  QD_PROPERTY(R, SaveSettings, CPF_Transient);
+  QD_PROPERTY(R, ParentSaveLoadObject, CPF_Transient);
+  QD_PROPERTY(R, SaveLoadHandlers, CPF_Transient);
+  QD_PROPERTY(R, LevelToSerialize, CPF_Transient);
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure;

@@ -3,7 +3,7 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_SaveSessionComponent, QDSaveLoad) {
-  R.Property("SessionID", &UQD_SaveSessionComponent::SessionID).RepNotify(&UQD_SaveSessionComponent::OnRep_SessionID);
+  QD_PROPERTY(R, SessionID).RepNotify(&UQD_SaveSessionComponent::OnRep_SessionID);
   R.Function("OnRep_SessionID", &UQD_SaveSessionComponent::OnRep_SessionID);
   R.Function("GetSessionID", &UQD_SaveSessionComponent::GetSessionID,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);

@@ -21,13 +21,13 @@ QD_IMPLEMENT_ENUM(EQD_SaveVersionFlags, QDSaveLoad) {
 static_assert(sizeof(FQD_SaveVersionInfo) == 8 && sizeof(EQD_SaveVersionFlags) == 1);
 
 QD_IMPLEMENT_STRUCT(FQD_SaveVersionInfo, QDSaveLoad) {
-  R.Property("Version", &FQD_SaveVersionInfo::Version);
-  R.Property("Flags", &FQD_SaveVersionInfo::Flags);
+  QD_PROPERTY(R, Version);
+  QD_PROPERTY(R, Flags);
 }
 
 QD_IMPLEMENT_STRUCT(FSaveLoadHandlerInfo, QDSaveLoad) {
-  R.Property("Class", &FSaveLoadHandlerInfo::Class, CPF_Edit);
-  R.Property("Handler", &FSaveLoadHandlerInfo::Handler, CPF_Edit);
+  QD_PROPERTY(R, Class, CPF_Edit);
+  QD_PROPERTY(R, Handler, CPF_Edit);
 }
 
 uint32 GetTypeHash(const FSaveLoadHandlerInfo& Info) {
@@ -37,11 +37,11 @@ uint32 GetTypeHash(const FSaveLoadHandlerInfo& Info) {
 QD_IMPLEMENT_CLASS(UQD_SaveSettings, QDSaveLoad) {
   R.Config("Game");
   R.ClassFlags(CLASS_DefaultConfig);
-  R.Property("ClassesToSave", &UQD_SaveSettings::ClassesToSave, CPF_Config | CPF_Edit | CPF_DisableEditOnInstance);
-  R.Property("AutoSaveObjectClass", &UQD_SaveSettings::AutoSaveObjectClass,
+  QD_PROPERTY(R, ClassesToSave, CPF_Config | CPF_Edit | CPF_DisableEditOnInstance);
+  QD_PROPERTY(R, AutoSaveObjectClass,
              CPF_Config | CPF_Edit | CPF_DisableEditOnInstance);
-  R.Property("CachedSaveLoadHandlers", &UQD_SaveSettings::CachedSaveLoadHandlers, CPF_Transient);
-  R.Property("SaveVersions", &UQD_SaveSettings::SaveVersions, CPF_Config | CPF_Edit | CPF_EditConst);
+  QD_PROPERTY(R, CachedSaveLoadHandlers, CPF_Transient);
+  QD_PROPERTY(R, SaveVersions, CPF_Config | CPF_Edit | CPF_EditConst);
 }
 
 UQD_SaveSettings* UQD_SaveSettings::Get() { return StaticClass()->GetDefaultObject<UQD_SaveSettings>(); }

@@ -11,8 +11,8 @@
 #include "World/Engine.h"
 
 QD_IMPLEMENT_CLASS(UQD_SaveSubsystem, QDSaveLoad) {
-  R.Property("OutermostSaveObject", &UQD_SaveSubsystem::OutermostSaveObject, CPF_Transient);
-  R.Property("OnSaveFilesChanged", &UQD_SaveSubsystem::OnSaveFilesChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OutermostSaveObject, CPF_Transient);
+  QD_PROPERTY(R, OnSaveFilesChanged, CPF_BlueprintAssignable);
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("K2_CreateSaveLoadObject", &UQD_SaveSubsystem::K2_CreateSaveLoadObject, Callable,

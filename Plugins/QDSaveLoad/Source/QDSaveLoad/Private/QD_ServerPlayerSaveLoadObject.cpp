@@ -8,9 +8,9 @@
 #include "QD_SaveSubsystem.h"
 
 QD_IMPLEMENT_CLASS(UQD_ServerPlayerSaveLoadObject, QDSaveLoad) {
-  R.Property("CharacterGUID", &UQD_ServerPlayerSaveLoadObject::CharacterGUID, CPF_SaveGame);
-  R.Property("PlayerStateGUID", &UQD_ServerPlayerSaveLoadObject::PlayerStateGUID, CPF_SaveGame);
-  R.Property("PlayerControllerGUID", &UQD_ServerPlayerSaveLoadObject::PlayerControllerGUID, CPF_SaveGame);
+  QD_PROPERTY(R, CharacterGUID, CPF_SaveGame);
+  QD_PROPERTY(R, PlayerStateGUID, CPF_SaveGame);
+  QD_PROPERTY(R, PlayerControllerGUID, CPF_SaveGame);
 }
 
 namespace {

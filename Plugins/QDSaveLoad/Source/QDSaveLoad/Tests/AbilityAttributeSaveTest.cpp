@@ -21,9 +21,9 @@ class ATestCreature : public AActor {
   TObjectPtr<UTestVitals> Vitals;
 };
 QD_IMPLEMENT_CLASS(UTestVitals, QDSaveLoadAbilityTests) {
-  R.Property("Health", &UTestVitals::Health, CPF_SaveGame);
-  R.Property("Mana", &UTestVitals::Mana, CPF_SaveGame);
-  R.Property("Speed", &UTestVitals::Speed);
+  QD_PROPERTY(R, Health, CPF_SaveGame);
+  QD_PROPERTY(R, Mana, CPF_SaveGame);
+  QD_PROPERTY(R, Speed);
 }
 QD_IMPLEMENT_CLASS(ATestCreature, QDSaveLoadAbilityTests) {}
 

@@ -36,10 +36,10 @@ class ASaveTestGameMode : public AGameModeBase {
     PlayerStateClass = ASaveTestPlayerState::StaticClass();
   }
 };
-QD_IMPLEMENT_CLASS(ASaveTestGameState, QDSaveLoadPlayerTests) { R.Property("Session", &ASaveTestGameState::Session); }
+QD_IMPLEMENT_CLASS(ASaveTestGameState, QDSaveLoadPlayerTests) { QD_PROPERTY(R, Session); }
 QD_IMPLEMENT_CLASS(ASaveTestPlayerState, QDSaveLoadPlayerTests) {
-  R.Property("Saves", &ASaveTestPlayerState::Saves);
-  R.Property("Coins", &ASaveTestPlayerState::Coins, CPF_SaveGame);
+  QD_PROPERTY(R, Saves);
+  QD_PROPERTY(R, Coins, CPF_SaveGame);
 }
 QD_IMPLEMENT_CLASS(ASaveTestGameMode, QDSaveLoadPlayerTests) {}
 

@@ -70,10 +70,10 @@ class PropertyJsonTest : public SaveLoadTest {
 };
 }  // namespace
 
-QD_IMPLEMENT_STRUCT(FTestSavedItem, QDSaveLoadTests) { R.Property("Value", &FTestSavedItem::Value, CPF_SaveGame); }
-QD_IMPLEMENT_STRUCT(FTestSavedItems, QDSaveLoadTests) { R.Property("Items", &FTestSavedItems::Items, CPF_SaveGame); }
+QD_IMPLEMENT_STRUCT(FTestSavedItem, QDSaveLoadTests) { QD_PROPERTY(R, Value, CPF_SaveGame); }
+QD_IMPLEMENT_STRUCT(FTestSavedItems, QDSaveLoadTests) { QD_PROPERTY(R, Items, CPF_SaveGame); }
 QD_IMPLEMENT_CLASS(UTestFastArrayHolder, QDSaveLoadTests) {
-  R.Property("List", &UTestFastArrayHolder::List, CPF_SaveGame);
+  QD_PROPERTY(R, List, CPF_SaveGame);
 }
 
 TEST_F(PropertyJsonTest, EveryKindHasItsDocumentedTextForm) {

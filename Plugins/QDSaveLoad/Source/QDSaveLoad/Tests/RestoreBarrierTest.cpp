@@ -25,8 +25,8 @@ class ABarrierTestActor : public AActor {
   TObjectPtr<UCharacterMovementComponent> Movement;
 };
 QD_IMPLEMENT_CLASS(ABarrierTestActor, RestoreBarrierTests) {
-  R.Property("Body", &ABarrierTestActor::Body);
-  R.Property("Movement", &ABarrierTestActor::Movement);
+  QD_PROPERTY(R, Body);
+  QD_PROPERTY(R, Movement);
 }
 
 class UBarrierReadyListener : public UObject {

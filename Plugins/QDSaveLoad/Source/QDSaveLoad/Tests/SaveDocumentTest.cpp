@@ -45,14 +45,14 @@ void FixGuid(UQD_SaveSubsystem* Registry, UObject* Object, const char* Guid) {
 }  // namespace
 
 QD_IMPLEMENT_STRUCT(FTestWorkedStruct, QDSaveLoadTests) {
-  R.Property("Value", &FTestWorkedStruct::Value, CPF_SaveGame);
-  R.Property("Unsaved", &FTestWorkedStruct::Unsaved);
+  QD_PROPERTY(R, Value, CPF_SaveGame);
+  QD_PROPERTY(R, Unsaved);
 }
 QD_IMPLEMENT_CLASS(UTestWorkedComponent, QDSaveLoadTests) {}
 QD_IMPLEMENT_CLASS(ATestWorkedActor, QDSaveLoadTests) {
-  R.Property("Root", &ATestWorkedActor::Root);
-  R.Property("Count", &ATestWorkedActor::Count, CPF_SaveGame);
-  R.Property("Inner", &ATestWorkedActor::Inner, CPF_SaveGame);
+  QD_PROPERTY(R, Root);
+  QD_PROPERTY(R, Count, CPF_SaveGame);
+  QD_PROPERTY(R, Inner, CPF_SaveGame);
 }
 
 TEST_F(SaveLoadTest, TheWorkedExampleIsWrittenByteForByte) {

@@ -16,7 +16,7 @@ class UTestFaultGameSave : public UQD_WorldSaveLoadObject {
   int32 Score = 0;
 };
 QD_IMPLEMENT_CLASS(UTestFaultGameSave, QDSaveLoadFaultTests) {
-  R.Property("Score", &UTestFaultGameSave::Score, CPF_SaveGame);
+  QD_PROPERTY(R, Score, CPF_SaveGame);
 }
 
 namespace {

@@ -25,9 +25,9 @@ class ATestSavedGameMode : public AGameModeBase {
   QD_CLASS(ATestSavedGameMode, AGameModeBase)
   int32 Round = 0;
 };
-QD_IMPLEMENT_CLASS(UTestLocalStats, QDSaveLoadKindTests) { R.Property("Played", &UTestLocalStats::Played, CPF_SaveGame); }
+QD_IMPLEMENT_CLASS(UTestLocalStats, QDSaveLoadKindTests) { QD_PROPERTY(R, Played, CPF_SaveGame); }
 QD_IMPLEMENT_CLASS(ULocalPlayerOther, QDSaveLoadKindTests) {}
-QD_IMPLEMENT_CLASS(ATestSavedGameMode, QDSaveLoadKindTests) { R.Property("Round", &ATestSavedGameMode::Round, CPF_SaveGame); }
+QD_IMPLEMENT_CLASS(ATestSavedGameMode, QDSaveLoadKindTests) { QD_PROPERTY(R, Round, CPF_SaveGame); }
 
 TEST_F(SaveWorldTest, AnActorSaveRestoresItsActorAndDeletesOnlyItsFile) {
   SaveClasses({{ATestWorldActor::StaticClass(), nullptr}, {UTestWorldStats::StaticClass(), nullptr}});

@@ -10,69 +10,69 @@ QD_IMPLEMENT_ENUM(ETestSaveMood, QDSaveLoadTests) {
 }
 
 QD_IMPLEMENT_STRUCT(FTestSaveInner, QDSaveLoadTests) {
-  R.Property("Count", &FTestSaveInner::Count, CPF_SaveGame);
-  R.Property("Label", &FTestSaveInner::Label);
-  R.Property("Ratio", &FTestSaveInner::Ratio, CPF_SaveGame);
+  QD_PROPERTY(R, Count, CPF_SaveGame);
+  QD_PROPERTY(R, Label);
+  QD_PROPERTY(R, Ratio, CPF_SaveGame);
 }
 
-QD_IMPLEMENT_STRUCT(FTestSaveDerived, QDSaveLoadTests) { R.Property("Extra", &FTestSaveDerived::Extra, CPF_SaveGame); }
+QD_IMPLEMENT_STRUCT(FTestSaveDerived, QDSaveLoadTests) { QD_PROPERTY(R, Extra, CPF_SaveGame); }
 
 QD_IMPLEMENT_STRUCT(FTestEvolving, QDSaveLoadTests) {
-  R.Property("A", &FTestEvolving::A, CPF_SaveGame);
-  R.Property("B", &FTestEvolving::B, CPF_SaveGame);
-  R.Property("C", &FTestEvolving::C, CPF_SaveGame);
-  R.Property("Added", &FTestEvolving::Added, CPF_SaveGame);
+  QD_PROPERTY(R, A, CPF_SaveGame);
+  QD_PROPERTY(R, B, CPF_SaveGame);
+  QD_PROPERTY(R, C, CPF_SaveGame);
+  QD_PROPERTY(R, Added, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_CLASS(UTestSaveKinds, QDSaveLoadTests) {
-  R.Property("bFlag", &UTestSaveKinds::bFlag, CPF_SaveGame);
-  R.Property("I8", &UTestSaveKinds::I8, CPF_SaveGame);
-  R.Property("I32", &UTestSaveKinds::I32, CPF_SaveGame);
-  R.Property("I64", &UTestSaveKinds::I64, CPF_SaveGame);
-  R.Property("U8", &UTestSaveKinds::U8, CPF_SaveGame);
-  R.Property("U64", &UTestSaveKinds::U64, CPF_SaveGame);
-  R.Property("F", &UTestSaveKinds::F, CPF_SaveGame);
-  R.Property("D", &UTestSaveKinds::D, CPF_SaveGame);
-  R.Property("Mood", &UTestSaveKinds::Mood, CPF_SaveGame);
-  R.Property("MoodByte", &UTestSaveKinds::MoodByte, CPF_SaveGame);
-  R.Property("Str", &UTestSaveKinds::Str, CPF_SaveGame);
-  R.Property("Name", &UTestSaveKinds::Name, CPF_SaveGame);
-  R.Property("Text", &UTestSaveKinds::Text, CPF_SaveGame);
-  R.Property("Inner", &UTestSaveKinds::Inner, CPF_SaveGame);
-  R.Property("Ints", &UTestSaveKinds::Ints, CPF_SaveGame);
-  R.Property("Nested", &UTestSaveKinds::Nested, CPF_SaveGame);
-  R.Property("Tags", &UTestSaveKinds::Tags, CPF_SaveGame);
-  R.Property("Counts", &UTestSaveKinds::Counts, CPF_SaveGame);
-  R.Property("Maybe", &UTestSaveKinds::Maybe, CPF_SaveGame);
-  R.Property("Soft", &UTestSaveKinds::Soft, CPF_SaveGame);
-  R.Property("SaveClass", &UTestSaveKinds::SaveClass, CPF_SaveGame);
-  R.Property("Ref", &UTestSaveKinds::Ref, CPF_SaveGame);
-  R.Property("WeakRef", &UTestSaveKinds::WeakRef, CPF_SaveGame);
-  R.Property("Instanced", &UTestSaveKinds::Instanced, CPF_SaveGame);
-  R.Property("Fixed", &UTestSaveKinds::Fixed, CPF_SaveGame);
-  R.Property("Evolving", &UTestSaveKinds::Evolving, CPF_SaveGame);
-  R.Property("Event", &UTestSaveKinds::Event, CPF_SaveGame);
-  R.Property("NotSaved", &UTestSaveKinds::NotSaved);
-  R.Property("OldValue", &UTestSaveKinds::OldValue, CPF_SaveGame | CPF_Deprecated);
+  QD_PROPERTY(R, bFlag, CPF_SaveGame);
+  QD_PROPERTY(R, I8, CPF_SaveGame);
+  QD_PROPERTY(R, I32, CPF_SaveGame);
+  QD_PROPERTY(R, I64, CPF_SaveGame);
+  QD_PROPERTY(R, U8, CPF_SaveGame);
+  QD_PROPERTY(R, U64, CPF_SaveGame);
+  QD_PROPERTY(R, F, CPF_SaveGame);
+  QD_PROPERTY(R, D, CPF_SaveGame);
+  QD_PROPERTY(R, Mood, CPF_SaveGame);
+  QD_PROPERTY(R, MoodByte, CPF_SaveGame);
+  QD_PROPERTY(R, Str, CPF_SaveGame);
+  QD_PROPERTY(R, Name, CPF_SaveGame);
+  QD_PROPERTY(R, Text, CPF_SaveGame);
+  QD_PROPERTY(R, Inner, CPF_SaveGame);
+  QD_PROPERTY(R, Ints, CPF_SaveGame);
+  QD_PROPERTY(R, Nested, CPF_SaveGame);
+  QD_PROPERTY(R, Tags, CPF_SaveGame);
+  QD_PROPERTY(R, Counts, CPF_SaveGame);
+  QD_PROPERTY(R, Maybe, CPF_SaveGame);
+  QD_PROPERTY(R, Soft, CPF_SaveGame);
+  QD_PROPERTY(R, SaveClass, CPF_SaveGame);
+  QD_PROPERTY(R, Ref, CPF_SaveGame);
+  QD_PROPERTY(R, WeakRef, CPF_SaveGame);
+  QD_PROPERTY(R, Instanced, CPF_SaveGame);
+  QD_PROPERTY(R, Fixed, CPF_SaveGame);
+  QD_PROPERTY(R, Evolving, CPF_SaveGame);
+  QD_PROPERTY(R, Event, CPF_SaveGame);
+  QD_PROPERTY(R, NotSaved);
+  QD_PROPERTY(R, OldValue, CPF_SaveGame | CPF_Deprecated);
 }
 
 QD_IMPLEMENT_CLASS(UTestSaveKindsChild, QDSaveLoadTests) {
-  R.Property("ChildValue", &UTestSaveKindsChild::ChildValue, CPF_SaveGame);
+  QD_PROPERTY(R, ChildValue, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_CLASS(UTestSaveObject, QDSaveLoadTests) {
-  R.Property("Score", &UTestSaveObject::Score, CPF_SaveGame);
-  R.Property("Title", &UTestSaveObject::Title, CPF_SaveGame);
-  R.Property("Entries", &UTestSaveObject::Entries, CPF_SaveGame);
-  R.Property("Ref", &UTestSaveObject::Ref, CPF_SaveGame);
+  QD_PROPERTY(R, Score, CPF_SaveGame);
+  QD_PROPERTY(R, Title, CPF_SaveGame);
+  QD_PROPERTY(R, Entries, CPF_SaveGame);
+  QD_PROPERTY(R, Ref, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_CLASS(UTestForeignSaveObject, QDSaveLoadTests) {
-  R.Property("Ref", &UTestForeignSaveObject::Ref, CPF_SaveGame);
+  QD_PROPERTY(R, Ref, CPF_SaveGame);
 }
 
 QD_IMPLEMENT_CLASS(UTestSnapshotSaveObject, QDSaveLoadTests) {}
-QD_IMPLEMENT_CLASS(UTestSavedThing, QDSaveLoadTests) { R.Property("Value", &UTestSavedThing::Value, CPF_SaveGame); }
+QD_IMPLEMENT_CLASS(UTestSavedThing, QDSaveLoadTests) { QD_PROPERTY(R, Value, CPF_SaveGame); }
 QD_IMPLEMENT_CLASS(UTestSavedThingChild, QDSaveLoadTests) {}
 QD_IMPLEMENT_CLASS(UTestUnsavedThing, QDSaveLoadTests) {}
 

@@ -6,24 +6,24 @@
 #include "QD_SaveTypes.h"
 
 QD_IMPLEMENT_CLASS(UTestWorldStats, QDSaveLoadWorldTests) {
-  R.Property("Health", &UTestWorldStats::Health, CPF_SaveGame);
-  R.Property("Unsaved", &UTestWorldStats::Unsaved);
+  QD_PROPERTY(R, Health, CPF_SaveGame);
+  QD_PROPERTY(R, Unsaved);
 }
-QD_IMPLEMENT_CLASS(UTestWorldArm, QDSaveLoadWorldTests) { R.Property("Reach", &UTestWorldArm::Reach, CPF_SaveGame); }
+QD_IMPLEMENT_CLASS(UTestWorldArm, QDSaveLoadWorldTests) { QD_PROPERTY(R, Reach, CPF_SaveGame); }
 QD_IMPLEMENT_CLASS(UTestWorldGadget, QDSaveLoadWorldTests) {
-  R.Property("Charge", &UTestWorldGadget::Charge, CPF_SaveGame).RepNotify(&UTestWorldGadget::OnRep_Charge);
+  QD_PROPERTY(R, Charge, CPF_SaveGame).RepNotify(&UTestWorldGadget::OnRep_Charge);
   R.Function("OnRep_Charge", &UTestWorldGadget::OnRep_Charge);
 }
 QD_IMPLEMENT_CLASS(ATestWorldActor, QDSaveLoadWorldTests) {
-  R.Property("Score", &ATestWorldActor::Score, CPF_SaveGame);
-  R.Property("Level", &ATestWorldActor::Level, CPF_SaveGame).RepNotify(&ATestWorldActor::OnRep_Level);
-  R.Property("Gadget", &ATestWorldActor::Gadget, CPF_SaveGame);
-  R.Property("Friend", &ATestWorldActor::Friend, CPF_SaveGame);
+  QD_PROPERTY(R, Score, CPF_SaveGame);
+  QD_PROPERTY(R, Level, CPF_SaveGame).RepNotify(&ATestWorldActor::OnRep_Level);
+  QD_PROPERTY(R, Gadget, CPF_SaveGame);
+  QD_PROPERTY(R, Friend, CPF_SaveGame);
   R.Function("OnRep_Level", &ATestWorldActor::OnRep_Level);
 }
 QD_IMPLEMENT_CLASS(ATestBareActor, QDSaveLoadWorldTests) {}
 QD_IMPLEMENT_CLASS(ATestRootlessActor, QDSaveLoadWorldTests) {
-  R.Property("Score", &ATestRootlessActor::Score, CPF_SaveGame);
+  QD_PROPERTY(R, Score, CPF_SaveGame);
 }
 QD_IMPLEMENT_CLASS(UTestLoadOnlyHandler, QDSaveLoadWorldTests) {
   R.ClassFlags(CLASS_CompiledFromBlueprint);

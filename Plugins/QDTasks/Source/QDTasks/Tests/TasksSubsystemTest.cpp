@@ -42,9 +42,9 @@ class UTestTask : public UQD_Task {
 TArray<FName> UTestTask::Started;
 
 QD_IMPLEMENT_CLASS(UTestTask, QDTasksTests) {
-  R.Property("Behaviour", &UTestTask::Behaviour);
-  R.Property("FailText", &UTestTask::FailText);
-  R.Property("bWantsLoadingScreen", &UTestTask::bWantsLoadingScreen);
+  QD_PROPERTY(R, Behaviour);
+  QD_PROPERTY(R, FailText);
+  QD_PROPERTY(R, bWantsLoadingScreen);
 }
 
 class UTestAllFinishedListener : public UObject {

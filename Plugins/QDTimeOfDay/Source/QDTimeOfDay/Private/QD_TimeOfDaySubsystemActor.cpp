@@ -9,15 +9,15 @@
 
 QD_IMPLEMENT_STRUCT(FQD_GameTimeOfDay, QDTimeOfDay) {
   constexpr EPropertyFlags Flags = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
-  R.Property("DayLengthInSeconds", &FQD_GameTimeOfDay::DayLengthInSeconds, Flags);
-  R.Property("CurrentTime", &FQD_GameTimeOfDay::CurrentTime, Flags);
-  R.Property("DaysPassed", &FQD_GameTimeOfDay::DaysPassed, Flags);
+  QD_PROPERTY(R, DayLengthInSeconds, Flags);
+  QD_PROPERTY(R, CurrentTime, Flags);
+  QD_PROPERTY(R, DaysPassed, Flags);
 }
 
 QD_IMPLEMENT_CLASS(AQD_TimeOfDaySubsystemActor, QDTimeOfDay) {
-  R.Property("GameTimeOfDay", &AQD_TimeOfDaySubsystemActor::GameTimeOfDay, CPF_SaveGame | CPF_BlueprintVisible)
+  QD_PROPERTY(R, GameTimeOfDay, CPF_SaveGame | CPF_BlueprintVisible)
       .Replicated();
-  R.Property("HasTimeStarted", &AQD_TimeOfDaySubsystemActor::HasTimeStarted, CPF_SaveGame | CPF_BlueprintVisible)
+  QD_PROPERTY(R, HasTimeStarted, CPF_SaveGame | CPF_BlueprintVisible)
       .Replicated()
       .RepNotify(&AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted);
   R.Function("OnRep_HasTimeStarted", &AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted);

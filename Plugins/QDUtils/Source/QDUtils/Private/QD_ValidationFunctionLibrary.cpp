@@ -5,8 +5,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FQD_ValidationContext, QDUtils) {
-  R.Property("Errors", &FQD_ValidationContext::Errors, CPF_Transient);
-  R.Property("Warnings", &FQD_ValidationContext::Warnings, CPF_Transient);
+  QD_PROPERTY(R, Errors, CPF_Transient);
+  QD_PROPERTY(R, Warnings, CPF_Transient);
 }
 
 QD_IMPLEMENT_ENUM(EQD_CompilationState, QDUtils) {

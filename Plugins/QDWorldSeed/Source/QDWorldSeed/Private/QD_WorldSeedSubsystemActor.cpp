@@ -10,7 +10,7 @@ DEFINE_LOG_CATEGORY(LogQDWorldSeed)
 
 QD_IMPLEMENT_CLASS(AQD_WorldSeedSubsystemActor, QDWorldSeed) {
   R.ClassFlags(CLASS_Transient);
-  R.Property("WorldSeed", &AQD_WorldSeedSubsystemActor::WorldSeed, CPF_Protected)
+  QD_PROPERTY(R, WorldSeed, CPF_Protected)
       .Replicated(COND_InitialOnly)
       .RepNotify(&AQD_WorldSeedSubsystemActor::OnRep_WorldSeed);
   R.Function("OnRep_WorldSeed", &AQD_WorldSeedSubsystemActor::OnRep_WorldSeed);

@@ -16,17 +16,17 @@ int32 GNextHandleValue = 0;
 }  // namespace
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonHandle, VexleyPhotonCore) {
-  R.Property("Value", &FVexleyPhotonHandle::Value, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Value, CPF_Edit | CPF_BlueprintVisible);
 }
 
 FVexleyPhotonHandle FVexleyPhotonHandle::GenerateNewHandle() { return FVexleyPhotonHandle(GNextHandleValue++); }
 
 QD_IMPLEMENT_CLASS(UVexleyPhotonSettings, VexleyPhotonCore) {
   R.Config("Game");
-  R.Property("bCloseCommandPaletteAfterCommand", &UVexleyPhotonSettings::bCloseCommandPaletteAfterCommand,
+  QD_PROPERTY(R, bCloseCommandPaletteAfterCommand,
              CPF_Config | CPF_Edit);
-  R.Property("bReopenWindows", &UVexleyPhotonSettings::bReopenWindows, CPF_Config | CPF_Edit);
-  R.Property("PreviouslyOpenWindows", &UVexleyPhotonSettings::PreviouslyOpenWindows,
+  QD_PROPERTY(R, bReopenWindows, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, PreviouslyOpenWindows,
              CPF_Config | CPF_Edit | CPF_EditConst);
 }
 

@@ -68,53 +68,53 @@ constexpr EPropertyFlags EditableScript = CPF_Edit | CPF_BlueprintVisible;
 }
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonWindowConfig, VexleyPhotonWindows) {
-  R.Property("WindowName", &FVexleyPhotonWindowConfig::WindowName, EditableScript);
-  R.Property("WindowLabel", &FVexleyPhotonWindowConfig::WindowLabel, EditableScript);
-  R.Property("WindowDescription", &FVexleyPhotonWindowConfig::WindowDescription, EditableScript);
-  R.Property("OpenWindowChord", &FVexleyPhotonWindowConfig::OpenWindowChord, EditableScript);
-  R.Property("InitialWindowSize", &FVexleyPhotonWindowConfig::InitialWindowSize, EditableScript);
-  R.Property("bResetWindowSizeOnOpen", &FVexleyPhotonWindowConfig::bResetWindowSizeOnOpen, EditableScript);
-  R.Property("bRecenterWindowOnOpen", &FVexleyPhotonWindowConfig::bRecenterWindowOnOpen, EditableScript);
-  R.Property("ImGuiWindowFlags", &FVexleyPhotonWindowConfig::ImGuiWindowFlags, EditableScript);
-  R.Property("bDrawSingleTab", &FVexleyPhotonWindowConfig::bDrawSingleTab, EditableScript);
-  R.Property("ImGuiWindowTabBarFlags", &FVexleyPhotonWindowConfig::ImGuiWindowTabBarFlags, EditableScript);
+  QD_PROPERTY(R, WindowName, EditableScript);
+  QD_PROPERTY(R, WindowLabel, EditableScript);
+  QD_PROPERTY(R, WindowDescription, EditableScript);
+  QD_PROPERTY(R, OpenWindowChord, EditableScript);
+  QD_PROPERTY(R, InitialWindowSize, EditableScript);
+  QD_PROPERTY(R, bResetWindowSizeOnOpen, EditableScript);
+  QD_PROPERTY(R, bRecenterWindowOnOpen, EditableScript);
+  QD_PROPERTY(R, ImGuiWindowFlags, EditableScript);
+  QD_PROPERTY(R, bDrawSingleTab, EditableScript);
+  QD_PROPERTY(R, ImGuiWindowTabBarFlags, EditableScript);
 }
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonWindowTabConfig, VexleyPhotonWindows) {
-  R.Property("WindowTabName", &FVexleyPhotonWindowTabConfig::WindowTabName, CPF_Edit);
-  R.Property("ImGuiWindowTabFlags", &FVexleyPhotonWindowTabConfig::ImGuiWindowTabFlags, CPF_Edit);
-  R.Property("bCanBeClosed", &FVexleyPhotonWindowTabConfig::bCanBeClosed, CPF_Edit);
+  QD_PROPERTY(R, WindowTabName, CPF_Edit);
+  QD_PROPERTY(R, ImGuiWindowTabFlags, CPF_Edit);
+  QD_PROPERTY(R, bCanBeClosed, CPF_Edit);
 }
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonWindowDrawContext, VexleyPhotonWindows) {
-  R.Property("WindowHandle", &FVexleyPhotonWindowDrawContext::WindowHandle, CPF_Transient);
-  R.Property("WindowInstanceHandle", &FVexleyPhotonWindowDrawContext::WindowInstanceHandle, CPF_Transient);
-  R.Property("WindowInstanceTabHandle", &FVexleyPhotonWindowDrawContext::WindowInstanceTabHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowInstanceHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowInstanceTabHandle, CPF_Transient);
 }
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonWindowTab, VexleyPhotonWindows) {
-  R.Property("OwningWindowHandle", &FVexleyPhotonWindowTab::OwningWindowHandle, CPF_Transient);
-  R.Property("WindowTabHandle", &FVexleyPhotonWindowTab::WindowTabHandle, CPF_Transient);
-  R.Property("WindowTabIndex", &FVexleyPhotonWindowTab::WindowTabIndex, CPF_Transient);
-  R.Property("WindowTabConfig", &FVexleyPhotonWindowTab::WindowTabConfig, CPF_Transient);
+  QD_PROPERTY(R, OwningWindowHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowTabHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowTabIndex, CPF_Transient);
+  QD_PROPERTY(R, WindowTabConfig, CPF_Transient);
 }
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonWindowInstance, VexleyPhotonWindows) {
-  R.Property("OwningWindowHandle", &FVexleyPhotonWindowInstance::OwningWindowHandle, CPF_Transient);
-  R.Property("WindowInstanceHandle", &FVexleyPhotonWindowInstance::WindowInstanceHandle, CPF_Transient);
-  R.Property("WindowInstanceIndex", &FVexleyPhotonWindowInstance::WindowInstanceIndex, CPF_Transient);
-  R.Property("WindowInstanceContext", &FVexleyPhotonWindowInstance::WindowInstanceContext, CPF_Transient);
-  R.Property("ImGuiWindowName", &FVexleyPhotonWindowInstance::ImGuiWindowName, CPF_Transient);
+  QD_PROPERTY(R, OwningWindowHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowInstanceHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowInstanceIndex, CPF_Transient);
+  QD_PROPERTY(R, WindowInstanceContext, CPF_Transient);
+  QD_PROPERTY(R, ImGuiWindowName, CPF_Transient);
 }
 
 QD_IMPLEMENT_STRUCT(FVexleyPhotonWindow, VexleyPhotonWindows) {
-  R.Property("WindowRegisterCount", &FVexleyPhotonWindow::WindowRegisterCount, CPF_Transient);
-  R.Property("WindowConfig", &FVexleyPhotonWindow::WindowConfig, CPF_Transient);
-  R.Property("WindowHandle", &FVexleyPhotonWindow::WindowHandle, CPF_Transient);
-  R.Property("WindowTabs", &FVexleyPhotonWindow::WindowTabs, CPF_Transient);
-  R.Property("TabSlots", &FVexleyPhotonWindow::TabSlots, CPF_Transient);
-  R.Property("WindowInstances", &FVexleyPhotonWindow::WindowInstances, CPF_Transient);
-  R.Property("InstanceSlots", &FVexleyPhotonWindow::InstanceSlots, CPF_Transient);
+  QD_PROPERTY(R, WindowRegisterCount, CPF_Transient);
+  QD_PROPERTY(R, WindowConfig, CPF_Transient);
+  QD_PROPERTY(R, WindowHandle, CPF_Transient);
+  QD_PROPERTY(R, WindowTabs, CPF_Transient);
+  QD_PROPERTY(R, TabSlots, CPF_Transient);
+  QD_PROPERTY(R, WindowInstances, CPF_Transient);
+  QD_PROPERTY(R, InstanceSlots, CPF_Transient);
 }
 
 namespace {

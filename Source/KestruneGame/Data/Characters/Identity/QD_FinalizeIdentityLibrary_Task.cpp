@@ -6,7 +6,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_FinalizeIdentityLibrary_Task, KestruneGame) {
-  R.Property("TimeoutDuration", &UQD_FinalizeIdentityLibrary_Task::TimeoutDuration, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, TimeoutDuration, CPF_Edit | CPF_BlueprintVisible);
 }
 
 void UQD_FinalizeIdentityLibrary_Task::OnStartTask() {

@@ -11,8 +11,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, KestruneGame) {
   using C = UQD_BaseGurrowIdentityData;
-  R.Property("IdentityName", &C::IdentityName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Property("IdentityType", &C::IdentityType, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, IdentityName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, IdentityType, CPF_Edit | CPF_BlueprintVisible);
   const EFunctionFlags Event = FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable;
   R.Function("GetAvatarClass", &C::GetAvatarClass, Event);
   R.Function("GetIdentityCustomizationPreset", &C::GetIdentityCustomizationPreset, Event);
@@ -31,10 +31,10 @@ UClass* UQD_BaseGurrowIdentityData::GetIdentityRuntimeDataClass() const {
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentityCollection, KestruneGame) {
   using C = UQD_GurrowIdentityCollection;
-  R.Property("IdentityDataPath", &C::IdentityDataPath, CPF_Edit);
-  R.Property("AuthoredGurrowIdentityList", &C::AuthoredGurrowIdentityList, CPF_BlueprintVisible);
-  R.Property("RandomizedGurrowIdentityList", &C::RandomizedGurrowIdentityList, CPF_BlueprintVisible);
-  R.Property("DruvelIdentityList", &C::DruvelIdentityList, CPF_BlueprintVisible);
+  QD_PROPERTY(R, IdentityDataPath, CPF_Edit);
+  QD_PROPERTY(R, AuthoredGurrowIdentityList, CPF_BlueprintVisible);
+  QD_PROPERTY(R, RandomizedGurrowIdentityList, CPF_BlueprintVisible);
+  QD_PROPERTY(R, DruvelIdentityList, CPF_BlueprintVisible);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("GetAllIdentityNames", &C::GetAllIdentityNames, Callable);
   R.Function("GetIdentityObject", &C::GetIdentityObject, Callable, {"InDescription"});

@@ -10,10 +10,10 @@
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentityComponent, KestruneGame) {
   using C = UQD_GurrowIdentityComponent;
-  R.Property("OnIdentityRuntimeChanged", &C::OnIdentityRuntimeChanged, CPF_BlueprintAssignable);
-  R.Property("bRequiresIdentityForSpawn", &C::bRequiresIdentityForSpawn, CPF_Edit | CPF_BlueprintVisible);
-  R.Property("CharacterIdentity", &C::CharacterIdentity, CPF_Edit | CPF_BlueprintVisible).Replicated();
-  R.Property("IdentityRuntime", &C::IdentityRuntime, CPF_BlueprintVisible).RepNotify(&C::OnRep_IdentityRuntime);
+  QD_PROPERTY(R, OnIdentityRuntimeChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, bRequiresIdentityForSpawn, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, CharacterIdentity, CPF_Edit | CPF_BlueprintVisible).Replicated();
+  QD_PROPERTY(R, IdentityRuntime, CPF_BlueprintVisible).RepNotify(&C::OnRep_IdentityRuntime);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   R.Function("GetAttachedIdentityRuntimeData", &C::GetAttachedIdentityRuntimeData, Pure);
   R.Function("GetIdentityRuntimeData", &C::GetIdentityRuntimeData, Pure);

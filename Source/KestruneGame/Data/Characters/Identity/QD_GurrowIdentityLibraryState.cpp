@@ -12,9 +12,9 @@
 
 QD_IMPLEMENT_CLASS(AQD_GurrowIdentityLibraryState, KestruneGame) {
   using C = AQD_GurrowIdentityLibraryState;
-  R.Property("ObjectReplicationManager", &C::ObjectReplicationManager, CPF_BlueprintVisible);
-  R.Property("RuntimeIdentities", &C::RuntimeIdentities, CPF_SaveGame).RepNotify(&C::OnRep_RuntimeIdentities);
-  R.Property("ReplicatedReadiness", &C::ReplicatedReadiness).RepNotify(&C::OnRep_IdentityLibraryReady);
+  QD_PROPERTY(R, ObjectReplicationManager, CPF_BlueprintVisible);
+  QD_PROPERTY(R, RuntimeIdentities, CPF_SaveGame).RepNotify(&C::OnRep_RuntimeIdentities);
+  QD_PROPERTY(R, ReplicatedReadiness).RepNotify(&C::OnRep_IdentityLibraryReady);
   R.Function("OnRep_RuntimeIdentities", &C::OnRep_RuntimeIdentities);
   R.Function("OnRep_IdentityLibraryReady", &C::OnRep_IdentityLibraryReady);
   R.Function("OnLoadedFromSave", &C::OnLoadedFromSave, FUNC_Native | FUNC_BlueprintCallable);

@@ -33,39 +33,39 @@ QD_IMPLEMENT_ENUM(EQD_GurrowInitialWorldPlacement, KestruneGame) {
   E.Value("NoAvatar", 1);
 }
 QD_IMPLEMENT_STRUCT(FQD_GurrowIdentityDescription, KestruneGame) {
-  R.Property("IdentityType", &FQD_GurrowIdentityDescription::IdentityType, CPF_SaveGame | CPF_BlueprintVisible);
-  R.Property("IdentityName", &FQD_GurrowIdentityDescription::IdentityName, CPF_SaveGame | CPF_BlueprintVisible);
+  QD_PROPERTY(R, IdentityType, CPF_SaveGame | CPF_BlueprintVisible);
+  QD_PROPERTY(R, IdentityName, CPF_SaveGame | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FQD_GurrowWorldPlacementState, KestruneGame) {
-  R.Property("Placement", &FQD_GurrowWorldPlacementState::Placement, CPF_SaveGame);
+  QD_PROPERTY(R, Placement, CPF_SaveGame);
 }
 QD_IMPLEMENT_STRUCT(FQD_IdentityWorldLocation, KestruneGame) {
-  R.Property("Transform", &FQD_IdentityWorldLocation::Transform, CPF_SaveGame | CPF_BlueprintVisible);
-  R.Property("Map", &FQD_IdentityWorldLocation::Map, CPF_SaveGame | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Transform, CPF_SaveGame | CPF_BlueprintVisible);
+  QD_PROPERTY(R, Map, CPF_SaveGame | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FQD_IdentitySavedLocation, KestruneGame) {
-  R.Property("Value", &FQD_IdentitySavedLocation::Value, CPF_SaveGame);
+  QD_PROPERTY(R, Value, CPF_SaveGame);
 }
 QD_IMPLEMENT_STRUCT(FQD_IdentityLibraryReadiness, KestruneGame) {
   // Reflected only so that it can travel; it is never saved.
-  R.Property("IdentityCount", &FQD_IdentityLibraryReadiness::IdentityCount);
-  R.Property("bIsSet", &FQD_IdentityLibraryReadiness::bIsSet);
+  QD_PROPERTY(R, IdentityCount);
+  QD_PROPERTY(R, bIsSet);
 }
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentityRuntimeData, KestruneGame) {
   using C = UQD_GurrowIdentityRuntimeData;
   constexpr EPropertyFlags Saved = CPF_SaveGame | CPF_BlueprintVisible;
-  R.Property("IdentityDescription", &C::IdentityDescription, Saved).RepNotify(&C::OnRep_IdentityDescription);
-  R.Property("WorldPlacementState", &C::WorldPlacementState, Saved).RepNotify(&C::OnRep_WorldPlacementState);
-  R.Property("GurrowDisplayName", &C::GurrowDisplayName, Saved).RepNotify(&C::OnRep_DisplayName);
-  R.Property("GurrowCustomization", &C::GurrowCustomization, Saved).RepNotify(&C::OnRep_Customization);
-  R.Property("OnAvatarChanged", &C::OnAvatarChanged, CPF_BlueprintAssignable);
-  R.Property("OnDisplayNameChanged", &C::OnDisplayNameChanged, CPF_BlueprintAssignable);
-  R.Property("OnWorldPlacementStateChanged", &C::OnWorldPlacementStateChanged, CPF_BlueprintAssignable);
-  R.Property("SavedWorldLocation", &C::SavedWorldLocation, Saved).Replicated();
-  R.Property("PersonalFlags", &C::PersonalFlags, Saved).Replicated();
-  R.Property("BaseGurrowIdentityData", &C::BaseGurrowIdentityData, CPF_Transient);
-  R.Property("CurrentAvatar", &C::CurrentAvatar, CPF_Transient);
+  QD_PROPERTY(R, IdentityDescription, Saved).RepNotify(&C::OnRep_IdentityDescription);
+  QD_PROPERTY(R, WorldPlacementState, Saved).RepNotify(&C::OnRep_WorldPlacementState);
+  QD_PROPERTY(R, GurrowDisplayName, Saved).RepNotify(&C::OnRep_DisplayName);
+  QD_PROPERTY(R, GurrowCustomization, Saved).RepNotify(&C::OnRep_Customization);
+  QD_PROPERTY(R, OnAvatarChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnDisplayNameChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnWorldPlacementStateChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, SavedWorldLocation, Saved).Replicated();
+  QD_PROPERTY(R, PersonalFlags, Saved).Replicated();
+  QD_PROPERTY(R, BaseGurrowIdentityData, CPF_Transient);
+  QD_PROPERTY(R, CurrentAvatar, CPF_Transient);
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;

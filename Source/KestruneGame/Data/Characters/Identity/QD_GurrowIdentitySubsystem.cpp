@@ -16,14 +16,14 @@
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
   using C = UQD_GurrowIdentitySubsystem;
-  R.Property("OnIdentityLibraryFinalizing", &C::OnIdentityLibraryFinalizing, CPF_BlueprintAssignable);
-  R.Property("OnIdentityLibraryReady", &C::OnIdentityLibraryReady, CPF_BlueprintAssignable);
-  R.Property("OnIdentityLibraryRestoredFromSave", &C::OnIdentityLibraryRestoredFromSave, CPF_BlueprintAssignable);
-  R.Property("OnIdentityInitialized", &C::OnIdentityInitialized, CPF_BlueprintAssignable);
-  R.Property("IdentityCollection", &C::IdentityCollection, CPF_Transient);
-  R.Property("CachedIdentities", &C::CachedIdentities, CPF_Transient);
-  R.Property("LibraryState", &C::LibraryState, CPF_Transient);
-  R.Property("LibraryPhase", &C::LibraryPhase, CPF_Transient);
+  QD_PROPERTY(R, OnIdentityLibraryFinalizing, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnIdentityLibraryReady, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnIdentityLibraryRestoredFromSave, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnIdentityInitialized, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, IdentityCollection, CPF_Transient);
+  QD_PROPERTY(R, CachedIdentities, CPF_Transient);
+  QD_PROPERTY(R, LibraryState, CPF_Transient);
+  QD_PROPERTY(R, LibraryPhase, CPF_Transient);
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;

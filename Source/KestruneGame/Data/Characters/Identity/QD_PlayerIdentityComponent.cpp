@@ -28,9 +28,9 @@ QD_IMPLEMENT_ENUM(EQD_PlayerAttachmentResult, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_PlayerIdentityComponent, KestruneGame) {
   using C = UQD_PlayerIdentityComponent;
-  R.Property("OnRuntimeIdentityChanged", &C::OnRuntimeIdentityChanged, CPF_BlueprintAssignable);
-  R.Property("RuntimeIdentityClass", &C::RuntimeIdentityClass, CPF_Edit);
-  R.Property("RuntimeIdentity", &C::RuntimeIdentity, CPF_Transient).RepNotify(&C::OnRep_RuntimeIdentity);
+  QD_PROPERTY(R, OnRuntimeIdentityChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, RuntimeIdentityClass, CPF_Edit);
+  QD_PROPERTY(R, RuntimeIdentity, CPF_Transient).RepNotify(&C::OnRep_RuntimeIdentity);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("GetRuntimeIdentity", &C::GetRuntimeIdentity, Callable | FUNC_BlueprintPure);
   R.Function("RefreshAttachment", &C::RefreshAttachment, Callable);

@@ -29,7 +29,7 @@ class ACustomizedTestCharacter : public AQD_CharacterBase {
 };
 
 QD_IMPLEMENT_CLASS(ACustomizedTestCharacter, KestruneGame) {
-  R.Property("Customization", &ACustomizedTestCharacter::Customization);
+  QD_PROPERTY(R, Customization);
 }
 
 namespace {

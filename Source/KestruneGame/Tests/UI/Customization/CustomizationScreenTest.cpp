@@ -70,7 +70,7 @@ class ATestCustomizationInput : public AQD_CharacterCustomizationInputHandler {
 };
 
 QD_IMPLEMENT_CLASS(AScreenTestDruvel, KestruneGameTests) {
-  R.Property("Customization", &AScreenTestDruvel::Customization);
+  QD_PROPERTY(R, Customization);
 }
 QD_IMPLEMENT_CLASS(UOrderedColorPicker, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestCustomizationInput, KestruneGameTests) {}
