@@ -137,7 +137,7 @@ class FActorMessageWriter {
   FActorMessageWriter& operator=(const FActorMessageWriter&) = delete;
 
   // Opening: none for an actor open already. NewRole: none when the role is as last sent.
-  QD_NET_ALWAYS_INLINE void BeginActor(FNetworkGUID ActorGUID, const FActorOpening* Opening, const ENetRole* NewRole) {
+  QD_ALWAYS_INLINE void BeginActor(FNetworkGUID ActorGUID, const FActorOpening* Opening, const ENetRole* NewRole) {
     Run.Put(static_cast<uint8>(ENetMessage::Actor), 8);
     PutPacked(Run, Msg, ActorGUID);
     if (!Opening && !NewRole) {
@@ -176,7 +176,7 @@ class FActorMessageWriter {
   }
   // An object the peer has whose block is Count plain words (each a property's header and
   // value, Bits[I] bits), of TotalBits bits together, then the properties' end.
-  QD_NET_ALWAYS_INLINE void ObjectOfWords(FNetworkGUID GUID, const uint64* Words, const int32* Bits, int32 Count,
+  QD_ALWAYS_INLINE void ObjectOfWords(FNetworkGUID GUID, const uint64* Words, const int32* Bits, int32 Count,
                                           uint64 TotalBits) {
     ObjectHeader(GUID, false, nullptr);
     PutPacked(Run, Msg, TotalBits + 8);
@@ -184,7 +184,7 @@ class FActorMessageWriter {
     Run.Put(0, 8);
   }
   // The end of the objects, then the objects removed (id, destroyed).
-  QD_NET_ALWAYS_INLINE void End(const TArray<std::pair<FNetworkGUID, bool>>* Removed) {
+  QD_ALWAYS_INLINE void End(const TArray<std::pair<FNetworkGUID, bool>>* Removed) {
     if (!Removed || Removed->empty()) {
       // No more objects, none removed.
       Run.Put(0, 1 + 8);
@@ -201,7 +201,7 @@ class FActorMessageWriter {
   }
 
  private:
-  QD_NET_ALWAYS_INLINE void ObjectHeader(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening) {
+  QD_ALWAYS_INLINE void ObjectHeader(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening) {
     Run.Put(1, 1);
     PutPacked(Run, Msg, GUID);
     Run.Put(bNew ? 1 : 0, 1);
