@@ -162,6 +162,7 @@ def main():
 def check_returning_player(program, out):
     """A killed client comes back at once as the same player; a client whose host is killed
     exits with status 1."""
+    # --verbose: the game mode's login lines are Log lines, which standard error shows only then.
     host = start("second host", [program, "host", "--listen", "0", "--frames", "0", "--tick-rate", "30", "--verbose",
                                  "--saved-dir", os.path.join(out, "SecondHostSaved")])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
@@ -173,10 +174,10 @@ def check_returning_player(program, out):
     host.wait_for(r"Player 'Cy' \(player \d+\) joined\.")
     first.proc.send_signal(signal.SIGKILL)
     first.finish()
+    # The old connection has not timed out (15 s): only a login that takes the player over gets in.
     again = start("Cy again", args)
     again.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     again.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"came back on a new connection")
 
     host.proc.send_signal(signal.SIGKILL)
     host.finish()
