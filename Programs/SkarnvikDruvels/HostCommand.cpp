@@ -157,8 +157,9 @@ void WaitForPendingSaves(UEngine* Engine) {
 
 // A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
 // world (created in the catalogue when new), so that its saves live in the world's folder.
-// A new world takes NewWorldSeed. Returns the slot alone; false, with a message, for a world
-// name that is no folder name.
+// A new world takes NewWorldSeed, or (0) one drawn at random: its metadata keeps the seed, so
+// that every later load plays the same terrain. Returns the slot alone; false, with a message,
+// for a world name that is no folder name.
 bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, int32 NewWorldSeed, FString& OutSlot,
                        bool bMayCreate = true) {
   OutSlot = SlotPath;
@@ -184,7 +185,7 @@ bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, int
     UE_LOG(LogHost, Error, "There is no world '%s' to load from.", *EscapeForLog(WorldName));
     return false;
   }
-  Lifecycle->CreateNewWorldInfo(WorldName, NewWorldSeed);
+  Lifecycle->CreateNewWorldInfo(WorldName, NewWorldSeed != 0 ? NewWorldSeed : DrawWorldSeed());
   if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
     UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
     return false;
@@ -221,13 +222,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, Options.Seed, LoadSlot, false)) {
     return false;
   }
-  // A new game outside a catalogued world still plays the seed chosen for it.
-  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
-  if (Lifecycle && Options.LoadSlot.IsEmpty() && !Lifecycle->HasValidWorldInfo()) {
-    FQD_WorldInfo Info;
-    Info.Seed = Options.Seed;
-    Lifecycle->SetWorldInfo(Info);
-  }
+  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
 
   FEnetOnlineSettings Net;
   Net.BindAddress = Options.ListenAddress;

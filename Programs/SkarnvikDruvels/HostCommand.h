@@ -16,7 +16,7 @@ struct FHostOptions {
   FString LoadSlot;
   // Slot the world is saved into after the last frame; empty: nothing is saved.
   FString SaveSlot;
-  // A new world's seed, 1 to 32767; 0: one drawn at random.
+  // The seed of the new world --save "<world>/<slot>" makes, 1 to 32767; 0: one drawn at random.
   int32 Seed = 0;
   // Folder for the picture of the open debug windows at the end of the run; empty: none.
   FString DebugWindowsDir;

@@ -139,7 +139,12 @@ FString CheckHostOptions(const FHostOptions& Options) {
   if (!Options.LoadSlot.IsEmpty()) {
     if (FString Problem = CheckLoad(Options.LoadSlot); !Problem.IsEmpty()) return Problem;
   }
-  if (Options.Seed != 0 && Options.LoadSlot.IsEmpty() && Options.SaveSlot.find('/') != std::string::npos) {
+  // Only a world's metadata keeps a seed; a game outside a world plays the seed its start-up
+  // draws on every load alike, so a seed given for it would be lost with its first save.
+  if (Options.Seed != 0 && Options.SaveSlot.find('/') == std::string::npos) {
+    return "--seed: a seed is kept in a world's metadata; give it with --save <world>/<slot> of a new world";
+  }
+  if (Options.Seed != 0) {
     const FString World = Options.SaveSlot.Left(static_cast<int32>(Options.SaveSlot.find('/')));
     const FString Metadata = FindWorldMetadata(World);
     if (!Metadata.IsEmpty() && ReadWorldSeed(Metadata) != Options.Seed) {
@@ -167,7 +172,7 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
       Host->add_option("--load", Options->LoadSlot, "Save to restore the world from at the start: <slot> or <world>/<slot>")
           ->check(SaveName());
   Host->add_option("--save", Options->SaveSlot, "Save to write the world into at the end: <slot> or <world>/<slot>")->check(SaveName());
-  Host->add_option("--seed", Options->Seed, "A new world's seed (default: drawn at random)")->check(WholeNumber(1, 32767))->excludes(Load);
+  Host->add_option("--seed", Options->Seed, "The seed of the new world --save <world>/<slot> makes (default: drawn at random)")->check(WholeNumber(1, 32767))->excludes(Load);
   CLI::Option* DebugWindows =
       Host->add_option("--debug-windows", Options->DebugWindowsDir, "Folder for a picture of the open debug windows");
   Host->add_option("--screenshot", Options->ScreenshotPath, "PNG of the host's summary screen at the end");
@@ -204,9 +209,6 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   FCommand Command;
   Command.App = Host;
   Command.Check = [Options] { return CheckHostOptions(*Options); };
-  Command.Run = [Options] {
-    if (Options->Seed == 0) Options->Seed = DrawWorldSeed();
-    return RunHost(*Options);
-  };
+  Command.Run = [Options] { return RunHost(*Options); };
   return Command;
 }

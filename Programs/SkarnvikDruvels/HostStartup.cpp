@@ -34,8 +34,11 @@ FString JoinNames(const TArray<FString>& Names) {
 FStartupReport::FStartupReport() : Saves(UQD_SaveSubsystem::Get()) {
   if (UQD_SaveSubsystem* Subsystem = Saves.Get()) {
     Handle = Subsystem->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
-      if (!Error.IsEmpty()) return;
-      if (FPaths::GetBaseFilename(Path).StartsWith("AutoSave")) {
+      // A world save is its slot's own document ("<slot>/<slot>.json"); the players' documents
+      // written with it are not saves of their own.
+      const FString Slot = FPaths::GetBaseFilename(Path);
+      if (!Error.IsEmpty() || !QD::Ascii::Equals(Slot, FPaths::GetCleanFilename(FPaths::GetPath(Path)))) return;
+      if (Slot.StartsWith("AutoSave")) {
         LastAutoSave = Path;
         Report("Autosaved to %s", *Path);
       } else {

@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
     const FString Typed(Arguments.front());
     if (std::find(Names.begin(), Names.end(), Typed) == Names.end()) {
       const FString Suggestion = QD::CommandLine::SuggestName(Typed, Names);
-      return UsageError(App, "'" + EscapeForLog(Typed) + "' is not a command" +
-                                 (Suggestion.IsEmpty() ? std::string() : "; did you mean '" + Suggestion + "'?"));
+      FString Message = "'" + EscapeForLog(Typed) + "' is not a command";
+      if (!Suggestion.IsEmpty()) Message += "; did you mean '" + Suggestion + "'?";
+      return UsageError(App, Message);
     }
   }
   try {

@@ -3,8 +3,8 @@
 
 - Wrong command lines exit with status 2 and a message saying what is expected, and leave the
   saved folder exactly as it was.
-- New worlds take random seeds that their metadata records; a seed given twice builds the same
-  terrain (the terrain probe's CRC in the log file).
+- New worlds take random seeds that their metadata records and their loads play; a seed given
+  to two worlds builds the same terrain (the terrain probe's CRC in the log file).
 - Every line of the log file is stamped; the next run keeps the previous file as a backup; a
   plain host prints no error line on standard error.
 - SIGHUP saves and exits like SIGTERM; console input runs until "quit".
@@ -81,6 +81,8 @@ def check_wrong_command_lines(saved):
         (["host", "--tick-rate", "nan"], "'nan' is not a number"),
         (["host", "--seed", "40000"], "expected a whole number from 1 to 32767"),
         (["host", "--save", "Known/T", "--seed", "8"], "the world 'Known' exists with the seed 7"),
+        (["host", "--seed", "5"], "a seed is kept in a world's metadata"),
+        (["host", "--save", "Plain", "--seed", "5"], "a seed is kept in a world's metadata"),
         (["host", "--address", "0.0.0.0"], "--address requires --listen"),
         (["host", "--console", "--frames", "5"], "excludes"),
         (["host", "--no-such-option"], "--no-such-option"),
@@ -115,6 +117,18 @@ def check_seeds(saved):
         seeds.append(seed)
     if len(set(seeds)) == 1:
         fail(f"three new worlds all took the seed {seeds[0]}")
+    # A save plays the seed it was made with when loaded again, in a world and outside one.
+    code, out, err = run(["host", "--frames", "1", "--load", "SeedA/S", "--saved-dir", saved])
+    if code != 0 or summary_seed(out) != seeds[0]:
+        fail(f"SeedA/S loaded with another seed than {seeds[0]}: {code}\n{out}\n{err}")
+    plain = []
+    for args in (["--save", "Plain"], ["--load", "Plain"]):
+        code, out, err = run(["host", "--frames", "1"] + args + ["--saved-dir", saved])
+        if code != 0:
+            fail(f"host {' '.join(args)}: {code}\n{out}\n{err}")
+        plain.append(summary_seed(out))
+    if plain[0] != plain[1]:
+        fail(f"a save outside a world loaded with another seed: {plain}")
 
     # The terrain probe's CRC, from the log file of each run: the same seed, the same terrain.
     config = os.path.join(saved, "Config")
@@ -122,10 +136,10 @@ def check_seeds(saved):
     with open(os.path.join(config, "Engine.ini"), "w") as file:
         file.write("[ConsoleVariables]\nks.Voxel.TerrainProbe.Enabled=1\n")
     crcs = []
-    for _ in range(2):
-        code, out, err = run(["host", "--frames", "1", "--seed", "42", "--saved-dir", saved])
+    for world in ["Same1", "Same2"]:
+        code, out, err = run(["host", "--frames", "1", "--save", f"{world}/S", "--seed", "42", "--saved-dir", saved])
         if code != 0 or summary_seed(out) != 42:
-            fail(f"host --seed 42: {code}\n{out}\n{err}")
+            fail(f"host --save {world}/S --seed 42: {code}\n{out}\n{err}")
         with open(os.path.join(saved, "Logs", "SkarnvikDruvels.log")) as file:
             found = re.findall(r"Voxel terrain probe .*height CRC ([0-9A-F]{8})", file.read())
         if not found:
