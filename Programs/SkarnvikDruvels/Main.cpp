@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const FString Typed(Arguments.front());
     if (std::find(Names.begin(), Names.end(), Typed) == Names.end()) {
       const FString Suggestion = QD::CommandLine::SuggestName(Typed, Names);
-      FString Message = "'" + EscapeForLog(Typed) + "' is not a command";
+      FString Message = FString("'") + EscapeForLog(Typed) + FString("' is not a command");
       if (!Suggestion.IsEmpty()) Message += "; did you mean '" + Suggestion + "'?";
       return UsageError(App, Message);
     }
