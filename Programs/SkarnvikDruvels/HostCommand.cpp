@@ -23,6 +23,8 @@
 #include "Online/CommonSessionSubsystem.h"
 #include "Online/EnetOnlineTransport.h"
 #include "Online/OnlineNetTransport.h"
+#include "QD_Location.h"
+#include "QD_LocationsWorldSubsystem.h"
 #include "QD_SaveBlueprintFunctionLibrary.h"
 #include "QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
@@ -112,6 +114,14 @@ class FStartupReport {
       std::printf("  World start-up: no start-up tasks finished.\n");
     }
     std::printf("  Last autosave: %s\n", LastAutoSave.IsEmpty() ? "none" : *LastAutoSave);
+    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World)) {
+      TArray<UQD_Location*> Placed, Loaded;
+      Locations->GetAllLocations(Placed);
+      Locations->GetActiveLocations(Loaded);
+      int32 Keys = 0;
+      const uint32 Checksum = Locations->ComputeLocationsChecksum(Keys);
+      std::printf("  Locations: %d placed, %d loaded, checksum %08X\n", Num(Placed), Num(Loaded), Checksum);
+    }
   }
 
  private:
