@@ -152,10 +152,15 @@ void UQD_LocationsWorldSubsystem::UpdateStreaming() {
   const UWorld* World = GetWorld();
   if (!World || World->bIsTearingDown || World->IsBeingCleanedUp()) return;
 
+  // Membership by binary search in sorted scratch lists: no allocation once they have grown.
   Active.clear();
   for (const TWeakObjectPtr<UQD_Location>& Entry : ActiveLocations) {
-    if (const UQD_Location* Location = Entry.Get()) Active.insert(Location);
+    if (const UQD_Location* Location = Entry.Get()) Active.push_back(Location);
   }
+  std::sort(Active.begin(), Active.end());
+  auto Contains = [](const TArray<const UQD_Location*>& Sorted, const UQD_Location* Location) {
+    return std::binary_search(Sorted.begin(), Sorted.end(), Location);
+  };
   InRange.clear();
   const TArray<TObjectPtr<UQD_LocationGenSource>> Sources = GenSources;
   for (const TObjectPtr<UQD_LocationGenSource>& Source : Sources) {
@@ -175,22 +180,23 @@ void UQD_LocationsWorldSubsystem::UpdateStreaming() {
       const FVector Translation = Location->GetWorldPosition();
       const double Distance = std::hypot(Translation.X - Position.X, Translation.Y - Position.Y);
       if (Distance > static_cast<double>(Asset->StreamingDistance)) continue;
-      if (!Active.contains(Location)) {
+      if (!Contains(Active, Location)) {
         Location->Load();
         ActiveLocations.emplace_back(Location);
-        Active.insert(Location);
+        Active.insert(std::upper_bound(Active.begin(), Active.end(), Location), Location);
       }
-      InRange.insert(Location);
+      InRange.push_back(Location);
     }
   }
   Candidates.clear();
+  std::sort(InRange.begin(), InRange.end());
 
   for (int32 Index = Num(ActiveLocations) - 1; Index >= 0; --Index) {
     Index = std::min(Index, Num(ActiveLocations) - 1);
     if (Index < 0) break;
     const TWeakObjectPtr<UQD_Location> Entry = ActiveLocations[static_cast<std::size_t>(Index)];
     UQD_Location* Location = Entry.Get();
-    if (Location && (InRange.contains(Location) || Location->bPinned)) continue;
+    if (Location && (Contains(InRange, Location) || Location->bPinned)) continue;
     if (Location && !Location->IsAlwaysLoaded()) Location->Unload();
     // Unloading calls out: the entry is found again rather than trusted to its index.
     const auto It = std::find(ActiveLocations.begin(), ActiveLocations.end(), Entry);

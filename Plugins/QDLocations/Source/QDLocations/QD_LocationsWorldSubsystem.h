@@ -113,6 +113,6 @@ class UQD_LocationsWorldSubsystem : public UTickableWorldSubsystem {
   std::unordered_set<FString, FStringCaseInsensitiveHash, FStringCaseInsensitiveEqual> TakenLevelInstanceNames;
   // Scratch of the streaming update, kept to avoid allocating every frame.
   TArray<UQD_Location*> Candidates;
-  std::unordered_set<const UQD_Location*> InRange;
-  std::unordered_set<const UQD_Location*> Active;
+  TArray<const UQD_Location*> InRange;
+  TArray<const UQD_Location*> Active;
 };
