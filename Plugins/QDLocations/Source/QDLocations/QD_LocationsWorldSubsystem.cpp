@@ -59,6 +59,13 @@ int64 ToInt64(double Value) {
 int64 RoundHalfUp(double Value) { return ToInt64(std::floor(Value + 0.5)); }
 
 float SquaredDistanceSingle(const FVector& A, const FVector& B) { return static_cast<float>(FVector::DistSquared(A, B)); }
+
+// The live locations of one asset, in creation order.
+void AppendLive(const FQD_LocationTypeData& Data, TArray<UQD_Location*>& OutLocations) {
+  for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
+    if (IsValid(Location.Get())) OutLocations.push_back(Location.Get());
+  }
+}
 }  // namespace
 
 UQD_LocationsWorldSubsystem* UQD_LocationsWorldSubsystem::Get(const UObject* WorldContextObject) {
@@ -291,9 +298,7 @@ TArray<UQD_Location*> UQD_LocationsWorldSubsystem::SnapshotLocations() const {
 
 void UQD_LocationsWorldSubsystem::GetAllLocations(TArray<UQD_Location*>& OutLocations) const {
   for (const auto& [Asset, Data] : RegisteredLocations) {
-    for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
-      if (IsValid(Location.Get())) OutLocations.push_back(Location.Get());
-    }
+    AppendLive(Data, OutLocations);
   }
 }
 
@@ -307,9 +312,7 @@ void UQD_LocationsWorldSubsystem::GetLocationsByName(const FString& LocationName
                                                      TArray<UQD_Location*>& OutLocations) const {
   for (const auto& [Asset, Data] : RegisteredLocations) {
     if (!IsValid(Asset.Get()) || !Asset->Name.Equals(LocationName, ESearchCase::IgnoreCase)) continue;
-    for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
-      if (IsValid(Location.Get())) OutLocations.push_back(Location.Get());
-    }
+    AppendLive(Data, OutLocations);
   }
 }
 
@@ -317,9 +320,7 @@ void UQD_LocationsWorldSubsystem::GetLocationsFromAsset(const UQD_LocationPrimar
                                                         TArray<UQD_Location*>& OutLocations) const {
   for (const auto& [Asset, Data] : RegisteredLocations) {
     if (Asset.Get() != InAsset) continue;
-    for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
-      if (IsValid(Location.Get())) OutLocations.push_back(Location.Get());
-    }
+    AppendLive(Data, OutLocations);
   }
 }
 
@@ -333,9 +334,7 @@ void UQD_LocationsWorldSubsystem::GetLocationsWithTags(const FGameplayTagContain
       }
     }
     if (!bMatches) continue;
-    for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
-      if (IsValid(Location.Get())) OutLocations.push_back(Location.Get());
-    }
+    AppendLive(Data, OutLocations);
   }
 }
 
@@ -346,9 +345,7 @@ void UQD_LocationsWorldSubsystem::GetLocationsInBiome(const UObject* BiomeAsset,
     const bool bListed = std::any_of(Asset->Biomes.begin(), Asset->Biomes.end(),
                                      [BiomeAsset](const TObjectPtr<UObject>& Biome) { return Biome.Get() == BiomeAsset; });
     if (!bListed) continue;
-    for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
-      if (IsValid(Location.Get())) OutLocations.push_back(Location.Get());
-    }
+    AppendLive(Data, OutLocations);
   }
 }
 
