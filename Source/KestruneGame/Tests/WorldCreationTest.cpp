@@ -134,6 +134,26 @@ class UWorldStartTestPlaceCave_Task : public UQD_Task {
 };
 QD_IMPLEMENT_CLASS(UWorldStartTestPlaceCave_Task, KestruneGameTests) {}
 
+// Places the content folder's legacy camp at the origin.
+class UWorldStartTestPlaceCamp_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestPlaceCamp_Task, UQD_Task)
+  void OnStartTask() override {
+    auto* Camp = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_OldCamp.LA_OldCamp"));
+    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) {
+      Locations->CreateLocation(Camp, FTransform::Identity);
+    }
+    Finish();
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestPlaceCamp_Task, KestruneGameTests) {}
+
+// Waits for the locations with the legacy ones pinned.
+class UWorldStartTestWaitPinned_Task : public UQD_WaitForLocations_Task {
+  QD_CLASS(UWorldStartTestWaitPinned_Task, UQD_WaitForLocations_Task)
+  UWorldStartTestWaitPinned_Task() { PinLegacyLocations = true; }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestWaitPinned_Task, KestruneGameTests) {}
+
 // Places a split-level location whose generation level does not exist.
 class UWorldStartTestPlaceBrokenTower_Task : public UQD_Task {
   QD_CLASS(UWorldStartTestPlaceBrokenTower_Task, UQD_Task)
@@ -203,6 +223,8 @@ constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopC
 constexpr const char* OtherWorldHolds = "/Script/KestruneGameTests.WorldStartTestOtherWorldHolds_Task";
 constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
 constexpr const char* PlaceBrokenTower = "/Script/KestruneGameTests.WorldStartTestPlaceBrokenTower_Task";
+constexpr const char* PlaceCamp = "/Script/KestruneGameTests.WorldStartTestPlaceCamp_Task";
+constexpr const char* WaitPinned = "/Script/KestruneGameTests.WorldStartTestWaitPinned_Task";
 constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
 constexpr const char* AwaitPlayer = "/Script/KestruneGameTests.WorldStartTestAwaitPlayer_Task";
 
@@ -760,6 +782,21 @@ TEST_F(WorldCreationTest, WaitForLocationsWaitsUntilEveryRequestedLocationIsShow
   EXPECT_TRUE(Cave->IsGenLoaded());
   EXPECT_TRUE(Cave->StreamingDynamic->IsLevelVisible());
   EXPECT_TRUE(Barrier()->IsReady(Cave->StreamingDynamic->GetLoadedLevel())) << "a location without a snapshot is restored";
+}
+
+TEST_F(WorldCreationTest, LegacyLocationsArePinnedForTheWaitAndUnpinnedAtTheEnd) {
+  StartWorld({.Tasks = {Begin, LoadGame, PlaceCamp, WaitPinned, Generate, BeforeFoliage, Wait, Finalize, End},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  const int32 Pinned = IndexOf("Wait For Locations: pinned 1 legacy locations until the End stage.");
+  ASSERT_NE(Pinned, INDEX_NONE);
+  EXPECT_GT(IndexOf("Wait For Locations: waiting for 1 generation levels."), Pinned) << "its single level";
+  TArray<UQD_Location*> Placed;
+  UQD_LocationsWorldSubsystem::Get(Server())->GetAllLocations(Placed);
+  ASSERT_EQ(Num(Placed), 1);
+  EXPECT_FALSE(Placed[0]->IsPinned());
+  EXPECT_TRUE(Net->TickUntil([&] { return !Placed[0]->IsLoaded(); })) << "no source keeps it once unpinned";
 }
 
 TEST_F(WorldCreationTest, WaitForLocationsDoesNotWaitForAGenerationLevelThatFailed) {
