@@ -28,7 +28,7 @@ class FLocationsTest : public FEngineTestFixture {
 
   // A split-level asset ("<Name>_Gen", "<Name>_Content"), or a legacy one with Level only.
   UQD_LocationPrimaryDataAsset* MakeAsset(const char* ObjectName, bool bSplit = true, int32 StreamingDistance = 1000);
-  static FString MapOf(const FString& Name) { return "/Game/Maps/" + Name + "." + Name; }
+  static FString MapOf(const FString& Name) { return FString::Printf("/Game/Maps/%s.%s", *Name, *Name); }
   ALocationSourceActor* SpawnSource(const FVector& At);
   UQD_Location* Create(UQD_LocationPrimaryDataAsset* Asset, const FVector& At, const FRotator& Rotation = FRotator::ZeroRotator) {
     return Subsystem->CreateLocation(Asset, FTransform(Rotation, At));
