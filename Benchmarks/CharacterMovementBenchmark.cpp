@@ -1,9 +1,11 @@
-// 1,000 walking characters on a floor for 600 frames at 60 Hz, each steered by a constant move
-// input that turns every 120 frames, on one core. Reports microseconds per character per frame
-// (the whole frame: the world's tick with every character's movement, floor finding and sweeps)
-// and the collision sweeps made per character per frame.
+// 100, 300 and 1,000 walking characters on a floor for 600 frames at 60 Hz, each steered by a
+// constant move input that turns every 120 frames, on one core. Reports, for each count,
+// microseconds per character per frame (the whole frame: the world's tick with every
+// character's movement, floor finding and sweeps) and the collision sweeps made per character
+// per frame. With the collision scene's broadphase the cost per character stays flat as the
+// count grows.
 //
-// The characters stand 200 units apart on a 32 x 32 grid, so their capsules never meet; each
+// The characters stand 200 units apart in rows of 32, so their capsules never meet; each
 // frame's cost is the movement's own (sweeps against the floor and the nearby capsules).
 
 #include <benchmark/benchmark.h>
@@ -29,11 +31,11 @@ QD_IMPLEMENT_CLASS(ABenchFloor, Benchmarks) {}
 
 namespace {
 
-constexpr int32 NumCharacters = 1000;
 constexpr int32 NumFrames = 600;
 constexpr float DeltaSeconds = 1.f / 60.f;
 
 void WalkingCharacters(benchmark::State& State) {
+  const int32 NumCharacters = static_cast<int32>(State.range(0));
   FLogRouter::SetConsoleOutputEnabled(false);
   UEngine* Engine = NewObject<UEngine>();
   Engine->AddToRoot();
@@ -83,4 +85,4 @@ void WalkingCharacters(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(WalkingCharacters)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(WalkingCharacters)->Arg(100)->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -16,7 +16,7 @@
 #include "Object/Reflection.h"
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSessionComponent.h"
 #include "QD_SaveSettings.h"

@@ -5,13 +5,16 @@
 #   Tests/; or from SOURCES and their headers), with the folder's parent as include root, so
 #   that headers read as "Core/Name.h".
 # qd_add_module_tests(<Name> DEPS <targets...>)
-#   Builds <Name>Tests from Tests/*.cpp and registers every case with CTest. It links the test
+#   Builds <Name>Tests from Tests/**/*.cpp and registers every case with CTest. It links the test
 #   fixtures its dependencies can carry: QDTestingCore (temporary folders) always, QDTesting
 #   (engine and world) when they reach QDWorld, QDNetTesting (server and clients, which brings
 #   QDFramework's game mode and player controllers) when they reach QDNet.
 
-# qd_add_plugin_module(<Name> DEPS <targets...>)
-#   A game module under Plugins/<Plugin>/Source/<Name> or Source/<Name> (see below).
+# qd_add_plugin_module(<Name> LAYER <n> DEPS <targets...>)
+#   A game module under Plugins/<Plugin>/Source/<Name> or Source/<Name> (see below). A plug-in
+#   module's LAYER (1 and up) is above every engine area; it may include only plug-in modules
+#   of lower layers. The game module is LAYER GAME, above every plug-in; its own folders are
+#   ordered by qd_game_folder_layers().
 #
 # Every module and its tests must declare, through DEPS, each module whose headers it includes
 # (directly or through a declared module); scripts/check-module-deps checks this against the
@@ -20,7 +23,15 @@
 option(QD_USE_PCH "Precompile the common Core headers once and reuse them in every target" ON)
 
 set(QD_CORE_PCH "${PROJECT_SOURCE_DIR}/Engine/Core/CoreMinimal.h")
+option(QD_WERROR "Treat compiler warnings as errors" OFF)
 set(QD_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Winvalid-pch)
+if(QD_WERROR)
+  list(APPEND QD_WARNINGS -Werror)
+endif()
+# GCC enables sized deallocation in C++14 and later; clang must be asked.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsized-deallocation)
+endif()
 # What QDCore links; the precompiled header is built against the same.
 set(QD_CORE_DEPS fmt::fmt nlohmann_json::nlohmann_json tsl::ordered_map Threads::Threads)
 
@@ -123,7 +134,9 @@ function(qd_add_module_tests NAME)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
+  # Tests may mirror the module's folders below Tests/; shared fixtures sit at its root.
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
+  list(FILTER _tests EXCLUDE REGEX "/Tests/Fuzz/")  # fuzz targets build on their own
   if(NOT _tests)
     return()
   endif()
@@ -132,6 +145,7 @@ function(qd_add_module_tests NAME)
   set_target_properties(${NAME}Tests PROPERTIES QD_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/Tests"
                                                 QD_DEPS "${ARG_DEPS}" QD_FILES "")
   target_link_libraries(${NAME}Tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${NAME}Tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/Tests")
   # Game modules are defined in folder order, not dependency order: choose the fixtures once
   # every module exists.
   # (Deferred arguments are read when the call runs, so the name is written into the call.)
@@ -142,6 +156,25 @@ function(qd_add_module_tests NAME)
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     PROPERTIES ENVIRONMENT "QD_PROJECT_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A libFuzzer target (QD_BUILD_FUZZERS builds only): one source, the module under test and the
+# shared test fixtures (which take GoogleTest's symbols from the program). scripts/fuzz runs
+# every fuzzer named in <build>/fuzzers/.
+function(qd_add_fuzzer NAME SOURCE)
+  if(NOT QD_BUILD_FUZZERS OR NOT QD_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${NAME} ${SOURCE})
+  target_link_libraries(${NAME} PRIVATE ${ARG_DEPS} GTest::gtest)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer)
+  qd_target_defaults(${NAME})
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzzers/${NAME}" CONTENT "$<TARGET_FILE:${NAME}>\n")
+  if(NOT TARGET qd_fuzzers)
+    add_custom_target(qd_fuzzers)
+  endif()
+  add_dependencies(qd_fuzzers ${NAME})
 endfunction()
 
 function(qd_link_test_fixtures TESTS)
@@ -164,12 +197,16 @@ endfunction()
 #   their file name, from Public/ when the module has one and from the module folder otherwise
 #   (INCLUDE_ROOT names another root, so that headers are included as "<Root-relative path>").
 function(qd_add_plugin_module NAME)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT;LAYER" "DEPS" ${ARGN})
+  if(NOT ARG_LAYER)
+    message(FATAL_ERROR "qd_add_plugin_module(${NAME}): give the module a LAYER")
+  endif()
   set(_dir "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT ARG_INCLUDE_ROOT)
     set(ARG_INCLUDE_ROOT "${_dir}")
   endif()
   qd_add_module(${NAME} INCLUDE_ROOT "${ARG_INCLUDE_ROOT}" DEPS ${ARG_DEPS})
+  set_target_properties(${NAME} PROPERTIES QD_LAYER "${ARG_LAYER}")
   if(EXISTS "${_dir}/Public")
     target_include_directories(${NAME} PUBLIC "${_dir}/Public")
   endif()
@@ -180,6 +217,25 @@ function(qd_add_plugin_module NAME)
   if(TARGET ${NAME}Tests AND EXISTS "${_dir}/Private")
     target_include_directories(${NAME}Tests PRIVATE "${_dir}/Private")
   endif()
+endfunction()
+
+# qd_game_folder_layers(<Module> "<folder> <folder>..." "<folder>..." ...)
+#   The game module's source folders, lowest layer first. A folder may include folders of its
+#   own layer and of the layers before it, never those after it; every folder has a layer.
+function(qd_game_folder_layers MODULE)
+  set(_layers "")
+  foreach(_layer ${ARGN})
+    string(REGEX REPLACE "[ \t\n]+" ";" _folders "${_layer}")
+    list(FILTER _folders EXCLUDE REGEX "^$")
+    set(_items "")
+    foreach(_f ${_folders})
+      list(APPEND _items "\"${_f}\"")
+    endforeach()
+    list(JOIN _items ", " _items)
+    list(APPEND _layers "[${_items}]")
+  endforeach()
+  list(JOIN _layers ", " _layers)
+  set_target_properties(${MODULE} PROPERTIES QD_FOLDER_LAYERS "[${_layers}]")
 endfunction()
 
 # Writes <build>/QDModuleGraph.json: every module and test program in the order CMake defined
@@ -205,6 +261,14 @@ function(qd_write_module_graph_now)
       string(APPEND _e "true")
     else()
       string(APPEND _e "false")
+    endif()
+    get_target_property(_layer ${_t} QD_LAYER)
+    if(_layer)
+      string(APPEND _e ", \"layer\": \"${_layer}\"")
+    endif()
+    get_target_property(_folder_layers ${_t} QD_FOLDER_LAYERS)
+    if(_folder_layers)
+      string(APPEND _e ", \"folder_layers\": ${_folder_layers}")
     endif()
     get_target_property(_files ${_t} QD_FILES)
     foreach(_field deps public private files)

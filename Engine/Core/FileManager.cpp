@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Guid.h"
 #include "Core/Logging.h"
 #include "Core/Paths.h"
 
@@ -350,39 +351,81 @@ class FPlatformFileManager final : public IFileManager {
     return true;
   }
 
+  // The last name is never followed and only a regular file is read: a FIFO or a device in a
+  // file's place would hang the reader or feed it without end.
   bool LoadFile(const FString& Path, TArray<uint8>& Out) override {
     Out.clear();
-    std::error_code Error;
-    if (!fs::is_regular_file(ToPath(Path), Error)) return false;
-    std::FILE* File = std::fopen(Path.c_str(), "rb");
-    if (!File) return false;
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) return false;
+    struct stat Stat {};
+    if (::fstat(Fd, &Stat) != 0 || !S_ISREG(Stat.st_mode)) {
+      ::close(Fd);
+      UE_LOG(LogFileManager, Warning, "Refused to read '%s': not a regular file", *Path);
+      return false;
+    }
     uint8 Buffer[64 * 1024];
     bool bOk = true;
     while (true) {
-      const std::size_t Read = std::fread(Buffer, 1, sizeof(Buffer), File);
-      Out.insert(Out.end(), Buffer, Buffer + Read);
-      if (Read < sizeof(Buffer)) {
-        bOk = std::ferror(File) == 0;
+      const ssize_t Read = ::read(Fd, Buffer, sizeof(Buffer));
+      if (Read < 0 && errno == EINTR) continue;
+      if (Read < 0) {
+        bOk = false;
         break;
       }
+      if (Read == 0) break;
+      Out.insert(Out.end(), Buffer, Buffer + Read);
     }
-    std::fclose(File);
+    ::close(Fd);
     if (!bOk) Out.clear();
     return bOk;
   }
 
+  // A whole-file write goes to a fresh file beside the target, which then takes the target's
+  // name: a link, a hard link or a special file in the target's place is replaced, never
+  // written through. An append opens only a regular file of one link, without following it.
   bool SaveFile(const FString& Path, const uint8* Data, int64 Size, bool bAppend) override {
     if (Path.empty() || Size < 0 || !MakeParentTree(ToPath(Path))) return false;
-    std::FILE* File = std::fopen(Path.c_str(), bAppend ? "ab" : "wb");
-    if (!File) {
+    // A read-only file stays as it is, as an open for writing would have left it.
+    if (struct stat Existing {}; ::lstat(Path.c_str(), &Existing) == 0 && S_ISREG(Existing.st_mode) &&
+                                 (Existing.st_mode & S_IWUSR) == 0) {
+      UE_LOG(LogFileManager, Warning, "Could not open '%s' for writing: the file is read-only", *Path);
+      return false;
+    }
+    const FString Target = bAppend ? Path : Path + ".tmp-" + FGuid::NewGuid().ToString(EGuidFormats::Digits);
+    const int Flags = bAppend ? (O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                              : (O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    const int Fd = ::open(Target.c_str(), Flags, 0666);
+    if (Fd < 0) {
       UE_LOG(LogFileManager, Warning, "Could not open '%s' for writing: %s", *Path, std::strerror(errno));
       return false;
     }
-    const std::size_t Count = static_cast<std::size_t>(Size);
-    const bool bWritten = Count == 0 || std::fwrite(Data, 1, Count, File) == Count;
-    const bool bClosed = std::fclose(File) == 0;
-    if (!bWritten || !bClosed) {
-      UE_LOG(LogFileManager, Warning, "Could not write '%s'", *Path);
+    struct stat Stat {};
+    if (::fstat(Fd, &Stat) != 0 || !S_ISREG(Stat.st_mode) || Stat.st_nlink != 1) {
+      ::close(Fd);
+      UE_LOG(LogFileManager, Warning, "Refused to write '%s': not a regular file of its own", *Path);
+      return false;
+    }
+    // Appends were opened without waiting; writes to a regular file block as usual.
+    if (bAppend) ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    const uint8* Next = Data;
+    std::size_t Left = static_cast<std::size_t>(Size);
+    bool bWritten = true;
+    while (Left > 0) {
+      const ssize_t Wrote = ::write(Fd, Next, Left);
+      if (Wrote < 0 && errno == EINTR) continue;
+      if (Wrote <= 0) {
+        bWritten = false;
+        break;
+      }
+      Next += Wrote;
+      Left -= static_cast<std::size_t>(Wrote);
+    }
+    const bool bClosed = ::close(Fd) == 0;
+    const bool bPlaced = bWritten && bClosed && (bAppend || ::rename(Target.c_str(), Path.c_str()) == 0);
+    if (!bPlaced) {
+      const int Err = errno;
+      if (!bAppend) ::unlink(Target.c_str());
+      UE_LOG(LogFileManager, Warning, "Could not write '%s': %s", *Path, std::strerror(Err));
       return false;
     }
     return true;

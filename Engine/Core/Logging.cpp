@@ -105,9 +105,18 @@ void FLogRouter::Log(const FLogCategoryBase& Category, ELogVerbosity::Type Verbo
         std::fprintf(stderr, "%s: %s: %s\n", Cat.c_str(), ELogVerbosity::ToString(Verbosity), Line.Message.c_str());
       }
     }
-    // Devices may add or remove devices while serialising; iterate over a copy.
-    const std::vector<FOutputDevice*> Devices = S.Devices;
-    for (FOutputDevice* Device : Devices) Device->Serialize(Line);
+    // Devices may add or remove devices while serialising; iterate over a copy, on the stack
+    // when it fits, so that a line costs no allocation for the copy.
+    constexpr std::size_t InlineDevices = 16;
+    if (S.Devices.size() <= InlineDevices) {
+      FOutputDevice* Devices[InlineDevices];
+      const std::size_t Count = S.Devices.size();
+      std::copy(S.Devices.begin(), S.Devices.end(), Devices);
+      for (std::size_t Index = 0; Index < Count; ++Index) Devices[Index]->Serialize(Line);
+    } else {
+      const std::vector<FOutputDevice*> Devices = S.Devices;
+      for (FOutputDevice* Device : Devices) Device->Serialize(Line);
+    }
   }
   if (Verbosity == ELogVerbosity::Fatal) {
     std::fflush(stderr);

@@ -11,6 +11,7 @@ QD_IMPLEMENT_STRUCT(FRepMovement, QDFramework) {
   R.Property("Rotation", &FRepMovement::Rotation);
   R.Property("LinearVelocity", &FRepMovement::LinearVelocity);
   R.Property("MovementMode", &FRepMovement::MovementMode);
+  R.Property("CustomMovementMode", &FRepMovement::CustomMovementMode);
 }
 
 QD_IMPLEMENT_CLASS(ACharacter, QDFramework) {
@@ -31,14 +32,20 @@ const FName ACharacter::CharacterMovementComponentName("CharMoveComp");
 const FName ACharacter::CapsuleComponentName("CollisionCylinder");
 const FName ACharacter::MeshComponentName("CharacterMesh0");
 
-ACharacter::ACharacter() {
+ACharacter::ACharacter() : ACharacter(UCharacterMovementComponent::StaticClass()) {}
+
+ACharacter::ACharacter(UClass* MovementComponentClass) {
   CapsuleComponent = CreateDefaultSubobject<UCapsuleComponent>(CapsuleComponentName);
   CapsuleComponent->SetCapsuleSize(34.f, 88.f);
   CapsuleComponent->SetCollisionObjectType(ECC_Pawn);
   SetRootComponent(CapsuleComponent.Get());
   Mesh = CreateDefaultSubobject<USkeletalMeshComponent>(MeshComponentName);
   Mesh->SetupAttachment(CapsuleComponent.Get());
-  CharacterMovement = CreateDefaultSubobject<UCharacterMovementComponent>(CharacterMovementComponentName);
+  if (!MovementComponentClass || !MovementComponentClass->IsChildOf(UCharacterMovementComponent::StaticClass())) {
+    MovementComponentClass = UCharacterMovementComponent::StaticClass();
+  }
+  CharacterMovement =
+      static_cast<UCharacterMovementComponent*>(CreateDefaultSubobject(CharacterMovementComponentName, MovementComponentClass));
 }
 
 void ACharacter::PostInitializeComponents() {
@@ -62,8 +69,9 @@ bool ACharacter::CanJumpInternal_Implementation() const { return !bIsCrouched &&
 
 bool ACharacter::JumpIsAllowedInternal() const {
   const UCharacterMovementComponent* Movement = CharacterMovement.Get();
-  if (!Movement || Movement->MovementMode == MOVE_None || Movement->IsFlying()) return false;
-  if (JumpCurrentCount == 0) return Movement->IsMovingOnGround();
+  if (!Movement || Movement->MovementMode == MOVE_None || !Movement->CanAttemptJump()) return false;
+  // The first jump leaves from where the movement allows one; in the air only extra jumps are left.
+  if (JumpCurrentCount == 0 && Movement->IsFalling()) return JumpCurrentCount + 1 < JumpMaxCount;
   return JumpCurrentCount < JumpMaxCount;
 }
 
@@ -81,11 +89,15 @@ void ACharacter::LaunchCharacter(FVector LaunchVelocity, bool bXYOverride, bool 
 }
 
 void ACharacter::Crouch() {
-  if (CharacterMovement) CharacterMovement->Crouch();
+  if (!CharacterMovement) return;
+  CharacterMovement->bWantsToCrouch = true;
+  CharacterMovement->Crouch();
 }
 
 void ACharacter::UnCrouch() {
-  if (CharacterMovement) CharacterMovement->UnCrouch();
+  if (!CharacterMovement) return;
+  CharacterMovement->bWantsToCrouch = false;
+  CharacterMovement->UnCrouch();
 }
 
 void ACharacter::SetBase(UPrimitiveComponent* NewBase, FName BoneName, bool) {
@@ -110,5 +122,5 @@ void ACharacter::OnRep_ReplicatedMovement() {
   if (GetLocalRole() != ROLE_SimulatedProxy || !CharacterMovement) return;
   SetActorRotation(ReplicatedMovement.Rotation);
   CharacterMovement->SmoothCorrection(ReplicatedMovement.Location, ReplicatedMovement.LinearVelocity,
-                                      ReplicatedMovement.MovementMode);
+                                      ReplicatedMovement.MovementMode, ReplicatedMovement.CustomMovementMode);
 }

@@ -21,6 +21,7 @@ struct FRepMovement {
   FRotator Rotation = FRotator::ZeroRotator;
   FVector LinearVelocity = FVector::ZeroVector;
   uint8 MovementMode = 0;
+  uint8 CustomMovementMode = 0;
   bool operator==(const FRepMovement&) const = default;
 };
 
@@ -57,6 +58,8 @@ class ACharacter : public APawn {
   // ---- Movement base ----
   void SetBase(UPrimitiveComponent* NewBase, FName BoneName = NAME_None, bool bNotifyActor = true);
   UPrimitiveComponent* GetMovementBase() const { return MovementBase.Get(); }
+  // A base was set and is gone (on a client: not replicated yet).
+  bool HasUnresolvedMovementBase() const { return MovementBase.IsStale(); }
   FName GetBasedBoneName() const { return BasedBoneName; }
 
   // ---- Networked movement ----
@@ -75,6 +78,10 @@ class ACharacter : public APawn {
   int32 JumpMaxCount = 1;
   int32 JumpCurrentCount = 0;
   FRepMovement ReplicatedMovement;
+
+ protected:
+  // For characters whose movement component is of a subclass.
+  explicit ACharacter(UClass* MovementComponentClass);
 
  private:
   TObjectPtr<UCapsuleComponent> CapsuleComponent;

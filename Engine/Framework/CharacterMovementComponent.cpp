@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Logging.h"
 #include "Framework/Character.h"
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"
@@ -38,6 +39,9 @@ QD_IMPLEMENT_CLASS(UCharacterMovementComponent, Engine) {
 }
 
 namespace {
+DEFINE_LOG_CATEGORY_STATIC(LogCharacterMovement, Log, All)
+// The shortest physics step worth taking.
+constexpr float MinTickTime = 1e-6f;
 // The capsule rests this far above its floor, so sliding over it meets nothing.
 constexpr float MinFloorDist = 1.9f;
 constexpr float MaxFloorDist = 2.4f;
@@ -54,6 +58,8 @@ UCharacterMovementComponent::UCharacterMovementComponent() {
 }
 
 void UCharacterMovementComponent::SetMovementMode(EMovementMode NewMovementMode, uint8 NewCustomMode) {
+  const EMovementMode PreviousMode = MovementMode;
+  const uint8 PreviousCustomMode = CustomMovementMode;
   MovementMode = NewMovementMode;
   CustomMovementMode = NewMovementMode == MOVE_Custom ? NewCustomMode : 0;
   if (NewMovementMode == MOVE_None) Velocity = FVector::ZeroVector;
@@ -61,6 +67,16 @@ void UCharacterMovementComponent::SetMovementMode(EMovementMode NewMovementMode,
   if (IsMovingOnGround()) {
     if (ACharacter* Character = GetCharacterOwner()) Character->JumpCurrentCount = 0;
   }
+  if (PreviousMode != MovementMode || PreviousCustomMode != CustomMovementMode) {
+    OnMovementModeChanged(PreviousMode, PreviousCustomMode);
+  }
+}
+
+void UCharacterMovementComponent::OnMovementModeChanged(EMovementMode, uint8) {}
+
+void UCharacterMovementComponent::SetWalkableFloorAngle(float InWalkableFloorAngle) {
+  WalkableFloorAngle = std::clamp(InWalkableFloorAngle, 0.f, 90.f);
+  WalkableFloorZ = static_cast<float>(std::cos(FMath::DegreesToRadians(double(WalkableFloorAngle))));
 }
 
 ACharacter* UCharacterMovementComponent::GetCharacterOwner() const { return Cast<ACharacter>(GetOwner()); }
@@ -81,8 +97,28 @@ float UCharacterMovementComponent::GetMaxSpeed() const {
     case MOVE_NavWalking:
     case MOVE_Falling:
       return IsCrouching() ? MaxWalkSpeedCrouched : MaxWalkSpeed;
+    case MOVE_Swimming:
+      return MaxSwimSpeed;
     case MOVE_Flying:
       return MaxFlySpeed;
+    case MOVE_Custom:
+      return MaxCustomMovementSpeed;
+    default:
+      return 0.f;
+  }
+}
+
+float UCharacterMovementComponent::GetMaxBrakingDeceleration() const {
+  switch (MovementMode) {
+    case MOVE_Walking:
+    case MOVE_NavWalking:
+      return BrakingDecelerationWalking;
+    case MOVE_Falling:
+      return BrakingDecelerationFalling;
+    case MOVE_Swimming:
+      return BrakingDecelerationSwimming;
+    case MOVE_Flying:
+      return BrakingDecelerationFlying;
     default:
       return 0.f;
   }
@@ -108,15 +144,18 @@ void UCharacterMovementComponent::TickComponent(float DeltaTime, ELevelTick Tick
   ACharacter* Character = GetCharacterOwner();
   if (!Character || !GetUpdatedCapsule() || DeltaTime <= 0.f) return;
   const ENetRole Role = Character->GetLocalRole();
-  // Simulated proxies follow the server's state; the server moves a remote player's
-  // character only when that player's moves arrive.
-  if (Role == ROLE_SimulatedProxy) return;
+  // Simulated proxies follow the server's state, carried along between updates; the server
+  // moves a remote player's character only when that player's moves arrive.
+  if (Role == ROLE_SimulatedProxy) {
+    SimulateMovement(DeltaTime);
+    return;
+  }
   if (Role == ROLE_Authority && Character->GetRemoteRole() == ROLE_AutonomousProxy) {
     Character->ConsumeMovementInputVector();
     return;
   }
   const FVector Input = Character->ConsumeMovementInputVector().GetClampedToMaxSize(1.0);
-  Acceleration = Input * double(MaxAcceleration);
+  Acceleration = Input * double(GetMaxAcceleration());
   if (Character->bPressedJump && DoJump()) Character->bPressedJump = false;
   PerformMovement(DeltaTime);
   if (Role == ROLE_AutonomousProxy) {
@@ -134,6 +173,7 @@ void UCharacterMovementComponent::UpdateReplicatedState() {
   State.Rotation = Character->GetActorRotation();
   State.LinearVelocity = Velocity;
   State.MovementMode = uint8(MovementMode.GetValue());
+  State.CustomMovementMode = CustomMovementMode;
   Character->ReplicatedMovement = State;
 }
 
@@ -145,7 +185,7 @@ void UCharacterMovementComponent::ServerMoveHandled(const FVector& ClientAcceler
   // location and mode are compared, never taken.
   if (!std::isfinite(ClientDeltaTime) || ClientAcceleration.ContainsNaN() || ClientLocation.ContainsNaN()) return;
   const float DeltaTime = std::clamp(ClientDeltaTime, 0.f, MaxServerMoveDeltaTime);
-  Acceleration = ClientAcceleration.GetClampedToMaxSize(MaxAcceleration);
+  Acceleration = ClientAcceleration.GetClampedToMaxSize(GetMaxAcceleration());
   if (DeltaTime > 0.f) PerformMovement(DeltaTime);
   UpdateReplicatedState();
   const bool bModeDiffers = ClientMovementMode != uint8(MovementMode.GetValue());
@@ -160,47 +200,255 @@ void UCharacterMovementComponent::ClientAdjustPosition(const FVector& NewLocatio
 }
 
 void UCharacterMovementComponent::SmoothCorrection(const FVector& NewLocation, const FVector& NewVelocity,
-                                                   uint8 NewMovementMode) {
+                                                   uint8 NewMovementMode, uint8 NewCustomMode) {
   ACharacter* Character = GetCharacterOwner();
   if (!Character || NewLocation.ContainsNaN() || NewVelocity.ContainsNaN()) return;
   Character->SetActorLocation(NewLocation);
+  if (NewMovementMode < MOVE_MAX) SetMovementMode(static_cast<EMovementMode>(NewMovementMode), NewCustomMode);
   Velocity = NewVelocity;
-  if (NewMovementMode < MOVE_MAX) {
-    MovementMode = static_cast<EMovementMode>(NewMovementMode);
-    CustomMovementMode = 0;
-  }
+  bSimulatedNetUpdate = true;
 }
 
 void UCharacterMovementComponent::PerformMovement(float DeltaTime) {
-  if (MovementMode == MOVE_None || MovementMode == MOVE_Custom || !GetUpdatedCapsule()) return;
-  float Remaining = DeltaTime;
-  for (int32 Iteration = 0; Remaining > 1e-6f && Iteration < MaxSimulationIterations; ++Iteration) {
-    const float StepTime = Iteration + 1 == MaxSimulationIterations ? Remaining : std::min(Remaining, MaxSimulationTimeStep);
-    Step(StepTime);
-    Remaining -= StepTime;
-  }
+  ACharacter* Character = GetCharacterOwner();
+  if (MovementMode == MOVE_None || !Character || !GetUpdatedCapsule()) return;
+  const FVector OldLocation = Character->GetActorLocation();
+  const FVector OldVelocity = Velocity;
+  UpdateCharacterStateBeforeMovement();
+  StartNewPhysics(DeltaTime, 0);
+  PhysicsRotation(DeltaTime);
+  bHasRequestedVelocity = false;
+  OnMovementUpdated(DeltaTime, OldLocation, OldVelocity);
 }
 
-void UCharacterMovementComponent::Step(float DeltaTime) {
+float UCharacterMovementComponent::GetSimulationTimeStep(float RemainingTime, int32 Iterations) const {
+  if (Iterations + 1 >= MaxSimulationIterations) return RemainingTime;
+  return std::min(RemainingTime, MaxSimulationTimeStep);
+}
+
+void UCharacterMovementComponent::StartNewPhysics(float DeltaTime, int32 Iterations) {
+  if (DeltaTime <= MinTickTime || Iterations >= MaxSimulationIterations || !GetUpdatedCapsule()) return;
   switch (MovementMode) {
     case MOVE_Walking:
     case MOVE_NavWalking:
-      PhysWalking(DeltaTime);
+      PhysWalking(DeltaTime, Iterations);
       break;
     case MOVE_Falling:
-      PhysFalling(DeltaTime);
+      PhysFalling(DeltaTime, Iterations);
       break;
     case MOVE_Flying:
+      PhysFlying(DeltaTime, Iterations);
+      break;
     case MOVE_Swimming:
-      PhysFlying(DeltaTime);
+      PhysSwimming(DeltaTime, Iterations);
+      break;
+    case MOVE_Custom:
+      PhysCustom(DeltaTime, Iterations);
       break;
     default:
       break;
   }
 }
 
-void UCharacterMovementComponent::CalcVelocity(float DeltaTime, float Friction, bool bHorizontalOnly,
-                                               float BrakingDeceleration) {
+void UCharacterMovementComponent::PhysWalking(float DeltaTime, int32 Iterations) {
+  const float Slice = GetSimulationTimeStep(DeltaTime, Iterations);
+  WalkingSlice(Slice);
+  StartNewPhysics(DeltaTime - Slice, Iterations + 1);
+}
+
+void UCharacterMovementComponent::PhysFalling(float DeltaTime, int32 Iterations) {
+  const float Slice = GetSimulationTimeStep(DeltaTime, Iterations);
+  FallingSlice(Slice);
+  StartNewPhysics(DeltaTime - Slice, Iterations + 1);
+}
+
+void UCharacterMovementComponent::PhysFlying(float DeltaTime, int32 Iterations) {
+  const float Slice = GetSimulationTimeStep(DeltaTime, Iterations);
+  FlyingSlice(Slice);
+  StartNewPhysics(DeltaTime - Slice, Iterations + 1);
+}
+
+void UCharacterMovementComponent::PhysSwimming(float DeltaTime, int32 Iterations) {
+  const float Slice = GetSimulationTimeStep(DeltaTime, Iterations);
+  // Water slows the character and lifts it against gravity by its buoyancy.
+  CalcVelocity(Slice, SwimFriction, true, GetMaxBrakingDeceleration());
+  Velocity.Z += double(GetGravityZ()) * Slice * (1.0 - Buoyancy);
+  const FVector Delta = Velocity * double(Slice);
+  FHitResult Hit;
+  if (SafeMove(Delta, Hit) && Hit.IsValidBlockingHit()) SlideAlongSurface(Delta, Hit.Time, Hit.Normal);
+  StartNewPhysics(DeltaTime - Slice, Iterations + 1);
+}
+
+void UCharacterMovementComponent::UpdateCharacterStateBeforeMovement() {
+  if (bWantsToCrouch == IsCrouching()) return;
+  if (bWantsToCrouch) {
+    if (CanCrouchInCurrentState()) Crouch();
+  } else {
+    UnCrouch();
+  }
+}
+
+bool UCharacterMovementComponent::CanAttemptJump() const {
+  // The engine's own rule also holds a crouching character down; game components may drop it.
+  return bCanEverJump && !bWantsToCrouch && (IsMovingOnGround() || IsFalling());
+}
+
+bool UCharacterMovementComponent::CanCrouchInCurrentState() const {
+  const UCapsuleComponent* Capsule = GetUpdatedCapsule();
+  return bCanEverCrouch && (IsFalling() || IsMovingOnGround()) && Capsule && !Capsule->IsSimulatingPhysics();
+}
+
+FRotator UCharacterMovementComponent::GetDeltaRotation(float DeltaTime) const {
+  auto Axis = [DeltaTime](double Rate) { return Rate >= 0.0 ? std::min(Rate * DeltaTime, 360.0) : 360.0; };
+  return FRotator(Axis(RotationRate.Pitch), Axis(RotationRate.Yaw), Axis(RotationRate.Roll));
+}
+
+void UCharacterMovementComponent::PhysicsRotation(float DeltaTime) {
+  ACharacter* Character = GetCharacterOwner();
+  if (!bOrientRotationToMovement || !Character || Acceleration.SizeSquared() < 1e-8) return;
+  const FRotator Current = Character->GetActorRotation();
+  const FRotator Desired(0.0, Acceleration.GetSafeNormal2D().Rotation().Yaw, 0.0);
+  const FRotator Delta = GetDeltaRotation(DeltaTime);
+  auto Turn = [](double From, double To, double Step) {
+    const double Diff = FRotator::NormalizeAxis(To - From);
+    return std::abs(Diff) <= Step ? To : From + (Diff > 0.0 ? Step : -Step);
+  };
+  const FRotator Next(Turn(Current.Pitch, Desired.Pitch, Delta.Pitch), Turn(Current.Yaw, Desired.Yaw, Delta.Yaw),
+                      Turn(Current.Roll, Desired.Roll, Delta.Roll));
+  if (!Next.Equals(Current, 1e-3)) Character->SetActorRotation(Next);
+}
+
+void UCharacterMovementComponent::CalcVelocity(float DeltaTime, float Friction, bool bFluid, float BrakingDeceleration) {
+  if (bHasRequestedVelocity) {
+    // A navigation move asks for its velocity outright.
+    Velocity = IsMovingOnGround() ? FVector(RequestedVelocity.X, RequestedVelocity.Y, Velocity.Z) : RequestedVelocity;
+    return;
+  }
+  CalcVelocityOnAxes(DeltaTime, Friction, IsMovingOnGround(), BrakingDeceleration);
+  if (bFluid) Velocity *= 1.0 - std::min(double(Friction) * DeltaTime, 1.0);
+}
+
+FVector UCharacterMovementComponent::NewFallVelocity(const FVector& InitialVelocity, const FVector& Gravity,
+                                                     float DeltaTime) const {
+  FVector Result = InitialVelocity + Gravity * double(DeltaTime);
+  Result.Z = std::max(-double(TerminalVelocity), Result.Z);
+  return Result;
+}
+
+FVector UCharacterMovementComponent::ConstrainAnimRootMotionVelocity(const FVector& RootMotionVelocity,
+                                                                     const FVector& CurrentVelocity) const {
+  // In the air gravity keeps the vertical speed.
+  FVector Result = RootMotionVelocity;
+  if (IsFalling()) Result.Z = CurrentVelocity.Z;
+  return Result;
+}
+
+void UCharacterMovementComponent::ApplyRootMotionToVelocity(float) {
+  if (HasAnimRootMotion()) Velocity = ConstrainAnimRootMotionVelocity(AnimRootMotionVelocity, Velocity);
+}
+
+void UCharacterMovementComponent::RequestDirectMove(const FVector& MoveVelocity, bool bForceMaxSpeed) {
+  if (MoveVelocity.ContainsNaN()) return;
+  if (bUseAccelerationForPaths) {
+    RequestPathMove(MoveVelocity.GetSafeNormal());
+    return;
+  }
+  const double MaxSpeed = GetMaxSpeed();
+  RequestedVelocity = bForceMaxSpeed ? MoveVelocity.GetSafeNormal() * MaxSpeed : MoveVelocity.GetClampedToMaxSize(MaxSpeed);
+  bHasRequestedVelocity = true;
+}
+
+void UCharacterMovementComponent::RequestPathMove(const FVector& MoveInput) {
+  if (ACharacter* Character = GetCharacterOwner()) Character->AddMovementInput(MoveInput);
+}
+
+bool UCharacterMovementComponent::SafeMoveUpdatedComponent(const FVector& Delta, const FQuat& NewRotation, bool bSweep,
+                                                           FHitResult& OutHit, ETeleportType Teleport) {
+  OutHit = FHitResult();
+  ACharacter* Character = GetCharacterOwner();
+  if (!Character) return false;
+  if (!NewRotation.Equals(Character->GetActorQuat(), 1e-6)) Character->SetActorRotation(NewRotation);
+  if (!bSweep) {
+    Character->SetActorLocation(Character->GetActorLocation() + Delta, false, nullptr, Teleport);
+    return true;
+  }
+  return !SafeMove(Delta, OutHit);
+}
+
+void UCharacterMovementComponent::MoveAlongFloor(const FVector& InVelocity, float DeltaSeconds) {
+  const FVector Delta = FVector(InVelocity.X, InVelocity.Y, 0.0) * double(DeltaSeconds);
+  FHitResult Hit;
+  if (!SafeMove(Delta, Hit) || !Hit.IsValidBlockingHit()) return;
+  if (IsWalkable(Hit)) {
+    // A ramp: carry on along it.
+    const FVector N = Hit.ImpactNormal;
+    FVector Rest = Delta * double(1.f - Hit.Time);
+    Rest.Z = -(N.X * Rest.X + N.Y * Rest.Y) / N.Z;
+    FHitResult RampHit;
+    if (SafeMove(Rest, RampHit) && RampHit.IsValidBlockingHit()) SlideAlongSurface(Rest, RampHit.Time, RampHit.Normal);
+  } else if (!StepUp(Delta, Hit)) {
+    HandleImpact(Hit, DeltaSeconds, Delta);
+    SlideAlongSurface(Delta, Hit.Time, Hit.Normal);
+  }
+}
+
+float UCharacterMovementComponent::SlideAlongSurface(const FVector& Delta, float Time, const FVector& Normal,
+                                                     FHitResult& Hit, bool bHandleImpact) {
+  if (bHandleImpact && Hit.IsValidBlockingHit()) HandleImpact(Hit, 0.f, Delta);
+  ACharacter* Character = GetCharacterOwner();
+  if (!Character) return 0.f;
+  const FVector Before = Character->GetActorLocation();
+  SlideAlongSurface(Delta, Time, Normal);
+  const double Rest = (Delta * double(1.f - Time)).Size();
+  return Rest > 0.0 ? static_cast<float>(std::min(1.0, (Character->GetActorLocation() - Before).Size() / Rest)) : 0.f;
+}
+
+void UCharacterMovementComponent::StartFalling(int32 Iterations, float RemainingTime, float, const FVector&,
+                                               const FVector&) {
+  SetMovementMode(MOVE_Falling);
+  StartNewPhysics(RemainingTime, Iterations);
+}
+
+void UCharacterMovementComponent::SimulateMovement(float DeltaTime) { SimulateMovementAlongVelocity(DeltaTime, true); }
+
+void UCharacterMovementComponent::SimulateMovementAlongVelocity(float DeltaTime, bool bFindFloor) {
+  ACharacter* Character = GetCharacterOwner();
+  if (!Character) return;
+  if (const UPrimitiveComponent* Base = Character->GetMovementBase(); Character->HasUnresolvedMovementBase()) {
+    (void)Base;
+    UE_LOG(LogCharacterMovement, Verbose,
+           "Base for simulated character '%s' is not resolved on client, skipping SimulateMovement",
+           *Character->GetName());
+    return;
+  }
+  if (bSimulatedNetUpdate) {
+    UE_LOG(LogCharacterMovement, Verbose, "Proxy %s received net update", *Character->GetName());
+    bSimulatedNetUpdate = false;
+  }
+  if (MovementMode == MOVE_None || !GetUpdatedCapsule() || Velocity.IsNearlyZero(1e-4)) {
+    UE_LOG(LogCharacterMovement, VeryVerbose, "Proxy %s SKIPPING simulate movement", *Character->GetName());
+    return;
+  }
+  UE_LOG(LogCharacterMovement, VeryVerbose, "Proxy %s simulating movement", *Character->GetName());
+  if (IsFalling()) Velocity = NewFallVelocity(Velocity, FVector(0, 0, GetGravityZ()), DeltaTime);
+  const FVector Delta = Velocity * double(DeltaTime);
+  FHitResult Hit;
+  SafeMove(Delta, Hit);
+  if (!bFindFloor) return;
+  if (IsMovingOnGround()) {
+    FindFloor(Character->GetActorLocation(), CurrentFloor);
+    if (CurrentFloor.IsWalkableFloor()) {
+      AdjustFloorHeight();
+    } else if (bCanWalkOffLedges) {
+      SetMovementMode(MOVE_Falling);
+    }
+  } else if (IsFalling() && Hit.IsValidBlockingHit() && IsWalkable(Hit) && Velocity.Z <= 0.0) {
+    SetMovementMode(DefaultLandMovementMode == MOVE_None ? MOVE_Walking : EMovementMode(DefaultLandMovementMode.GetValue()));
+  }
+}
+
+void UCharacterMovementComponent::CalcVelocityOnAxes(float DeltaTime, float Friction, bool bHorizontalOnly,
+                                                     float BrakingDeceleration) {
   FVector Accel = Acceleration;
   if (bHorizontalOnly) Accel.Z = 0.0;
   FVector V = Velocity;
@@ -224,6 +472,7 @@ void UCharacterMovementComponent::CalcVelocity(float DeltaTime, float Friction, 
   if (bHorizontalOnly) V.Z = SavedZ;
   Velocity = V;
 }
+
 
 bool UCharacterMovementComponent::SafeMove(const FVector& Delta, FHitResult& OutHit) {
   OutHit = FHitResult();
@@ -308,7 +557,7 @@ bool UCharacterMovementComponent::StepUp(const FVector& Delta, const FHitResult&
   return true;
 }
 
-void UCharacterMovementComponent::FindFloor(const FVector& CapsuleLocation, FFindFloorResult& OutFloor) const {
+void UCharacterMovementComponent::FindFloor(const FVector& CapsuleLocation, FFindFloorResult& OutFloor, bool) const {
   OutFloor = FFindFloorResult();
   const ACharacter* Character = GetCharacterOwner();
   if (!Character || !GetUpdatedCapsule()) return;
@@ -341,25 +590,12 @@ void UCharacterMovementComponent::AdjustFloorHeight() {
   CurrentFloor.FloorDist = FloorTargetDist;
 }
 
-void UCharacterMovementComponent::PhysWalking(float DeltaTime) {
+void UCharacterMovementComponent::WalkingSlice(float DeltaTime) {
   ACharacter* Character = GetCharacterOwner();
-  CalcVelocity(DeltaTime, GroundFriction, true, BrakingDecelerationWalking);
+  CalcVelocity(DeltaTime, GroundFriction, false, GetMaxBrakingDeceleration());
   Velocity.Z = 0.0;
   const FVector Start = Character->GetActorLocation();
-  const FVector Delta = Velocity * double(DeltaTime);
-  FHitResult Hit;
-  if (SafeMove(Delta, Hit) && Hit.IsValidBlockingHit()) {
-    if (IsWalkable(Hit)) {
-      // A ramp: carry on along it.
-      const FVector N = Hit.ImpactNormal;
-      FVector Rest = Delta * double(1.f - Hit.Time);
-      Rest.Z = -(N.X * Rest.X + N.Y * Rest.Y) / N.Z;
-      FHitResult RampHit;
-      if (SafeMove(Rest, RampHit) && RampHit.IsValidBlockingHit()) SlideAlongSurface(Rest, RampHit.Time, RampHit.Normal);
-    } else if (!StepUp(Delta, Hit)) {
-      SlideAlongSurface(Delta, Hit.Time, Hit.Normal);
-    }
-  }
+  MoveAlongFloor(Velocity, DeltaTime);
   FindFloor(Character->GetActorLocation(), CurrentFloor);
   if (CurrentFloor.IsWalkableFloor()) {
     AdjustFloorHeight();
@@ -374,15 +610,16 @@ void UCharacterMovementComponent::PhysWalking(float DeltaTime) {
   SetMovementMode(MOVE_Falling);
 }
 
-void UCharacterMovementComponent::PhysFalling(float DeltaTime) {
+void UCharacterMovementComponent::FallingSlice(float DeltaTime) {
   ACharacter* Character = GetCharacterOwner();
   // Air control: a share of the acceleration steers horizontally.
   FVector Accel = Acceleration * double(AirControl);
   Accel.Z = 0.0;
   FVector Horizontal(Velocity.X, Velocity.Y, 0.0);
   Horizontal += Accel * double(DeltaTime);
-  if (BrakingDecelerationFalling > 0.f && Acceleration.IsNearlyZero()) {
-    const double Speed = std::max(0.0, Horizontal.Size() - double(BrakingDecelerationFalling) * DeltaTime);
+  const float Braking = GetMaxBrakingDeceleration();
+  if (Braking > 0.f && Acceleration.IsNearlyZero()) {
+    const double Speed = std::max(0.0, Horizontal.Size() - double(Braking) * DeltaTime);
     Horizontal = Horizontal.GetSafeNormal() * Speed;
   }
   const double MaxHorizontal = std::max(double(GetMaxSpeed()), FVector(Velocity.X, Velocity.Y, 0).Size());
@@ -407,15 +644,17 @@ void UCharacterMovementComponent::PhysFalling(float DeltaTime) {
 
 void UCharacterMovementComponent::ProcessLanded(const FHitResult& Hit) {
   ACharacter* Character = GetCharacterOwner();
+  // The character hears of the landing while the fall's state is still there to read.
+  Character->Landed(Hit);
+  if (!IsFalling()) return;
   SetMovementMode(DefaultLandMovementMode == MOVE_None ? MOVE_Walking : EMovementMode(DefaultLandMovementMode.GetValue()));
   Velocity.Z = 0.0;
   FindFloor(Character->GetActorLocation(), CurrentFloor);
   AdjustFloorHeight();
-  Character->Landed(Hit);
 }
 
-void UCharacterMovementComponent::PhysFlying(float DeltaTime) {
-  CalcVelocity(DeltaTime, FlyingFriction, false, BrakingDecelerationFlying);
+void UCharacterMovementComponent::FlyingSlice(float DeltaTime) {
+  CalcVelocity(DeltaTime, FlyingFriction, false, GetMaxBrakingDeceleration());
   const FVector Delta = Velocity * double(DeltaTime);
   FHitResult Hit;
   if (SafeMove(Delta, Hit) && Hit.IsValidBlockingHit()) SlideAlongSurface(Delta, Hit.Time, Hit.Normal);
@@ -446,7 +685,7 @@ void UCharacterMovementComponent::Crouch() {
   const float Adjust = OldHalfHeight - NewHalfHeight;
   Capsule->SetCapsuleSize(Capsule->CapsuleRadius, NewHalfHeight);
   // The feet stay where they were.
-  if (IsMovingOnGround()) Character->SetActorLocation(Character->GetActorLocation() - FVector(0, 0, Adjust));
+  if (IsMovingOnGround() || bCrouchMaintainsBaseLocation) Character->SetActorLocation(Character->GetActorLocation() - FVector(0, 0, Adjust));
   Character->bIsCrouched = true;
   Character->OnStartCrouch(Adjust, Adjust);
 }
@@ -460,7 +699,9 @@ void UCharacterMovementComponent::UnCrouch() {
       Defaults && Defaults->GetCapsuleComponent() ? Defaults->GetCapsuleComponent()->CapsuleHalfHeight : Capsule->CapsuleHalfHeight;
   const float Adjust = FullHalfHeight - Capsule->CapsuleHalfHeight;
   Capsule->SetCapsuleSize(Capsule->CapsuleRadius, FullHalfHeight);
-  if (IsMovingOnGround()) Character->SetActorLocation(Character->GetActorLocation() + FVector(0, 0, Adjust));
+  if (IsMovingOnGround() || bCrouchMaintainsBaseLocation) {
+    Character->SetActorLocation(Character->GetActorLocation() + FVector(0, 0, Adjust));
+  }
   Character->bIsCrouched = false;
   Character->OnEndCrouch(Adjust, Adjust);
 }

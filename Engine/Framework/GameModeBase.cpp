@@ -1,5 +1,7 @@
 #include "Framework/GameModeBase.h"
 
+#include <algorithm>
+
 #include "Framework/GameSession.h"
 #include "Framework/HUD.h"
 #include "Framework/GameStateBase.h"
@@ -10,6 +12,8 @@
 #include "Framework/PlayerState.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/NetTransport.h"
+#include "Net/PeerText.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
 #include "World/ActorIterator.h"
@@ -185,15 +189,15 @@ bool IsValidClientPlayerId(const FString& Id) {
 }
 
 bool IsValidPlayerName(const FString& Name) {
-  if (Name.empty() || Name.size() > 64) return false;
-  for (char C : Name) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x20 || Byte == 0x7F) return false;
-  }
-  return true;
+  // Every client shows the name: it must be text that cannot steer a terminal or reorder a line.
+  return !Name.empty() && Name.size() <= 64 && QD::Net::IsPlainText(Name);
 }
 
 bool AGameModeBase::CheckJoinOptions(const FString& Options, FString& OutErrorMessage) const {
+  return CheckJoinNames(Options, OutErrorMessage) && !IsPlayerIdInUse(ParseGameOption(Options, "Id"), OutErrorMessage);
+}
+
+bool AGameModeBase::CheckJoinNames(const FString& Options, FString& OutErrorMessage) const {
   const FString Id = ParseGameOption(Options, "Id");
   if (!Id.empty() && !IsValidClientPlayerId(Id)) {
     OutErrorMessage = "The player id is not valid.";
@@ -204,19 +208,59 @@ bool AGameModeBase::CheckJoinOptions(const FString& Options, FString& OutErrorMe
     OutErrorMessage = "The player name is not valid.";
     return false;
   }
+  return true;
+}
+
+bool AGameModeBase::IsPlayerIdInUse(const FString& Id, FString& OutErrorMessage) const {
   // Two players never share an id, and so never a saved document.
   if (!Id.empty() && GameState) {
     for (const auto& State : GameState->PlayerArray) {
       if (State && !State->IsActorBeingDestroyed() && State->GetUniqueId().Equals(Id, ESearchCase::IgnoreCase)) {
         OutErrorMessage = "The player id is already in use.";
-        return false;
+        return true;
       }
     }
   }
-  return true;
+  return false;
+}
+
+APlayerController* AGameModeBase::FindReturningPlayer(UNetConnection* NewPlayer, const FString& Options) const {
+  const FString Id = ParseGameOption(Options, "Id");
+  if (!NewPlayer || Id.empty() || !GameState) return nullptr;
+  for (const auto& State : GameState->PlayerArray) {
+    if (!State || State->IsActorBeingDestroyed() || !State->GetUniqueId().Equals(Id, ESearchCase::IgnoreCase)) continue;
+    auto* Controller = Cast<APlayerController>(State->GetOwner());
+    UNetConnection* Old = Controller && !Controller->IsActorBeingDestroyed() ? Controller->GetNetConnection() : nullptr;
+    if (!Old || Old == NewPlayer || !Old->GetLink() || !NewPlayer->GetLink()) return nullptr;
+    // The id is no secret (every client is told it): only the machine the player played from
+    // may take the player over.
+    return Old->GetLink()->GetPeerHost() == NewPlayer->GetLink()->GetPeerHost() ? Controller : nullptr;
+  }
+  return nullptr;
+}
+
+void AGameModeBase::ResumePlayer(APlayerController* Returning, UNetConnection* NewPlayer, const FString& Options) {
+  UNetConnection* Old = Returning->GetNetConnection();
+  // The old connection no longer owns the player, so closing it logs nobody out.
+  if (Old) Old->SetOwningActor(nullptr);
+  Returning->SetPlayer(NewPlayer);
+  if (UNetDriver* Driver = Old ? Old->GetDriver() : nullptr) {
+    Driver->CloseConnection(Old, "The player logged in again.");
+  }
+  const FString Name = ParseGameOption(Options, "Name");
+  if (APlayerState* State = Returning->GetPlayerState(); State && !Name.empty()) State->SetPlayerName(Name);
+  ResumedPlayers.push_back(Returning);
+  UE_LOG(LogGameMode, Log, "Login: %s came back on a new connection.", *Returning->GetName());
 }
 
 APlayerController* AGameModeBase::Login(UNetConnection* NewPlayer, const FString& Options, FString& OutErrorMessage) {
+  // A player whose client came back keeps its place: neither its id nor its slot is taken by
+  // the connection that has not timed out yet.
+  if (APlayerController* Returning = FindReturningPlayer(NewPlayer, Options)) {
+    if (!CheckJoinNames(Options, OutErrorMessage)) return nullptr;
+    ResumePlayer(Returning, NewPlayer, Options);
+    return Returning;
+  }
   if (!CheckJoinOptions(Options, OutErrorMessage)) return nullptr;
   if (NewPlayer && GameSession && GameSession->AtCapacity(NumPlayers)) {
     OutErrorMessage = "Server full.";
@@ -244,6 +288,14 @@ void AGameModeBase::InitNewPlayer(APlayerController* NewPlayerController, const 
 
 void AGameModeBase::PostLogin(APlayerController* NewPlayer) {
   if (!NewPlayer) return;
+  // A resumed player counts already; its new client is initialised as a joining one is.
+  const bool bResumed = std::any_of(ResumedPlayers.begin(), ResumedPlayers.end(),
+                                    [NewPlayer](const auto& Player) { return Player.Get() == NewPlayer; });
+  std::erase_if(ResumedPlayers, [NewPlayer](const auto& Player) { return !Player.IsValid() || Player.Get() == NewPlayer; });
+  if (bResumed) {
+    GenericPlayerInitialization(NewPlayer);
+    return;
+  }
   ++NumPlayers;
   UE_LOG(LogGameMode, Log, "PostLogin: %s joined.", *NewPlayer->GetName());
   GenericPlayerInitialization(NewPlayer);

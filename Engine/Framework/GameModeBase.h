@@ -8,6 +8,7 @@
 
 #include "Framework/Info.h"
 #include "Object/SubclassOf.h"
+#include "Object/WeakObjectPtr.h"
 
 class AGameSession;
 class AGameStateBase;
@@ -31,7 +32,8 @@ class AGameModeBase : public AInfo {
   void PreInitializeComponents() override;
 
   // A new player: a controller of PlayerControllerClass owned by the connection (none for a
-  // player on this machine). Returns none with a reason when the player is refused.
+  // player on this machine), or the controller of a returning player (FindReturningPlayer).
+  // Returns none with a reason when the player is refused.
   virtual APlayerController* Login(UNetConnection* NewPlayer, const FString& Options, FString& OutErrorMessage);
   // The player has joined: its controller exists and calls to its client may flow.
   virtual void PostLogin(APlayerController* NewPlayer);
@@ -88,17 +90,29 @@ class AGameModeBase : public AInfo {
   virtual void InitNewPlayer(APlayerController* NewPlayerController, const FString& Options);
   // Refuses a join whose id or name breaks their limits, or whose id a player present has.
   virtual bool CheckJoinOptions(const FString& Options, FString& OutErrorMessage) const;
+  // The id's and the name's limits alone; and whether a player present has the id.
+  bool CheckJoinNames(const FString& Options, FString& OutErrorMessage) const;
+  bool IsPlayerIdInUse(const FString& Id, FString& OutErrorMessage) const;
+  // A login over NewPlayer with the id of a remote player present, from the same address as
+  // that player's connection: the player's client came back (it crashed, or lost its network)
+  // before the old connection timed out. None otherwise.
+  APlayerController* FindReturningPlayer(UNetConnection* NewPlayer, const FString& Options) const;
+  // The returning player's controller, with its pawn and state, moves to the new connection;
+  // the old one is closed without logging the player out.
+  void ResumePlayer(APlayerController* Returning, UNetConnection* NewPlayer, const FString& Options);
 
   TObjectPtr<AGameStateBase> GameState;
   TObjectPtr<AGameSession> GameSession;
   int32 NumPlayers = 0;
   int32 NextPlayerId = 256;
+  // Resumed by Login and not yet through PostLogin (they count as players already).
+  TArray<TWeakObjectPtr<APlayerController>> ResumedPlayers;
 };
 
 // What a client may choose as its player id: 1 to 64 letters, digits, '_', '-' or '.',
 // starting with a letter or a digit.
 bool IsValidClientPlayerId(const FString& Id);
-// A player name: 1 to 64 bytes without control characters.
+// A player name: 1 to 64 bytes of valid UTF-8 without control or format characters.
 bool IsValidPlayerName(const FString& Name);
 
 // The value of "?Key=Value" in an options string; empty when absent (UGameplayStatics::ParseOption).

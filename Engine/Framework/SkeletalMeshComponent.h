@@ -112,7 +112,7 @@ class USkeletalMeshComponent : public UPrimitiveComponent {
   void SetAnimInstanceClass(UClass* NewClass);
   UAnimInstance* GetAnimInstance() const { return AnimScriptInstance.Get(); }
 
-  bool DoesSocketExist(FName SocketName) const;
+  bool DoesSocketExist(FName SocketName) const override;
   // The socket's world transform; the component's own without such a socket.
   FTransform GetSocketTransform(FName SocketName) const;
   FVector GetSocketLocation(FName SocketName) const { return GetSocketTransform(SocketName).GetLocation(); }

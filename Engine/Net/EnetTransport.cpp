@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Core/Threading.h"
 #include "Net/NetTypes.h"
 
 namespace {
@@ -29,6 +30,34 @@ constexpr int32 MaxPeersLimit = ENET_PROTOCOL_MAXIMUM_PEER_ID;
 std::mutex GEnetMutex;
 int32 GEnetUsers = 0;
 
+// The host being serviced on this thread: ENet's datagram hook has no pointer of its own.
+thread_local FEnetHostCore* GServicingCore = nullptr;
+
+// Failures to read a datagram handled in one service before the rest waits for the next one.
+constexpr int32 MaxReadFailuresPerService = 64;
+// Addresses whose turned-away connects are counted one by one until the next warning.
+constexpr std::size_t MaxCountedAddresses = 64;
+
+// At most one warning of a kind per interval; what happens meanwhile is counted into the next.
+struct FWarningLimiter {
+  double LastWarning = -1.0;
+  int32 Held = 0;
+
+  // Counts Count occurrences; true when one may be logged now (OutHeld: how many others were
+  // held back since the last warning).
+  bool Note(uint32 IntervalMilliseconds, int32& OutHeld, int32 Count = 1) {
+    const double Now = FPlatformTime::Seconds();
+    if (LastWarning >= 0.0 && Now - LastWarning < IntervalMilliseconds * 1e-3) {
+      Held += Count;
+      return false;
+    }
+    OutHeld = Held + Count - 1;
+    Held = 0;
+    LastWarning = Now;
+    return true;
+  }
+};
+
 bool AcquireEnet() {
   std::lock_guard Lock(GEnetMutex);
   if (GEnetUsers == 0 && enet_initialize() != 0) return false;
@@ -47,10 +76,41 @@ void OnPacketFreed(ENetPacket* Packet) {
   if (Queued) *Queued -= std::min<uint64>(*Queued, Packet->dataLength);
 }
 
-FString DescribeAddress(const ENetAddress& Address) {
+FString DescribeHost(enet_uint32 Host) {
+  ENetAddress Address{};
+  Address.host = Host;
   char Text[64] = {};
   if (enet_address_get_host_ip(&Address, Text, sizeof(Text)) != 0) std::strcpy(Text, "?");
-  return FString::Printf("%s:%u", Text, static_cast<unsigned>(Address.port));
+  return FString(Text);
+}
+
+FString DescribeAddress(const ENetAddress& Address) {
+  return FString::Printf("%s:%u", *DescribeHost(Address.host), static_cast<unsigned>(Address.port));
+}
+
+// A server peer in ENet's handshake: it has sent its connect and not yet confirmed the answer.
+bool IsInHandshake(const ENetPeer& Peer) {
+  return Peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || Peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+         Peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+// The datagram asks ENet for a new peer: it is addressed to no peer and starts with a whole
+// connect (ENet makes peers from nothing else); OutConnectId is the connect's id.
+bool IsNewPeerConnect(const uint8* Data, std::size_t Size, enet_uint32& OutConnectId) {
+  if (Size < sizeof(enet_uint16)) return false;
+  enet_uint16 PeerField = 0;
+  std::memcpy(&PeerField, Data, sizeof(PeerField));
+  PeerField = ENET_NET_TO_HOST_16(PeerField);
+  const enet_uint16 Flags = PeerField & ENET_PROTOCOL_HEADER_FLAG_MASK;
+  const enet_uint16 PeerId = PeerField & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  if (PeerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+  const std::size_t HeaderSize = (Flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : sizeof(enet_uint16);
+  if (Size < HeaderSize + sizeof(ENetProtocolConnect)) return false;
+  ENetProtocolConnect Connect;
+  std::memcpy(&Connect, Data + HeaderSize, sizeof(Connect));
+  if ((Connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return false;
+  OutConnectId = Connect.connectID;
+  return true;
 }
 
 bool ResolveAddress(const FString& Host, int32 Port, ENetAddress& OutAddress, FString& OutError) {
@@ -83,7 +143,14 @@ struct FEnetHostCore : std::enable_shared_from_this<FEnetHostCore> {
   // Server: links of peers that connected since the driver last asked.
   TArray<std::shared_ptr<INetLink>> NewLinks;
   int32 RefusedConnects = 0;
-  bool bWarnedServiceError = false;
+  int32 TurnedAwayConnects = 0;
+  // Connects turned away since the last warning about them, by address (the first few
+  // addresses), and from any other.
+  TMap<enet_uint32, int32> TurnedAwayByAddress;
+  int32 TurnedAwayElsewhere = 0;
+  FWarningLimiter TurnedAwayWarnings;
+  FWarningLimiter RefusedWarnings;
+  FWarningLimiter ReadFailureWarnings;
 
   ~FEnetHostCore() {
     if (Host) {
@@ -119,20 +186,118 @@ struct FEnetHostCore : std::enable_shared_from_this<FEnetHostCore> {
 
   void Service(uint32 TimeoutMilliseconds) {
     if (!Host) return;
+    FEnetHostCore* const Outer = GServicingCore;
+    GServicingCore = this;
     ENetEvent Event;
     int Result = enet_host_service(Host, &Event, TimeoutMilliseconds);
-    for (int32 Handled = 0; Result > 0;) {
-      HandleEvent(Event);
-      if (++Handled >= MaxEventsPerService) return;
+    int32 Failures = 0;
+    for (int32 Handled = 0; Result != 0 && Handled < MaxEventsPerService; ++Handled) {
+      if (Result > 0) {
+        HandleEvent(Event);
+      } else if (++Failures >= MaxReadFailuresPerService) {
+        break;
+      }
+      // A datagram ENet could not read (one larger than its buffer, for one) ends that
+      // service: the next one reads on.
       Result = enet_host_service(Host, &Event, 0);
     }
-    if (Result < 0 && !bWarnedServiceError) {
-      UE_LOG(LogNet, Warning, "The network host failed to send or receive; its peers will time out.");
-      bWarnedServiceError = true;
+    GServicingCore = Outer;
+    if (int32 Held = 0; Failures > 0 && ReadFailureWarnings.Note(Settings.WarningIntervalMilliseconds, Held, Failures)) {
+      UE_LOG(LogNet, Warning, "The network host could not read a datagram (too large, or a socket error)%s.",
+             *HeldBack(Held, "such failures"));
+    }
+    if (bServer) {
+      ShortenHandshakeTimeouts();
+      ReportTurnedAway();
     }
   }
 
+  static FString HeldBack(int32 Held, const char* What) {
+    return Held > 0 ? FString::Printf("; %d more %s since the last warning", Held, What) : FString();
+  }
+
   void HandleEvent(ENetEvent& Event);
+
+  // Server: called by ENet for every datagram before it is read; 1 drops it.
+  static int ENET_CALLBACK InterceptDatagram(ENetHost* InHost, ENetEvent*) {
+    FEnetHostCore* Core = GServicingCore;
+    enet_uint32 ConnectId = 0;
+    if (!Core || Core->Host != InHost || !IsNewPeerConnect(InHost->receivedData, InHost->receivedDataLength, ConnectId)) {
+      return 0;
+    }
+    return Core->MayMakePeerFor(InHost->receivedAddress, ConnectId) ? 0 : 1;
+  }
+
+  // A new peer for the address would leave room for others: its peers still joining are
+  // under the cap, and an address that has some does not take the reserve.
+  bool MayMakePeerFor(const ENetAddress& Address, enet_uint32 ConnectId) {
+    int32 Joining = 0;
+    int32 Free = 0;
+    for (std::size_t I = 0; I < Host->peerCount; ++I) {
+      const ENetPeer& Peer = Host->peers[I];
+      if (Peer.state == ENET_PEER_STATE_DISCONNECTED) {
+        ++Free;
+        continue;
+      }
+      if (Peer.address.host != Address.host) continue;
+      // A retransmitted connect of a peer that exists makes nothing new: ENet ignores it.
+      if (Peer.address.port == Address.port && Peer.connectID == ConnectId) return true;
+      const auto* Link = static_cast<const FEnetLink*>(Peer.data);
+      if (!Link || !Link->IsLoggedIn()) ++Joining;
+    }
+    // A small host keeps a quarter of its peers at most.
+    const int32 Reserve = std::min<int32>(Settings.ReservedPeers, static_cast<int32>(Host->peerCount / 4));
+    if (Joining < Settings.MaxJoiningPeersPerAddress && (Joining == 0 || Free > Reserve)) return true;
+    ++TurnedAwayConnects;
+    if (auto It = TurnedAwayByAddress.find(Address.host); It != TurnedAwayByAddress.end()) {
+      ++It.value();
+    } else if (TurnedAwayByAddress.size() < MaxCountedAddresses) {
+      TurnedAwayByAddress.emplace(Address.host, 1);
+    } else {
+      ++TurnedAwayElsewhere;
+    }
+    ReportTurnedAway();
+    return false;
+  }
+
+  // One warning per interval, naming the address turned away most often since the last one.
+  void ReportTurnedAway() {
+    if (TurnedAwayByAddress.empty() && TurnedAwayElsewhere == 0) return;
+    const double Now = FPlatformTime::Seconds();
+    FWarningLimiter& Limiter = TurnedAwayWarnings;
+    if (Limiter.LastWarning >= 0.0 && Now - Limiter.LastWarning < Settings.WarningIntervalMilliseconds * 1e-3) return;
+    Limiter.LastWarning = Now;
+    enet_uint32 Worst = 0;
+    int32 WorstCount = 0;
+    int32 Others = TurnedAwayElsewhere;
+    for (const auto& [Address, Count] : TurnedAwayByAddress) {
+      if (Count > WorstCount) {
+        Others += WorstCount;
+        Worst = Address;
+        WorstCount = Count;
+      } else {
+        Others += Count;
+      }
+    }
+    const FString Elsewhere = Others > 0 ? FString::Printf(", and %d from other addresses", Others) : FString();
+    if (WorstCount > 0) {
+      UE_LOG(LogNet, Warning, "Turned away %d connects from %s: it has too many peers that are still joining%s.",
+             WorstCount, *DescribeHost(Worst), *Elsewhere);
+    } else {
+      UE_LOG(LogNet, Warning, "Turned away %d connects from addresses with too many peers that are still joining.", Others);
+    }
+    TurnedAwayByAddress.clear();
+    TurnedAwayElsewhere = 0;
+  }
+
+  // Peers new to the handshake hold their place only briefly.
+  void ShortenHandshakeTimeouts() {
+    const enet_uint32 Timeout = std::max<enet_uint32>(std::min(Settings.HandshakeTimeoutMilliseconds, Settings.TimeoutMilliseconds), 1);
+    for (std::size_t I = 0; I < Host->peerCount; ++I) {
+      ENetPeer& Peer = Host->peers[I];
+      if (IsInHandshake(Peer) && Peer.timeoutMaximum != Timeout) enet_peer_timeout(&Peer, 0, Timeout, Timeout);
+    }
+  }
 
   // Every peer has either left or has nothing left in flight.
   bool IsSettled() const {
@@ -170,8 +335,10 @@ void FEnetHostCore::HandleEvent(ENetEvent& Event) {
       // Only this game's clients, with both lanes, become links.
       if (Event.data != ConnectCode || Peer->channelCount < NumChannels) {
         ++RefusedConnects;
-        UE_LOG(LogNet, Log, "Refused a connection from %s: it does not speak this game's protocol.",
-               *DescribeAddress(Peer->address));
+        if (int32 Held = 0; RefusedWarnings.Note(Settings.WarningIntervalMilliseconds, Held)) {
+          UE_LOG(LogNet, Log, "Refused a connection from %s: it does not speak this game's protocol%s.",
+                 *DescribeAddress(Peer->address), *HeldBack(Held, "refused"));
+        }
         Peer->data = nullptr;
         enet_peer_disconnect_now(Peer, 0);
         break;
@@ -220,6 +387,8 @@ uint64 FEnetLink::GetQueuedBytes() const {
 }
 
 FString FEnetLink::GetPeerAddress() const { return Peer ? DescribeAddress(Peer->address) : FString(); }
+
+FString FEnetLink::GetPeerHost() const { return Peer ? DescribeHost(Peer->address.host) : FString(); }
 
 void FEnetLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
   if (!bOpen || !Core) return;
@@ -389,6 +558,7 @@ std::shared_ptr<FEnetListener> FEnetListener::Listen(const FString& Address, int
   ENetAddress Bound{};
   if (enet_socket_get_address(Core->Host->socket, &Bound) == 0) Core->Host->address.port = Bound.port;
   Core->ApplyLimits();
+  Core->Host->intercept = &FEnetHostCore::InterceptDatagram;
   return std::shared_ptr<FEnetListener>(new FEnetListener(std::move(Core)));
 }
 
@@ -416,6 +586,18 @@ int32 FEnetListener::GetMaxPeers() const { return static_cast<int32>(Core->Host-
 int32 FEnetListener::GetNumConnectedPeers() const { return static_cast<int32>(Core->Host->connectedPeers); }
 
 int32 FEnetListener::GetRefusedConnects() const { return Core->RefusedConnects; }
+
+int32 FEnetListener::GetTurnedAwayConnects() const { return Core->TurnedAwayConnects; }
+
+int32 FEnetListener::GetNumJoiningPeers() const {
+  int32 Joining = 0;
+  for (std::size_t I = 0; I < Core->Host->peerCount; ++I) {
+    const ENetPeer& Peer = Core->Host->peers[I];
+    const auto* Link = static_cast<const FEnetLink*>(Peer.data);
+    if (IsInHandshake(Peer) || (Peer.state == ENET_PEER_STATE_CONNECTED && Link && !Link->IsLoggedIn())) ++Joining;
+  }
+  return Joining;
+}
 
 void FEnetListener::Flush(uint32 TimeoutMilliseconds) { Core->Flush(TimeoutMilliseconds); }
 

@@ -30,6 +30,18 @@ struct FEnetSettings {
   // Server: the greeting each peer gets on connecting (empty: none); at most MaxGreetingBytes.
   FString Greeting;
   static constexpr std::size_t MaxGreetingBytes = 256;
+  // Server: a peer that has not finished ENet's handshake this long after its connect is
+  // dropped (a forged or silent connect holds a peer no longer).
+  uint32 HandshakeTimeoutMilliseconds = 3000;
+  // Server: peers of one address still joining (in the handshake, or connected and not logged
+  // in) at most; connects past it are turned away before ENet gives them a peer.
+  int32 MaxJoiningPeersPerAddress = 4;
+  // Server: peers kept free for addresses that have none joining, so that an address that
+  // fills the host still leaves room for a new player (at most a quarter of the host's peers).
+  int32 ReservedPeers = 4;
+  // Warnings about what peers do (connects turned away or refused, datagrams that could not be
+  // read) are logged at most once per interval each, with what happened meanwhile counted.
+  uint32 WarningIntervalMilliseconds = 5000;
 };
 
 class FEnetLink final : public INetLink {
@@ -47,6 +59,9 @@ class FEnetLink final : public INetLink {
   uint64 GetPacketsSent() const override { return PacketsSent; }
   std::size_t GetMaxPacketSize() const override;
   uint64 GetQueuedBytes() const override;
+  FString GetPeerHost() const override;
+  void MarkLoggedIn() override { bLoggedIn = true; }
+  bool IsLoggedIn() const { return bLoggedIn; }
 
   // The peer has answered the connect (a server's links are connected from the start).
   bool IsConnected() const { return bConnected; }
@@ -89,6 +104,7 @@ class FEnetLink final : public INetLink {
   bool bGreeted = false;
   bool bConnected = false;
   bool bOpen = true;
+  bool bLoggedIn = false;
 };
 
 class FEnetListener final : public INetListener {
@@ -111,6 +127,11 @@ class FEnetListener final : public INetListener {
   int32 GetNumConnectedPeers() const;
   // Connects refused: a wrong connect code or too few channels.
   int32 GetRefusedConnects() const;
+  // Connects turned away because their address holds too many peers still joining, or only the
+  // reserve is left.
+  int32 GetTurnedAwayConnects() const;
+  // Peers in ENet's handshake or connected and not yet logged in.
+  int32 GetNumJoiningPeers() const;
 
   // As FEnetLink::Flush, for every link of this host.
   void Flush(uint32 TimeoutMilliseconds);

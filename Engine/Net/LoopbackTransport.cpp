@@ -4,9 +4,10 @@ std::shared_ptr<FLoopbackNetwork> FLoopbackNetwork::Create() {
   return std::shared_ptr<FLoopbackNetwork>(new FLoopbackNetwork());
 }
 
-std::shared_ptr<INetLink> FLoopbackNetwork::Connect() {
+std::shared_ptr<INetLink> FLoopbackNetwork::Connect(const FString& ClientHost) {
   auto ClientEnd = std::make_shared<FLoopbackLink>();
   auto ServerEnd = std::make_shared<FLoopbackLink>();
+  ServerEnd->PeerHost = ClientHost;
   ClientEnd->Peer = ServerEnd;
   ServerEnd->Peer = ClientEnd;
   PendingAccept.push_back(ServerEnd);
@@ -37,6 +38,7 @@ void FLoopbackLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
   }
   BytesSent += Data.size();
   ++PacketsSent;
+  if (SendObserver) SendObserver(Lane, Data);
   FQueued Queued;
   Queued.Packet.Lane = Lane;
   Queued.Packet.Data = std::move(Data);
@@ -74,6 +76,11 @@ void FLoopbackLink::Receive(TArray<FNetPacket>& OutPackets) {
 uint64 FLoopbackLink::GetQueuedBytes() const {
   auto Target = Peer.lock();
   return Target ? Target->InboxBytes : 0;
+}
+
+void FLoopbackLink::Abandon() {
+  Peer.reset();
+  Close();
 }
 
 void FLoopbackLink::Close() {

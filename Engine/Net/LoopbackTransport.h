@@ -27,8 +27,9 @@ class FLoopbackNetwork : public INetListener, public std::enable_shared_from_thi
  public:
   static std::shared_ptr<FLoopbackNetwork> Create();
 
-  // A new connection: returns the client's end; the server's end waits for AcceptNewLinks.
-  std::shared_ptr<INetLink> Connect();
+  // A new connection: returns the client's end; the server's end waits for AcceptNewLinks and
+  // names ClientHost as its peer's address (none when empty).
+  std::shared_ptr<INetLink> Connect(const FString& ClientHost = FString());
   void AcceptNewLinks(TArray<std::shared_ptr<INetLink>>& OutLinks) override;
 
   // The ends of the Index-th connection (in connect order); none past the end.
@@ -53,11 +54,21 @@ class FLoopbackLink final : public INetLink {
   uint64 GetPacketsSent() const override { return PacketsSent; }
   std::size_t GetMaxPacketSize() const override { return MaxPacketSize; }
   uint64 GetQueuedBytes() const override;
+  FString GetPeerHost() const override { return PeerHost; }
 
   // Packets this end sends larger than Size are lost (0: no limit), as a real network's
   // datagrams would be; they are counted.
   void SetMaxPacketSize(std::size_t Size) { MaxPacketSize = Size; }
   int32 GetOversizedDropped() const { return OversizedDropped; }
+
+  // This end stops at once without a word, as the process of a killed peer does: the other
+  // end stays open and hears nothing more, until it times out.
+  void Abandon();
+
+  // Sees every packet this end sends (before any hook decides its fate).
+  void SetSendObserver(std::function<void(ENetLane Lane, const TArray<uint8>& Data)> Observer) {
+    SendObserver = std::move(Observer);
+  }
 
   // Decides the fate of each unreliable packet this end sends.
   void SetUnreliableSendHook(FLoopbackUnreliableHook Hook) { UnreliableHook = std::move(Hook); }
@@ -76,8 +87,10 @@ class FLoopbackLink final : public INetLink {
   }
 
   std::weak_ptr<FLoopbackLink> Peer;
+  FString PeerHost;
   TArray<FQueued> Inbox;
   FLoopbackUnreliableHook UnreliableHook;
+  std::function<void(ENetLane, const TArray<uint8>&)> SendObserver;
   int32 UnreliableSent = 0;
   int32 UnreliableDropped = 0;
   uint64 BytesSent = 0;

@@ -42,6 +42,9 @@ class UNetConnection : public UObject {
 
   // The options the client gave when it joined ("?Name=Ann").
   const FString& GetRequestOptions() const { return RequestOptions; }
+  // The reason the peer gave as it closed the connection; empty while it is open, and when the
+  // peer said nothing (the connection was lost, timed out, or was closed at this end).
+  const FString& GetPeerCloseReason() const { return PeerCloseReason; }
 
   // Traffic sent through this connection.
   uint64 GetBytesSent() const;
@@ -53,10 +56,13 @@ class UNetConnection : public UObject {
  private:
   friend class UNetDriver;
   friend struct FNetDriverInternals;
+  friend struct FNetClientReplication;
+  friend struct FNetHandshake;
   TWeakObjectPtr<UNetDriver> Driver;
   std::shared_ptr<INetLink> Link;
   TWeakObjectPtr<AActor> OwningActor;
   FString RequestOptions;
+  FString PeerCloseReason;
   ENetConnectionState State = ENetConnectionState::Pending;
   std::unique_ptr<FNetConnectionState> StatePrivate;
 };

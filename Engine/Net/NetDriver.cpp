@@ -1,8 +1,9 @@
 #include "Net/NetDriver.h"
 
-#include <chrono>
+#include <algorithm>
 #include <random>
 
+#include "Core/Threading.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriverInternals.h"
 #include "Object/ObjectArray.h"
@@ -23,16 +24,34 @@ TArray<std::pair<FWeakObjectPtr, TWeakObjectPtr<UNetDriver>>>& DriverRegistry() 
 }
 }  // namespace
 
-FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver) : Driver(InDriver), Random(std::random_device{}()) {
-  DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
+FNetServerReplication::FNetServerReplication(FNetDriverInternals& InNet) : Net(InNet), Driver(InNet.Driver) {
   // Room for the usual actor message, so the first pass that shares one allocates nothing more.
   for (FPreShiftedBits& Copies : ScratchSharedCopies) Copies.Reserve(64 * 8);
 }
 
-FNetDriverInternals::~FNetDriverInternals() {
-  FUObjectArray::Get().RemoveDeletionListener(DeletionListener);
+FNetServerReplication::~FNetServerReplication() {
   if (UWorld* Hooked = DestroyHookWorld.Get(true)) Hooked->RemoveOnActorDestroyedHandler(DestroyHook);
 }
+
+void FNetServerReplication::OnObjectDeleted(const FWeakObjectPtr& Key, bool bActor) {
+  if (bActor) bActorsMayBeGone = true;
+  if (ActorInfo.unordered_erase(Key)) {
+    ActorInfoByIndex.clear();
+    ++ActorInfoRemovals;
+  }
+  ActiveOverrides.unordered_erase(Key);
+}
+
+FNetClientReplication::FNetClientReplication(FNetDriverInternals& InNet) : Net(InNet), Driver(InNet.Driver) {}
+
+FNetHandshake::FNetHandshake(FNetDriverInternals& InNet) : Net(InNet), Driver(InNet.Driver), Random(std::random_device{}()) {}
+
+FNetDriverInternals::FNetDriverInternals(UNetDriver* InDriver)
+    : Driver(InDriver), Server(*this), Client(*this), Handshake(*this) {
+  DeletionListener = FUObjectArray::Get().AddDeletionListener([this](UObject* Object, int32) { OnObjectDeleted(Object); });
+}
+
+FNetDriverInternals::~FNetDriverInternals() { FUObjectArray::Get().RemoveDeletionListener(DeletionListener); }
 
 FString FNetDriverInternals::Describe(const UNetConnection* Connection) const {
   if (!Connection) return "no connection";
@@ -81,15 +100,28 @@ void FNetDriverInternals::SendDisconnect(UNetConnection* Connection, const FStri
   Connection->Close();
 }
 
+void FNetDriverInternals::ShiftStoredTimes(double Shift) {
+  // Negative times mean "never" (the refusal state's marks).
+  const auto Move = [Shift](double& Time) {
+    if (Time >= 0.0) Time = std::max(0.0, Time + Shift);
+  };
+  TArray<UNetConnection*> Connections = Driver->ClientConnections;
+  if (Driver->ServerConnection) Connections.push_back(Driver->ServerConnection);
+  for (UNetConnection* Connection : Connections) {
+    FNetConnectionState& State = Connection->GetState();
+    Move(State.OpenedTime);
+    Move(State.LastReceiveTime);
+    Move(State.LastSendTime);
+    Move(State.Refusals.WindowStart);
+    Move(State.Refusals.LastWarning);
+  }
+  Move(Handshake.LastLinkRefusalWarning);
+}
+
 void FNetDriverInternals::OnObjectDeleted(UObject* Object) {
   const FWeakObjectPtr Key(Object);
-  if (Object && Object->IsA(AActor::StaticClass())) bActorsMayBeGone = true;
   GUIDs.ForgetObject(Key);
-  if (ActorInfo.unordered_erase(Key)) {
-    ActorInfoByIndex.clear();
-    ++ActorInfoRemovals;
-  }
-  ActiveOverrides.unordered_erase(Key);
+  Server.OnObjectDeleted(Key, Object && Object->IsA(AActor::StaticClass()));
 }
 
 // ---- Driver ------------------------------------------------------------------------------
@@ -107,7 +139,7 @@ void UNetDriver::AddReferencedObjects(FReferenceCollector& Collector) {
   Collector.AddReferencedObjects(ClientConnections);
   Collector.AddReferencedObject(ServerConnection);
   // Sub-objects a client made for the server's live through the driver, as a channel keeps them.
-  for (const FNetworkGUID& GUID : Internals->NetCreated) Collector.AddReferencedObject(Internals->FindObject(GUID));
+  for (const FNetworkGUID& GUID : Internals->Client.NetCreated) Collector.AddReferencedObject(Internals->FindObject(GUID));
 }
 
 UNetDriver::~UNetDriver() {
@@ -165,7 +197,7 @@ bool UNetDriver::InitConnect(UWorld* InWorld, std::shared_ptr<INetLink> Link, co
   InWorld->SetNetMode(NM_Client);
   ServerConnection = CreateConnection(std::move(Link));
   // The options go with the login, once the server's challenge came back.
-  Internals->JoinOptions = Options;
+  Internals->Handshake.JoinOptions = Options;
   FBitWriter& Out = ServerConnection->GetState().Reliable;
   WriteMessageType(Out, ENetMessage::Hello);
   uint32 Version = ProtocolVersion;
@@ -183,6 +215,13 @@ void UNetDriver::Shutdown() {
   }
   if (ServerConnection && !ServerConnection->IsClosed()) Internals->SendDisconnect(ServerConnection, "The client left.");
   DetachFromWorld();
+}
+
+void UNetDriver::CloseConnection(UNetConnection* Connection, const FString& Reason) {
+  if (!Connection || Connection->IsClosed() || Connection->GetDriver() != this) return;
+  UE_LOG(LogNet, Log, "Closing %s: %s", *Internals->Describe(Connection), *EscapePeerText(Reason, 256));
+  if (bIsServer && Connection->GetConnectionState() == ENetConnectionState::Open) NotifyLogout(Connection);
+  Internals->SendDisconnect(Connection, Reason);
 }
 
 UNetConnection* UNetDriver::CreateConnection(std::shared_ptr<INetLink> Link) {
@@ -217,11 +256,18 @@ void UNetDriver::DetachFromWorld() {
 
 UWorld* UNetDriver::GetWorld() const { return World.Get(); }
 
-void UNetDriver::SetClock(std::function<double()> InClock) { Clock = std::move(InClock); }
+void UNetDriver::SetClock(std::function<double()> InClock) {
+  // Times kept so far were read on the old clock: they move to the new one, so that no
+  // connection looks silent (or fresh) for the distance between the two clocks.
+  const double Before = GetClockSeconds();
+  Clock = std::move(InClock);
+  const double Shift = GetClockSeconds() - Before;
+  if (Shift != 0.0) Internals->ShiftStoredTimes(Shift);
+}
 
 double UNetDriver::GetClockSeconds() const {
   if (Clock) return Clock();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return FPlatformTime::Seconds();
 }
 
 UNetConnection* UNetDriver::GetServerConnection() const { return ServerConnection; }
@@ -245,42 +291,23 @@ UNetConnection* UNetDriver::GetOwningConnection(const AActor* Actor) const {
 }
 
 bool UNetDriver::HasJoined() const {
-  return !bIsServer && Internals->bWelcomed && ServerConnection && !ServerConnection->IsClosed();
+  return !bIsServer && Internals->Handshake.bWelcomed && ServerConnection && !ServerConnection->IsClosed();
 }
 
 FNetworkGUID UNetDriver::GetGUIDForObject(const UObject* Object) const { return Internals->FindGUID(Object); }
 UObject* UNetDriver::GetObjectFromGUID(FNetworkGUID GUID) const { return Internals->FindObject(GUID); }
 
 void UNetDriver::ForceNetUpdate(AActor* Actor) {
-  if (bIsServer && Actor) Internals->ActorInfo[FWeakObjectPtr(Actor)].bForceUpdate = true;
+  if (bIsServer && Actor) Internals->Server.ActorInfo[FWeakObjectPtr(Actor)].bForceUpdate = true;
 }
 
 void UNetDriver::FlushNetDormancy(AActor* Actor) {
   if (!bIsServer || !Actor) return;
-  FNetActorInfo& Info = Internals->ActorInfo[FWeakObjectPtr(Actor)];
+  FNetActorInfo& Info = Internals->Server.ActorInfo[FWeakObjectPtr(Actor)];
   ++Info.DormancyFlushes;
   Info.bForceUpdate = true;
 }
 namespace QD::Net {
-FString EscapePeerText(const FString& Text, std::size_t MaxLength) {
-  FString Out;
-  std::size_t Shown = 0;
-  for (char C : Text) {
-    if (Shown == MaxLength) {
-      Out += "...";
-      break;
-    }
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x20 || Byte >= 0x7F || C == '\\' || C == '"') {
-      Out += FString::Printf("\\x%02X", static_cast<unsigned>(Byte));
-    } else {
-      Out.push_back(C);
-    }
-    ++Shown;
-  }
-  return Out;
-}
-
 FString FindOptionValue(const FString& Options, const char* Key) {
   const std::string_view View(Options);
   const std::string_view KeyView(Key);

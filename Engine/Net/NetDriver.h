@@ -63,6 +63,9 @@ struct FNetDriverSettings {
   // past this many connections waiting to log in are turned away.
   double LoginTimeoutSeconds = 5.0;
   int32 MaxPendingConnections = 64;
+  // Of those, at most this many from one address (as the transport names it), so that one
+  // machine cannot take every place of those still logging in.
+  int32 MaxPendingConnectionsPerAddress = 4;
   // The longest join options ("?Name=Ann?Id=7") a login may carry.
   std::size_t MaxJoinOptionsLength = 1024;
   // An open connection that has heard nothing for this long is closed; each end sends a
@@ -73,6 +76,10 @@ struct FNetDriverSettings {
   // and the largest packet reassembled from the parts of a split one.
   uint64 MaxQueuedBytes = 4u << 20;
   std::size_t MaxReassembledBytes = 1u << 20;
+  // Off: every connection is written its own actor messages (none shared between connections)
+  // and values are compared without vector instructions. The wire is the same either way; the
+  // plain paths are the reference the fast ones are tested against.
+  bool bFastPaths = true;
 };
 
 struct FNetDriverStats {
@@ -101,6 +108,8 @@ class UNetDriver : public UObject {
   bool InitConnect(UWorld* InWorld, std::shared_ptr<INetLink> Link, const FString& Options, FString& OutError);
   // Closes every connection and leaves the world's hooks.
   void Shutdown();
+  // Tells the peer why and closes its connection; a server logs out the connection's owner.
+  void CloseConnection(UNetConnection* Connection, const FString& Reason);
 
   // The driver of a world, if it has one.
   static UNetDriver* FindForWorld(const UWorld* World);
@@ -141,7 +150,8 @@ class UNetDriver : public UObject {
   const FNetDriverStats& GetStats() const { return Stats; }
 
   FNetDriverSettings& GetSettings() { return Settings; }
-  // The clock timeouts and rate limits read, in seconds; real time unless set (tests set it).
+  // The clock timeouts and rate limits read, in seconds; the platform's monotonic clock unless
+  // set (tests set it). Times already kept move to the new clock.
   void SetClock(std::function<double()> InClock);
   double GetClockSeconds() const;
 
@@ -150,6 +160,9 @@ class UNetDriver : public UObject {
 
  private:
   friend struct FNetDriverInternals;
+  friend struct FNetServerReplication;
+  friend struct FNetClientReplication;
+  friend struct FNetHandshake;
   friend class FConnectionPackageMap;
 
   UNetConnection* CreateConnection(std::shared_ptr<INetLink> Link);

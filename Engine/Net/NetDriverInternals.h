@@ -1,7 +1,10 @@
 #pragma once
-// What the net driver keeps besides its public state, shared by its implementation files:
-// object ids (NetGUIDCache.cpp), sending (NetDriverSend.cpp), receiving
-// (NetDriverReceive.cpp) and remote calls (NetDriverRemoteCalls.cpp).
+// What the net driver keeps besides its public state, shared by its implementation files: the
+// server side (FNetServerReplication: actors, channels and the replication pass,
+// NetDriverSend.cpp), the client side (FNetClientReplication: what the server opened here,
+// NetDriverReceive.cpp), the login (FNetHandshake, NetDriverReceive.cpp), and what both sides
+// share (FNetDriverInternals: object ids in NetGUIDCache.cpp, the connections' traffic, remote
+// calls in NetDriverRemoteCalls.cpp).
 
 #include <cstring>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "Net/NetSerialization.h"
 #include "Net/NetTransport.h"
 #include "Net/NetWireFormat.h"
+#include "Net/PeerText.h"
 #include "Net/RepLayout.h"
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/Delegates.h"
@@ -209,8 +213,6 @@ inline AActor* TopOwner(const AActor* Actor) {
 AActor* OwningActorOf(UObject* Object);
 FString ClassPathOf(const UClass* Class);
 UClass* ResolveClassPath(const FString& Path);
-// Peer text fit for a log line: control and non-ASCII bytes escaped, cut after MaxLength.
-FString EscapePeerText(const FString& Text, std::size_t MaxLength = 64);
 // The value of "?Key=Value" in join options; empty when absent.
 FString FindOptionValue(const FString& Options, const char* Key);
 // The longest object path a peer may send.
@@ -220,15 +222,18 @@ inline constexpr std::size_t MaxPeerPathLength = 4096;
 UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
 }  // namespace QD::Net
 
-struct FNetDriverInternals {
-  explicit FNetDriverInternals(UNetDriver* InDriver);
-  ~FNetDriverInternals();
-  FNetDriverInternals(const FNetDriverInternals&) = delete;
-  FNetDriverInternals& operator=(const FNetDriverInternals&) = delete;
+struct FNetDriverInternals;
 
+// The server side of a driver: what it keeps of every replicated actor and its channels on the
+// connections, and the replication pass that sends them (NetDriverSend.cpp).
+struct FNetServerReplication {
+  explicit FNetServerReplication(FNetDriverInternals& InNet);
+  ~FNetServerReplication();
+  FNetServerReplication(const FNetServerReplication&) = delete;
+  FNetServerReplication& operator=(const FNetServerReplication&) = delete;
+
+  FNetDriverInternals& Net;
   UNetDriver* Driver;
-  FNetGUIDCache GUIDs;
-  // Server.
   TMap<FWeakObjectPtr, FNetActorInfo> ActorInfo;
   // ActorInfo's entries by object number, for the replication pass; emptied whenever an entry
   // goes (entries then move), so an entry found is its actor's.
@@ -264,42 +269,13 @@ struct FNetDriverInternals {
   bool bActorsMayBeGone = true;
   TWeakObjectPtr<UWorld> DestroyHookWorld;
   FDelegateHandle DestroyHook;
-  // Client.
-  TSet<FNetworkGUID> NetCreated;
-  TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
-  bool bWelcomed = false;
-  FString JoinOptions;
-  // Challenge numbers.
-  std::mt19937_64 Random;
-  // Links turned away since the last warning about them.
-  int32 RefusedLinks = 0;
-  double LastLinkRefusalWarning = -1.0;
-  // Drops what the driver keeps about an object as it is deleted.
-  int32 DeletionListener = 0;
 
-  UWorld* World() const { return Driver->GetWorld(); }
+  UWorld* World() const;
+  FNetworkGUID FindGUID(const UObject* Object) const;
+  FNetworkGUID AssignGUID(UObject* Object);
+  // An object is being deleted: what the pass keeps of it goes.
+  void OnObjectDeleted(const FWeakObjectPtr& Key, bool bActor);
 
-  FNetworkGUID FindGUID(const UObject* Object) const { return GUIDs.FindGUID(Object); }
-  UObject* FindObject(FNetworkGUID GUID) const { return GUIDs.FindObject(GUID); }
-  FNetworkGUID AssignGUID(UObject* Object) { return GUIDs.AssignGUID(Object); }
-  void MapGUID(FNetworkGUID GUID, UObject* Object) { GUIDs.MapGUID(GUID, Object); }
-  void UnmapGUID(FNetworkGUID GUID) { GUIDs.UnmapGUID(GUID); }
-  void OnObjectDeleted(UObject* Object);
-
-  // The connection and its player, for log lines.
-  FString Describe(const UNetConnection* Connection) const;
-  // Input from the peer was refused: a rate-limited warning naming the connection; past the
-  // settings' threshold the connection is closed.
-  void RefuseInput(UNetConnection* Connection, const FString& What);
-  // Ends a connection for a fault of its peer, with the reason logged.
-  void CloseForFault(UNetConnection* Connection, const FString& Reason);
-  // Tells the peer why, sends what is queued and closes the connection.
-  void SendDisconnect(UNetConnection* Connection, const FString& Reason);
-  // Closes open connections that went quiet; queues keepalives on those that did.
-  void CheckTimeouts();
-  void QueueKeepAlives();
-
-  // ---- Server side ----
   void ReplicateActors(float DeltaSeconds);
   // Asks for the memory the pass will read for the actors after Actors[Index] (the level's
   // live actors, ScratchActorInfos beside them).
@@ -338,13 +314,103 @@ struct FNetDriverInternals {
   void DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout, bool& bShareable,
                            bool& bChanged);
   bool EnsureActorOpen(UNetConnection* Connection, AActor* Actor);
+};
 
-  // Takes the listener's new links, up to the cap of connections waiting to log in.
+// The client side: the actors, components and sub-objects the server opened here, and how its
+// messages about them are applied (NetDriverReceive.cpp).
+struct FNetClientReplication {
+  explicit FNetClientReplication(FNetDriverInternals& InNet);
+  FNetClientReplication(const FNetClientReplication&) = delete;
+  FNetClientReplication& operator=(const FNetClientReplication&) = delete;
+
+  FNetDriverInternals& Net;
+  UNetDriver* Driver;
+  TSet<FNetworkGUID> NetCreated;
+  TMap<FNetworkGUID, TArray<FNetworkGUID>> ActorSubObjects;
+
+  UWorld* World() const;
+  UObject* FindObject(FNetworkGUID GUID) const;
+
+  void ReceiveActor(FBitReader& Ar);
+  void ReceiveDestroy(FBitReader& Ar, bool bDestroyed);
+  // Applies one object's values; its OnRep_ handlers are queued into Out, to run once every
+  // object of the update is applied.
+  bool ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection, TArray<FObjectNotifies>& Out);
+  static void RunNotifies(FObjectNotifies& Pending);
+  void DestroyNetObject(FNetworkGUID GUID);
+};
+
+// The login both ways: the server's challenge, its admission of new links and of logins, and
+// the client's answer (NetDriverReceive.cpp).
+struct FNetHandshake {
+  explicit FNetHandshake(FNetDriverInternals& InNet);
+  FNetHandshake(const FNetHandshake&) = delete;
+  FNetHandshake& operator=(const FNetHandshake&) = delete;
+
+  FNetDriverInternals& Net;
+  UNetDriver* Driver;
+  // Client: the server welcomed this client; the options its login carries.
+  bool bWelcomed = false;
+  FString JoinOptions;
+  // Server: challenge numbers.
+  std::mt19937_64 Random;
+  // Server: links turned away since the last warning about them.
+  int32 RefusedLinks = 0;
+  double LastLinkRefusalWarning = -1.0;
+
+  UWorld* World() const;
+
+  // Takes the listener's new links, up to the caps of connections waiting to log in.
   void AcceptLinks();
   // Closes connections that did not log in in time.
   void CloseSilentConnections();
+  void HandleHello(UNetConnection* Connection, FBitReader& Ar);
+  void HandleLogin(UNetConnection* Connection, FBitReader& Ar);
+  void HandleChallenge(UNetConnection* Connection, FBitReader& Ar);
+  // Tells the client why its login failed and closes the connection.
+  void RefuseLogin(UNetConnection* Connection, const FString& Reason);
+};
 
-  // ---- Both ----
+// What the driver keeps besides its public state: object ids, the traffic of its connections
+// both ways, and its three parts.
+struct FNetDriverInternals {
+  explicit FNetDriverInternals(UNetDriver* InDriver);
+  ~FNetDriverInternals();
+  FNetDriverInternals(const FNetDriverInternals&) = delete;
+  FNetDriverInternals& operator=(const FNetDriverInternals&) = delete;
+
+  UNetDriver* Driver;
+  FNetGUIDCache GUIDs;
+  FNetServerReplication Server;
+  FNetClientReplication Client;
+  FNetHandshake Handshake;
+  // Drops what the driver keeps about an object as it is deleted.
+  int32 DeletionListener = 0;
+
+  UWorld* World() const { return Driver->GetWorld(); }
+
+  FNetworkGUID FindGUID(const UObject* Object) const { return GUIDs.FindGUID(Object); }
+  UObject* FindObject(FNetworkGUID GUID) const { return GUIDs.FindObject(GUID); }
+  FNetworkGUID AssignGUID(UObject* Object) { return GUIDs.AssignGUID(Object); }
+  void MapGUID(FNetworkGUID GUID, UObject* Object) { GUIDs.MapGUID(GUID, Object); }
+  void UnmapGUID(FNetworkGUID GUID) { GUIDs.UnmapGUID(GUID); }
+  void OnObjectDeleted(UObject* Object);
+  // The driver's clock changed: every time kept moves by the difference.
+  void ShiftStoredTimes(double Shift);
+
+  // The connection and its player, for log lines.
+  FString Describe(const UNetConnection* Connection) const;
+  // Input from the peer was refused: a rate-limited warning naming the connection; past the
+  // settings' threshold the connection is closed.
+  void RefuseInput(UNetConnection* Connection, const FString& What);
+  // Ends a connection for a fault of its peer, with the reason logged.
+  void CloseForFault(UNetConnection* Connection, const FString& Reason);
+  // Tells the peer why, sends what is queued and closes the connection.
+  void SendDisconnect(UNetConnection* Connection, const FString& Reason);
+  // Closes open connections that went quiet; queues keepalives on those that did.
+  void CheckTimeouts();
+  void QueueKeepAlives();
+
   void ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet);
   void WriteRemoteCall(UNetConnection* Connection, UObject* Target, UFunction* Function, void* Parms);
   void ReceiveRemoteCall(UNetConnection* Connection, FBitReader& Ar);
@@ -354,21 +420,14 @@ struct FNetDriverInternals {
   void SendReliable(UNetConnection* Connection, const uint8* Bytes, std::size_t NumBytes);
   // One packet off the link: parts of a split packet wait for the rest.
   void ReceivePacket(UNetConnection* Connection, FNetPacket& Packet);
-  void HandleHello(UNetConnection* Connection, FBitReader& Ar);
-  void HandleLogin(UNetConnection* Connection, FBitReader& Ar);
-  void HandleChallenge(UNetConnection* Connection, FBitReader& Ar);
-  // Tells the client why its login failed and closes the connection.
-  void RefuseLogin(UNetConnection* Connection, const FString& Reason);
-
-  // ---- Client side ----
-  void ReceiveActor(FBitReader& Ar);
-  void ReceiveDestroy(FBitReader& Ar, bool bDestroyed);
-  // Applies one object's values; its OnRep_ handlers are queued into Out, to run once every
-  // object of the update is applied.
-  bool ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection, TArray<FObjectNotifies>& Out);
-  static void RunNotifies(FObjectNotifies& Pending);
-  void DestroyNetObject(FNetworkGUID GUID);
 };
+
+inline UWorld* FNetServerReplication::World() const { return Driver->GetWorld(); }
+inline FNetworkGUID FNetServerReplication::FindGUID(const UObject* Object) const { return Net.GUIDs.FindGUID(Object); }
+inline FNetworkGUID FNetServerReplication::AssignGUID(UObject* Object) { return Net.GUIDs.AssignGUID(Object); }
+inline UWorld* FNetClientReplication::World() const { return Driver->GetWorld(); }
+inline UObject* FNetClientReplication::FindObject(FNetworkGUID GUID) const { return Net.GUIDs.FindObject(GUID); }
+inline UWorld* FNetHandshake::World() const { return Driver->GetWorld(); }
 
 // Resolves references for one connection: the server names only objects the peer has.
 class FConnectionPackageMap final : public FNetPackageMap {

@@ -68,7 +68,7 @@ struct FObjectNotifies {
 // ---- Packets -----------------------------------------------------------------------------
 
 void UNetDriver::TickDispatch(float DeltaSeconds) {
-  if (bIsServer && Listener) Internals->AcceptLinks();
+  if (bIsServer && Listener) Internals->Handshake.AcceptLinks();
   TArray<UNetConnection*> Connections = bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection};
   for (UNetConnection* Connection : Connections) {
     if (!Connection || Connection->IsClosed()) continue;
@@ -89,7 +89,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
       Connection->Close();
     }
   }
-  if (bIsServer) Internals->CloseSilentConnections();
+  if (bIsServer) Internals->Handshake.CloseSilentConnections();
   Internals->CheckTimeouts();
 }
 
@@ -136,21 +136,30 @@ void FNetDriverInternals::CheckTimeouts() {
   }
 }
 
-void FNetDriverInternals::AcceptLinks() {
+void FNetHandshake::AcceptLinks() {
   TArray<std::shared_ptr<INetLink>> NewLinks;
   Driver->Listener->AcceptNewLinks(NewLinks);
   if (NewLinks.empty()) return;
   const FNetDriverSettings& Settings = Driver->GetSettings();
   const double Now = Driver->GetClockSeconds();
   int32 Pending = 0;
+  // Connections waiting to log in by the address of their peer (links without one count alone).
+  TMap<FString, int32> PendingByHost;
   for (UNetConnection* Connection : Driver->ClientConnections) {
-    if (Connection->GetConnectionState() == ENetConnectionState::Pending) ++Pending;
+    if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
+    ++Pending;
+    if (FString Host = Connection->Link->GetPeerHost(); !Host.empty()) ++PendingByHost[Host];
   }
   int32 Refused = 0;
+  FString BusyHost;
   for (auto& Link : NewLinks) {
-    if (Pending >= Settings.MaxPendingConnections) {
+    const FString Host = Link->GetPeerHost();
+    int32* FromHost = Host.empty() ? nullptr : &PendingByHost[Host];
+    const bool bHostFull = FromHost && *FromHost >= Settings.MaxPendingConnectionsPerAddress;
+    if (Pending >= Settings.MaxPendingConnections || bHostFull) {
       Link->Close();
       ++Refused;
+      if (bHostFull) BusyHost = Host;
       continue;
     }
     UNetConnection* Connection = Driver->CreateConnection(std::move(Link));
@@ -159,24 +168,30 @@ void FNetDriverInternals::AcceptLinks() {
     Connection->GetState().LastSendTime = Now;
     Driver->ClientConnections.push_back(Connection);
     ++Pending;
+    if (FromHost) ++*FromHost;
   }
   if (Refused == 0) return;
   RefusedLinks += Refused;
   if (LastLinkRefusalWarning < 0.0 || Now - LastLinkRefusalWarning >= Settings.RefusalWindowSeconds) {
-    UE_LOG(LogNet, Warning, "Refused %d new connections: %d are waiting to log in already.", RefusedLinks, Pending);
+    if (!BusyHost.empty()) {
+      UE_LOG(LogNet, Warning, "Refused %d new connections: %s has %d waiting to log in already.", RefusedLinks,
+             *EscapePeerText(BusyHost), PendingByHost[BusyHost]);
+    } else {
+      UE_LOG(LogNet, Warning, "Refused %d new connections: %d are waiting to log in already.", RefusedLinks, Pending);
+    }
     LastLinkRefusalWarning = Now;
     RefusedLinks = 0;
   }
 }
 
-void FNetDriverInternals::CloseSilentConnections() {
+void FNetHandshake::CloseSilentConnections() {
   const FNetDriverSettings& Settings = Driver->GetSettings();
   const double Now = Driver->GetClockSeconds();
   for (UNetConnection* Connection : Driver->ClientConnections) {
     if (Connection->GetConnectionState() != ENetConnectionState::Pending) continue;
     if (Now - Connection->GetState().OpenedTime < Settings.LoginTimeoutSeconds) continue;
-    UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Describe(Connection), Settings.LoginTimeoutSeconds);
-    SendDisconnect(Connection, "The login timed out.");
+    UE_LOG(LogNet, Log, "Closing %s: it did not log in within %.1f seconds.", *Net.Describe(Connection), Settings.LoginTimeoutSeconds);
+    Net.SendDisconnect(Connection, "The login timed out.");
   }
 }
 
@@ -222,13 +237,13 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
     }
     switch (Message) {
       case ENetMessage::Hello:
-        HandleHello(Connection, Ar);
+        Handshake.HandleHello(Connection, Ar);
         break;
       case ENetMessage::Login:
-        HandleLogin(Connection, Ar);
+        Handshake.HandleLogin(Connection, Ar);
         break;
       case ENetMessage::Challenge:
-        HandleChallenge(Connection, Ar);
+        Handshake.HandleChallenge(Connection, Ar);
         break;
       case ENetMessage::KeepAlive:
         break;
@@ -242,28 +257,30 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         } else {
           UE_LOG(LogNet, Warning, "The server closed the connection: %s", *EscapePeerText(Reason, 256));
         }
+        Connection->PeerCloseReason = Reason.empty() ? FString("(no reason)") : Reason;
         Connection->Close();
         break;
       }
       case ENetMessage::Welcome:
-        bWelcomed = true;
+        Handshake.bWelcomed = true;
         Connection->State = ENetConnectionState::Open;
         break;
       case ENetMessage::Refused: {
         FString Reason;
         Ar << Reason;
-        UE_LOG(LogNet, Warning, "The server refused the login: %s", *Reason);
+        UE_LOG(LogNet, Warning, "The server refused the login: %s", *EscapePeerText(Reason, 256));
+        Connection->PeerCloseReason = Reason.empty() ? FString("(no reason)") : Reason;
         Connection->Close();
         break;
       }
       case ENetMessage::Actor:
-        ReceiveActor(Ar);
+        Client.ReceiveActor(Ar);
         break;
       case ENetMessage::DestroyActor:
-        ReceiveDestroy(Ar, true);
+        Client.ReceiveDestroy(Ar, true);
         break;
       case ENetMessage::CloseActor:
-        ReceiveDestroy(Ar, false);
+        Client.ReceiveDestroy(Ar, false);
         break;
       case ENetMessage::RemoteCall:
         ReceiveRemoteCall(Connection, Ar);
@@ -281,13 +298,13 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
   }
 }
 
-void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar) {
+void FNetHandshake::HandleHello(UNetConnection* Connection, FBitReader& Ar) {
   uint32 Version = 0;
   Ar << Version;
   if (Ar.IsError()) return;
   FNetConnectionState& State = Connection->GetState();
   if (Connection->GetConnectionState() != ENetConnectionState::Pending || State.Challenge != 0) {
-    RefuseInput(Connection, "a second Hello.");
+    Net.RefuseInput(Connection, "a second Hello.");
     return;
   }
   if (Version != ProtocolVersion) {
@@ -302,7 +319,7 @@ void FNetDriverInternals::HandleHello(UNetConnection* Connection, FBitReader& Ar
   State.Reliable.SerializeIntPacked64(Challenge);
 }
 
-void FNetDriverInternals::HandleChallenge(UNetConnection* Connection, FBitReader& Ar) {
+void FNetHandshake::HandleChallenge(UNetConnection* Connection, FBitReader& Ar) {
   uint64 Challenge = 0;
   Ar.SerializeIntPacked64(Challenge);
   if (Ar.IsError()) return;
@@ -313,24 +330,24 @@ void FNetDriverInternals::HandleChallenge(UNetConnection* Connection, FBitReader
   Out << Options;
 }
 
-void FNetDriverInternals::RefuseLogin(UNetConnection* Connection, const FString& Reason) {
-  UE_LOG(LogNet, Warning, "Refused a login from %s: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
+void FNetHandshake::RefuseLogin(UNetConnection* Connection, const FString& Reason) {
+  UE_LOG(LogNet, Warning, "Refused a login from %s: %s", *Net.Describe(Connection), *EscapePeerText(Reason, 256));
   FBitWriter& Out = Connection->GetState().Reliable;
   WriteMessageType(Out, ENetMessage::Refused);
   FString Copy = Reason;
   Out << Copy;
-  SendPending(Connection, /*bCheckBacklog=*/false);
+  Net.SendPending(Connection, /*bCheckBacklog=*/false);
   Connection->Close();
 }
 
-void FNetDriverInternals::HandleLogin(UNetConnection* Connection, FBitReader& Ar) {
+void FNetHandshake::HandleLogin(UNetConnection* Connection, FBitReader& Ar) {
   uint64 Challenge = 0;
   FString Options;
   Ar.SerializeIntPacked64(Challenge);
   Ar << Options;
   if (Ar.IsError()) return;
   if (Connection->GetConnectionState() != ENetConnectionState::Pending) {
-    RefuseInput(Connection, "a second login.");
+    Net.RefuseInput(Connection, "a second login.");
     return;
   }
   FBitWriter& Out = Connection->GetState().Reliable;
@@ -356,12 +373,13 @@ void FNetDriverInternals::HandleLogin(UNetConnection* Connection, FBitReader& Ar
   }
   Connection->SetOwningActor(Owner);
   Connection->State = ENetConnectionState::Open;
+  Connection->Link->MarkLoggedIn();
   WriteMessageType(Out, ENetMessage::Welcome);
   if (Driver->PostLoginHandler) Driver->PostLoginHandler(World(), Connection);
 }
 // ---- Client: actors ------------------------------------------------------------------------
 
-void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
+void FNetClientReplication::ReceiveActor(FBitReader& Ar) {
   UWorld* W = World();
   uint32 ActorGUID = 0;
   Ar.SerializeIntPacked(ActorGUID);
@@ -387,13 +405,14 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
   if (bOpening) {
     UClass* Class = ResolveClassPath(ClassPath);
     if (!Class || !Class->IsChildOf(AActor::StaticClass()) || !Class->CanBeInstantiated()) {
-      UE_LOG(LogNet, Warning, "Cannot open actor %s: unknown actor class %s.", *Name.ToString(), *ClassPath);
+      UE_LOG(LogNet, Warning, "Cannot open actor %s: unknown actor class %s.", *EscapePeerText(Name.ToString()),
+             *EscapePeerText(ClassPath, 256));
     } else if (bStable) {
       // Each machine made this actor itself under the same name: pair them.
       AActor* Found = W->PersistentLevel ? Cast<AActor>(StaticFindObjectFast(AActor::StaticClass(), W->PersistentLevel, Name))
                                          : nullptr;
       if (Found && Found->GetClass() != Class) {
-        UE_LOG(LogNet, Warning, "Cannot pair actor %s: it is a %s here and a %s on the server.", *Name.ToString(),
+        UE_LOG(LogNet, Warning, "Cannot pair actor %s: it is a %s here and a %s on the server.", *EscapePeerText(Name.ToString()),
                *Found->GetClass()->GetName(), *Class->GetName());
       } else if (Found) {
         Actor = Found;
@@ -416,7 +435,7 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
       bSpawnedHere = Actor != nullptr;
     }
     if (Actor) {
-      MapGUID(ActorGUID, Actor);
+      Net.MapGUID(ActorGUID, Actor);
       if (bSpawnedHere) NetCreated.insert(ActorGUID);
       if (bConnectionOwner && Driver->ServerConnection) Driver->ServerConnection->SetOwningActor(Actor);
     }
@@ -454,10 +473,11 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
       UClass* Class = ResolveClassPath(ObjectClassPath);
       UObject* Found = StaticFindObjectFast(UObject::StaticClass(), Outer, ObjectName);
       if (!Class || !Class->CanBeInstantiated()) {
-        UE_LOG(LogNet, Warning, "Cannot create sub-object %s: unknown class %s.", *ObjectName.ToString(), *ObjectClassPath);
+        UE_LOG(LogNet, Warning, "Cannot create sub-object %s: unknown class %s.", *EscapePeerText(ObjectName.ToString()),
+               *EscapePeerText(ObjectClassPath, 256));
       } else if (Found && Found->GetClass() != Class) {
         UE_LOG(LogNet, Warning, "Cannot pair sub-object %s: it is a %s here and a %s on the server.",
-               *ObjectName.ToString(), *Found->GetClass()->GetName(), *Class->GetName());
+               *EscapePeerText(ObjectName.ToString()), *Found->GetClass()->GetName(), *Class->GetName());
       } else if (Found) {
         Target = Found;
       } else if (Class->IsChildOf(UActorComponent::StaticClass())) {
@@ -472,7 +492,7 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
         if (Target) NetCreated.insert(ObjectGUID);
       }
       if (Target) {
-        MapGUID(ObjectGUID, Target);
+        Net.MapGUID(ObjectGUID, Target);
         AddUnique(ActorSubObjects[ActorGUID], ObjectGUID);
       }
     } else if (!bNew) {
@@ -481,7 +501,7 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
     if (!Target) continue;
     FBitReader BlockReader(Block.GetData(), Block.GetNumBits());
     if (!ReadProperties(BlockReader, Target, Driver->ServerConnection, Notifies)) {
-      UE_LOG(LogNet, Warning, "Malformed properties for %s.", *Target->GetName());
+      UE_LOG(LogNet, Warning, "Malformed properties for %s.", *EscapePeerText(Target->GetName()));
     }
   }
   // Every value of the update is in place: now the handlers, object by object.
@@ -495,13 +515,13 @@ void FNetDriverInternals::ReceiveActor(FBitReader& Ar) {
     const bool bDestroyed = Ar.ReadBit();
     if (Ar.IsError()) break;
     if (bDestroyed || NetCreated.contains(RemovedGUID)) DestroyNetObject(RemovedGUID);
-    UnmapGUID(RemovedGUID);
+    Net.UnmapGUID(RemovedGUID);
     if (auto It = ActorSubObjects.find(ActorGUID); It != ActorSubObjects.end()) RemoveAll(It.value(), RemovedGUID);
   }
   if (bSpawnedHere && Actor && IsValid(Actor)) Actor->PostNetInit();
 }
 
-void FNetDriverInternals::DestroyNetObject(FNetworkGUID GUID) {
+void FNetClientReplication::DestroyNetObject(FNetworkGUID GUID) {
   UObject* Object = FindObject(GUID);
   NetCreated.erase(GUID);
   if (!IsValid(Object)) return;
@@ -514,14 +534,14 @@ void FNetDriverInternals::DestroyNetObject(FNetworkGUID GUID) {
   }
 }
 
-void FNetDriverInternals::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
+void FNetClientReplication::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
   uint32 GUID = 0;
   Ar.SerializeIntPacked(GUID);
   if (Ar.IsError()) return;
   if (auto It = ActorSubObjects.find(GUID); It != ActorSubObjects.end()) {
     for (FNetworkGUID Sub : It->second) {
       if (NetCreated.contains(Sub)) NetCreated.erase(Sub);
-      UnmapGUID(Sub);
+      Net.UnmapGUID(Sub);
     }
     ActorSubObjects.erase(It);
   }
@@ -530,16 +550,16 @@ void FNetDriverInternals::ReceiveDestroy(FBitReader& Ar, bool bDestroyed) {
   if (bOurs || bDestroyed) {
     if (bOurs) DestroyNetObject(GUID);
   }
-  UnmapGUID(GUID);
+  Net.UnmapGUID(GUID);
 }
 
-bool FNetDriverInternals::ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection,
+bool FNetClientReplication::ReadProperties(FBitReader& Ar, UObject* Object, UNetConnection* Connection,
                                          TArray<FObjectNotifies>& Out) {
   const FRepLayout& Layout = FRepLayout::Get(Object->GetClass());
   auto* Hooks = dynamic_cast<INetReplicationHooks*>(Object);
   if (Hooks) Hooks->PreNetReceive();
   TArray<FPendingNotify> Notifies;
-  FConnectionPackageMap Map(*this, Connection);
+  FConnectionPackageMap Map(Net, Connection);
   bool bOk = true;
   while (true) {
     uint32 Header = 0;
@@ -596,7 +616,7 @@ bool FNetDriverInternals::ReadProperties(FBitReader& Ar, UObject* Object, UNetCo
   return bOk;
 }
 
-void FNetDriverInternals::RunNotifies(FObjectNotifies& Pending) {
+void FNetClientReplication::RunNotifies(FObjectNotifies& Pending) {
   UObject* Object = Pending.Object.Get();
   if (!IsValid(Object)) return;
   for (FPendingNotify& Notify : Pending.Notifies) {

@@ -27,8 +27,8 @@ void UNetDriver::ProcessRemoteFunction(AActor* Actor, UFunction* Function, void*
         if (Connection->GetConnectionState() != ENetConnectionState::Open) continue;
         const FNetworkGUID GUID = Internals->FindGUID(Actor);
         const bool bOpen = GUID && Connection->GetState().ActorChannels.contains(GUID);
-        if (!bOpen && !Internals->IsRelevant(Actor, Connection)) continue;
-        if (!Internals->EnsureActorOpen(Connection, Actor)) continue;
+        if (!bOpen && !Internals->Server.IsRelevant(Actor, Connection)) continue;
+        if (!Internals->Server.EnsureActorOpen(Connection, Actor)) continue;
         Internals->WriteRemoteCall(Connection, Target, Function, Parms);
       }
       return;
@@ -39,7 +39,7 @@ void UNetDriver::ProcessRemoteFunction(AActor* Actor, UFunction* Function, void*
         UE_LOG(LogNet, Warning, "No owning connection for %s: %s is not sent.", *Actor->GetName(), *Function->GetName());
         return;
       }
-      Internals->EnsureActorOpen(Connection, Actor);
+      Internals->Server.EnsureActorOpen(Connection, Actor);
       Internals->WriteRemoteCall(Connection, Target, Function, Parms);
     }
     return;

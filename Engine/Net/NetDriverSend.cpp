@@ -138,10 +138,129 @@ QD_NET_ALWAYS_INLINE inline void PutPacked(FBitRun& Run, FBitWriter& Out, uint64
   Run.Begin();
 }
 
+// The actor message, written by this one writer both for one connection (WriteActor) and once
+// for every connection in step (BuildSharedMessage):
+//   the type Actor (8 bits), the actor's id (packed), opening (bit) [class path, name, stable
+//   name (bit), owned by the connection's player (bit), location and rotation], role changed
+//   (bit) [role]; per object sent: 1, its id (packed), new (bit) [class path, name, the
+//   outer's id (packed)], its block's length in bits (packed) and the block (its properties,
+//   ended by a packed 0); then 0, the number of objects removed (packed), and per removed
+//   object its id (packed) and whether it was destroyed (bit).
+// Small values are collected in a register; the archive is written itself only where a value
+// needs it (strings, names, doubles, blocks).
+class FActorMessageWriter {
+ public:
+  struct FActorOpening {
+    FString ClassPath;
+    FName Name;
+    bool bStableName = false;
+    bool bOwnedByPlayer = false;
+    FVector Location;
+    FRotator Rotation;
+  };
+  struct FObjectOpening {
+    FString ClassPath;
+    FName Name;
+    FNetworkGUID OuterGUID = 0;
+  };
+
+  explicit FActorMessageWriter(FBitWriter& InMsg) : Msg(InMsg), Run(InMsg) { Run.Begin(); }
+  FActorMessageWriter(const FActorMessageWriter&) = delete;
+  FActorMessageWriter& operator=(const FActorMessageWriter&) = delete;
+
+  // Opening: none for an actor open already. NewRole: none when the role is as last sent.
+  QD_NET_ALWAYS_INLINE void BeginActor(FNetworkGUID ActorGUID, const FActorOpening* Opening, const ENetRole* NewRole) {
+    Run.Put(static_cast<uint8>(ENetMessage::Actor), 8);
+    PutPacked(Run, Msg, ActorGUID);
+    if (!Opening && !NewRole) {
+      Run.Put(0, 2);
+      return;
+    }
+    Run.Put(Opening ? 1 : 0, 1);
+    if (Opening) {
+      WithArchive([&](FBitWriter& Ar) {
+        FString ClassPath = Opening->ClassPath;
+        FName Name = Opening->Name;
+        FVector Location = Opening->Location;
+        FRotator Rotation = Opening->Rotation;
+        Ar << ClassPath << Name;
+        Ar.WriteBit(Opening->bStableName);
+        Ar.WriteBit(Opening->bOwnedByPlayer);
+        Ar << Location.X << Location.Y << Location.Z << Rotation.Pitch << Rotation.Yaw << Rotation.Roll;
+      });
+    }
+    Run.Put(NewRole ? 1 : 0, 1);
+    if (NewRole) {
+      WithArchive([&](FBitWriter& Ar) {
+        uint32 RoleValue = static_cast<uint32>(*NewRole);
+        Ar.SerializeInt(RoleValue, ROLE_MAX);
+      });
+    }
+  }
+  // An object with its block of properties. bNew: the peer has not had it; Opening (a new
+  // object other than the actor itself) names what to create.
+  void Object(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening, const FBitWriter& Block) {
+    ObjectHeader(GUID, bNew, Opening);
+    PutPacked(Run, Msg, static_cast<uint64>(Block.GetNumBits()));
+    Run.End();
+    Msg.AppendBits(Block);
+    Run.Begin();
+  }
+  // An object the peer has whose block is Count plain words (each a property's header and
+  // value, Bits[I] bits), of TotalBits bits together, then the properties' end.
+  QD_NET_ALWAYS_INLINE void ObjectOfWords(FNetworkGUID GUID, const uint64* Words, const int32* Bits, int32 Count,
+                                          uint64 TotalBits) {
+    ObjectHeader(GUID, false, nullptr);
+    PutPacked(Run, Msg, TotalBits + 8);
+    for (int32 I = 0; I < Count; ++I) Run.Put(Words[I], Bits[I]);
+    Run.Put(0, 8);
+  }
+  // The end of the objects, then the objects removed (id, destroyed).
+  QD_NET_ALWAYS_INLINE void End(const TArray<std::pair<FNetworkGUID, bool>>* Removed) {
+    if (!Removed || Removed->empty()) {
+      // No more objects, none removed.
+      Run.Put(0, 1 + 8);
+      Run.End();
+      return;
+    }
+    Run.Put(0, 1);
+    PutPacked(Run, Msg, Removed->size());
+    for (const auto& [GUID, bDestroyed] : *Removed) {
+      PutPacked(Run, Msg, GUID);
+      Run.Put(bDestroyed ? 1 : 0, 1);
+    }
+    Run.End();
+  }
+
+ private:
+  QD_NET_ALWAYS_INLINE void ObjectHeader(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening) {
+    Run.Put(1, 1);
+    PutPacked(Run, Msg, GUID);
+    Run.Put(bNew ? 1 : 0, 1);
+    if (!Opening) return;
+    WithArchive([&](FBitWriter& Ar) {
+      FString ClassPath = Opening->ClassPath;
+      FName Name = Opening->Name;
+      uint32 OuterGUID = Opening->OuterGUID;
+      Ar << ClassPath << Name;
+      Ar.SerializeIntPacked(OuterGUID);
+    });
+  }
+  template <class FWrite>
+  void WithArchive(FWrite&& Write) {
+    Run.End();
+    Write(Msg);
+    Run.Begin();
+  }
+
+  FBitWriter& Msg;
+  FBitRun Run;
+};
+
 // Records PreReplication's switches for the driver.
 class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
  public:
-  explicit FChangedPropertyTracker(FNetDriverInternals& InInternals) : Internals(InInternals) {}
+  explicit FChangedPropertyTracker(FNetServerReplication& InInternals) : Internals(InInternals) {}
   void SetCustomIsActiveOverride(UObject* OwningObject, int32 RepIndex, bool bIsActive) override {
     if (!OwningObject || RepIndex < 0) return;
     const FRepLayout& Layout = FRepLayout::Get(OwningObject->GetClass());
@@ -152,7 +271,7 @@ class FChangedPropertyTracker final : public IRepChangedPropertyTracker {
   }
 
  private:
-  FNetDriverInternals& Internals;
+  FNetServerReplication& Internals;
 };
 
 }  // namespace
@@ -166,7 +285,7 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   for (std::size_t I = 0; I < Count; ++I) {
     if (First[I]) BytesBefore += First[I]->GetBytesSent();
   }
-  if (bIsServer) Internals->ReplicateActors(DeltaSeconds);
+  if (bIsServer) Internals->Server.ReplicateActors(DeltaSeconds);
   Internals->QueueKeepAlives();
   First = bIsServer ? ClientConnections.data() : &ServerConnection;
   const std::size_t CountAfter = bIsServer ? ClientConnections.size() : 1;
@@ -182,7 +301,7 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   if (bIsServer) std::erase_if(ClientConnections, [this](UNetConnection* C) {
     if (!C->IsClosed()) return false;
     // What the pass remembers of the connection's channels goes with it.
-    ++Internals->ChannelEpoch;
+    ++Internals->Server.ChannelEpoch;
     C->MarkAsGarbage();
     return true;
   });
@@ -254,7 +373,7 @@ void FNetDriverInternals::QueueKeepAlives() {
   }
 }
 
-bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
+bool FNetServerReplication::IsRelevant(AActor* Actor, UNetConnection* Connection, int32 Depth) const {
   if (Actor->bAlwaysRelevant) return true;
   AActor* Viewer = Connection->GetOwningActor();
   if (!Viewer) return false;
@@ -270,7 +389,7 @@ bool FNetDriverInternals::IsRelevant(AActor* Actor, UNetConnection* Connection, 
   return DistSquared < static_cast<double>(Actor->NetCullDistanceSquared);
 }
 
-ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection) const {
+ENetRole FNetServerReplication::RoleFor(AActor* Actor, UNetConnection* Connection) const {
   ENetRole Role = Actor->GetRemoteRole();
   if (Role == ROLE_None || Role == ROLE_Authority) Role = ROLE_SimulatedProxy;
   // Only the owning client drives an autonomous proxy; everyone else simulates it.
@@ -278,7 +397,7 @@ ENetRole FNetDriverInternals::RoleFor(AActor* Actor, UNetConnection* Connection)
   return Role;
 }
 
-void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
+void FNetServerReplication::GatherObjects(AActor* Actor, UNetConnection* Connection, TArray<UObject*>& Out,
                                         TArray<FReplicatedSubObjectInfo>& SubObjects) const {
   Out.push_back(Actor);
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
@@ -302,7 +421,7 @@ void FNetDriverInternals::GatherObjects(AActor* Actor, UNetConnection* Connectio
   }
 }
 
-void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout,
+void FNetServerReplication::DetectObjectChanges(FNetObjectPassState& State, UObject* Object, const FRepLayout& Layout,
                                               bool& bShareable, bool& bChanged) {
   // Cleared only after a pass that set some: an unchanged object leaves it untouched.
   if (State.Changed.size() != Layout.Cmds.size()) {
@@ -330,7 +449,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
     if (Layout.bFlatBytesFit) {
       // The changed bytes found and taken at once; a command changed where any of its did.
       uint64 Bytes[2];
-      RepTakeFlatChanges(Layout, Object, State.Flat.Data, Bytes);
+      RepTakeFlatChanges(Layout, Object, State.Flat.Data, Bytes, Driver->Settings.bFastPaths);
       bFlatSame = (Bytes[0] | Bytes[1]) == 0;
       if (!bFlatSame) {
         for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
@@ -341,7 +460,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
         State.bAnyChanged = true;
         bChanged = true;
       }
-    } else if (!(bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data))) {
+    } else if (!(bFlatSame = RepFlatRunsMatch(Layout, Object, State.Flat.Data, Driver->Settings.bFastPaths))) {
       for (const FRepFlatCmd& Flat : Layout.FlatCmds) {
         // Plain bytes, compared and copied without the property.
         const uint8* Value = reinterpret_cast<const uint8*>(Object) + Flat.ObjectOffset;
@@ -406,7 +525,7 @@ void FNetDriverInternals::DetectObjectChanges(FNetObjectPassState& State, UObjec
   }
 }
 
-bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info) {
+bool FNetServerReplication::DetectActorChanges(AActor* Actor, FNetActorInfo& Info) {
   // Every object that may travel with the actor, before any connection's conditions.
   TArray<UObject*>& Candidates = ScratchCandidates;
   TArray<uintptr_t>& Signature = ScratchSignature;
@@ -520,7 +639,7 @@ bool FNetDriverInternals::DetectActorChanges(AActor* Actor, FNetActorInfo& Info)
   return bChanged;
 }
 
-bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
+bool FNetServerReplication::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& Info, bool& bOutChanged) {
   // Anything the signature of a plain actor would not show sends the pass the long way.
   if (!Info.bQuickCheck || (!bPlainPass && QD::Net::AnyReplicatedSubObjects())) return false;
   const std::size_t NumObjects = Info.Objects.size();
@@ -551,7 +670,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
   for (FNetObjectPassState& State : Info.Objects) {
     const FRepLayout& Layout = *State.Layout;
     // The usual object, unchanged since a pass that changed nothing, without the call.
-    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.Flat.Data)) {
+    if (State.bQuietFlat && RepFlatRunsMatch(Layout, State.Live, State.Flat.Data, Driver->Settings.bFastPaths)) {
       continue;
     }
     DetectObjectChanges(State, State.Live, Layout, bShareable, bChanged);
@@ -565,7 +684,7 @@ bool FNetDriverInternals::QuickDetectActorChanges(AActor* Actor, FNetActorInfo& 
 #if defined(__GNUC__) || defined(__clang__)
 [[gnu::always_inline]]
 #endif
-inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+inline bool FNetServerReplication::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
   if (!Info.bQuickCheck || Info.Objects.size() != 1 || !bPlainPass) return false;
@@ -577,7 +696,7 @@ inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorI
   Actor->ForEachComponent(false, [&](UActorComponent* Component) {
     bAnyComponent |= Component->GetIsReplicated() && !Component->IsBeingDestroyed();
   });
-  if (bAnyComponent || !RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data)) return false;
+  if (bAnyComponent || !RepFlatRunsMatch(*State.Layout, Actor, State.Flat.Data, Driver->Settings.bFastPaths)) return false;
   // An actor that had no owner at the last pass and whose owner reference is unchanged since
   // (an unset or dead reference stays so) still has none: its top owner is itself, unasked.
   const bool bStillUnowned = Info.InlineSignature[0] == reinterpret_cast<uintptr_t>(Actor) && State.Layout->bOwnerIsFlat;
@@ -586,7 +705,7 @@ inline bool FNetDriverInternals::IsQuietActorUnchanged(AActor* Actor, FNetActorI
   return true;
 }
 
-void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
+void FNetServerReplication::CallPreReplication(AActor* Actor, FNetActorInfo& Info) {
   if (!Info.bHooksKnown) {
     Info.Hooks = dynamic_cast<INetReplicationHooks*>(Actor);
     Info.bHooksKnown = true;
@@ -597,7 +716,7 @@ void FNetDriverInternals::CallPreReplication(AActor* Actor, FNetActorInfo& Info)
   }
 }
 
-bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State,
+bool FNetServerReplication::WriteProperties(FBitWriter& Out, UObject* Object, FNetObjectChannelState& State,
                                           UNetConnection* Connection, FNetObjectPassState* PassState, uint32 Pass,
                                           bool bOwner, ENetRole Role) {
   FRepShadowState& Shadow = *State.Shadow;
@@ -610,7 +729,7 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
     auto OverrideIt = ActiveOverrides.find(FWeakObjectPtr(Object));
     if (OverrideIt != ActiveOverrides.end() && OverrideIt->second.size() == Layout.Cmds.size()) Overrides = &OverrideIt->second;
   }
-  FConnectionPackageMap Map(*this, Connection);
+  FConnectionPackageMap Map(Net, Connection);
   bool bWrote = false;
   bool bPendingResend = false;
   for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
@@ -683,7 +802,7 @@ bool FNetDriverInternals::WriteProperties(FBitWriter& Out, UObject* Object, FNet
   return bWrote;
 }
 
-bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info) {
+bool FNetServerReplication::WriteActor(UNetConnection* Connection, AActor* Actor, bool bOpening, FNetActorInfo* Info) {
   // Reused buffers; a nested write (none today) gets its own.
   FActorWriteScratch Local;
   FActorWriteScratch& Scratch = WriteScratch.bInUse ? Local : WriteScratch;
@@ -710,27 +829,21 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
 
   FBitWriter& Msg = Scratch.Msg;
   Msg.Reset();
-  WriteMessageType(Msg, ENetMessage::Actor);
-  uint32 GUID = ActorGUID;
-  Msg.SerializeIntPacked(GUID);
-  Msg.WriteBit(bOpening);
-  if (bOpening) {
-    FString ClassPath = ClassPathOf(Actor->GetClass());
-    FName Name = Actor->GetFName();
-    Msg << ClassPath << Name;
-    Msg.WriteBit(Actor->IsNameStableForNetworking());
-    Msg.WriteBit(Actor == Connection->GetOwningActor());
-    FVector Location = Actor->GetActorLocation();
-    FRotator Rotation = Actor->GetActorRotation();
-    Msg << Location.X << Location.Y << Location.Z << Rotation.Pitch << Rotation.Yaw << Rotation.Roll;
-  }
+  FActorMessageWriter Writer(Msg);
   const bool bRoleChanged = bOpening || Channel.SentRole != Role;
-  Msg.WriteBit(bRoleChanged);
-  if (bRoleChanged) {
-    uint32 RoleValue = static_cast<uint32>(Role);
-    Msg.SerializeInt(RoleValue, ROLE_MAX);
-    Channel.SentRole = Role;
+  {
+    FActorMessageWriter::FActorOpening Opening;
+    if (bOpening) {
+      Opening.ClassPath = ClassPathOf(Actor->GetClass());
+      Opening.Name = Actor->GetFName();
+      Opening.bStableName = Actor->IsNameStableForNetworking();
+      Opening.bOwnedByPlayer = Actor == Connection->GetOwningActor();
+      Opening.Location = Actor->GetActorLocation();
+      Opening.Rotation = Actor->GetActorRotation();
+    }
+    Writer.BeginActor(ActorGUID, bOpening ? &Opening : nullptr, bRoleChanged ? &Role : nullptr);
   }
+  if (bRoleChanged) Channel.SentRole = Role;
 
   TArray<UObject*>& Objects = Scratch.Objects;
   Objects.clear();
@@ -762,24 +875,19 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     const bool bChanged =
         WriteProperties(Block, Object, *State, Connection, PassState, Info ? Info->Pass : 0, bOwner, Role);
     if (!bNew && !bChanged) continue;
-    Msg.WriteBit(true);
-    uint32 ObjectGUIDValue = ObjectGUID;
-    Msg.SerializeIntPacked(ObjectGUIDValue);
-    Msg.WriteBit(bNew);
-    if (bNew && Object != Actor) {
-      FString ClassPath = ClassPathOf(Object->GetClass());
-      FName Name = Object->GetFName();
-      uint32 OuterGUID = FindGUID(Object->GetOuter());
-      if (!ConnState.KnownGUIDs.contains(OuterGUID)) OuterGUID = ActorGUID;
-      Msg << ClassPath << Name;
-      Msg.SerializeIntPacked(OuterGUID);
+    FActorMessageWriter::FObjectOpening Opening;
+    const bool bOpensObject = bNew && Object != Actor;
+    if (bOpensObject) {
+      Opening.ClassPath = ClassPathOf(Object->GetClass());
+      Opening.Name = Object->GetFName();
+      Opening.OuterGUID = FindGUID(Object->GetOuter());
+      if (!ConnState.KnownGUIDs.contains(Opening.OuterGUID)) Opening.OuterGUID = ActorGUID;
     }
-    WriteBlock(Msg, Block);
+    Writer.Object(ObjectGUID, bNew, bOpensObject ? &Opening : nullptr, Block);
     // The known set changes only as objects open.
     if (bNew) ConnState.KnownGUIDs.insert(ObjectGUID);
     bAnyObject = true;
   }
-  Msg.WriteBit(false);
   Channel.bPendingResend = false;
   for (const FNetObjectChannelState& State : Channel.Objects) Channel.bPendingResend |= State.bPendingResend;
 
@@ -796,13 +904,7 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
     ConnState.KnownGUIDs.erase(State.GUID);
     Channel.Objects.erase(Channel.Objects.begin() + static_cast<std::ptrdiff_t>(I));
   }
-  uint32 NumRemoved = static_cast<uint32>(Removed.size());
-  Msg.SerializeIntPacked(NumRemoved);
-  for (auto& [RemovedGUID, bDestroyed] : Removed) {
-    uint32 Value = RemovedGUID;
-    Msg.SerializeIntPacked(Value);
-    Msg.WriteBit(bDestroyed);
-  }
+  Writer.End(&Removed);
 
   if (!bOpening && !bRoleChanged && !bAnyObject && Removed.empty()) return false;
   UE_LOG(LogRep, VeryVerbose, "Actor message for %s: %d bits (open %d)", *Actor->GetName(), int(Msg.GetNumBits()), int(bOpening));
@@ -810,20 +912,14 @@ bool FNetDriverInternals::WriteActor(UNetConnection* Connection, AActor* Actor, 
   return true;
 }
 
-void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
+void FNetServerReplication::BuildSharedMessage(FSharedActorMessage& Shared, UNetConnection* Connection,
                                              FActorChannelState& Channel, FNetActorInfo& Info, FBitWriter& Msg) {
-  // The same message WriteActor would write this connection: no opening, no role, the objects
-  // it has in the order they are gathered, none removed.
+  // The message WriteActor would write this connection, through the same writer: no opening,
+  // no role, the objects it has in the order they are gathered, none removed.
   const int64 Start = Msg.GetNumBits();
-  // The writes below put the same bits as WriteMessageType, SerializeIntPacked and WriteBlock,
-  // collected in a register rather than through their calls.
-  FBitRun MsgRun(Msg);
-  MsgRun.Begin();
-  MsgRun.Put(static_cast<uint8>(ENetMessage::Actor), 8);
-  PutPacked(MsgRun, Msg, Info.ActorGUID);
-  // Not opening, no role.
-  MsgRun.Put(0, 2);
-  FConnectionPackageMap Map(*this, Connection);
+  FActorMessageWriter Writer(Msg);
+  Writer.BeginActor(Info.ActorGUID, nullptr, nullptr);
+  FConnectionPackageMap Map(Net, Connection);
   FBitWriter& Block = ScratchSharedBlock;
   bool bAnyObject = false;
   // An object whose changed values are all single plain values fitting a word goes straight
@@ -866,13 +962,7 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
       }
       if (bDirect) {
         if (NumDirect == 0) continue;
-        MsgRun.Put(1, 1);
-        PutPacked(MsgRun, Msg, PassState.GUID);
-        MsgRun.Put(0, 1);
-        // The values and the end of the object's properties, WritePacked(0).
-        PutPacked(MsgRun, Msg, BlockBits + 8);
-        for (int32 D = 0; D < NumDirect; ++D) MsgRun.Put(DirectWords[D], DirectBits[D]);
-        MsgRun.Put(0, 8);
+        Writer.ObjectOfWords(PassState.GUID, DirectWords, DirectBits, NumDirect, BlockBits);
         bAnyObject = true;
         continue;
       }
@@ -918,24 +1008,16 @@ void FNetDriverInternals::BuildSharedMessage(FSharedActorMessage& Shared, UNetCo
     // The end of the object's properties: WritePacked(0).
     Run.Put(0, 8);
     Run.End();
-    MsgRun.Put(1, 1);
-    PutPacked(MsgRun, Msg, PassState.GUID);
-    MsgRun.Put(0, 1);
-    PutPacked(MsgRun, Msg, static_cast<uint64>(Block.GetNumBits()));
-    MsgRun.End();
-    Msg.AppendBits(Block);
-    MsgRun.Begin();
+    Writer.Object(PassState.GUID, false, nullptr, Block);
     bAnyObject = true;
   }
-  // No more objects, none removed.
-  MsgRun.Put(0, 1 + 8);
-  MsgRun.End();
+  Writer.End(nullptr);
   if (!bAnyObject) Msg.Truncate(Start);
   Shared.bWrote = bAnyObject;
   Shared.Pass = Info.Pass;
 }
 
-void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
+void FNetServerReplication::CatchUpCopies(FActorChannelState& Channel, FActorConnectionSlot& Slot, const FNetActorInfo& Info) {
   if (!Slot.SharedPass) return;
   // Up to the previous pass the values it was due are the pass's values of then, which are
   // today's unless they changed in this pass. With a gap, any may have changed.
@@ -959,7 +1041,7 @@ void FNetDriverInternals::CatchUpCopies(FActorChannelState& Channel, FActorConne
   Slot.SharedPass = 0;
 }
 
-void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections) {
+void FNetServerReplication::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGUID, const TArray<UNetConnection*>& Connections) {
   TArray<FActorConnectionSlot>& Old = ScratchSlots;
   Old.assign(Info.Slots.begin(), Info.Slots.end());
   Info.Slots.assign(Connections.size(), FActorConnectionSlot());
@@ -992,7 +1074,7 @@ void FNetDriverInternals::RefreshSlots(FNetActorInfo& Info, FNetworkGUID ActorGU
   }
 }
 
-void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
+void FNetServerReplication::CloseActorChannel(UNetConnection* Connection, FNetworkGUID ActorGUID, ENetMessage Reason) {
   FNetConnectionState& ConnState = Connection->GetState();
   auto It = ConnState.ActorChannels.find(ActorGUID);
   if (It == ConnState.ActorChannels.end()) return;
@@ -1005,13 +1087,13 @@ void FNetDriverInternals::CloseActorChannel(UNetConnection* Connection, FNetwork
   ConnState.Reliable.SerializeIntPacked(GUID);
 }
 
-bool FNetDriverInternals::EnsureActorOpen(UNetConnection* Connection, AActor* Actor) {
+bool FNetServerReplication::EnsureActorOpen(UNetConnection* Connection, AActor* Actor) {
   const FNetworkGUID GUID = FindGUID(Actor);
   if (GUID && Connection->GetState().ActorChannels.contains(GUID)) return true;
   return WriteActor(Connection, Actor, true);
 }
 
-FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
+FNetActorInfo& FNetServerReplication::FindActorInfo(AActor* Actor) {
   const int32 Index = Actor->GetInternalIndex();
   if (Index >= 0 && static_cast<std::size_t>(Index) < ActorInfoByIndex.size()) {
     FNetActorInfo* Known = ActorInfoByIndex[static_cast<std::size_t>(Index)];
@@ -1026,7 +1108,7 @@ FNetActorInfo& FNetDriverInternals::FindActorInfo(AActor* Actor) {
   return Info;
 }
 
-void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
+void FNetServerReplication::PrefetchPassState(const TArray<AActor*>& Actors, std::size_t Index) const {
   // A pass over thousands of actors mostly waits on memory, one link of the chain from an actor
   // to its copies at a time: each link is asked for some actors ahead, read from the link
   // before it, which was asked for further ahead still.
@@ -1075,7 +1157,7 @@ void FNetDriverInternals::PrefetchPassState(const TArray<AActor*>& Actors, std::
   if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
 }
 
-void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
+void FNetServerReplication::ReplicateActors(float DeltaSeconds) {
   UWorld* W = World();
   if (!W) return;
   Driver->Stats.ActorsConsideredLastFlush = 0;
@@ -1118,6 +1200,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
   }
 
   const double Now = W->GetTimeSeconds();
+  const bool bShareMessages = Driver->Settings.bFastPaths;
   bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
@@ -1247,7 +1330,7 @@ void FNetDriverInternals::ReplicateActors(float DeltaSeconds) {
         const AActor* ConnectionOwner = EpochConnections[ConnectionIndex].second;
         const bool bOwner = ConnectionOwner && TopActor == ConnectionOwner;
         const ENetRole Role = RolesByOwner[bOwner];
-        if (!bInStep || !Info.bShareable || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
+        if (!bInStep || !Info.bShareable || !bShareMessages || Slot.bSentAsOwner != bOwner || Slot.SentRole != Role) {
           FActorChannelState& Channel = *Slot.Channel;
           CatchUpCopies(Channel, Slot, Info);
           bWroteAny |= WriteActor(Connection, Actor, false, &Info);

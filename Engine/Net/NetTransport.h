@@ -31,6 +31,12 @@ class INetLink {
   virtual std::size_t GetMaxPacketSize() const { return 0; }
   // Bytes sent that the peer has not taken yet: how far behind it is.
   virtual uint64 GetQueuedBytes() const { return 0; }
+  // The peer's network address without its port (one machine, or one network behind a
+  // router), for limits per address and log lines; empty when the transport has none.
+  virtual FString GetPeerHost() const { return FString(); }
+  // The driver admitted the peer (it logged in): the transport no longer counts it among the
+  // peers of its address that are still joining.
+  virtual void MarkLoggedIn() {}
 };
 
 class INetListener {

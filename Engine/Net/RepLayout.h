@@ -158,49 +158,64 @@ inline void RepCopyBytes(uint8* Dest, const uint8* Src, std::size_t Size) {
     default: std::memcpy(Dest, Src, Size); return;
   }
 }
-// Every plain-byte value of Object equals its copy in the shadow values Shadow.
-inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
-  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+// The single words' differences from their copies.
+inline uint64 RepSingleWordsDiff(const FRepLayout& Layout, const uint8* Values, const uint8* Shadow) {
   uint64 Diff = 0;
-  const FRepFlatChunk* Chunk = Layout.FlatChunks.data();
-  const FRepFlatChunk* const End = Chunk + Layout.FlatChunks.size();
-#if defined(__GNUC__) || defined(__clang__)
-  // Both words of a chunk in one vector register (SSE2 on x86-64, NEON on ARM).
-  typedef uint64 FWordPair __attribute__((vector_size(16)));
-  FWordPair PairDiff = {0, 0};
-  for (; Chunk != End; ++Chunk) {
-    FWordPair X, Y, Mask;
-    std::memcpy(&X, Values + Chunk->ObjectOffset, 16);
-    std::memcpy(&Y, Shadow + Chunk->ShadowOffset, 16);
-    std::memcpy(&Mask, Chunk->Mask, 16);
-    PairDiff |= (X ^ Y) & Mask;
-  }
-  Diff = PairDiff[0] | PairDiff[1];
-#else
-  for (; Chunk != End; ++Chunk) {
-    for (int32 Half = 0; Half < 2; ++Half) {
-      uint64 X, Y;
-      std::memcpy(&X, Values + Chunk->ObjectOffset + Half * 8, 8);
-      std::memcpy(&Y, Shadow + Chunk->ShadowOffset + Half * 8, 8);
-      Diff |= (X ^ Y) & Chunk->Mask[Half];
-    }
-  }
-#endif
   for (const FRepFlatWord& Word : Layout.SingleWords) {
     uint64 X, Y;
     std::memcpy(&X, Values + Word.ObjectOffset, 8);
     std::memcpy(&Y, Shadow + Word.ShadowOffset, 8);
     Diff |= (X ^ Y) & Word.Mask;
   }
-  return Diff == 0;
+  return Diff;
+}
+
+// Every plain-byte value of Object equals its copy in the shadow values Shadow: a word at a
+// time, the reference the vector compare must match (compiled everywhere).
+inline bool RepFlatRunsMatchPlain(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow) {
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  uint64 Diff = 0;
+  for (const FRepFlatChunk& Chunk : Layout.FlatChunks) {
+    for (int32 Half = 0; Half < 2; ++Half) {
+      uint64 X, Y;
+      std::memcpy(&X, Values + Chunk.ObjectOffset + Half * 8, 8);
+      std::memcpy(&Y, Shadow + Chunk.ShadowOffset + Half * 8, 8);
+      Diff |= (X ^ Y) & Chunk.Mask[Half];
+    }
+  }
+  return (Diff | RepSingleWordsDiff(Layout, Values, Shadow)) == 0;
+}
+
+// As RepFlatRunsMatchPlain; with bVector, both words of a chunk in one vector register (SSE2
+// on x86-64, NEON on ARM) where the compiler has them.
+inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, const uint8* Shadow, bool bVector = true) {
+#if defined(__GNUC__) || defined(__clang__)
+  if (!bVector) return RepFlatRunsMatchPlain(Layout, Object, Shadow);
+  const uint8* Values = reinterpret_cast<const uint8*>(Object);
+  typedef uint64 FWordPair __attribute__((vector_size(16)));
+  FWordPair PairDiff = {0, 0};
+  for (const FRepFlatChunk* Chunk = Layout.FlatChunks.data(), *End = Chunk + Layout.FlatChunks.size(); Chunk != End; ++Chunk) {
+    FWordPair X, Y, Mask;
+    std::memcpy(&X, Values + Chunk->ObjectOffset, 16);
+    std::memcpy(&Y, Shadow + Chunk->ShadowOffset, 16);
+    std::memcpy(&Mask, Chunk->Mask, 16);
+    PairDiff |= (X ^ Y) & Mask;
+  }
+  return (PairDiff[0] | PairDiff[1] | RepSingleWordsDiff(Layout, Values, Shadow)) == 0;
+#else
+  (void)bVector;
+  return RepFlatRunsMatchPlain(Layout, Object, Shadow);
+#endif
 }
 
 // Takes Object's plain values into their copies at Shadow and tells which of the copies' bytes
 // changed (bit N of the pair: byte N, low word first). Only for layouts with bFlatBytesFit.
+// Without bVector (or without SSE2) a byte at a time: the reference for the vector compare.
 #if defined(__GNUC__) || defined(__clang__)
 [[gnu::always_inline]]
 #endif
-inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, uint8* Shadow, uint64 (&Changed)[2]) {
+inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, uint8* Shadow, uint64 (&Changed)[2],
+                               bool bVector = true) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
   uint64 Low = 0, High = 0;
   // Bits for the bytes from shadow byte At (a multiple of eight below 128), sixteen at most.
@@ -213,20 +228,26 @@ inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, 
       High |= Bits << (At - 64);
     }
   };
+#if !defined(__SSE2__)
+  bVector = false;
+#endif
   for (const FRepFlatChunk& Chunk : Layout.FlatChunks) {
     uint8* Copy = Shadow + Chunk.ShadowOffset;
     const uint8* Value = Values + Chunk.ObjectOffset;
     // The masked bytes take the value's; the others keep the copy's. Chunks are taken in
     // order, so one that overlaps the one before reads its stores.
 #if defined(__SSE2__)
-    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Value));
-    const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy));
-    const uint32 Differ = ~static_cast<uint32>(_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y))) & Chunk.ByteBits;
-    if (Differ == 0) continue;
-    const __m128i Mask = _mm_load_si128(reinterpret_cast<const __m128i*>(Chunk.Mask));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Copy), _mm_or_si128(_mm_and_si128(Mask, X), _mm_andnot_si128(Mask, Y)));
-    Note(Differ, Chunk.ShadowOffset);
-#else
+    if (bVector) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Value));
+      const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy));
+      const uint32 Differ = ~static_cast<uint32>(_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y))) & Chunk.ByteBits;
+      if (Differ == 0) continue;
+      const __m128i Mask = _mm_load_si128(reinterpret_cast<const __m128i*>(Chunk.Mask));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Copy), _mm_or_si128(_mm_and_si128(Mask, X), _mm_andnot_si128(Mask, Y)));
+      Note(Differ, Chunk.ShadowOffset);
+      continue;
+    }
+#endif
     uint32 Differ = 0;
     for (int32 Byte = 0; Byte < 16; ++Byte) {
       if (((Chunk.ByteBits >> Byte) & 1) && Value[Byte] != Copy[Byte]) {
@@ -235,7 +256,6 @@ inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, 
       }
     }
     if (Differ) Note(Differ, Chunk.ShadowOffset);
-#endif
   }
   for (const FRepFlatWord& Word : Layout.SingleWords) {
     uint8* Copy = Shadow + Word.ShadowOffset;

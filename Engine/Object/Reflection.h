@@ -11,6 +11,8 @@
 // member function, which must also be registered with R.Function; it takes nothing or the
 // property's previous value.
 
+#include <bit>
+#include <cstddef>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -425,12 +427,15 @@ FProperty* MakeProperty(FName Name, int32 Offset, EPropertyFlags Flags) {
 }
 
 // Offset of a data member; classes here use single, non-virtual inheritance chains (plus
-// interface bases), for which member offsets are fixed.
+// interface bases), for which member offsets are fixed. The Itanium C++ ABI (GCC and clang on
+// Linux) represents a pointer to data member as the member's byte offset, so the offset is
+// read from the pointer itself and no object, constructed or not, is touched.
 template <typename TOwner, typename TMember>
 int32 MemberOffset(TMember TOwner::*Member) {
-  alignas(64) static unsigned char Probe[sizeof(TOwner)];
-  const TOwner* Base = reinterpret_cast<const TOwner*>(Probe);
-  return static_cast<int32>(reinterpret_cast<const unsigned char*>(&(Base->*Member)) - Probe);
+  static_assert(sizeof(Member) == sizeof(std::ptrdiff_t), "a data member pointer is an offset on this ABI");
+  const auto Offset = std::bit_cast<std::ptrdiff_t>(Member);
+  QD_CHECK(Offset >= 0 && Offset < static_cast<std::ptrdiff_t>(sizeof(TOwner)));
+  return static_cast<int32>(Offset);
 }
 
 // Parameter-block layout of a function: each parameter aligned in order, like a struct.

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "Core/Math/Box.h"
+#include "Physics/CollisionScene.h"
 #include "Physics/HeightFieldComponent.h"
+#include "Physics/Private/CollisionSceneInternal.h"
 #include "Physics/ShapeComponent.h"
 #include "World/Actor.h"
 #include "World/Level.h"
@@ -17,56 +19,38 @@
 namespace QD::Physics {
 namespace {
 
-FQueryStats GStats;
+// Each thread counts its own queries: a query writes nothing another thread reads.
+thread_local FQueryStats GStats;
 FLineTraceObserver GLineTraceObserver;
 
-btVector3 ToBt(const FVector& V) { return btVector3(btScalar(V.X), btScalar(V.Y), btScalar(V.Z)); }
-FVector FromBt(const btVector3& V) { return FVector(V.x(), V.y(), V.z()); }
-btQuaternion ToBt(const FQuat& Q) { return btQuaternion(btScalar(Q.X), btScalar(Q.Y), btScalar(Q.Z), btScalar(Q.W)); }
-
-// A shape component the query may meet, with its Bullet shape.
+// A shape component the query may meet: its scene entry's shape and place.
 struct FCandidate {
   UShapeComponent* Component = nullptr;
-  std::unique_ptr<btCollisionShape> Shape;
+  const btCollisionShape* Shape = nullptr;
   btTransform Transform;
   ECollisionResponse Response = ECR_Ignore;
 };
 
-std::unique_ptr<btCollisionShape> MakeShape(const UShapeComponent* Component) {
-  if (const UBoxComponent* Box = Cast<UBoxComponent>(Component)) {
-    auto Shape = std::make_unique<btBoxShape>(ToBt(Box->BoxExtent));
-    Shape->setMargin(0);
-    return Shape;
+// The Bullet objects a query needs for contact tests, one set per thread (their algorithm
+// pools are not shared).
+struct FQueryWorld {
+  // A query tests one pair at a time: small pools keep each thread's share of memory small.
+  static btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo Info;
+    Info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    Info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    return Info;
   }
-  if (const USphereComponent* Sphere = Cast<USphereComponent>(Component)) {
-    return std::make_unique<btSphereShape>(btScalar(Sphere->SphereRadius));
-  }
-  if (const UCapsuleComponent* Capsule = Cast<UCapsuleComponent>(Component)) {
-    const float Radius = Capsule->CapsuleRadius;
-    const float Cylinder = std::max(0.f, 2.f * (Capsule->CapsuleHalfHeight - Radius));
-    return std::make_unique<btCapsuleShapeZ>(btScalar(Radius), btScalar(Cylinder));
-  }
-  if (Cast<UPlaneComponent>(Component)) {
-    return std::make_unique<btStaticPlaneShape>(btVector3(0, 0, 1), btScalar(0));
-  }
-  if (const UHeightFieldComponent* Field = Cast<UHeightFieldComponent>(Component)) {
-    if (!Field->HasHeights()) return nullptr;
-    // The shape reads the component's heights in place; both live through the query.
-    auto Shape = std::make_unique<btHeightfieldTerrainShape>(
-        Field->GetNumX(), Field->GetNumY(), Field->GetHeights().data(), btScalar(Field->GetMinHeight()),
-        btScalar(Field->GetMaxHeight()), 2, false);
-    Shape->setLocalScaling(btVector3(btScalar(Field->GetSpacing()), btScalar(Field->GetSpacing()), 1));
-    return Shape;
-  }
-  return nullptr;
-}
-
-// Bullet centres a height field on its height bounds; the component's heights are relative to it.
-FVector ShapeOriginOffset(const UShapeComponent* Component) {
-  if (const UHeightFieldComponent* Field = Cast<UHeightFieldComponent>(Component)) {
-    return FVector(0.0, 0.0, 0.5 * (double(Field->GetMinHeight()) + Field->GetMaxHeight()));
-  }
-  return FVector::ZeroVector;
+  btDefaultCollisionConfiguration Configuration{SmallPools()};
+  btCollisionDispatcher Dispatcher{&Configuration};
+  btDbvtBroadphase Broadphase;
+  btCollisionWorld World{&Dispatcher, &Broadphase, &Configuration};
+  // Shapes made for a query whose component changed its sizes without its setters.
+  TArray<std::unique_ptr<btCollisionShape>> LocalShapes;
+};
+FQueryWorld& GetQueryWorld() {
+  thread_local FQueryWorld QueryWorld;
+  return QueryWorld;
 }
 
 // The response of a component to the query, both ways: the weaker one wins.
@@ -77,52 +61,73 @@ ECollisionResponse CombinedResponse(const UShapeComponent* Component, ECollision
   return std::min(Theirs, Ours);
 }
 
-// How far a shape reaches from its component's location (planes reach everywhere).
-double BoundingRadius(const UShapeComponent* Component) {
-  if (const UBoxComponent* Box = Cast<UBoxComponent>(Component)) return Box->BoxExtent.Size();
-  if (const USphereComponent* Sphere = Cast<USphereComponent>(Component)) return Sphere->SphereRadius;
-  if (const UCapsuleComponent* Capsule = Cast<UCapsuleComponent>(Component)) {
-    return std::max(Capsule->CapsuleHalfHeight, Capsule->CapsuleRadius);
-  }
-  return -1.0;
+bool IsWorldLevel(const UWorld* World, const ULevel* Level) {
+  const TArray<ULevel*>& Levels = World->GetLevels();
+  return Level && std::find(Levels.begin(), Levels.end(), Level) != Levels.end();
 }
 
-// Candidates are only the shapes that may reach into QueryBounds (all of them without).
-TArray<FCandidate> GatherCandidates(const UWorld* World, ECollisionChannel Channel, const FCollisionQueryParams& Params,
-                                    const FCollisionResponseParams& ResponseParams, const FBox* QueryBounds = nullptr) {
-  TArray<FCandidate> Out;
-  if (!World) return Out;
-  for (ULevel* Level : World->GetLevels()) {
-    if (!Level) continue;
-    for (AActor* Actor : Level->GetLiveActors()) {
-      if (!IsValid(Actor) || Params.IsIgnored(Actor)) continue;
-      TArray<UShapeComponent*> Shapes;
-      Actor->GetComponents(Shapes);
-      for (UShapeComponent* Component : Shapes) {
-        if (!IsValid(Component) || !Component->IsRegistered() || !Component->IsQueryCollisionEnabled()) continue;
-        if (Params.IsIgnored(Component)) continue;
-        if (Params.bTraceComplex ? !Component->bUseInComplexCollision : !Component->bUseInSimpleCollision) continue;
-        const ECollisionResponse Response = CombinedResponse(Component, Channel, ResponseParams);
-        if (Response == ECR_Ignore) continue;
-        if (QueryBounds) {
-          const double Reach = BoundingRadius(Component);
-          if (Reach >= 0.0 && QueryBounds->ComputeSquaredDistanceToPoint(Component->GetComponentLocation()) > Reach * Reach) {
-            continue;
-          }
-        }
-        FCandidate C;
-        C.Component = Component;
-        C.Shape = MakeShape(Component);
-        if (!C.Shape) continue;
-        const FTransform& T = Component->GetComponentTransform();
-        C.Transform = btTransform(ToBt(T.GetRotation()),
-                                  ToBt(T.GetLocation() + T.GetRotation().RotateVector(ShapeOriginOffset(Component))));
-        C.Response = Response;
-        Out.push_back(std::move(C));
-      }
+// The shapes of the scene whose bounds meet QueryBounds and that the query responds to. The
+// caller holds the scene's lock shared while it uses them.
+void GatherCandidates(const UWorld* World, const FCollisionScene& Scene, ECollisionChannel Channel,
+                      const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams,
+                      const FBox& QueryBounds, TArray<FCandidate>& Out) {
+  Out.clear();
+  FQueryWorld& QueryWorld = GetQueryWorld();
+  QueryWorld.LocalShapes.clear();
+  Scene.ForEachInBounds(QueryBounds, [&](const FSceneEntry& Entry) {
+    UShapeComponent* Component = Entry.Component.Get();
+    if (!Component || !Component->IsRegistered() || !Component->IsQueryCollisionEnabled()) return;
+    const AActor* Actor = Component->GetOwner();
+    if (!IsValid(Actor) || Actor->IsActorBeingDestroyed() || Params.IsIgnored(Actor)) return;
+    if (Params.IsIgnored(Component)) return;
+    if (Params.bTraceComplex ? !Component->bUseInComplexCollision : !Component->bUseInSimpleCollision) return;
+    const ECollisionResponse Response = CombinedResponse(Component, Channel, ResponseParams);
+    if (Response == ECR_Ignore) return;
+    if (!IsWorldLevel(World, Actor->GetLevel())) return;
+    FCandidate C;
+    C.Component = Component;
+    C.Response = Response;
+    if (Entry.Key == MakeShapeKey(Component)) {
+      C.Shape = Entry.Shape.get();
+      C.Transform = Entry.Transform;
+    } else {
+      std::unique_ptr<btCollisionShape> Local = MakeShape(Component);
+      if (!Local) return;
+      C.Shape = Local.get();
+      C.Transform = MakeShapeTransform(Component);
+      QueryWorld.LocalShapes.push_back(std::move(Local));
     }
+    Out.push_back(C);
+  });
+}
+
+// The order a walk over the world visits shapes in: its levels, each level's actors, each
+// actor's components. Results that tie keep the one met first on that walk.
+int32 ComponentIndex(const UShapeComponent* Component) {
+  TArray<UShapeComponent*> Shapes;
+  Component->GetOwner()->GetComponents(Shapes);
+  return static_cast<int32>(std::find(Shapes.begin(), Shapes.end(), Component) - Shapes.begin());
+}
+
+bool ComesBefore(const UWorld* World, const UShapeComponent* A, const UShapeComponent* B) {
+  const AActor* ActorA = A->GetOwner();
+  const AActor* ActorB = B->GetOwner();
+  if (ActorA == ActorB) return ComponentIndex(A) < ComponentIndex(B);
+  const ULevel* LevelA = ActorA->GetLevel();
+  const ULevel* LevelB = ActorB->GetLevel();
+  if (LevelA != LevelB) {
+    const TArray<ULevel*>& Levels = World->GetLevels();
+    return std::find(Levels.begin(), Levels.end(), LevelA) < std::find(Levels.begin(), Levels.end(), LevelB);
   }
-  return Out;
+  for (const TObjectPtr<AActor>& Actor : LevelA->Actors) {
+    if (Actor.Get() == ActorA) return true;
+    if (Actor.Get() == ActorB) return false;
+  }
+  return false;
+}
+
+FBox SegmentBounds(const FVector& Start, const FVector& End, double Reach) {
+  return FBox(Start.ComponentMin(End) - FVector(Reach), Start.ComponentMax(End) + FVector(Reach));
 }
 
 // Whether a point lies inside a shape (a trace starting there starts penetrating).
@@ -165,10 +170,10 @@ bool RayTestOne(const FCandidate& C, const FVector& Start, const FVector& End, f
   const btTransform From(btQuaternion::getIdentity(), ToBt(Start));
   const btTransform To(btQuaternion::getIdentity(), ToBt(End));
   btCollisionObject Object;
-  Object.setCollisionShape(C.Shape.get());
+  Object.setCollisionShape(const_cast<btCollisionShape*>(C.Shape));
   Object.setWorldTransform(C.Transform);
   btCollisionWorld::ClosestRayResultCallback Callback(From.getOrigin(), To.getOrigin());
-  btCollisionWorld::rayTestSingle(From, To, &Object, C.Shape.get(), C.Transform, Callback);
+  btCollisionWorld::rayTestSingle(From, To, &Object, const_cast<btCollisionShape*>(C.Shape), C.Transform, Callback);
   if (!Callback.hasHit()) return false;
   OutFraction = static_cast<float>(Callback.m_closestHitFraction);
   OutNormal = FromBt(Callback.m_hitNormalWorld).GetSafeNormal();
@@ -260,10 +265,15 @@ bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVe
   OutHit = FHitResult();
   OutHit.TraceStart = Start;
   OutHit.TraceEnd = End;
-  const TArray<FCandidate> Candidates = GatherCandidates(World, TraceChannel, Params, ResponseParams);
+  const FCollisionScene* Scene = FindCollisionScene(World);
+  if (!Scene) return false;
+  std::shared_lock Lock(Scene->GetMutex());
+  thread_local TArray<FCandidate> Candidates;
+  GatherCandidates(World, *Scene, TraceChannel, Params, ResponseParams, SegmentBounds(Start, End, 0.0), Candidates);
   const double Length = (End - Start).Size();
   const FVector Direction = Length > 0.0 ? (End - Start) / Length : FVector::ZeroVector;
   float Best = 2.f;
+  const UShapeComponent* BestComponent = nullptr;
   for (const FCandidate& C : Candidates) {
     if (C.Response != ECR_Block) continue;
     float Fraction = 1.f;
@@ -276,8 +286,10 @@ bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVe
     } else if (!RayTestOne(C, Start, End, Fraction, Normal)) {
       continue;
     }
-    if (Fraction >= Best) continue;
+    if (Fraction > Best) continue;
+    if (Fraction == Best && !ComesBefore(World, C.Component, BestComponent)) continue;
     Best = Fraction;
+    BestComponent = C.Component;
     OutHit.bBlockingHit = true;
     OutHit.bStartPenetrating = bStartInside;
     OutHit.Time = Fraction;
@@ -295,70 +307,48 @@ bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverl
                            const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) {
   ++GStats.Overlaps;
   OutOverlaps.clear();
-  TArray<FCandidate> Candidates = GatherCandidates(World, TraceChannel, Params, ResponseParams);
+  std::unique_ptr<btConvexShape> QueryShape = MakeQueryShape(Shape);
+  const FCollisionScene* Scene = FindCollisionScene(World);
+  if (!QueryShape || !Scene) return false;
+  std::shared_lock Lock(Scene->GetMutex());
+  thread_local TArray<FCandidate> Candidates;
+  GatherCandidates(World, *Scene, TraceChannel, Params, ResponseParams,
+                   FBox::BuildAABB(Position, FVector(Shape.Extent.Size())), Candidates);
   if (Candidates.empty()) return false;
 
-  std::unique_ptr<btConvexShape> QueryShape;
-  switch (Shape.ShapeType) {
-    case FCollisionShape::EShape::Box:
-      QueryShape = std::make_unique<btBoxShape>(ToBt(Shape.Extent));
-      QueryShape->setMargin(0);
-      break;
-    case FCollisionShape::EShape::Sphere:
-      QueryShape = std::make_unique<btSphereShape>(btScalar(Shape.Extent.X));
-      break;
-    case FCollisionShape::EShape::Capsule: {
-      const double Cylinder = std::max(0.0, 2.0 * (Shape.Extent.Z - Shape.Extent.X));
-      QueryShape = std::make_unique<btCapsuleShapeZ>(btScalar(Shape.Extent.X), btScalar(Cylinder));
-      break;
-    }
-    case FCollisionShape::EShape::Line:
-      return false;
-  }
-
-  btDefaultCollisionConfiguration Configuration;
-  btCollisionDispatcher Dispatcher(&Configuration);
-  btDbvtBroadphase Broadphase;
-  btCollisionWorld CollisionWorld(&Dispatcher, &Broadphase, &Configuration);
-  TArray<std::unique_ptr<btCollisionObject>> Objects;
-  for (FCandidate& C : Candidates) {
-    auto Object = std::make_unique<btCollisionObject>();
-    Object->setCollisionShape(C.Shape.get());
-    Object->setWorldTransform(C.Transform);
-    Object->setUserPointer(&C);
-    CollisionWorld.addCollisionObject(Object.get());
-    Objects.push_back(std::move(Object));
-  }
+  FQueryWorld& QueryWorld = GetQueryWorld();
   btCollisionObject QueryObject;
   QueryObject.setCollisionShape(QueryShape.get());
   QueryObject.setWorldTransform(btTransform(ToBt(Rotation), ToBt(Position)));
-  FPenetrationCallback Callback;
-  Callback.Query = &QueryObject;
-  CollisionWorld.contactTest(&QueryObject, Callback);
-  for (const auto& Object : Objects) CollisionWorld.removeCollisionObject(Object.get());
-
-  // Candidate order (level order) is kept; blocking overlaps go first.
+  TArray<const FCandidate*> Hits;
+  for (const FCandidate& C : Candidates) {
+    btCollisionObject Object;
+    Object.setCollisionShape(const_cast<btCollisionShape*>(C.Shape));
+    Object.setWorldTransform(C.Transform);
+    FPenetrationCallback Callback;
+    Callback.Query = &QueryObject;
+    QueryWorld.World.contactPairTest(&QueryObject, &Object, Callback);
+    if (!Callback.Hits.empty()) Hits.push_back(&C);
+  }
+  // Level order is kept; blocking overlaps go first.
+  if (Hits.size() > 1) {
+    std::stable_sort(Hits.begin(), Hits.end(), [World](const FCandidate* A, const FCandidate* B) {
+      return ComesBefore(World, A->Component, B->Component);
+    });
+  }
   bool bBlocking = false;
   TArray<FOverlapResult> Overlapping;
-  for (const FCandidate& C : Candidates) {
-    const bool bHit = std::any_of(Callback.Hits.begin(), Callback.Hits.end(), [&C](const btCollisionObject* O) {
-      return O->getUserPointer() == &C;
-    });
-    if (!bHit) continue;
+  for (const FCandidate* C : Hits) {
     FOverlapResult Result;
-    Result.Component = C.Component;
-    Result.OverlapObjectHandle = C.Component->GetOwner();
-    Result.bBlockingHit = C.Response == ECR_Block;
+    Result.Component = C->Component;
+    Result.OverlapObjectHandle = C->Component->GetOwner();
+    Result.bBlockingHit = C->Response == ECR_Block;
     bBlocking |= Result.bBlockingHit;
     (Result.bBlockingHit ? OutOverlaps : Overlapping).push_back(Result);
   }
   OutOverlaps.insert(OutOverlaps.end(), Overlapping.begin(), Overlapping.end());
   return bBlocking;
 }
-
-}  // namespace QD::Physics
-
-namespace QD::Physics {
 
 bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
                           const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
@@ -370,11 +360,13 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
   OutHit = FHitResult();
   OutHit.TraceStart = Start;
   OutHit.TraceEnd = End;
-  const double ShapeReach = std::max(Shape.Extent.Size(), 0.0);
-  FBox Bounds(Start.ComponentMin(End) - FVector(ShapeReach), Start.ComponentMax(End) + FVector(ShapeReach));
-  const TArray<FCandidate> Candidates = GatherCandidates(World, TraceChannel, Params, ResponseParams, &Bounds);
   std::unique_ptr<btConvexShape> QueryShape = MakeQueryShape(Shape);
-  if (!QueryShape) return false;
+  const FCollisionScene* Scene = FindCollisionScene(World);
+  if (!QueryShape || !Scene) return false;
+  std::shared_lock Lock(Scene->GetMutex());
+  thread_local TArray<FCandidate> Candidates;
+  GatherCandidates(World, *Scene, TraceChannel, Params, ResponseParams,
+                   SegmentBounds(Start, End, std::max(Shape.Extent.Size(), 0.0)), Candidates);
   const FVector Delta = End - Start;
   const double Length = Delta.Size();
   const btQuaternion BtRotation = ToBt(Rotation);
@@ -382,10 +374,13 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
   const btTransform To(BtRotation, ToBt(End));
 
   float Best = 2.f;
+  const UShapeComponent* BestComponent = nullptr;
   auto Record = [&](const FCandidate& C, float Fraction, const FVector& Normal, const FVector& ImpactPoint,
                     bool bPenetrating) {
-    if (Fraction >= Best) return;
+    if (Fraction > Best) return;
+    if (Fraction == Best && !ComesBefore(World, C.Component, BestComponent)) return;
     Best = Fraction;
+    BestComponent = C.Component;
     OutHit.bBlockingHit = true;
     OutHit.bStartPenetrating = bPenetrating;
     OutHit.Time = Fraction;
@@ -397,6 +392,7 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
     OutHit.HitObjectHandle = C.Component->GetOwner();
   };
 
+  FQueryWorld& QueryWorld = GetQueryWorld();
   for (const FCandidate& C : Candidates) {
     if (C.Response != ECR_Block) continue;
     if (Cast<UPlaneComponent>(C.Component)) {
@@ -416,19 +412,15 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
       continue;
     }
     btCollisionObject Object;
-    Object.setCollisionShape(C.Shape.get());
+    Object.setCollisionShape(const_cast<btCollisionShape*>(C.Shape));
     Object.setWorldTransform(C.Transform);
     if (Params.bFindInitialOverlaps) {
       btCollisionObject QueryObject;
       QueryObject.setCollisionShape(QueryShape.get());
       QueryObject.setWorldTransform(From);
-      btDefaultCollisionConfiguration Configuration;
-      btCollisionDispatcher Dispatcher(&Configuration);
-      btDbvtBroadphase Broadphase;
-      btCollisionWorld CollisionWorld(&Dispatcher, &Broadphase, &Configuration);
       FDeepestContactCallback Contact;
       Contact.Query = &QueryObject;
-      CollisionWorld.contactPairTest(&QueryObject, &Object, Contact);
+      QueryWorld.World.contactPairTest(&QueryObject, &Object, Contact);
       if (Contact.Deepest < btScalar(-PenetrationTolerance)) {
         Record(C, 0.f, FromBt(Contact.NormalOutOfOther).GetSafeNormal(), Start, true);
         continue;
@@ -436,8 +428,8 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
     }
     if (Length <= 0.0) continue;
     btCollisionWorld::ClosestConvexResultCallback Callback(From.getOrigin(), To.getOrigin());
-    btCollisionWorld::objectQuerySingle(QueryShape.get(), From, To, &Object, C.Shape.get(), C.Transform, Callback,
-                                        btScalar(0));
+    btCollisionWorld::objectQuerySingle(QueryShape.get(), From, To, &Object, const_cast<btCollisionShape*>(C.Shape),
+                                        C.Transform, Callback, btScalar(0));
     if (!Callback.hasHit()) continue;
     FVector Normal = FromBt(Callback.m_hitNormalWorld).GetSafeNormal();
     // The normal faces the moving shape.

@@ -26,6 +26,7 @@ bool UHeightFieldComponent::SetHeights(int32 InNumX, int32 InNumY, float InSpaci
   const auto [Low, High] = std::minmax_element(Heights.begin(), Heights.end());
   MinHeight = *Low;
   MaxHeight = *High;
+  MarkShapeChanged();
   return true;
 }
 
@@ -33,6 +34,7 @@ void UHeightFieldComponent::ClearHeights() {
   NumX = NumY = 0;
   Heights.clear();
   MinHeight = MaxHeight = 0.f;
+  MarkShapeChanged();
 }
 
 bool UHeightFieldComponent::GetHeightAtLocal(double LocalX, double LocalY, float& OutHeight) const {

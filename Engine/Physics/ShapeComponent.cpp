@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Object/Reflection.h"
+#include "Physics/CollisionScene.h"
+#include "Physics/Private/CollisionSceneInternal.h"
 #include "World/Actor.h"
 
 QD_IMPLEMENT_CLASS(UShapeComponent, QDPhysics) { R.ClassFlags(CLASS_Abstract); }
@@ -16,6 +18,29 @@ QD_IMPLEMENT_CLASS(UCapsuleComponent, QDPhysics) {
 QD_IMPLEMENT_CLASS(UPlaneComponent, QDPhysics) {}
 
 UShapeComponent::UShapeComponent() { SetCollisionProfile(GetCollisionProfileName()); }
+
+UShapeComponent::~UShapeComponent() {
+  if (Scene) Scene->Remove(this);
+}
+
+void UShapeComponent::OnRegister() {
+  Super::OnRegister();
+  if (QD::Physics::FCollisionScene* WorldScene = QD::Physics::FindCollisionScene(GetWorld())) WorldScene->Add(this);
+}
+
+void UShapeComponent::OnUnregister() {
+  if (Scene) Scene->Remove(this);
+  Super::OnUnregister();
+}
+
+void UShapeComponent::OnUpdateTransform(EUpdateTransformFlags UpdateTransformFlags, ETeleportType Teleport) {
+  Super::OnUpdateTransform(UpdateTransformFlags, Teleport);
+  if (Scene) Scene->UpdateTransform(this);
+}
+
+void UShapeComponent::MarkShapeChanged() {
+  if (Scene) Scene->UpdateShape(this);
+}
 
 UPlaneComponent::UPlaneComponent() {
   SetCollisionProfile("BlockAll");

@@ -7,10 +7,21 @@
 #include "Physics/CollisionTypes.h"
 #include "World/PrimitiveComponent.h"
 
+namespace QD::Physics {
+class FCollisionScene;
+struct FSceneEntry;
+}  // namespace QD::Physics
+
 class UShapeComponent : public UPrimitiveComponent {
   QD_CLASS(UShapeComponent, UPrimitiveComponent)
 
   UShapeComponent();
+  ~UShapeComponent() override;
+
+  // The world's collision scene follows the component while it is registered.
+  void OnRegister() override;
+  void OnUnregister() override;
+  void OnUpdateTransform(EUpdateTransformFlags UpdateTransformFlags, ETeleportType Teleport) override;
 
   // Takes the profile's channel, responses and collision mode; false (nothing changed) for a
   // profile that does not exist.
@@ -29,17 +40,32 @@ class UShapeComponent : public UPrimitiveComponent {
   bool bUseInComplexCollision = true;
   // Navigation treats the shape as an obstacle that moves (areas around it, not cut out).
   bool bDynamicObstacle = false;
+
+ protected:
+  // A size changed: the scene makes the shape again.
+  void MarkShapeChanged();
+
+ private:
+  friend class QD::Physics::FCollisionScene;
+  QD::Physics::FCollisionScene* Scene = nullptr;
+  QD::Physics::FSceneEntry* SceneEntry = nullptr;
 };
 
 class UBoxComponent : public UShapeComponent {
   QD_CLASS(UBoxComponent, UShapeComponent)
-  void SetBoxExtent(const FVector& InBoxExtent) { BoxExtent = InBoxExtent; }
+  void SetBoxExtent(const FVector& InBoxExtent) {
+    BoxExtent = InBoxExtent;
+    MarkShapeChanged();
+  }
   FVector BoxExtent = FVector(32.0, 32.0, 32.0);
 };
 
 class USphereComponent : public UShapeComponent {
   QD_CLASS(USphereComponent, UShapeComponent)
-  void SetSphereRadius(float InSphereRadius) { SphereRadius = InSphereRadius; }
+  void SetSphereRadius(float InSphereRadius) {
+    SphereRadius = InSphereRadius;
+    MarkShapeChanged();
+  }
   float SphereRadius = 32.f;
 };
 
@@ -48,7 +74,10 @@ class UCapsuleComponent : public UShapeComponent {
   void SetCapsuleSize(float InRadius, float InHalfHeight) {
     CapsuleRadius = InRadius;
     CapsuleHalfHeight = InHalfHeight;
+    MarkShapeChanged();
   }
+  void SetCapsuleHalfHeight(float InHalfHeight) { SetCapsuleSize(CapsuleRadius, InHalfHeight); }
+  void SetCapsuleRadius(float InRadius) { SetCapsuleSize(InRadius, CapsuleHalfHeight); }
   float GetScaledCapsuleRadius() const { return CapsuleRadius; }
   float GetScaledCapsuleHalfHeight() const { return CapsuleHalfHeight; }
   // The half height includes the hemispheres.

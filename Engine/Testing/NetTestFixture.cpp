@@ -1,5 +1,8 @@
 #include "Testing/NetTestFixture.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
 #include "Net/LoopbackTransport.h"
@@ -18,6 +21,14 @@ struct FNetTestFixture::FClient {
   int32 LinkIndex = INDEX_NONE;
   TWeakObjectPtr<APlayerController> ServerController;
 };
+
+namespace {
+// The whole run checks the driver's plain paths (see FNetTestOptions::bFastPaths).
+bool ArePlainPathsRequested() {
+  const char* Value = std::getenv("QD_NET_FAST_PATHS");
+  return Value && std::string_view(Value) == "0";
+}
+}  // namespace
 
 FNetTestFixture::FNetTestFixture(FNetTestOptions InOptions) : Options(std::move(InOptions)) {}
 
@@ -45,6 +56,9 @@ bool FNetTestFixture::Start() {
   if (!ServerWorld) return false;
   Network = FLoopbackNetwork::Create();
   ServerDriver = NewObject<UNetDriver>(ServerWorld);
+  // Before any connection exists, so every time the driver keeps is on this clock.
+  if (Options.ServerClock) ServerDriver->SetClock(Options.ServerClock);
+  ServerDriver->GetSettings().bFastPaths = Options.bFastPaths && !ArePlainPathsRequested();
   FString Error;
   if (!ServerDriver->InitListen(ServerWorld, Network, Error)) return false;
   for (int32 I = 0; I < Options.NumClients; ++I) {
@@ -86,6 +100,12 @@ void FNetTestFixture::RemoveClient(int32 ClientIndex) {
   Client.World = nullptr;
   Client.Driver = nullptr;
   Tick(1);
+}
+
+void FNetTestFixture::CrashClient(int32 ClientIndex) {
+  if (!IsValidIndex(Clients, ClientIndex) || !Clients[ClientIndex]->World) return;
+  if (auto End = GetClientEnd(ClientIndex)) End->Abandon();
+  RemoveClient(ClientIndex);
 }
 
 void FNetTestFixture::Stop() {
@@ -157,9 +177,9 @@ std::shared_ptr<FLoopbackLink> FNetTestFixture::GetClientEnd(int32 ClientIndex) 
   return IsValidIndex(Clients, ClientIndex) && Network ? Network->GetClientEnd(Clients[ClientIndex]->LinkIndex) : nullptr;
 }
 
-std::shared_ptr<FLoopbackLink> FNetTestFixture::ConnectRawLink() {
+std::shared_ptr<FLoopbackLink> FNetTestFixture::ConnectRawLink(const FString& Host) {
   if (!Network) return nullptr;
-  return std::static_pointer_cast<FLoopbackLink>(Network->Connect());
+  return std::static_pointer_cast<FLoopbackLink>(Network->Connect(Host));
 }
 
 void FNetTest::SetUp() {

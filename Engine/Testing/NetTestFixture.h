@@ -42,6 +42,11 @@ struct FNetTestOptions {
   bool bCreateGameInstances = false;
   // Frames Start and AddClient wait at most for a client's controller to arrive.
   int32 MaxJoinFrames = 120;
+  // The server driver's clock (seconds), set before it listens; the platform's clock when none.
+  std::function<double()> ServerClock;
+  // The server driver's fast paths (FNetDriverSettings::bFastPaths). A test run with the
+  // environment variable QD_NET_FAST_PATHS=0 turns them off for every fixture.
+  bool bFastPaths = true;
 };
 
 class FNetTestFixture {
@@ -58,6 +63,9 @@ class FNetTestFixture {
   int32 AddClient(const FString& Options = FString());
   // Closes a client's connection and destroys its world.
   void RemoveClient(int32 ClientIndex);
+  // Destroys a client's world as a killed process ends: the server hears nothing, and its
+  // connection stays open until it times out.
+  void CrashClient(int32 ClientIndex);
   // Ends every world and the engine (the destructor does this too).
   void Stop();
 
@@ -90,8 +98,8 @@ class FNetTestFixture {
   std::shared_ptr<FLoopbackLink> GetClientEnd(int32 ClientIndex) const;
 
   // A link to the server that no client world drives: a test speaks through it by hand (its
-  // packets reach the server as from any client).
-  std::shared_ptr<FLoopbackLink> ConnectRawLink();
+  // packets reach the server as from any client), from the address Host when one is given.
+  std::shared_ptr<FLoopbackLink> ConnectRawLink(const FString& Host = FString());
 
   const FNetTestOptions& GetOptions() const { return Options; }
 

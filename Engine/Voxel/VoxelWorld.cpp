@@ -37,6 +37,21 @@ void AVoxelWorld::BeginPlay() {
   if (bCreateWorldAutomatically) CreateRuntime();
 }
 
+bool AVoxelWorld::ArePlacedPropertiesValid(FString& OutReason) const {
+  // Written so that NaN fails every test.
+  if (!(VoxelSize >= MinVoxelSize && VoxelSize <= MaxVoxelSize)) {
+    OutReason = FString::Printf("VoxelSize %g is outside %g..%g", VoxelSize, MinVoxelSize, MaxVoxelSize);
+  } else if (ChunkSize < MinChunkSize || ChunkSize > MaxChunkSize) {
+    OutReason = FString::Printf("ChunkSize %d is outside %d..%d", ChunkSize, MinChunkSize, MaxChunkSize);
+  } else if (!(WorldExtent > 0.0 && 2.0 * WorldExtent / VoxelSize + 1.0 <= MaxSamplesPerSide)) {
+    OutReason = FString::Printf("WorldExtent %g needs more than %.0f samples a side at VoxelSize %g", WorldExtent,
+                                MaxSamplesPerSide, VoxelSize);
+  } else {
+    return true;
+  }
+  return false;
+}
+
 void AVoxelWorld::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   DestroyRuntime();
   Super::EndPlay(EndPlayReason);

@@ -27,6 +27,7 @@ class AVoxelWorld : public AActor {
   AVoxelWorld();
 
   void BeginPlay() override;
+  bool ArePlacedPropertiesValid(FString& OutReason) const override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   void Tick(float DeltaSeconds) override;
 
@@ -74,6 +75,14 @@ class AVoxelWorld : public AActor {
   // The voxel graph function that gives the seed ("<library>", "<function>").
   FName SeedFunctionLibrary = "QD_VoxelFunctionLibrary";
   FName SeedFunctionName = "GetSeed";
+  // Sizes a map may set: VoxelSize MinVoxelSize..MaxVoxelSize, ChunkSize MinChunkSize..
+  // MaxChunkSize, and a WorldExtent above 0 whose field has at most MaxSamplesPerSide samples
+  // a side; a map outside them is refused.
+  static constexpr float MinVoxelSize = 1.f;
+  static constexpr float MaxVoxelSize = 100000.f;
+  static constexpr int32 MinChunkSize = 8;
+  static constexpr int32 MaxChunkSize = 256;
+  static constexpr double MaxSamplesPerSide = 4097.0;
   float VoxelSize = 100.f;
   int32 ChunkSize = 32;
   // Half the side of the square the field covers.

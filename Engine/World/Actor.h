@@ -50,6 +50,9 @@ class AActor : public UObject {
   void PostInitProperties() override;
   // A spawned (not loaded) actor, after its default components registered.
   virtual void PostActorCreated() {}
+  // After a map document set the actor's properties, before it finishes spawning: false, with
+  // the reason, when they are outside what the actor can work with; the map is then refused.
+  virtual bool ArePlacedPropertiesValid(FString& OutReason) const { return true; }
   // The construction script: components added here do not exist during deferred work.
   virtual void OnConstruction(const FTransform& Transform) {}
   virtual void PreRegisterAllComponents() {}

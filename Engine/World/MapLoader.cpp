@@ -1,6 +1,8 @@
 #include "World/MapLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +55,21 @@ bool ReadTransform(const FJson& Entry, FTransform& Out, FString& Error) {
   return true;
 }
 
+// The nesting depth of a document, counted without recursion; stops counting past Limit.
+int32 NestingDepth(const FJson& Doc, int32 Limit) {
+  TArray<std::pair<const FJson*, int32>> Pending{{&Doc, 1}};
+  int32 Deepest = 0;
+  while (!Pending.empty()) {
+    const auto [Value, Depth] = Pending.back();
+    Pending.pop_back();
+    if (!Value->is_structured()) continue;
+    Deepest = std::max(Deepest, Depth);
+    if (Deepest > Limit) return Deepest;
+    for (const FJson& Child : *Value) Pending.emplace_back(&Child, Depth + 1);
+  }
+  return Deepest;
+}
+
 // Placed names stay stable across runs and saves: plain identifiers only.
 bool IsPlacedActorName(const std::string& Name) {
   if (Name.empty() || Name.size() > static_cast<std::size_t>(FMapLoader::MaxNameLength)) return false;
@@ -63,44 +80,47 @@ bool IsPlacedActorName(const std::string& Name) {
   return true;
 }
 
+enum class EPlacement : uint8 { Placed, Skipped, RefusesMap };
+
 // Places one entry into Level; its transform is taken relative to LevelTransform.
-bool PlaceActor(UWorld& World, ULevel* Level, const FTransform& LevelTransform, const FJson& Entry, FString& Error) {
+EPlacement PlaceActor(UWorld& World, ULevel* Level, const FTransform& LevelTransform, const FJson& Entry,
+                      FString& Error) {
   if (!Entry.is_object()) {
     Error = "the entry is not an object";
-    return false;
+    return EPlacement::Skipped;
   }
   const auto ClassIt = Entry.find("Class");
   if (ClassIt == Entry.end() || !ClassIt->is_string()) {
     Error = "\"Class\" is missing or not a string";
-    return false;
+    return EPlacement::Skipped;
   }
   const std::string ClassPath = ClassIt->get<std::string>();
   UClass* Class = FindClassByPath(ClassPath);
   if (!Class) {
     Error = FString::Printf("'%s' is not a registered class", ClassPath.c_str());
-    return false;
+    return EPlacement::Skipped;
   }
   if (!Class->IsChildOf(AActor::StaticClass()) || !Class->CanBeInstantiated()) {
     Error = FString::Printf("'%s' is not an actor class that can be placed", ClassPath.c_str());
-    return false;
+    return EPlacement::Skipped;
   }
   const auto NameIt = Entry.find("Name");
   if (NameIt == Entry.end() || !NameIt->is_string() || !IsPlacedActorName(NameIt->get<std::string>())) {
     Error = "\"Name\" is missing or not a plain name (letters, digits and '_')";
-    return false;
+    return EPlacement::Skipped;
   }
   const FName Name(NameIt->get<std::string>());
   if (StaticFindObjectFast(nullptr, Level, Name)) {
     Error = FString::Printf("the name '%s' is already taken in the level", *Name.ToString());
-    return false;
+    return EPlacement::Skipped;
   }
   FTransform Transform;
-  if (!ReadTransform(Entry, Transform, Error)) return false;
+  if (!ReadTransform(Entry, Transform, Error)) return EPlacement::Skipped;
   Transform = Transform * LevelTransform;
   const auto PropsIt = Entry.find("Properties");
   if (PropsIt != Entry.end() && !PropsIt->is_object()) {
     Error = "\"Properties\" is not an object";
-    return false;
+    return EPlacement::Skipped;
   }
 
   FActorSpawnParameters Params;
@@ -112,14 +132,18 @@ bool PlaceActor(UWorld& World, ULevel* Level, const FTransform& LevelTransform, 
   AActor* Actor = World.SpawnActor(Class, &Transform, Params);
   if (!Actor) {
     Error = "the actor could not be spawned";
-    return false;
+    return EPlacement::Skipped;
   }
   if (PropsIt != Entry.end() && !FDataAssetLoader::ApplyPropertiesFromText(Actor, PropsIt->dump(), &Error)) {
     World.DestroyActor(Actor);
-    return false;
+    return EPlacement::Skipped;
+  }
+  if (!Actor->ArePlacedPropertiesValid(Error)) {
+    World.DestroyActor(Actor);
+    return EPlacement::RefusesMap;
   }
   Actor->FinishSpawning(Transform);
-  return IsValid(Actor);
+  return IsValid(Actor) ? EPlacement::Placed : EPlacement::Skipped;
 }
 // The map's "WorldSettings": { "Properties": { ... } } set on the world's settings actor before
 // anything is placed (its game mode, for one). A faulty entry is skipped with a warning.
@@ -156,6 +180,8 @@ int32 PlaceActorsOfDocument(UWorld& World, ULevel* Level, const FTransform& Leve
   const FJson* Actors = nullptr;
   if (Doc.is_discarded() || !Doc.is_object()) {
     Error = "the document is not a JSON object";
+  } else if (NestingDepth(Doc, FMapLoader::MaxDepth) > FMapLoader::MaxDepth) {
+    Error = FString::Printf("the document nests deeper than %d levels", FMapLoader::MaxDepth);
   } else if (const auto It = Doc.find("Actors"); It == Doc.end() || !It->is_array()) {
     Error = "\"Actors\" is missing or not an array";
   } else if (It->size() > static_cast<std::size_t>(FMapLoader::MaxActors)) {
@@ -171,7 +197,12 @@ int32 PlaceActorsOfDocument(UWorld& World, ULevel* Level, const FTransform& Leve
   int32 Index = 0;
   for (const FJson& Entry : *Actors) {
     FString EntryError;
-    if (PlaceActor(World, Level, LevelTransform, Entry, EntryError)) {
+    const EPlacement Placement = PlaceActor(World, Level, LevelTransform, Entry, EntryError);
+    if (Placement == EPlacement::RefusesMap) {
+      Error = FString::Printf("actor %d: %s", Index, *EntryError);
+      return -1;
+    }
+    if (Placement == EPlacement::Placed) {
       ++Placed;
     } else {
       UE_LOG(LogWorld, Warning, "Map '%s': actor %d is not placed: %s", *MapName, Index, *EntryError);
@@ -201,6 +232,16 @@ bool ReadMapDocument(const FString& MapPackage, FString& OutText, FString& Error
 }
 }  // namespace
 
+int32 FMapLoader::LoadMap(UWorld& World, const FString& MapPackage, FString* OutError) {
+  FString Error;
+  FString Text;
+  int32 Placed = -1;
+  if (ReadMapDocument(MapPackage, Text, Error)) Placed = PlaceActorsFromText(World, Text, MapPackage, &Error);
+  if (Placed < 0) UE_LOG(LogWorld, Warning, "Could not load the map '%s': %s", *MapPackage, *Error);
+  if (OutError) *OutError = Error;
+  return Placed;
+}
+
 int32 FMapLoader::PlaceActorsFromText(UWorld& World, const FString& JsonText, const FString& MapName,
                                       FString* OutError) {
   FString Error;
@@ -223,16 +264,6 @@ int32 FMapLoader::LoadLevelDocument(UWorld& World, ULevel& Level, const FString&
   if (ReadMapDocument(MapPackage, Text, Error)) {
     Placed = PlaceActorsOfDocument(World, &Level, LevelTransform, Text, MapPackage, Error);
   }
-  if (OutError) *OutError = Error;
-  return Placed;
-}
-
-int32 FMapLoader::LoadMap(UWorld& World, const FString& MapPackage, FString* OutError) {
-  FString Error;
-  FString Text;
-  int32 Placed = -1;
-  if (ReadMapDocument(MapPackage, Text, Error)) Placed = PlaceActorsFromText(World, Text, MapPackage, &Error);
-  if (Placed < 0) UE_LOG(LogWorld, Warning, "Could not load the map '%s': %s", *MapPackage, *Error);
   if (OutError) *OutError = Error;
   return Placed;
 }

@@ -23,6 +23,9 @@ struct FMapLoader {
   static constexpr int32 MaxActors = 4096;
   static constexpr int64 MaxDocumentBytes = 16 * 1024 * 1024;
   static constexpr int32 MaxNameLength = 128;
+  // The deepest nesting of arrays and objects a map document may have: property values are
+  // written out and read again recursively.
+  static constexpr int32 MaxDepth = 64;
 
   // The content file of a map package ("/Game/Maps/Name"), or empty when it is not one.
   static FString GetMapFilename(const FString& MapPackage);

@@ -268,6 +268,10 @@ class UWorld : public UObject {
   void FlushLevelStreaming() { UpdateLevelStreaming(); }
   // Streaming here completes within one update; this runs updates until nothing changes.
   void BlockTillLevelStreamingCompleted();
+  // A map change done in the background: the persistent level it committed (none before one
+  // has), and the levels it is preparing; a player who joins is told both.
+  FName CommittedPersistentLevelName;
+  TArray<FName> PreparingLevelNames;
 
   // ---- Owners -----------------------------------------------------------------------------
   UGameInstance* GetGameInstance() const;

@@ -27,6 +27,14 @@ void UnloadModules() {
   FImGuiModule::Get().Reset();
 }
 
+TArray<FString> GetWindowNames() {
+  TArray<FString> Names;
+  if (const FVexleyPhotonWindowsModule* Windows = FVexleyPhotonWindowsModule::Get()) {
+    for (const FVexleyPhotonWindow& Window : Windows->GetWindows()) Names.push_back(FString(Window.WindowConfig.WindowName));
+  }
+  return Names;
+}
+
 void OpenWindows(const TArray<FString>& WindowNames) {
   FVexleyPhotonWindowsModule* Windows = FVexleyPhotonWindowsModule::Get();
   if (!Windows) return;

@@ -8,6 +8,8 @@
 namespace DebugWindowsCapture {
 // Loads the debug window, command palette and core tool modules.
 void LoadModules();
+// The names of the debug windows there are; the modules must be loaded.
+TArray<FString> GetWindowNames();
 // Opens one instance of each named window (names compare ignoring case); logs unknown names.
 void OpenWindows(const TArray<FString>& WindowNames);
 // Writes the picture of the last frame; false (with a log line) when it could not.

@@ -13,10 +13,12 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/Class.h"
 #include "Object/ModuleManager.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
+#include "ProcessLog.h"
 #include "TerminalConsole.h"
 #include "World/ActorIterator.h"
 #include "World/Engine.h"
@@ -130,6 +132,14 @@ void InstallStopSignals() {
   GStopRequested = 0;
   std::signal(SIGINT, &OnStopSignal);
   std::signal(SIGTERM, &OnStopSignal);
+  std::signal(SIGHUP, &OnStopSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void TickEngine(UEngine* Engine, float DeltaSeconds) {
+  SetLoggedFrame(GFrameCounter);
+  Engine->Tick(DeltaSeconds);
+  SetLoggedFrame(GFrameCounter);
 }
 
 bool IsStopRequested() { return GStopRequested != 0; }
@@ -153,10 +163,12 @@ TArray<FString> DescribePlayers(UWorld* World) {
     const char* Footing = "";
     if (Movement && Movement->IsFalling()) Footing = ", falling";
     if (Movement && Movement->IsMovingOnGround()) Footing = ", on the ground";
-    const FString Where = Pawn ? FString::Printf("pawn %s (%s) at %s%s", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
-                                                 *Pawn->GetActorLocation().ToString(), Footing)
+    // Names may come from a peer (the server names a client's replicas): printed escaped.
+    const FString Where = Pawn ? FString::Printf("pawn %s (%s) at %s%s", *QD::Net::EscapePeerText(Pawn->GetName()),
+                                                 *Pawn->GetClass()->GetName(), *Pawn->GetActorLocation().ToString(), Footing)
                                : FString("no pawn known here");
-    Lines.push_back(FString::Printf("Player '%s': %s", *State->GetPlayerName(), *Where));
+    Lines.push_back(FString::Printf("Player '%s' (player %d): %s", *QD::Net::EscapePeerText(State->GetPlayerName()),
+                                    State->GetPlayerId(), *Where));
   }
   return Lines;
 }

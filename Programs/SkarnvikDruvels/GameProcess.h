@@ -46,9 +46,13 @@ class FFramePacer {
   std::chrono::steady_clock::time_point Next;
 };
 
-// SIGINT and SIGTERM ask the frame loop to stop; they do nothing else.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal or SSH session) ask the frame loop to stop;
+// they do nothing else. A reader of the output that went away (SIGPIPE) stops nothing.
 void InstallStopSignals();
 bool IsStopRequested();
+
+// One engine frame, its log lines stamped with its number.
+void TickEngine(UEngine* Engine, float DeltaSeconds);
 
 // One line per player of the world: its name, its pawn (or none yet) and where it stands.
 TArray<FString> DescribePlayers(UWorld* World);

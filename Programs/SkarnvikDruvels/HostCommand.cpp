@@ -17,21 +17,22 @@
 #include "GameProcess.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetDriver.h"
-#include "Object/StrongObjectPtr.h"
+#include "Net/PeerText.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/WeakObjectPtr.h"
 #include "Online/CommonSessionSubsystem.h"
 #include "Online/EnetOnlineTransport.h"
 #include "Online/OnlineNetTransport.h"
-#include "QD_Location.h"
-#include "QD_LocationsWorldSubsystem.h"
 #include "QD_SaveBlueprintFunctionLibrary.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
 #include "QD_WorldSeedSubsystemActor.h"
+#include "HostStartup.h"
+#include "ProcessLog.h"
 #include "ScreenshotCapture.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
@@ -49,8 +50,10 @@ DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
 
 namespace {
 // Peers the listener takes beyond the players: joins the game refuses, and clients whose old
-// connection has not timed out yet, still need a slot to hear why.
-constexpr int32 ExtraPeers = 4;
+// connection has not timed out yet, still need a peer to hear why; and the transport keeps a
+// reserve that only addresses with nobody joining may take, so that one address flooding the
+// host with connects leaves room for new players.
+constexpr int32 ExtraPeers = 16;
 // How long a host that stops waits for its goodbyes to reach the clients.
 constexpr uint32 GoodbyeMilliseconds = 500;
 // The empty map a host starts in before it hosts its world.
@@ -58,79 +61,12 @@ const FString EntryMap = "/Game/Maps/Entry";
 // The longest a save waits for the world's start-up, in seconds of the wall clock.
 constexpr double SaveWaitSeconds = 60.0;
 
-// The world's save in its slot. The first one made becomes the running game's save, whose
-// other documents (players who are not connected) travel into every later save.
-UQD_GameSaveLoadObject* MakeWorldSave(UWorld* World, const FString& Slot) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return nullptr;
-  auto* Save = NewObject<UQD_GameSaveLoadObject>(Subsystem);
-  Save->Initialize(World, Slot, nullptr, FString());
-  if (!Subsystem->IsASaveGameActive()) Subsystem->SetOutermostSaveObject(Save);
-  return Save;
-}
-
 bool HasVoxelWorld(UWorld* World) {
   for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) {
     if (IsValid(Voxel)) return true;
   }
   return false;
 }
-
-// What the summary tells of the world's start-up and saving.
-class FStartupReport {
- public:
-  FStartupReport() : Saves(UQD_SaveSubsystem::Get()) {
-    if (UQD_SaveSubsystem* Subsystem = Saves.Get()) {
-      Handle = Subsystem->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
-        if (Error.IsEmpty() && FPaths::GetBaseFilename(Path).StartsWith("AutoSave")) LastAutoSave = Path;
-      });
-    }
-  }
-  // The engine (and its save subsystem) may be gone by now.
-  ~FStartupReport() {
-    if (UQD_SaveSubsystem* Subsystem = Saves.Get()) Subsystem->OnSaveFileWritten.Remove(Handle);
-  }
-  void Update(UWorld* World, double StartSeconds) {
-    const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
-    if (ReadySeconds < 0.0 && Creation && Creation->GetHasFinishedWorldCreation()) {
-      ReadySeconds = FPlatformTime::Seconds() - StartSeconds;
-      ReadyWorldSeconds = World->GetTimeSeconds();
-    }
-  }
-  // The text the world's start-up failed with; empty while it has not failed.
-  static FString GetFailure(const UWorld* World) {
-    const UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
-    return Barrier ? Barrier->GetStartupFailure() : FString();
-  }
-  void Print(UWorld* World) const {
-    const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
-    std::printf("  World seed: %d\n", Seed ? Seed->GetWorldSeedValue() : -1);
-    if (ReadySeconds >= 0.0) {
-      std::printf("  World start-up: gameplay ready after %.2f seconds (%.2f seconds of game time).\n", ReadySeconds,
-                  ReadyWorldSeconds);
-    } else if (const FString Failure = GetFailure(World); !Failure.IsEmpty()) {
-      std::printf("  World start-up failed: %s\n", *Failure);
-    } else {
-      std::printf("  World start-up: no start-up tasks finished.\n");
-    }
-    std::printf("  Last autosave: %s\n", LastAutoSave.IsEmpty() ? "none" : *LastAutoSave);
-    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World)) {
-      TArray<UQD_Location*> Placed, Loaded;
-      Locations->GetAllLocations(Placed);
-      Locations->GetActiveLocations(Loaded);
-      int32 Keys = 0;
-      const uint32 Checksum = Locations->ComputeLocationsChecksum(Keys);
-      std::printf("  Locations: %d placed, %d loaded, checksum %08X\n", Num(Placed), Num(Loaded), Checksum);
-    }
-  }
-
- private:
-  TWeakObjectPtr<UQD_SaveSubsystem> Saves;
-  FDelegateHandle Handle;
-  double ReadySeconds = -1.0;
-  double ReadyWorldSeconds = 0.0;
-  FString LastAutoSave;
-};
 
 // Restores the running game's save (the one hosting from a save made) into the world.
 bool LoadWorld(UWorld* World) {
@@ -142,64 +78,89 @@ bool LoadWorld(UWorld* World) {
     UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
     return false;
   }
-  std::printf("Loaded world from %s\n", *Save->GetSaveFilePath());
+  Report("Loaded world from %s", *Save->GetSaveFilePath());
   return true;
 }
 
-// The save to write at the end: the slot's, or, for an empty slot, the running game's save
-// itself (the loaded slot, or the staging copy that a world built by the start-up tasks saves
-// its session into).
-UQD_SaveLoadObject* GetSaveToWrite(UWorld* World, const FString& Slot) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return nullptr;
-  return Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : MakeWorldSave(World, Slot);
+// The slot a stopped host saves into: the running game's save (empty). A world built by the
+// start-up tasks saves its session into the staging copy, which the next start empties: its
+// stop save goes into a new dated slot of the world instead, which takes the staging copy's
+// other documents along; OutReload then names it as "<world>/<slot>" for the command that loads it.
+FString GetStopSlot(UWorld* World, FString& OutReload) {
+  const UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  const UQD_SaveLoadObject* Running = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
+  if (!Running || !FPaths::IsSamePath(Running->GetSaveFolderPath(), QD_StagingCopy::GetFolderPath())) return FString();
+  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(World->GetGameInstance());
+  const FString WorldName = Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
+  const FString Slot = QD_StagingCopy::MakeDatedSlotName(WorldName);
+  OutReload = WorldName.IsEmpty() ? Slot : WorldName + "/" + Slot;
+  return Slot;
 }
 
 // A world still starting up (its voxel world building, its players' data arriving) cannot be
 // saved yet: the host plays on at its tick rate until it can, its start-up fails, or the wait
 // is over.
-void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, const UQD_SaveLoadObject* Save, double TickRate,
-                          const std::function<void()>& OnFrame) {
+void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, double TickRate, const std::function<void()>& OnFrame) {
   // A world built by the start-up tasks has started up once its task collection is done.
   const bool bHasStartupTasks = HasVoxelWorld(World);
   const auto IsPending = [&] {
-    if (!FStartupReport::GetFailure(World).IsEmpty()) return false;
+    if (!QD_HostStartup::GetFailure(World).IsEmpty()) return false;
     const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
-    return !Save->IsReadyToSave() || (bHasStartupTasks && Creation && !Creation->GetHasFinishedWorldCreation());
+    return !UQD_GameSaveLoadObject::IsWorldReadyToSave(World) ||
+           (bHasStartupTasks && Creation && !Creation->GetHasFinishedWorldCreation());
   };
   if (!IsPending()) return;
-  std::printf("Waiting for the world's start-up to finish before saving.\n");
-  std::fflush(stdout);
+  Report("Waiting for the world's start-up to finish before saving.");
   FFramePacer Pacer(TickRate);
   const double Deadline = FPlatformTime::Seconds() + SaveWaitSeconds;
   while (IsPending() && FPlatformTime::Seconds() < Deadline) {
-    Engine->Tick(static_cast<float>(1.0 / TickRate));
+    TickEngine(Engine, static_cast<float>(1.0 / TickRate));
     OnFrame();
     Pacer.WaitForNextFrame();
   }
 }
 
-bool WriteSave(UEngine* Engine, UQD_SaveLoadObject* Save) {
+// Saves the world into Slot (empty: the running game's save) and waits for the write.
+bool WriteSave(UEngine* Engine, UWorld* World, const FString& Slot) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem || !Save) return false;
-  Save->Save();
+  if (!Subsystem) return false;
+  FString Path;
+  const TFuture<FQD_SaveResult> Written = UQD_GameSaveLoadObject::SaveWorld(World, Slot, &Path);
   // The write runs in the background; its completion comes back through the engine's frames.
-  while (!Save->GetLastSaveFuture().IsReady() || Subsystem->GetNumPendingSaves() > 0) {
-    Engine->Tick(0.f);
+  while (!Written.IsReady() || Subsystem->GetNumPendingSaves() > 0) {
+    TickEngine(Engine, 0.f);
     FPlatformProcess::YieldThread();
   }
-  if (!Save->DidSaveSucceed()) {
-    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
+  const FQD_SaveResult& Result = Written.Get();
+  if (Result.bInPlace) {
+    UE_LOG(LogHost, Error, "Wrote the world to %s: %s", *Path, *Result.Error);
     return false;
   }
-  std::printf("Saved world to %s\n", *Save->GetSaveFilePath());
+  if (!Result.bSucceeded) {
+    UE_LOG(LogHost, Error, "Could not save the world into '%s': %s", *FPaths::GetBaseFilename(Path), *Result.Error);
+    return false;
+  }
+  Report("Saved world to %s", *Path);
   return true;
+}
+
+// Saves still being written in the background (an autosave, for one) complete, so that the
+// summary names what is on disk.
+void WaitForPendingSaves(UEngine* Engine) {
+  const UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  const double Deadline = FPlatformTime::Seconds() + SaveWaitSeconds;
+  while (Subsystem && Subsystem->GetNumPendingSaves() > 0 && FPlatformTime::Seconds() < Deadline) {
+    TickEngine(Engine, 0.f);
+    FPlatformProcess::YieldThread();
+  }
 }
 
 // A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
 // world (created in the catalogue when new), so that its saves live in the world's folder.
-// Returns the slot alone; false, with a message, for a world name that is no folder name.
-bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FString& OutSlot) {
+// A new world takes NewWorldSeed. Returns the slot alone; false, with a message, for a world
+// name that is no folder name.
+bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, int32 NewWorldSeed, FString& OutSlot,
+                       bool bMayCreate = true) {
   OutSlot = SlotPath;
   const int32 Slash = SlotPath.Find("/");
   if (Slash == INDEX_NONE) return true;
@@ -219,7 +180,11 @@ bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, FSt
       return true;
     }
   }
-  Lifecycle->CreateNewWorldInfo(WorldName, 0);
+  if (!bMayCreate) {
+    UE_LOG(LogHost, Error, "There is no world '%s' to load from.", *EscapeForLog(WorldName));
+    return false;
+  }
+  Lifecycle->CreateNewWorldInfo(WorldName, NewWorldSeed);
   if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
     UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
     return false;
@@ -249,15 +214,25 @@ struct FHostedWorld {
 bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
   // The world's seed and folder come from the current world, chosen before the world starts.
   FString LoadSlot, SaveSlot;
-  if (!Options.SaveSlot.IsEmpty() && Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) {
+  if (!Options.SaveSlot.IsEmpty() && Options.LoadSlot.IsEmpty() &&
+      !SelectWorldOfSlot(GameInstance, Options.SaveSlot, Options.Seed, SaveSlot)) {
     return false;
   }
-  if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, LoadSlot)) return false;
+  if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, Options.Seed, LoadSlot, false)) {
+    return false;
+  }
+  // A new game outside a catalogued world still plays the seed chosen for it.
+  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
+  if (Lifecycle && Options.LoadSlot.IsEmpty() && !Lifecycle->HasValidWorldInfo()) {
+    FQD_WorldInfo Info;
+    Info.Seed = Options.Seed;
+    Lifecycle->SetWorldInfo(Info);
+  }
 
   FEnetOnlineSettings Net;
   Net.BindAddress = Options.ListenAddress;
   Net.Port = Options.ListenPort;
-  Net.MaxPeers = Options.MaxPlayers + ExtraPeers;
+  Net.MaxPeers = Options.MaxPlayers * 2 + ExtraPeers;
   Net.bListenOnEnet = Options.ListenPort >= 0;
   Net.bAlsoLoopback = Options.NumClients > 0;
   Net.Enet.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
@@ -280,7 +255,6 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   } else {
     FQD_SaveFileInfo SaveFile;
     SaveFile.Name = FText::FromString(LoadSlot);
-    const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
     GameInstance->HostGameFromSave(nullptr, SaveFile, Lifecycle ? Lifecycle->GetWorldInfo() : FQD_WorldInfo());
   }
   UCommonSessionSubsystem* Sessions = GameInstance->GetSubsystem<UCommonSessionSubsystem>();
@@ -306,7 +280,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
       VoxelWorlds += Actor->IsA<AVoxelWorld>() ? 1 : 0;
       PlayerStarts += Actor->IsA<APlayerStart>() ? 1 : 0;
     }
-    std::printf("Map '%s': %d voxel worlds, %d player starts.\n", *MapPackage, VoxelWorlds, PlayerStarts);
+    Report("Map '%s': %d voxel worlds, %d player starts.", *MapPackage, VoxelWorlds, PlayerStarts);
   }
   // A world built by the start-up tasks restores its selected save in Load Game; any other
   // world is restored before its first frame.
@@ -329,8 +303,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
     GameMode->GetGameSession()->MaxPlayers = Options.MaxPlayers;
   }
   if (Out.Enet) {
-    std::printf("Listening on %s:%d for up to %d players.\n", *Out.Enet->GetAddress(), Out.Enet->GetPort(), Options.MaxPlayers);
-    std::fflush(stdout);
+    Report("Listening on %s:%d for up to %d players.", *Out.Enet->GetAddress(), Out.Enet->GetPort(), Options.MaxPlayers);
   }
   for (int32 I = 0; I < Options.NumClients; ++I) {
     FLocalClient Client;
@@ -379,7 +352,7 @@ class FPlayerRoster {
   void Update(UWorld* World) {
     std::erase_if(Players, [](const FEntry& Entry) {
       if (Entry.Controller.IsValid() && !Entry.Controller->IsActorBeingDestroyed()) return false;
-      std::printf("Player '%s' left.\n", *Entry.Name);
+      Report("Player '%s' (player %d) left.", *QD::Net::EscapePeerText(Entry.Name), Entry.PlayerId);
       return true;
     });
     for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
@@ -388,16 +361,18 @@ class FPlayerRoster {
         return Entry.Controller.Get() == Controller;
       });
       if (bKnown) continue;
-      Players.push_back({Controller, Controller->GetPlayerState()->GetPlayerName()});
-      std::printf("Player '%s' joined.\n", *Players.back().Name);
+      // Players may share a name; their player ids tell them apart.
+      const APlayerState* State = Controller->GetPlayerState();
+      Players.push_back({Controller, State->GetPlayerName(), State->GetPlayerId()});
+      Report("Player '%s' (player %d) joined.", *QD::Net::EscapePeerText(Players.back().Name), Players.back().PlayerId);
     }
-    std::fflush(stdout);
   }
 
  private:
   struct FEntry {
     TWeakObjectPtr<APlayerController> Controller;
     FString Name;
+    int32 PlayerId = 0;
   };
   TArray<FEntry> Players;
 };
@@ -422,66 +397,118 @@ int32 RunHost(const FHostOptions& Options) {
       SetIsRunningDedicatedServer(false);
     }
   } HostingScope;
+  InstallStopSignals();
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
-  if (bPictureDebugWindows) DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  // The debug windows are known once the world's subsystems have registered them.
+  if (bPictureDebugWindows) {
+    if (const FString Problem = CheckDebugWindowNames(Options.OpenDebugWindows); !Problem.IsEmpty()) {
+      UE_LOG(LogHost, Error, "%s", *Problem);
+      return ExitUsage;
+    }
+    DebugWindowsCapture::OpenWindows(Options.OpenDebugWindows);
+  }
   const bool bScreenshot = !Options.ScreenshotPath.IsEmpty();
   if (bScreenshot && !ScreenshotCapture::Begin(GameInstance, Options.WorldName)) return 1;
-  for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
+  // Console lines are read from the start; they run once start-up is over.
   if (Options.bConsole) Terminal.StartReading();
 
-  // A server others join, or one that runs until it is stopped, keeps to the wall clock.
-  const bool bUntilStopped = Options.Frames == 0;
+  // A server others join, a console, or a run until stopped keeps to the wall clock.
+  const bool bUntilStopped = Options.Frames == 0 || Options.bConsole;
   const bool bPaced = Hosted.Enet || bUntilStopped;
-  InstallStopSignals();
   FFramePacer Pacer(Options.TickRate);
   FPlayerRoster Roster;
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
+  int32 StartupFrames = 0;
   int32 FramesRun = 0;
   const auto OnFrame = [&] {
-    Startup.Update(World, StartSeconds);
+    Startup.Update(World, StartSeconds, static_cast<uint64>(StartupFrames));
     if (Hosted.Driver) {
       GiveDefaultPawns(World);
       Roster.Update(World);
     }
   };
-  while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
-    Terminal.RunPendingLines(World);
-    Engine->Tick(DeltaSeconds);
-    ++FramesRun;
-    OnFrame();
-    if (bPaced) Pacer.WaitForNextFrame();
+
+  // The frames asked for are played in a world that has started up, however fast this machine
+  // builds it: until then frames run at the tick rate, on the wall clock, and are not counted.
+  const auto IsStartupOver = [&] {
+    if (!QD_HostStartup::IsStartupOver(World)) return false;
+    return std::all_of(Hosted.Clients.begin(), Hosted.Clients.end(),
+                       [](const FLocalClient& Client) { return QD_HostStartup::IsStartupOver(Client.World); });
+  };
+  {
+    FFramePacer StartupPacer(Options.TickRate);
+    const double Deadline = FPlatformTime::Seconds() + Options.StartupTimeoutSeconds;
+    while (!IsStartupOver() && !IsStopRequested()) {
+      if (FPlatformTime::Seconds() >= Deadline) {
+        Startup.SetTimedOut(Options.StartupTimeoutSeconds);
+        UE_LOG(LogHost, Error, "The world's start-up did not finish in time (--startup-timeout %g).",
+               Options.StartupTimeoutSeconds);
+        break;
+      }
+      TickEngine(Engine, DeltaSeconds);
+      ++StartupFrames;
+      OnFrame();
+      StartupPacer.WaitForNextFrame();
+    }
+  }
+  FProcessLog::ReportUnconfigured();
+  const bool bStartedUp = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
+  if (bStartedUp) Report("World started up after %d frames; running.", StartupFrames);
+
+  if (bStartedUp && !IsStopRequested()) {
+    for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
+    while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
+      if (Options.bConsole) {
+        Terminal.RunPendingLines(World);
+        if (Terminal.IsInputOver()) break;
+      }
+      TickEngine(Engine, DeltaSeconds);
+      ++FramesRun;
+      OnFrame();
+      if (bPaced) Pacer.WaitForNextFrame();
+    }
   }
   const bool bStopped = IsStopRequested();
-  if (bStopped) std::printf("Stopping after %d frames.\n", FramesRun);
-  Terminal.Finish(World);
+  if (bStopped) Report("Stopping after %d frames.", FramesRun);
+  if (bStartedUp) Terminal.Finish(World);
 
   // The save is written while the players are still in the world. A host that is stopped
   // keeps the running game's save up to date.
   FString SaveSlot;
-  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, SaveSlot)) return 1;
+  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, Options.Seed, SaveSlot)) return 1;
   const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
   const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
-  // Engine frames run (and may collect garbage) until the write completes.
-  TStrongObjectPtr<UQD_SaveLoadObject> Save;
-  if (!SaveSlot.IsEmpty() || bSaveRunningGame) {
-    Save.Reset(GetSaveToWrite(World, SaveSlot));
-    if (!Save) return 1;
-    WaitUntilReadyToSave(Engine, World, Save.Get(), Options.TickRate, OnFrame);
+  FString WriteSlot = SaveSlot;
+  FString Reload;
+  const bool bWrite = !SaveSlot.IsEmpty() || bSaveRunningGame;
+  if (bWrite) {
+    if (SaveSlot.IsEmpty()) WriteSlot = GetStopSlot(World, Reload);
+    WaitUntilReadyToSave(Engine, World, Options.TickRate, OnFrame);
   }
+  const bool bSaved = !bWrite || WriteSave(Engine, World, WriteSlot);
+  // The players still leave after it: their last saves go into the slot just written, not into
+  // a staging copy that the next start would have to keep as a slot of its own.
+  if (bWrite && bSaved && !WriteSlot.IsEmpty()) {
+    if (UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get()) {
+      Subsystem->SetOutermostSaveObject(UQD_GameSaveLoadObject::MakeWorldSave(World, WriteSlot));
+    }
+  }
+  WaitForPendingSaves(Engine);
 
   int32 Actors = 0;
   for (AActor* Actor : TActorRange<AActor>(World)) {
     (void)Actor;
     ++Actors;
   }
-  std::printf("Hosted world '%s' (dedicated server): %d frames at %.0f Hz, %.2f seconds of game time, %d actors.\n",
-              *Options.WorldName, FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors);
-  Startup.Print(World);
-  for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
-  std::fflush(stdout);
+  Report("Hosted world '%s' (dedicated server): %d frames at %.0f Hz after %d start-up frames, %.2f seconds of game time, %d actors.",
+         *Options.WorldName, FramesRun, Options.TickRate, StartupFrames, World->GetTimeSeconds(), Actors);
+  if (!Options.LoadSlot.IsEmpty()) Report("  Loaded save: %s", *Options.LoadSlot);
+  if (Hosted.Enet) Report("  Listening on: %s:%d", *Hosted.Enet->GetAddress(), Hosted.Enet->GetPort());
+  for (const FString& Line : Startup.Describe(World)) Report("  %s", *Line);
+  for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
 
-  if (Save && !WriteSave(Engine, Save.Get())) return 1;
+  if (bWrite && bSaved && !Reload.IsEmpty()) Report("Load it again with: SkarnvikDruvels host --load %s", *Reload);
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);
@@ -492,9 +519,10 @@ int32 RunHost(const FHostOptions& Options) {
                                                                FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors),
                                                bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
-  // A world whose start-up failed (a save that could not be restored, for one) is no success.
-  const bool bStartedUp = FStartupReport::GetFailure(World).IsEmpty();
+  const bool bStartupSucceeded = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
   Process.Stop();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
-  return bPictured && bStartedUp ? 0 : 1;
+  // A world whose start-up failed or never ended (a save that could not be restored, for one)
+  // is no success.
+  return bSaved && bPictured && bStartupSucceeded ? 0 : 1;
 }

@@ -3,18 +3,21 @@
 // hosts from the menu (a new game, or one restored from a save), alone, with client worlds of
 // this process joined over the loopback driver, or listening for other processes over ENet.
 
+#include "CommandLine.h"
 #include "Core/CoreMinimal.h"
 
 struct FHostOptions {
-  // Frames to run; 0: until SIGINT or SIGTERM.
+  // Frames to run once the world has started up; 0: until SIGINT, SIGTERM or SIGHUP.
   int32 Frames = 300;        // five seconds of game time at the default rate
   double TickRate = 60.0;    // frames per second of game time
-  // The map hosted, "/Game/Maps/<WorldName>"; one without a document starts empty.
+  // The map hosted, "/Game/Maps/<WorldName>".
   FString WorldName = "VoxelWorld";
   // Slot restored into the world before the first frame; empty: a new world.
   FString LoadSlot;
   // Slot the world is saved into after the last frame; empty: nothing is saved.
   FString SaveSlot;
+  // A new world's seed, 1 to 32767; 0: one drawn at random.
+  int32 Seed = 0;
   // Folder for the picture of the open debug windows at the end of the run; empty: none.
   FString DebugWindowsDir;
   // PNG of what the first local player sees at the end of the run; empty: none.
@@ -23,7 +26,7 @@ struct FHostOptions {
   TArray<FString> OpenDebugWindows;
   // Console lines run once start-up is ready, in order.
   TArray<FString> ExecLines;
-  // Console lines are read from standard input while the host runs.
+  // Console lines are read from standard input, and the host runs until its end or "quit".
   bool bConsole = false;
   // Switches the interactive developer console on.
   bool bDeveloperConsole = false;
@@ -36,7 +39,26 @@ struct FHostOptions {
   int32 MaxPlayers = 8;
   // A peer silent this long is disconnected and its player logged out.
   double NetTimeoutSeconds = 15.0;
+  // The longest the world's start-up may take, in seconds of the wall clock.
+  double StartupTimeoutSeconds = 300.0;
 };
+
+// Adds the "host" subcommand.
+FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common);
+
+// What is wrong with what the options name on disk (the map, the save to load, the world of
+// the save), or with the listener's address and port; empty when nothing is.
+FString CheckHostOptions(const FHostOptions& Options);
+
+// What is wrong with a --world: empty when it names a map of the content folder.
+FString CheckWorldMap(const FString& WorldName);
+
+// What is wrong with the debug windows asked for; empty when each is known. The windows are
+// known once the world's subsystems have registered them.
+FString CheckDebugWindowNames(const TArray<FString>& WindowNames);
+
+// A seed for a new world, 1 to 32767, drawn from the system's random source.
+int32 DrawWorldSeed();
 
 // Returns the process exit code.
 int32 RunHost(const FHostOptions& Options);

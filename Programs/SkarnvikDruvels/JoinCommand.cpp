@@ -1,6 +1,7 @@
 #include "JoinCommand.h"
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "Framework/GameModeBase.h"
@@ -8,9 +9,11 @@
 #include "Framework/PlayerController.h"
 #include "GameProcess.h"
 #include "HostCommand.h"
+#include "ProcessLog.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
+#include "Net/PeerText.h"
 #include "Object/UObjectGlobals.h"
 #include "Online/CommonUserSubsystem.h"
 #include "World/Engine.h"
@@ -22,7 +25,42 @@ DEFINE_LOG_CATEGORY_STATIC(LogJoin, Log, All)
 namespace {
 // How long a leaving client waits for its goodbye to reach the server.
 constexpr uint32 GoodbyeMilliseconds = 500;
+// How long a host has to answer the connect before the join gives up on reaching it.
+constexpr uint32 ConnectMilliseconds = 5000;
 }  // namespace
+
+FCommand AddJoinCommand(CLI::App& App, FCommonOptions& Common) {
+  (void)Common;
+  using namespace QD::CommandLine;
+  auto Options = std::make_shared<FJoinOptions>();
+  CLI::App* Join = App.add_subcommand("join", "Join a running host over ENet and play headless for a number of frames");
+  Join->add_option("address", Options->Address, "The host as address:port")->required();
+  Join->add_option("--frames", Options->Frames, "Frames to play (0: until SIGINT, SIGTERM or SIGHUP)")
+      ->check(WholeNumber(0, std::numeric_limits<int32>::max()))
+      ->capture_default_str();
+  Join->add_option("--tick-rate", Options->TickRate, "Frames per second")->check(Number(1.0, 1000.0))->capture_default_str();
+  Join->add_option("--world", Options->WorldName, "Map to play (default: the one the host names)");
+  Join->add_option("--name", Options->PlayerName, "The player's name")
+      ->check(CLI::Validator(
+          [](std::string& Name) {
+            return IsValidJoinPlayerName(Name) ? std::string()
+                                               : std::string("1 to 64 bytes without control characters, '?' or '='");
+          },
+          "NAME"));
+  Join->add_option("--net-timeout", Options->NetTimeoutSeconds, "Seconds of silence before the server counts as gone")
+      ->check(Number(0.1, 3600.0))
+      ->capture_default_str();
+  FCommand Command;
+  Command.App = Join;
+  Command.Check = [Options] {
+    FString Host, Error;
+    int32 Port = 0;
+    if (!QD::Net::ParseHostAndPort(Options->Address, Host, Port, Error)) return "address: " + Error;
+    return Options->WorldName.IsEmpty() ? FString() : CheckWorldMap(Options->WorldName);
+  };
+  Command.Run = [Options] { return RunJoin(*Options); };
+  return Command;
+}
 
 bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorldName) {
   if (!Link.WaitForGreeting(TimeoutMilliseconds)) {
@@ -40,7 +78,7 @@ bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorl
     return false;
   }
   OutWorldName = URL.GetMapShortName();
-  std::printf("The host plays '%s'.\n", *URL.Map);
+  Report("The host plays '%s'.", *QD::Net::EscapePeerText(URL.Map, 256));
   return true;
 }
 
@@ -69,6 +107,14 @@ int32 RunJoin(const FJoinOptions& Options) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
     return 1;
   }
+  // A host that never answers the connect is not there: nobody listens at that address.
+  const uint32 ConnectWait = std::min(ConnectMilliseconds, Settings.TimeoutMilliseconds);
+  const bool bGreeted = Link->WaitForGreeting(ConnectWait);
+  if (!bGreeted && !Link->IsConnected()) {
+    UE_LOG(LogJoin, Error, "Cannot join %s:%d: could not reach the host (no answer within %.0f seconds; is a host listening there?).",
+           *Host, Port, ConnectWait / 1000.0);
+    return 1;
+  }
   FString WorldName = Options.WorldName;
   if (WorldName.IsEmpty() && !ReadHostedMap(*Link, Settings.TimeoutMilliseconds, WorldName)) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port,
@@ -88,43 +134,44 @@ int32 RunJoin(const FJoinOptions& Options) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
     return 1;
   }
-  std::printf("Joining %s:%d.\n", *Host, Port);
-  std::fflush(stdout);
+  Report("Joining %s:%d.", *Host, Port);
 
   InstallStopSignals();
   FFramePacer Pacer(Options.TickRate);
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   bool bLoggedIn = false;
+  bool bLost = false;
   TWeakObjectPtr<APawn> ReportedPawn;
   int32 FramesRun = 0;
   while ((Options.Frames == 0 || FramesRun < Options.Frames) && !IsStopRequested()) {
-    Engine->Tick(DeltaSeconds);
+    TickEngine(Engine, DeltaSeconds);
     ++FramesRun;
     UNetConnection* Connection = Driver->GetServerConnection();
     auto* Controller = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
     if (!bLoggedIn && Driver->HasJoined() && Controller) {
       bLoggedIn = true;
-      std::printf("Logged in to %s:%d as %s.\n", *Host, Port, *Controller->GetName());
+      Report("Logged in to %s:%d as %s.", *Host, Port, *QD::Net::EscapePeerText(Controller->GetName()));
     }
     APawn* Pawn = Controller ? Controller->GetPawn() : nullptr;
     if (Pawn && ReportedPawn.Get() != Pawn) {
       ReportedPawn = Pawn;
-      std::printf("The player's pawn %s (%s) arrived at %s.\n", *Pawn->GetName(), *Pawn->GetClass()->GetName(),
-                  *Pawn->GetActorLocation().ToString());
+      Report("The player's pawn %s (%s) arrived at %s.", *QD::Net::EscapePeerText(Pawn->GetName()),
+             *Pawn->GetClass()->GetName(), *Pawn->GetActorLocation().ToString());
     }
-    std::fflush(stdout);
     if (!Connection || Connection->IsClosed()) {
-      std::printf("The connection to %s:%d closed.\n", *Host, Port);
+      Report("The connection to %s:%d closed.", *Host, Port);
+      // A host that closes the connection says why; one that was killed or cut off says nothing.
+      bLost = !Connection || Connection->GetPeerCloseReason().IsEmpty();
+      if (bLost) Report("The connection to %s:%d was lost: the host said nothing.", *Host, Port);
       break;
     }
     Pacer.WaitForNextFrame();
   }
-  std::printf("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time%s.\n", *Host, Port, FramesRun,
-              Options.TickRate, World->GetTimeSeconds(), bLoggedIn ? "" : ", never logged in");
-  for (const FString& Line : DescribePlayers(World)) std::printf("  %s\n", *Line);
-  std::fflush(stdout);
+  Report("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time%s.", *Host, Port, FramesRun, Options.TickRate,
+         World->GetTimeSeconds(), bLoggedIn ? "" : ", never logged in");
+  for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   // The server hears that this player leaves rather than waiting for a timeout.
   Driver->Shutdown();
   Link->Flush(GoodbyeMilliseconds);
-  return bLoggedIn ? 0 : 1;
+  return bLoggedIn && !bLost ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The "join" command: joins a running host over ENet as a client world and plays headless.
 
+#include "CommandLine.h"
 #include "Core/CoreMinimal.h"
 
 struct FJoinOptions {
   // "host:port" of the server.
   FString Address;
-  // Frames to play; 0: until SIGINT or SIGTERM.
+  // Frames to play; 0: until SIGINT, SIGTERM or SIGHUP.
   int32 Frames = 600;
   double TickRate = 60.0;
   // The map to play; empty: the one the server says it hosts when the player connects (the
@@ -27,6 +28,9 @@ bool IsValidJoinPlayerName(const FString& Name);
 // one came. A host that greets with nothing within the timeout hosts the default world.
 class FEnetLink;
 bool ReadHostedMap(FEnetLink& Link, uint32 TimeoutMilliseconds, FString& OutWorldName);
+
+// Adds the "join" subcommand.
+FCommand AddJoinCommand(CLI::App& App, FCommonOptions& Common);
 
 // Returns the process exit code: 0 once the player logged in, 1 when it never did.
 int32 RunJoin(const FJoinOptions& Options);

@@ -14,6 +14,8 @@
 namespace {
 // A line longer than this is kept only as far as the console needs to refuse it.
 constexpr std::size_t MaxKeptLine = QD_ConsoleLimits::MaxLineLength + 1;
+// Earlier commands printed when reading starts.
+constexpr int32 MaxRecentShown = 10;
 }  // namespace
 
 FTerminalConsole::~FTerminalConsole() {
@@ -40,7 +42,25 @@ void FTerminalConsole::RunLine(UWorld* World, const FString& Line) {
 }
 
 void FTerminalConsole::StartReading() {
-  if (!Reader.joinable()) Reader = std::thread([this] { ReadLoop(); });
+  if (Reader.joinable()) return;
+  History.Load();
+  const TArray<FString> Recent = History.GetRecentCommands(MaxRecentShown);
+  if (!Recent.empty()) {
+    std::printf("Recent console commands:\n");
+    for (const FString& Command : Recent) std::printf("  %s\n", *Command);
+    std::fflush(stdout);
+  }
+  Reader = std::thread([this] { ReadLoop(); });
+}
+
+void FTerminalConsole::RunTypedLine(UWorld* World, const FString& Line) {
+  FString Output;
+  ExecuteTerminalLine(World, Line, [&Output](const FString& Text) {
+    std::fputs(*Text, stdout);
+    std::fflush(stdout);
+    if (Output.Len() < QD_ConsoleLimits::MaxOutputCharacters) Output += Text;
+  });
+  History.Add(World, Line, Output);
 }
 
 void FTerminalConsole::PushLine(std::string Line) {
@@ -96,7 +116,21 @@ void FTerminalConsole::RunPendingLines(UWorld* World) {
     std::lock_guard<std::mutex> Guard(Lock);
     Lines.swap(Pending);
   }
-  for (const FString& Line : Lines) RunLine(World, Line);
+  for (const FString& Line : Lines) {
+    if (bQuit) return;
+    if (QD::Ascii::Equals(Line.TrimStartAndEnd(), "quit")) {
+      bQuit = true;
+      return;
+    }
+    RunTypedLine(World, Line);
+  }
+}
+
+bool FTerminalConsole::IsInputOver() const {
+  if (bQuit) return true;
+  if (!bEndOfInput) return false;
+  std::lock_guard<std::mutex> Guard(Lock);
+  return Pending.empty();
 }
 
 void FTerminalConsole::Finish(UWorld* World) {
@@ -110,4 +144,5 @@ void FTerminalConsole::Finish(UWorld* World) {
     }
   }
   RunPendingLines(World);
+  History.Flush();
 }

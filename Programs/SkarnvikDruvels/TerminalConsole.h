@@ -1,7 +1,8 @@
 #pragma once
 // The host's terminal console: lines given with --exec, and with --console lines read from
 // standard input by a reader thread and handed to the game thread, all run through the
-// developer console for the world and printed to standard output.
+// developer console for the world and printed to standard output. The line "quit" ends the
+// reading; the lines after it do not run.
 
 #include <atomic>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "Core/CoreMinimal.h"
+#include "QD_ConsoleTerminalHistory.h"
 
 class UWorld;
 
@@ -21,14 +23,19 @@ class FTerminalConsole {
   // Ends the console's session and unloads it (the start of exit).
   static void StopDeveloperConsole();
 
-  // Starts reading standard input; returns at once.
+  // Starts reading standard input; returns at once. The lines typed in earlier runs are read
+  // back and the latest printed.
   void StartReading();
   // Runs the lines read so far; game thread.
   void RunPendingLines(UWorld* World);
   // Stops reading, takes what standard input already holds, and runs it.
   void Finish(UWorld* World);
+  // Standard input has ended and every line of it has run, or a line said "quit".
+  bool IsInputOver() const;
 
   static void RunLine(UWorld* World, const FString& Line);
+  // Runs a line typed on standard input and keeps it in the console's history.
+  void RunTypedLine(UWorld* World, const FString& Line);
 
  private:
   void ReadLoop();
@@ -38,9 +45,11 @@ class FTerminalConsole {
 
   std::thread Reader;
   std::atomic<bool> bStopping{false};
-  std::mutex Lock;
+  mutable std::mutex Lock;
   TArray<FString> Pending;
   std::string Partial;
   bool bDiscardingLongLine = false;
-  bool bEndOfInput = false;
+  std::atomic<bool> bEndOfInput{false};
+  bool bQuit = false;
+  FQD_ConsoleTerminalHistory History;
 };

@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # The module dependency check on a small tree: an engine area including a later area, an area
-# declaring and including a game module, and a test including modules it does not declare are
-# each reported; the same tree with those includes declared and the order kept passes.
+# declaring and including a game module, a test including modules it does not declare, a
+# plug-in including the game module or a plug-in of its own layer, and a game folder including
+# a folder of a later layer are each reported; the same tree without those faults passes.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/check-module-deps"
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 cd "$root"
-mkdir -p Engine/Core Engine/World/Tests Plugins/P/Source/P/Public
-touch Engine/Core/Name.h Plugins/P/Source/P/Public/PThing.h
+mkdir -p Engine/Core Engine/World/Tests Plugins/P/Source/P/Public Plugins/Q/Source/Q Source/G/Core Source/G/Player
+touch Engine/Core/Name.h Plugins/P/Source/P/Public/PThing.h Source/G/Player/Pc.h Source/G/Core/Log.h
+printf '#include "G/Core/Log.h"\n' > Source/G/Player/Pc.cpp
+printf '#include "G/Player/Pc.h"\n' > Source/G/Core/Log.cpp
+printf '#include "PThing.h"\n#include "G/Core/Log.h"\n' > Plugins/Q/Source/Q/Q.cpp
 printf '#include "World/Actor.h"\n' > Engine/Core/Name.cpp
 printf '#include "Core/Name.h"\n#include "PThing.h"\n' > Engine/World/Actor.h
 printf '#include "World/Actor.h"\n#include "PThing.h"\n#include <vector>\n#include "NotAModule.h"\n' > Engine/World/Tests/ActorTest.cpp
 
-graph() {  # <World deps> <WorldTests deps>
+graph() {  # <World deps> <WorldTests deps> <Q layer>
   cat > graph.json <<JSON
 {"engine": "$root/Engine", "modules": [
  {"name": "Core", "dir": "$root/Engine/Core", "tests": false, "deps": [], "public": ["$root/Engine"], "private": [], "files": []},
  {"name": "World", "dir": "$root/Engine/World", "tests": false, "deps": [$1], "public": ["$root/Engine"], "private": [], "files": []},
- {"name": "P", "dir": "$root/Plugins/P/Source/P", "tests": false, "deps": ["Core"], "public": ["$root/Plugins/P/Source/P", "$root/Plugins/P/Source/P/Public"], "private": [], "files": []},
+ {"name": "P", "dir": "$root/Plugins/P/Source/P", "tests": false, "deps": ["Core"], "layer": "1", "public": ["$root/Plugins/P/Source/P", "$root/Plugins/P/Source/P/Public"], "private": [], "files": []},
+ {"name": "Q", "dir": "$root/Plugins/Q/Source/Q", "tests": false, "deps": ["P", "G"], "layer": "${3:-1}", "public": ["$root/Plugins/Q/Source/Q"], "private": [], "files": []},
+ {"name": "G", "dir": "$root/Source/G", "tests": false, "deps": ["P"], "layer": "GAME", "folder_layers": [["Core"], ["Player"]], "public": ["$root/Source"], "private": [], "files": []},
  {"name": "WorldTests", "dir": "$root/Engine/World/Tests", "tests": true, "deps": [$2], "public": [], "private": [], "files": []}
 ]}
 JSON
@@ -39,6 +45,12 @@ expect 'World declares P, which does not come before it'
 expect 'Engine/World/Actor.h:2: the engine includes "PThing.h" of the game module P'
 expect 'ActorTest.cpp:1: "World/Actor.h" belongs to World, which WorldTests does not declare'
 expect 'ActorTest.cpp:2: "PThing.h" belongs to P, which WorldTests does not declare'
+expect 'Q.cpp:1: "PThing.h" belongs to P of layer 1, not below Q of layer 1'
+expect 'Q.cpp:2: the plug-in Q includes "G/Core/Log.h" of the game module G'
+expect 'Source/G/Core/Log.cpp:1: the folder Core includes "G/Player/Pc.h" of Player, a later layer'
+if grep -q "Pc.cpp" out.txt; then
+  echo "a folder including an earlier layer was reported"; cat out.txt; exit 1
+fi
 if grep -q "NotAModule\|vector" out.txt; then
   echo "headers outside every module were reported"; cat out.txt; exit 1
 fi
@@ -47,5 +59,7 @@ fi
 # and P (a test may use what it declares, whatever its order).
 printf '' > Engine/Core/Name.cpp
 printf '#include "Core/Name.h"\n' > Engine/World/Actor.h
-graph '"Core"' '"World", "P"'
+printf '#include "PThing.h"\n' > Plugins/Q/Source/Q/Q.cpp
+printf '' > Source/G/Core/Log.cpp
+graph '"Core"' '"World", "P"' 2
 python3 "$check" graph.json > out.txt 2>&1 || { echo "the check failed a sound tree"; cat out.txt; exit 1; }

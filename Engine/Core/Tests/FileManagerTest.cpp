@@ -285,3 +285,48 @@ TEST_F(FileManagerTest, ExchangeSwapsTwoEntriesAndFlushNeedsAnEntry) {
   EXPECT_FALSE(FM.Flush(P("missing")));
 }
 }  // namespace
+
+// Whole writes and appends never go through a link, into a hard-linked file or into a special
+// file, and reads of a special file return at once instead of hanging.
+TEST_F(FileManagerTest, WritesAndReadsRefuseLinksAndSpecialFiles) {
+  namespace fs = std::filesystem;
+  Write("outside.txt", "outside");
+  fs::create_symlink(std::string(P("outside.txt")), std::string(P("link.txt")));
+  fs::create_symlink(std::string(P("missing-target.txt")), std::string(P("dangling.txt")));
+  fs::create_hard_link(std::string(P("outside.txt")), std::string(P("hard.txt")));
+  ASSERT_EQ(::mkfifo(std::string(P("fifo.txt")).c_str(), 0600), 0);
+
+  // A whole write replaces the entry itself and leaves what it pointed to alone.
+  for (const char* Name : {"link.txt", "dangling.txt", "hard.txt", "fifo.txt"}) {
+    SCOPED_TRACE(Name);
+    Write(Name, "mine");
+    EXPECT_EQ(fs::symlink_status(std::string(P(Name))).type(), fs::file_type::regular);
+    EXPECT_EQ(Read(Name), "mine");
+  }
+  EXPECT_EQ(Read("outside.txt"), "outside");
+  EXPECT_FALSE(fs::exists(std::string(P("missing-target.txt"))));
+
+  // Appends and reads refuse what is not a regular file of its own.
+  fs::create_symlink(std::string(P("outside.txt")), std::string(P("link2.txt")));
+  fs::create_hard_link(std::string(P("outside.txt")), std::string(P("hard2.txt")));
+  ASSERT_EQ(::mkfifo(std::string(P("fifo2.txt")).c_str(), 0600), 0);
+  const uint8 Byte = 'x';
+  for (const char* Name : {"link2.txt", "hard2.txt", "fifo2.txt"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_FALSE(FM.SaveFile(P(Name), &Byte, 1, /*bAppend=*/true));
+  }
+  EXPECT_EQ(Read("outside.txt"), "outside");
+  FString Text;
+  EXPECT_FALSE(FFileHelper::LoadFileToString(Text, P("fifo2.txt")));
+  EXPECT_FALSE(FFileHelper::LoadFileToString(Text, P("link2.txt")));
+
+  // No temporary file stays behind; a read-only file is kept.
+  TArray<FString> Names;
+  FM.FindFiles(Names, Root, "*");
+  for (const FString& Name : Names) EXPECT_FALSE(Name.Contains(".tmp-")) << *Name;
+  Write("ro.txt", "keep");
+  ASSERT_TRUE(FM.SetReadOnly(P("ro.txt"), true));
+  EXPECT_FALSE(FFileHelper::SaveStringToFile("new", P("ro.txt")));
+  FM.SetReadOnly(P("ro.txt"), false);
+  EXPECT_EQ(Read("ro.txt"), "keep");
+}

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "Framework/PlayerController.h"
 #include "Net/EnetTransport.h"
@@ -19,6 +24,12 @@
 #include "World/World.h"
 
 namespace {
+
+int32 CountLines(const FLogCapture& Log, std::string_view Part) {
+  int32 Count = 0;
+  for (const FLogLine& Line : Log.GetLines()) Count += Line.Message.find(Part) != std::string::npos;
+  return Count;
+}
 
 // Every frame services both hosts once, waiting at most this long for traffic.
 FEnetSettings TestSettings() {
@@ -45,9 +56,9 @@ class EnetTransportTest : public FEngineTestFixture {
     return UWorld::CreateWorld(Params);
   }
 
-  bool Listen(const FEnetSettings& Settings) {
+  bool Listen(const FEnetSettings& Settings, int32 MaxPeers = 4) {
     FString Error;
-    Listener = FEnetListener::Listen("127.0.0.1", 0, 4, Error, Settings);
+    Listener = FEnetListener::Listen("127.0.0.1", 0, MaxPeers, Error, Settings);
     if (!Listener) {
       ADD_FAILURE() << Error;
       return false;
@@ -163,6 +174,36 @@ TEST_F(EnetTransportTest, PeersWithoutTheGameProtocolAreRefused) {
     EXPECT_EQ(Listener->GetRefusedConnects(), ++Refused) << Case.What;
     EXPECT_TRUE(ServerDriver->GetClientConnections().empty()) << Case.What;
   }
+  EXPECT_EQ(CountLines(Log, "does not speak this game's protocol"), 1) << "one line per interval";
+}
+
+TEST_F(EnetTransportTest, DatagramsTooLargeToReadAreReportedEachIntervalAndTheHostReadsOn) {
+  FEnetSettings Settings = TestSettings();
+  Settings.WarningIntervalMilliseconds = 0;
+  ASSERT_TRUE(Listen(Settings));
+  const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(Socket, 0);
+  sockaddr_in To{};
+  To.sin_family = AF_INET;
+  To.sin_port = htons(static_cast<uint16_t>(Listener->GetPort()));
+  To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Each failure past the interval is told (one reported once hid every later one).
+  const TArray<uint8> Huge(5000, 0xFF);
+  for (int32 I = 1; I <= 2; ++I) {
+    ::sendto(Socket, Huge.data(), Huge.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+    EXPECT_TRUE(TickUntil([&] { return CountLines(Log, "could not read a datagram") == I; }, 200));
+  }
+  ::close(Socket);
+  EXPECT_FALSE(Log.ContainsSubstring("will time out"));
+
+  // The host still serves players.
+  UWorld* ClientWorld = CreateWorld(NM_Client);
+  FString Error;
+  std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet("127.0.0.1", Listener->GetPort(), Error, TestSettings());
+  ASSERT_TRUE(Link) << Error;
+  auto* ClientDriver = NewObject<UNetDriver>(ClientWorld);
+  ASSERT_TRUE(ClientDriver->InitConnect(ClientWorld, Link, "?Name=Ann", Error)) << Error;
+  EXPECT_TRUE(TickUntil([&] { return ClientDriver->HasJoined(); }));
 }
 
 TEST_F(EnetTransportTest, EmptyPacketsAreDroppedAndAPeerSendingMoreThanCanWaitIsCutOff) {
@@ -223,6 +264,67 @@ TEST_F(EnetTransportTest, TheServerGreetsEachClientOnceBeforeItsTrafficAndHearsN
   enet_host_flush(Raw.Host);
   EXPECT_TRUE(TickUntil([&] { return ServerLink->GetRefusedReceived() == 1; }, 100));
   EXPECT_TRUE(ServerLink->IsOpen());
+}
+
+// Connects that never finish ENet's handshake, all at once from one address of the loopback
+// network other than the players' (127.0.0.2), as a spoofed or scripted flood arrives.
+struct FConnectFlood {
+  ENetHost* Host = nullptr;
+  FConnectFlood(int32 Port, int32 Count) {
+    enet_initialize();
+    ENetAddress Bind{};
+    enet_address_set_host(&Bind, "127.0.0.2");
+    Host = enet_host_create(&Bind, static_cast<std::size_t>(Count), 3, 0, 0);
+    if (!Host) return;
+    ENetAddress Server{};
+    enet_address_set_host(&Server, "127.0.0.1");
+    Server.port = static_cast<enet_uint16>(Port);
+    for (int32 I = 0; I < Count; ++I) enet_host_connect(Host, &Server, 3, 0x51444E31);
+    // Sent once; the server's answers are never read, so no handshake finishes.
+    enet_host_flush(Host);
+  }
+  ~FConnectFlood() {
+    if (Host) enet_host_destroy(Host);
+    enet_deinitialize();
+  }
+};
+
+TEST_F(EnetTransportTest, AFloodOfConnectsFromOneAddressLeavesRoomForPlayersAndIsReportedOnce) {
+  FEnetSettings Settings = TestSettings();
+  Settings.HandshakeTimeoutMilliseconds = 200;
+  ASSERT_TRUE(Listen(Settings, 12));
+  auto Flood = std::make_unique<FConnectFlood>(Listener->GetPort(), 1000);
+  ASSERT_NE(Flood->Host, nullptr) << "127.0.0.2 cannot be bound here";
+  ASSERT_TRUE(TickUntil([&] { return Listener->GetTurnedAwayConnects() > 0; }, 200));
+  EXPECT_EQ(Listener->GetNumJoiningPeers(), Settings.MaxJoiningPeersPerAddress);
+
+  // Two players join while the flood holds what it may.
+  TArray<UNetDriver*> Clients;
+  for (const char* Name : {"?Name=Ann", "?Name=Bob"}) {
+    UWorld* ClientWorld = CreateWorld(NM_Client);
+    FString Error;
+    std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet("127.0.0.1", Listener->GetPort(), Error, TestSettings());
+    ASSERT_TRUE(Link) << Error;
+    Clients.push_back(NewObject<UNetDriver>(ClientWorld));
+    ASSERT_TRUE(Clients.back()->InitConnect(ClientWorld, Link, Name, Error)) << Error;
+  }
+  EXPECT_TRUE(TickUntil([&] { return Clients[0]->HasJoined() && Clients[1]->HasJoined(); }, 2000));
+  EXPECT_EQ(Num(ServerDriver->GetClientConnections()), 2);
+
+  // Peers in the handshake are let go soon; the flood's address then has its few places again.
+  EXPECT_TRUE(TickUntil([&] { return Listener->GetNumJoiningPeers() == 0; }, 3000));
+  Flood = std::make_unique<FConnectFlood>(Listener->GetPort(), 1000);
+  const int32 TurnedAway = Listener->GetTurnedAwayConnects();
+  EXPECT_TRUE(TickUntil([&] { return Listener->GetTurnedAwayConnects() > TurnedAway; }, 200));
+  EXPECT_EQ(Listener->GetNumJoiningPeers(), Settings.MaxJoiningPeersPerAddress);
+
+  int32 Warnings = 0;
+  for (const FLogLine& Line : Log.GetLines()) {
+    if (Line.Message.find("Turned away") == std::string::npos) continue;
+    ++Warnings;
+    EXPECT_NE(Line.Message.find("127.0.0.2"), std::string::npos) << Line.Message;
+  }
+  EXPECT_EQ(Warnings, 1) << "one warning per interval";
 }
 
 TEST(EnetAddressTest, HostAndPortFromTheCommandLine) {

@@ -161,6 +161,11 @@ struct FServerSnapshot {
 
 class HostileInputTest : public FNetTest {
  protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.ServerClock = [this] { return ClockSeconds; };
+    return Options;
+  }
   void SetUp() override {
     FNetTest::SetUp();
     Target = SpawnNetActor<ANetHostileTarget>(Net->GetServerWorld(), NAME_None, Net->GetServerPlayerController(0));
@@ -168,8 +173,6 @@ class HostileInputTest : public FNetTest {
     Net->Tick(2);
     ASSERT_NE(Net->FindReplica(0, Target), nullptr);
     TargetGUID = Net->GetServerDriver()->GetGUIDForObject(Target);
-    // Each case starts a new rate-limit window.
-    Net->GetServerDriver()->SetClock([this] { return ClockSeconds; });
     AttackerName = Net->GetServerDriver()->GetClientConnections()[0]->GetName();
   }
 
@@ -394,9 +397,10 @@ namespace {
 
 class HostileLoginTest : public FNetTest {
  protected:
-  void SetUp() override {
-    FNetTest::SetUp();
-    Net->GetServerDriver()->SetClock([this] { return ClockSeconds; });
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.ServerClock = [this] { return ClockSeconds; };
+    return Options;
   }
   int32 NumOpen() const {
     int32 Count = 0;
@@ -437,6 +441,48 @@ TEST_F(HostileLoginTest, SilentConnectionsAreCappedAndTimedOut) {
   EXPECT_EQ(NumOpen(), 3);
 }
 
+TEST_F(HostileLoginTest, OneAddressHoldsOnlyAFewOfThePlacesOfThoseLoggingIn) {
+  UNetDriver* Server = Net->GetServerDriver();
+  const int32 Cap = Server->GetSettings().MaxPendingConnectionsPerAddress;
+  const auto CountOpen = [](const TArray<std::shared_ptr<FLoopbackLink>>& Links) {
+    int32 Open = 0;
+    for (const auto& Link : Links) Open += Link->IsOpen();
+    return Open;
+  };
+  const auto CountWarningsNaming = [](const FLogCapture& Log, const char* Address) {
+    int32 Count = 0;
+    for (const FLogLine& Line : Log.GetLines()) {
+      Count += Line.Verbosity == ELogVerbosity::Warning && Line.Message.find(Address) != std::string::npos;
+    }
+    return Count;
+  };
+  FLogCapture Log;
+  TArray<std::shared_ptr<FLoopbackLink>> Flood;
+  for (int32 Frame = 0; Frame < 3; ++Frame) {
+    for (int32 I = 0; I < 100; ++I) Flood.push_back(Net->ConnectRawLink("10.0.0.66"));
+    Net->Tick(1);
+  }
+  EXPECT_EQ(CountOpen(Flood), Cap);
+  EXPECT_EQ(CountWarningsNaming(Log, "10.0.0.66"), 1) << "one warning per window, naming the address";
+
+  // Another address, and a client without one, still log in.
+  auto Other = Net->ConnectRawLink("10.0.0.7");
+  RawLogin(*Net, *Other, "?Name=Other");
+  EXPECT_TRUE(Other->IsOpen());
+  EXPECT_NE(Net->AddClient("?Name=Honest"), INDEX_NONE);
+  EXPECT_EQ(NumOpen(), 4);
+
+  // Once the flood's connections time out, the address has its few places again, never more.
+  ClockSeconds += Server->GetSettings().LoginTimeoutSeconds + 1.0;
+  Net->Tick(1);
+  EXPECT_EQ(CountOpen(Flood), 0);
+  for (int32 I = 0; I < 100; ++I) Flood.push_back(Net->ConnectRawLink("10.0.0.66"));
+  Net->Tick(1);
+  EXPECT_EQ(CountOpen(Flood), Cap);
+  EXPECT_EQ(CountWarningsNaming(Log, "10.0.0.66"), 2);
+  EXPECT_EQ(NumOpen(), 4);
+}
+
 TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
   ASSERT_NE(Net->AddClient("?Name=Ann?Id=P1"), INDEX_NONE);
   const FString Huge(100 * 1024, 'x');
@@ -452,13 +498,21 @@ TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
       {"100 KB id", "?Id=" + Huge, "The join options are too long."},
       {"id at the length limit plus one", "?Id=" + FString(65, 'a'), "The player id is not valid."},
       {"control characters in the name", "?Name=Evil\n\x1b[31mred", "The player name is not valid."},
+      {"a C1 control (CSI) in the name", "?Name=Evil\xC2\x9B" "31mred", "The player name is not valid."},
+      {"a raw CSI byte in the name", "?Name=Evil\x9B" "31mred", "The player name is not valid."},
+      {"an overlong slash in the name", "?Name=a\xC0\xAF", "The player name is not valid."},
+      {"a cut-off character in the name", "?Name=a\xE2\x80", "The player name is not valid."},
+      {"a surrogate in the name", "?Name=a\xED\xA0\x80", "The player name is not valid."},
+      {"a bidi override in the name", "?Name=a\xE2\x80\xAEnnA", "The player name is not valid."},
+      {"a zero-width joiner in the name", "?Name=A\xE2\x80\x8Dnn", "The player name is not valid."},
   };
   const int32 Objects = FUObjectArray::Get().GetObjectCount();
   const int32 Names = FName::GetNameTableSize();
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Case);
     FLogCapture Log;
-    auto Link = Net->ConnectRawLink();
+    // From another machine than Ann's, which could take her place as a returning player.
+    auto Link = Net->ConnectRawLink("10.0.0.5");
     RawLogin(*Net, *Link, Case.Options);
     Net->Tick(1);
     EXPECT_FALSE(Link->IsOpen());
@@ -473,6 +527,17 @@ TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
   Net->Tick(1);
   EXPECT_LE(FUObjectArray::Get().GetObjectCount(), Objects + 4);
   EXPECT_LE(FName::GetNameTableSize(), Names + 4);
+
+  // Names in any script are welcome, and the log shows them escaped.
+  {
+    FLogCapture Log;
+    const int32 Accented = Net->AddClient("?Name=\xC3\x85sa \xE6\x9D\x8E \xF0\x9F\x99\x82");
+    ASSERT_NE(Accented, INDEX_NONE);
+    EXPECT_EQ(Net->GetServerPlayerController(Accented)->GetPlayerState()->GetPlayerName(), "\xC3\x85sa \xE6\x9D\x8E \xF0\x9F\x99\x82");
+    for (const FLogLine& Line : Log.GetLines()) {
+      for (char C : Line.Message) EXPECT_TRUE(static_cast<uint8>(C) >= 0x20 && static_cast<uint8>(C) < 0x7F) << Line.Message;
+    }
+  }
 
   // No id or an empty one: the server assigns one no client can choose.
   const int32 Empty = Net->AddClient("?Name=Cy?Id=");

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Online/CommonUserSubsystem.h"
@@ -64,5 +66,32 @@ TEST(StoredUserIdTest, LinksOutOfTheSavedFolderAreNeitherReadNorWritten) {
     } else {
       EXPECT_EQ(QD::Online::LoadOrCreateStoredUserId("Ann"), Ann) << "a plain file took the link's place";
     }
+  }
+}
+
+// A FIFO in the id file's place neither hangs the join nor stays; a hard link to an outside
+// file is replaced, not written through.
+TEST(StoredUserIdTest, SpecialFilesAndHardLinksInTheIdsPlaceAreReplaced) {
+  FTemporaryDirectory Outside;
+  const std::filesystem::path Foreign = std::filesystem::path(*Outside.GetPath()) / "foreign.id";
+  // Not an id, so that the id file is written anew.
+  const FString ForeignId = "not an id";
+  for (const bool bFifo : {true, false}) {
+    SCOPED_TRACE(bFifo ? "FIFO" : "hard link");
+    ASSERT_TRUE(FFileHelper::SaveStringToFile(ForeignId, FString(Foreign.string())));
+    FScopedTemporarySavedDir SavedDir;
+    const std::filesystem::path Online = std::filesystem::path(*SavedDir.GetPath()) / "Online";
+    std::filesystem::create_directory(Online);
+    if (bFifo) {
+      ASSERT_EQ(::mkfifo((Online / "User_Ann.id").c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_hard_link(Foreign, Online / "User_Ann.id");
+    }
+    const FUniqueNetIdRepl Ann = QD::Online::LoadOrCreateStoredUserId("Ann");
+    ASSERT_TRUE(Ann.IsValid());
+    EXPECT_EQ(QD::Online::LoadOrCreateStoredUserId("Ann"), Ann) << "a plain file took its place";
+    FString Text;
+    ASSERT_TRUE(FFileHelper::LoadFileToString(Text, FString(Foreign.string())));
+    EXPECT_EQ(Text, ForeignId);
   }
 }

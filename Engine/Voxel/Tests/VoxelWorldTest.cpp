@@ -12,6 +12,7 @@
 #include "Voxel/VoxelHeightField.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
+#include "World/MapLoader.h"
 #include "World/World.h"
 
 namespace {
@@ -165,6 +166,35 @@ TEST_F(VoxelWorldTest, DestroyedRuntimeDropsTheStateInProgress) {
   ASSERT_TRUE(TickUntil([&] { return bDone; }));
   ASSERT_EQ(Heights.size(), 2u);
   EXPECT_EQ(Heights[1], QD::Voxel::SampleNoiseHeight(Voxel->Noise, 10, -30, 40));
+}
+
+// Sizes that would exhaust memory or stall the start-up refuse the whole map with its reason.
+TEST_F(VoxelWorldTest, AMapWithVoxelSizesOutsideTheirRangesIsRefused) {
+  struct FCase {
+    const char* Properties;
+    const char* Reason;
+  } Cases[] = {{R"("WorldExtent": 1e9)", "WorldExtent"},
+               {R"("VoxelSize": 1e-30)", "VoxelSize"},
+               {R"("ChunkSize": 1)", "ChunkSize"},
+               {R"("ChunkSize": 0)", "ChunkSize"},
+               {R"("WorldExtent": -5)", "WorldExtent"}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Properties);
+    const FString Map = FString::Printf(
+        R"({"Actors":[{"Class":"/Script/QDEngineVoxel.VoxelWorld","Name":"Terrain","Properties":{%s}}]})",
+        Case.Properties);
+    FString Error;
+    EXPECT_EQ(FMapLoader::PlaceActorsFromText(*World, Map, "Test", &Error), -1);
+    EXPECT_TRUE(Error.Contains(Case.Reason)) << *Error;
+    for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) EXPECT_TRUE(Voxel->IsActorBeingDestroyed());
+  }
+  FString Error;
+  EXPECT_EQ(FMapLoader::PlaceActorsFromText(
+                *World,
+                R"({"Actors":[{"Class":"/Script/QDEngineVoxel.VoxelWorld","Name":"Fine","Properties":{"VoxelSize":100,"ChunkSize":32,"WorldExtent":12800}}]})",
+                "Test", &Error),
+            1)
+      << *Error;
 }
 
 }  // namespace

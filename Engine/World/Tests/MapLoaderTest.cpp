@@ -103,7 +103,11 @@ TEST_F(FMapLoaderTest, DamagedEntriesAreSkipped) {
 TEST_F(FMapLoaderTest, RefusedDocumentsPlaceNothing) {
   FString Many;
   for (int32 I = 0; I <= FMapLoader::MaxActors; ++I) Many += FString(I ? "," : "") + "0";
-  const FString Cases[] = {"", "not json", "[1,2]", "{}", "{\"Actors\":{}}", "{\"Actors\":[", "{\"Actors\":[" + Many + "]}"};
+  // A property value nested a million levels deep, in an actor's and in the world settings'.
+  const FString Deep = FString(1000000, '[') + FString(1000000, ']');
+  const FString Cases[] = {"", "not json", "[1,2]", "{}", "{\"Actors\":{}}", "{\"Actors\":[", "{\"Actors\":[" + Many + "]}",
+                           Doc(Entry("Deep", ",\"Properties\":{\"Value\":" + Deep + "}")),
+                           "{\"WorldSettings\":{\"Properties\":{\"X\":" + Deep + "}},\"Actors\":[]}"};
   for (const FString& Text : Cases) {
     SCOPED_TRACE(Text.Left(40));
     FString Error;

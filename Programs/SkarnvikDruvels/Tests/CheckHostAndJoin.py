@@ -107,7 +107,7 @@ def main():
     saved_before = os.stat(save_file).st_mtime_ns
 
     host = start("host", [program, "host", "--load", "Shared", "--listen", "0", "--frames", "0",
-                          "--tick-rate", "30", "--net-timeout", "1", "--saved-dir", saved])
+                          "--tick-rate", "30", "--net-timeout", "1", "--verbose", "--saved-dir", saved])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
     address = f"127.0.0.1:{port}"
 
@@ -120,19 +120,19 @@ def main():
     # The client is told the host's map and plays it without being given one.
     polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
-    polite.wait_for(r"Player 'Ann': pawn \S+ \(\S+\) at X=")
-    host.wait_for(r"Player 'Ann' joined\.")
-    host.wait_for(r"Player 'Ann' left\.")
+    polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(\S+\) at X=")
+    host.wait_for(r"Player 'Ann' \(player \d+\) joined\.")
+    host.wait_for(r"Player 'Ann' \(player \d+\) left\.")
 
     # A client that is killed is logged out when it falls silent.
     killed = start("killed client", [program, "join", address, "--frames", "0", "--name", "Bob",
                                      "--saved-dir", os.path.join(out, "BobSaved")])
     killed.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     killed.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"Player 'Bob' joined\.")
+    host.wait_for(r"Player 'Bob' \(player \d+\) joined\.")
     killed.proc.send_signal(signal.SIGKILL)
     killed.finish()
-    host.wait_for(r"Player 'Bob' left\.")
+    host.wait_for(r"Player 'Bob' \(player \d+\) left\.")
     host.wait_for(r"connection timed out|Connection closed by the peer")
     if host.proc.poll() is not None:
         fail("the host stopped when a client was killed")
@@ -143,11 +143,51 @@ def main():
         fail(f"the host exited with {code} on SIGTERM")
     host.wait_for(r"Stopping after \d+ frames\.")
     host.wait_for(r"Hosted world 'VoxelWorld'")
-    # The voxel world's session saves into its staging copy; the loaded slot stays as it was.
-    host.wait_for(r"Saved world to .*Staging")
+    # The voxel world's session saves into a new dated slot, which the host says how to load;
+    # the loaded slot stays as it was.
+    host.wait_for(r"Saved world to .*Session-")
+    slot = host.wait_for(r"Load it again with: SkarnvikDruvels host --load (\S+)").group(1)
     if os.stat(save_file).st_mtime_ns != saved_before:
         fail("the stopped host wrote over the loaded save")
+    players = os.path.join(saved, "SaveGames", *slot.split("/"), "ServerPlayerData")
+    if not os.path.isdir(players) or not os.listdir(players):
+        fail(f"the stop save in {slot} holds no player's document")
+    again = start("reloading host", [program, "host", "--load", slot, "--frames", "5", "--saved-dir", saved])
+    if again.finish() != 0:
+        fail(f"the printed command could not load {slot}")
+    check_returning_player(program, out)
     print("host and join: passed")
+
+
+def check_returning_player(program, out):
+    """A killed client comes back at once as the same player; a client whose host is killed
+    exits with status 1."""
+    host = start("second host", [program, "host", "--listen", "0", "--frames", "0", "--tick-rate", "30",
+                                 "--saved-dir", os.path.join(out, "SecondHostSaved")])
+    port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
+    address = f"127.0.0.1:{port}"
+    args = [program, "join", address, "--frames", "0", "--name", "Cy", "--net-timeout", "2",
+            "--saved-dir", os.path.join(out, "CySaved")]
+    first = start("Cy", args)
+    first.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    host.wait_for(r"Player 'Cy' joined\.")
+    first.proc.send_signal(signal.SIGKILL)
+    first.finish()
+    again = start("Cy again", args)
+    again.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
+    again.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    host.wait_for(r"came back on a new connection")
+
+    host.proc.send_signal(signal.SIGKILL)
+    host.finish()
+    if any("Player 'Cy' left." in line for line in host.lines):
+        fail("the host logged the returning player out")
+    if sum("Player 'Cy' joined." in line for line in host.lines) != 1:
+        fail("the returning player joined as a new one")
+    code = again.finish()
+    again.wait_for(r"The connection to 127\.0\.0\.1:\d+ was lost")
+    if code != 1:
+        fail(f"join exited with {code} after its host was killed")
 
 
 if __name__ == "__main__":

@@ -117,7 +117,7 @@ endfunction()
 
 # A listening host keeps its frames to the wall clock, which gives the voxel worlds' workers the
 # same time on a busy machine as on an idle one.
-set(Paced --listen 0 --tick-rate 600 --frames 1200)
+set(Paced --listen 0 --tick-rate 600 --frames 1200 --verbose)
 execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld ${Paced} --clients 2 --save V/S --saved-dir "${OUT}/Saved"
                 RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
 if(NOT Result EQUAL 0)
@@ -135,10 +135,10 @@ if(NOT Output MATCHES "Loaded S with")
 endif()
 expect_same_records("${OUT}/Saved/SaveGames/V/S/S.json" "${OUT}/Saved/SaveGames/V/S2/S2.json")
 
-# A voxel world whose selected save is gone fails its start-up, and the host says so.
+# A save that is not there is refused before any world starts.
 execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/Gone --frames 60 --saved-dir "${OUT}/Saved"
                 RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
-if(Result EQUAL 0 OR NOT Output MATCHES "World start-up failed: The selected save no longer exists\\.")
-  message(FATAL_ERROR "host --load V/Gone did not fail its start-up: ${Result}\n${Output}")
+if(NOT Result EQUAL 2 OR NOT Output MATCHES "there is no save 'V/Gone'")
+  message(FATAL_ERROR "host --load V/Gone was not refused: ${Result}\n${Output}")
 endif()
 

@@ -1,7 +1,7 @@
 #include "KestruneGame/Character/QD_CharacterActorComponent.h"
 
 #include "KestruneGame/Character/QD_CharacterBase.h"
-#include "KestruneGame/Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/InputComponent.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
 #include "KestruneGame/Character/QD_ActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterSubsystem.h"
@@ -74,7 +75,9 @@ QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
   R.Function("ClientRefreshMeshBlend", &C::ClientRefreshMeshBlend, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
 }
 
-AQD_CharacterBase::AQD_CharacterBase() {
+AQD_CharacterBase::AQD_CharacterBase() : AQD_CharacterBase(UQD_DidodDruvelCharacterMovementComponent::StaticClass()) {}
+
+AQD_CharacterBase::AQD_CharacterBase(UClass* MovementComponentClass) : ACharacter(MovementComponentClass) {
   PrimaryActorTick.bCanEverTick = true;
   bReplicates = true;
   AutoPossessPlayer = EAutoReceiveInput::Disabled;

@@ -127,4 +127,8 @@ class AQD_CharacterBase : public ACharacter {
   TArray<TObjectPtr<AActor>> MoveIgnoreActorsReplicated;
   bool IsDead = false;
   bool bColliderShrunk = false;
+
+ protected:
+  // For characters whose movement component is a subclass of the Druvel's.
+  explicit AQD_CharacterBase(UClass* MovementComponentClass);
 };

@@ -13,6 +13,7 @@
 
 class AActor;
 class ACharacter;
+class UActorComponent;
 class UCharacterPrimaryDataAsset;
 class USceneComponent;
 
@@ -60,6 +61,9 @@ struct FCharacterSpawnRequest {
   // Loaded with the character; applying it is the caller's business.
   TOptional<FQD_CharacterCustomizationDescriptor> CharacterCustomization;
   FCharacterSpawnTarget CharacterSpawnTarget;
+  // The smart object whose free slot the spawn prefers. Held as a component until smart objects
+  // exist: nothing places a character by it yet.
+  TWeakObjectPtr<UActorComponent> PreferredSpawnSmartObject;
   bool UseRotationForSpawning = false;
   // Spawn within the request call when everything is already in memory.
   bool SpawnSameFrame = false;

@@ -14,6 +14,7 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
+#include "World/ActorComponent.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_ENUM(ECharacterSpawnTargetType, KestruneGame) {
@@ -43,7 +44,10 @@ QD_IMPLEMENT_STRUCT(FQD_CharacterSpawnHandle, KestruneGame) {
 QD_IMPLEMENT_STRUCT(FCharacterSpawnRequest, KestruneGame) {
   using S = FCharacterSpawnRequest;
   R.Property("CharacterTag", &S::CharacterTag, CPF_BlueprintVisible);
+  R.Property("ExplicitCharacter", &S::ExplicitCharacter, CPF_BlueprintVisible);
+  R.Property("CharacterCustomization", &S::CharacterCustomization, CPF_BlueprintVisible);
   R.Property("CharacterSpawnTarget", &S::CharacterSpawnTarget, CPF_BlueprintVisible);
+  R.Property("PreferredSpawnSmartObject", &S::PreferredSpawnSmartObject, CPF_BlueprintVisible);
   R.Property("UseRotationForSpawning", &S::UseRotationForSpawning, CPF_BlueprintVisible);
   R.Property("SpawnSameFrame", &S::SpawnSameFrame, CPF_BlueprintVisible);
   R.Property("DeferredSpawning", &S::DeferredSpawning, CPF_BlueprintVisible);
@@ -295,7 +299,10 @@ void UQD_CharacterSpawningSubsystem::OnAssetsReady(int32 HandleId) {
 }
 
 void UQD_CharacterSpawningSubsystem::ProcessReadyQueue(bool bFlush) {
-  if (ReadyQueue.empty() || bProcessingQueue) return;
+  // A flush asked for inside a spawn's callback (a same-frame request made there) runs at once:
+  // the entry being spawned has left the queue and the pending list already.
+  if (ReadyQueue.empty() || (bProcessingQueue && !bFlush)) return;
+  const bool bOuter = bProcessingQueue;
   bProcessingQueue = true;
   const double Start = Now();
   do {
@@ -311,7 +318,7 @@ void UQD_CharacterSpawningSubsystem::ProcessReadyQueue(bool bFlush) {
     if (!SpawnCharacter(Entry)) Entry.SpawnRequest.OnCharacterSpawnFailed.ExecuteIfBound(Id);
     // Leaving scope lets go of the entry's loaded assets.
   } while (!ReadyQueue.empty() && (bFlush || IsWithinBudget(Start, Now())));
-  bProcessingQueue = false;
+  bProcessingQueue = bOuter;
 }
 
 bool UQD_CharacterSpawningSubsystem::SpawnCharacter(FPendingCharacterSpawnHandle& Entry) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "KestruneGame/Character/QD_CharacterBase.h"
-#include "KestruneGame/Character/QD_DidodDruvelCharacterMovementComponent.h"
+#include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"

@@ -5,14 +5,9 @@
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "World/Engine.h"
 
-namespace {
-// The game's internal name, set while the module initialises.
-struct FSetProjectName {
-  FSetProjectName() { FApp::SetProjectName("SkarnvikDruvels"); }
-} GSetProjectName;
-}  // namespace
-
 void FKestruneGameModule::StartupModule() {
+  // The game's internal name: settings categories read it once the engine's modules run.
+  FApp::SetProjectName("SkarnvikDruvels");
   FString AdapterName;
   GConfig->GetString("KestruneGame", "GraphicsAdapterName", AdapterName, GEngineIni);
   ApplyGraphicsAdapterWorkarounds(AdapterName);

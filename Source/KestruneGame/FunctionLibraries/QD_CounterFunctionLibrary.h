@@ -1,6 +1,7 @@
 #pragma once
 // A counter that scripts keep in a variable and advance by reference.
 
+#include "Object/Class.h"
 #include "Object/Object.h"
 
 struct FQD_Counter {

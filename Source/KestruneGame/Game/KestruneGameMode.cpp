@@ -63,8 +63,21 @@ void AKestruneGameMode::ReplicateStreamingStatus(APlayerController* PC) {
   // A player on this machine streams with the server's own world.
   if (PC->IsLocalController()) return;
 
+  // A persistent level a map change committed comes first, as a change prepared and committed.
+  if (!World->CommittedPersistentLevelName.IsNone()) {
+    PC->ClientPrepareMapChange(World->CommittedPersistentLevelName, true, true);
+    PC->ClientCommitMapChange();
+  }
   const TArray<ULevelStreaming*>& StreamingLevels = World->GetStreamingLevels();
-  if (StreamingLevels.empty()) return;
+  if (!StreamingLevels.empty()) SendStreamingLevelsStatus(PC, StreamingLevels);
+  // Levels a map change is still preparing are announced, not committed.
+  const TArray<FName>& Preparing = World->PreparingLevelNames;
+  for (std::size_t I = 0; I < Preparing.size(); ++I) {
+    PC->ClientPrepareMapChange(Preparing[I], I == 0, I + 1 == Preparing.size());
+  }
+}
+
+void AKestruneGameMode::SendStreamingLevelsStatus(APlayerController* PC, const TArray<ULevelStreaming*>& StreamingLevels) {
   TArray<FUpdateLevelStreamingLevelStatus> Batch;
   int32 BatchBytes = 0;
   for (ULevelStreaming* Level : StreamingLevels) {

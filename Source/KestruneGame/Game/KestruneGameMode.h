@@ -3,11 +3,12 @@
 // registered; cheats are open in a standalone game and to the listen host, and to remote
 // players only when the server allows it; a joining player gets the client-side
 // initialisation of the game's controller; level-streaming status reaches clients in bounded
-// batches.
+// batches, after the persistent level a map change committed and before the levels it prepares.
 
 #include "Framework/ModularGameMode.h"
 #include "Framework/PlayerController.h"
 
+class ULevelStreaming;
 class UQD_AutoSaveComponent;
 
 class AKestruneGameMode : public AModularGameMode {
@@ -31,6 +32,9 @@ class AKestruneGameMode : public AModularGameMode {
   static constexpr int32 MaxStreamingBatchBytes = 24576;
 
  private:
+  // The streaming levels' status in bounded batches, then the flush.
+  void SendStreamingLevelsStatus(APlayerController* PC, const TArray<ULevelStreaming*>& StreamingLevels);
+
   TObjectPtr<UQD_AutoSaveComponent> AutoSaveComponent;
 };
 

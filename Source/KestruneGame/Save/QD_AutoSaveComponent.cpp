@@ -8,14 +8,18 @@
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
+#include "Core/FileManager.h"
 #include "QD_SaveBlueprintFunctionLibrary.h"
+#include "QD_SaveLoadObject.h"
+#include "QD_SaveSettings.h"
+#include "QD_SaveSubsystem.h"
+#include "Object/UObjectGlobals.h"
 #include "World/Actor.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_AutoSaveComponent, KestruneGame) {
   R.Config("Engine");
-  R.Property("AutoSaveCounter", &UQD_AutoSaveComponent::AutoSaveCounter, CPF_SaveGame);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("InitializeAutoSave", &UQD_AutoSaveComponent::InitializeAutoSave, Callable,
              {"AutoSaveInterval", "InCustomName", "InMaxAutoSaveCount"});
@@ -61,19 +65,64 @@ void UQD_AutoSaveComponent::InitializeAutoSave(float AutoSaveInterval, const FSt
   }
   AutoSaveFileName = InCustomName;
   MaxAutoSaves = InMaxAutoSaveCount;
+  AutoSaveCounter = FindNextSlotOnDisk();
   bAutoSaveActive = true;
   World->GetTimerManager().SetTimer(AutoSaveTimer, this, &UQD_AutoSaveComponent::TryRequestAutoSaveFromTimer,
                                     AutoSaveInterval, /*InbLoop=*/true);
-  TryRequestAutoSave();
+  TryRequestAutoSaveFromTimer();
 }
 
-void UQD_AutoSaveComponent::TryRequestAutoSaveFromTimer() { TryRequestAutoSave(); }
+void UQD_AutoSaveComponent::TryRequestAutoSaveFromTimer() {
+  UWorld* World = GetWorld();
+  if (!World || !bAutoSaveActive) return;
+  const bool bWasRetry = bRetryPending;
+  if (TryRequestAutoSave()) {
+    if (bWasRetry) {
+      UE_LOG(LogKestrune, Log, "Autosave: written %.2f seconds after it fell due; the world could not be saved before.",
+             World->GetTimeSeconds() - RetryDueTime);
+    }
+    bRetryPending = false;
+    World->GetTimerManager().ClearTimer(RetryTimer);
+    return;
+  }
+  // Due but not possible now: tried again shortly, until it is written.
+  if (!bRetryPending) {
+    bRetryPending = true;
+    RetryDueTime = World->GetTimeSeconds();
+    World->GetTimerManager().SetTimer(RetryTimer, this, &UQD_AutoSaveComponent::TryRequestAutoSaveFromTimer,
+                                      RetrySeconds, /*InbLoop=*/true);
+  }
+}
+
+int32 UQD_AutoSaveComponent::FindNextSlotOnDisk() const {
+  if (MaxAutoSaves <= 0) return 0;
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  UClass* Class = UQD_SaveSettings::Get()->AutoSaveObjectClass.Get();
+  if (!Subsystem || !IsValid(Class) || !Class->IsChildOf(UQD_SaveLoadObject::StaticClass())) return 0;
+  // The slots' places come from the save class itself (the world's folder).
+  int32 Newest = INDEX_NONE;
+  int64 NewestTicks = 0;
+  for (int32 Slot = 0; Slot < MaxAutoSaves; ++Slot) {
+    auto* Probe = NewObject<UQD_SaveLoadObject>(Subsystem, Class);
+    Probe->Initialize(const_cast<UQD_AutoSaveComponent*>(this), FString::Printf("%s_%d", *AutoSaveFileName, Slot),
+                      nullptr, FString());
+    const FFileStatData Stat = IFileManager::Get().GetLinkStatData(Probe->GetSaveFilePath());
+    if (Stat.bIsValid && Stat.bIsRegularFile && Stat.ModificationTime.GetTicks() > NewestTicks) {
+      Newest = Slot;
+      NewestTicks = Stat.ModificationTime.GetTicks();
+    }
+  }
+  return Newest == INDEX_NONE ? 0 : (Newest + 1) % MaxAutoSaves;
+}
 
 void UQD_AutoSaveComponent::StopAutoSave() {
-  if (UWorld* World = GetWorld(); World && World->GetTimerManager().IsTimerActive(AutoSaveTimer)) {
+  if (UWorld* World = GetWorld()) {
     World->GetTimerManager().ClearTimer(AutoSaveTimer);
+    World->GetTimerManager().ClearTimer(RetryTimer);
   }
   AutoSaveTimer.Invalidate();
+  RetryTimer.Invalidate();
+  bRetryPending = false;
   bAutoSaveActive = false;
 }
 
@@ -89,6 +138,7 @@ bool UQD_AutoSaveComponent::TryRequestAutoSave() {
     AutoSaveCounter = (AutoSaveCounter + 1) % MaxAutoSaves;
   }
   UQD_SaveBlueprintFunctionLibrary::RequestAutoSave(this, SlotName);
+  UE_LOG(LogKestrune, Log, "Autosave: saving the world into slot '%s'.", *SlotName);
   return true;
 }
 

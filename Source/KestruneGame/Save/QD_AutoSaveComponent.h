@@ -1,9 +1,12 @@
 #pragma once
 // UQD_AutoSaveComponent: saves the running world at a fixed interval on the server, into
 // rotating slots "<base>_<n>" with n counting up to the configured number of slots and starting
-// again at 0. The game mode carries it. World loading hands it the interval, base name and slot
-// count (SetPendingAutoSave); once world creation completes, StartPendingAutoSave retries every
-// second until the world may be saved, then saves at once and every interval after.
+// again at 0; a start continues the rotation after the newest of those slots on disk. The game
+// mode carries it. World loading hands it the interval, base name and slot count
+// (SetPendingAutoSave); once world creation completes, StartPendingAutoSave retries every
+// second until the world may be saved, then saves at once and every interval after. An
+// autosave that falls due while the world may not be saved (a player logging in) is retried
+// every RetrySeconds until it is written, with one line saying so.
 
 #include "Core/CoreMinimal.h"
 #include "World/ActorComponent.h"
@@ -36,17 +39,25 @@ class UQD_AutoSaveComponent : public UActorComponent {
 
   int32 GetAutoSaveCounter() const { return AutoSaveCounter; }
   bool IsAutoSaveActive() const { return bAutoSaveActive; }
+  bool IsAutoSaveRetryPending() const { return bRetryPending; }
+
+  static constexpr float RetrySeconds = 0.25f;
 
  private:
   bool HasOwnerAuthority() const;
-  // The timer's call: a bool-returning function cannot be a timer method.
+  // The timers' call: a bool-returning function cannot be a timer method.
   void TryRequestAutoSaveFromTimer();
+  // The slot after the newest "<base>_<n>" on disk; 0 without one.
+  int32 FindNextSlotOnDisk() const;
 
-  // Saved with the game, so the rotation continues in the next session.
   int32 AutoSaveCounter = 0;
   int32 MaxAutoSaves = -1;
   FString AutoSaveFileName;
   FTimerHandle AutoSaveTimer;
+  FTimerHandle RetryTimer;
+  bool bRetryPending = false;
+  // World time at which the autosave being retried fell due.
+  double RetryDueTime = 0.0;
   bool bAutoSaveActive = false;
   float PendingAutoSaveInterval = 0.0f;
 };

@@ -2,12 +2,13 @@
 
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
+#include "Core/Threading.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/GameStateBase.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSessionComponent.h"
@@ -17,6 +18,8 @@
 #include "QD_TimeOfDaySubsystemActor.h"
 #include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "KestruneGame/Save/QD_LocationsSaveSubsystem.h"
+#include "KestruneGame/Save/QD_StagingCopy.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
 #include "World/GameInstance.h"
 #include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "World/TimerManager.h"
@@ -41,7 +44,9 @@ void UQD_LoadGame_Task::OnStartTask() {
     Finish();
     return;
   }
-  WaitStartTime = World->GetTimeSeconds();
+  // The waits are for other systems' progress, not for game time: frames that add no world
+  // time (a paused or stalled world) still count toward the limits.
+  WaitStartTime = FPlatformTime::Seconds();
   CheckAgainNextTick();
 }
 
@@ -55,7 +60,7 @@ void UQD_LoadGame_Task::Check() {
   if (IsFinished()) return;
   UWorld* World = GetWorld();
   if (!World) return;
-  const double Waited = World->GetTimeSeconds() - WaitStartTime;
+  const double Waited = FPlatformTime::Seconds() - WaitStartTime;
   AGameStateBase* GameState = World->GetGameState();
   if (!World->AreActorsInitialized() || !GameState) {
     if (Waited > WorldInitializationTimeout) {
@@ -135,8 +140,8 @@ void UQD_LoadGame_Task::Check() {
 bool UQD_LoadGame_Task::PrepareStaging() {
   UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
   if (!Saves) return false;
-  auto* Staging = NewObject<UQD_GameSaveLoadObject>(Saves);
-  Staging->Initialize(this, "StagingSave", nullptr, FString());
+  UQD_GameSaveLoadObject* Staging = UQD_GameSaveLoadObject::MakeWorldSave(this, QD_StagingCopy::DocumentName);
+  if (!Staging) return false;
   Staging->SetFolderName(StagingFolder);
 
   UQD_SaveLoadObject* Selected = Saves->GetOutermostSaveObject();
@@ -145,9 +150,21 @@ bool UQD_LoadGame_Task::PrepareStaging() {
   if (Selected && FPaths::IsSamePath(Selected->GetSaveFolderPath(), StagingPath)) return false;
 
   IFileManager& Files = IFileManager::Get();
-  if (Files.DirectoryExists(StagingPath)) Staging->DeleteSaveFileFromDisk();
+  const UGameInstance* GameInstance = GetWorld() ? GetWorld()->GetGameInstance() : nullptr;
+  const UQD_WorldLifecycleSubsystem* Lifecycle = GameInstance ? UQD_WorldLifecycleSubsystem::Get(GameInstance) : nullptr;
+  const FString WorldName = Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
+  if (Files.DirectoryExists(StagingPath)) {
+    // What the last session saved there and no slot holds goes into its world first.
+    const QD_StagingCopy::FRescueResult Rescued = QD_StagingCopy::RescueBeforeEmptying(WorldName);
+    if (!Rescued.bSucceeded) {
+      UE_LOG(LogKestrune, Error, "%s", *Rescued.Error);
+      return false;
+    }
+    Staging->DeleteSaveFileFromDisk();
+  }
   if (Files.DirectoryExists(StagingPath)) return false;
   if (!Files.MakeDirectory(StagingPath, /*Tree=*/true)) return false;
+  if (!QD_StagingCopy::RecordWorld(WorldName)) return false;
   if (Selected) {
     QD_SaveLoad::CopySupportingFiles(Selected, Staging, /*bOverwrite=*/true);
     if (!Staging->GetLastSaveResult().bSucceeded) return false;

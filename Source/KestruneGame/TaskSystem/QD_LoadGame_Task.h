@@ -18,12 +18,14 @@ class UQD_LoadGame_Task : public UQD_Task {
   float AutoSaveInterval = 150.0f;
   FString AutoSaveFileName = "AutoSave";
   int32 MaxAutoSaves = 3;
-  // Longest waits, in seconds of world time.
+  // Longest waits, in seconds of the high-resolution clock (FPlatformTime::Seconds, which tests
+  // replace with a fake one).
   float WorldInitializationTimeout = 60.0f;
   float TimeOfDayInitializationTimeout = 60.0f;
 
  private:
   void Check();
   void CheckAgainNextTick();
+  // FPlatformTime::Seconds at the start of the task's turn.
   double WaitStartTime = 0.0;
 };

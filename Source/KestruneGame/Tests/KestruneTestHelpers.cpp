@@ -7,7 +7,7 @@
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_GameSaveLoadObject.h"
+#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "World/World.h"

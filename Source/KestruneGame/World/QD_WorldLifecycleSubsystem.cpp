@@ -8,6 +8,7 @@
 #include "Core/Logging.h"
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
+#include "QD_SaveBatch.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
 #include "World/GameInstance.h"
@@ -46,6 +47,8 @@ QD_IMPLEMENT_CLASS(UQD_WorldLifecycleSubsystem, KestruneGame) {
 namespace QD_WorldLifecycle {
 
 const char* const MetadataFileName = "World_Metadata.json";
+
+const uint64 MaxMetadataBytes = 1024 * 1024;
 
 const char* const StagingFolderName = "Staging";
 
@@ -91,6 +94,18 @@ void UQD_WorldLifecycleSubsystem::GetAllExistingMetadataFiles() {
   MetaDataFiles.clear();
   for (const FString& Path : Paths) {
     const FString LoggedPath = EscapeForLog(Path);
+    // A metadata document is a few hundred bytes; a link, a special file or a huge file in its
+    // place is no world of ours and is never read.
+    const FFileStatData Stat = IFileManager::Get().GetLinkStatData(Path);
+    if (!Stat.bIsValid || !Stat.bIsRegularFile || Stat.bIsSymbolicLink ||
+        static_cast<uint64>(Stat.FileSize) > QD_WorldLifecycle::MaxMetadataBytes ||
+        !QD_SaveLoad::FindLinkInSavePath(QD_SaveLoad::GetSaveGamesDirectory(), Path).IsEmpty()) {
+      UE_LOGFMT(LogWorldLifecycle, Warning,
+                "GetAllExistingMetadataFiles: Skipped metadata file at path {0}: not a regular file of at most {1} "
+                "bytes inside the save folder.",
+                LoggedPath, QD_WorldLifecycle::MaxMetadataBytes);
+      continue;
+    }
     FString Text;
     if (!FFileHelper::LoadFileToString(Text, Path)) {
       UE_LOGFMT(LogWorldLifecycle, Warning, "GetAllExistingMetadataFiles: Failed to load metadata file at path {0}",
@@ -165,8 +180,16 @@ bool UQD_WorldLifecycleSubsystem::TryCreateNewWorldMetadata(const FQD_WorldInfo&
     UE_LOG(LogWorldLifecycle, Warning, "TryCreateNewWorldMetadata: Failed to serialize session data to JSON string.");
     return false;
   }
-  const FString Path =
-      FPaths::Combine(QD_WorldLifecycle::GetWorldFolderPath(NewWorldInfo.Name), QD_WorldLifecycle::MetadataFileName);
+  const FString Folder = QD_WorldLifecycle::GetWorldFolderPath(NewWorldInfo.Name);
+  const FString Path = FPaths::Combine(Folder, QD_WorldLifecycle::MetadataFileName);
+  // A linked world folder would carry the write out of the save folder (the file itself is
+  // replaced, never written through).
+  if (const FString Linked = QD_SaveLoad::FindLinkInSavePath(QD_SaveLoad::GetSaveGamesDirectory(), Folder);
+      !Linked.IsEmpty()) {
+    UE_LOGFMT(LogWorldLifecycle, Warning, "TryCreateNewWorldMetadata: '{0}' is a link. Cannot create world metadata.",
+              EscapeForLog(Linked));
+    return false;
+  }
   if (!FFileHelper::SaveStringToFile(Text, Path, FFileHelper::EEncodingOptions::AutoDetect)) {
     UE_LOGFMT(LogWorldLifecycle, Warning, "TryCreateNewWorldMetadata: Failed to write metadata file to path {0}",
               EscapeForLog(Path));

@@ -77,6 +77,8 @@ class UQD_WorldLifecycleSubsystem : public UGameInstanceSubsystem {
 namespace QD_WorldLifecycle {
 // "World_Metadata.json".
 extern const char* const MetadataFileName;
+// The largest metadata document read; a larger one is skipped with a warning.
+extern const uint64 MaxMetadataBytes;
 // "Staging": the folder below the save root that holds the staging copy of the save being loaded.
 extern const char* const StagingFolderName;
 // A name usable as one folder directly below the save root: the save system's rule for slot

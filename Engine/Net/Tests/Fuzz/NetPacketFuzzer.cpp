@@ -19,16 +19,15 @@
 namespace {
 
 struct FFuzzServer {
-  FNetTestFixture Net{FNetTestOptions{.NumClients = 1}};
-  int32 Attacker = 0;
   // The server's clock moves a tenth of a second per input, so logins and quiet connections
   // time out as they would between real packets.
   double ClockSeconds = 0.0;
+  FNetTestFixture Net{FNetTestOptions{.NumClients = 1, .ServerClock = [this] { return ClockSeconds; }}};
+  int32 Attacker = 0;
 
   FFuzzServer() {
     FLogRouter::SetConsoleOutputEnabled(false);
     if (!Net.Start()) std::abort();
-    Net.GetServerDriver()->SetClock([this] { return ClockSeconds; });
   }
 
   std::shared_ptr<FLoopbackLink> Link() {

@@ -217,7 +217,7 @@ void UQD_CharacterCustomizationComponent::GenerateFinalCustomizationDescriptor()
   for (const auto& [Tag, Override] : SlotOverrides) {
     if (!Tag.IsValid()) continue;
     auto& Slots = FinalCustomizationDescriptor.CustomizationSlots;
-    auto Found = std::find_if(Slots.begin(), Slots.end(), [&](const auto& S) { return S.SlotTag == Tag; });
+    auto Found = std::find_if(Slots.begin(), Slots.end(), [&Tag = Tag](const auto& S) { return S.SlotTag == Tag; });
     if (Found == Slots.end()) {
       Slots.push_back(Override);
       continue;

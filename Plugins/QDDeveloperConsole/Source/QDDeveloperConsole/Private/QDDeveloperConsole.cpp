@@ -2,8 +2,11 @@
 
 #include "Core/Config.h"
 #include "Core/Console.h"
+#include "Core/StoragePipe.h"
 #include "Object/CoreDelegates.h"
+#include "QD_ConsoleEditorSettings.h"
 #include "QD_ConsoleExecution.h"
+#include "QD_ConsolePersistence.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleValidationTiming.h"
@@ -18,6 +21,7 @@ TAutoConsoleVariable<bool> CVarProfileValidation(
 
 constexpr const char* SettingsSection = "/Script/QDDeveloperConsole.DeveloperConsole";
 TOptional<bool> GInteractiveOverride;
+constexpr double StorageShutdownWaitSeconds = 10.0;
 }  // namespace
 
 FQDDeveloperConsoleModule* FQDDeveloperConsoleModule::Get() {
@@ -37,11 +41,15 @@ void FQDDeveloperConsoleModule::ResetInteractiveConsoleSwitch() { GInteractiveOv
 
 void FQDDeveloperConsoleModule::StartupModule() {
   bFinished = false;
+  NoteConsoleProcessStart();
+  UQD_ConsoleEditorSettings::CreateSignals();
   PreExitHandle = FCoreDelegates::OnPreExit.AddRaw(this, &FQDDeveloperConsoleModule::EndSession);
   ModulesLoadedHandle =
       FCoreDelegates::OnAllModuleLoadingPhasesComplete.AddRaw(this, &FQDDeveloperConsoleModule::HandleModulesLoaded);
   // A commandlet only builds and validates the declarations: it runs no commands.
   if (IsRunningCommandlet()) return;
+  // Read before the first suggestion is built.
+  GetNativeDefaults();
   WorldCleanupHandle = FWorldDelegates::OnWorldBeginTearDown.AddLambda([](UWorld* World) {
     if (UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists()) Registry->InterruptExecutions(World);
   });
@@ -94,6 +102,12 @@ void FQDDeveloperConsoleModule::ShutdownModule() {
   EndSession();
   if (Capture) FLogRouter::RemoveOutputDevice(Capture.get());
   Capture.reset();
+  UQD_ConsoleEditorSettings::DestroySignals();
+  // The last history batch should reach the disk, but a stuck disk must not hang exit.
+  if (!GetConsoleStoragePipe().WaitUntilIdle(StorageShutdownWaitSeconds)) {
+    UE_LOG(LogTemp, Warning, "Developer console: file work still running after %.0f s; exiting without it.",
+           StorageShutdownWaitSeconds);
+  }
 }
 
 IMPLEMENT_MODULE(FQDDeveloperConsoleModule, QDDeveloperConsole)

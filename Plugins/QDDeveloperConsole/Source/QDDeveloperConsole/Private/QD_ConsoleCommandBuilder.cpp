@@ -4,6 +4,8 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleCheat.h"
+#include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleState.h"
 #include "QD_ConsoleValueProvider.h"
 #include "World/World.h"
 
@@ -23,6 +25,7 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleCommandBuilder, QDDeveloperConsole) {
   R.Property("Route", &UQD_ConsoleCommandBuilder::Route);
   R.Property("ArgumentNames", &UQD_ConsoleCommandBuilder::ArgumentNames);
   R.Property("Arguments", &UQD_ConsoleCommandBuilder::Arguments);
+  R.Property("States", &UQD_ConsoleCommandBuilder::States);
   R.Property("bInvalid", &UQD_ConsoleCommandBuilder::bInvalid);
   R.Property("bCompletionOnly", &UQD_ConsoleCommandBuilder::bCompletionOnly);
   R.Property("SuggestionClass", &UQD_ConsoleCommandBuilder::SuggestionClass);
@@ -84,6 +87,19 @@ UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::Arg(FName Argument, UQD_Co
   }
   ArgumentNames.push_back(Argument);
   Arguments.push_back(DuplicateObject(ArgumentBuilder, this));
+  return this;
+}
+
+UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::State(UQD_ConsoleStateBuilder* Specification) {
+  if (!Specification) {
+    bInvalid = true;
+    UE_LOG(LogTemp, Error, "Console definition %s: missing state specification", *CommandName);
+    return this;
+  }
+  UQD_ConsoleStateBuilder* Copy = DuplicateObject(Specification, this);
+  const auto* Registry = Cast<UQD_ConsoleRegistry>(GetOuter());
+  Copy->ReaderClass = Registry ? Registry->DefiningClass : nullptr;
+  States.push_back(Copy);
   return this;
 }
 

@@ -14,6 +14,15 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleExecution, QDDeveloperConsole) {
 
 namespace {
 thread_local FQD_ConsoleExecutionContextRef GCurrentContext;
+// A plain copy of GCurrentContext's pointer: a trivially destructible thread-local needs no
+// initialisation check, and the initial-exec model needs no lookup call, so the log capture's
+// test of every line is one memory read.
+__attribute__((tls_model("initial-exec"))) thread_local FQD_ConsoleExecutionContext* GCurrentContextRaw = nullptr;
+
+void StoreCurrentContext(FQD_ConsoleExecutionContextRef Context) {
+  GCurrentContextRaw = Context.get();
+  GCurrentContext = std::move(Context);
+}
 const int32 TruncatedLength = static_cast<int32>(std::strlen(QD_ConsoleLimits::TruncatedText));
 
 void AppendToPending(FQD_ConsoleExecutionContext& Context, const FString& Text, EQD_ConsoleOutputLevel Level,
@@ -34,7 +43,7 @@ FQD_ConsoleExecutionContextRef CreateExecutionContext(FQD_ConsoleOutputSink Sink
 }
 
 FQD_ConsoleExecutionContextRef GetCurrentExecutionContext() { return GCurrentContext; }
-void SetCurrentExecutionContext(FQD_ConsoleExecutionContextRef Context) { GCurrentContext = std::move(Context); }
+void SetCurrentExecutionContext(FQD_ConsoleExecutionContextRef Context) { StoreCurrentContext(std::move(Context)); }
 
 void AppendCapturedLine(FQD_ConsoleExecutionContext& Context, const FString& Text, EQD_ConsoleOutputLevel Level,
                         const FString& Category) {
@@ -106,10 +115,10 @@ ELogVerbosity::Type VerbosityFromOutputLevel(EQD_ConsoleOutputLevel Level) {
 
 FQD_ConsoleExecutionScope::FQD_ConsoleExecutionScope(FQD_ConsoleExecutionContextRef Context)
     : Previous(GCurrentContext) {
-  GCurrentContext = std::move(Context);
+  StoreCurrentContext(std::move(Context));
 }
 
-FQD_ConsoleExecutionScope::~FQD_ConsoleExecutionScope() { GCurrentContext = std::move(Previous); }
+FQD_ConsoleExecutionScope::~FQD_ConsoleExecutionScope() { StoreCurrentContext(std::move(Previous)); }
 
 FQD_ConsoleDeferredExecution::FQD_ConsoleDeferredExecution() : Context(GCurrentContext) {
   if (Context) ++Context->HoldCount;
@@ -124,7 +133,7 @@ void FQD_ConsoleDeferredExecution::Release() {
 
 void FQD_ConsoleOutputCapture::Serialize(const FLogLine& Line) {
   // One thread-local read when no command runs on this thread.
-  FQD_ConsoleExecutionContext* Context = GCurrentContext.get();
+  FQD_ConsoleExecutionContext* Context = GCurrentContextRaw;
   if (!Context || Context->bTruncated) return;
   const FString Category = Line.Category.ToString();
   const FString Text = FString::Printf("[%s] %.*s", *Category, QD_ConsoleLimits::MaxOutputCharacters, *Line.Message);

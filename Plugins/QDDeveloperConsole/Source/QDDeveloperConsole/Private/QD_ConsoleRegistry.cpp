@@ -12,6 +12,7 @@
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleExecution.h"
 #include "QD_ConsoleSchema.h"
+#include "QD_ConsoleState.h"
 #include "QD_ConsoleValidationTiming.h"
 #include "QD_ConsoleValueProvider.h"
 
@@ -239,8 +240,10 @@ void UQD_ConsoleRegistry::BuildDeclarations() {
   CollectProviders(Classes);
   MarkValidationPhase(EQD_ConsoleValidationPhase::Declarations);
   CollectDeclarations(Classes);
-  // Command states are declared with the state builders, which this build does not carry.
   MarkValidationPhase(EQD_ConsoleValidationPhase::States);
+  for (UQD_ConsoleCommandBuilder* Command : Commands) {
+    if (Command) CheckStates(Command);
+  }
   MarkValidationPhase(EQD_ConsoleValidationPhase::Arguments);
   for (int32 Index = 0; Index < Num(Commands); ++Index) CheckCommand(Index);
   MarkValidationPhase(EQD_ConsoleValidationPhase::Names);
@@ -407,6 +410,66 @@ void UQD_ConsoleRegistry::CheckArgument(UQD_ConsoleCommandBuilder* C, int32 Posi
     const auto End = C->ArgumentNames.begin() + Position;
     if (std::find(C->ArgumentNames.begin(), End, S->Dependency) == End)
       Error("Dependency must name an earlier argument");
+  }
+}
+
+namespace {
+bool IsStateReader(const UClass* ReaderClass, FName Reader) {
+  UFunction* Function = ReaderClass && !Reader.IsNone() ? ReaderClass->FindFunctionByName(Reader) : nullptr;
+  if (!Function || !Function->HasAnyFunctionFlags(FUNC_Const) || Function->HasAnyFunctionFlags(FUNC_Static)) return false;
+  int32 Parameters = 0;
+  bool bContext = false;
+  for (FProperty* P : Function->GetOwnProperties()) {
+    if (!P->HasAnyPropertyFlags(CPF_Parm)) break;
+    ++Parameters;
+    const auto* Object = CastField<FObjectPropertyBase>(P);
+    bContext = Object && Object->PropertyClass == UQD_ConsoleStateContext::StaticClass() &&
+               !P->HasAnyPropertyFlags(CPF_OutParm | CPF_ReturnParm | CPF_ReferenceParm);
+  }
+  return Parameters == 1 && bContext;
+}
+
+bool IsBooleanBaseline(const FString& Text) {
+  return QD::Ascii::Equals(Text, "true") || QD::Ascii::Equals(Text, "false") || Text == "0" || Text == "1";
+}
+
+bool IsFiniteNumberBaseline(const FString& Text) {
+  const FString Trimmed = Text.TrimStartAndEnd();
+  if (Trimmed.IsEmpty()) return false;
+  char* End = nullptr;
+  const double Value = std::strtod(*Trimmed, &End);
+  return End && *End == '\0' && std::isfinite(Value);
+}
+}  // namespace
+
+void UQD_ConsoleRegistry::CheckStates(UQD_ConsoleCommandBuilder* C) {
+  for (UQD_ConsoleStateBuilder* S : C->States) {
+    if (!S) continue;
+    if (!S->ReaderClass) {
+      S->bValid = false;
+      RecordCommandError(C, "State requires a declaring definition class");
+      continue;
+    }
+    if (S->NativeReaderClass && !S->ReaderClass->IsChildOf(S->NativeReaderClass)) S->bValid = false;
+    if (S->ActorClass && S->Kind != EQD_ConsoleStateKind::Number) S->bValid = false;
+    if (S->Kind == EQD_ConsoleStateKind::CVar) {
+      IConsoleObject* Target = IConsoleManager::Get().FindConsoleObject(C->TargetName);
+      const bool bRegisteredCommand = Target && !(Target->GetFlags() & ECVF_Unregistered) && Target->AsCommand();
+      if (!S->bValid || !S->Reader.IsNone() || bRegisteredCommand) {
+        S->bValid = false;
+        RecordCommandError(C, "CVar state requires a variable target and no custom reader or actor class");
+      }
+      continue;
+    }
+    bool bBaseline = S->Baseline.has_value();
+    if (bBaseline && S->Kind == EQD_ConsoleStateKind::Number) bBaseline = IsFiniteNumberBaseline(*S->Baseline);
+    if (bBaseline && S->Kind == EQD_ConsoleStateKind::Boolean) bBaseline = IsBooleanBaseline(*S->Baseline);
+    if (!S->bValid || S->Id.IsNone() || !bBaseline || S->bStoredArgument || !IsStateReader(S->ReaderClass, S->Reader)) {
+      S->bValid = false;
+      RecordCommandError(C, FString::Printf("State %s, reader %s: requires an ID, a typed default, void "
+                                            "Reader(UQD_ConsoleStateContext*) const, and Number kind for actor counts",
+                                            *S->Id.ToString(), *S->Reader.ToString()));
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleArgumentBuilder.h"
 #include "QD_ConsoleCommandBuilder.h"
+#include "QD_ConsoleGroups.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleTransport.h"
 #include "World/ActorIterator.h"
@@ -430,6 +431,18 @@ void UQD_ConsoleRegistry::Execute(APlayerController* Player, const FString& Comm
 
 void ExecuteTerminalLine(UWorld* World, const FString& Line, const std::function<void(const FString&)>& Print) {
   APlayerController* Player = GetFirstLocalPlayerController(World);
+  // Nobody plays on this machine (a dedicated server): its operator runs stored groups line by
+  // line, as a player's group.run would; any other line goes to the engine console.
+  const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Line);
+  if (!Player && Num(Tokens) >= 2 && QD::Ascii::Equals(Tokens[0].Text, "group.run")) {
+    FQD_ConsoleGroupRunner Runner;
+    Runner.RunLine = [World, &Print](const FString& GroupLine) { ExecuteTerminalLine(World, GroupLine, Print); };
+    Runner.Write = [&Print](const FString& Text) { Print(Text + "\n"); };
+    Runner.Fail = Runner.Write;
+    Runner.IsCompleted = [] { return false; };
+    RunConsoleGroup(Line.Mid(Tokens[1].Start).TrimStartAndEnd(), Runner);
+    return;
+  }
   const FQD_ConsoleParseResult Parsed = ParseCommandLine(Player, Line);
   if (!Parsed.bSuccess) {
     Print(Parsed.Message + "\n");

@@ -4,6 +4,9 @@
 
 #include "Core/DateTime.h"
 #include "Core/Guid.h"
+#include "Core/StoragePipe.h"
+#include "Script/ScriptReload.h"
+#include "World/Ticker.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "QDDeveloperConsole.h"
@@ -15,18 +18,6 @@
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/World.h"
-
-QD_IMPLEMENT_STRUCT(FQD_ConsoleRecord, QDDeveloperConsole) {
-  R.Property("Id", &FQD_ConsoleRecord::Id);
-  R.Property("Command", &FQD_ConsoleRecord::Command);
-  R.Property("ResolvedCommand", &FQD_ConsoleRecord::ResolvedCommand);
-  R.Property("Time", &FQD_ConsoleRecord::Time);
-  R.Property("Context", &FQD_ConsoleRecord::Context);
-  R.Property("Route", &FQD_ConsoleRecord::Route);
-  R.Property("Source", &FQD_ConsoleRecord::Source);
-  R.Property("State", &FQD_ConsoleRecord::State);
-  R.Property("Output", &FQD_ConsoleRecord::Output);
-}
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleSubsystem, QDDeveloperConsole) {
   R.Property("History", &UQD_ConsoleSubsystem::History);
@@ -47,6 +38,8 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleSubsystem, QDDeveloperConsole) {
   R.Property("SuggestionsRevision", &UQD_ConsoleSubsystem::SuggestionsRevision);
   R.Property("SelectedHistoryId", &UQD_ConsoleSubsystem::SelectedHistoryId);
   R.Property("Favourites", &UQD_ConsoleSubsystem::Favourites);
+  R.Property("Groups", &UQD_ConsoleSubsystem::Groups);
+  R.Property("StateEntries", &UQD_ConsoleSubsystem::StateEntries);
   R.Property("Selected", &UQD_ConsoleSubsystem::Selected);
   R.Property("SuggestionOffset", &UQD_ConsoleSubsystem::SuggestionOffset);
   R.Property("SuggestionPageSize", &UQD_ConsoleSubsystem::SuggestionPageSize);
@@ -126,15 +119,22 @@ void UQD_ConsoleSubsystem::Toggle() {
     return;
   }
   if (!GetPlayerController()) return;
+  ApplyPanelPreferences();
+  LoadHistory();
   // Opening needs the script view and input layer classes, which derive from the panel's
   // native widget bases; neither is part of this build, so the console stays closed, as it
   // does whenever those classes are missing.
 }
 
-void UQD_ConsoleSubsystem::Close() { CloseConsole(true); }
+void UQD_ConsoleSubsystem::Close() {
+  CloseConsole(true);
+  if (!bShuttingDown) Save();
+}
 
 void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   ClearStateSummary();
+  EndResize();
+  CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
   if (!bVisible) return;
   bVisible = false;
   if (UQD_ConsoleInputLayer* Layer = InputLayer.Get()) {
@@ -149,6 +149,9 @@ void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
 }
 
 void UQD_ConsoleSubsystem::ClearStateSummary() {
+  // No state request is ever started in this build, so there is none to end on the server.
+  if (!StateEntries.empty() || !StateStatus.IsEmpty()) ++StateRevision;
+  StateEntries.clear();
   StateStatus.Empty();
 }
 
@@ -206,8 +209,11 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
   const FString Id = Record.Id;
   const FString Route = Record.Route;
   History.insert(History.begin(), Record);
-  if (Num(History) > MaxHistoryRecords) History.resize(MaxHistoryRecords);
+  SessionRecordIds.insert(Id.ToUpper());
+  DirtyRecordIds.insert(Id.ToUpper());
   ++HistoryRevision;
+  PruneHistory();
+  ScheduleHistorySave();
   if (!Parsed.bSuccess) {
     if (Source == "Console") {
       Input = Command.Left(QD_ConsoleLimits::MaxLineLength);
@@ -253,7 +259,7 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
     Entry.Text = Entry.Text.Left(QD_ConsoleLimits::MaxOutputCharacters);
     if (Entry.Text.IsEmpty()) continue;
     if (!State.IsEmpty() && !Entry.Text.EndsWith("\n")) Entry.Text += "\n";
-    It->Output.push_back(Entry);
+    It->AppendOutput(Entry);
     while (!ConsoleLog.empty() &&
            (Num(ConsoleLog) >= MaxLogEntries || ConsoleLogCharacters + Entry.Text.Len() > MaxLogCharacters)) {
       ConsoleLogCharacters -= ConsoleLog.front().Text.Len();
@@ -278,14 +284,53 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
   }
   if (!State.IsEmpty()) It->State = State;
   ++HistoryRevision;
+  MarkRecordChanged(It->Id);
 }
+
+void UQD_ConsoleSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  StorageFolder = GetConsoleStorageFolder();
+  if (FQD_OnConsolePreferenceListChanged* Signal = UQD_ConsoleEditorSettings::OnFavouritesChanged())
+    FavouritesHandle = Signal->AddUObject(this, &UQD_ConsoleSubsystem::CopyFavourites);
+  if (FQD_OnConsolePreferenceListChanged* Signal = UQD_ConsoleEditorSettings::OnGroupsChanged())
+    GroupsHandle = Signal->AddUObject(this, &UQD_ConsoleSubsystem::CopyGroups);
+  ScriptReloadHandle = FScriptHostEvents::OnPostReload.AddWeakLambda(this, [this](bool) {
+    ClearStateSummary();
+    CatalogueWorld = nullptr;
+    bCatalogueBuilt = false;
+    ScheduleSuggestionRefresh();
+  });
+  CopyFavourites();
+  CopyGroups();
+  ApplyPanelPreferences();
+  LoadHistory();
+}
+
+void UQD_ConsoleSubsystem::CopyFavourites() { Favourites = UQD_ConsoleEditorSettings::Get()->FavouriteCommands; }
+void UQD_ConsoleSubsystem::CopyGroups() { Groups = UQD_ConsoleEditorSettings::Get()->CommandGroups; }
+
+double UQD_ConsoleSubsystem::GetClockSeconds() { return FTSTicker::GetCoreTicker().GetCurrentTime(); }
 
 void UQD_ConsoleSubsystem::Deinitialize() {
   bShuttingDown = true;
   CloseConsole(true);
   for (FQD_ConsoleRecord& Record : History) {
-    if (Record.State == "Pending output" || Record.State == "Dispatching")
-      Record.State = "Interrupted - player session ended";
+    if (Record.State == "Pending output" || Record.State == "Dispatching") {
+      Record.State = QD_ConsoleStorage::InterruptedState;
+      DirtyRecordIds.insert(Record.Id.ToUpper());
+    }
   }
+  Save();
+  for (FDelegateHandle UQD_ConsoleSubsystem::*Handle : {&UQD_ConsoleSubsystem::ScheduledSave,
+                                                         &UQD_ConsoleSubsystem::PendingInputRefresh,
+                                                         &UQD_ConsoleSubsystem::PendingSuggestionRefresh}) {
+    CancelScheduled(Handle);
+  }
+  if (FQD_OnConsolePreferenceListChanged* Signal = UQD_ConsoleEditorSettings::OnFavouritesChanged())
+    Signal->Remove(FavouritesHandle);
+  if (FQD_OnConsolePreferenceListChanged* Signal = UQD_ConsoleEditorSettings::OnGroupsChanged())
+    Signal->Remove(GroupsHandle);
+  FScriptHostEvents::OnPostReload.Remove(ScriptReloadHandle);
+  SaveSlots.reset();
   Super::Deinitialize();
 }

@@ -14,6 +14,8 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleTransport, QDDeveloperConsole) {
   R.Function("ClientOutput", &UQD_ConsoleTransport::ClientOutput, ToClient, {"Id", "Output", "State"});
   R.Function("ServerState", &UQD_ConsoleTransport::ServerState, ToServer, {"Request", "Categories"});
   R.Function("ServerEndState", &UQD_ConsoleTransport::ServerEndState, ToServer, {"Request"});
+  R.Function("ClientState", &UQD_ConsoleTransport::ClientState, ToClient,
+             {"Request", "Entries", "Omitted", "bAvailable", "bUnchanged"});
 }
 
 namespace {
@@ -66,6 +68,12 @@ void UQD_ConsoleTransport::ClientOutput(FString Id, TArray<FQD_ConsoleOutputMess
 void UQD_ConsoleTransport::ServerState(FGuid Request, uint32 Categories) { QD_RPC(ServerState, Request, Categories); }
 
 void UQD_ConsoleTransport::ServerEndState(FGuid Request) { QD_RPC(ServerEndState, Request); }
+
+void UQD_ConsoleTransport::ClientState(FGuid Request, TArray<FQD_ConsoleStateEntry> Entries, int32 Omitted,
+                                       bool bAvailable, bool bUnchanged) {
+  QD_RPC(ClientState, Request, Entries, Omitted, bAvailable, bUnchanged);
+  ++StateAnswersReceived;
+}
 
 FQD_ConsoleOutputSink UQD_ConsoleTransport::MakeSink(const FString& Id) {
   TWeakObjectPtr<UQD_ConsoleTransport> WeakThis(this);

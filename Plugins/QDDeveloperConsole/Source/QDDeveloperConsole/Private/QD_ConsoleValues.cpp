@@ -1,5 +1,6 @@
 // Tokens, quoting and argument values.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +16,35 @@
 #include "World/World.h"
 
 namespace {
-// Lines are UTF-8: only single-byte characters can be white space, so no byte of a longer
-// character splits a token.
-bool IsWhiteSpace(char C) {
-  const unsigned char U = static_cast<unsigned char>(C);
-  return U < 0x80 && std::iswspace(static_cast<wint_t>(U)) != 0;
+// Lines are UTF-8. White space is what the wide white-space test of a UTF-8 locale accepts,
+// decided here from a fixed set so that the process's locale (the "C" locale, ASCII only)
+// changes nothing. Returns the length in bytes of the white-space character at P, or 0; a
+// byte of a longer or broken sequence is never white space, so no character is split.
+int32 WhiteSpaceLength(const FString& Line, int32 P) {
+  const int32 Length = Line.Len();
+  const unsigned char Lead = static_cast<unsigned char>(Line[P]);
+  if (Lead < 0x80) return std::iswspace(static_cast<wint_t>(Lead)) != 0 ? 1 : 0;
+  int32 Count = 0;
+  uint32 CodePoint = 0;
+  if ((Lead & 0xE0) == 0xC0) {
+    Count = 2;
+    CodePoint = Lead & 0x1F;
+  } else if ((Lead & 0xF0) == 0xE0) {
+    Count = 3;
+    CodePoint = Lead & 0x0F;
+  } else {
+    return 0;  // four-byte characters hold no white space; stray bytes are ordinary
+  }
+  if (Length - P < Count) return 0;
+  for (int32 Index = 1; Index < Count; ++Index) {
+    const unsigned char Next = static_cast<unsigned char>(Line[P + Index]);
+    if ((Next & 0xC0) != 0x80) return 0;
+    CodePoint = (CodePoint << 6) | (Next & 0x3F);
+  }
+  const bool bSpace = CodePoint == 0x1680 || (CodePoint >= 0x2000 && CodePoint <= 0x2006) ||
+                      (CodePoint >= 0x2008 && CodePoint <= 0x200A) || CodePoint == 0x2028 || CodePoint == 0x2029 ||
+                      CodePoint == 0x205F || CodePoint == 0x3000;
+  return bSpace ? Count : 0;
 }
 
 // The engine's double reading: optional sign, digits with an optional point, an optional
@@ -70,12 +95,16 @@ TArray<FQD_ConsoleToken> TokenizeCommandLine(const FString& Line) {
   const int32 Length = Line.Len();
   int32 P = 0;
   while (P < Length) {
-    while (P < Length && IsWhiteSpace(Line[P])) ++P;
+    while (P < Length) {
+      const int32 Space = WhiteSpaceLength(Line, P);
+      if (Space == 0) break;
+      P += Space;
+    }
     if (P >= Length) break;
     FQD_ConsoleToken Token;
     Token.Start = P;
     bool bInQuotes = false;
-    while (P < Length && (bInQuotes || !IsWhiteSpace(Line[P]))) {
+    while (P < Length && (bInQuotes || WhiteSpaceLength(Line, P) == 0)) {
       const char C = Line[P];
       if (C == '"') {
         bInQuotes = !bInQuotes;
@@ -95,8 +124,18 @@ TArray<FQD_ConsoleToken> TokenizeCommandLine(const FString& Line) {
   return Tokens;
 }
 
+FString LeftOnCharacterBoundary(const FString& Text, int32 MaxBytes) {
+  if (Text.Len() <= MaxBytes) return Text;
+  int32 Cut = std::max(MaxBytes, 0);
+  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) --Cut;
+  return Text.Left(Cut);
+}
+
 FString QuoteArgument(const FString& Value) {
-  const bool bPlain = !Value.IsEmpty() && Value.find_first_of(" \t\"") == FString::npos;
+  // Any white space the tokenizer splits on needs quotes, wide ones included, so that the value
+  // reads back as one token.
+  bool bPlain = !Value.IsEmpty() && Value.find('"') == FString::npos;
+  for (int32 P = 0; bPlain && P < Value.Len(); ++P) bPlain = WhiteSpaceLength(Value, P) == 0;
   if (bPlain) return Value;
   FString Quoted = "\"";
   for (char C : Value) {

@@ -7,6 +7,7 @@
 #include "QD_ConsoleTypes.h"
 
 class UQD_ConsoleArgumentBuilder;
+class UQD_ConsoleStateBuilder;
 
 class UQD_ConsoleCommandBuilder : public UObject {
   QD_CLASS(UQD_ConsoleCommandBuilder, UObject)
@@ -24,6 +25,10 @@ class UQD_ConsoleCommandBuilder : public UObject {
   UQD_ConsoleCommandBuilder* OnServer();
   UQD_ConsoleCommandBuilder* HandlerManaged();
   UQD_ConsoleCommandBuilder* Origin(EQD_ConsoleOrigin Value);
+  // Attaches a copy of Specification (so one specification may serve several commands); its
+  // reader class is the declaring class when the registry is declaring. Null marks the
+  // command invalid.
+  UQD_ConsoleCommandBuilder* State(UQD_ConsoleStateBuilder* Specification);
 
   // Kinds of entry, by which class fields are set.
   bool IsExecCommand() const { return ExecClass != nullptr; }
@@ -47,6 +52,7 @@ class UQD_ConsoleCommandBuilder : public UObject {
   EQD_ConsoleRoute Route = EQD_ConsoleRoute::Inferred;
   TArray<FName> ArgumentNames;
   TArray<TObjectPtr<UQD_ConsoleArgumentBuilder>> Arguments;
+  TArray<TObjectPtr<UQD_ConsoleStateBuilder>> States;
   bool bInvalid = false;
   bool bCompletionOnly = false;
   UClass* SuggestionClass = nullptr;

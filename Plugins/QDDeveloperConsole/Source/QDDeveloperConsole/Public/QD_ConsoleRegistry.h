@@ -75,6 +75,7 @@ class UQD_ConsoleRegistry : public UObject {
   void CheckArgument(UQD_ConsoleCommandBuilder* Command, int32 Position, UFunction* Function,
                      class IConsoleVariable* Variable);
   void CheckHandlerSignature(UQD_ConsoleCommandBuilder* Command, UFunction* Function);
+  void CheckStates(UQD_ConsoleCommandBuilder* Command);
   void IndexPublicNames();
 };
 

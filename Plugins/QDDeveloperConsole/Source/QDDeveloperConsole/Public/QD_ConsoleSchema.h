@@ -22,6 +22,8 @@ inline constexpr int32 MaxParseNesting = 8;
 TArray<FQD_ConsoleToken> TokenizeCommandLine(const FString& Line);
 // A value the tokenizer reads back unchanged: bare when it needs no quotes.
 FString QuoteArgument(const FString& Value);
+// At most MaxBytes of Text, never ending inside a UTF-8 character.
+FString LeftOnCharacterBoundary(const FString& Text, int32 MaxBytes);
 
 // ---- Argument values -------------------------------------------------------------------
 struct FQD_ConsoleIntegerText {

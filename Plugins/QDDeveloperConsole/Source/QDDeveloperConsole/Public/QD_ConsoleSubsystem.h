@@ -2,36 +2,33 @@
 // The per-local-player console: command records with their output. It exists only while the
 // interactive console is switched on; commands run without it through the registry.
 
+#include <memory>
+
+#include "Object/Delegates.h"
 #include "Object/WeakObjectPtr.h"
+#include "QD_ConsoleEditorSettings.h"
+#include "QD_ConsolePersistence.h"
+#include "QD_ConsoleState.h"
 #include "QD_ConsoleTypes.h"
 #include "World/LocalPlayerSubsystem.h"
 
 class APlayerController;
 class UQD_ConsoleInputLayer;
-
-struct FQD_ConsoleRecord {
-  QD_STRUCT(FQD_ConsoleRecord)
-  FString Id;
-  FString Command;
-  FString ResolvedCommand;
-  FString Time;
-  FString Context;
-  FString Route;
-  FString Source;
-  FString State;
-  TArray<FQD_ConsoleOutputMessage> Output;
-};
+class UQD_ConsoleTransport;
+struct FKeyEvent;
+struct FQD_ConsoleSaveSlotCache;
 
 class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   QD_CLASS(UQD_ConsoleSubsystem, ULocalPlayerSubsystem)
 
   static constexpr int32 MaxLatestOutputCharacters = 720;
   static constexpr int32 MaxLogEntries = 1000;
-  // Records kept in History; the oldest go first.
-  static constexpr int32 MaxHistoryRecords = 500;
+  // Distinct commands kept in History; the oldest go first.
+  static constexpr int32 MaxHistoryRecords = QD_ConsoleStorage::MaxHistoryRecords;
   static constexpr int32 MaxLogCharacters = 262144;
 
   bool ShouldCreateSubsystem(UObject* Outer) const override;
+  void Initialize(FSubsystemCollectionBase& Collection) override;
   void Deinitialize() override;
 
   // The console of a local player controller's player; none while the switch is off.
@@ -64,6 +61,86 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   FString GetContext() const;
   APlayerController* GetPlayerController() const;
   const FQD_ConsoleRecord* FindRecord(const FString& Id) const;
+  // The console's clock (seconds): the core ticker's time, which the engine's frames advance.
+  static double GetClockSeconds();
+
+  // ---- History ----------------------------------------------------------------------------
+  // Reads the record files of earlier runs on the storage pipe (at most once every 5 s).
+  void LoadHistory();
+  // Writes the next batch of changed records of this session now.
+  void Save();
+  // A Save 0.5 s from now (one pending at most).
+  void ScheduleHistorySave();
+  // At most 500 records, one per command (ignoring case), newest kept.
+  void PruneHistory();
+  // Recalls a record's command into the input line.
+  void SelectHistory(const FString& Id);
+  // "59s ago", "1m ago", "1h ago", "1d ago"; empty for a malformed time.
+  static FString TimeAgo(const FString& Timestamp);
+  static FString TimeAgoAt(const FString& Timestamp, const FDateTime& Now);
+  void MergeLoadedHistory(TArray<FQD_ConsoleRecord> Loaded);
+  void FinishHistoryWrite(const TArray<FString>& FailedIds);
+  bool IsHistoryLoadInProgress() const { return bLoadInProgress; }
+  bool IsHistoryWriteInProgress() const { return bWriteInProgress; }
+  bool IsHistorySavePending() const { return ScheduledSave.IsValid(); }
+  const FString& GetStorageFolder() const { return StorageFolder; }
+
+  // ---- Favourites and groups --------------------------------------------------------------
+  bool IsFavourite(const FString& Command) const;
+  void ToggleFavourite(const FString& Command);
+  void MoveFavourite(int32 From, int32 To);
+  int32 AddGroup();
+  void RemoveGroup(int32 Index);
+  FText RenameGroup(int32 Index, const FString& Name);
+  void MoveGroup(int32 From, int32 To);
+  void SetGroupCommands(int32 Index, const TArray<FString>& Commands);
+
+  // ---- Preferences ------------------------------------------------------------------------
+  void ApplyPanelPreferences();
+  void SetPanelVisible(EQD_ConsoleUIToggle Panel, bool bEnabled);
+  void SetSidePanels(bool bShowCommon, bool bShowFavourites);
+  void SetStateSummary(bool bEnabled);
+  void SetMaximized(bool bEnabled);
+  void SetAutoCloseOnExecute(bool bEnabled);
+  void SetAutoScrollToLatest(bool bEnabled);
+  // The resize grip's release: stores the resized height.
+  void EndResize();
+
+  // ---- States -----------------------------------------------------------------------------
+  // Returns at once: nothing fills the summary in this build.
+  void UpdateStateSummary() {}
+  // Stops the summary's live updates and empties what it shows.
+  void ClearStateSummary();
+
+  // ---- Input, suggestions and the native catalogue ----------------------------------------
+  // Every change of the input made by code: the text (cut to the command limit), the caret,
+  // and a refresh of hint, help and suggestions at once.
+  void SetInput(const FString& Text, int32 Caret);
+  // The input line's report of a typed change or caret move: refreshes on the next frame.
+  void HandleInputTextChanged(const FString& Text, int32 Caret);
+  // The input line's keys: Tab accepts (and cycles) suggestions, Enter submits, Escape hides
+  // suggestions or closes, Up and Down move through suggestions or history. True when handled.
+  bool HandleInputKey(const FKeyEvent& KeyEvent);
+  // Rebuilds hint, help and the ranked suggestions from Input and the caret.
+  int32 RefreshInput();
+  FQD_ConsoleOption GetSuggestion(int32 Index) const;
+  int32 GetSuggestionCount() const { return Num(VisibleEntries); }
+  FQD_ConsoleValueContext GetValueContext() const;
+  FString GetSuggestionInsertText(int32 Index) const;
+  // Puts the highlighted suggestion into the input; with bCycle a repeated acceptance moves on
+  // to the next suggestion.
+  void AcceptSuggestion(bool bCycle);
+  void ScheduleSuggestionRefresh();
+  void RefreshSuggestions();
+  void BuildNativeCatalogue(APlayerController* Player, TArray<FQD_ConsoleCommandInfo>& Catalogue) const;
+  bool IsInputRefreshPending() const { return PendingInputRefresh.IsValid(); }
+  bool IsSuggestionRefreshPending() const { return PendingSuggestionRefresh.IsValid(); }
+  const TArray<FQD_ConsoleCommandInfo>& GetNativeCatalogue() const { return NativeCatalogue; }
+  // Provider calls made by input refreshes (tests and benchmarks).
+  int32 GetProviderCallCount() const { return ProviderCalls; }
+
+  // Save-slot names of Folder for suggestions; never waits for the disk.
+  TArray<FQD_ConsoleOption> GetSaveSlots(const FString& Folder);
 
   TArray<FQD_ConsoleRecord> History;
   TArray<FQD_ConsoleOutputMessage> LatestCommandOutput;
@@ -88,6 +165,17 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   int32 SuggestionsRevision = 0;
   TOptional<FString> SelectedHistoryId;
   TArray<FString> Favourites;
+  TArray<FQD_ConsoleCommandGroup> Groups;
+  TSet<FString> SessionRecordIds;  // upper-case ids
+  TSet<FString> DirtyRecordIds;
+  FString TypedBeforeHistory;
+  TArray<FQD_ConsoleStateEntry> StateEntries;
+  FString TypedBeforeAccept;
+  bool bSuggestionAccepted = false;
+  bool bUpdatingInput = false;
+  int32 ActiveTokenStart = 0;
+  int32 ActiveTokenEnd = 0;
+  bool bResizing = false;
   TOptional<int32> Selected;
   int32 SuggestionOffset = 0;
   int32 SuggestionPageSize = 5;
@@ -110,9 +198,55 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   TObjectPtr<UQD_ConsoleInputLayer> InputLayer;
 
  private:
+  struct FVisibleEntry {
+    int32 SourceIndex = 0;
+    bool bFromSource = true;
+  };
   void CloseConsole(bool bRestoreFocus);
-  // Ends the state summary's live updates and empties what it shows.
-  void ClearStateSummary();
+  void CopyFavourites();
+  void CopyGroups();
+  void MarkRecordChanged(const FString& Id);
+  const TArray<FQD_ConsoleOption>& GetSource() const { return bSuggestingCommands ? CommandOptions : ValueOptions; }
+  FQD_ConsoleCommandInfo FindCatalogueEntry(const FString& Name) const;
+  // A one-shot core ticker that clears *Handle and runs Work Delay seconds from now, holding
+  // the subsystem weakly; nothing when *Handle is already pending.
+  void ScheduleOnce(FDelegateHandle UQD_ConsoleSubsystem::*Handle, const char* Name, double Delay,
+                    void (UQD_ConsoleSubsystem::*Work)());
+  void CancelScheduled(FDelegateHandle UQD_ConsoleSubsystem::*Handle);
+  void RunInputRefresh() { RefreshInput(); }
+
+  FString StorageFolder;
+  bool bLoadInProgress = false;
+  TOptional<double> LastLoadStart;
+  bool bWriteInProgress = false;
+  FDelegateHandle ScheduledSave;
+  FDelegateHandle FavouritesHandle;
+  FDelegateHandle GroupsHandle;
+  FDelegateHandle ScriptReloadHandle;
+  FDelegateHandle PendingInputRefresh;
+  FDelegateHandle PendingSuggestionRefresh;
+
+  // The catalogue and what it was built for.
+  TArray<FQD_ConsoleCommandInfo> NativeCatalogue;
+  TMap<FString, int32> CatalogueNameIndex;
+  TWeakObjectPtr<UWorld> CatalogueWorld;
+  const UClass* CatalogueControllerClass = nullptr;
+  const UClass* CataloguePawnClass = nullptr;
+  const UClass* CatalogueCheatClass = nullptr;
+  bool bCatalogueBuilt = false;
+  TArray<FQD_ConsoleOption> CommandOptions;
+  TArray<FQD_ConsoleOption> ValueOptions;
+  bool bSuggestingCommands = true;
+  TArray<FVisibleEntry> VisibleEntries;
+  FQD_ConsoleOption TypedValueEntry;
+  FString TypedPrefix;
+  TOptional<FString> ProviderCacheKey;
+  TWeakObjectPtr<APlayerController> CachedQueryPlayer;
+  TWeakObjectPtr<UObject> CachedPawn;
+  TOptional<double> LastProviderCallTime;
+  int32 ProviderCalls = 0;
+
+  std::shared_ptr<FQD_ConsoleSaveSlotCache> SaveSlots;
 
   bool bShuttingDown = false;
   TWeakObjectPtr<APlayerController> OpenedController;

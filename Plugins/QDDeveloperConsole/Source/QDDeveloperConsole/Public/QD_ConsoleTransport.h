@@ -6,6 +6,7 @@
 #include "Core/Guid.h"
 #include "Object/Delegates.h"
 #include "QD_ConsoleExecution.h"
+#include "QD_ConsoleState.h"
 #include "QD_ConsoleTypes.h"
 #include "World/ActorComponent.h"
 
@@ -27,6 +28,11 @@ class UQD_ConsoleTransport : public UActorComponent {
   // The remote state query's messages; received without effect.
   void ServerState(FGuid Request, uint32 Categories);
   void ServerEndState(FGuid Request);
+  // Server -> owning client: the answer to a state request; received without effect.
+  void ClientState(FGuid Request, TArray<FQD_ConsoleStateEntry> Entries, int32 Omitted, bool bAvailable,
+                   bool bUnchanged);
+  // State answers received (nothing acts on them; tests read the count).
+  int32 GetStateAnswersReceived() const { return StateAnswersReceived; }
 
   // The owner as a player controller, or null.
   APlayerController* GetOwningController() const;
@@ -38,4 +44,5 @@ class UQD_ConsoleTransport : public UActorComponent {
 
  private:
   TOptional<FGuid> StateRequest;
+  int32 StateAnswersReceived = 0;
 };

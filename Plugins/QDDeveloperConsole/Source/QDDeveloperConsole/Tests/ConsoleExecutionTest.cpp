@@ -186,8 +186,9 @@ TEST_F(ConsoleExecutionTest, ConsoleRecordsFinishWithTheirOutputWhenSwitchedOn) 
 
   Console->Execute("\"bad", "Console");
   EXPECT_EQ(Console->History[0].State, "Validation failed");
-  ASSERT_EQ(Num(Console->History[0].Output), 1);
-  EXPECT_EQ(Console->History[0].Output[0].Text, "Close the quoted command name before executing.\n");
+  ASSERT_EQ(Num(Console->History[0].OutputSpans), 1);
+  EXPECT_EQ(Console->History[0].OutputSpans[0].Level, EQD_ConsoleOutputLevel::Error);
+  EXPECT_EQ(Console->History[0].Output, "Close the quoted command name before executing.\n");
   EXPECT_EQ(Console->Hint, "Close the quoted command name before executing.");
   EXPECT_TRUE(Console->bHintError);
 

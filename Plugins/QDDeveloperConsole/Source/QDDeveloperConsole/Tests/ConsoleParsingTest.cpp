@@ -59,6 +59,28 @@ TEST(ConsoleParsing, TokensKeepPositionsQuotesAndEscapes) {
   EXPECT_TRUE(Joined[0].bClosed);
 }
 
+TEST(ConsoleParsing, WideWhiteSpaceSplitsTokensAndMultiByteCharactersStayWhole) {
+  // U+3000 ideographic space and U+2003 em space separate; U+00A0 (no-break) does not, and the
+  // bytes of "é" (C3 A9) and of U+3042 never split a token.
+  const TArray<FQD_ConsoleToken> Tokens =
+      TokenizeCommandLine("give\xE3\x80\x80" "caf\xC3\xA9\xE2\x80\x83" "a\xC2\xA0" "b \xE3\x81\x82");
+  ASSERT_EQ(Num(Tokens), 4);
+  EXPECT_EQ(Tokens[0].Text, "give");
+  EXPECT_EQ(Tokens[0].End, 4);
+  EXPECT_EQ(Tokens[1].Text, "caf\xC3\xA9");
+  EXPECT_EQ(Tokens[1].Start, 7) << "positions count bytes";
+  EXPECT_EQ(Tokens[2].Text, "a\xC2\xA0" "b");
+  EXPECT_EQ(Tokens[3].Text, "\xE3\x81\x82");
+  // A quoted stretch keeps wide spaces; a broken sequence is an ordinary character.
+  const TArray<FQD_ConsoleToken> Quoted = TokenizeCommandLine("\"a\xE3\x80\x80" "b\" \xE3\x80 x");
+  ASSERT_EQ(Num(Quoted), 3);
+  EXPECT_EQ(Quoted[0].Text, "a\xE3\x80\x80" "b");
+  EXPECT_EQ(Quoted[1].Text, "\xE3\x80");
+  // Quoting keeps such a value one token.
+  EXPECT_EQ(TokenizeCommandLine(QuoteArgument(Quoted[0].Text))[0].Text, Quoted[0].Text);
+  EXPECT_EQ(QuoteArgument("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
 TEST(ConsoleParsing, QuotedArgumentsReadBackUnchanged) {
   for (const FString& Value : {FString(), FString("\t"), FString("say \"hi\""), FString("C:\\dir\\"),
                                FString("plain"), FString("a b")}) {

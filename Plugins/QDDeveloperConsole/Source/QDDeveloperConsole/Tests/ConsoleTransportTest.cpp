@@ -79,6 +79,20 @@ TEST_F(ConsoleTransportTest, ClientServerCheatRunsOnceOnTheServerForItsOwnContro
   EXPECT_EQ(Net->FindReplica(1, ServerController(0)), nullptr);
 }
 
+TEST_F(ConsoleTransportTest, StateAnswersReachTheOwningClientWithoutEffect) {
+  auto* ServerTransport = ServerController(0)->FindComponentByClass<UQD_ConsoleTransport>();
+  auto* ClientTransport = ClientController(0)->FindComponentByClass<UQD_ConsoleTransport>();
+  ASSERT_NE(ServerTransport, nullptr);
+  FQD_ConsoleStateEntry Entry;
+  Entry.Id = "PlayersOnly";
+  Entry.Value = "true";
+  ServerTransport->ClientState(FGuid::NewGuid(), {Entry, Entry}, 3, true, false);
+  Net->Tick(3);
+  EXPECT_EQ(ClientTransport->GetStateAnswersReceived(), 1);
+  EXPECT_EQ(ClientController(1)->FindComponentByClass<UQD_ConsoleTransport>()->GetStateAnswersReceived(), 0)
+      << "only the owning client";
+}
+
 TEST_F(ConsoleTransportTest, ServerWithoutACheatManagerAnswersUnavailable) {
   GiveCheats(ClientController(0));
   Listen(0);

@@ -216,8 +216,14 @@ AActor* UQD_SaveLoadObject::SpawnSavedActor(UClass* Class, const TSharedPtr<FJso
   Params.OverrideLevel = Level;
   Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
   Params.bDeferConstruction = true;
-  const FTransform Transform = QD_SaveUtilities::LoadTransform(Record);
-  return World->SpawnActor(Class, &Transform, Params);
+  // Only an actor with a root component was saved with a transform.
+  const bool bHasTransform = Record->HasField("Transform");
+  const FTransform Transform = bHasTransform ? QD_SaveUtilities::LoadTransform(Record) : FTransform::Identity;
+  AActor* Actor = World->SpawnActor(Class, &Transform, Params);
+  if (Actor && !bHasTransform && Actor->GetRootComponent()) {
+    UE_LOG(LogQD_SaveLoad, Warning, "QD_SaveUtilities::LoadTransform: JsonObject does not have transform field");
+  }
+  return Actor;
 }
 
 UObject* UQD_SaveLoadObject::FindSingletonActor(int32 Kind) const {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Core/FileManager.h"
 #include "Core/Hash.h"
 #include "Core/Paths.h"
 #include "Framework/GameStateBase.h"
@@ -35,6 +36,24 @@ QD_IMPLEMENT_CLASS(UQD_PlayerSaveComponent, QDSaveLoad) {
 }
 
 namespace QD_SaveLoad {
+FString KeepDamagedDocumentAside(const FString& Document) {
+  IFileManager& FM = IFileManager::Get();
+  const FFileStatData Stat = FM.GetLinkStatData(Document);
+  if (!Stat.bIsValid || !Stat.bIsRegularFile) return FString();
+  const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), DamagedDocumentsFolderName);
+  const FString Stem = FPaths::GetBaseFilename(Document) + "-" + FDateTime::UtcNow().ToString("%Y%m%d-%H%M%S");
+  FString Target = FPaths::Combine(Folder, Stem + ".json");
+  for (int32 Index = 2; FM.GetLinkStatData(Target).bIsValid && Index < 1000; ++Index) {
+    Target = FPaths::Combine(Folder, FString::Printf("%s-%d.json", *Stem, Index));
+  }
+  TArray<uint8> Bytes;
+  if (FM.GetLinkStatData(Target).bIsValid || !FM.LoadFile(Document, Bytes) ||
+      !FM.SaveFile(Target, Bytes.data(), static_cast<int64>(Bytes.size()))) {
+    return FString();
+  }
+  return Target;
+}
+
 FString MakeSafeFileName(const FString& Text) {
   constexpr int32 MaxPlainLength = 64;
   bool bPlain = !Text.IsEmpty() && Text.Len() <= MaxPlainLength;
@@ -131,6 +150,20 @@ void UQD_PlayerSaveComponent::LoadPlayerData(UQD_SaveLoadObject* ParentSlot, APa
   if (!Data || !Data->HasSaveData()) return;
   Data->InitializeFrom(GetPlayerState(), Pawn);
   Data->Load();
+  if (!HasFailedLoad(Data)) return;
+  // A damaged document must not hold every later world save up: the player starts fresh, and
+  // a copy of the document is kept outside the saves, where no save ever writes.
+  const FString Document = Data->GetSaveFilePath();
+  const FString Kept = QD_SaveLoad::KeepDamagedDocumentAside(Document);
+  const APlayerState* State = GetPlayerState();
+  UE_LOG(LogQD_SaveLoad, Warning, "The player data of %s in %s could not be restored (%s); the player starts fresh. %s",
+         *EscapeForLog(State ? State->GetPlayerName() : FString()), *EscapeForLog(Document),
+         *EscapeForLog(Data->GetLoadError()),
+         Kept.IsEmpty() ? "The document could not be copied aside; it stays until a world save replaces it."
+                        : *FString::Printf("The document is kept at %s.", *EscapeForLog(Kept)));
+  ServerPlayerData = nullptr;
+  auto* Fresh = Cast<UQD_ServerPlayerSaveLoadObject>(GetServerPlayerData(ParentSlot));
+  if (Fresh) Fresh->InitializeFrom(GetPlayerState(), Pawn);
 }
 
 void UQD_PlayerSaveComponent::SaveServerPlayerData(UQD_SaveLoadObject* ParentSlot) {

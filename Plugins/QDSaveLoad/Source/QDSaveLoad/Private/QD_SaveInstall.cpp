@@ -56,6 +56,15 @@ struct FStagedFile {
 
 FQD_SaveResult Fail(const FString& Text) { return MakeFailureResult(Text); }
 
+// The new copy stands but its folder did not reach the disk.
+FQD_SaveResult FailInPlace(const FString& Parent, const FString& Kept) {
+  FQD_SaveResult Result = MakeFailureResult(
+      "The new save is in place, but the disk did not confirm it (could not flush save directory: " + Parent + ")" +
+      (Kept.IsEmpty() ? FString() : "; the previous copy is kept at: " + Kept));
+  Result.bInPlace = true;
+  return Result;
+}
+
 FQD_SaveResult InstallSnapshot(IFileManager& FM, const FString& FolderPath, const FString& NewTree,
                                const FString& OldTree, bool& bOutKeepWorkingDirectory) {
   if (!FM.MakeDirectory(FPaths::GetPath(FolderPath), true)) {
@@ -68,9 +77,10 @@ FQD_SaveResult InstallSnapshot(IFileManager& FM, const FString& FolderPath, cons
     bool bUnsupported = false;
     if (FM.Exchange(FolderPath, NewTree, bUnsupported)) {
       if (FlushWrite(FM, Parent)) return FQD_SaveResult{};
-      // The new copy stands; the previous one is kept until the disk confirms it.
+      // The new copy stands; the previous one (now the new tree's) is kept until the disk
+      // confirms it.
       bOutKeepWorkingDirectory = true;
-      return Fail("Could not flush save directory: " + Parent);
+      return FailInPlace(Parent, NewTree);
     }
     if (!bUnsupported) return Fail("Could not install save; previous slot retained: " + FolderPath);
     if (!FM.Move(OldTree, FolderPath)) return Fail("Could not preserve previous save: " + FolderPath);
@@ -85,7 +95,7 @@ FQD_SaveResult InstallSnapshot(IFileManager& FM, const FString& FolderPath, cons
     if (!FlushWrite(FM, Parent)) {
       // The new copy stands; the previous one is kept until the disk confirms it.
       bOutKeepWorkingDirectory = bHadPrevious;
-      return Fail("Could not flush save directory: " + Parent);
+      return FailInPlace(Parent, bHadPrevious ? OldTree : FString());
     }
     return FQD_SaveResult{};
   }
@@ -159,7 +169,7 @@ FQD_SaveResult InstallPerFile(IFileManager& FM, const FString& FolderPath, const
   for (const FString& Folder : Folders) {
     if (!FlushWrite(FM, Folder)) {
       bOutKeepWorkingDirectory = !BackedUp.empty() || !Exchanged.empty();
-      return Fail("Could not flush save directory: " + Folder);
+      return FailInPlace(Folder, bOutKeepWorkingDirectory ? FPaths::GetPath(OldTree) : FString());
     }
   }
   return FQD_SaveResult{};
@@ -278,6 +288,43 @@ void RecoverSaveFolders(const FString& SaveRoot) {
     return true;
   });
   for (const FString& Folder : Missing) RecoverSaveFolder(SaveRoot, Folder);
+}
+
+int32 RemoveStaleWorkingDirectories(const FString& SaveRoot, const FDateTime& OlderThan) {
+  IFileManager& FM = IFileManager::Get();
+  const FString StagingRoot = SaveRoot + "/" + PendingWritesFolderName;
+  if (FM.GetLinkStatData(StagingRoot).bIsSymbolicLink) return 0;
+  TArray<FString> Directories;
+  FM.IterateDirectory(StagingRoot, [&](const char* Entry, bool bIsDirectory) {
+    if (bIsDirectory) Directories.push_back(FString(Entry));
+    return true;
+  });
+  int32 Removed = 0;
+  for (const FString& Directory : Directories) {
+    TArray<FDirectoryEntry> Entries;
+    FString Unreadable;
+    if (FM.GetLinkStatData(Directory).bIsSymbolicLink || !FM.ListDirectoryTree(Directory, Entries, Unreadable)) continue;
+    bool bStale = FM.GetLinkStatData(Directory).ModificationTime < OlderThan;
+    bool bHoldsPrevious = false;
+    for (const FDirectoryEntry& Entry : Entries) {
+      bStale = bStale && FM.GetLinkStatData(Entry.Path).ModificationTime < OlderThan;
+      const FString Relative = Entry.Path.RightChop(Directory.Len() + 1);
+      const bool bPrevious = Relative.StartsWith("Old/") || Relative.StartsWith("Backup/");
+      bHoldsPrevious = bHoldsPrevious || (bPrevious && Entry.Type != EDirectoryEntryType::Directory);
+    }
+    if (!bStale) continue;
+    if (bHoldsPrevious) {
+      UE_LOG(LogQD_SaveLoad, Warning, "Kept the interrupted save's working directory %s: it holds a previous copy.",
+             *EscapeForLog(Directory));
+      continue;
+    }
+    if (FM.DeleteDirectory(Directory, false, true)) ++Removed;
+  }
+  if (Removed > 0) {
+    UE_LOG(LogQD_SaveLoad, Log, "Removed %d working directories that interrupted saves left in %s", Removed,
+           *EscapeForLog(StagingRoot));
+  }
+  return Removed;
 }
 
 bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath) {

@@ -34,6 +34,8 @@ void UQD_SaveSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
   // A slot that an install cut short (the process died between its two moves) comes back now.
   QD_SaveLoad::RecoverSaveFolders(QD_SaveLoad::GetSaveGamesDirectory());
+  // What interrupted writes of earlier processes left, once the recovery had its chance.
+  QD_SaveLoad::RemoveStaleWorkingDirectories(QD_SaveLoad::GetSaveGamesDirectory(), FDateTime::UtcNow());
   FUObjectArray& Objects = FUObjectArray::Get();
   CreationListenerHandle = Objects.AddCreationListener([this](UObject* Object, int32 Index) { OnObjectCreated(Object, Index); });
   DeletionListenerHandle = Objects.AddDeletionListener([this](UObject* Object, int32 Index) { OnObjectDeleted(Object, Index); });

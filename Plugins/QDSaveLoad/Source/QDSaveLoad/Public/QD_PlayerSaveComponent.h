@@ -83,4 +83,10 @@ namespace QD_SaveLoad {
 // one (letters, digits, "-", "_", "." and not only dots); otherwise its unsafe characters become
 // "_" and a hash of the whole text keeps distinct texts apart. Empty stays empty.
 FString MakeSafeFileName(const FString& Text);
+// "DamagedSaves": the folder of the saved folder (beside "SaveGames", so no save replaces it)
+// that keeps copies of documents that could not be restored.
+inline constexpr const char* DamagedDocumentsFolderName = "DamagedSaves";
+// Copies a damaged document (a regular file only) there under a dated name and returns the
+// copy's path; empty when it could not.
+FString KeepDamagedDocumentAside(const FString& Document);
 }  // namespace QD_SaveLoad

@@ -60,6 +60,12 @@ bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath);
 // The same for every slot folder directly below SaveRoot that is missing while a working
 // directory holds its previous copy; run at start-up, before any write.
 void RecoverSaveFolders(const FString& SaveRoot);
+// Removes the working directories below SaveRoot's staging folder that a process killed
+// mid-write left and whose every entry is older than OlderThan: those holding only a new tree
+// or an emptied previous copy. One that still holds a previous copy ("Old" or "Backup" with
+// files) may be a slot's only copy and stays, with a warning. Run after the recovery, before any
+// write; returns how many were removed.
+int32 RemoveStaleWorkingDirectories(const FString& SaveRoot, const FDateTime& OlderThan);
 
 // Copies the ".json" files below SourceFolder (except ExcludedFile) to the same places below
 // TargetFolder; existing targets are kept unless bOverwrite. The first failure ends the copy.

@@ -12,6 +12,9 @@ DECLARE_LOG_CATEGORY_EXTERN(LogQD_JsonProcessors, Log, All)
 struct FQD_SaveResult {
   bool bSucceeded = true;
   FString Error;
+  // A failure after the new files went in: they stand in the slot, but the disk did not
+  // confirm them (the previous copy is kept where Error says).
+  bool bInPlace = false;
 
   bool operator==(const FQD_SaveResult& Other) const = default;
 };

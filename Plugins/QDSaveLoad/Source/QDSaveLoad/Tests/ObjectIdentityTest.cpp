@@ -101,7 +101,7 @@ TEST_F(SaveLoadTest, SaveSettingsComeFromTheGameConfiguration) {
             "[/Script/QDSaveLoad.QD_SaveSettings]\n"
             "ClassesToSave=((Class=/Script/QDSaveLoadTests.TestSavedThing,Handler=/Script/QDSaveLoad.QD_SaveLoadHandler),"
             "(Class=/Script/QDSaveLoadTests.TestUnsavedThing))\n"
-            "AutoSaveObjectClass=/Script/QDSaveLoad.QD_GameSaveLoadObject\n"
+            "AutoSaveObjectClass=/Script/QDSaveLoad.QD_WorldSaveLoadObject\n"
             "SaveVersions=(Version=1,Flags=None)\n"
             "SaveVersions=(Version=2,Flags=BreakingChange)\n");
   FPaths::SetProjectConfigDirOverride(ConfigDir + "/");
@@ -113,7 +113,7 @@ TEST_F(SaveLoadTest, SaveSettingsComeFromTheGameConfiguration) {
 
   ASSERT_EQ(Settings->ClassesToSave.size(), 2u);
   EXPECT_EQ(Settings->ClassesToSave.begin()->Handler.Get(), UQD_SaveLoadHandler::StaticClass());
-  EXPECT_EQ(Settings->AutoSaveObjectClass.Get(), UQD_GameSaveLoadObject::StaticClass());
+  EXPECT_EQ(Settings->AutoSaveObjectClass.Get(), UQD_WorldSaveLoadObject::StaticClass());
   EXPECT_EQ(Settings->SaveVersions,
             (TArray<FQD_SaveVersionInfo>{{1, EQD_SaveVersionFlags::None}, {2, EQD_SaveVersionFlags::BreakingChange}}));
   EXPECT_EQ(Settings->GetCurrentSaveVersion().Version, 2);

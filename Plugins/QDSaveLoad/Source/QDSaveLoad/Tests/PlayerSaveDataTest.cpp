@@ -12,7 +12,7 @@
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_SaveSessionComponent.h"
-#include "QD_GameSaveLoadObject.h"
+#include "QD_WorldSaveLoadObject.h"
 #include "SaveSettingsTestUtil.h"
 #include "SaveWorldTestTypes.h"
 #include "Testing/NetTestFixture.h"
@@ -58,7 +58,7 @@ class PlayerSaveDataTest : public ::testing::Test {
     Options.GameModeClass = ASaveTestGameMode::StaticClass();
     Net = std::make_unique<FNetTestFixture>(Options);
     ASSERT_TRUE(Net->Start());
-    WorldSave = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+    WorldSave = NewObject<UQD_WorldSaveLoadObject>(UQD_SaveSubsystem::Get());
     WorldSave->Initialize(Net->GetServerWorld(), "W1", nullptr, FString());
     UQD_SaveSubsystem::Get()->SetOutermostSaveObject(WorldSave);
   }
@@ -111,7 +111,7 @@ class PlayerSaveDataTest : public ::testing::Test {
   ENetMode ServerNetMode = NM_DedicatedServer;
   std::unique_ptr<FScopedTemporarySavedDir> SavedDir;
   std::unique_ptr<FNetTestFixture> Net;
-  UQD_GameSaveLoadObject* WorldSave = nullptr;
+  UQD_WorldSaveLoadObject* WorldSave = nullptr;
   FLogCapture Log;
 };
 class ListenHostPlayerSaveTest : public PlayerSaveDataTest {
@@ -193,28 +193,50 @@ TEST_F(PlayerSaveDataTest, APlayerLoadedWithoutAnIdIsSavedOnceItHasOne) {
   EXPECT_EQ(ServerState(Client)->Saves->GetServerPlayerDataObject()->GetSaveFileName(), "P3");
 }
 
-TEST_F(PlayerSaveDataTest, AFailedRestoreIsNeverOverwritten) {
+// A damaged player document neither holds the world save up nor is lost: the player starts
+// fresh with a warning naming it, and a copy stays outside the saves, never overwritten.
+TEST_F(PlayerSaveDataTest, ADamagedPlayerDocumentStartsThePlayerFreshAndIsKeptAside) {
   const int32 First = Join("?Id=P1");
   ASSERT_NE(First, INDEX_NONE);
   ASSERT_TRUE(SaveWorld()) << WorldSave->GetOperationError();
   const FString Document = Root() + "/W1/ServerPlayerData/P1.json";
   ASSERT_TRUE(IFileManager::Get().FileExists(Document));
+  FString Whole;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Whole, Document));
   Net->RemoveClient(First);
   Net->Tick(2);
-  ASSERT_TRUE(FFileHelper::SaveStringToFile(FString("{\"damaged\":"), Document));
-
-  const int32 Second = Join("?Id=P1");
-  ASSERT_NE(Second, INDEX_NONE);
-  UQD_PlayerSaveComponent* Saves = ServerState(Second)->Saves.Get();
-  ASSERT_NE(Saves->GetServerPlayerDataObject(), nullptr);
-  EXPECT_FALSE(Saves->GetServerPlayerDataObject()->DidLoadSucceed());
-  EXPECT_FALSE(Saves->IsPlayerDataReady());
-  Saves->SaveServerPlayerData(WorldSave);
-  EXPECT_FALSE(SaveWorld()) << "the world save waits for every player's data";
-  Net->Tick(2);
-  FString Kept;
-  ASSERT_TRUE(FFileHelper::LoadFileToString(Kept, Document));
-  EXPECT_EQ(Kept, "{\"damaged\":");
+  const FString Damaged[] = {Whole.Left(Whole.Len() / 2), "", "[]", "{}", "{\"damaged\":"};
+  const FString Aside = FPaths::Combine(FPaths::ProjectSavedDir(), "DamagedSaves");
+  const auto Copies = [&] {
+    TArray<FString> Names;
+    IFileManager::Get().FindFiles(Names, Aside, "*.json");
+    return Names;
+  };
+  for (const FString& Text : Damaged) {
+    SCOPED_TRACE(*Text.Left(20));
+    ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, Document));
+    const TArray<FString> Before = Copies();
+    Log.Clear();
+    const int32 Client = Join("?Id=P1");
+    ASSERT_NE(Client, INDEX_NONE);
+    UQD_PlayerSaveComponent* Saves = ServerState(Client)->Saves.Get();
+    EXPECT_TRUE(Saves->IsPlayerDataReady()) << "the damaged document holds nothing up";
+    EXPECT_TRUE(Log.ContainsSubstring("could not be restored")) << "the warning names the document";
+    EXPECT_TRUE(Log.ContainsSubstring(Document));
+    TArray<FString> Added;
+    for (const FString& Name : Copies()) {
+      if (!Contains(Before, Name)) Added.push_back(Name);
+    }
+    ASSERT_EQ(Added.size(), 1u);
+    FString Kept;
+    ASSERT_TRUE(FFileHelper::LoadFileToString(Kept, FPaths::Combine(Aside, Added[0])));
+    EXPECT_EQ(Kept, Text);
+    ASSERT_TRUE(SaveWorld()) << WorldSave->GetOperationError();
+    ASSERT_TRUE(FFileHelper::LoadFileToString(Kept, FPaths::Combine(Aside, Added[0])));
+    EXPECT_EQ(Kept, Text) << "the copy is never overwritten";
+    Net->RemoveClient(Client);
+    Net->Tick(2);
+  }
 }
 
 TEST_F(PlayerSaveDataTest, TheSessionIdReachesClientsAndANewIdStartsANewDocument) {

@@ -11,8 +11,8 @@
 #include "SaveLoadTestTypes.h"
 
 // The running game's save with a value of its own, so that a document tells which world it is.
-class UTestFaultGameSave : public UQD_GameSaveLoadObject {
-  QD_CLASS(UTestFaultGameSave, UQD_GameSaveLoadObject)
+class UTestFaultGameSave : public UQD_WorldSaveLoadObject {
+  QD_CLASS(UTestFaultGameSave, UQD_WorldSaveLoadObject)
   int32 Score = 0;
 };
 QD_IMPLEMENT_CLASS(UTestFaultGameSave, QDSaveLoadFaultTests) {

@@ -364,7 +364,7 @@ TEST_F(SaveInstallTest, SlotsThatDifferOnlyInCaseAreOneSlot) {
 TEST_F(SaveInstallTest, WorldSavesCarryTheFilesOfTheRunningSave) {
   // The running save: its own document and a player's on disk, and one player's document only
   // queued (its write has not happened).
-  UQD_GameSaveLoadObject* Running = MakeSave<UQD_GameSaveLoadObject>("World1");
+  UQD_WorldSaveLoadObject* Running = MakeSave<UQD_WorldSaveLoadObject>("World1");
   UTestSaveObject* Player = MakeSave("P1", Running, "ServerPlayerData");
   Running->Save();
   Player->Save();
@@ -380,7 +380,7 @@ TEST_F(SaveInstallTest, WorldSavesCarryTheFilesOfTheRunningSave) {
   Faults.ClearFaults();
 
   // A save under another name takes both, but not the running save's own document.
-  UQD_GameSaveLoadObject* Copy = MakeSave<UQD_GameSaveLoadObject>("World2");
+  UQD_WorldSaveLoadObject* Copy = MakeSave<UQD_WorldSaveLoadObject>("World2");
   Copy->Save();
   ASSERT_TRUE(WaitForSave(Copy));
   ASSERT_TRUE(Copy->DidSaveSucceed()) << Copy->GetOperationError();
@@ -391,7 +391,7 @@ TEST_F(SaveInstallTest, WorldSavesCarryTheFilesOfTheRunningSave) {
 
   // Queued content whose folder has vanished from the disk fails the capture.
   ASSERT_TRUE(IFileManager::Get().DeleteDirectory(Slot("World1"), false, true));
-  UQD_GameSaveLoadObject* Third = MakeSave<UQD_GameSaveLoadObject>("World3");
+  UQD_WorldSaveLoadObject* Third = MakeSave<UQD_WorldSaveLoadObject>("World3");
   Third->Save();
   ASSERT_TRUE(WaitForSave(Third));
   EXPECT_EQ(Third->GetLastSaveResult(), (FQD_SaveResult{false, "Supporting save directory is missing: " + Slot("World1")}));
@@ -424,4 +424,56 @@ TEST_F(SaveInstallTest, CopyingSupportingFilesKeepsExistingTargetsAndCopiesOnlyD
   UTestSaveObject* Missing = MakeSave("Missing");
   QD_SaveLoad::CopySupportingFiles(Missing, Target, false);
   EXPECT_TRUE(Log.Contains("CopySaveGame: Source path does not exist: " + Slot("Missing")));
+}
+
+// A flush that fails once the new files stand says so: the failure names the new save as in
+// place, and the slot holds it.
+TEST_F(SaveInstallTest, AFlushFailureAfterTheInstallReportsTheNewSaveInPlace) {
+  Install(MakeBatch("Zed/Slot", {{"Slot.json", "old"}}, true));
+  FFaultInjectingFileManager Faults;
+  FScopedFileManagerOverride Override(Faults);
+  QD_SaveLoad::SetFlushSaveWrites(true);
+  Faults.FailPathsContaining(EFileManagerOp::Flush, Slot("Zed"));
+  for (const bool bSnapshot : {true, false}) {
+    SCOPED_TRACE(bSnapshot ? "snapshot" : "per file");
+    const FString Text = bSnapshot ? "new" : "newer";
+    const FQD_SaveResult Result =
+        QD_SaveLoad::InstallSaveBatch(*MakeBatch("Zed/Slot", {{"Slot.json", *Text}}, bSnapshot));
+    EXPECT_FALSE(Result.bSucceeded);
+    EXPECT_TRUE(Result.bInPlace);
+    EXPECT_TRUE(Result.Error.StartsWith("The new save is in place, but the disk did not confirm it")) << *Result.Error;
+    EXPECT_EQ(Read("Zed/Slot/Slot.json"), Text);
+  }
+  // A failure before anything went in is no such report.
+  Faults.ClearFaults();
+  Faults.FailAllCalls(EFileManagerOp::SaveFile);
+  const FQD_SaveResult Refused = QD_SaveLoad::InstallSaveBatch(*MakeBatch("Zed/Slot", {{"Slot.json", "x"}}, true));
+  EXPECT_FALSE(Refused.bSucceeded);
+  EXPECT_FALSE(Refused.bInPlace);
+  QD_SaveLoad::SetFlushSaveWrites(false);
+}
+
+// Working directories of interrupted writes go at the next start, unless one holds a previous
+// copy that may be a slot's only one.
+TEST_F(SaveInstallTest, StaleWorkingDirectoriesAreRemovedUnlessTheyHoldAPreviousCopy) {
+  FLogCapture Log;
+  const FString Pending = Slot(".PendingWrites");
+  IFileManager& FM = IFileManager::Get();
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("new", Pending + "/AAAA/New/W/S.json"));
+  ASSERT_TRUE(FM.MakeDirectory(Pending + "/BBBB/Old", true));
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("only copy", Pending + "/CCCC/Old/S.json"));
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("backup", Pending + "/DDDD/Backup/S.json"));
+  // Everything above was left by an earlier process.
+  const FDateTime Past(2020, 1, 1);
+  TArray<FDirectoryEntry> Entries;
+  FString Error;
+  ASSERT_TRUE(FM.ListDirectoryTree(Pending, Entries, Error)) << Error;
+  for (auto It = Entries.rbegin(); It != Entries.rend(); ++It) ASSERT_TRUE(FM.SetTimeStamp(It->Path, Past));
+  for (const char* Name : {"AAAA", "BBBB", "CCCC", "DDDD"}) ASSERT_TRUE(FM.SetTimeStamp(Pending + "/" + Name, Past));
+  // One still being written by a running process.
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("running", Pending + "/EEEE/New/S.json"));
+
+  EXPECT_EQ(QD_SaveLoad::RemoveStaleWorkingDirectories(SaveRoot(), FDateTime(2021, 1, 1)), 2);
+  EXPECT_EQ(KeptWorkingDirectories(), (TArray<FString>{"CCCC", "DDDD", "EEEE"}));
+  EXPECT_TRUE(Log.ContainsSubstring("it holds a previous copy"));
 }

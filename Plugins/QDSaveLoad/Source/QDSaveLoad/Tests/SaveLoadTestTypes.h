@@ -18,7 +18,7 @@
 #include "Object/SoftObjectPath.h"
 #include "Object/SubclassOf.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_GameSaveLoadObject.h"
+#include "QD_WorldSaveLoadObject.h"
 #include "QD_SaveLoadObject.h"
 #include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"

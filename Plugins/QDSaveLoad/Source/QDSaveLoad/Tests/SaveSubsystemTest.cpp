@@ -242,7 +242,7 @@ TEST_F(SaveLoadTest, TheWorldSaveWaitsForTheWorldStartup) {
   UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
   ASSERT_NE(Barrier, nullptr);
   Barrier->BeginStartup();
-  UQD_GameSaveLoadObject* Save = MakeSave<UQD_GameSaveLoadObject>("World1");
+  UQD_WorldSaveLoadObject* Save = MakeSave<UQD_WorldSaveLoadObject>("World1");
   EXPECT_TRUE(Save->IsSnapshotSave());
   Save->Save();
   ASSERT_TRUE(WaitForSave(Save));

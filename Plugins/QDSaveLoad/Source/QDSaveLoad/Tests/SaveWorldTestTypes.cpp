@@ -22,6 +22,9 @@ QD_IMPLEMENT_CLASS(ATestWorldActor, QDSaveLoadWorldTests) {
   R.Function("OnRep_Level", &ATestWorldActor::OnRep_Level);
 }
 QD_IMPLEMENT_CLASS(ATestBareActor, QDSaveLoadWorldTests) {}
+QD_IMPLEMENT_CLASS(ATestRootlessActor, QDSaveLoadWorldTests) {
+  R.Property("Score", &ATestRootlessActor::Score, CPF_SaveGame);
+}
 QD_IMPLEMENT_CLASS(UTestLoadOnlyHandler, QDSaveLoadWorldTests) {
   R.ClassFlags(CLASS_CompiledFromBlueprint);
   R.Function("K2_OnLoaded", &UTestLoadOnlyHandler::K2_OnLoaded, FUNC_Native | FUNC_BlueprintEvent | FUNC_Const,
@@ -94,6 +97,7 @@ void SaveWorldTest::SaveTestWorldClasses() {
                {UTestWorldStats::StaticClass(), nullptr},
                {UTestWorldArm::StaticClass(), nullptr},
                {UTestWorldGadget::StaticClass(), nullptr},
+               {ATestRootlessActor::StaticClass(), nullptr},
                {UQD_ActorPersistenceSubsystem::StaticClass(), nullptr}});
 }
 

@@ -71,6 +71,12 @@ class ATestBareActor : public AActor {
   TObjectPtr<UActorComponent> Extra;
 };
 
+// A saved actor without a root component: its records carry no transform.
+class ATestRootlessActor : public AActor {
+  QD_CLASS(ATestRootlessActor, AActor)
+  int32 Score = 0;
+};
+
 // A handler whose script class overrides only the load event.
 class UTestLoadOnlyHandler : public UQD_SaveLoadHandler {
   QD_CLASS(UTestLoadOnlyHandler, UQD_SaveLoadHandler)

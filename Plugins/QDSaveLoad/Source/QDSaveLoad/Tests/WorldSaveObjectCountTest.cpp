@@ -2,7 +2,7 @@
 // that is dropped after it has been written is collected with everything it made.
 
 #include "Object/UObjectGlobals.h"
-#include "QD_GameSaveLoadObject.h"
+#include "QD_WorldSaveLoadObject.h"
 #include "QD_SaveSubsystem.h"
 #include "SaveWorldTestTypes.h"
 
@@ -12,7 +12,7 @@ TEST_F(SaveWorldTest, AThousandWorldSavesLeaveTheObjectCountWhereTheFirstLeftIt)
   ASSERT_NE(World, nullptr);
   auto SaveOnce = [this]() {
     // As the host's --save does: a new save object of the world each time, dropped afterwards.
-    auto* Save = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+    auto* Save = NewObject<UQD_WorldSaveLoadObject>(UQD_SaveSubsystem::Get());
     Save->Initialize(World, "Flat", nullptr, FString());
     return SaveAndWait(Save);
   };

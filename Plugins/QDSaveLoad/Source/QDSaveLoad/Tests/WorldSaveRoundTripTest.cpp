@@ -37,6 +37,10 @@ TEST_F(SaveWorldTest, AWorldRoundTripsThroughItsDocument) {
   Spawned->Gadget->Charge = 77;
   Spawned->Friend = PlacedA;
   const FVector ArmWorld = Spawned->Arm->GetComponentLocation();
+  ATestRootlessActor* Rootless = World->SpawnActor<ATestRootlessActor>();
+  ASSERT_NE(Rootless, nullptr);
+  Rootless->Score = 8;
+  const FGuid RootlessGuid = GuidOf(Rootless);
 
   // A placed actor destroyed in play stays destroyed in the save.
   UQD_ActorPersistenceSubsystem::Get(World)->RegisterDestroyedActor(PlacedB);
@@ -93,6 +97,11 @@ TEST_F(SaveWorldTest, AWorldRoundTripsThroughItsDocument) {
   Log.Clear();
   Load->Load();
   ASSERT_TRUE(Load->DidLoadSucceed()) << Load->GetOperationError();
+  // Records of actors without a root component rightly have no transform.
+  EXPECT_FALSE(Log.ContainsSubstring("does not have transform field"));
+  auto* NewRootless = Cast<ATestRootlessActor>(ObjectOf(RootlessGuid));
+  ASSERT_NE(NewRootless, nullptr);
+  EXPECT_EQ(NewRootless->Score, 8);
 
   EXPECT_TRUE(Log.Contains(FString::Printf("Restore destroyed actors: level=%s saved=1 destroyed=1 unresolved=0",
                                            *LevelPath)));

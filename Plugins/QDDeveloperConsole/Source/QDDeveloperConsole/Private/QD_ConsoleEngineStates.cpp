@@ -1,0 +1,104 @@
+#include "QD_ConsoleEngineStates.h"
+
+#include "Framework/Character.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "Framework/CheatManager.h"
+#include "Framework/PlayerController.h"
+#include "Object/Reflection.h"
+#include "QD_ConsoleCommandBuilder.h"
+#include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleState.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_ConsoleEngineStates, QDDeveloperConsole) {
+  R.Function("ReadMovement", &UQD_ConsoleEngineStates::ReadMovement, FUNC_Native, {"Context"});
+  R.Function("ReadPlayersOnly", &UQD_ConsoleEngineStates::ReadPlayersOnly, FUNC_Native, {"Context"});
+  R.Function("ReadDebugCamera", &UQD_ConsoleEngineStates::ReadDebugCamera, FUNC_Native, {"Context"});
+}
+
+namespace {
+// Engine flags that this build's classes may not carry yet are read by their reflected name;
+// a flag the class lacks reads as off.
+bool ReadFlag(const UObject* Object, const char* Member) {
+  if (!Object) return false;
+  const auto* Property = CastField<FBoolProperty>(Object->GetClass()->FindPropertyByName(FName(Member)));
+  return Property && Property->GetPropertyValue(Property->ContainerPtrToValuePtr<void>(Object));
+}
+
+UObject* ReadObject(const UObject* Object, const char* Member) {
+  if (!Object) return nullptr;
+  const auto* Property = CastField<FObjectPropertyBase>(Object->GetClass()->FindPropertyByName(FName(Member)));
+  return Property ? Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Object)) : nullptr;
+}
+
+struct FEngineStateRow {
+  const char* ExecFunction;
+  const char* Id;
+  bool bText;
+  const char* Default;
+  const char* Label;
+  const char* Reader;
+  bool bDebugTools;
+};
+constexpr FEngineStateRow Rows[] = {
+    {"Fly", "CheatMovement", true, "Off", "Cheat movement", "ReadMovement", false},
+    {"PlayersOnly", "PlayersOnly", false, "false", "Players only", "ReadPlayersOnly", false},
+    {"ToggleDebugCamera", "DebugCamera", false, "false", "Debug camera", "ReadDebugCamera", true},
+};
+}  // namespace
+
+void UQD_ConsoleEngineStates::Define(UQD_ConsoleRegistry* Registry) const {
+  UClass* CheatClass = UCheatManager::StaticClass();
+  for (const FEngineStateRow& Row : Rows) {
+    if (!CheatClass->FindFunctionByName(FName(Row.ExecFunction))) continue;
+    UQD_ConsoleCommandBuilder* Command = Registry->ExecByName(CheatClass, FName(Row.ExecFunction));
+    Command->Origin(EQD_ConsoleOrigin::Unreal);
+    UQD_ConsoleStateBuilder* State = Row.bText ? UQD_ConsoleState::Text(FName(Row.Id)) : UQD_ConsoleState::Boolean(FName(Row.Id));
+    State->Local()->Label(Row.Label)->Default(Row.Default);
+    if (Row.bDebugTools) State->Category(EQD_ConsoleStateCategory::DebugTools);
+    State->NativeReaderClass = UQD_ConsoleEngineStates::StaticClass();
+    State->ReadByName(FName(Row.Reader));
+    Command->State(State);
+  }
+}
+
+void UQD_ConsoleEngineStates::ReadMovement(UQD_ConsoleStateContext* Context) const {
+  if (!Context) return;
+  APlayerController* Player = Context->Player.Get();
+  auto* Character = Player ? Cast<ACharacter>(Player->GetPawn()) : nullptr;
+  UCharacterMovementComponent* Movement = Character ? Character->GetCharacterMovement() : nullptr;
+  if (!Movement) {
+    Context->Unavailable("No character movement component.");
+    return;
+  }
+  if (!ReadFlag(Movement, "bCheatFlying")) {
+    Context->Text("Off");
+    return;
+  }
+  Context->Text(Character->GetActorEnableCollision() ? "Fly" : "Ghost");
+}
+
+void UQD_ConsoleEngineStates::ReadPlayersOnly(UQD_ConsoleStateContext* Context) const {
+  if (!Context) return;
+  const UWorld* World = Context->GetWorld();
+  if (!World) {
+    Context->Unavailable("No world.");
+    return;
+  }
+  Context->Boolean(ReadFlag(World, "bPlayersOnly") || ReadFlag(World, "bPlayersOnlyPending"));
+}
+
+void UQD_ConsoleEngineStates::ReadDebugCamera(UQD_ConsoleStateContext* Context) const {
+  if (!Context) return;
+  APlayerController* Player = Context->Player.Get();
+  UCheatManager* CheatManager = Player ? Player->CheatManager.Get() : nullptr;
+  if (!CheatManager) {
+    Context->Unavailable("No cheat manager.");
+    return;
+  }
+  // On while the cheat manager's debug camera controller exists and stands in for this player.
+  const auto* DebugCamera = Cast<APlayerController>(ReadObject(CheatManager, "DebugCameraControllerRef"));
+  const bool bOn = IsValid(DebugCamera) && !DebugCamera->IsActorBeingDestroyed() &&
+                   ReadObject(DebugCamera, "OriginalControllerRef") == Player;
+  Context->Boolean(bOn);
+}

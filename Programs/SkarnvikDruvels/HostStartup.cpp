@@ -1,0 +1,120 @@
+#include "HostStartup.h"
+
+#include "Core/Paths.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
+#include "ProcessLog.h"
+#include "QD_Location.h"
+#include "QD_LocationsWorldSubsystem.h"
+#include "QD_RestoreBarrierSubsystem.h"
+#include "QD_SaveSubsystem.h"
+#include "QD_Task.h"
+#include "QD_TasksSubsystem.h"
+#include "QD_WorldSeedSubsystemActor.h"
+#include "World/World.h"
+
+namespace QD_HostStartup {
+bool IsStartupOver(UWorld* World) {
+  if (!World || !GetFailure(World).IsEmpty() || !QD_WorldStartup::HasVoxelWorld(World)) return true;
+  const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
+  return !Creation || Creation->GetHasFinishedWorldCreation();
+}
+
+FString GetFailure(const UWorld* World) {
+  const UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+  return Barrier ? Barrier->GetStartupFailure() : FString();
+}
+}  // namespace QD_HostStartup
+
+namespace {
+FString JoinNames(const TArray<FString>& Names) {
+  FString Text;
+  for (const FString& Name : Names) Text += (Text.IsEmpty() ? "" : ", ") + Name;
+  return Text;
+}
+}  // namespace
+
+FStartupReport::FStartupReport() : Saves(UQD_SaveSubsystem::Get()) {
+  if (UQD_SaveSubsystem* Subsystem = Saves.Get()) {
+    Handle = Subsystem->OnSaveFileWritten.AddLambda([this](const FString& Path, const FString& Error) {
+      if (!Error.IsEmpty()) return;
+      if (FPaths::GetBaseFilename(Path).StartsWith("AutoSave")) {
+        LastAutoSave = Path;
+        Report("Autosaved to %s", *Path);
+      } else {
+        LastSave = Path;
+      }
+    });
+  }
+}
+
+FStartupReport::~FStartupReport() {
+  if (UQD_SaveSubsystem* Subsystem = Saves.Get()) Subsystem->OnSaveFileWritten.Remove(Handle);
+}
+
+void FStartupReport::Update(UWorld* World, double StartSeconds, uint64 FramesRun) {
+  if (ReadySeconds >= 0.0 || !World) return;
+  const UQD_WorldCreationSubsystem* Creation = UQD_WorldCreationSubsystem::Get(World);
+  if (Creation && Creation->GetHasFinishedWorldCreation()) {
+    ReadySeconds = FPlatformTime::Seconds() - StartSeconds;
+    ReadyWorldSeconds = World->GetTimeSeconds();
+    ReadyFrames = FramesRun;
+    FinishedTasks.insert(FinishedTasks.end(), UnfinishedTasks.begin(), UnfinishedTasks.end());
+    UnfinishedTasks.clear();
+    return;
+  }
+  // A failed run is gone from the runner: what was seen last says how far it came.
+  const UQD_TasksSubsystem* Runner = World->GetSubsystem<UQD_TasksSubsystem>();
+  if (!Creation || !Runner) return;
+  const auto Run = Runner->GetRegisteredTasks().find(Creation->GetCreationTaskHandle());
+  if (Run == Runner->GetRegisteredTasks().end()) return;
+  const FQD_TasksRecord& Record = Run->second;
+  FinishedTasks.clear();
+  UnfinishedTasks.clear();
+  for (int32 Index = 0; Index < Num(Record.Tasks); ++Index) {
+    const UQD_Task* Task = Record.Tasks[Index].Get();
+    if (!Task) continue;
+    FString Name = Task->GetTaskName().ToString();
+    if (Index < Record.CurrentTaskIndex) {
+      FinishedTasks.push_back(std::move(Name));
+    } else {
+      UnfinishedTasks.push_back(Index == Record.CurrentTaskIndex ? Name + " (running)" : Name);
+    }
+  }
+}
+
+TArray<FString> FStartupReport::Describe(UWorld* World) const {
+  TArray<FString> Lines;
+  const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
+  Lines.push_back(FString::Printf("World seed: %d", Seed ? Seed->GetWorldSeedValue() : -1));
+  const FString Failure = QD_HostStartup::GetFailure(World);
+  if (ReadySeconds >= 0.0) {
+    Lines.push_back(FString::Printf("World start-up: gameplay ready after %.2f seconds (%.2f seconds of game time, %llu frames).",
+                                    ReadySeconds, ReadyWorldSeconds, static_cast<unsigned long long>(ReadyFrames)));
+  } else if (!Failure.IsEmpty()) {
+    Lines.push_back("World start-up failed: " + Failure);
+  } else if (!QD_WorldStartup::HasVoxelWorld(World)) {
+    Lines.push_back("World start-up: none (the world has no start-up tasks).");
+  } else if (TimedOutSeconds >= 0.0) {
+    Lines.push_back(FString::Printf("World start-up did not finish within %.0f %s.", TimedOutSeconds,
+                                    TimedOutSeconds == 1.0 ? "second" : "seconds"));
+  } else {
+    Lines.push_back("World start-up did not finish.");
+  }
+  if (ReadySeconds < 0.0 && (!FinishedTasks.empty() || !UnfinishedTasks.empty())) {
+    const int32 Total = Num(FinishedTasks) + Num(UnfinishedTasks);
+    Lines.push_back(FString::Printf("  %d of %d start-up tasks finished: %s", Num(FinishedTasks), Total,
+                                    FinishedTasks.empty() ? "none" : *JoinNames(FinishedTasks)));
+    Lines.push_back("  Not finished: " + JoinNames(UnfinishedTasks));
+  }
+  Lines.push_back("Last save: " + (LastSave.IsEmpty() ? FString("none") : LastSave));
+  Lines.push_back("Last autosave: " + (LastAutoSave.IsEmpty() ? FString("none") : LastAutoSave));
+  if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World)) {
+    TArray<UQD_Location*> Placed, Loaded;
+    Locations->GetAllLocations(Placed);
+    Locations->GetActiveLocations(Loaded);
+    int32 Keys = 0;
+    const uint32 Checksum = Locations->ComputeLocationsChecksum(Keys);
+    Lines.push_back(FString::Printf("Locations: %d placed, %d loaded, checksum %08X", Num(Placed), Num(Loaded), Checksum));
+  }
+  return Lines;
+}

@@ -1,0 +1,27 @@
+#include "KestruneGame/AISystem/KestruneAISubsystem.h"
+
+#include <cmath>
+
+#include "KestruneGame/AISystem/KestruneAITask_MoveTo.h"
+#include "KestruneGame/AISystem/KestruneNavigationComponent.h"
+#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
+#include "KestruneGame/AISystem/KestrunePathFollower.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "Object/ReferenceCollector.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "World/GameInstance.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UKestruneAISubsystem, KestruneGame) {
+  R.Property("PathFollowerClass", &UKestruneAISubsystem::PathFollowerClass);
+}
+
+// ---- AI subsystem and move task ----
+
+void UKestruneAISubsystem::OnDefaultPathFollowerLoaded(UClass* LoadedClass) {
+  PathFollowerClass = LoadedClass && LoadedClass->IsChildOf(UKestrunePathFollower::StaticClass()) ? LoadedClass : nullptr;
+}

@@ -1,0 +1,541 @@
+#include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Framework/Character.h"
+#include "Framework/CurveFloat.h"
+#include "Framework/PlayerController.h"
+#include "Input/EnhancedInputSubsystems.h"
+#include "Input/InputMappingContext.h"
+#include "KestruneGame/Character/Components/DruvelMovementComponentDataAsset.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
+#include "Net/RemoteCall.h"
+#include "Object/Reflection.h"
+#include "Physics/ShapeComponent.h"
+#include "World/LocalPlayer.h"
+
+QD_IMPLEMENT_ENUM(ECustomMovementMode, KestruneGame) {
+  E.Value("CMOVE_Climbing", int64(ECustomMovementMode::CMOVE_Climbing));
+  E.Value("CMOVE_Sliding", int64(ECustomMovementMode::CMOVE_Sliding));
+  E.Value("CMOVE_Flight", int64(ECustomMovementMode::CMOVE_Flight));
+  E.Value("CMOVE_Zipline", int64(ECustomMovementMode::CMOVE_Zipline));
+  E.Value("CMOVE_Parachute", int64(ECustomMovementMode::CMOVE_Parachute));
+  E.Value("CMOVE_External", int64(ECustomMovementMode::CMOVE_External));
+  E.Value("CMOVE_MAX", int64(ECustomMovementMode::CMOVE_MAX));
+}
+
+QD_IMPLEMENT_CLASS(UDruvelMovementComponentDataAsset, KestruneGame) {
+  using C = UDruvelMovementComponentDataAsset;
+  R.Property("InputMappingContextCamera", &C::InputMappingContextCamera, CPF_Edit);
+  R.Property("InputMappingContextWalking", &C::InputMappingContextWalking, CPF_Edit);
+  R.Property("InputMappingContextClimbing", &C::InputMappingContextClimbing, CPF_Edit);
+  R.Property("InputMappingContextFlight", &C::InputMappingContextFlight, CPF_Edit);
+  R.Property("InputMappingContextSlide", &C::InputMappingContextSlide, CPF_Edit);
+  R.Property("InputMappingContextZipline", &C::InputMappingContextZipline, CPF_Edit);
+  R.Property("InputMappingContextExternal", &C::InputMappingContextExternal, CPF_Edit);
+  R.Property("MaxStepHeight", &C::MaxStepHeight, CPF_Edit);
+  R.Property("WalkableFloorAngle", &C::WalkableFloorAngle, CPF_Edit);
+  R.Property("MaxWalkSpeed", &C::MaxWalkSpeed, CPF_Edit);
+  R.Property("MaxWalkSpeedCrouched", &C::MaxWalkSpeedCrouched, CPF_Edit);
+  R.Property("CrouchedHalfHeight", &C::CrouchedHalfHeight, CPF_Edit);
+  R.Property("AirControl", &C::AirControl, CPF_Edit);
+  R.Property("MaxSwimSpeed", &C::MaxSwimSpeed, CPF_Edit);
+  R.Property("Buoyancy", &C::Buoyancy, CPF_Edit);
+  R.Property("RotationRate", &C::RotationRate, CPF_Edit);
+  R.Property("OrientRotationToMovement", &C::OrientRotationToMovement, CPF_Edit);
+  R.Property("HighVelocityNormalizedWalkingControl", &C::HighVelocityNormalizedWalkingControl, CPF_Edit);
+  R.Property("HighVelocityThreshold", &C::HighVelocityThreshold, CPF_Edit);
+  R.Property("GroundFrictionNoControl", &C::GroundFrictionNoControl, CPF_Edit);
+  R.Property("NormalLanding_RequiredTimeInAir", &C::NormalLanding_RequiredTimeInAir, CPF_Edit);
+  R.Property("HardLanding_RequiredTimeInAir", &C::HardLanding_RequiredTimeInAir, CPF_Edit);
+  R.Property("CriticalLanding_RequiredTimeInAir", &C::CriticalLanding_RequiredTimeInAir, CPF_Edit);
+}
+
+QD_IMPLEMENT_CLASS(UQD_DidodDruvelCharacterMovementComponent, KestruneGame) {
+  using C = UQD_DidodDruvelCharacterMovementComponent;
+  const auto Script = CPF_BlueprintVisible;
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  R.Property("PhysClimbingDelegate", &C::PhysClimbingDelegate, CPF_BlueprintAssignable);
+  R.Property("PhysFlightDelegate", &C::PhysFlightDelegate, CPF_BlueprintAssignable);
+  R.Property("PhysSlideDelegate", &C::PhysSlideDelegate, CPF_BlueprintAssignable);
+  R.Property("PhysExternalDelegate", &C::PhysExternalDelegate, CPF_BlueprintAssignable);
+  R.Property("OnSwimImmersionUpdated", &C::OnSwimImmersionUpdated, CPF_BlueprintAssignable);
+  R.Property("OnZiplineSnap", &C::OnZiplineSnap, CPF_BlueprintAssignable);
+  R.Property("OnZiplineRopeChange", &C::OnZiplineRopeChange, CPF_BlueprintAssignable);
+  R.Property("WaterNormal", &C::WaterNormal, Script);
+  R.Property("SwimStreamVelocity", &C::SwimStreamVelocity, Script);
+  R.Property("KestruneAbilitySystemComponent", &C::KestruneAbilitySystemComponent, CPF_BlueprintVisible | CPF_Transient);
+  R.Property("InputMappingContextCamera", &C::InputMappingContextCamera, CPF_Edit);
+  R.Property("InputMappingContextWalking", &C::InputMappingContextWalking, CPF_Edit);
+  R.Property("InputMappingContextClimbing", &C::InputMappingContextClimbing, CPF_Edit);
+  R.Property("InputMappingContextFlight", &C::InputMappingContextFlight, CPF_Edit);
+  R.Property("InputMappingContextParachute", &C::InputMappingContextParachute, CPF_Edit);
+  R.Property("InputMappingContextSlide", &C::InputMappingContextSlide, CPF_Edit);
+  R.Property("InputMappingContextExternal", &C::InputMappingContextExternal, CPF_Edit);
+  R.Property("WantsToSlowWalk", &C::WantsToSlowWalk, Script).Replicated();
+  R.Property("WantsToSprint", &C::WantsToSprint, Script).Replicated();
+  R.Property("WantsToClimb", &C::WantsToClimb, Script).Replicated();
+  R.Property("WantsToClimbDash", &C::WantsToClimbDash, Script).Replicated();
+  R.Property("WantsToFly", &C::WantsToFly, Script).Replicated();
+  R.Property("ZiplineStart", &C::ZiplineStart, Script).Replicated();
+  R.Property("ZiplineEnd", &C::ZiplineEnd, Script).Replicated();
+  R.Property("ZiplineSpeed", &C::ZiplineSpeed, Script);
+  R.Property("MaxZiplineSpeed", &C::MaxZiplineSpeed, CPF_Edit | Script);
+  R.Property("ZiplineVerticalOffset", &C::ZiplineVerticalOffset, CPF_Edit | Script);
+  R.Property("ZiplineYawRotationRate", &C::ZiplineYawRotationRate, CPF_Edit | Script);
+  R.Property("ZiplineYawRotationRateClimbing", &C::ZiplineYawRotationRateClimbing, CPF_Edit | Script);
+  R.Property("IsZiplineBraking", &C::IsZiplineBraking, Script);
+  R.Property("IsZiplineAccelerating", &C::IsZiplineAccelerating, Script);
+  R.Property("IsZiplineClimbing", &C::IsZiplineClimbing, Script);
+  R.Property("ZiplineInputDirection", &C::ZiplineInputDirection, Script);
+  R.Property("ZiplineSpeedRelativeBrakeRate", &C::ZiplineSpeedRelativeBrakeRate, CPF_Edit | Script);
+  R.Property("ZiplineMinimumBrakeRate", &C::ZiplineMinimumBrakeRate, CPF_Edit | Script);
+  R.Property("ZiplineDefaultAcceleration", &C::ZiplineDefaultAcceleration, CPF_Edit | Script);
+  R.Property("ZiplineIncreasedAccelerationUp", &C::ZiplineIncreasedAccelerationUp, CPF_Edit | Script);
+  R.Property("ZiplineIncreasedAccelerationDown", &C::ZiplineIncreasedAccelerationDown, CPF_Edit | Script);
+  R.Property("ZiplineMinimumAcceleration", &C::ZiplineMinimumAcceleration, CPF_Edit | Script);
+  R.Property("ZiplineClimbSpeed", &C::ZiplineClimbSpeed, CPF_Edit | Script);
+  R.Property("ZiplineClimbAcceleration", &C::ZiplineClimbAcceleration, CPF_Edit | Script);
+  R.Property("CurrentParachuteWind", &C::CurrentParachuteWind, Script).Replicated();
+
+  R.Function("ServerSetCrouch", &C::ServerSetCrouch, FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"WantTo"});
+  R.Function("ServerSetSprint", &C::ServerSetSprint, FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"WantTo"});
+  R.Function("ServerSetWalk", &C::ServerSetWalk, FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"WantTo"});
+  R.Function("StartSlide", &C::StartSlide, Callable);
+  R.Function("EndSlide", &C::EndSlide, Callable);
+  R.Function("StartExternalMovement", &C::StartExternalMovement, Callable);
+  R.Function("EndExternalMovement", &C::EndExternalMovement, Callable);
+  R.Function("StartCrouch", &C::StartCrouch, Callable);
+  R.Function("StopCrouch", &C::StopCrouch, Callable);
+  R.Function("SetWantToSprint", &C::SetWantToSprint, Callable, {"WantTo"});
+  R.Function("SetWantToWalk", &C::SetWantToWalk, Callable, {"WantTo"});
+  R.Function("SetWantToClimb", &C::SetWantToClimb, Callable, {"WantTo"});
+  R.Function("SetWantToFlyTrue", &C::SetWantToFlyTrue, Callable);
+  R.Function("SetWantToFlyFalse", &C::SetWantToFlyFalse, Callable, {"ResetRotation"});
+  R.Function("SetMaxWalkSpeedAndAcceleration", &C::SetMaxWalkSpeedAndAcceleration, Callable, {"Speed", "Acceleration"});
+  R.Function("SetMaxSprintSpeedAndAcceleration", &C::SetMaxSprintSpeedAndAcceleration, Callable, {"Speed", "Acceleration"});
+  R.Function("SetMaxClimbingSpeedAndAcceleration", &C::SetMaxClimbingSpeedAndAcceleration, Callable,
+             {"Speed", "Acceleration"});
+  R.Function("SetMaxSlideSpeedAndAcceleration", &C::SetMaxSlideSpeedAndAcceleration, Callable, {"Speed", "Acceleration"});
+  R.Function("SetMaxFlightSpeed", &C::SetMaxFlightSpeed, Callable, {"Speed"});
+  R.Function("SetMaxFlightAcceleration", &C::SetMaxFlightAcceleration, Callable, {"Acceleration"});
+  R.Function("SetSwimFluidFriction", &C::SetSwimFluidFriction, Callable, {"Friction"});
+  R.Function("SetSwimImmersionDepth", &C::SetSwimImmersionDepth, Callable, {"NewDepth"});
+  R.Function("GetShouldSprint", &C::GetShouldSprint, Callable);
+  R.Function("GetMaxWalkingSpeed", &C::GetMaxWalkingSpeed, Callable, {"MoveSpeedMultiplier"});
+  R.Function("GetSwimImmersionDepth", &C::GetSwimImmersionDepth, Callable);
+  R.Function("GetMaxClimbingSpeed", &C::GetMaxClimbingSpeed, Callable);
+  R.Function("GetMaxFlightSpeed", &C::GetMaxFlightSpeed, Callable);
+  R.Function("GetMaxFlightAcceleration", &C::GetMaxFlightAcceleration, Callable);
+  R.Function("IsSliding", &C::IsSliding, Callable);
+  R.Function("IsInFlight", &C::IsInFlight, Callable);
+  R.Function("IsZiplining", &C::IsZiplining, Callable);
+  R.Function("IsParachuting", &C::IsParachuting, Callable);
+  R.Function("IsExternalMovement", &C::IsExternalMovement, Callable);
+  R.Function("AddMappingContextNoOptions", &C::AddMappingContextNoOptions, Callable, {"IMC", "Priority"});
+  R.Function("RemoveMappingContext", &C::RemoveMappingContext, Callable, {"IMC"});
+  R.Function("ResetRotationToUpright", &C::ResetRotationToUpright, Callable);
+  R.Function("DoMoveAlongFloor", &C::DoMoveAlongFloor, Callable, {"InVelocity", "DeltaSeconds"});
+  R.Function("DoAdjustFloorHeight", &C::DoAdjustFloorHeight, Callable);
+  R.Function("DoApplyRootMotionToVelocity", &C::DoApplyRootMotionToVelocity, Callable, {"DeltaTime"});
+  R.Function("DoRestorePreAdditiveRootMotionVelocity", &C::DoRestorePreAdditiveRootMotionVelocity, Callable);
+  R.Function("StartZiplining", &C::StartZiplining, Callable, {"Start", "End"});
+  R.Function("StopZiplining", &C::StopZiplining, Callable);
+  R.Function("GetCurrentLocationOnZipline", &C::GetCurrentLocationOnZipline, Callable);
+  R.Function("GetDirectionAlongZipline", &C::GetDirectionAlongZipline, Callable);
+  R.Function("GetDirectionToOtherEndOfZipline", &C::GetDirectionToOtherEndOfZipline, Callable);
+  R.Function("GetIsCloserToStartOfZiplineRope", &C::GetIsCloserToStartOfZiplineRope, Callable);
+  R.Function("GetZiplineSpeedAbsolute", &C::GetZiplineSpeedAbsolute, Callable);
+  R.Function("GetZiplineSpeedNormalized", &C::GetZiplineSpeedNormalized, Callable);
+  R.Function("GetIsZiplineBraking", &C::GetIsZiplineBraking, Callable);
+  R.Function("GetIsZiplineAccelerating", &C::GetIsZiplineAccelerating, Callable);
+  R.Function("GetIsZiplineClimbing", &C::GetIsZiplineClimbing, Callable);
+  R.Function("StartParachuting", &C::StartParachuting, Callable);
+  R.Function("StopParachuting", &C::StopParachuting, Callable);
+}
+
+UQD_DidodDruvelCharacterMovementComponent::UQD_DidodDruvelCharacterMovementComponent() {
+  SetIsReplicatedByDefault(true);
+  GravityScale = DefaultGravityScale;
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::IsOwnerLocallyControlled() const {
+  const ACharacter* Character = GetCharacterOwner();
+  return IsValid(Character) && Character->IsLocallyControlled();
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::OwnerHasAuthority() const {
+  const AActor* Owner = GetOwner();
+  return Owner && Owner->HasAuthority();
+}
+
+// ---- Speeds and permissions ----
+
+float UQD_DidodDruvelCharacterMovementComponent::GetMaxSpeed() const {
+  const float M = GetMoveSpeedMultiplier();
+  if (WantsToFly) return MaxFlightSpeed;
+  if (GetShouldSprint()) return MaxSprintSpeed * M;
+  if (WantsToSlowWalk) return MaxSlowWalkSpeed * M;
+  if (WantsToClimb) return MaxClimbingSpeed * M;
+  switch (MovementMode) {
+    case MOVE_Walking:
+    case MOVE_NavWalking:
+      return (IsCrouching() ? MaxWalkSpeedCrouched : MaxWalkSpeed) * M;
+    case MOVE_Falling:
+      return MaxWalkSpeed * M;
+    case MOVE_Swimming:
+      return MaxSwimSpeed;
+    case MOVE_Flying:
+      return MaxFlySpeed;
+    case MOVE_Custom:
+      if (IsSliding()) return MaxSlideSpeed;
+      if (IsZiplining()) return MaxZiplineSpeed;
+      return MaxCustomMovementSpeed;
+    default:
+      return 0.f;
+  }
+}
+
+float UQD_DidodDruvelCharacterMovementComponent::GetMaxAcceleration() const {
+  if (GetShouldSprint()) return MaxSprintAcceleration;
+  if (WantsToSlowWalk) return MaxSlowWalkAcceleration;
+  if (WantsToClimb) return MaxClimbingAcceleration;
+  if (WantsToFly) return MaxFlightAcceleration;
+  if (IsSliding()) return MaxSlideAcceleration;
+  if (IsParachuting()) return ParachuteAcceleration;
+  return MaxAcceleration;
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::GetShouldSprint() const {
+  return WantsToSprint && IsMovingOnGround() && !IsCrouching();
+}
+
+float UQD_DidodDruvelCharacterMovementComponent::GetMaxWalkingSpeed(float MoveSpeedMultiplier) const {
+  return (IsCrouching() ? MaxWalkSpeedCrouched : MaxWalkSpeed) * MoveSpeedMultiplier;
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::CanAttemptJump() const {
+  if (IsZiplining() || IsSliding()) return true;
+  if (IsSwimming() && SwimImmersionDepth < 1.f) return true;
+  // The engine's rule without its crouch condition: a crouching character may jump.
+  return bCanEverJump && (IsMovingOnGround() || IsFalling());
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::CanCrouchInCurrentState() const {
+  const UCapsuleComponent* Capsule = GetUpdatedCapsule();
+  return bCanEverCrouch && (IsFalling() || IsMovingOnGround() || IsSliding()) && Capsule &&
+         !Capsule->IsSimulatingPhysics();
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::IsMovingOnGround() const {
+  return (MovementMode == MOVE_Walking || MovementMode == MOVE_NavWalking || IsSliding()) && GetUpdatedCapsule();
+}
+
+// ---- Mode changes ----
+
+void UQD_DidodDruvelCharacterMovementComponent::StartSlide() {
+  SetMovementMode(MOVE_Custom, uint8(ECustomMovementMode::CMOVE_Sliding));
+  bCrouchMaintainsBaseLocation = true;
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::EndSlide() {
+  if (!IsSliding()) return;
+  UpdateCurrentFloor(false);
+  SetMovementMode(CurrentFloor.bBlockingHit ? MOVE_Walking : MOVE_Falling);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::StartExternalMovement() {
+  SetMovementMode(MOVE_Custom, uint8(ECustomMovementMode::CMOVE_External));
+  StopMovementImmediately();
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::EndExternalMovement() {
+  UpdateCurrentFloor(false);
+  SetMovementMode(CurrentFloor.bBlockingHit ? MOVE_Walking : MOVE_Falling);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::ResetRotationToUpright() {
+  ACharacter* Character = GetCharacterOwner();
+  UCapsuleComponent* Capsule = GetUpdatedCapsule();
+  if (!Character || !Capsule) return;
+  Capsule->SetWorldRotation(FRotator(0.0, Capsule->GetComponentRotation().Yaw, 0.0));
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::OnMovementModeChanged(EMovementMode PreviousMovementMode,
+                                                                      uint8 PreviousCustomMode) {
+  using enum ECustomMovementMode;
+  StreamVelocityInVelocity = FVector::ZeroVector;
+  const bool bWasCustom = PreviousMovementMode == MOVE_Custom;
+  auto Was = [&](ECustomMovementMode Mode) { return bWasCustom && PreviousCustomMode == uint8(Mode); };
+
+  if (IsSliding()) {
+    AddMappingContextNoOptions(InputMappingContextSlide.Get(), 1);
+  } else if (Was(CMOVE_Sliding)) {
+    RemoveMappingContext(InputMappingContextSlide.Get());
+  }
+  if (IsClimbing()) {
+    AddMappingContextNoOptions(InputMappingContextClimbing.Get(), 1);
+  } else if (Was(CMOVE_Climbing)) {
+    ResetRotationToUpright();
+    RemoveMappingContext(InputMappingContextClimbing.Get());
+  }
+  if (IsInFlight()) {
+    WantsToSprint = false;
+    if (IsOwnerLocallyControlled()) ServerSetSprint(false);
+    AddMappingContextNoOptions(InputMappingContextFlight.Get(), 1);
+  } else if (Was(CMOVE_Flight)) {
+    RemoveMappingContext(InputMappingContextFlight.Get());
+    if (!IsClimbing()) ResetRotationToUpright();
+  }
+  if (IsZiplining()) {
+    Velocity = FVector::ZeroVector;
+    SnapToZiplineLocation();
+    SnapToZiplineRotation();
+  } else if (Was(CMOVE_Zipline)) {
+    // The rope's speed carries on as the character's velocity.
+    const FVector Rope = ZiplineEnd - ZiplineStart;
+    if (!Rope.IsZero()) Velocity += Rope.GetSafeNormal(0.0) * double(ZiplineSpeed);
+    ZiplineSpeed = 0.f;
+    ZiplineStart = ZiplineEnd = FVector::ZeroVector;
+  }
+  if (IsParachuting()) {
+    GravityScale = ParachuteGravityScale;
+    AddMappingContextNoOptions(InputMappingContextParachute.Get(), -1);
+  } else if (Was(CMOVE_Parachute)) {
+    GravityScale = DefaultGravityScale;
+    RemoveMappingContext(InputMappingContextParachute.Get());
+    if (!IsClimbing() && !IsZiplining()) ResetRotationToUpright();
+  }
+  if (IsExternalMovement()) {
+    RemoveMappingContext(InputMappingContextWalking.Get());
+    AddMappingContextNoOptions(InputMappingContextExternal.Get(), 1);
+  } else if (Was(CMOVE_External)) {
+    RemoveMappingContext(InputMappingContextExternal.Get());
+    AddMappingContextNoOptions(InputMappingContextWalking.Get(), -1);
+  }
+  Super::OnMovementModeChanged(PreviousMovementMode, PreviousCustomMode);
+}
+
+// ---- Wishes and their server calls ----
+
+void UQD_DidodDruvelCharacterMovementComponent::StartCrouch() {
+  bWantsToCrouch = true;
+  if (IsOwnerLocallyControlled()) ServerSetCrouch(true);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::StopCrouch() {
+  bWantsToCrouch = false;
+  if (IsOwnerLocallyControlled()) ServerSetCrouch(false);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::SetWantToSprint(bool WantTo) {
+  if (WantTo) StopCrouch();
+  WantsToSprint = WantTo;
+  if (IsOwnerLocallyControlled()) ServerSetSprint(WantTo);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::SetWantToWalk(bool WantTo) {
+  WantsToSlowWalk = WantTo;
+  if (IsOwnerLocallyControlled()) ServerSetWalk(WantTo);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::SetWantToFlyFalse(bool ResetRotation) {
+  WantsToFly = false;
+  if (ResetRotation) ResetRotationToUpright();
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::ServerSetCrouch(bool WantTo) {
+  QD_RPC(ServerSetCrouch, WantTo);
+  bWantsToCrouch = WantTo;
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::ServerSetSprint(bool WantTo) {
+  QD_RPC(ServerSetSprint, WantTo);
+  if (WantTo) StopCrouch();
+  WantsToSprint = WantTo;
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::ServerSetWalk(bool WantTo) {
+  QD_RPC(ServerSetWalk, WantTo);
+  WantsToSlowWalk = WantTo;
+}
+
+// ---- Tuning ----
+
+void UQD_DidodDruvelCharacterMovementComponent::SetMaxWalkSpeedAndAcceleration(float Speed, float InAcceleration) {
+  MaxSlowWalkSpeed = Speed;
+  MaxSlowWalkAcceleration = InAcceleration;
+}
+void UQD_DidodDruvelCharacterMovementComponent::SetMaxSprintSpeedAndAcceleration(float Speed, float InAcceleration) {
+  MaxSprintSpeed = Speed;
+  MaxSprintAcceleration = InAcceleration;
+}
+void UQD_DidodDruvelCharacterMovementComponent::SetMaxClimbingSpeedAndAcceleration(float Speed, float InAcceleration) {
+  MaxClimbingSpeed = Speed;
+  MaxClimbingAcceleration = InAcceleration;
+}
+void UQD_DidodDruvelCharacterMovementComponent::SetMaxSlideSpeedAndAcceleration(float Speed, float InAcceleration) {
+  MaxSlideSpeed = Speed;
+  MaxSlideAcceleration = InAcceleration;
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::SetSwimImmersionDepth(float NewDepth) {
+  SwimImmersionDepth = NewDepth;
+  OnSwimImmersionUpdated.Broadcast(NewDepth);
+}
+
+// ---- Input ----
+
+void UQD_DidodDruvelCharacterMovementComponent::AddMappingContext(const UInputMappingContext* Context, int32 Priority,
+                                                                  const FModifyContextOptions& Options) {
+  static constexpr const char* Function = "UQD_DidodDruvelCharacterMovementComponent::AddMappingContext";
+  const AActor* Owner = GetOwner();
+  const FString OwnerName = Owner ? Owner->GetName() : FString("None");
+  if (!IsValid(Context)) {
+    UE_LOG(LogCharacterMovement, Verbose, "%s Trying to add an InputMappingContext that is nullptr to player %s", Function,
+           *OwnerName);
+  } else {
+    UE_LOG(LogCharacterMovement, Verbose, "%s Trying to add InputMappingContext %s to player %s", Function,
+           *Context->GetName(), *OwnerName);
+  }
+  const ACharacter* Character = GetCharacterOwner();
+  const auto* Controller = Character ? Character->GetController<APlayerController>() : nullptr;
+  if (!Controller) return;
+  const ULocalPlayer* LocalPlayer = Controller->GetLocalPlayer();
+  if (!IsValid(LocalPlayer)) {
+    UE_LOG(LogCharacterMovement, Verbose,
+           "%s Trying to apply InputMappingContext to a PlayerController that isn't a local player controller", Function);
+    return;
+  }
+  if (auto* Input = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(LocalPlayer)) {
+    Input->AddMappingContext(Context, Priority, Options);
+  }
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::RemoveMappingContext(const UInputMappingContext* IMC) {
+  const ACharacter* Character = GetCharacterOwner();
+  const auto* Controller = Character ? Character->GetController<APlayerController>() : nullptr;
+  const ULocalPlayer* LocalPlayer = Controller ? Controller->GetLocalPlayer() : nullptr;
+  if (!IsValid(LocalPlayer)) return;
+  if (auto* Input = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(LocalPlayer)) {
+    Input->RemoveMappingContext(IMC);
+  }
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::OnOwnerSetupInput(UEnhancedInputComponent* EnhancedInputComponent) {
+  InitializeFromDataAsset();
+  AddMappingContextNoOptions(InputMappingContextWalking.Get(), -1);
+  AddMappingContextNoOptions(InputMappingContextCamera.Get(), -1);
+  ReceiveSetupInput(EnhancedInputComponent);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::InitializeFromDataAsset() {
+  const AActor* Owner = GetOwner();
+  const auto* Data = UQD_CharacterFunctionLibrary::GetComponentDataAssetByType<UDruvelMovementComponentDataAsset>(Owner);
+  if (!IsValid(Data)) {
+    UE_LOG(LogCharacterMovement, Error, "%s No DidodDruvelCharacterMovementComponent found for %s",
+           "UQD_DidodDruvelCharacterMovementComponent::InitializeFromDataAsset",
+           Owner ? *Owner->GetName() : "None");
+    return;
+  }
+  InputMappingContextCamera = Data->InputMappingContextCamera;
+  InputMappingContextWalking = Data->InputMappingContextWalking;
+  InputMappingContextClimbing = Data->InputMappingContextClimbing;
+  InputMappingContextFlight = Data->InputMappingContextFlight;
+  InputMappingContextSlide = Data->InputMappingContextSlide;
+  InputMappingContextExternal = Data->InputMappingContextExternal;
+  MaxStepHeight = Data->MaxStepHeight;
+  SetWalkableFloorAngle(Data->WalkableFloorAngle);
+  MaxWalkSpeed = Data->MaxWalkSpeed;
+  MaxWalkSpeedCrouched = Data->MaxWalkSpeedCrouched;
+  SetCrouchedHalfHeight(Data->CrouchedHalfHeight);
+  AirControl = Data->AirControl;
+  MaxSwimSpeed = Data->MaxSwimSpeed;
+  Buoyancy = Data->Buoyancy;
+  RotationRate = Data->RotationRate;
+  bOrientRotationToMovement = Data->OrientRotationToMovement;
+  HighVelocityNormalizedWalkingControl = Data->HighVelocityNormalizedWalkingControl;
+  HighVelocityThreshold = Data->HighVelocityThreshold;
+  GroundFrictionNoControl = Data->GroundFrictionNoControl;
+  NormalLanding_RequiredTimeInAir = Data->NormalLanding_RequiredTimeInAir;
+  HardLanding_RequiredTimeInAir = Data->HardLanding_RequiredTimeInAir;
+  CriticalLanding_RequiredTimeInAir = Data->CriticalLanding_RequiredTimeInAir;
+}
+
+// ---- Physics ----
+
+void UQD_DidodDruvelCharacterMovementComponent::DoMoveAlongFloor(const FVector& InVelocity, float DeltaSeconds) {
+  UpdateCurrentFloor(InVelocity.IsNearlyZero(1e-4));
+  MoveAlongFloor(InVelocity, DeltaSeconds);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::PhysCustom(float DeltaTime, int32 Iterations) {
+  using enum ECustomMovementMode;
+  if (IsClimbing()) {
+    PhysClimbingDelegate.Broadcast(DeltaTime, Iterations);
+  } else {
+    switch (static_cast<ECustomMovementMode>(CustomMovementMode)) {
+      case CMOVE_Flight:
+        PhysFlightDelegate.Broadcast(DeltaTime, Iterations);
+        break;
+      case CMOVE_Sliding:
+        PhysSlideDelegate.Broadcast(DeltaTime, Iterations);
+        break;
+      case CMOVE_Zipline:
+        PhysZipline(DeltaTime, Iterations);
+        break;
+      case CMOVE_Parachute:
+        PhysParachute(DeltaTime, Iterations);
+        break;
+      case CMOVE_External:
+        PhysExternalDelegate.Broadcast(DeltaTime, Iterations);
+        break;
+      default:
+        break;
+    }
+  }
+  Super::PhysCustom(DeltaTime, Iterations);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::PhysSwimming(float DeltaTime, int32 Iterations) {
+  ACharacter* Character = GetCharacterOwner();
+  if (DeltaTime < GetMinTickTime() || !Character) return;
+  // The last step's push by the water is in the velocity; it is not the swimmer's own, so it
+  // does not carry over, or a steady stream would speed the swimmer up without bound.
+  Velocity -= StreamVelocityInVelocity;
+  StreamVelocityInVelocity = FVector::ZeroVector;
+  const float Depth = SwimImmersionDepth;
+  const float NetBuoyancy = Buoyancy * Depth;
+  if (Depth < 0.65f) Acceleration.Z = std::min(0.1, Acceleration.Z);
+  CalcVelocity(DeltaTime, 0.5f * SwimFluidFriction * Depth, true, GetMaxBrakingDeceleration());
+  if (Velocity.Z > 0.33 * MaxSwimSpeed && NetBuoyancy != 0.f) {
+    Velocity.Z = std::max(0.33 * MaxSwimSpeed, Velocity.Z * Depth * Depth);
+  }
+  Velocity.Z += double(GetGravityZ()) * DeltaTime * (1.0 - NetBuoyancy);
+
+  const FVector Start = Character->GetActorLocation();
+  FHitResult Hit;
+  if (!SwimStreamVelocity.IsZero()) SafeMove(SwimStreamVelocity * double(DeltaTime), Hit);
+  const FVector Pushed = Character->GetActorLocation() - Start;
+  const FVector Delta = Velocity * double(DeltaTime);
+  if (SafeMove(Delta, Hit) && Hit.IsValidBlockingHit()) {
+    const double DownDot = Velocity.GetSafeNormal() | FVector(0, 0, -1);
+    const bool bTryStep = Hit.ImpactNormal.Z < 0.2 && DownDot > -0.2 && DownDot < 0.5;
+    if (!bTryStep || !StepUp(Delta, Hit)) SlideAlongSurface(Delta, Hit.Time, Hit.Normal);
+  }
+  // What the character really did, the water's push included, is its velocity.
+  if (DeltaTime > 1e-4f && !CurrentRootMotionHasOverrideVelocity()) {
+    Velocity = (Character->GetActorLocation() - Start) / double(DeltaTime);
+    StreamVelocityInVelocity = Pushed / double(DeltaTime);
+  }
+  // Scripts leave the water; a mode they set meanwhile carries on with no time left here.
+  if (!IsSwimming()) StartNewPhysics(0.f, Iterations + 1);
+}
+
+void UQD_DidodDruvelCharacterMovementComponent::SimulateMovement(float DeltaTime) {
+  // A sliding proxy keeps sliding until the server says otherwise, wherever its floor ends.
+  SimulateMovementAlongVelocity(DeltaTime, !IsSliding());
+}

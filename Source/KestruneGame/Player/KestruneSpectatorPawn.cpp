@@ -1,0 +1,22 @@
+#include "KestruneGame/Player/KestruneSpectatorPawn.h"
+
+#include "Framework/PlayerState.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Player/KestrunePawn.h"
+#include "KestruneGame/Player/QD_LoadingPawn.h"
+#include "Object/Reflection.h"
+#include "QD_LocationGenSource.h"
+#include "QD_PCGGenSourceComponent.h"
+#include "QD_SpatialStreamingSourceComponent.h"
+#include "Voxel/VoxelCollisionInvokerComponent.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(AKestruneSpectatorPawn, KestruneGame) {
+  R.Property("LocationGenSource", &AKestruneSpectatorPawn::LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+}
+
+AKestruneSpectatorPawn::AKestruneSpectatorPawn() {
+  LocationGenSource = CreateDefaultSubobject<UQD_LocationGenSource>(FName("LocationGenSource"));
+}
+
+UQD_LocationGenSource* AKestruneSpectatorPawn::GetLocationGenSource() const { return LocationGenSource.Get(); }

@@ -1,0 +1,42 @@
+#include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
+
+#include "KestruneGame/Settings/KestruneDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneSettingsRegistrationHelpers.h"
+#include "KestruneGame/Settings/KestruneTags.h"
+#include "KestruneGame/Settings/QD_DeveloperLoreSettings.h"
+#include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
+#include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
+#include "Object/Reflection.h"
+#include "World/Engine.h"
+
+using namespace SettingsRegistration;
+
+QD_IMPLEMENT_CLASS(UKestrunePlatformEmulationSettings, KestruneGame) {
+  R.Config("EditorPerProjectUserSettings");
+  R.Property("AdditionalPlatformTraitsToEnable", &UKestrunePlatformEmulationSettings::AdditionalPlatformTraitsToEnable,
+             ConfigEdit);
+  R.Property("AdditionalPlatformTraitsToSuppress",
+             &UKestrunePlatformEmulationSettings::AdditionalPlatformTraitsToSuppress, ConfigEdit);
+  R.Property("PretendPlatform", &UKestrunePlatformEmulationSettings::PretendPlatform, ConfigEdit);
+  R.Property("PretendBaseDeviceProfile", &UKestrunePlatformEmulationSettings::PretendBaseDeviceProfile, ConfigEdit);
+  R.Property("ApplyFrameRateSettingsInPIE", &UKestrunePlatformEmulationSettings::ApplyFrameRateSettingsInPIE,
+             ConfigEdit);
+  R.Property("ApplyFrontEndPerformanceOptionsInPIE",
+             &UKestrunePlatformEmulationSettings::ApplyFrontEndPerformanceOptionsInPIE, ConfigEdit);
+  R.Property("ApplyDeviceProfilesInPIE", &UKestrunePlatformEmulationSettings::ApplyDeviceProfilesInPIE, ConfigEdit);
+  R.Function("GetKnownPlatformIds", &UKestrunePlatformEmulationSettings::GetKnownPlatformIds);
+  R.Function("GetKnownDeviceProfiles", &UKestrunePlatformEmulationSettings::GetKnownDeviceProfiles);
+}
+const UKestrunePlatformEmulationSettings* UKestrunePlatformEmulationSettings::Get() {
+  return GetSettingsDefault<UKestrunePlatformEmulationSettings>();
+}
+FName UKestrunePlatformEmulationSettings::GetCategoryName() const { return FName(FApp::GetProjectName()); }
+TArray<FName> UKestrunePlatformEmulationSettings::GetKnownPlatformIds() const {
+  // None first: "no pretend platform".
+  return {NAME_None, FName("Linux"), FName("Windows")};
+}
+TArray<FName> UKestrunePlatformEmulationSettings::GetKnownDeviceProfiles() const {
+  return {NAME_None, FName("Linux"), FName("LinuxServer"), FName("Windows")};
+}

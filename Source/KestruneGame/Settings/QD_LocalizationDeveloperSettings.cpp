@@ -1,0 +1,40 @@
+#include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
+
+#include "KestruneGame/Settings/KestruneDeveloperSettings.h"
+#include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
+#include "KestruneGame/Settings/KestruneSettingsRegistrationHelpers.h"
+#include "KestruneGame/Settings/KestruneTags.h"
+#include "KestruneGame/Settings/QD_DeveloperLoreSettings.h"
+#include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
+#include "Object/Reflection.h"
+#include "World/Engine.h"
+
+using namespace SettingsRegistration;
+
+QD_IMPLEMENT_CLASS(UQD_LocalizationDeveloperSettings, KestruneGame) {
+  R.Config("Localization");
+  R.Property("StringTableReferences", &UQD_LocalizationDeveloperSettings::StringTableReferences, ConfigEdit);
+  R.Property("LocalizationDataAssets", &UQD_LocalizationDeveloperSettings::LocalizationDataAssets, ConfigEdit);
+  R.Function("Get", &UQD_LocalizationDeveloperSettings::Get, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  R.Function("GetReferencedStringTable", &UQD_LocalizationDeveloperSettings::GetReferencedStringTable,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TableName"});
+  R.Function("GetStringTableIdFromReferencedData", &UQD_LocalizationDeveloperSettings::GetStringTableIdFromReferencedData,
+             FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TableName"});
+}
+const UQD_LocalizationDeveloperSettings* UQD_LocalizationDeveloperSettings::Get() {
+  return GetSettingsDefault<UQD_LocalizationDeveloperSettings>();
+}
+
+TSoftObjectPtr<UStringTable> UQD_LocalizationDeveloperSettings::GetReferencedStringTable(FName TableName) const {
+  const auto It = StringTableReferences.find(TableName);
+  if (It == StringTableReferences.end()) return {};
+  const UStringTable* Table = Cast<UStringTable>(It->second.ResolveObject());
+  return IsValid(Table) ? TSoftObjectPtr<UStringTable>(It->second) : TSoftObjectPtr<UStringTable>();
+}
+
+FName UQD_LocalizationDeveloperSettings::GetStringTableIdFromReferencedData(FName TableName) const {
+  const UStringTable* Table = GetReferencedStringTable(TableName).Get();
+  return Table ? Table->GetStringTableId() : NAME_None;
+}
