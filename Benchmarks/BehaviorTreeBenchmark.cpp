@@ -6,7 +6,13 @@
 // reference counts of the same tree in a general-purpose behaviour-tree library (with a digest of
 // every traced event, equal between two builds that trace the run alike). The frame asks
 // each instance a few agents ahead, in three stages, for the memory its tick reads
-// (PrefetchForTick), as any caller that ticks many instances in turn may.
+// (PrefetchForTick), as the runtime subsystem does for the game.
+//
+// The game path (BM_BehaviorTreeGameFrame): the same 10,000 trees, each run by the behaviour-tree
+// component of its own actor in one world, ticked by the world (the runtime subsystem advances
+// every brain of the world in one batch after the actors' tick groups). Its frames alternate with
+// frames of the bare-instance loop over another 10,000 agents, so both meet the same machine, and
+// it reports both and their ratio.
 //
 // The tree, in this runtime's built-in controls (which the instance runs on its own state,
 // without node objects):
@@ -52,6 +58,11 @@
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_BtComponent.h"
+#include "World/Actor.h"
+#include "World/Engine.h"
+#include "World/GameInstance.h"
+#include "World/World.h"
 
 // ---- Live heap bytes, for the memory per instance --------------------------------------------
 // The instances, their contexts and their state blocks live in chunks the runtime shares between
@@ -200,7 +211,15 @@ class UBenchAction : public UBtTask {
   int8 Which = -1;
 };
 
+// An agent of the game path: an actor whose brain runs the tree.
+class ABenchBrainActor : public AActor {
+  QD_CLASS(ABenchBrainActor, AActor)
+  ABenchBrainActor() { Brain = CreateDefaultSubobject<UQD_BtComponent>("Brain"); }
+  TObjectPtr<UQD_BtComponent> Brain;
+};
+
 QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(ABenchBrainActor, BehaviorTreeBenchmark) { R.Property("Brain", &ABenchBrainActor::Brain); }
 QD_IMPLEMENT_CLASS(UBenchIsThreatened, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(UBenchEnemyInRange, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(UBenchResourceNear, BehaviorTreeBenchmark) {}
@@ -409,6 +428,89 @@ void BM_BehaviorTreeFrame(benchmark::State& State) {
   State.counters["record_bytes"] = sizeof(FBtNodeRecord);
   State.counters["action_object_bytes"] = sizeof(UBenchAction);
 }
+
+// The game path: an engine, one world, and an actor with a brain per agent. Each brain ticks its
+// tree on every world frame (its rate is above the frame rate).
+struct FBrainWorld {
+  FBrainWorld(UBtDefinition* Definition, int32 InCount) : Count(InCount) {
+    Engine = NewObject<UEngine>(GetTransientPackage());
+    Engine->AddToRoot();
+    Engine->Init();
+    World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, Engine->CreateGameInstance(), FName("BenchWorld"));
+    AgentData.resize(Count);  // never grows again: the contexts point into it
+    for (int32 Id = 0; Id < Count; ++Id) {
+      ABenchBrainActor* Actor = World->SpawnActor<ABenchBrainActor>();
+      UBenchContext* Context = NewObject<UBenchContext>();
+      AgentData[Id].Id = static_cast<uint32>(Id);
+      Context->Agent = &AgentData[Id];
+      Context->Owner = Actor;
+      UQD_BtComponent* Brain = Actor->Brain;
+      if (!Brain->SetTickRate(1000.0) || !Brain->Configure(Definition, Context)) std::abort();
+      Brain->StartLogic();
+      Brains.push_back(Brain);
+    }
+  }
+  ~FBrainWorld() {
+    Engine->PreExit();
+    Engine->RemoveFromRoot();
+    Engine->MarkAsGarbage();
+    CollectGarbage();
+  }
+  void Frame() {
+    World->Tick(LEVELTICK_All, 1.0f / 60.0f);
+    for (FBenchAgent& Agent : AgentData) ++Agent.T;
+  }
+  int32 Count = 0;
+  UEngine* Engine = nullptr;
+  UWorld* World = nullptr;
+  TArray<UQD_BtComponent*> Brains;
+  TArray<FBenchAgent> AgentData;
+};
+
+double Median(std::vector<double>& Times) {
+  if (Times.empty()) return 0.0;
+  std::sort(Times.begin(), Times.end());
+  return Times[Times.size() / 2];
+}
+
+// A frame of the game path beside a frame of the bare-instance loop, in turn.
+void BM_BehaviorTreeGameFrame(benchmark::State& State) {
+  UBtDefinition* Definition = Tree();
+  const int32 Count = static_cast<int32>(State.range(0));
+  FAgents Bare(Definition, Count);
+  FBrainWorld Game(Definition, Count);
+  for (int32 I = 0; I < 20; ++I) {
+    Bare.Frame();
+    Game.Frame();
+  }
+  int32 Running = 0;
+  for (UQD_BtComponent* Brain : Game.Brains) Running += Brain->GetState() == EBtComponentState::Running;
+  if (Running != Count) std::abort();
+  std::vector<double> BareTimes, GameTimes;
+  double BareSeconds = 0.0, GameSeconds = 0.0;
+  using FClock = std::chrono::steady_clock;
+  for (auto _ : State) {
+    const auto Start = FClock::now();
+    Bare.Frame();
+    const auto Middle = FClock::now();
+    Game.Frame();
+    const auto End = FClock::now();
+    BareTimes.push_back(std::chrono::duration<double>(Middle - Start).count());
+    GameTimes.push_back(std::chrono::duration<double>(End - Middle).count());
+    BareSeconds += BareTimes.back();
+    GameSeconds += GameTimes.back();
+  }
+  const double Frames = static_cast<double>(BareTimes.size());
+  State.counters["bare_frame_ms"] = BareSeconds / Frames * 1e3;
+  State.counters["game_frame_ms"] = GameSeconds / Frames * 1e3;
+  const double BareMedian = Median(BareTimes), GameMedian = Median(GameTimes);
+  State.counters["bare_frame_ms_median"] = BareMedian * 1e3;
+  State.counters["game_frame_ms_median"] = GameMedian * 1e3;
+  State.counters["game_over_bare"] = GameSeconds / BareSeconds;
+  State.counters["game_over_bare_median"] = GameMedian / BareMedian;
+  State.counters["game_ns_per_agent_tick"] = GameSeconds / Frames * 1e9 / Count;
+}
+BENCHMARK(BM_BehaviorTreeGameFrame)->Arg(NumAgents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // What the object registry costs per object beyond the object's own allocation: 200,000
 // objects (as many as 10,000 instances hold), named by the registry, inside one outer.

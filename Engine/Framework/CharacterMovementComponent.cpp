@@ -414,8 +414,7 @@ void UCharacterMovementComponent::SimulateMovement(float DeltaTime) { SimulateMo
 void UCharacterMovementComponent::SimulateMovementAlongVelocity(float DeltaTime, bool bFindFloor) {
   ACharacter* Character = GetCharacterOwner();
   if (!Character) return;
-  if (const UPrimitiveComponent* Base = Character->GetMovementBase(); Character->HasUnresolvedMovementBase()) {
-    (void)Base;
+  if (Character->HasUnresolvedMovementBase()) {
     UE_LOG(LogCharacterMovement, Verbose,
            "Base for simulated character '%s' is not resolved on client, skipping SimulateMovement",
            *Character->GetName());
@@ -426,10 +425,10 @@ void UCharacterMovementComponent::SimulateMovementAlongVelocity(float DeltaTime,
     bSimulatedNetUpdate = false;
   }
   if (MovementMode == MOVE_None || !GetUpdatedCapsule() || Velocity.IsNearlyZero(1e-4)) {
-    UE_LOG(LogCharacterMovement, VeryVerbose, "Proxy %s SKIPPING simulate movement", *Character->GetName());
+    UE_LOG(LogCharacterMovement, Verbose, "Proxy %s SKIPPING simulate movement", *Character->GetName());
     return;
   }
-  UE_LOG(LogCharacterMovement, VeryVerbose, "Proxy %s simulating movement", *Character->GetName());
+  UE_LOG(LogCharacterMovement, Verbose, "Proxy %s simulating movement", *Character->GetName());
   if (IsFalling()) Velocity = NewFallVelocity(Velocity, FVector(0, 0, GetGravityZ()), DeltaTime);
   const FVector Delta = Velocity * double(DeltaTime);
   FHitResult Hit;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "Core/CompilerAttributes.h"
+#include "Core/Prefetch.h"
 #include "Net/FastArraySerializer.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
@@ -53,34 +55,6 @@ bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, E
   }
   return false;
 }
-// Asks for the cache lines of Bytes bytes at Address (at most eight lines) ahead of use.
-void Prefetch(const void* Address, std::size_t Bytes = 1) {
-#if defined(__GNUC__) || defined(__clang__)
-  // Every line the bytes touch, from the one the first byte lies in.
-  const uintptr_t First = reinterpret_cast<uintptr_t>(Address) & ~uintptr_t{63};
-  const uintptr_t End = reinterpret_cast<uintptr_t>(Address) + (Bytes ? Bytes : 1);
-  for (uintptr_t Line = First; Line < End && Line < First + 8 * 64; Line += 64) {
-    __builtin_prefetch(reinterpret_cast<const void*>(Line));
-  }
-#else
-  (void)Address;
-  (void)Bytes;
-#endif
-}
-
-// Prefetch for a span whose size is known at compile time: one request per line it may touch,
-// without a loop.
-template <std::size_t Bytes>
-void PrefetchFixed(const void* Address) {
-#if defined(__GNUC__) || defined(__clang__)
-  const char* First = static_cast<const char*>(Address);
-  for (std::size_t Offset = 0; Offset < Bytes; Offset += 64) __builtin_prefetch(First + Offset);
-  __builtin_prefetch(First + Bytes - 1);
-#else
-  (void)Address;
-#endif
-}
-
 // Every element of a plain-byte value, as FNetPropertySerializer::WriteProperty writes it.
 void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object) {
   const FProperty* Property = Cmd.Property;
@@ -91,16 +65,10 @@ void WriteFlatValues(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* O
   }
 }
 
-#if defined(__GNUC__) || defined(__clang__)
-#define QD_NET_ALWAYS_INLINE [[gnu::always_inline]]
-#else
-#define QD_NET_ALWAYS_INLINE
-#endif
-
 // A single plain value that fits goes with its header as one word of Bits bits; false when the
 // command is written otherwise. Inlined where it is called: per value, the call costs a fifth
 // of the work.
-QD_NET_ALWAYS_INLINE inline bool GetFlatCommandWord(const FRepLayoutCmd& Cmd, const UObject* Object, uint64& Word,
+QD_FORCEINLINE bool GetFlatCommandWord(const FRepLayoutCmd& Cmd, const UObject* Object, uint64& Word,
                                                     int32& Bits) {
   if (!Cmd.bSingleFlat) return false;
   const uint8* Value = reinterpret_cast<const uint8*>(Object) + Cmd.ObjectOffset;
@@ -113,7 +81,7 @@ QD_NET_ALWAYS_INLINE inline bool GetFlatCommandWord(const FRepLayoutCmd& Cmd, co
 }
 
 // A plain-byte command as WriteProperties writes it: its header, then every element.
-QD_NET_ALWAYS_INLINE inline void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object,
+QD_FORCEINLINE void WriteFlatCommand(FBitWriter& Out, const FRepLayoutCmd& Cmd, const UObject* Object,
                                                   int32 Index) {
   uint64 Word = 0;
   int32 Bits = 0;
@@ -126,7 +94,7 @@ QD_NET_ALWAYS_INLINE inline void WriteFlatCommand(FBitWriter& Out, const FRepLay
 }
 
 // WritePacked's bits through a run.
-QD_NET_ALWAYS_INLINE inline void PutPacked(FBitRun& Run, FBitWriter& Out, uint64 Value) {
+QD_FORCEINLINE void PutPacked(FBitRun& Run, FBitWriter& Out, uint64 Value) {
   uint64 Word = 0;
   const int32 Bits = FBitWriter::PackSmall(Value, Word);
   if (Bits >= 0) {
@@ -169,7 +137,7 @@ class FActorMessageWriter {
   FActorMessageWriter& operator=(const FActorMessageWriter&) = delete;
 
   // Opening: none for an actor open already. NewRole: none when the role is as last sent.
-  QD_NET_ALWAYS_INLINE void BeginActor(FNetworkGUID ActorGUID, const FActorOpening* Opening, const ENetRole* NewRole) {
+  QD_ALWAYS_INLINE void BeginActor(FNetworkGUID ActorGUID, const FActorOpening* Opening, const ENetRole* NewRole) {
     Run.Put(static_cast<uint8>(ENetMessage::Actor), 8);
     PutPacked(Run, Msg, ActorGUID);
     if (!Opening && !NewRole) {
@@ -208,7 +176,7 @@ class FActorMessageWriter {
   }
   // An object the peer has whose block is Count plain words (each a property's header and
   // value, Bits[I] bits), of TotalBits bits together, then the properties' end.
-  QD_NET_ALWAYS_INLINE void ObjectOfWords(FNetworkGUID GUID, const uint64* Words, const int32* Bits, int32 Count,
+  QD_ALWAYS_INLINE void ObjectOfWords(FNetworkGUID GUID, const uint64* Words, const int32* Bits, int32 Count,
                                           uint64 TotalBits) {
     ObjectHeader(GUID, false, nullptr);
     PutPacked(Run, Msg, TotalBits + 8);
@@ -216,7 +184,7 @@ class FActorMessageWriter {
     Run.Put(0, 8);
   }
   // The end of the objects, then the objects removed (id, destroyed).
-  QD_NET_ALWAYS_INLINE void End(const TArray<std::pair<FNetworkGUID, bool>>* Removed) {
+  QD_ALWAYS_INLINE void End(const TArray<std::pair<FNetworkGUID, bool>>* Removed) {
     if (!Removed || Removed->empty()) {
       // No more objects, none removed.
       Run.Put(0, 1 + 8);
@@ -233,7 +201,7 @@ class FActorMessageWriter {
   }
 
  private:
-  QD_NET_ALWAYS_INLINE void ObjectHeader(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening) {
+  QD_ALWAYS_INLINE void ObjectHeader(FNetworkGUID GUID, bool bNew, const FObjectOpening* Opening) {
     Run.Put(1, 1);
     PutPacked(Run, Msg, GUID);
     Run.Put(bNew ? 1 : 0, 1);
@@ -681,10 +649,7 @@ bool FNetServerReplication::QuickDetectActorChanges(AActor* Actor, FNetActorInfo
 }
 
 // Inlined into the pass: for the usual quiet actor the call would cost a fifth of the look.
-#if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]]
-#endif
-inline bool FNetServerReplication::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
+QD_FORCEINLINE bool FNetServerReplication::IsQuietActorUnchanged(AActor* Actor, FNetActorInfo& Info) const {
   // QuickDetectActorChanges' answer for the usual quiet actor (one object, no components, no
   // switches, its plain values as they were), without its loops.
   if (!Info.bQuickCheck || Info.Objects.size() != 1 || !bPlainPass) return false;
@@ -1120,13 +1085,13 @@ void FNetServerReplication::PrefetchPassState(const TArray<AActor*>& Actors, std
   // last time: asking for more than is read fills the memory queue and slows every pass.
   constexpr std::size_t InfoAhead = 24, StateAhead = 16, CopyAhead = 8, ActorAhead = 4;
   if (Index + InfoAhead < NumActors) {
-    if (const FNetActorInfo* Info = Infos[Index + InfoAhead]) PrefetchFixed<2 * 64>(Info);
+    if (const FNetActorInfo* Info = Infos[Index + InfoAhead]) QD::PrefetchFixed<2 * 64>(Info);
   }
   if (Index + StateAhead < NumActors) {
     const FNetActorInfo* Info = Infos[Index + StateAhead];
     if (Info && Info->IndexedFor == Actors[Index + StateAhead]) {
       // The first lines hold the inline copies too.
-      for (const FNetObjectPassState& State : Info->Objects) PrefetchFixed<32 + FNetPassFlatCopies::InlineBytes>(&State);
+      for (const FNetObjectPassState& State : Info->Objects) QD::PrefetchFixed<32 + FNetPassFlatCopies::InlineBytes>(&State);
     }
   }
   // The shadow copies, a hop further down the chain, are asked for well ahead: a pass over
@@ -1135,26 +1100,26 @@ void FNetServerReplication::PrefetchPassState(const TArray<AActor*>& Actors, std
     const FNetActorInfo* Info = Infos[Index + CopyAhead];
     if (Info && Info->IndexedFor == Actors[Index + CopyAhead]) {
       for (const FNetObjectPassState& State : Info->Objects) {
-        if (State.Layout && !State.Flat.IsInline()) Prefetch(State.Flat.Data, static_cast<std::size_t>(State.Layout->ShadowSize));
+        if (State.Layout && !State.Flat.IsInline()) QD::PrefetchSpan(State.Flat.Data, static_cast<std::size_t>(State.Layout->ShadowSize));
       }
     }
   }
   if (Index + ActorAhead >= NumActors) return;
   const AActor* Actor = Actors[Index + ActorAhead];
   // The actor's network settings, owner and role, which every pass reads first.
-  PrefetchFixed<96>(&Actor->bAlwaysRelevant);
+  QD::PrefetchFixed<96>(&Actor->bAlwaysRelevant);
   const FNetActorInfo* Info = Infos[Index + ActorAhead];
   if (!Info || Info->IndexedFor != Actor) return;
   bool bChangedLastTime = Info->InStepEpoch != ChannelEpoch;
   for (const FNetObjectPassState& State : Info->Objects) {
     if (!State.Live || !State.Layout) continue;
     bChangedLastTime |= State.bAnyChanged;
-    if (State.bAnyChanged) Prefetch(State.Changed.data(), State.Changed.size());
+    if (State.bAnyChanged) QD::PrefetchSpan(State.Changed.data(), State.Changed.size());
     for (const FRepFlatSpan& Span : State.Layout->FlatSpans) {
-      Prefetch(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
+      QD::PrefetchSpan(reinterpret_cast<const uint8*>(State.Live) + Span.ObjectOffset, static_cast<std::size_t>(Span.Size));
     }
   }
-  if (bChangedLastTime) Prefetch(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
+  if (bChangedLastTime) QD::PrefetchSpan(Info->Slots.data(), Info->Slots.size() * sizeof(FActorConnectionSlot));
 }
 
 void FNetServerReplication::ReplicateActors(float DeltaSeconds) {

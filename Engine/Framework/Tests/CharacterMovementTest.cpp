@@ -146,6 +146,40 @@ TEST_F(CharacterMovementTest, JumpAndLaunchLeaveTheGround) {
   EXPECT_TRUE(Character->GetCharacterMovement()->IsFalling());
 }
 
+TEST_F(CharacterMovementTest, NavigationMovesTurningAndTheModeHooks) {
+  World->SpawnActor<AMoveTestFloor>(FVector::ZeroVector, FRotator::ZeroRotator);
+  AMoveTestCharacter* Character = SpawnCharacter(FVector(0, 0, 90.2));
+  UCharacterMovementComponent* Movement = Character->GetCharacterMovement();
+  TickFrames(2);
+  // A direct move takes its velocity at once, capped at the mode's speed.
+  for (int32 F = 0; F < 30; ++F) {
+    Movement->RequestDirectMove(FVector(0, 5000, 0), false);
+    TickFrames(1);
+  }
+  EXPECT_NEAR(Movement->Velocity.Y, 600.0, 1e-3);
+  EXPECT_NEAR(Character->GetActorLocation().Y, 300.0, 15.0);
+  EXPECT_TRUE(Movement->IsMovingOnGround());
+
+  // Turning towards the input, at most RotationRate a second.
+  Movement->bOrientRotationToMovement = true;
+  Movement->RotationRate = FRotator(0, 90, 0);
+  Walk(Character, FVector(-1, 0, 0), 30);
+  EXPECT_NEAR(Character->GetActorRotation().Yaw, 45.0, 1.0) << "half a second at 90 degrees a second";
+
+  // A custom mode moves only as a derived class makes it; swimming keeps a swimmer afloat.
+  const FVector Before = Character->GetActorLocation();
+  Movement->SetMovementMode(MOVE_Custom, 2);
+  Walk(Character, FVector(1, 0, 0), 10);
+  EXPECT_TRUE(Character->GetActorLocation().Equals(Before, 1e-6));
+  Character->SetActorLocation(FVector(0, 0, 500));
+  Movement->Velocity = FVector::ZeroVector;
+  Movement->SetMovementMode(MOVE_Swimming);
+  Movement->Buoyancy = 1.f;
+  TickFrames(30);
+  EXPECT_NEAR(Character->GetActorLocation().Z, 500.0, 1e-3);
+  EXPECT_FLOAT_EQ(Movement->GetMaxSpeed(), Movement->MaxSwimSpeed);
+}
+
 class CharacterMovementNetTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {

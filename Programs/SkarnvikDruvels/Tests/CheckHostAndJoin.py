@@ -162,7 +162,8 @@ def main():
 def check_returning_player(program, out):
     """A killed client comes back at once as the same player; a client whose host is killed
     exits with status 1."""
-    host = start("second host", [program, "host", "--listen", "0", "--frames", "0", "--tick-rate", "30",
+    # --verbose: the game mode's login lines are Log lines, which standard error shows only then.
+    host = start("second host", [program, "host", "--listen", "0", "--frames", "0", "--tick-rate", "30", "--verbose",
                                  "--saved-dir", os.path.join(out, "SecondHostSaved")])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
     address = f"127.0.0.1:{port}"
@@ -170,7 +171,7 @@ def check_returning_player(program, out):
             "--saved-dir", os.path.join(out, "CySaved")]
     first = start("Cy", args)
     first.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"Player 'Cy' joined\.")
+    host.wait_for(r"Player 'Cy' \(player \d+\) joined\.")
     first.proc.send_signal(signal.SIGKILL)
     first.finish()
     again = start("Cy again", args)
@@ -180,9 +181,9 @@ def check_returning_player(program, out):
 
     host.proc.send_signal(signal.SIGKILL)
     host.finish()
-    if any("Player 'Cy' left." in line for line in host.lines):
+    if any(re.search(r"Player 'Cy' \(player \d+\) left\.", line) for line in host.lines):
         fail("the host logged the returning player out")
-    if sum("Player 'Cy' joined." in line for line in host.lines) != 1:
+    if sum(bool(re.search(r"Player 'Cy' \(player \d+\) joined\.", line)) for line in host.lines) != 1:
         fail("the returning player joined as a new one")
     code = again.finish()
     again.wait_for(r"The connection to 127\.0\.0\.1:\d+ was lost")

@@ -130,7 +130,8 @@ def check_seeds(saved):
             found = re.findall(r"Voxel terrain probe .*height CRC ([0-9A-F]{8})", file.read())
         if not found:
             fail("the log file holds no terrain probe")
-        crcs.append(found)
+        # How many stages probe depends on how start-up's frames fall; what they see must not.
+        crcs.append(sorted(set(found)))
     os.remove(os.path.join(config, "Engine.ini"))
     if crcs[0] != crcs[1]:
         fail(f"the seed 42 built different terrain: {crcs}")

@@ -6,7 +6,7 @@ file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 if(MODE STREQUAL "history")
   file(WRITE "${OUT}/first.txt" "ks.Tasks.WaitForLocations.TimeoutSeconds 90\n")
-  execute_process(COMMAND "${PROGRAM}" host --console --frames 30 --saved-dir "${OUT}/Saved"
+  execute_process(COMMAND "${PROGRAM}" host --console --saved-dir "${OUT}/Saved"
                   INPUT_FILE "${OUT}/first.txt" RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Errors)
   if(NOT Result EQUAL 0)
     message(FATAL_ERROR "the first host exited with ${Result}:\n${Output}\n${Errors}")
@@ -15,7 +15,7 @@ if(MODE STREQUAL "history")
        "[/Script/QDDeveloperConsole.QD_ConsoleEditorSettings]\n"
        "CommandGroups=(Name=\"Warmup\",Commands=(\"ks.Tasks.WaitForLocations.TimeoutSeconds 75\"))\n")
   file(WRITE "${OUT}/second.txt" "group.run Warmup\nks.Tasks.WaitForLocations.TimeoutSeconds\n")
-  execute_process(COMMAND "${PROGRAM}" host --console --frames 30 --saved-dir "${OUT}/Saved"
+  execute_process(COMMAND "${PROGRAM}" host --console --saved-dir "${OUT}/Saved"
                   INPUT_FILE "${OUT}/second.txt" RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Errors)
   foreach(Line "Recent console commands:\n  ks.Tasks.WaitForLocations.TimeoutSeconds 90\n"
                "> ks.Tasks.WaitForLocations.TimeoutSeconds 75"

@@ -7,6 +7,7 @@
 // inlined into their callers: a tick steps through several of them.
 
 #include "BtTypes.h"
+#include "Core/CompilerAttributes.h"
 #include "Core/String.h"
 
 namespace QDBehaviorTree {
@@ -33,7 +34,7 @@ bool ProbeEvery(TOps& Ops) {
 }
 
 template <typename TOps>
-__attribute__((always_inline)) inline EBtResult EvaluateSequence(TOps& Ops, int32& Current, bool bAllowWork) {
+QD_FORCEINLINE EBtResult EvaluateSequence(TOps& Ops, int32& Current, bool bAllowWork) {
   const int32 Count = Ops.Num();
   while (true) {
     if (Current >= Count) return EBtResult::Success;
@@ -49,7 +50,7 @@ enum class EBtProbeStep : uint8 { ResetFailed, ProbeFailed, ProbePassed, NotTake
 // Reset and then probe one child. Ops may offer the pair as one step (ResetThenProbe) with the
 // same events and work units.
 template <typename TOps>
-__attribute__((always_inline)) inline EBtProbeStep ResetThenProbe(TOps& Ops, int32 I) {
+QD_FORCEINLINE EBtProbeStep ResetThenProbe(TOps& Ops, int32 I) {
   if constexpr (requires { Ops.ResetThenProbe(I); }) {
     return Ops.ResetThenProbe(I);
   } else {
@@ -126,7 +127,7 @@ EBtResult EvaluateSelector(TOps Ops, int32& Current, bool bAllowWork) {
 }
 
 template <typename TOps>
-__attribute__((always_inline)) inline EBtResult EvaluateParallelAll(TOps& Ops, bool bAllowWork) {
+QD_FORCEINLINE EBtResult EvaluateParallelAll(TOps& Ops, bool bAllowWork) {
   EBtResult Result = EBtResult::Success;
   for (int32 I = 0; I < Ops.Num(); ++I) {
     if (Ops.Phase(I) == EBtPhase::Stopping && Ops.Result(I) == EBtResult::Failure) return EBtResult::Failure;
@@ -140,7 +141,7 @@ __attribute__((always_inline)) inline EBtResult EvaluateParallelAll(TOps& Ops, b
 // Count 0 succeeds at once; otherwise the child runs again in a later tick after each finish
 // until Repeat sees a failure, Retry a success, or Count runs are done (Count -1: no limit).
 template <typename TOps>
-__attribute__((always_inline)) inline EBtResult EvaluateRepeat(TOps& Ops, bool bRetry, int32 Count, int32& Iterations, int64& WaitTick, bool bAllowWork) {
+QD_FORCEINLINE EBtResult EvaluateRepeat(TOps& Ops, bool bRetry, int32 Count, int32& Iterations, int64& WaitTick, bool bAllowWork) {
   if (Count == 0) return EBtResult::Success;
   if (WaitTick >= 0) {
     if (WaitTick < Ops.TickNumber() && bAllowWork && Ops.Reset(0)) {

@@ -1,16 +1,7 @@
 #include "BtRuntimeNode.h"
 
-#include <sys/mman.h>
-
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <new>
-#include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 #include "BtNodeArena.h"
 
@@ -18,6 +9,7 @@
 #include "BtDefinition.h"
 #include "BtInstance.h"
 #include "BtNodeDefinition.h"
+#include "Core/HugePagePool.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
 
@@ -45,90 +37,11 @@ thread_local FBtNodeArena* GOpenArena = nullptr;
 constexpr std::size_t RoundUp(std::size_t Size) { return (Size + 15) & ~static_cast<std::size_t>(15); }
 constexpr std::size_t MarkOffset(std::size_t Size) { return (Size + 7) & ~static_cast<std::size_t>(7); }
 
-// Arena blocks come from chunks of one huge page each (where the kernel grants one): a tick of
-// many instances in turn then walks a few pages instead of one or two new ones per instance.
-// A freed block is kept by its size for the next arena of that size, so the chunks a server
-// holds stay flat across instances made and dropped. Larger blocks come from the heap.
-class FBtBlockPool {
- public:
-  static constexpr std::size_t ChunkBytes = std::size_t{2} << 20;
-  static constexpr std::size_t Granule = 64;  // blocks start on a cache line
-  static constexpr std::size_t MaxPooledBytes = std::size_t{64} << 10;
-
-  static std::size_t BlockBytes(std::size_t Bytes) { return (Bytes + Granule - 1) & ~(Granule - 1); }
-
-  void* Allocate(std::size_t Bytes) {
-    const std::size_t Rounded = BlockBytes(Bytes);
-    if (Rounded > MaxPooledBytes) return ::operator new(Bytes);
-    std::lock_guard<std::mutex> Lock(Mutex);
-    InUse.fetch_add(Rounded, std::memory_order_relaxed);
-    FFreeBlock*& Head = FreeBlocks[Rounded / Granule];
-    if (Head) {
-      FFreeBlock* Block = Head;
-      Unpoison(Block, Rounded);
-      Head = Block->Next;
-      return Block;
-    }
-    if (ChunkBytes - ChunkUsed < Rounded) {
-      // The rest of the chunk stays unused: at most one block's size per chunk.
-      Chunk = static_cast<unsigned char*>(::operator new(ChunkBytes, std::align_val_t{ChunkBytes}));
-      madvise(Chunk, ChunkBytes, MADV_HUGEPAGE);  // a hint: without it the chunk has small pages
-      Chunks.push_back(Chunk);  // kept for the process's life, and known to leak checkers
-      Poison(Chunk, ChunkBytes);
-      ChunkUsed = 0;
-    }
-    void* Block = Chunk + ChunkUsed;
-    ChunkUsed += Rounded;
-    Unpoison(Block, Rounded);
-    return Block;
-  }
-
-  void Free(void* Block, std::size_t Bytes) {
-    const std::size_t Rounded = BlockBytes(Bytes);
-    if (Rounded > MaxPooledBytes) {
-      ::operator delete(Block);
-      return;
-    }
-    std::lock_guard<std::mutex> Lock(Mutex);
-    InUse.fetch_sub(Rounded, std::memory_order_relaxed);
-    FFreeBlock*& Head = FreeBlocks[Rounded / Granule];
-    Head = new (Block) FFreeBlock{Head};
-    Poison(Block, Rounded);
-  }
-
-  std::size_t BytesInUse() const { return InUse.load(std::memory_order_relaxed); }
-
- private:
-  struct FFreeBlock {
-    FFreeBlock* Next = nullptr;
-  };
-  // Under the address sanitizer a block that is free or not yet handed out is out of bounds,
-  // so a node or state kept past its arena is reported where it is used, as freed memory is.
-  static void Poison(void* Memory, std::size_t Bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_poison_memory_region(Memory, Bytes);
-#else
-    (void)Memory, (void)Bytes;
-#endif
-  }
-  static void Unpoison(void* Memory, std::size_t Bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_unpoison_memory_region(Memory, Bytes);
-#else
-    (void)Memory, (void)Bytes;
-#endif
-  }
-  std::mutex Mutex;
-  FFreeBlock* FreeBlocks[MaxPooledBytes / Granule + 1] = {};
-  std::vector<unsigned char*> Chunks;
-  unsigned char* Chunk = nullptr;
-  std::size_t ChunkUsed = ChunkBytes;
-  std::atomic<std::size_t> InUse{0};
-};
-
+// Arena blocks, instances and contexts come from huge-page chunks: a tick of many instances in
+// turn then walks a few pages instead of one or two new ones per instance.
 // Never destroyed: node objects may be deleted during static destruction.
-FBtBlockPool& BlockPool() {
-  static FBtBlockPool* Pool = new FBtBlockPool();
+FHugePageBlockPool& BlockPool() {
+  static FHugePageBlockPool* Pool = new FHugePageBlockPool();
   return *Pool;
 }
 

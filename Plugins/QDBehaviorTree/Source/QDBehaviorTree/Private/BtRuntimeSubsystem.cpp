@@ -5,9 +5,11 @@
 #include "BtContext.h"
 #include "BtDefinition.h"
 #include "BtInstance.h"
+#include "Core/Prefetch.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "QD_BtComponent.h"
+#include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/World.h"
 
@@ -15,9 +17,20 @@ UBtRuntimeSubsystem* UBtRuntimeSubsystem::Get() {
   return GEngine ? GEngine->GetEngineSubsystem<UBtRuntimeSubsystem>() : nullptr;
 }
 
+void UBtRuntimeSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  PostActorTickHandle = FWorldDelegates::OnWorldPostActorTick.AddUObject(this, &UBtRuntimeSubsystem::OnWorldPostActorTick);
+}
+
 void UBtRuntimeSubsystem::Deinitialize() {
+  FWorldDelegates::OnWorldPostActorTick.Remove(PostActorTickHandle);
+  PostActorTickHandle.Reset();
+  for (const TWeakObjectPtr<UQD_BtComponent>& Weak : Components) {
+    if (UQD_BtComponent* Component = Weak.Get()) Component->bRegisteredWithRuntime = false;
+  }
   Definitions.clear();
   Components.clear();
+  WorldBrains.clear();
   Retired.clear();
 }
 
@@ -50,23 +63,139 @@ UBtDefinition* UBtRuntimeSubsystem::GetDefinition(UClass* FactoryClass, FString&
 
 void UBtRuntimeSubsystem::InvalidateDefinitions() {
   Definitions.clear();
+  CompactLists();
   const TArray<TWeakObjectPtr<UQD_BtComponent>> Live = Components;
   for (const TWeakObjectPtr<UQD_BtComponent>& Weak : Live) {
     if (UQD_BtComponent* Component = Weak.Get()) Component->RebuildDefinition();
   }
 }
 
-void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
-  for (const TWeakObjectPtr<UQD_BtComponent>& Weak : Components) {
-    if (Weak.Get() == Component) return;
+UBtRuntimeSubsystem::FWorldBrains* UBtRuntimeSubsystem::FindWorldBrains(const UWorld* World) {
+  for (FWorldBrains& Entry : WorldBrains) {
+    if (Entry.World.Get() == World) return &Entry;
   }
-  Components.push_back(Component);
+  return nullptr;
 }
 
+void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
+  if (!Component || Component->bRegisteredWithRuntime) return;
+  Component->bRegisteredWithRuntime = true;
+  Components.push_back(Component);
+  UWorld* World = Component ? Component->GetWorld() : nullptr;
+  if (!World) return;
+  FWorldBrains* Brains = FindWorldBrains(World);
+  if (!Brains) {
+    // A list left by a world that is gone serves the new one.
+    for (FWorldBrains& Entry : WorldBrains) {
+      if (!Entry.World.Get()) Brains = &Entry;
+    }
+    if (!Brains) Brains = &WorldBrains.emplace_back();
+    Brains->World = World;
+    Brains->Brains.clear();
+  }
+  FBrainEntry& Brain = Brains->Brains.emplace_back();
+  Brain.Address = Component;
+  Brain.Brain = Component;
+  Brain.Actor = Component->GetOwner();
+  Brain.ActorIndex = Brain.Actor ? Brain.Actor->GetInternalIndex() : INDEX_NONE;
+}
+
+// The lists drop it when they are next compacted (many brains end play together: a list is
+// walked once for all of them).
 void UBtRuntimeSubsystem::UnregisterComponent(UQD_BtComponent* Component) {
+  if (!Component || !Component->bRegisteredWithRuntime) return;
+  Component->bRegisteredWithRuntime = false;
+  bCompactLists = true;
+}
+
+void UBtRuntimeSubsystem::CompactLists() {
+  if (!bCompactLists) return;
+  bCompactLists = false;
+  const auto Gone = [](UQD_BtComponent* Brain) { return !Brain || !Brain->bRegisteredWithRuntime; };
   Components.erase(std::remove_if(Components.begin(), Components.end(),
-                                  [Component](const TWeakObjectPtr<UQD_BtComponent>& W) { return W.Get() == Component; }),
+                                  [&Gone](const TWeakObjectPtr<UQD_BtComponent>& W) { return Gone(W.Get()); }),
                    Components.end());
+  for (FWorldBrains& Entry : WorldBrains) {
+    Entry.Brains.erase(std::remove_if(Entry.Brains.begin(), Entry.Brains.end(),
+                                      [&Gone](const FBrainEntry& Brain) { return Gone(Brain.Brain.Get()); }),
+                       Entry.Brains.end());
+  }
+}
+
+void UBtRuntimeSubsystem::OnWorldPostActorTick(UWorld* World, ELevelTick TickType, float DeltaSeconds) {
+  // A paused world runs no component ticks.
+  if (HasAnyFlags(RF_ClassDefaultObject) || !World || TickType == LEVELTICK_TimeOnly || World->bIsTearingDown) return;
+  AdvanceBrains(World, DeltaSeconds);
+}
+
+namespace {
+// The memory a brain's own steps and its tree's tick read besides the tree, asked for a few
+// brains ahead: the brain's object head and the fields every advance reads; its actor's head and
+// its tail, where the role and the destruction state are kept; and the object-array entries of
+// the brain, its actor and its instance, which liveness checks read.
+void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor, int32 BrainIndex, int32 ActorIndex,
+                   int32 InstanceIndex) {
+  QD::PrefetchLine(Brain);
+  QD::PrefetchSpan(&Brain->Instance, 2 * QD::CacheLineBytes);
+  QD::PrefetchLine(Actor);
+  QD::PrefetchSpan(reinterpret_cast<const char*>(Actor) + sizeof(AActor) - 3 * QD::CacheLineBytes, 3 * QD::CacheLineBytes);
+  const FUObjectArray& Objects = FUObjectArray::Get();
+  for (const int32 Index : {BrainIndex, ActorIndex, InstanceIndex}) {
+    if (const FUObjectItem* Item = Objects.IndexToItem(Index)) QD::PrefetchLine(Item);
+  }
+}
+}  // namespace
+
+void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
+  if (bAdvancingBrains || !IsInGameThread()) return;
+  CompactLists();
+  const FWorldBrains* Entry = FindWorldBrains(World);
+  if (!Entry) return;
+  const int32 WorldIndex = static_cast<int32>(Entry - WorldBrains.data());
+  bAdvancingBrains = true;
+  // One pass in the order the brains began play (a brain that begins play meanwhile waits for the
+  // next frame; one that ends play is skipped): each brain's own steps, then its tree's tick when
+  // due. The memory of the brains ahead is asked for in stages, as PrefetchForTick describes for
+  // the trees: the brain and its actor well ahead, the tree's instance once the brain has
+  // arrived, then its state, then the nodes it will call. By index: a brain's steps may register
+  // another brain or world, and the lists are only compacted outside this pass. Objects are only
+  // deleted at the end of the engine's frame, so an instance found ahead stays whole until its
+  // turn.
+  constexpr int32 BrainAhead = 12, InstanceAhead = 8, StateAhead = 4;
+  constexpr int32 Ring = 16;
+  UBtInstance* Ahead[Ring] = {};
+  const int32 Count = Num(Entry->Brains);
+  for (int32 I = 0; I < Count; ++I) {
+    const TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
+    if (I + BrainAhead < Count) {
+      const FBrainEntry& Next = Brains[I + BrainAhead];
+      PrefetchBrain(Next.Address, Next.Actor, Next.Brain.GetWeak().GetObjectIndex(), Next.ActorIndex, Next.InstanceIndex);
+    }
+    if (I + InstanceAhead < Count) {
+      UQD_BtComponent* Next = Brains[I + InstanceAhead].Brain.Get();
+      UBtInstance* Instance = Next && Next->bAutomaticTick ? Next->Instance.Get() : nullptr;
+      if (Instance) Instance->PrefetchForTick(0);
+      Ahead[(I + InstanceAhead) % Ring] = Instance;
+    }
+    if (UBtInstance* Next = I + StateAhead < Count ? Ahead[(I + StateAhead) % Ring] : nullptr) Next->PrefetchForTick(1);
+    if (UBtInstance* Next = I + 1 < Count ? Ahead[(I + 1) % Ring] : nullptr) Next->PrefetchForTick(2);
+    UQD_BtComponent* Brain = Brains[I].Brain.Get();
+    if (!Brain || !Brain->bRegisteredWithRuntime) {
+      bCompactLists = true;
+      continue;
+    }
+    if (!Brain->bAutomaticTick) continue;
+    double Elapsed = 0.0;
+    UBtInstance* Due = Brain->BeginAdvance(DeltaSeconds, Elapsed);
+    if (!Due) continue;
+    // Its steps may have made the list grow (a brain that began play).
+    WorldBrains[WorldIndex].Brains[I].InstanceIndex = Due->GetInternalIndex();
+    Brain->bAdvancing = true;
+    Due->Tick(Elapsed);
+    Brain->bAdvancing = false;
+    Brain->EndAdvance(Due);
+  }
+  bAdvancingBrains = false;
 }
 
 void UBtRuntimeSubsystem::Retire(UBtInstance* Instance) {
@@ -108,9 +237,8 @@ void UBtRuntimeSubsystem::Tick(float DeltaTime) {
     Instance->Reset();
     Retired.erase(Retired.begin() + Index);
   }
-  Components.erase(std::remove_if(Components.begin(), Components.end(),
-                                  [](const TWeakObjectPtr<UQD_BtComponent>& W) { return !W.Get(); }),
-                   Components.end());
+  bCompactLists = true;  // brains deleted without ending play
+  CompactLists();
   bTickingRetired = false;
 }
 

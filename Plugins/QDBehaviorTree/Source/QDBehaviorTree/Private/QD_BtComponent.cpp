@@ -26,7 +26,8 @@ bool IsConcreteContextFactory(UClass* Class) {
 }  // namespace
 
 UQD_BtComponent::UQD_BtComponent() {
-  PrimaryComponentTick.bCanEverTick = true;
+  // Advanced by the runtime subsystem in one batch per world frame instead.
+  PrimaryComponentTick.bCanEverTick = false;
   ContextFactory = UBtContextFactory::StaticClass();
 }
 
@@ -53,50 +54,80 @@ void UQD_BtComponent::Halt() {
 }
 
 void UQD_BtComponent::Advance(double DeltaTime) {
-  if (bAdvancing || bReconciling) return;
+  double Elapsed = 0.0;
+  UBtInstance* Due = BeginAdvance(DeltaTime, Elapsed);
+  if (!Due) return;
+  {
+    FFlagScope Advancing(bAdvancing, true);
+    Due->Tick(Elapsed);
+  }
+  EndAdvance(Due);
+}
+
+UBtInstance* UQD_BtComponent::BeginAdvance(double DeltaTime, double& OutElapsed) {
+  if (bAdvancing || bReconciling) return nullptr;
   FFlagScope Advancing(bAdvancing, true);
   if (!IsAuthorityOwner()) {
     Halt();
     if (InstanceHasActiveWork()) Instance->Tick(std::isfinite(DeltaTime) && DeltaTime > 0.0 ? DeltaTime : 0.0);
-    return;
+    return nullptr;
   }
   if (!std::isfinite(DeltaTime) || DeltaTime < 0.0 || !std::isfinite(DeltaTime + TickAccumulator)) {
     LastError = "Advance requires finite nonnegative elapsed game time.";
     bFaulted = true;
     Halt();
-    return;
+    return nullptr;
   }
-  if (Instance) {
-    if (bPaused || HasStopReasons() || !bRunRequested || !IsContextReady()) Halt();
+  // Only the steps below that call into the tree (the halt's stop, a stopping tick) can replace
+  // or drop the instance: it is read again after them.
+  // Authority, checked above, is checked again only after such a call.
+  UBtInstance* Current = Instance;
+  bool bCalledTree = false;
+  if (Current) {
+    if (bPaused || HasStopReasons() || !bRunRequested || !IsContextReady()) {
+      Halt();
+      Current = Instance;
+      bCalledTree = true;
+    }
   }
-  if (Instance && Instance->GetState() != EBtInstanceState::Running && Instance->HasActiveWork()) {
-    Instance->Tick(DeltaTime);
+  if (Current && Current->GetState() != EBtInstanceState::Running && Current->HasActiveWork()) {
+    Current->Tick(DeltaTime);
+    Current = Instance;
+    bCalledTree = true;
   }
-  if (Instance && Instance->GetState() == EBtInstanceState::Faulted && !bRestartRequested && !bDiscardInstance &&
+  if (Current && Current->GetState() == EBtInstanceState::Faulted && !bRestartRequested && !bDiscardInstance &&
       !Replacement) {
     bFaulted = true;
-    LastError = Instance->GetLastError();
+    LastError = Current->GetLastError();
   }
-  Reconcile();
-  if (IsRunning()) {
+  const bool bUnchanged = Reconcile(/*bAuthorityKnown=*/!bCalledTree) && !bCalledTree;
+  const UBtInstance* Running = Instance;
+  if ((bUnchanged || IsAuthorityOwner()) && Running && Running->GetState() == EBtInstanceState::Running) {
     TickAccumulator += DeltaTime;
     if (TickAccumulator + 1e-8 >= 1.0 / TickRate) {
-      const double Elapsed = TickAccumulator;
+      OutElapsed = TickAccumulator;
       TickAccumulator = 0.0;
-      Instance->Tick(Elapsed);
-      if (Instance && Instance->GetState() == EBtInstanceState::Faulted) {
-        bFaulted = true;
-        LastError = Instance->GetLastError();
-      }
+      return Instance;
     }
+  }
+  return nullptr;
+}
+
+void UQD_BtComponent::EndAdvance(UBtInstance* Ticked) {
+  // Read from the instance just ticked, which is still this brain's unless its tick ended play.
+  if (Ticked && Ticked->GetState() == EBtInstanceState::Faulted && Instance.Get() == Ticked) {
+    bFaulted = true;
+    LastError = Ticked->GetLastError();
   }
 }
 
-void UQD_BtComponent::Reconcile() {
-  if (bReconciling || !IsAuthorityOwner()) return;
-  if (Instance && (Instance->IsTicking() || Instance->IsInitializing())) return;
+bool UQD_BtComponent::Reconcile(bool bAuthorityKnown) {
+  if (bReconciling || (!bAuthorityKnown && !IsAuthorityOwner())) return false;
+  UBtInstance* Current = Instance;
+  if (Current && (Current->IsTicking() || Current->IsInitializing())) return false;
   FFlagScope Reconciling(bReconciling, true);
-  if (InstanceHasActiveWork()) return;
+  // The usual case: the tree runs, and nothing is swapped while it owns work.
+  if (Current && Current->HasActiveWork()) return true;
   if (Replacement) {
     if (Instance) Instance->Reset();
     Instance = Replacement.Get();
@@ -126,13 +157,14 @@ void UQD_BtComponent::Reconcile() {
   }
   if (bRunRequested && !bPaused && !HasStopReasons() && !bFaulted && IsContextReady()) {
     UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
-    if (Subsystem && Subsystem->HasBusyRetiredInstanceFor(GetOwner())) return;
-    if (!Instance && !CreateInstanceFromFactories()) return;
+    if (Subsystem && Subsystem->HasBusyRetiredInstanceFor(GetOwner())) return false;
+    if (!Instance && !CreateInstanceFromFactories()) return false;
     if (Instance->GetState() == EBtInstanceState::Stopped) {
       Instance->Start();
       TickAccumulator = 0.0;
     }
   }
+  return false;
 }
 
 bool UQD_BtComponent::CreateInstanceFromFactories() {
@@ -268,11 +300,6 @@ void UQD_BtComponent::BeginPlay() {
   if (bStartAutomatically) StartLogic();
 }
 
-void UQD_BtComponent::TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) {
-  Super::TickComponent(DeltaTime, TickType, ThisTickFunction);
-  if (bAutomaticTick) Advance(DeltaTime);
-}
-
 void UQD_BtComponent::StartLogic() {
   if (IsAuthorityOwner()) bRunRequested = true;
 }
@@ -335,7 +362,9 @@ void UQD_BtComponent::UninitializeComponent() {
 }
 
 bool UQD_BtComponent::IsRunning() const {
-  return IsAuthorityOwner() && Instance && Instance->GetState() == EBtInstanceState::Running;
+  if (!IsAuthorityOwner()) return false;
+  const UBtInstance* Current = Instance;
+  return Current && Current->GetState() == EBtInstanceState::Running;
 }
 
 FString UQD_BtComponent::GetDebugInfoString() const {

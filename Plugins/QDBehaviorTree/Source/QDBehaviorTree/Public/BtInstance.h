@@ -11,12 +11,14 @@
 
 #include "BtContext.h"
 #include "BtDefinition.h"
+#include "Core/CompilerAttributes.h"
 
 class UBtRuntimeNode;
 namespace QDBehaviorTree {
 enum class EBtProbeStep : uint8;
 }
 class UActorComponent;
+class UBtReferenceInstance;
 struct FBtNodeArena;
 
 // One occurrence's state inside an instance: what a tick reads, in 16 bytes. The tick marks are
@@ -181,6 +183,10 @@ class UBtInstance : public UObject {
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
   bool IsDebugCaptureEnabled() const { return bDebugCapture; }
+  // What is left of the current (or the last) tick's work budget, and the serial of the last
+  // callback scope opened: what a caller comparing two runs of one tree checks besides the trace.
+  int32 GetRemainingWork() const { return WorkBudget; }
+  int64 GetLastScopeSerial() const { return SerialCounter; }
   double GetStopRequestedTime(int32 Occurrence) const { return NodeSlots[Occurrence].Time; }
   FName GetClaimedResource(int32 Occurrence) const {
     return bHasClaims ? ClaimedResources[Occurrence] : FName();
@@ -191,7 +197,7 @@ class UBtInstance : public UObject {
   FBtProviderContext InputsFor(int32 Occurrence) const;
 
   // One unit of the tick's work budget; faults when it is exhausted.
-  __attribute__((always_inline)) bool SpendWork(int32 Occurrence) {
+  QD_ALWAYS_INLINE bool SpendWork(int32 Occurrence) {
     if (State != EBtInstanceState::Running) return false;
     if (--WorkBudget >= 0) return true;
     FaultWorkBudget(Occurrence);
@@ -224,8 +230,11 @@ class UBtInstance : public UObject {
   void AbandonTimedOutWork();
 
  private:
+  friend class UBtReferenceInstance;
   struct FScopeGuard;
   struct FBuiltinOps;
+  // The start of a tick's trace: this tick's entries replace the last one's.
+  void BeginTickTrace();
   // Built-in controls run on ControlStates, without a node object or a callback scope; their
   // other events are the base behaviour.
   EBtResult BuiltinEnter(int32 Occurrence);
@@ -236,7 +245,7 @@ class UBtInstance : public UObject {
   EBtResult EvaluateRunningLeaf(int32 Occurrence);
   EBtResult EvaluateRunningSequence(int32 Occurrence);
   template <EBtBuiltinControl Kind>
-  __attribute__((always_inline)) EBtResult EvaluateRunningBuiltin(int32 Occurrence);
+  QD_ALWAYS_INLINE EBtResult EvaluateRunningBuiltin(int32 Occurrence);
   void CompleteOrExit(int32 Occurrence, EBtResult Result);
   EBtResult EvaluateUnmarked(int32 Occurrence, bool bWorkAllowed, bool* bFinished = nullptr);
   // The node object of a built-in control, made when first asked for.
@@ -291,6 +300,9 @@ class UBtInstance : public UObject {
   void ReleaseResource(int32 Occurrence);
   bool IsTokenCurrent(const FBtActivationToken& Token) const;
   bool QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement);
+  // Delivers a queued completion or acknowledgement (not an event) with its trace: true when it
+  // is a completion of a Running occurrence, which the caller then completes.
+  bool AcceptCallback(const FBtQueuedCallback& Entry);
   bool AnyActiveRecord() const;
   void ReleaseAll();
   void BuildDebugNodes();
@@ -393,6 +405,7 @@ class UBtInstance : public UObject {
   bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
   bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
   bool bHasClaims = false;        // ClaimedResources is in use
+  bool bReference = false;        // a UBtReferenceInstance: runs the plain interpreter
   // Written by every tick.
   FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
   FTraceEntry* TraceFastEnd = nullptr;

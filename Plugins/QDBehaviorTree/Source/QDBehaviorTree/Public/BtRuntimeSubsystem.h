@@ -1,14 +1,18 @@
 #pragma once
 // The engine subsystem of the behaviour-tree runtime: caches one compiled definition per
-// definition factory class, keeps the components that began play (for rebuilds), and drains
-// retired instances until their last node has settled.
+// definition factory class, keeps the components that began play (for rebuilds), advances the
+// automatic brains of each world once per world frame in one batch, and drains retired instances
+// until their last node has settled.
 
 #include "BtTypes.h"
+#include "Object/Delegates.h"
 #include "World/EngineSubsystem.h"
+#include "World/EngineTypes.h"
 #include "World/Tickable.h"
 
 class UBtDefinition;
 class UBtInstance;
+class AActor;
 class UQD_BtComponent;
 
 class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject {
@@ -17,6 +21,7 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
   // The subsystem of the running engine, or none.
   static UBtRuntimeSubsystem* Get();
 
+  void Initialize(FSubsystemCollectionBase& Collection) override;
   void Deinitialize() override;
 
   // Empties the cache and asks every live component to rebuild and restart its tree.
@@ -30,6 +35,10 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
   void Retire(UBtInstance* Instance);
   // A retired instance of this owner still owns work (or is busy).
   bool HasBusyRetiredInstanceFor(const UObject* Owner) const;
+  // Advances every automatic brain of World by DeltaSeconds, as one frame of the world does after
+  // its actors' tick groups: in one pass, each brain's own steps and then its tree's tick when due,
+  // asking for the memory of the brains and trees a few ahead. Not while the world is paused.
+  void AdvanceBrains(UWorld* World, float DeltaSeconds);
 
   // FTickableGameObject
   void Tick(float DeltaTime) override;
@@ -41,5 +50,26 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
   TSet<UClass*> BuildingFactories;
 
  private:
+  // The brains of one world in the order they began play, with the addresses and object indices
+  // the batch asks the memory for ahead (only the weak pointer is trusted).
+  struct FBrainEntry {
+    UQD_BtComponent* Address = nullptr;
+    TWeakObjectPtr<UQD_BtComponent> Brain;
+    const AActor* Actor = nullptr;
+    int32 ActorIndex = INDEX_NONE;
+    int32 InstanceIndex = INDEX_NONE;  // of the instance last ticked
+  };
+  struct FWorldBrains {
+    TWeakObjectPtr<UWorld> World;
+    TArray<FBrainEntry> Brains;
+  };
+  void OnWorldPostActorTick(UWorld* World, ELevelTick TickType, float DeltaSeconds);
+  FWorldBrains* FindWorldBrains(const UWorld* World);
+  // Drops the brains that ended play or are gone from the lists.
+  void CompactLists();
+  TArray<FWorldBrains> WorldBrains;
+  FDelegateHandle PostActorTickHandle;
+  bool bAdvancingBrains = false;
+  bool bCompactLists = false;
   bool bTickingRetired = false;
 };

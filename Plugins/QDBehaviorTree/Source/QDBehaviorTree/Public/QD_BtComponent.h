@@ -1,6 +1,7 @@
 #pragma once
 // The brain component that runs one behaviour tree for its owner actor on the network authority,
-// at a tick rate of its own. The tree stops while a stop source is present, while the brain is
+// at a tick rate of its own. It has no tick function: while automatic, the runtime subsystem
+// advances it with every other brain of its world once per world frame. The tree stops while a stop source is present, while the brain is
 // paused or its resource locked, and restarts from its root when the obstacle goes. An instance
 // that still owns work is never destroyed: a released one drains in the runtime subsystem.
 
@@ -23,6 +24,11 @@ class UQD_BtComponent : public UBrainComponent {
   bool ConfigureFactories(UClass* InDefinitionFactory, UClass* InContextFactory);
   void RebuildDefinition();
   virtual void Advance(double DeltaTime);
+  // Advance in two steps, for the runtime subsystem's batch: everything up to the tree's tick,
+  // returning the instance when its tick is due (with the elapsed time to tick it by), and what
+  // follows the tick.
+  UBtInstance* BeginAdvance(double DeltaTime, double& OutElapsed);
+  void EndAdvance(UBtInstance* Ticked);
   void SetStopCount(FName Source, int32 Count);
   bool HasStopReasons() const;
   bool SetTickRate(double Hertz);
@@ -39,7 +45,6 @@ class UQD_BtComponent : public UBrainComponent {
   // UActorComponent / UBrainComponent
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
-  void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
   void UninitializeComponent() override;
   FString GetDebugInfoString() const override;
   void StartLogic() override;
@@ -50,16 +55,12 @@ class UQD_BtComponent : public UBrainComponent {
   EAILogicResuming::Type ResumeLogic(const FString& Reason) override;
   bool IsRunning() const override;
 
-  TSubclassOf<UBtDefinitionFactory> DefinitionFactory;
-  TSubclassOf<UBtContextFactory> ContextFactory;
-  bool bStartAutomatically = false;
-  bool bAutomaticTick = true;
+  // What every advance reads, together (the runtime subsystem asks for these lines a few brains
+  // ahead): the instance, the rate and its accumulator, the flags, and the head of the stop sources.
   TObjectPtr<UBtInstance> Instance;
-  TObjectPtr<UBtInstance> Replacement;
-  FString LastError;
-  TMap<FName, int32> StopSources;
   double TickRate = 20.0;
   double TickAccumulator = 0.0;
+  bool bAutomaticTick = true;
   bool bRunRequested = false;
   bool bPaused = false;
   bool bRestartRequested = false;
@@ -68,10 +69,18 @@ class UQD_BtComponent : public UBrainComponent {
   bool bEnded = false;
   bool bReconciling = false;
   bool bAdvancing = false;
+  bool bRegisteredWithRuntime = false;  // in the runtime subsystem's lists
+  TObjectPtr<UBtInstance> Replacement;
+  TMap<FName, int32> StopSources;
+  TSubclassOf<UBtDefinitionFactory> DefinitionFactory;
+  TSubclassOf<UBtContextFactory> ContextFactory;
+  bool bStartAutomatically = false;
+  FString LastError;
 
  private:
   void Halt();
-  void Reconcile();
+  // True when it found the tree owning work and so changed nothing (without a call into it).
+  bool Reconcile(bool bAuthorityKnown = false);
   bool CreateInstanceFromFactories();
   void ReleaseInstance();
   bool InstanceHasActiveWork() const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "BtParameters.h"
 #include "BtSubtreeDefinition.h"
 #include "BtTestTypes.h"
@@ -278,12 +280,16 @@ TEST_F(FBtCompilerTest, LikelyCallsFollowTheTreesOrder) {
        Seq("D1", {Seq("D2", {Seq("D3", {Seq("D4", {Task("Deep")})})})})});
   UBtDefinition* Definition = Compile(Root);
   ASSERT_NE(Definition, nullptr);
+  // Names compare without case and keep the spelling they were first made with (an earlier test
+  // may have made "p3"): labels are compared as names and written in lower case.
   auto LabelOf = [Definition](int32 Occurrence) {
-    return Definition->GetOccurrenceDefinition(Occurrence)->GetLabel().ToString();
+    FString Text = Definition->GetOccurrenceDefinition(Occurrence)->GetLabel().ToString();
+    for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Text;
   };
   auto LikelyAfter = [&](const char* Label) {
     for (int32 Occurrence = 0; Occurrence < Definition->GetOccurrenceCount(); ++Occurrence) {
-      if (LabelOf(Occurrence) != Label) continue;
+      if (Definition->GetOccurrenceDefinition(Occurrence)->GetLabel() != FName(Label)) continue;
       int32 Count = -1;
       const int32* Likely = Definition->LikelyCallsAfter(Occurrence, Count);
       FString Text;
@@ -297,5 +303,9 @@ TEST_F(FBtCompilerTest, LikelyCallsFollowTheTreesOrder) {
       {"E1", "ES E3"},        {"E2", ""},         {"E3", "E1 ES"}, {"B", "Reach"}, {"F", ""},
       {"Deep", ""},
   };
-  for (const auto& [Label, Expected] : Cases) EXPECT_EQ(LikelyAfter(Label), Expected) << Label;
+  for (const auto& [Label, Expected] : Cases) {
+    FString Lower = Expected;
+    for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    EXPECT_EQ(LikelyAfter(Label), Lower) << Label;
+  }
 }

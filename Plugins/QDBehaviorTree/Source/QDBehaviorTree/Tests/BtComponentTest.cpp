@@ -211,3 +211,37 @@ TEST(FBtComponentNetTest, ConfigureIsRefusedInAClientWorld) {
   EXPECT_FALSE(Client->Brain->IsAuthorityOwner());
   EXPECT_TRUE(Server->Brain->IsAuthorityOwner());
 }
+
+// The world's frame advances every automatic brain once, in the order they began play; a brain
+// left to manual advances and every brain of a paused world wait; a tree that halts a later
+// brain's tree in the same frame leaves that tree unticked.
+TEST_F(FBtComponentTest, TheWorldsFrameAdvancesItsAutomaticBrainsInOneBatch) {
+  ABtTestActor* Second = Cast<ABtTestActor>(World->SpawnActor<ABtTestActor>());
+  ABtTestActor* Manual = Cast<ABtTestActor>(World->SpawnActor<ABtTestActor>());
+  ASSERT_TRUE(Second && Manual);
+  Manual->Brain->bAutomaticTick = false;
+  for (ABtTestActor* Each : {Actor, Second, Manual}) {
+    Each->Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+    ASSERT_TRUE(Each->Brain->SetTickRate(1000.0));
+    Each->Brain->StartLogic();
+  }
+  TickFrames(2);
+  EXPECT_EQ(Count("Enter:Work"), 2);  // entered on the first frame, by the two automatic brains
+  EXPECT_EQ(Count("Tick:Work"), 2);
+  EXPECT_EQ(Manual->Brain->GetInstance(), nullptr);
+
+  World->SetPaused(true);
+  TickFrames(3);
+  EXPECT_EQ(Count("Tick:Work"), 2);
+  World->SetPaused(false);
+
+  // The first brain's tree stops the second brain's tree while it ticks.
+  Scripts()["Work"].Tick = [this, Second](UBtTestTask& Node, double) {
+    if (Node.GetContext()->GetOwner() == Actor) Second->Brain->SetStopCount("Stunned", 1);
+    return EBtResult::Running;
+  };
+  Calls().clear();
+  TickFrames(1);
+  EXPECT_EQ(Count("Tick:Work"), 1);
+  EXPECT_EQ(Second->Brain->GetState(), EBtComponentState::Stopped);
+}
