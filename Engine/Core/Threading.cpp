@@ -214,16 +214,33 @@ void FQueuedThreadPool::WorkerLoop() {
   }
 }
 
+namespace {
+// Set from the command line before the pool exists; 0 = the default size.
+std::atomic<int32> GRequestedWorkerThreads{0};
+std::atomic<bool> GGlobalPoolCreated{false};
+}  // namespace
+
 FQueuedThreadPool* FGlobalThreadPoolRef::Get() const {
   // Never destroyed: work may still be queued while static destructors run.
   static FQueuedThreadPool* const Pool = [] {
     auto* Created = new FQueuedThreadPool();
     const uint32 Cores = std::max(1u, std::thread::hardware_concurrency());
-    Created->Create(std::max(2u, Cores - 1), 128 * 1024, TPri_Normal, "GlobalThreadPool");
+    const int32 Requested = GRequestedWorkerThreads.load();
+    const uint32 Threads = Requested > 0 ? static_cast<uint32>(Requested) : std::max(2u, Cores - 1);
+    Created->Create(Threads, 128 * 1024, TPri_Normal, "GlobalThreadPool");
+    GGlobalPoolCreated.store(true);
     return Created;
   }();
   return Pool;
 }
+
+namespace QD {
+bool SetWorkerThreadCount(int32 NumThreads) {
+  if (GGlobalPoolCreated.load() || NumThreads < 0) return false;
+  GRequestedWorkerThreads.store(NumThreads);
+  return true;
+}
+}  // namespace QD
 
 void QD::Private::DispatchAsync(EAsyncExecution Execution, std::function<void()> Work) {
   switch (Execution) {

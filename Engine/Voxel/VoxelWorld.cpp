@@ -9,6 +9,7 @@
 #include "Object/WeakObjectPtr.h"
 #include "Physics/HeightFieldComponent.h"
 #include "Voxel/VoxelGraphFunctions.h"
+#include "Voxel/VoxelSubsystem.h"
 
 QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
   R.Property("Collision", &AVoxelWorld::Collision);
@@ -17,6 +18,7 @@ QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
   R.Property("ChunkSize", &AVoxelWorld::ChunkSize);
   R.Property("WorldExtent", &AVoxelWorld::WorldExtent);
   R.Property("bCreateWorldAutomatically", &AVoxelWorld::bCreateWorldAutomatically);
+  R.Property("LayerStack", &AVoxelWorld::LayerStack);
 }
 
 namespace QD::Voxel {
@@ -34,6 +36,12 @@ AVoxelWorld::AVoxelWorld() {
 
 void AVoxelWorld::BeginPlay() {
   Super::BeginPlay();
+  if (UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(GetWorld())) {
+    const TWeakObjectPtr<AVoxelWorld> WeakThis(this);
+    StampsChangedHandle = Subsystem->OnStampsChanged.AddLambda([WeakThis] {
+      if (AVoxelWorld* World = WeakThis.Get()) World->MarkStateChanged();
+    });
+  }
   if (bCreateWorldAutomatically) CreateRuntime();
 }
 
@@ -53,6 +61,7 @@ bool AVoxelWorld::ArePlacedPropertiesValid(FString& OutReason) const {
 }
 
 void AVoxelWorld::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(GetWorld())) Subsystem->OnStampsChanged.Remove(StampsChangedHandle);
   DestroyRuntime();
   Super::EndPlay(EndPlayReason);
 }
@@ -64,6 +73,7 @@ void AVoxelWorld::Tick(float DeltaSeconds) {
 
 void AVoxelWorld::CreateRuntime() {
   if (bRuntimeCreated) return;
+  ++ChangeCount;
   RuntimeSeed = GetGraphSeed();
   bRuntimeCreated = true;
   NumCompletedStates = 0;
@@ -73,6 +83,7 @@ void AVoxelWorld::CreateRuntime() {
 
 void AVoxelWorld::DestroyRuntime() {
   ++StateGeneration;
+  ++ChangeCount;
   bRuntimeCreated = false;
   bStateDirty = false;
   bProcessingState = false;
@@ -94,6 +105,7 @@ bool AVoxelWorld::IsVoxelWorldReady() const {
 
 int32 AVoxelWorld::AddHeightOperation(FVoxelHeightOperation Operation) {
   const int32 Handle = NextOperationHandle++;
+  ++ChangeCount;
   Operations.emplace_back(Handle, std::move(Operation));
   MarkStateChanged();
   return Handle;
@@ -103,11 +115,13 @@ bool AVoxelWorld::RemoveHeightOperation(int32 Handle) {
   auto It = std::find_if(Operations.begin(), Operations.end(), [Handle](const auto& Entry) { return Entry.first == Handle; });
   if (It == Operations.end()) return false;
   Operations.erase(It);
+  ++ChangeCount;
   MarkStateChanged();
   return true;
 }
 
 void AVoxelWorld::MarkStateChanged() {
+  ++ChangeCount;
   if (!bRuntimeCreated) return;
   bStateDirty = true;
   TryStartNewState();
@@ -118,7 +132,36 @@ int32 AVoxelWorld::GetGraphSeed() const {
   return SeedFunction ? static_cast<int32>((*SeedFunction)(this)) : Seed;
 }
 
+UVoxelLayerStack* AVoxelWorld::GetLayerStack() const {
+  return LayerStack ? LayerStack.Get() : QD::Voxel::GetDefaultStack();
+}
+
 std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeInputs() const {
+  auto Base = MakeBaseInputs();
+  UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(GetWorld());
+  const UVoxelHeightLayer* Terrain = GetLayerStack()->GetFirstHeightLayer();
+  if (!Subsystem || !Terrain || !Terrain->bUseWorldNoise) return Base;
+  const std::shared_ptr<const FVoxelLayers> Layers = Subsystem->GetLayers();
+  const TArray<FVoxelRuntimeStamp>* Stamps = Layers->GetLayerStamps(Terrain);
+  if (!Stamps || Stamps->empty()) return Base;
+  auto Inputs = std::make_shared<FVoxelHeightFieldInputs>(*Base);
+  for (const FVoxelRuntimeStamp& Stamp : *Stamps) {
+    FVoxelHeightOperation Operation;
+    Operation.Name = FName(Stamp.Name);
+    FBox Bounds;
+    for (const FBox& Box : Stamp.GetWorldBounds()) Bounds += Box;
+    Operation.MinX = Bounds.Min.X, Operation.MinY = Bounds.Min.Y, Operation.MaxX = Bounds.Max.X, Operation.MaxY = Bounds.Max.Y;
+    auto Shared = std::make_shared<FVoxelRuntimeStamp>(Stamp);
+    Operation.Apply = [Shared](double X, double Y, float& Height) {
+      static const TArray<const UVoxelMetadata*> NoMetadata;
+      QD::Voxel::ApplyHeightStamp(*Shared, X, Y, Height, NoMetadata, nullptr);
+    };
+    Inputs->Operations.push_back(std::move(Operation));
+  }
+  return Inputs;
+}
+
+std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeBaseInputs() const {
   auto Inputs = std::make_shared<FVoxelHeightFieldInputs>();
   Inputs->Noise = Noise;
   Inputs->Seed = bRuntimeCreated ? RuntimeSeed : GetGraphSeed();

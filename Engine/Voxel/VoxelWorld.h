@@ -8,6 +8,10 @@
 // the traces, when the last one has arrived. While the console variable "voxel.HoldNewStates"
 // is on, no new state starts: changes pile up and one state covers them all once it is off.
 // A change made while a state is computed starts another after it.
+//
+// The world's terrain is the first height layer of its stack: the noise and the operations,
+// then the height stamps registered on that layer in their sort-key order. A stamp registered
+// or removed is a change like any other.
 
 #include <memory>
 
@@ -15,6 +19,7 @@
 
 #include "Physics/HeightFieldComponent.h"
 #include "Voxel/VoxelHeightField.h"
+#include "Voxel/VoxelLayers.h"
 #include "World/Actor.h"
 
 
@@ -65,6 +70,13 @@ class AVoxelWorld : public AActor {
   // a worker thread; OnDone receives one height per point on the game thread.
   void QueryHeights(TArray<FVector2D> Points, std::function<void(TArray<float>)> OnDone) const;
 
+  // The stack this world's layers belong to (the default stack when none is set).
+  UVoxelLayerStack* GetLayerStack() const;
+  // Counts changes of what the terrain is computed from (settings, operations, runtime).
+  int64 GetChangeCount() const { return ChangeCount; }
+  // The noise and operations without any stamp: the base the height layer's stamps apply to.
+  std::shared_ptr<const FVoxelHeightFieldInputs> MakeBaseInputs() const;
+
   // The field's collision (the root component).
   UHeightFieldComponent* GetCollisionComponent() const { return Collision; }
 
@@ -90,6 +102,7 @@ class AVoxelWorld : public AActor {
   bool bCreateWorldAutomatically = true;
   // Lit with global illumination (the game turns it off at the lowest two quality levels).
   bool bUseGlobalIllumination = true;
+  TObjectPtr<UVoxelLayerStack> LayerStack;
 
   FOnVoxelStateComplete OnStateComplete;
 
@@ -100,6 +113,8 @@ class AVoxelWorld : public AActor {
   void OnChunkComputed(int32 Generation, FVoxelHeightChunk Chunk);
 
   TObjectPtr<UHeightFieldComponent> Collision;
+  int64 ChangeCount = 0;
+  FDelegateHandle StampsChangedHandle;
   bool bRuntimeCreated = false;
   bool bStateDirty = false;
   bool bProcessingState = false;

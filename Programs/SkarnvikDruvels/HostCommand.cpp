@@ -491,7 +491,7 @@ int32 RunHost(const FHostOptions& Options) {
   // a staging copy that the next start would have to keep as a slot of its own.
   if (bWrite && bSaved && !WriteSlot.IsEmpty()) {
     if (UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get()) {
-      Subsystem->SetOutermostSaveObject(UQD_GameSaveLoadObject::MakeWorldSave(World, WriteSlot));
+      Subsystem->SetOutermostSaveObject(UQD_WorldSaveLoadObject::MakeWorldSave(World, WriteSlot));
     }
   }
   WaitForPendingSaves(Engine);

@@ -10,6 +10,7 @@
 #include "Core/Paths.h"
 #include "HostCommand.h"
 #include "JoinCommand.h"
+#include "PcgRunCommand.h"
 #include "ProcessLog.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr FAddCommand Commands[] = {
     &AddHostCommand,
     &AddJoinCommand,
+    &AddPcgCommand,
 };
 
 int32 UsageError(const CLI::App& App, const std::string& Message) {

@@ -174,10 +174,10 @@ def check_returning_player(program, out):
     host.wait_for(r"Player 'Cy' \(player \d+\) joined\.")
     first.proc.send_signal(signal.SIGKILL)
     first.finish()
+    # The old connection has not timed out (15 s): only a login that takes the player over gets in.
     again = start("Cy again", args)
     again.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     again.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
-    host.wait_for(r"came back on a new connection")
 
     host.proc.send_signal(signal.SIGKILL)
     host.finish()

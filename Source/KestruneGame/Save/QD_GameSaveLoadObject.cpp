@@ -7,7 +7,6 @@
 #include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "Object/Reflection.h"
-#include "Object/UObjectGlobals.h"
 #include "QD_SaveSubsystem.h"
 #include "World/GameInstance.h"
 #include "World/World.h"
@@ -64,19 +63,12 @@ void UQD_GameSaveLoadObject::PrepareSaveData() {
   Super::PrepareSaveData();
 }
 
-UQD_GameSaveLoadObject* UQD_GameSaveLoadObject::MakeWorldSave(UObject* WorldContextObject, const FString& Slot) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return nullptr;
-  auto* Save = NewObject<UQD_GameSaveLoadObject>(Subsystem);
-  Save->Initialize(WorldContextObject, Slot, nullptr, FString());
-  return Save;
-}
-
 TFuture<FQD_SaveResult> UQD_GameSaveLoadObject::SaveWorld(UObject* WorldContextObject, const FString& Slot,
                                                           FString* OutFilePath) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
   if (!Subsystem) return MakeFulfilledFuture(QD_SaveLoad::MakeFailureResult("The save system is not running."));
-  UQD_SaveLoadObject* Save = Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : MakeWorldSave(WorldContextObject, Slot);
+  UQD_SaveLoadObject* Save =
+      Slot.IsEmpty() ? Subsystem->GetOutermostSaveObject() : UQD_WorldSaveLoadObject::MakeWorldSave(WorldContextObject, Slot);
   if (!IsValid(Save)) return MakeFulfilledFuture(QD_SaveLoad::MakeFailureResult("There is no running game's save to write."));
   // Only a save that will be written becomes the running one: a world still starting up may
   // yet restore the save its start-up selects.

@@ -4,8 +4,9 @@
 // carrying the autosave) is saved only when the autosave would be; and before each save every
 // player's location is recorded in their identity.
 //
-// SaveWorld is the one way the game writes the world: the host's saves, the game instance's
-// and Load Game's staging copy all come from MakeWorldSave.
+// The save settings name this class for world saves, so the save system's MakeWorldSave builds
+// it: for the game instance's selected save, Load Game's staging copy and SaveWorld, the one way
+// the game writes the world (the host's saves).
 
 #include "Core/Threading.h"
 #include "QD_SaveTypes.h"
@@ -23,8 +24,6 @@ class UQD_GameSaveLoadObject : public UQD_WorldSaveLoadObject {
   // Every player's location into their identity, then the base's capture.
   void PrepareSaveData() override;
 
-  // A world save of Slot in the current world's folder, not yet saved or loaded.
-  static UQD_GameSaveLoadObject* MakeWorldSave(UObject* WorldContextObject, const FString& Slot);
   // Whether the world may be saved now (the test every world save makes first): under the
   // game's own game mode when the autosave may save, otherwise the base's test.
   static bool IsWorldReadyToSave(const UWorld* World);

@@ -8,7 +8,7 @@
 #include "Online/CommonSessionSubsystem.h"
 #include "Online/CommonUserSubsystem.h"
 #include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
-#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
+#include "QD_WorldSaveLoadObject.h"
 #include "QD_SaveSubsystem.h"
 #include "UI/LoadingScreenManager.h"
 #include "Voxel/VoxelWorld.h"
@@ -114,7 +114,7 @@ UCommonSession_HostSessionRequest* UKestruneGameInstance::HostGameFromSave(APlay
                                                                            const FQD_WorldInfo& WorldInfo) {
   if (UQD_WorldLifecycleSubsystem* Lifecycle = GetSubsystem<UQD_WorldLifecycleSubsystem>()) Lifecycle->SetWorldInfo(WorldInfo);
   if (UQD_SaveSubsystem* SaveSubsystem = UQD_SaveSubsystem::Get()) {
-    SaveSubsystem->SetOutermostSaveObject(UQD_GameSaveLoadObject::MakeWorldSave(this, SaveFileInfo.Name.ToString()));
+    SaveSubsystem->SetOutermostSaveObject(UQD_WorldSaveLoadObject::MakeWorldSave(this, SaveFileInfo.Name.ToString()));
   }
   TMap<FString, FString> ExtraArgs;
   ExtraArgs.insert_or_assign("newgame", "true");

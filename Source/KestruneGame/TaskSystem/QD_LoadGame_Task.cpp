@@ -8,7 +8,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
-#include "KestruneGame/Save/QD_GameSaveLoadObject.h"
+#include "QD_WorldSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSessionComponent.h"
@@ -140,7 +140,7 @@ void UQD_LoadGame_Task::Check() {
 bool UQD_LoadGame_Task::PrepareStaging() {
   UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
   if (!Saves) return false;
-  UQD_GameSaveLoadObject* Staging = UQD_GameSaveLoadObject::MakeWorldSave(this, QD_StagingCopy::DocumentName);
+  UQD_WorldSaveLoadObject* Staging = UQD_WorldSaveLoadObject::MakeWorldSave(this, QD_StagingCopy::DocumentName);
   if (!Staging) return false;
   Staging->SetFolderName(StagingFolder);
 

@@ -1,5 +1,6 @@
 #include "KestruneGame/Voxel/QD_VoxelFunctionLibrary.h"
 
+#include "KestruneGame/Voxel/QD_VoxelWorldSettings.h"
 #include "Object/Reflection.h"
 #include "QD_WorldSeedBlueprintFunctionLibrary.h"
 #include "Voxel/VoxelGraphFunctions.h"
@@ -8,12 +9,17 @@ QD_IMPLEMENT_CLASS(UQD_VoxelFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   R.Function("GetSeed", &UQD_VoxelFunctionLibrary::GetSeed, Pure);
-  R.Function("GetWaterLevel", &UQD_VoxelFunctionLibrary::GetWaterLevel, Pure, {"Settings"});
+  R.Function("GetWaterLevel", &UQD_VoxelFunctionLibrary::GetWaterLevel, Pure);
 }
 
-int32 UQD_VoxelFunctionLibrary::GetSeed() { return UQD_WorldSeedBlueprintFunctionLibrary::GetWorldSeed(); }
+FVoxelSeed UQD_VoxelFunctionLibrary::GetSeed() { return FVoxelSeed(UQD_WorldSeedBlueprintFunctionLibrary::GetWorldSeed()); }
 
-float UQD_VoxelFunctionLibrary::GetWaterLevel(const UObject* Settings) {
+float UQD_VoxelFunctionLibrary::GetWaterLevel() {
+  const UQD_VoxelWorldSettings* Settings = UQD_VoxelWorldSettings::Get();
+  return Settings ? Settings->WaterLevel : 0.f;
+}
+
+float UQD_VoxelFunctionLibrary::GetWaterLevelOf(const UObject* Settings) {
   if (!IsValid(Settings)) return 0.f;
   const auto* Numeric = CastField<FNumericProperty>(Settings->GetClass()->FindPropertyByName(FName("WaterLevel")));
   if (!Numeric) return 0.f;
@@ -28,9 +34,9 @@ struct FRegisterVoxelGraphFunctions {
   FRegisterVoxelGraphFunctions() {
     const FName Library("QD_VoxelFunctionLibrary");
     FVoxelGraphFunctions::Register(Library, FName("GetSeed"),
-                                   [](const UObject*) { return static_cast<double>(UQD_VoxelFunctionLibrary::GetSeed()); });
+                                   [](const UObject*) { return static_cast<double>(UQD_VoxelFunctionLibrary::GetSeed().Seed); });
     FVoxelGraphFunctions::Register(Library, FName("GetWaterLevel"), [](const UObject* Settings) {
-      return static_cast<double>(UQD_VoxelFunctionLibrary::GetWaterLevel(Settings));
+      return static_cast<double>(UQD_VoxelFunctionLibrary::GetWaterLevelOf(Settings));
     });
   }
 } GRegisterVoxelGraphFunctions;

@@ -12,8 +12,10 @@
 #include "Object/UObjectGlobals.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
+#include "KestruneGame/Voxel/QD_CharacterPopulationSettings.h"
+#include "KestruneGame/Voxel/QD_VoxelStampTieReport.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
-#include "Voxel/VoxelWorld.h"
+#include "Voxel/VoxelSubsystem.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
 
@@ -32,14 +34,10 @@ TArray<FString> SplitPaths(const FString& List) {
   return Out;
 }
 
-AVoxelWorld* FindFirstVoxelWorld(UWorld* World) {
-  for (TActorIterator<AVoxelWorld> It(World); It; ++It) return *It;
-  return nullptr;
-}
-
 }  // namespace
 
 void RunTerrainProbe(UWorld* World, const FString& Label) {
+  QD_StampTies::ReportStampTies(World, Label);
   if (!World || KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_Enabled.GetValueOnGameThread() == 0) return;
 
   FVector Center;
@@ -69,11 +67,12 @@ void RunTerrainProbe(UWorld* World, const FString& Label) {
   if (Layers.empty()) Layers.push_back(FString());
   const float HalfExtent = std::max(KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_HalfExtentCm.GetValueOnGameThread(), 100.f);
   const float Spacing = std::max(KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_SpacingCm.GetValueOnGameThread(), 10.f);
+  const FVoxelStackLayer SettingsLayer = GetDefault<UQD_CharacterPopulationSettings>()->GetStackAndLayer();
   for (const FString& Path : Layers) {
-    AVoxelWorld* Layer = FindFirstVoxelWorld(World);
+    FVoxelStackLayer Layer = SettingsLayer;
     if (!Path.IsEmpty()) {
-      if (AVoxelWorld* Found = FindObject<AVoxelWorld>(nullptr, Path)) {
-        Layer = Found;
+      if (UVoxelLayer* Found = FindObject<UVoxelLayer>(nullptr, Path)) {
+        Layer.Layer = Found;
       } else {
         UE_LOG(LogKestrune, Warning, "Voxel terrain probe '%s': layer '%s' not found, using the settings layer.", *Label,
                *Path);
@@ -84,12 +83,12 @@ void RunTerrainProbe(UWorld* World, const FString& Label) {
 }
 
 void ProbeLayer(UWorld* World, const FString& Label, const FVector& Center, const FString& SourceText, float HalfExtent,
-                float Spacing, AVoxelWorld* Layer) {
+                float Spacing, const FVoxelStackLayer& Layer) {
   FProbeRequest Request;
   Request.Label = Label;
   Request.Center = Center;
   Request.SourceText = SourceText;
-  Request.LayerName = IsValid(Layer) ? Layer->GetName() : FString("None");
+  Request.LayerName = IsValid(Layer.Layer.Get()) ? Layer.Layer->GetName() : FString("None");
   Request.HalfExtent = std::max(HalfExtent, 100.f);
   Request.Spacing = std::max(Spacing, 10.f);
   Request.StartTime = FPlatformTime::Seconds();
@@ -98,11 +97,16 @@ void ProbeLayer(UWorld* World, const FString& Label, const FVector& Center, cons
     ReportProbe(Request, Positions, Heights);
     DumpProbeSamples(Request, Positions, Heights);
   };
-  if (!IsValid(Layer)) {
+  UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(World);
+  if (!IsValid(Layer.Layer.Get()) || !Subsystem) {
     Finish({});
     return;
   }
-  Layer->QueryHeights(Positions, std::move(Finish));
+  TFuture<FVoxelHeightQueryResult> Query =
+      QD::Voxel::QueryHeightsAsync(Subsystem->GetLayers(), FVoxelWeakStackLayer(Layer), Positions, {});
+  Query.Then([Finish = std::move(Finish)](TFuture<FVoxelHeightQueryResult> Done) {
+    FGameThreadQueue::Get().Enqueue([Finish, Heights = Done.Get().Heights]() mutable { Finish(std::move(Heights)); });
+  });
 }
 
 TArray<FVector2D> BuildGridSamplePoints(const FVector& Center, const FVector2D& HalfExtents, float Spacing) {

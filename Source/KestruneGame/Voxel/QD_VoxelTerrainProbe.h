@@ -8,8 +8,8 @@
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Vector.h"
 #include "Core/Math/Vector2D.h"
+#include "Voxel/VoxelLayers.h"
 
-class AVoxelWorld;
 class UWorld;
 
 namespace QD_TerrainProbe {
@@ -24,12 +24,13 @@ struct FProbeRequest {
   double StartTime = 0.0;
 };
 
-// Runs the probe under the label when "ks.Voxel.TerrainProbe.Enabled" is on; the report follows
-// when the samples arrive.
+// Runs the stamp tie report, then the probe under the label when "ks.Voxel.TerrainProbe.Enabled"
+// is on; the report follows when the samples arrive.
 void RunTerrainProbe(UWorld* World, const FString& Label);
-// One asynchronous sampling of the voxel world's terrain and its report and dump.
+// One asynchronous sampling of a height layer (on the voxel workers) and its report and dump,
+// on the game thread.
 void ProbeLayer(UWorld* World, const FString& Label, const FVector& Center, const FString& SourceText, float HalfExtent,
-                float Spacing, AVoxelWorld* Layer);
+                float Spacing, const FVoxelStackLayer& Layer);
 // Multiples of the spacing in world space inside the square, X outer, both ascending.
 TArray<FVector2D> BuildGridSamplePoints(const FVector& Center, const FVector2D& HalfExtents, float Spacing);
 // The log line's CRC: CRC-32 over each height times 10, rounded, as 4 little-endian bytes.

@@ -173,7 +173,8 @@ TEST_F(WorldCreationTasksTest, TheVoxelHoldLogsOnlyChanges) {
 }
 
 TEST_F(WorldCreationTasksTest, TheProbeDumpsOnlyMatchingLabelsAndFallsBackToTheSettingsLayer) {
-  const FString Layer = SpawnSmallVoxelWorld()->GetName();
+  SpawnSmallVoxelWorld();
+  const FString Layer = "Terrain";  // the settings layer: the default stack's height layer
   const FString Directory = FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectSavedDir(), "Probe"));
   KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_Enabled->Set(1);
   KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_CenterX->Set(1.f);

@@ -563,6 +563,7 @@ TEST_F(WorldCreationTest, LoadGameRestoresTheSelectedSaveAndSavesTheSessionIntoT
   ASSERT_NE(Staging, nullptr);
   EXPECT_TRUE(FPaths::IsSamePath(Staging->GetSaveFolderPath(), SaveRoot() + "/Staging"));
   EXPECT_EQ(Staging->GetSaveFileName(), "StagingSave");
+  EXPECT_TRUE(Staging->IsA<UQD_GameSaveLoadObject>()) << "the settings name the game's world save";
   EXPECT_EQ(Server()->GetGameState()->FindComponentByClass<UQD_SaveSessionComponent>()->GetSessionID(), "W");
 
   // Every save of a world lives in the world's folder.

@@ -7,6 +7,7 @@
 #include "Object/PropertyConfig.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_ConsoleCommands.h"
 
 QD_IMPLEMENT_ENUM(EQD_ConsoleUIToggle, QDDeveloperConsole) {
   E.Value("None", 0);
@@ -205,6 +206,62 @@ void UQD_ConsoleEditorSettings::ReloadPreferences() {
   FavouriteCommands.clear();
   CommandGroups.clear();
   LoadConfig();
+}
+
+// ---- The console shortcut ----------------------------------------------------------------
+
+namespace {
+std::shared_ptr<FUICommandInfo> GetToggleConsoleCommand() {
+  const std::shared_ptr<FQD_ConsoleCommands> Commands = FQD_ConsoleCommands::Get();
+  return Commands ? Commands->ToggleConsole : nullptr;
+}
+
+// Mouse buttons are not keyboard keys (this engine lists no mouse keys, so their names tell).
+bool IsMouseButton(const FKey& Key) { return Key.GetFName().ToString().Contains("MouseButton"); }
+}  // namespace
+
+FText UQD_ConsoleEditorSettings::SetConsoleShortcut(const FInputChord& Chord) {
+  const std::shared_ptr<FUICommandInfo> Command = GetToggleConsoleCommand();
+  if (!Command) {
+    return NSLOCTEXT("QDConsoleEditorSettings", "Unavailable", "Console shortcuts are not available in this session.");
+  }
+  const std::shared_ptr<const FInputChord> Active = Command->GetActiveChord(EMultipleKeyBindingIndex::Primary);
+  if (Active && *Active == Chord) return FText();
+  if (IsMouseButton(Chord.Key) || (Chord.Key.IsValid() && (Chord.Key.IsGamepadKey() || Chord.Key.IsModifierKey()))) {
+    return NSLOCTEXT("QDDeveloperConsoleCommands", "KeyboardOnly",
+                     "Choose a keyboard key, optionally with Ctrl, Alt or Shift.");
+  }
+  if (!Chord.Key.IsValid()) {
+    Command->SetActiveChord(FInputChord(), EMultipleKeyBindingIndex::Primary);
+    return FText();
+  }
+  TArray<std::shared_ptr<FUICommandInfo>> Others;
+  FInputBindingManager::Get().GetCommandInfosFromContext(Command->GetBindingContext(), Others);
+  for (const std::shared_ptr<FUICommandInfo>& Other : Others) {
+    if (!Other || Other == Command) continue;
+    for (EMultipleKeyBindingIndex Index : {EMultipleKeyBindingIndex::Primary, EMultipleKeyBindingIndex::Secondary}) {
+      const std::shared_ptr<const FInputChord> Used = Other->GetActiveChord(Index);
+      if (Used && Used->IsValidChord() && *Used == Chord) {
+        return FText::Format(NSLOCTEXT("QDDeveloperConsoleCommands", "Conflict",
+                                       "This shortcut is already assigned to {0}. Choose another shortcut."),
+                             {Other->GetLabel()});
+      }
+    }
+  }
+  Command->SetActiveChord(Chord, EMultipleKeyBindingIndex::Primary);
+  return FText();
+}
+
+FInputChord UQD_ConsoleEditorSettings::GetConsoleShortcut() const {
+  const std::shared_ptr<FUICommandInfo> Command = GetToggleConsoleCommand();
+  const std::shared_ptr<const FInputChord> Active =
+      Command ? Command->GetActiveChord(EMultipleKeyBindingIndex::Primary) : nullptr;
+  return Active ? *Active : FInputChord();
+}
+
+FInputChord UQD_ConsoleEditorSettings::GetDefaultConsoleShortcut() const {
+  const std::shared_ptr<FUICommandInfo> Command = GetToggleConsoleCommand();
+  return Command ? Command->GetDefaultChord(EMultipleKeyBindingIndex::Primary) : FInputChord();
 }
 
 // ---- Groups and favourites --------------------------------------------------------------

@@ -98,28 +98,34 @@ void NoteConsoleProcessStart() { (void)ProcessStart(); }
 FDateTime GetConsoleProcessStart() { return ProcessStart(); }
 
 bool ConsoleRecordToJson(const FQD_ConsoleRecord& Record, FString& OutText) {
-  auto Object = MakeShared<FJsonObject>();
-  Object->SetStringField("id", Record.Id);
-  Object->SetStringField("command", Record.Command);
-  Object->SetStringField("resolvedCommand", Record.ResolvedCommand);
-  Object->SetStringField("time", Record.Time);
-  Object->SetStringField("context", Record.Context);
-  Object->SetStringField("route", Record.Route);
-  Object->SetStringField("source", Record.Source);
-  Object->SetStringField("state", Record.State);
-  Object->SetStringField("output", Record.Output);
-  TArray<TSharedPtr<FJsonValue>> Spans;
-  for (const FQD_ConsoleOutputSpan& Span : Record.OutputSpans) {
-    auto SpanObject = MakeShared<FJsonObject>();
-    SpanObject->SetIntegerField("start", Span.Start);
-    SpanObject->SetIntegerField("length", Span.Length);
+  // Pretty-printed by hand, one member a line; every value goes through the JSON writer, which
+  // escapes strings and turns invalid UTF-8 into U+FFFD so that the file always reads back.
+  bool bOk = true;
+  const auto Quote = [&bOk](const FString& Text) {
+    FString Json;
+    bOk = FJsonSerializer::Serialize(MakeShared<FJsonValueString>(Text), Json) && bOk;
+    return Json;
+  };
+  FString Text = "{\n";
+  const std::pair<const char*, const FString*> Fields[] = {
+      {"id", &Record.Id},       {"command", &Record.Command}, {"resolvedCommand", &Record.ResolvedCommand},
+      {"time", &Record.Time},   {"context", &Record.Context}, {"route", &Record.Route},
+      {"source", &Record.Source}, {"state", &Record.State},   {"output", &Record.Output},
+  };
+  for (const auto& [Key, Value] : Fields) Text += FString::Printf("  \"%s\": ", Key) + Quote(*Value) + ",\n";
+  Text += "  \"outputSpans\": [";
+  for (int32 Index = 0; Index < Num(Record.OutputSpans); ++Index) {
+    const FQD_ConsoleOutputSpan& Span = Record.OutputSpans[Index];
     const int32 Level = static_cast<int32>(Span.Level);
-    SpanObject->SetStringField("level", Level >= 0 && Level < NumLevels ? LevelNames[Level] : "Log");
-    SpanObject->SetStringField("category", Span.Category);
-    Spans.push_back(MakeShared<FJsonValueObject>(SpanObject));
+    Text += Index == 0 ? "\n" : ",\n";
+    Text += FString::Printf("    {\"start\": %d, \"length\": %d, \"level\": \"%s\", \"category\": ", Span.Start,
+                            Span.Length, Level >= 0 && Level < NumLevels ? LevelNames[Level] : "Log") +
+            Quote(Span.Category) + "}";
   }
-  Object->SetArrayField("outputSpans", std::move(Spans));
-  return FJsonSerializer::Serialize(Object, OutText);
+  Text += Record.OutputSpans.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  if (!bOk) return false;
+  OutText = std::move(Text);
+  return true;
 }
 
 bool ConsoleRecordFromJson(std::string_view Text, FQD_ConsoleRecord& OutRecord, FString& OutProblem) {

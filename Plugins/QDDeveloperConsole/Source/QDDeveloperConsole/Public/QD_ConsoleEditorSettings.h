@@ -9,6 +9,7 @@
 #include "Framework/DeveloperSettings.h"
 #include "Object/Delegates.h"
 #include "QD_ConsoleState.h"
+#include "UI/InputChord.h"
 
 enum class EQD_ConsoleUIToggle : uint8 {
   None = 0,
@@ -56,6 +57,13 @@ class UQD_ConsoleEditorSettings : public UDeveloperSettings {
   static float GetMaxCommandFeedbackDuration() { return MaxCommandFeedbackDuration; }
   // Writes the pending preference changes of the configuration file to disk.
   void FlushPreferences();
+  // Assigns the console's open/close shortcut; the error text, empty on success.
+  FText SetConsoleShortcut(const FInputChord& Chord);
+  // The open/close command's active and default chords; empty while the command set is not
+  // registered.
+  FInputChord GetConsoleShortcut() const;
+  FInputChord GetDefaultConsoleShortcut() const;
+
   // Saves one property (none: all of them) after limiting the two stored floats; with bFlush
   // the file is written at once. Raises the list signals for their properties.
   void SavePreference(FName Property, bool bFlush);

@@ -54,6 +54,7 @@ TEST_F(ConsoleHistoryTest, RecordFilesCarryEveryKeyWithLevelsByNameAndNoTemporar
   EXPECT_EQ(Files(), (TArray<FString>{Id + ".json"})) << "no .tmp file is left after a write";
   FString Text;
   ASSERT_TRUE(FFileHelper::LoadFileToString(Text, MakeHistoryRecordPath(GetConsoleStorageFolder(), Id)));
+  EXPECT_TRUE(Text.StartsWith("{\n  \"id\": \"" + Id + "\",\n  \"command\": ")) << "pretty-printed:\n" << *Text;
   TSharedPtr<FJsonObject> Object;
   ASSERT_TRUE(FJsonSerializer::Deserialize(Text, Object));
   TArray<FString> Keys;

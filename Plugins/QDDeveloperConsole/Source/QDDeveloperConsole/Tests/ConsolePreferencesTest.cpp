@@ -9,6 +9,7 @@
 #include "Core/Config.h"
 #include "Core/FileManager.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_ConsoleCommands.h"
 #include "QD_ConsoleGroups.h"
 #include "QD_ConsoleSchema.h"
 
@@ -169,6 +170,38 @@ TEST_F(ConsolePreferencesTest, GroupRunRunsItsLinesAndRefusesToRunItself) {
 
   // An unknown group fails before anything runs.
   EXPECT_EQ(ParseCommandLine(Player, "group.run 3").Message, "Group: No console group is named or numbered 3.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsolePreferencesTest, ConsoleShortcutTakesKeyboardChordsThatNoOtherCommandUses) {
+  EXPECT_EQ(Settings()->SetConsoleShortcut(FInputChord(EKeys::F2)).ToString(),
+            "Console shortcuts are not available in this session.");
+  FQD_ConsoleCommands::Register();
+  FQD_ConsoleCommands::Get()->UIToggles[static_cast<int32>(EQD_ConsoleUIToggle::Log)]->SetActiveChord(
+      FInputChord(EKeys::L, false, true), EMultipleKeyBindingIndex::Primary);
+  EXPECT_EQ(Settings()->GetConsoleShortcut(), FInputChord(EKeys::Tilde));
+  const struct {
+    FInputChord Chord;
+    const char* Error;
+  } Cases[] = {
+      {FInputChord(EKeys::Tilde), ""},
+      {FInputChord(EKeys::Gamepad_FaceButton_Bottom), "Choose a keyboard key, optionally with Ctrl, Alt or Shift."},
+      {FInputChord(FKey("LeftMouseButton")), "Choose a keyboard key, optionally with Ctrl, Alt or Shift."},
+      {FInputChord(EKeys::LeftShift), "Choose a keyboard key, optionally with Ctrl, Alt or Shift."},
+      {FInputChord(EKeys::L, false, true), "This shortcut is already assigned to Log. Choose another shortcut."},
+      {FInputChord(EKeys::F2, false, true), ""},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Settings()->SetConsoleShortcut(Case.Chord).ToString(), Case.Error) << *Case.Chord.Key.GetDisplayName();
+  }
+  EXPECT_EQ(Settings()->GetConsoleShortcut(), FInputChord(EKeys::F2, false, true));
+  EXPECT_EQ(Settings()->SetConsoleShortcut(FInputChord()).ToString(), "");
+  EXPECT_FALSE(Settings()->GetConsoleShortcut().Key.IsValid()) << "an empty chord removes the shortcut";
+  EXPECT_EQ(Settings()->GetDefaultConsoleShortcut(), FInputChord(EKeys::Tilde));
+  FQD_ConsoleCommands::Unregister();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_RestoreBarrierSubsystem.h"
+#include "Object/UObjectGlobals.h"
+#include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "World/World.h"
 
@@ -36,4 +38,16 @@ void UQD_WorldSaveLoadObject::PrepareSaveData() {
 void UQD_WorldSaveLoadObject::RestoreLoadedData() {
   Super::RestoreLoadedData();
   UQD_PlayerSaveComponent::LoadAllPlayerData(this);
+}
+
+UQD_WorldSaveLoadObject* UQD_WorldSaveLoadObject::MakeWorldSave(UObject* WorldContextObject, const FString& Slot) {
+  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
+  if (!Subsystem) return nullptr;
+  UClass* Class = UQD_SaveSettings::Get()->AutoSaveObjectClass.Get();
+  if (!IsValid(Class) || !Class->IsChildOf(StaticClass()) || Class->HasAnyClassFlags(CLASS_Abstract)) {
+    Class = StaticClass();
+  }
+  auto* Save = NewObject<UQD_WorldSaveLoadObject>(Subsystem, Class);
+  Save->Initialize(WorldContextObject, Slot, nullptr, FString());
+  return Save;
 }

@@ -6,7 +6,8 @@
 // travel into the new snapshot.
 //
 // A game derives its own world save from it (where its worlds keep their saves, when a world
-// may be saved, what it records first) by overriding these methods.
+// may be saved, what it records first) by overriding these methods, and names it in the save
+// settings; MakeWorldSave then builds that class.
 
 #include "QD_LevelSaveLoadObject.h"
 
@@ -21,4 +22,9 @@ class UQD_WorldSaveLoadObject : public UQD_LevelSaveLoadObject {
   void PrepareSaveData() override;
   // The level's records, then every player's data.
   void RestoreLoadedData() override;
+
+  // A world save of Slot, not yet saved or loaded, of the class the save settings name for world
+  // saves (AutoSaveObjectClass, which a game sets to its own world save) when it is one, else of
+  // this class.
+  static UQD_WorldSaveLoadObject* MakeWorldSave(UObject* WorldContextObject, const FString& Slot);
 };

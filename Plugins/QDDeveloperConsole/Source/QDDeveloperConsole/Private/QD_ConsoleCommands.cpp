@@ -1,0 +1,36 @@
+#include "QD_ConsoleCommands.h"
+
+FQD_ConsoleCommands::FQD_ConsoleCommands()
+    : TCommands<FQD_ConsoleCommands>(FName("QDDeveloperConsole"),
+                                     NSLOCTEXT("QDDeveloperConsoleCommands", "Context", "Developer console"), NAME_None,
+                                     NAME_None) {}
+
+void FQD_ConsoleCommands::RegisterCommands() {
+  const std::shared_ptr<FBindingContext> Self = shared_from_this();
+  FUICommandInfo::MakeCommandInfo(Self, ToggleConsole, FName("ToggleConsole"),
+                                  NSLOCTEXT("QDDeveloperConsoleCommands", "ToggleConsole", "Open or close the console"),
+                                  FText(), NAME_None, EUserInterfaceActionType::Button, FInputChord(EKeys::Tilde));
+  struct FToggleRow {
+    EQD_ConsoleUIToggle Toggle;
+    const char* Name;
+    const char* Label;
+  };
+  static constexpr FToggleRow Rows[] = {
+      {EQD_ConsoleUIToggle::History, "ToggleHistory", "History"},
+      {EQD_ConsoleUIToggle::Log, "ToggleLog", "Log"},
+      {EQD_ConsoleUIToggle::Common, "ToggleCommon", "Common commands"},
+      {EQD_ConsoleUIToggle::Favourites, "ToggleFavourites", "Favourites"},
+      {EQD_ConsoleUIToggle::Maximize, "ToggleMaximize", "Maximize"},
+      {EQD_ConsoleUIToggle::AutoClose, "ToggleAutoClose", "Close after running"},
+      {EQD_ConsoleUIToggle::AutoScroll, "ToggleAutoScroll", "Follow the latest output"},
+      {EQD_ConsoleUIToggle::StateSummary, "ToggleStateSummary", "State summary"},
+      {EQD_ConsoleUIToggle::OverrideDefaultConsole, "ToggleOverrideDefaultConsole", "Replace the engine console"},
+      {EQD_ConsoleUIToggle::Groups, "ToggleGroups", "Groups"},
+  };
+  UIToggles.resize(static_cast<std::size_t>(EQD_ConsoleUIToggle::Groups) + 1);
+  for (const FToggleRow& Row : Rows) {
+    FUICommandInfo::MakeCommandInfo(Self, UIToggles[static_cast<std::size_t>(Row.Toggle)], FName(Row.Name),
+                                    NSLOCTEXT("QDDeveloperConsoleCommands", Row.Name, Row.Label), FText(), NAME_None,
+                                    EUserInterfaceActionType::ToggleButton, FInputChord());
+  }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The character population's settings ("Game" config), in the form the voxel diagnostics read:
+// the layer stack and height layer that creatures stand on. They name the default stack and
+// its terrain layer unless configured otherwise.
+
+#include "Framework/DeveloperSettings.h"
+#include "Object/SoftObjectPath.h"
+#include "Voxel/VoxelLayers.h"
+
+class UQD_CharacterPopulationSettings : public UDeveloperSettings {
+  QD_CLASS(UQD_CharacterPopulationSettings, UDeveloperSettings)
+
+  // Made from the two references, each none when its asset is not in memory or not of its
+  // class; loads nothing.
+  FVoxelStackLayer GetStackAndLayer() const;
+
+  TSoftObjectPtr<UVoxelLayerStack> Stack = FSoftObjectPath("/Script/QDEngineVoxel.DefaultVoxelStack");
+  TSoftObjectPtr<UVoxelLayer> Layer = FSoftObjectPath("/Script/QDEngineVoxel.Terrain");
+};

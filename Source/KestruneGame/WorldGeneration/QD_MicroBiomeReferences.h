@@ -1,0 +1,40 @@
+#pragma once
+// The assets of other parts of the game that micro-biome data names, in the form the
+// micro-biome readers need: the difficulty provider class, a micro-biome's creature population,
+// and the resource collections with the resource spawners they list.
+
+#include "Framework/StaticMeshComponent.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
+#include "Object/SoftObjectPath.h"
+
+// Rates how hard a place is; micro-biomes name a subclass.
+class UQD_DifficultyProvider : public UObject {
+  QD_CLASS(UQD_DifficultyProvider, UObject)
+};
+
+struct FQD_MicrobiomePopulatorEntry {
+  QD_STRUCT(FQD_MicrobiomePopulatorEntry)
+  float ActorsPerKilometerSquared = 100.f;
+};
+
+class UQD_MicrobiomeActorPopulationSettings : public UPrimaryDataAsset {
+  QD_CLASS(UQD_MicrobiomeActorPopulationSettings, UPrimaryDataAsset)
+  TArray<FQD_MicrobiomePopulatorEntry> Populators;
+};
+
+// A harvestable resource: the meshes it may appear as.
+class UResourceSpawnerPrimaryDataAsset : public UKestrunePrimaryDataAsset {
+  QD_CLASS(UResourceSpawnerPrimaryDataAsset, UKestrunePrimaryDataAsset)
+  TArray<TSoftObjectPtr<UStaticMesh>> HarvestableMeshes;
+};
+
+struct FPCGResourceSpawnerData {
+  QD_STRUCT(FPCGResourceSpawnerData)
+  TObjectPtr<UResourceSpawnerPrimaryDataAsset> Resource;
+  float Weight = 0.5f;
+};
+
+class UResourceCollectionPrimaryDataAsset : public UKestrunePrimaryDataAsset {
+  QD_CLASS(UResourceCollectionPrimaryDataAsset, UKestrunePrimaryDataAsset)
+  TArray<FPCGResourceSpawnerData> Resources;
+};
