@@ -9,6 +9,7 @@
 #include "Object/Object.h"
 #include "Object/SoftObjectPath.h"
 #include "Tags/GameplayTagContainer.h"
+#include "Voxel/VoxelLayers.h"
 
 class UQD_Location;
 class UWorld;
@@ -69,9 +70,8 @@ class UQD_LocationPrimaryDataAsset : public UPrimaryDataAsset {
   bool UseTargetDistanceFromStart = false;
   float TargetDistanceFromStart = 50000.f;
   float SlopeTolerance = 80.f;
-  // The biome channels (voxel float metadata assets) whose points may host the location; empty
-  // means every biome.
-  TArray<TObjectPtr<UObject>> Biomes;
+  // The biome channels whose points may host the location; empty means every biome.
+  TArray<TObjectPtr<UVoxelFloatMetadata>> Biomes;
   bool OverrideLevelBounds = false;
   // In the location's own space; an instance's transform (scale included) gives its world bounds.
   FBox LevelBounds;

@@ -338,12 +338,12 @@ void UQD_LocationsWorldSubsystem::GetLocationsWithTags(const FGameplayTagContain
   }
 }
 
-void UQD_LocationsWorldSubsystem::GetLocationsInBiome(const UObject* BiomeAsset,
+void UQD_LocationsWorldSubsystem::GetLocationsInBiome(const UVoxelFloatMetadata* BiomeAsset,
                                                       TArray<UQD_Location*>& OutLocations) const {
   for (const auto& [Asset, Data] : RegisteredLocations) {
     if (!IsValid(Asset.Get())) continue;
     const bool bListed = std::any_of(Asset->Biomes.begin(), Asset->Biomes.end(),
-                                     [BiomeAsset](const TObjectPtr<UObject>& Biome) { return Biome.Get() == BiomeAsset; });
+                                     [BiomeAsset](const TObjectPtr<UVoxelFloatMetadata>& Biome) { return Biome.Get() == BiomeAsset; });
     if (!bListed) continue;
     AppendLive(Data, OutLocations);
   }

@@ -80,7 +80,7 @@ class UQD_LocationsWorldSubsystem : public UTickableWorldSubsystem {
   void GetLocationsFromAsset(const UQD_LocationPrimaryDataAsset* Asset, TArray<UQD_Location*>& OutLocations) const;
   // An asset tag matches a query tag equal to it or below it ("A.B" matches a query for "A.B.C").
   void GetLocationsWithTags(const FGameplayTagContainer& Tags, TArray<UQD_Location*>& OutLocations) const;
-  void GetLocationsInBiome(const UObject* BiomeAsset, TArray<UQD_Location*>& OutLocations) const;
+  void GetLocationsInBiome(const UVoxelFloatMetadata* BiomeAsset, TArray<UQD_Location*>& OutLocations) const;
   // Through the grid: locations whose bounds overlap the square of half-size Radius (Z ignored).
   void GetLocationsWithinRadius(const FVector& Location, float Radius, TArray<UQD_Location*>& OutLocations) const;
   UQD_Location* GetFirstLocationFromAsset(const UQD_LocationPrimaryDataAsset* Asset) const;

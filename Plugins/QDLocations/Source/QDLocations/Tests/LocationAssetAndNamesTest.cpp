@@ -104,7 +104,7 @@ TEST_F(LocationAsset, NamesRoundAndTruncateAndRepeatsGetASuffixInCreationOrder) 
   EXPECT_TRUE(Again->IsGenLoaded());
 }
 
-TEST_F(LocationAsset, TheContentAssetsLoadWithTheirLevelsAndTheAssetManagerListsThem) {
+TEST_F(LocationAsset, TheContentAssetsLoadWithTheirLevelsAndTheAssetManagerListsThemAndTheBiomes) {
   ULevelStreaming::SetLevelLoader(nullptr);  // the levels' documents in the content folder
   auto* Tower = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_Watchtower.LA_Watchtower"));
   auto* Camp = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_OldCamp.LA_OldCamp"));
@@ -131,6 +131,9 @@ TEST_F(LocationAsset, TheContentAssetsLoadWithTheirLevelsAndTheAssetManagerLists
   ASSERT_TRUE(Manager.GetPrimaryAssetIdList("LocationAsset", Ids));
   EXPECT_NE(std::find(Ids.begin(), Ids.end(), Tower->GetPrimaryAssetId()), Ids.end());
   EXPECT_NE(std::find(Ids.begin(), Ids.end(), Camp->GetPrimaryAssetId()), Ids.end());
+  TArray<FPrimaryAssetId> Biomes;
+  ASSERT_TRUE(Manager.GetPrimaryAssetIdList("VoxelFloatMetadata", Biomes));
+  EXPECT_NE(std::find(Biomes.begin(), Biomes.end(), FPrimaryAssetId("VoxelFloatMetadata", "VM_Forest")), Biomes.end());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using LocationQueries = FLocationsTest;
 
-TEST_F(LocationQueries, TagsMatchParentsOfTheQueryAndNamesIgnoreCase) {
+TEST_F(LocationQueries, TagsMatchParentsOfTheQueryNamesIgnoreCaseAndBiomesAreListed) {
   UQD_LocationPrimaryDataAsset* Parent = MakeAsset("LA_Parent");
   Parent->Tags.AddTag(TAG_Test_Loc_A_B);
   Parent->Name = "Watchtower";
@@ -41,6 +41,12 @@ TEST_F(LocationQueries, TagsMatchParentsOfTheQueryAndNamesIgnoreCase) {
   TArray<UQD_Location*> Named = {nullptr};
   Subsystem->GetLocationsByName("WATCHTOWER", Named);
   EXPECT_THAT(Named, ElementsAre(nullptr, P)) << "appends";
+
+  auto* Forest = NewObject<UVoxelFloatMetadata>();
+  Child->Biomes = {Forest};
+  TArray<UQD_Location*> InForest;
+  Subsystem->GetLocationsInBiome(Forest, InForest);
+  EXPECT_THAT(InForest, ElementsAre(C));
 }
 
 TEST_F(LocationQueries, DistanceAndOverlapQueriesUseTheWorldBounds) {
