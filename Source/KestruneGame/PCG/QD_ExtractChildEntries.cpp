@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractChildEntries.h"
+#include "KestruneGame/PCG/QD_ExtractChildEntries.h"
 
 #include "Object/Reflection.h"
 

@@ -1,6 +1,6 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractStructArray.h"
+#include "KestruneGame/PCG/QD_ExtractStructArray.h"
 
-#include "KestruneGame/WorldGeneration/QD_PCGMicroBiomeExtraction.h"
+#include "KestruneGame/PCG/QD_PCGMicroBiomeExtraction.h"
 #include "Object/Reflection.h"
 #include "PCG/PCGAttributeAccessor.h"
 

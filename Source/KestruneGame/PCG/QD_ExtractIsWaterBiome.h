@@ -1,7 +1,7 @@
 #pragma once
 // Micro-biome extraction: the water flag of the micro-biome data collection that row 0 of the attribute named by AttributeName names (one row, "IsWaterBiome" on the pin of that name).
 
-#include "KestruneGame/WorldGeneration/QD_PCGMicroBiomeExtraction.h"
+#include "KestruneGame/PCG/QD_PCGMicroBiomeExtraction.h"
 
 namespace QD_ExtractIsWaterBiome {
 inline const FName OutputLabel("IsWaterBiome");

@@ -8,7 +8,7 @@
 #include "Core/Math/Color.h"
 #include "Framework/MaterialInterface.h"
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
-#include "KestruneGame/WorldGeneration/QD_MicroBiomeReferences.h"
+#include "KestruneGame/PCG/QD_MicroBiomeReferences.h"
 #include "Object/SubclassOf.h"
 #include "PCG/PCGData.h"
 #include "Tags/GameplayTagContainer.h"

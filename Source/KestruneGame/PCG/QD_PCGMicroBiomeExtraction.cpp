@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_PCGMicroBiomeExtraction.h"
+#include "KestruneGame/PCG/QD_PCGMicroBiomeExtraction.h"
 
 namespace QD_MicroBiomeExtraction {
 

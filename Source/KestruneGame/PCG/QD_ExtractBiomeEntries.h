@@ -1,10 +1,10 @@
 #pragma once
-// Micro-biome extraction: one row per child entry of every asset entry, with the index of its asset entry ("ParentIndex"), counted as the asset node counts its rows.
+// Micro-biome extraction: one row per micro-biome of each micro-biome collection its input rows name (attribute "MicroBiomes").
 
-#include "KestruneGame/WorldGeneration/QD_PCGMicroBiomeExtraction.h"
+#include "KestruneGame/PCG/QD_PCGMicroBiomeExtraction.h"
 
-class UQD_ExtractChildEntries : public UPCGSettings {
-  QD_CLASS(UQD_ExtractChildEntries, UPCGSettings)
+class UQD_ExtractBiomeEntries : public UPCGSettings {
+  QD_CLASS(UQD_ExtractBiomeEntries, UPCGSettings)
 
   TArray<FPCGPinProperties> InputPinProperties() const override { return QD_MicroBiomeExtraction::MakeInputPins(); }
   TArray<FPCGPinProperties> OutputPinProperties() const override {

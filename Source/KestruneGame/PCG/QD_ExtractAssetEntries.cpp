@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractAssetEntries.h"
+#include "KestruneGame/PCG/QD_ExtractAssetEntries.h"
 
 #include "Object/Reflection.h"
 

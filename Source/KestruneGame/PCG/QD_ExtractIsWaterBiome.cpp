@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractIsWaterBiome.h"
+#include "KestruneGame/PCG/QD_ExtractIsWaterBiome.h"
 
 #include "Object/Reflection.h"
 

@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_MicroBiomeData.h"
+#include "KestruneGame/PCG/QD_MicroBiomeData.h"
 
 #include "Object/Reflection.h"
 

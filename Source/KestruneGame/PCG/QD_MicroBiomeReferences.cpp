@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_MicroBiomeReferences.h"
+#include "KestruneGame/PCG/QD_MicroBiomeReferences.h"
 
 #include "Object/Reflection.h"
 

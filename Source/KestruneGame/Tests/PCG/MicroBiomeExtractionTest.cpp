@@ -3,7 +3,7 @@
 // single-value nodes reading row 0, and the failures that end a node's output.
 #include <gtest/gtest.h>
 
-#include "KestruneGame/WorldGeneration/QD_MicroBiomeData.h"
+#include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/StrongObjectPtr.h"
 #include "PCG/PCGGraph.h"

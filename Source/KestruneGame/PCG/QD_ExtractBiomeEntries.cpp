@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractBiomeEntries.h"
+#include "KestruneGame/PCG/QD_ExtractBiomeEntries.h"
 
 #include "Object/Reflection.h"
 

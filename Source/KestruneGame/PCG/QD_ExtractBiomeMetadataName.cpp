@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractBiomeMetadataName.h"
+#include "KestruneGame/PCG/QD_ExtractBiomeMetadataName.h"
 
 #include "Object/Reflection.h"
 

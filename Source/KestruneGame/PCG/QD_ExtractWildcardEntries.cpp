@@ -1,4 +1,4 @@
-#include "KestruneGame/WorldGeneration/QD_ExtractWildcardEntries.h"
+#include "KestruneGame/PCG/QD_ExtractWildcardEntries.h"
 
 #include "Object/Reflection.h"
 

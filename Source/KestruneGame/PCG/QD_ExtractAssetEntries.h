@@ -1,10 +1,10 @@
 #pragma once
-// Micro-biome extraction: one row per wildcard entry of every asset entry and of every child entry, with "ParentIndex" and "ChildIndex" (-1 for an asset entry's own wildcards).
+// Micro-biome extraction: one row per asset entry of each micro-biome data collection its input rows name (attribute "MicroBiomeData").
 
-#include "KestruneGame/WorldGeneration/QD_PCGMicroBiomeExtraction.h"
+#include "KestruneGame/PCG/QD_PCGMicroBiomeExtraction.h"
 
-class UQD_ExtractWildcardEntries : public UPCGSettings {
-  QD_CLASS(UQD_ExtractWildcardEntries, UPCGSettings)
+class UQD_ExtractAssetEntries : public UPCGSettings {
+  QD_CLASS(UQD_ExtractAssetEntries, UPCGSettings)
 
   TArray<FPCGPinProperties> InputPinProperties() const override { return QD_MicroBiomeExtraction::MakeInputPins(); }
   TArray<FPCGPinProperties> OutputPinProperties() const override {

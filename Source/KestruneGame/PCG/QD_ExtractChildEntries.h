@@ -1,10 +1,10 @@
 #pragma once
-// Micro-biome extraction: one row per asset entry of each micro-biome data collection its input rows name (attribute "MicroBiomeData").
+// Micro-biome extraction: one row per child entry of every asset entry, with the index of its asset entry ("ParentIndex"), counted as the asset node counts its rows.
 
-#include "KestruneGame/WorldGeneration/QD_PCGMicroBiomeExtraction.h"
+#include "KestruneGame/PCG/QD_PCGMicroBiomeExtraction.h"
 
-class UQD_ExtractAssetEntries : public UPCGSettings {
-  QD_CLASS(UQD_ExtractAssetEntries, UPCGSettings)
+class UQD_ExtractChildEntries : public UPCGSettings {
+  QD_CLASS(UQD_ExtractChildEntries, UPCGSettings)
 
   TArray<FPCGPinProperties> InputPinProperties() const override { return QD_MicroBiomeExtraction::MakeInputPins(); }
   TArray<FPCGPinProperties> OutputPinProperties() const override {

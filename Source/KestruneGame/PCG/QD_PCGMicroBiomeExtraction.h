@@ -2,7 +2,7 @@
 // What the micro-biome extraction nodes share: their pins, loading the asset each input row
 // names, writing rows of attributes, and the row copy helpers of the micro-biome row nodes.
 
-#include "KestruneGame/WorldGeneration/QD_MicroBiomeData.h"
+#include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "PCG/PCGAttributeAccessor.h"
 #include "PCG/PCGSettings.h"
 
