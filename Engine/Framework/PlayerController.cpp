@@ -323,8 +323,14 @@ FString APlayerController::ConsoleCommand(const FString& Command, bool bWriteToL
   if (Line.IsEmpty()) return FString();
   FString Name;
   if (!Line.Split(" ", &Name, nullptr)) Name = Line;
-  for (UObject* Receiver : {static_cast<UObject*>(this), static_cast<UObject*>(GetPawn()),
-                            static_cast<UObject*>(CheatManager.Get())}) {
+  // The cheat manager's extensions answer after the cheat manager itself.
+  TArray<UObject*> Receivers = {this, GetPawn(), CheatManager.Get()};
+  if (const UCheatManager* Cheats = CheatManager.Get()) {
+    for (const TObjectPtr<UCheatManagerExtension>& Extension : Cheats->GetCheatManagerExtensions()) {
+      Receivers.push_back(Extension.Get());
+    }
+  }
+  for (UObject* Receiver : Receivers) {
     if (!IsValid(Receiver)) continue;
     UFunction* Function = Receiver->FindFunction(FName(Name));
     if (Function && Function->HasAnyFunctionFlags(FUNC_Exec)) {

@@ -148,7 +148,8 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   float ViewPitchMax = 89.9f;
 
   // Runs a line typed into this player's console: an Exec function of the controller, its
-  // pawn or its cheat manager (in that order), otherwise the console manager's line input.
+  // pawn, its cheat manager or one of the cheat manager's extensions (in that order), otherwise
+  // the console manager's line input.
   // With bWriteToLog the response goes to the log and nothing is returned; otherwise the
   // response lines are returned.
   virtual FString ConsoleCommand(const FString& Command, bool bWriteToLog = true);

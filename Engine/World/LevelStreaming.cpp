@@ -7,6 +7,7 @@
 #include "World/ActorComponent.h"
 #include "World/EngineLogs.h"
 #include "World/Level.h"
+#include "World/MapLoader.h"
 #include "World/World.h"
 
 namespace {
@@ -96,6 +97,17 @@ bool ULevelStreaming::IsStreamingStatePending() const {
 
 UWorld* ULevelStreaming::GetWorld() const { return GetTypedOuter<UWorld>(); }
 
+void ULevelStreaming::BeginDestroy() {
+  UWorld* World = GetWorld();
+  const bool bInWorld = World && Contains(World->GetStreamingLevels(), this);
+  if (bInWorld && !World->bIsTearingDown && !World->IsCleanedUp() && GetLoadedLevel()) {
+    if (CurrentState == ELevelStreamingState::LoadedVisible) HideLevel();
+    UnloadLevel();
+  }
+  if (bInWorld) World->RemoveStreamingLevel(this);
+  Super::BeginDestroy();
+}
+
 bool ULevelStreaming::UpdateStreamingState() {
   UWorld* World = GetWorld();
   if (!World || World->bIsTearingDown || World->IsCleanedUp()) return false;
@@ -154,7 +166,18 @@ bool ULevelStreaming::LoadLevel() {
   LoadedLevel = Level;
 
   const FLevelLoader& Loader = LevelLoader();
-  if (Loader && !Loader(*this, *Level)) {
+  bool bLoaded = true;
+  if (Loader) {
+    bLoaded = Loader(*this, *Level);
+  } else if (FMapLoader::HasMapDocument(GetWorldAssetPackageName())) {
+    FString Error;
+    bLoaded = FMapLoader::LoadLevelDocument(*World, *Level, GetWorldAssetPackageName(), LevelTransform, &Error) >= 0;
+    if (!bLoaded) UE_LOG(LogLevelStreaming, Warning, "The level %s is not placed: %s", *GetWorldAssetPackageName(), *Error);
+  } else if (bRequiresLevelAsset) {
+    UE_LOG(LogLevelStreaming, Warning, "The level asset %s does not exist", *GetWorldAssetPackageName());
+    bLoaded = false;
+  }
+  if (!bLoaded) {
     UE_LOG(LogLevelStreaming, Warning, "Failed to load level %s", *PackageName);
     for (const TObjectPtr<AActor>& Actor : Level->Actors) {
       if (AActor* Raw = Actor.Get()) {
@@ -216,7 +239,19 @@ ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UWorld* World,
                                                                   const FVector& Location, const FRotator& Rotation,
                                                                   bool& bOutSuccess,
                                                                   const FString& OptionalLevelNameOverride) {
+  FLoadLevelInstanceParams Params(World, LevelName, FTransform(Rotation, Location));
+  Params.OptionalLevelNameOverride = OptionalLevelNameOverride.empty() ? nullptr : &OptionalLevelNameOverride;
+  ULevelStreamingDynamic* StreamingLevel = LoadLevelInstance(Params, bOutSuccess);
+  // Levels made by name may be filled at run time: no asset is needed.
+  if (StreamingLevel) StreamingLevel->bRequiresLevelAsset = false;
+  return StreamingLevel;
+}
+
+ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(const FLoadLevelInstanceParams& Params,
+                                                                  bool& bOutSuccess) {
   bOutSuccess = false;
+  UWorld* World = Params.World;
+  const FString& LevelName = Params.LongPackageName;
   if (!World || World->bIsTearingDown) return nullptr;
   if (!LevelName.StartsWith("/") || LevelName.size() < 2) {
     UE_LOG(LogLevelStreaming, Warning, "LoadLevelInstance: '%s' is not a long package name", *LevelName);
@@ -226,19 +261,35 @@ ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UWorld* World,
   FString PackagePath;
   FString ShortName;
   SplitLongPackageName(LevelName, PackagePath, ShortName);
-  if (!OptionalLevelNameOverride.empty()) ShortName = OptionalLevelNameOverride;
+  const bool bOverride = Params.OptionalLevelNameOverride && !Params.OptionalLevelNameOverride->empty();
+  if (bOverride) ShortName = *Params.OptionalLevelNameOverride;
+  if (Params.bLoadAsTempPackage) PackagePath = "/Temp" + PackagePath;
   const FString Prefix =
       World->GetPIEInstanceID() != INDEX_NONE ? FString::Printf("UEDPIE_%d_", World->GetPIEInstanceID()) : FString();
   FString InstancePackage = PackagePath + "/" + Prefix + ShortName;
-  if (OptionalLevelNameOverride.empty()) {
+  if (!bOverride) {
     InstancePackage += FString::Printf("_LevelInstance_%d", ++UniqueLevelInstanceId);
   } else {
-    // An explicit name is used as it is, so it must be free.
-    bool bTaken = FindPackage(InstancePackage) != nullptr;
-    for (const ULevelStreaming* Existing : World->GetStreamingLevels()) {
-      if (Existing->PackageNameToLoad == FName(InstancePackage)) bTaken = true;
+    // An explicit name is used as it is, so it must be free (or its streaming level reused). A
+    // streaming level on its way out frees the package at the next streaming update, before
+    // this one loads.
+    const FName InstanceName(InstancePackage);
+    bool bLeaving = false;
+    for (ULevelStreaming* Existing : World->GetStreamingLevels()) {
+      if (!Existing || Existing->PackageNameToLoad != InstanceName) continue;
+      if (!IsValid(Existing) || Existing->GetIsRequestingUnloadAndRemoval()) {
+        bLeaving = true;
+        continue;
+      }
+      auto* Dynamic = Cast<ULevelStreamingDynamic>(Existing);
+      if (Params.bAllowReuseExistingLevelStreaming && Dynamic) {
+        bOutSuccess = true;
+        return Dynamic;
+      }
+      UE_LOG(LogLevelStreaming, Warning, "LoadLevelInstance: a level named %s already exists", *InstancePackage);
+      return nullptr;
     }
-    if (bTaken) {
+    if (!bLeaving && FindPackage(InstancePackage)) {
       UE_LOG(LogLevelStreaming, Warning, "LoadLevelInstance: a level named %s already exists", *InstancePackage);
       return nullptr;
     }
@@ -246,11 +297,12 @@ ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UWorld* World,
   ULevelStreamingDynamic* StreamingLevel = NewObject<ULevelStreamingDynamic>(World);
   StreamingLevel->SetWorldAssetByPackageName(FName(LevelName));
   StreamingLevel->PackageNameToLoad = FName(InstancePackage);
-  StreamingLevel->LevelTransform = FTransform(Rotation, Location);
+  StreamingLevel->LevelTransform = Params.LevelTransform;
+  StreamingLevel->bRequiresLevelAsset = true;
   StreamingLevel->bInitiallyLoaded = true;
-  StreamingLevel->bInitiallyVisible = true;
+  StreamingLevel->bInitiallyVisible = Params.bInitiallyVisible;
   StreamingLevel->SetShouldBeLoaded(true);
-  StreamingLevel->SetShouldBeVisible(true);
+  StreamingLevel->SetShouldBeVisible(Params.bInitiallyVisible);
   World->AddStreamingLevel(StreamingLevel);
   bOutSuccess = true;
   return StreamingLevel;

@@ -27,6 +27,24 @@ enum class ELevelStreamingState : uint8 {
 };
 const char* EnumToString(ELevelStreamingState State);
 
+// What a level instance is made with (see ULevelStreamingDynamic::LoadLevelInstance).
+struct FLoadLevelInstanceParams {
+  FLoadLevelInstanceParams(UWorld* InWorld, const FString& InLongPackageName, const FTransform& InLevelTransform)
+      : World(InWorld), LongPackageName(InLongPackageName), LevelTransform(InLevelTransform) {}
+
+  UWorld* World = nullptr;
+  // The level asset ("/Game/Maps/Pocket").
+  FString LongPackageName;
+  FTransform LevelTransform;
+  // The instance package's short name instead of "<asset>_LevelInstance_<N>".
+  const FString* OptionalLevelNameOverride = nullptr;
+  // The instance package goes under "/Temp" ("/Temp/Game/Maps/<name>").
+  bool bLoadAsTempPackage = false;
+  bool bInitiallyVisible = true;
+  // A streaming level already in the world for that package is handed back instead of failing.
+  bool bAllowReuseExistingLevelStreaming = false;
+};
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FLevelStreamingLoadedStatus);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FLevelStreamingVisibilityStatus);
 class ULevelStreaming : public UObject {
@@ -34,7 +52,9 @@ class ULevelStreaming : public UObject {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   // Fills a newly created level (spawning its placed actors); false fails the load. Without a
-  // loader a streamed level starts empty.
+  // loader the level gets the actors of its asset's document in the content folder (placed
+  // relative to LevelTransform); a level without a document starts empty, unless it is an
+  // instance of a level asset, which then fails to load.
   using FLevelLoader = std::function<bool(ULevelStreaming& Streaming, ULevel& NewLevel)>;
   static void SetLevelLoader(FLevelLoader Loader);
 
@@ -70,6 +90,9 @@ class ULevelStreaming : public UObject {
   bool IsStreamingStatePending() const;
 
   UWorld* GetWorld() const override;
+  // Still in its world when it is destroyed (marked as garbage without being wound down): its
+  // level is hidden and unloaded and it leaves the world's list, so nothing is left dangling.
+  void BeginDestroy() override;
 
   FLevelStreamingLoadedStatus OnLevelLoaded;
   FLevelStreamingLoadedStatus OnLevelUnloaded;
@@ -83,6 +106,8 @@ class ULevelStreaming : public UObject {
  protected:
   bool bShouldBeLoaded = false;
   bool bShouldBeVisible = false;
+  // Made from a level asset, which must exist for the level to load.
+  bool bRequiresLevelAsset = false;
 
  private:
   bool LoadLevel();
@@ -107,6 +132,11 @@ class ULevelStreamingDynamic : public ULevelStreaming {
   static ULevelStreamingDynamic* LoadLevelInstance(UWorld* World, const FString& LevelName, const FVector& Location,
                                                    const FRotator& Rotation, bool& bOutSuccess,
                                                    const FString& OptionalLevelNameOverride = FString());
+  // The same with the engine's options: the instance loads (and, when initially visible, is
+  // shown) at the world's next streaming update. None, with bOutSuccess false, without a world or
+  // a long package name, or when the instance's package is taken and reuse is not allowed. A
+  // level asset that does not exist is found at load time: the instance ends "failed to load".
+  static ULevelStreamingDynamic* LoadLevelInstance(const FLoadLevelInstanceParams& Params, bool& bOutSuccess);
 };
 
 // Streamed with the map: always loaded and visible.

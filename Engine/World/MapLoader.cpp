@@ -82,7 +82,9 @@ bool IsPlacedActorName(const std::string& Name) {
 
 enum class EPlacement : uint8 { Placed, Skipped, RefusesMap };
 
-EPlacement PlaceActor(UWorld& World, const FJson& Entry, FString& Error) {
+// Places one entry into Level; its transform is taken relative to LevelTransform.
+EPlacement PlaceActor(UWorld& World, ULevel* Level, const FTransform& LevelTransform, const FJson& Entry,
+                      FString& Error) {
   if (!Entry.is_object()) {
     Error = "the entry is not an object";
     return EPlacement::Skipped;
@@ -108,13 +110,13 @@ EPlacement PlaceActor(UWorld& World, const FJson& Entry, FString& Error) {
     return EPlacement::Skipped;
   }
   const FName Name(NameIt->get<std::string>());
-  ULevel* Level = World.PersistentLevel.Get();
   if (StaticFindObjectFast(nullptr, Level, Name)) {
     Error = FString::Printf("the name '%s' is already taken in the level", *Name.ToString());
     return EPlacement::Skipped;
   }
   FTransform Transform;
   if (!ReadTransform(Entry, Transform, Error)) return EPlacement::Skipped;
+  Transform = Transform * LevelTransform;
   const auto PropsIt = Entry.find("Properties");
   if (PropsIt != Entry.end() && !PropsIt->is_object()) {
     Error = "\"Properties\" is not an object";
@@ -167,22 +169,74 @@ FString FMapLoader::GetMapFilename(const FString& MapPackage) {
   return FDataAssetLoader::GetContentFilename(MapPackage);
 }
 
-int32 FMapLoader::LoadMap(UWorld& World, const FString& MapPackage, FString* OutError) {
-  FString Error;
-  int32 Placed = -1;
-  const FString File = GetMapFilename(MapPackage);
-  FString Text;
+namespace {
+// The document's "Actors" placed into Level (the world settings only for the persistent level);
+// -1 with the failure when the document is refused whole.
+int32 PlaceActorsOfDocument(UWorld& World, ULevel* Level, const FTransform& LevelTransform, const FString& JsonText,
+                            const FString& MapName, FString& Error) {
+  const FJson Doc = JsonText.size() > static_cast<std::size_t>(FMapLoader::MaxDocumentBytes)
+                        ? FJson(FJson::value_t::discarded)
+                        : FJson::parse(JsonText, nullptr, /*allow_exceptions=*/false);
+  const FJson* Actors = nullptr;
+  if (Doc.is_discarded() || !Doc.is_object()) {
+    Error = "the document is not a JSON object";
+  } else if (NestingDepth(Doc, FMapLoader::MaxDepth) > FMapLoader::MaxDepth) {
+    Error = FString::Printf("the document nests deeper than %d levels", FMapLoader::MaxDepth);
+  } else if (const auto It = Doc.find("Actors"); It == Doc.end() || !It->is_array()) {
+    Error = "\"Actors\" is missing or not an array";
+  } else if (It->size() > static_cast<std::size_t>(FMapLoader::MaxActors)) {
+    Error = FString::Printf("%zu actors is more than a map may place (%d)", It->size(), FMapLoader::MaxActors);
+  } else if (!Level) {
+    Error = "the world has no persistent level";
+  } else {
+    Actors = &*It;
+  }
+  if (!Actors) return -1;
+  if (Level == World.PersistentLevel.Get()) ApplyWorldSettings(World, Doc, MapName);
+  int32 Placed = 0;
+  int32 Index = 0;
+  for (const FJson& Entry : *Actors) {
+    FString EntryError;
+    const EPlacement Placement = PlaceActor(World, Level, LevelTransform, Entry, EntryError);
+    if (Placement == EPlacement::RefusesMap) {
+      Error = FString::Printf("actor %d: %s", Index, *EntryError);
+      return -1;
+    }
+    if (Placement == EPlacement::Placed) {
+      ++Placed;
+    } else {
+      UE_LOG(LogWorld, Warning, "Map '%s': actor %d is not placed: %s", *MapName, Index, *EntryError);
+    }
+    ++Index;
+  }
+  UE_LOG(LogWorld, Log, "Map '%s': placed %d of %d actors", *MapName, Placed, Index);
+  return Placed;
+}
+
+// The text of a map's document, or false with the failure.
+bool ReadMapDocument(const FString& MapPackage, FString& OutText, FString& Error) {
+  const FString File = FMapLoader::GetMapFilename(MapPackage);
   if (File.IsEmpty()) {
     Error = "the name is not a map of the content folder";
   } else if (const int64 Size = IFileManager::Get().FileSize(File); Size < 0) {
     Error = FString::Printf("the file '%s' does not exist", *File);
-  } else if (Size > MaxDocumentBytes) {
-    Error = FString::Printf("the file '%s' is larger than %lld bytes", *File, static_cast<long long>(MaxDocumentBytes));
-  } else if (!FFileHelper::LoadFileToString(Text, File)) {
+  } else if (Size > FMapLoader::MaxDocumentBytes) {
+    Error = FString::Printf("the file '%s' is larger than %lld bytes", *File,
+                            static_cast<long long>(FMapLoader::MaxDocumentBytes));
+  } else if (!FFileHelper::LoadFileToString(OutText, File)) {
     Error = FString::Printf("the file '%s' could not be read", *File);
   } else {
-    Placed = PlaceActorsFromText(World, Text, MapPackage, &Error);
+    return true;
   }
+  return false;
+}
+}  // namespace
+
+int32 FMapLoader::LoadMap(UWorld& World, const FString& MapPackage, FString* OutError) {
+  FString Error;
+  FString Text;
+  int32 Placed = -1;
+  if (ReadMapDocument(MapPackage, Text, Error)) Placed = PlaceActorsFromText(World, Text, MapPackage, &Error);
   if (Placed < 0) UE_LOG(LogWorld, Warning, "Could not load the map '%s': %s", *MapPackage, *Error);
   if (OutError) *OutError = Error;
   return Placed;
@@ -191,44 +245,24 @@ int32 FMapLoader::LoadMap(UWorld& World, const FString& MapPackage, FString* Out
 int32 FMapLoader::PlaceActorsFromText(UWorld& World, const FString& JsonText, const FString& MapName,
                                       FString* OutError) {
   FString Error;
+  const int32 Placed =
+      PlaceActorsOfDocument(World, World.PersistentLevel.Get(), FTransform::Identity, JsonText, MapName, Error);
+  if (OutError) *OutError = Error;
+  return Placed;
+}
+
+bool FMapLoader::HasMapDocument(const FString& MapPackage) {
+  const FString File = GetMapFilename(MapPackage);
+  return !File.IsEmpty() && IFileManager::Get().FileSize(File) >= 0;
+}
+
+int32 FMapLoader::LoadLevelDocument(UWorld& World, ULevel& Level, const FString& MapPackage,
+                                    const FTransform& LevelTransform, FString* OutError) {
+  FString Error;
+  FString Text;
   int32 Placed = -1;
-  const FJson Doc = JsonText.size() > static_cast<std::size_t>(MaxDocumentBytes)
-                        ? FJson(FJson::value_t::discarded)
-                        : FJson::parse(JsonText, nullptr, /*allow_exceptions=*/false);
-  const FJson* Actors = nullptr;
-  if (Doc.is_discarded() || !Doc.is_object()) {
-    Error = "the document is not a JSON object";
-  } else if (NestingDepth(Doc, MaxDepth) > MaxDepth) {
-    Error = FString::Printf("the document nests deeper than %d levels", MaxDepth);
-  } else if (const auto It = Doc.find("Actors"); It == Doc.end() || !It->is_array()) {
-    Error = "\"Actors\" is missing or not an array";
-  } else if (It->size() > static_cast<std::size_t>(MaxActors)) {
-    Error = FString::Printf("%zu actors is more than a map may place (%d)", It->size(), MaxActors);
-  } else if (!World.PersistentLevel) {
-    Error = "the world has no persistent level";
-  } else {
-    Actors = &*It;
-  }
-  if (Actors) {
-    ApplyWorldSettings(World, Doc, MapName);
-    Placed = 0;
-    int32 Index = 0;
-    for (const FJson& Entry : *Actors) {
-      FString EntryError;
-      const EPlacement Placement = PlaceActor(World, Entry, EntryError);
-      if (Placement == EPlacement::RefusesMap) {
-        Error = FString::Printf("actor %d: %s", Index, *EntryError);
-        Placed = -1;
-        break;
-      }
-      if (Placement == EPlacement::Placed) {
-        ++Placed;
-      } else {
-        UE_LOG(LogWorld, Warning, "Map '%s': actor %d is not placed: %s", *MapName, Index, *EntryError);
-      }
-      ++Index;
-    }
-    if (Placed >= 0) UE_LOG(LogWorld, Log, "Map '%s': placed %d of %d actors", *MapName, Placed, Index);
+  if (ReadMapDocument(MapPackage, Text, Error)) {
+    Placed = PlaceActorsOfDocument(World, &Level, LevelTransform, Text, MapPackage, Error);
   }
   if (OutError) *OutError = Error;
   return Placed;

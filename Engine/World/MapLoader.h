@@ -14,7 +14,9 @@
 
 #include "Core/CoreMinimal.h"
 
+class ULevel;
 class UWorld;
+struct FTransform;
 
 struct FMapLoader {
   // Bounds on what a document may ask for.
@@ -32,4 +34,11 @@ struct FMapLoader {
   static int32 LoadMap(UWorld& World, const FString& MapPackage, FString* OutError = nullptr);
   static int32 PlaceActorsFromText(UWorld& World, const FString& JsonText, const FString& MapName,
                                    FString* OutError = nullptr);
+  // Whether the content folder holds the map's document.
+  static bool HasMapDocument(const FString& MapPackage);
+  // Places the actors of a map's document into a streamed level, each relative to the level's
+  // transform (the document's world settings are not applied). Returns as LoadMap does, without
+  // logging the failure.
+  static int32 LoadLevelDocument(UWorld& World, ULevel& Level, const FString& MapPackage,
+                                 const FTransform& LevelTransform, FString* OutError = nullptr);
 };

@@ -393,7 +393,9 @@ void UWorld::UpdateLevelStreaming() {
   bStreamingUpdateRunning = true;
   const TArray<ULevelStreaming*> Current = StreamingLevels;
   for (ULevelStreaming* StreamingLevel : Current) {
-    if (!IsValid(StreamingLevel)) continue;
+    if (!StreamingLevel) continue;
+    // One marked as garbage is wound down like one asked to leave.
+    if (StreamingLevel->IsGarbage()) StreamingLevel->SetIsRequestingUnloadAndRemoval(true);
     StreamingLevel->UpdateStreamingState();
     if (StreamingLevel->GetIsRequestingUnloadAndRemoval() && !StreamingLevel->GetLoadedLevel()) {
       RemoveAll(StreamingLevels, StreamingLevel);

@@ -3,6 +3,8 @@
 #include "Core/Paths.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "ProcessLog.h"
+#include "QD_Location.h"
+#include "QD_LocationsWorldSubsystem.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
 #include "QD_Task.h"
@@ -109,5 +111,13 @@ TArray<FString> FStartupReport::Describe(UWorld* World) const {
   }
   Lines.push_back("Last save: " + (LastSave.IsEmpty() ? FString("none") : LastSave));
   Lines.push_back("Last autosave: " + (LastAutoSave.IsEmpty() ? FString("none") : LastAutoSave));
+  if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World)) {
+    TArray<UQD_Location*> Placed, Loaded;
+    Locations->GetAllLocations(Placed);
+    Locations->GetActiveLocations(Loaded);
+    int32 Keys = 0;
+    const uint32 Checksum = Locations->ComputeLocationsChecksum(Keys);
+    Lines.push_back(FString::Printf("Locations: %d placed, %d loaded, checksum %08X", Num(Placed), Num(Loaded), Checksum));
+  }
   return Lines;
 }

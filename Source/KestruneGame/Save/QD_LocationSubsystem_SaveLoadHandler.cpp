@@ -12,7 +12,9 @@ void UQD_LocationSubsystem_SaveLoadHandler::OnSaved(UObject* Object, const TShar
   Super::OnSaved(Object, Record);
   auto* Subsystem = Cast<UQD_LocationsSaveSubsystem>(Object);
   if (!IsValid(Subsystem) || !Subsystem->LocationsWorldSubsystem) return;
-  for (UQD_Location* Location : Subsystem->LocationsWorldSubsystem->GetAllLocations()) {
+  TArray<UQD_Location*> Locations;
+  Subsystem->LocationsWorldSubsystem->GetAllLocations(Locations);
+  for (UQD_Location* Location : Locations) {
     const ULevelStreaming* Streaming = Location->StreamingDynamic.Get();
     if (Streaming && Streaming->IsLevelLoaded()) Subsystem->PersistLocation(Location, /*bRestore=*/false, GetSaveLoadObject());
   }

@@ -37,14 +37,16 @@ void UQD_LocationsSaveSubsystem::Initialize(FSubsystemCollectionBase& Collection
   LocationsWorldSubsystem = UQD_LocationsWorldSubsystem::Get(GetWorld());
   if (!LocationsWorldSubsystem) return;
   LocationsWorldSubsystem->AddOnLocationContentChanged(
-      FQD_OnLocationRegistered::FDelegate::CreateUObject(this, &UQD_LocationsSaveSubsystem::BindLocation));
-  for (UQD_Location* Location : LocationsWorldSubsystem->GetAllLocations()) BindLocation(Location);
+      FQD_OnLocationAdded::FDelegate::CreateUObject(this, &UQD_LocationsSaveSubsystem::BindLocation));
+  TArray<UQD_Location*> Existing;
+  LocationsWorldSubsystem->GetAllLocations(Existing);
+  for (UQD_Location* Location : Existing) BindLocation(Location);
 }
 
 void UQD_LocationsSaveSubsystem::BindLocation(UQD_Location* Location) {
   if (!IsValid(Location)) return;
-  Location->OnLevelLoadStarted.AddUObject(this, &UQD_LocationsSaveSubsystem::OnLocationLevelLoadStarted);
-  Location->OnContentChanged.AddUObject(this, &UQD_LocationsSaveSubsystem::OnLocationContentChanged);
+  Location->OnContentLoadStarted.AddUObject(this, &UQD_LocationsSaveSubsystem::OnLocationLevelLoadStarted);
+  Location->OnContentLoadedChanged.AddUObject(this, &UQD_LocationsSaveSubsystem::OnLocationContentChanged);
 }
 
 void UQD_LocationsSaveSubsystem::OnLocationLevelLoadStarted(UQD_Location* Location) {
@@ -61,7 +63,9 @@ void UQD_LocationsSaveSubsystem::OnLocationContentChanged(UQD_Location* Location
 void UQD_LocationsSaveSubsystem::RestoreGeneratedLocations() {
   if (!LocationsWorldSubsystem) return;
   UQD_SaveLoadObject* Parent = GetActiveSave();
-  for (UQD_Location* Location : LocationsWorldSubsystem->GetAllLocations()) {
+  TArray<UQD_Location*> Locations;
+  LocationsWorldSubsystem->GetAllLocations(Locations);
+  for (UQD_Location* Location : Locations) {
     const ULevelStreaming* Streaming = Location->StreamingDynamic.Get();
     if (Streaming && Streaming->IsLevelLoaded()) PersistLocation(Location, /*bRestore=*/true, Parent);
   }

@@ -6,6 +6,7 @@
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
+#include "QD_LocationsWorldSubsystem.h"
 #include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
 #include "KestruneGame/TaskSystem/QD_MemoryLog.h"
 #include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
@@ -113,7 +114,8 @@ void UQD_WorldGenerationStageEnd_Task::RunStage() {
   if (UQD_PCGGenerationBoostSubsystem* Boost = UQD_PCGGenerationBoostSubsystem::Get(GetWorld())) {
     Boost->EndBoost("WorldGeneration");
   }
-  // No locations subsystem in this engine yet: nothing pinned to release.
+  // Generation has finished: the legacy locations pinned for it may stream by distance again.
+  if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) Locations->UnpinAllLocations();
   if (KestruneConsoleVariables::CVarks_Tasks_WorldGenerationStage_WriteProfilerCsvAtEnd.GetValueOnGameThread() != 0) {
     FOutputDeviceCapture Output;
     IConsoleManager::Get().ProcessUserConsoleInput("ks.PCGProfiler.WriteCsv", Output, GetWorld());

@@ -50,7 +50,7 @@ void UQD_WaitForLocations_Task::Check() {
   if (IsFinished()) return;
   UWorld* World = GetWorld();
   if (!World) return;
-  const UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World);
+  UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World);
   const int32 Pending = Locations ? Locations->GetPendingGenerationLoadCount() : 0;
   const double Now = World->GetTimeSeconds();
   const double Elapsed = Now - WaitStartTime;

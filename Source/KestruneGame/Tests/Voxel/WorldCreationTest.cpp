@@ -47,7 +47,9 @@
 #include "Core/Threading.h"
 #include "Framework/GameStateBase.h"
 #include "KestruneGame/Save/QD_GameSaveLoadObject.h"
+#include "Object/DataAssetLoader.h"
 #include "QD_Location.h"
+#include "QD_LocationPrimaryDataAsset.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "QD_SaveSessionComponent.h"
 #include "QD_SaveSettings.h"
@@ -121,17 +123,56 @@ class UWorldStartTestStopClock_Task : public UQD_Task {
 };
 QD_IMPLEMENT_CLASS(UWorldStartTestStopClock_Task, KestruneGameTests) {}
 
-// Places the location "Cave" and asks for its content.
+// Places the content folder's split-level watchtower at the origin and asks for its content.
 class UWorldStartTestPlaceCave_Task : public UQD_Task {
   QD_CLASS(UWorldStartTestPlaceCave_Task, UQD_Task)
   void OnStartTask() override {
+    auto* Tower = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_Watchtower.LA_Watchtower"));
     if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) {
-      if (UQD_Location* Cave = Locations->AddLocation("Cave")) Cave->LoadContent("/Game/Maps/WorldStartTestCave", FVector::ZeroVector);
+      if (UQD_Location* Cave = Locations->CreateLocation(Tower, FTransform::Identity)) Cave->Load();
     }
     Finish();
   }
 };
 QD_IMPLEMENT_CLASS(UWorldStartTestPlaceCave_Task, KestruneGameTests) {}
+
+// Places the content folder's legacy camp at the origin.
+class UWorldStartTestPlaceCamp_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestPlaceCamp_Task, UQD_Task)
+  void OnStartTask() override {
+    auto* Camp = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_OldCamp.LA_OldCamp"));
+    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) {
+      Locations->CreateLocation(Camp, FTransform::Identity);
+    }
+    Finish();
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestPlaceCamp_Task, KestruneGameTests) {}
+
+// Waits for the locations with the legacy ones pinned.
+class UWorldStartTestWaitPinned_Task : public UQD_WaitForLocations_Task {
+  QD_CLASS(UWorldStartTestWaitPinned_Task, UQD_WaitForLocations_Task)
+  UWorldStartTestWaitPinned_Task() { PinLegacyLocations = true; }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestWaitPinned_Task, KestruneGameTests) {}
+
+// Places a split-level location whose generation level does not exist.
+class UWorldStartTestPlaceBrokenTower_Task : public UQD_Task {
+  QD_CLASS(UWorldStartTestPlaceBrokenTower_Task, UQD_Task)
+  void OnStartTask() override {
+    auto* Broken = FindObject<UQD_LocationPrimaryDataAsset>(GetTransientPackage(), "LA_BrokenTower");
+    if (!Broken) {
+      Broken = NewObject<UQD_LocationPrimaryDataAsset>(GetTransientPackage(), UQD_LocationPrimaryDataAsset::StaticClass(),
+                                                       FName("LA_BrokenTower"));
+      Broken->GenLevel = FSoftObjectPath("/Game/Maps/Locations/Missing.Missing");
+    }
+    if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(GetWorld())) {
+      Locations->CreateLocation(Broken, FTransform::Identity);
+    }
+    Finish();
+  }
+};
+QD_IMPLEMENT_CLASS(UWorldStartTestPlaceBrokenTower_Task, KestruneGameTests) {}
 
 // Stands in for Load Game, which restores the save and configures the autosave: marks
 // persistent state restored.
@@ -183,6 +224,9 @@ constexpr const char* FinalizeIdentities = "/Script/KestruneGame.QD_FinalizeIden
 constexpr const char* StopClock = "/Script/KestruneGameTests.WorldStartTestStopClock_Task";
 constexpr const char* OtherWorldHolds = "/Script/KestruneGameTests.WorldStartTestOtherWorldHolds_Task";
 constexpr const char* PlaceCave = "/Script/KestruneGameTests.WorldStartTestPlaceCave_Task";
+constexpr const char* PlaceBrokenTower = "/Script/KestruneGameTests.WorldStartTestPlaceBrokenTower_Task";
+constexpr const char* PlaceCamp = "/Script/KestruneGameTests.WorldStartTestPlaceCamp_Task";
+constexpr const char* WaitPinned = "/Script/KestruneGameTests.WorldStartTestWaitPinned_Task";
 constexpr const char* WaitForLocations = "/Script/KestruneGame.QD_WaitForLocations_Task";
 constexpr const char* AwaitPlayer = "/Script/KestruneGameTests.WorldStartTestAwaitPlayer_Task";
 
@@ -848,9 +892,41 @@ TEST_F(WorldCreationTest, WaitForLocationsWaitsUntilEveryRequestedLocationIsShow
   ASSERT_NE(Waiting, INDEX_NONE);
   EXPECT_GT(IndexOfPrefix("Wait For Locations: 1 records placed, placement CRC "), Waiting);
   EXPECT_GT(IndexOfPrefix("Wait For Locations: every generation level shown after "), Waiting);
-  UQD_Location* Cave = UQD_LocationsWorldSubsystem::Get(Server())->GetAllLocations()[0];
+  TArray<UQD_Location*> Placed;
+  UQD_LocationsWorldSubsystem::Get(Server())->GetAllLocations(Placed);
+  ASSERT_EQ(Num(Placed), 1);
+  UQD_Location* Cave = Placed[0];
+  EXPECT_GT(IndexOf("Gen level shown for location LA_Watchtower_0_0"), Waiting);
+  EXPECT_TRUE(Cave->IsGenLoaded());
   EXPECT_TRUE(Cave->StreamingDynamic->IsLevelVisible());
   EXPECT_TRUE(Barrier()->IsReady(Cave->StreamingDynamic->GetLoadedLevel())) << "a location without a snapshot is restored";
+}
+
+TEST_F(WorldCreationTest, LegacyLocationsArePinnedForTheWaitAndUnpinnedAtTheEnd) {
+  StartWorld({.Tasks = {Begin, LoadGame, PlaceCamp, WaitPinned, Generate, BeforeFoliage, Wait, Finalize, End},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  const int32 Pinned = IndexOf("Wait For Locations: pinned 1 legacy locations until the End stage.");
+  ASSERT_NE(Pinned, INDEX_NONE);
+  EXPECT_GT(IndexOf("Wait For Locations: waiting for 1 generation levels."), Pinned) << "its single level";
+  TArray<UQD_Location*> Placed;
+  UQD_LocationsWorldSubsystem::Get(Server())->GetAllLocations(Placed);
+  ASSERT_EQ(Num(Placed), 1);
+  EXPECT_FALSE(Placed[0]->IsPinned());
+  EXPECT_TRUE(Net->TickUntil([&] { return !Placed[0]->IsLoaded(); })) << "no source keeps it once unpinned";
+}
+
+TEST_F(WorldCreationTest, WaitForLocationsDoesNotWaitForAGenerationLevelThatFailed) {
+  StartWorld({.Tasks = {Begin, LoadGame, PlaceBrokenTower, WaitForLocations, Generate, BeforeFoliage, Wait, Finalize, End},
+              .GameModeClass = AWorldStartTestGameMode::StaticClass()});
+  ASSERT_TRUE(TickUntilSettled());
+  ASSERT_EQ(Barrier()->GetStartupFailure(), "");
+  const int32 Failed = IndexOf(
+      "Generation level /Game/Maps/Locations/Missing of location LA_BrokenTower_0_0 failed to load; world generation "
+      "continues without it");
+  ASSERT_NE(Failed, INDEX_NONE);
+  EXPECT_GT(IndexOfPrefix("Wait For Locations: every generation level shown after "), Failed);
 }
 
 TEST_F(WorldCreationTest, ASaveWhileALocationsRestoreFailedKeepsItsSnapshotAndFails) {
@@ -867,16 +943,18 @@ TEST_F(WorldCreationTest, ASaveWhileALocationsRestoreFailedKeepsItsSnapshotAndFa
               .GameModeClass = AWorldStartTestGameMode::StaticClass(), .WorldName = "W"});
   ASSERT_TRUE(TickUntilSettled());
   UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
-  const FString Snapshot = SaveRoot() + "/Staging/Locations/Cave.json";
+  const FString Snapshot = SaveRoot() + "/Staging/Locations/LA_OldCamp_0_0_0.json";
   ASSERT_TRUE(FFileHelper::SaveStringToFile("not a save", Snapshot));
 
-  UQD_Location* Cave = UQD_LocationsWorldSubsystem::Get(Server())->AddLocation("Cave");
-  ASSERT_TRUE(Cave->LoadContent("/Game/Maps/LocationTestCave", FVector::ZeroVector));
+  auto* Camp = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_OldCamp.LA_OldCamp"));
+  UQD_Location* Cave = UQD_LocationsWorldSubsystem::Get(Server())->CreateLocation(Camp, FTransform::Identity);
+  ASSERT_NE(Cave, nullptr);
+  Cave->Load();
   ASSERT_TRUE(Net->TickUntil([&] { return Cave->StreamingDynamic->IsLevelVisible(); }));
   EXPECT_FALSE(Barrier()->IsReady(Cave->StreamingDynamic->GetLoadedLevel())) << "its restore failed";
 
   EXPECT_FALSE(SaveAndWait(*Net, Staging));
-  EXPECT_EQ(Staging->GetOperationError(), "Location restore failed; previous snapshot retained: Cave");
+  EXPECT_EQ(Staging->GetOperationError(), "Location restore failed; previous snapshot retained: LA_OldCamp_0_0_0");
   FString Text;
   EXPECT_TRUE(FFileHelper::LoadFileToString(Text, Snapshot));
   EXPECT_EQ(Text, "not a save");

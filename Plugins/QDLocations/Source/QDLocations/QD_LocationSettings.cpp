@@ -1,0 +1,9 @@
+#include "QD_LocationSettings.h"
+
+#include "Object/Reflection.h"
+
+QD_IMPLEMENT_CLASS(UQD_LocationSettings, QDLocations) {
+  R.Config("Game");
+  R.ClassFlags(CLASS_DefaultConfig);
+  R.Property("EditorStreamingRadius", &UQD_LocationSettings::EditorStreamingRadius, CPF_Config | CPF_Edit);
+}
