@@ -12,8 +12,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_LocationsSaveSubsystem, KestruneGame) {
-  R.Property("LocationsWorldSubsystem", &UQD_LocationsSaveSubsystem::LocationsWorldSubsystem, CPF_Transient);
-  R.Property("LocationSaveObjects", &UQD_LocationsSaveSubsystem::LocationSaveObjects, CPF_Transient);
+  QD_PROPERTY(R, LocationsWorldSubsystem, CPF_Transient);
+  QD_PROPERTY(R, LocationSaveObjects, CPF_Transient);
 }
 
 namespace {

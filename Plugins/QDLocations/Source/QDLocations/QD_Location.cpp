@@ -13,11 +13,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_Location, QDLocations) {
   R.ClassFlags(CLASS_Transient);
-  R.Property("LocationAsset", &UQD_Location::LocationAsset, CPF_Transient);
-  R.Property("StreamingDynamic", &UQD_Location::StreamingDynamic, CPF_Transient);
-  R.Property("GenStreamingDynamic", &UQD_Location::GenStreamingDynamic, CPF_Transient);
-  R.Property("TempActors", &UQD_Location::TempActors, CPF_Transient);
-  R.Property("OnActivated", &UQD_Location::OnActivated, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, LocationAsset, CPF_Transient);
+  QD_PROPERTY(R, StreamingDynamic, CPF_Transient);
+  QD_PROPERTY(R, GenStreamingDynamic, CPF_Transient);
+  QD_PROPERTY(R, TempActors, CPF_Transient);
+  QD_PROPERTY(R, OnActivated, CPF_BlueprintAssignable);
   R.Function("OnLevelLoaded", &UQD_Location::OnLevelLoaded);
   R.Function("OnGenLevelLoaded", &UQD_Location::OnGenLevelLoaded);
 }

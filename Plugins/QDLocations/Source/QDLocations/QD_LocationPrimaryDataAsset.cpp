@@ -7,38 +7,38 @@
 QD_IMPLEMENT_CLASS(UQD_LocationFragment, QDLocations) { R.ClassFlags(CLASS_Abstract); }
 
 QD_IMPLEMENT_STRUCT(FQD_ExclusionZone, QDLocations) {
-  R.Property("Transform", &FQD_ExclusionZone::Transform);
-  R.Property("Points", &FQD_ExclusionZone::Points);
+  QD_PROPERTY(R, Transform);
+  QD_PROPERTY(R, Points);
 }
 
 QD_IMPLEMENT_CLASS(UQD_LocationPrimaryDataAsset, QDLocations) {
   using A = UQD_LocationPrimaryDataAsset;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly;
-  R.Property("IsEnabled", &A::IsEnabled, Edit);
-  R.Property("DisplayName", &A::DisplayName, Edit);
-  R.Property("Name", &A::Name, Edit);
-  R.Property("Tags", &A::Tags, Edit);
-  R.Property("Fragments", &A::Fragments, Edit | CPF_InstancedReference);
-  R.Property("Thumbnail", &A::Thumbnail, Edit);
-  R.Property("ThumbnailSize", &A::ThumbnailSize, Edit);
-  R.Property("Level", &A::Level, Edit);
-  R.Property("GenLevel", &A::GenLevel, Edit);
-  R.Property("ContentLevel", &A::ContentLevel, Edit);
-  R.Property("AlwaysLoaded", &A::AlwaysLoaded, Edit);
-  R.Property("StreamingDistance", &A::StreamingDistance, Edit);
-  R.Property("Priority", &A::Priority, Edit);
-  R.Property("MaxAmount", &A::MaxAmount, Edit);
-  R.Property("DistanceToSimilar", &A::DistanceToSimilar, Edit);
-  R.Property("UseMinZ", &A::UseMinZ, Edit);
-  R.Property("MinZ", &A::MinZ, Edit);
-  R.Property("UseMinDistanceFromCenter", &A::UseMinDistanceFromCenter, Edit);
-  R.Property("MinDistanceFromCenter", &A::MinDistanceFromCenter, Edit);
-  R.Property("UseTargetDistanceFromStart", &A::UseTargetDistanceFromStart, Edit);
-  R.Property("TargetDistanceFromStart", &A::TargetDistanceFromStart, Edit);
-  R.Property("SlopeTolerance", &A::SlopeTolerance, Edit);
-  R.Property("Biomes", &A::Biomes, Edit);
-  R.Property("OverrideLevelBounds", &A::OverrideLevelBounds, Edit);
-  R.Property("LevelBounds", &A::LevelBounds, Edit);
+  QD_PROPERTY(R, IsEnabled, Edit);
+  QD_PROPERTY(R, DisplayName, Edit);
+  QD_PROPERTY(R, Name, Edit);
+  QD_PROPERTY(R, Tags, Edit);
+  QD_PROPERTY(R, Fragments, Edit | CPF_InstancedReference);
+  QD_PROPERTY(R, Thumbnail, Edit);
+  QD_PROPERTY(R, ThumbnailSize, Edit);
+  QD_PROPERTY(R, Level, Edit);
+  QD_PROPERTY(R, GenLevel, Edit);
+  QD_PROPERTY(R, ContentLevel, Edit);
+  QD_PROPERTY(R, AlwaysLoaded, Edit);
+  QD_PROPERTY(R, StreamingDistance, Edit);
+  QD_PROPERTY(R, Priority, Edit);
+  QD_PROPERTY(R, MaxAmount, Edit);
+  QD_PROPERTY(R, DistanceToSimilar, Edit);
+  QD_PROPERTY(R, UseMinZ, Edit);
+  QD_PROPERTY(R, MinZ, Edit);
+  QD_PROPERTY(R, UseMinDistanceFromCenter, Edit);
+  QD_PROPERTY(R, MinDistanceFromCenter, Edit);
+  QD_PROPERTY(R, UseTargetDistanceFromStart, Edit);
+  QD_PROPERTY(R, TargetDistanceFromStart, Edit);
+  QD_PROPERTY(R, SlopeTolerance, Edit);
+  QD_PROPERTY(R, Biomes, Edit);
+  QD_PROPERTY(R, OverrideLevelBounds, Edit);
+  QD_PROPERTY(R, LevelBounds, Edit);
 }
 
 FPrimaryAssetId UQD_LocationPrimaryDataAsset::GetPrimaryAssetId() const {

@@ -5,5 +5,5 @@
 QD_IMPLEMENT_CLASS(UQD_LocationSettings, QDLocations) {
   R.Config("Game");
   R.ClassFlags(CLASS_DefaultConfig);
-  R.Property("EditorStreamingRadius", &UQD_LocationSettings::EditorStreamingRadius, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, EditorStreamingRadius, CPF_Config | CPF_Edit);
 }

@@ -16,14 +16,14 @@
 
 QD_IMPLEMENT_CLASS(UQD_LocationsPlacer, QDLocations) {
   using S = UQD_LocationsPlacer;
-  R.Property("ManuallyAddLocations", &S::ManuallyAddLocations, CPF_Edit);
-  R.Property("ForcePlaceLocations", &S::ForcePlaceLocations, CPF_Edit);
-  R.Property("LocationsToPlace", &S::LocationsToPlace, CPF_Edit);
+  QD_PROPERTY(R, ManuallyAddLocations, CPF_Edit);
+  QD_PROPERTY(R, ForcePlaceLocations, CPF_Edit);
+  QD_PROPERTY(R, LocationsToPlace, CPF_Edit);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ManagedLocationComponent, QDLocations) {
-  R.Property("Locations", &UQD_ManagedLocationComponent::Locations, CPF_Transient);
-  R.Property("LocationsSubsystem", &UQD_ManagedLocationComponent::LocationsSubsystem, CPF_Transient);
+  QD_PROPERTY(R, Locations, CPF_Transient);
+  QD_PROPERTY(R, LocationsSubsystem, CPF_Transient);
 }
 
 namespace {

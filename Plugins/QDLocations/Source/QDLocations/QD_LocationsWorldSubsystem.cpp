@@ -36,16 +36,16 @@ TAutoConsoleVariable<bool> CVarDebugLocationBounds("Locations.DebugLocationBound
 }  // namespace QD_Locations
 
 QD_IMPLEMENT_STRUCT(FQD_LocationTypeData, QDLocations) {
-  R.Property("Locations", &FQD_LocationTypeData::Locations);
+  QD_PROPERTY(R, Locations);
 }
 
 QD_IMPLEMENT_CLASS(UQD_LocationsWorldSubsystem, QDLocations) {
   using S = UQD_LocationsWorldSubsystem;
-  R.Property("GenSources", &S::GenSources, CPF_Transient);
-  R.Property("RegisteredLocations", &S::RegisteredLocations, CPF_Transient);
-  R.Property("Settings", &S::Settings, CPF_Transient);
-  R.Property("LoadingLocations", &S::LoadingLocations, CPF_Transient);
-  R.Property("LoadingGenerationLocations", &S::LoadingGenerationLocations, CPF_Transient);
+  QD_PROPERTY(R, GenSources, CPF_Transient);
+  QD_PROPERTY(R, RegisteredLocations, CPF_Transient);
+  QD_PROPERTY(R, Settings, CPF_Transient);
+  QD_PROPERTY(R, LoadingLocations, CPF_Transient);
+  QD_PROPERTY(R, LoadingGenerationLocations, CPF_Transient);
 }
 
 namespace {
