@@ -14,7 +14,6 @@ QD_IMPLEMENT_CLASS(UPawnMovementComponent, QDFramework) {
   QD_PROPERTY(R, Velocity);
 }
 QD_IMPLEMENT_CLASS(UFloatingPawnMovement, QDFramework) {
-  using C = UFloatingPawnMovement;
   QD_PROPERTY(R, MaxSpeed, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, Acceleration, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, Deceleration, CPF_Edit | CPF_BlueprintVisible);

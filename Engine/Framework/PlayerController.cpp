@@ -24,7 +24,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_STRUCT(FUpdateLevelStreamingLevelStatus, QDFramework) {
-  using S = FUpdateLevelStreamingLevelStatus;
   QD_PROPERTY(R, PackageName);
   QD_PROPERTY(R, LODIndex);
   QD_PROPERTY(R, bNewShouldBeLoaded);

@@ -10,7 +10,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(USpringArmComponent, QDFramework) {
-  using S = USpringArmComponent;
   QD_PROPERTY(R, TargetArmLength, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, SocketOffset, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, TargetOffset, CPF_Edit | CPF_BlueprintVisible);

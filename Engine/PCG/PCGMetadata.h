@@ -60,6 +60,7 @@ class FPCGMetadataAttribute {
 class FPCGMetadataDomain {
  public:
   FPCGMetadataDomain(UPCGMetadata* InOwner, FName InName) : Owner(InOwner), Name(InName) {}
+  UPCGMetadata* GetOwner() const { return Owner; }
   FName GetName() const { return Name; }
 
   // The attribute, or its inherited one from the parent domain; none when neither has it.

@@ -286,7 +286,7 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
       Point.BoundsMax = FVector(Half, Half, Half);
       Point.Seed = static_cast<int32>(static_cast<uint32>(static_cast<uint64>(Surface->Id[I])));
       for (const auto& [Type, Weight] : Surface->SurfaceTypes[I]) {
-        auto It = std::find_if(Weights->begin(), Weights->end(), [&](const auto& Entry) { return Entry.first == Type; });
+        auto It = std::find_if(Weights->begin(), Weights->end(), [&Type = Type](const auto& Entry) { return Entry.first == Type; });
         if (It == Weights->end()) {
           Weights->emplace_back(Type, TArray<float>(static_cast<size_t>(Surface->Num()), 0.f));
           It = Weights->end() - 1;

@@ -23,7 +23,6 @@ QD_IMPLEMENT_CLASS(UNavGenerationDataAsset, KestruneGame) {
   QD_PROPERTY(R, GridTileSearches, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UNavigationComponentDataAsset, KestruneGame) {
-  using A = UNavigationComponentDataAsset;
   QD_PROPERTY(R, PathFollower, CPF_Edit);
   QD_PROPERTY(R, NavGenerationDataAsset, CPF_Edit);
   QD_PROPERTY(R, UseBlockDetection, CPF_Edit);

@@ -24,7 +24,6 @@ QD_IMPLEMENT_ENUM(ECharacterSpawnTargetType, KestruneGame) {
 }
 
 QD_IMPLEMENT_STRUCT(FCharacterSpawnTarget, KestruneGame) {
-  using S = FCharacterSpawnTarget;
   QD_PROPERTY(R, TargetType, CPF_BlueprintVisible);
   QD_PROPERTY(R, TargetActor, CPF_BlueprintVisible);
   QD_PROPERTY(R, TargetComponent, CPF_BlueprintVisible);
@@ -42,7 +41,6 @@ QD_IMPLEMENT_STRUCT(FQD_CharacterSpawnHandle, KestruneGame) {
 }
 
 QD_IMPLEMENT_STRUCT(FCharacterSpawnRequest, KestruneGame) {
-  using S = FCharacterSpawnRequest;
   QD_PROPERTY(R, CharacterTag, CPF_BlueprintVisible);
   QD_PROPERTY(R, ExplicitCharacter, CPF_BlueprintVisible);
   QD_PROPERTY(R, CharacterCustomization, CPF_BlueprintVisible);

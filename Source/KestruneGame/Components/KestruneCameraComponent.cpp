@@ -8,7 +8,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UCameraComponentDataAsset, KestruneGame) {
-  using A = UCameraComponentDataAsset;
   QD_PROPERTY(R, InputActionLook, CPF_Edit);
   QD_PROPERTY(R, SideOffsetCurve, CPF_Edit);
   QD_PROPERTY(R, HeightOffsetCurve, CPF_Edit);

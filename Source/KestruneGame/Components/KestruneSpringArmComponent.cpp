@@ -10,7 +10,6 @@
 #include "World/Actor.h"
 
 QD_IMPLEMENT_CLASS(UKestruneSpringArmComponent, KestruneGame) {
-  using S = UKestruneSpringArmComponent;
   QD_PROPERTY(R, GroundDistanceTarget, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, GroundProbeSize, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, SideProbeSize, CPF_Edit | CPF_BlueprintVisible);

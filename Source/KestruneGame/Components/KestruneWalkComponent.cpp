@@ -12,14 +12,12 @@
 #include "KestruneGame/Settings/KestruneTags.h"
 
 QD_IMPLEMENT_CLASS(UWalkComponentDataAsset, KestruneGame) {
-  using A = UWalkComponentDataAsset;
   QD_PROPERTY(R, InputActionMove, CPF_Edit);
   QD_PROPERTY(R, LowStaminaGE, CPF_Edit);
   QD_PROPERTY(R, RunSpeedPercentageAt0Stamina, CPF_Edit);
   QD_PROPERTY(R, MoveSpeedTag, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UKestruneWalkComponent, KestruneGame) {
-  using W = UKestruneWalkComponent;
   QD_PROPERTY(R, InputActionMove, CPF_BlueprintVisible);
   QD_PROPERTY(R, RunSpeedPercentageAt0Stamina, CPF_BlueprintVisible);
   QD_PROPERTY(R, MoveSpeedTag, CPF_BlueprintVisible);

@@ -5,7 +5,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_FoliageStaticMeshActorSettings, KestruneGame) {
-  using C = UQD_FoliageStaticMeshActorSettings;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
   QD_PROPERTY(R, StemTint, Edit);
   QD_PROPERTY(R, StemGroundTint, Edit);

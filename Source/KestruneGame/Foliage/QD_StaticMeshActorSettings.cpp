@@ -5,7 +5,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshActorSettings, KestruneGame) {
-  using C = UQD_StaticMeshActorSettings;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
   QD_PROPERTY(R, DrawDistance, Edit);
   QD_PROPERTY(R, InstanceStartCullDistance, Edit);

@@ -12,7 +12,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AQD_LoadingPawn, KestruneGame) {
-  using P = AQD_LoadingPawn;
   QD_PROPERTY(R, SceneRoot);
   QD_PROPERTY(R, SpatialStreamingSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);

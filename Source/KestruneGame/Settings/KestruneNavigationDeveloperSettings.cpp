@@ -26,7 +26,6 @@ QD_IMPLEMENT_STRUCT(FKestruneNavCostConfig, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UKestruneNavigationDeveloperSettings, KestruneGame) {
-  using S = UKestruneNavigationDeveloperSettings;
   R.Config("KestruneNavigation");
   QD_PROPERTY(R, NavCostConfig, ConfigEdit);
   QD_PROPERTY(R, SurfaceAnalyzeWorkerStartPoolCount, ConfigEdit);

@@ -5,7 +5,6 @@
 #include "World/LocalPlayer.h"
 
 QD_IMPLEMENT_CLASS(UKestruneSettingsShared, KestruneGame) {
-  using C = UKestruneSettingsShared;
   QD_PROPERTY(R, InvertVerticalAxis, CPF_BlueprintVisible | CPF_SaveGame);
   QD_PROPERTY(R, MouseSensitivityX, CPF_BlueprintVisible | CPF_SaveGame);
   QD_PROPERTY(R, MouseSensitivityY, CPF_BlueprintVisible | CPF_SaveGame);

@@ -12,7 +12,6 @@ QD_IMPLEMENT_STRUCT(FQD_ExclusionZone, QDLocations) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_LocationPrimaryDataAsset, QDLocations) {
-  using A = UQD_LocationPrimaryDataAsset;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly;
   QD_PROPERTY(R, IsEnabled, Edit);
   QD_PROPERTY(R, DisplayName, Edit);

@@ -15,7 +15,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_LocationsPlacer, QDLocations) {
-  using S = UQD_LocationsPlacer;
   QD_PROPERTY(R, ManuallyAddLocations, CPF_Edit);
   QD_PROPERTY(R, ForcePlaceLocations, CPF_Edit);
   QD_PROPERTY(R, LocationsToPlace, CPF_Edit);

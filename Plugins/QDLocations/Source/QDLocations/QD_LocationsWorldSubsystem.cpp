@@ -40,7 +40,6 @@ QD_IMPLEMENT_STRUCT(FQD_LocationTypeData, QDLocations) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_LocationsWorldSubsystem, QDLocations) {
-  using S = UQD_LocationsWorldSubsystem;
   QD_PROPERTY(R, GenSources, CPF_Transient);
   QD_PROPERTY(R, RegisteredLocations, CPF_Transient);
   QD_PROPERTY(R, Settings, CPF_Transient);

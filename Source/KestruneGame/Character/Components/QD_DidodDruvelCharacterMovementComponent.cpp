@@ -28,7 +28,6 @@ QD_IMPLEMENT_ENUM(ECustomMovementMode, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UDruvelMovementComponentDataAsset, KestruneGame) {
-  using C = UDruvelMovementComponentDataAsset;
   QD_PROPERTY(R, InputMappingContextCamera, CPF_Edit);
   QD_PROPERTY(R, InputMappingContextWalking, CPF_Edit);
   QD_PROPERTY(R, InputMappingContextClimbing, CPF_Edit);

@@ -19,7 +19,6 @@ QD_IMPLEMENT_STRUCT(FQD_CustomizationDeformData, KestruneGame) {
   QD_PROPERTY(R, MorphTargets, CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame);
 }
 QD_IMPLEMENT_STRUCT(FQD_CustomizationSlotDescriptor, KestruneGame) {
-  using S = FQD_CustomizationSlotDescriptor;
   constexpr EPropertyFlags F = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
   QD_PROPERTY(R, SlotTag, F);
   QD_PROPERTY(R, SlotMesh, F);
@@ -27,7 +26,6 @@ QD_IMPLEMENT_STRUCT(FQD_CustomizationSlotDescriptor, KestruneGame) {
   QD_PROPERTY(R, SlotAttachSocket, F);
 }
 QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationDescriptor, KestruneGame) {
-  using D = FQD_CharacterCustomizationDescriptor;
   constexpr EPropertyFlags F = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
   QD_PROPERTY(R, CharacterType, F);
   QD_PROPERTY(R, DeformName, F);
@@ -49,7 +47,6 @@ QD_IMPLEMENT_ENUM(EQD_CustomizationAssetType, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_BaseCustomizationAsset, KestruneGame) {
-  using A = UQD_BaseCustomizationAsset;
   QD_PROPERTY(R, Icon, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, ReleasableState, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, AllowedCharacterTypes, CPF_Edit | CPF_BlueprintVisible);
@@ -59,7 +56,6 @@ QD_IMPLEMENT_CLASS(UQD_BaseCustomizationAsset, KestruneGame) {
   QD_PROPERTY(R, bShowInCustomizationScreen, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_SkeletalMeshCustomizationAsset, KestruneGame) {
-  using A = UQD_SkeletalMeshCustomizationAsset;
   QD_PROPERTY(R, SkeletalMesh, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, OverrideMaterials, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, UseCustomAnimationBlueprint, CPF_Edit | CPF_BlueprintVisible);
@@ -73,13 +69,11 @@ QD_IMPLEMENT_CLASS(UQD_CharacterMeshCustomizationAsset, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_ClothingPieceCustomizationAsset, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_HairStyleCustomizationAsset, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_ParameterCustomizationAsset, KestruneGame) {
-  using A = UQD_ParameterCustomizationAsset;
   QD_PROPERTY(R, ScalarParameters, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, VectorParameters, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, TextureParameters, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_STRUCT(FQD_CustomizationMorphTarget, KestruneGame) {
-  using M = FQD_CustomizationMorphTarget;
   QD_PROPERTY(R, MorphTargetName, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, MorphTargetMinValue, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, MorphTargetMaxValue, CPF_Edit | CPF_BlueprintVisible);
@@ -89,7 +83,6 @@ QD_IMPLEMENT_CLASS(UQD_DeformCustomizationAsset, KestruneGame) {
 }
 
 QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationCollectionEntry, KestruneGame) {
-  using E = FQD_CharacterCustomizationCollectionEntry;
   QD_PROPERTY(R, EntryId, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, EntryGenderTag, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, EntryAsset, CPF_Edit | CPF_BlueprintVisible);

@@ -23,7 +23,6 @@ QD_IMPLEMENT_CLASS(UQD_BaseAnimInstance, KestruneGame) {
 }
 
 QD_IMPLEMENT_STRUCT(FQD_CustomizationSlotEntry, KestruneGame) {
-  using E = FQD_CustomizationSlotEntry;
   QD_PROPERTY(R, EntryComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, EntrySlotTag, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, SlotSkeletalMesh, CPF_BlueprintVisible | CPF_BlueprintReadOnly);

@@ -9,7 +9,6 @@
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(AQD_CharacterCustomizationDummy, KestruneGame) {
-  using D = AQD_CharacterCustomizationDummy;
   constexpr EPropertyFlags Edit = CPF_Edit | CPF_BlueprintVisible;
   QD_PROPERTY(R, IdentityToModify, Edit);
   QD_PROPERTY(R, CustomizationData, Edit | CPF_InstancedReference);

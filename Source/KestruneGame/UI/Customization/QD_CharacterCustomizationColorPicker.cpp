@@ -5,7 +5,6 @@
 #include "UI/UserWidget.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationColorPicker, KestruneGame) {
-  using P = UQD_CharacterCustomizationColorPicker;
   QD_PROPERTY(R, ColorVisualizer, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, PickColor, CPF_Edit | CPF_BlueprintVisible);
 }
