@@ -138,6 +138,13 @@ class UBenchContext : public UBtContext {
   FBenchAgent* Agent = nullptr;
 };
 
+// A plain object from the general heap: contexts come from the runtime's block pool, whose
+// memory malloc_usable_size cannot measure.
+class UBenchRegistryObject : public UObject {
+  QD_CLASS(UBenchRegistryObject, UObject)
+  void* Payload[4] = {};
+};
+
 // One guard class per condition; the guard is called on its class default object.
 template <int32 Which>
 class TBenchCondition : public UBtGuard {
@@ -219,6 +226,7 @@ class ABenchBrainActor : public AActor {
 };
 
 QD_IMPLEMENT_CLASS(UBenchContext, BehaviorTreeBenchmark) {}
+QD_IMPLEMENT_CLASS(UBenchRegistryObject, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(ABenchBrainActor, BehaviorTreeBenchmark) { QD_PROPERTY(R, Brain); }
 QD_IMPLEMENT_CLASS(UBenchIsThreatened, BehaviorTreeBenchmark) {}
 QD_IMPLEMENT_CLASS(UBenchEnemyInRange, BehaviorTreeBenchmark) {}
@@ -522,7 +530,7 @@ void BM_ObjectRegistryBytes(benchmark::State& State) {
     const int64 Before = GLiveBytes.load();
     int64 OwnBytes = 0;
     for (int32 I = 0; I < Count; ++I) {
-      UObject* Object = NewObject<UBenchContext>();
+      UObject* Object = NewObject<UBenchRegistryObject>();
       OwnBytes += static_cast<int64>(malloc_usable_size(Object));
       Objects.push_back(Object);
     }
