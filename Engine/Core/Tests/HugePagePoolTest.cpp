@@ -10,7 +10,8 @@
 // apart, and what is in use is counted until freed; a request past the pooled sizes goes to the
 // heap and is not counted.
 TEST(HugePagePoolTest, BlocksAreReusedBySizeAndCounted) {
-  FHugePageBlockPool Pool;
+  // A pool lives as long as the process: its chunks are never returned.
+  static FHugePageBlockPool& Pool = *new FHugePageBlockPool;
   void* A = Pool.Allocate(100);
   void* B = Pool.Allocate(100);
   ASSERT_NE(A, nullptr);
@@ -37,7 +38,8 @@ TEST(HugePagePoolTest, BlocksAreReusedBySizeAndCounted) {
 // A request that does not fit what is left of a chunk starts a new one, and its blocks still
 // come whole.
 TEST(HugePagePoolTest, ChunksAreFilledThenRenewed) {
-  FHugePageBlockPool Pool;
+  // A pool lives as long as the process: its chunks are never returned.
+  static FHugePageBlockPool& Pool = *new FHugePageBlockPool;
   constexpr std::size_t Block = FHugePageBlockPool::MaxPooledBytes;
   const std::size_t PerChunk = FHugePageBlockPool::ChunkBytes / Block;
   std::vector<void*> Blocks;
