@@ -90,13 +90,13 @@ UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::Arg(FName Argument, UQD_Co
   return this;
 }
 
-UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::State(UQD_ConsoleStateBuilder* Specification) {
-  if (!Specification) {
+UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::State(UQD_ConsoleStateBuilder* StateBuilder) {
+  if (!StateBuilder) {
     bInvalid = true;
-    UE_LOG(LogTemp, Error, "Console definition %s: missing state specification", *CommandName);
+    UE_LOG(LogTemp, Error, "Console definition %s: State was given no state builder", *CommandName);
     return this;
   }
-  UQD_ConsoleStateBuilder* Copy = DuplicateObject(Specification, this);
+  UQD_ConsoleStateBuilder* Copy = DuplicateObject(StateBuilder, this);
   const auto* Registry = Cast<UQD_ConsoleRegistry>(GetOuter());
   Copy->ReaderClass = Registry ? Registry->DefiningClass : nullptr;
   States.push_back(Copy);

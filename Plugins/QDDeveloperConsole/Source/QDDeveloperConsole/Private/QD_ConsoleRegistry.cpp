@@ -135,7 +135,7 @@ void UQD_ConsoleRegistry::Release() {
   Registry->UnregisterConsoleCommands();
   GRegistry = nullptr;
   Registry->RemoveFromRoot();
-  // Nothing of a registry outlives its rebuild: its entries, specifications and providers go
+  // Nothing of a registry outlives its rebuild: its entries, argument descriptions and providers go
   // with it, so rebuilds after every reload keep the object count flat.
   TArray<UObject*> Owned;
   GetObjectsWithOuter(Registry, Owned, true);

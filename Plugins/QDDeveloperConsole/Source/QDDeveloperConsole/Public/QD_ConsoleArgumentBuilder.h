@@ -1,5 +1,5 @@
 #pragma once
-// Argument specifications: created by UQD_ConsoleArgs, refined by chained calls on a typed
+// Argument descriptions: created by UQD_ConsoleArgs, refined by chained calls on a typed
 // builder and handed to UQD_ConsoleCommandBuilder::Arg, which keeps a duplicate.
 
 #include "Object/Object.h"
@@ -28,7 +28,7 @@ class UQD_ConsoleArgumentBuilder : public UObject {
   void SetOptionalOmitted();
 };
 
-// The text form of typed values in specifications.
+// The text form of typed values in argument descriptions.
 namespace QD_ConsoleText {
 FString FromInt(int64 Value);
 FString FromBool(bool bValue);
@@ -116,7 +116,7 @@ class UQD_ConsoleBoolArgumentBuilder : public UQD_ConsoleArgumentBuilder,
   UQD_ConsoleBoolArgumentBuilder() { Kind = EQD_ConsoleArgumentKind::Boolean; }
 };
 
-// Factory of specifications, each new in the transient package.
+// Factory of argument descriptions, each new in the transient package.
 class UQD_ConsoleArgs : public UObject {
   QD_CLASS(UQD_ConsoleArgs, UObject)
   static UQD_ConsoleStringArgumentBuilder* String();

@@ -25,10 +25,10 @@ class UQD_ConsoleCommandBuilder : public UObject {
   UQD_ConsoleCommandBuilder* OnServer();
   UQD_ConsoleCommandBuilder* HandlerManaged();
   UQD_ConsoleCommandBuilder* Origin(EQD_ConsoleOrigin Value);
-  // Attaches a copy of Specification (so one specification may serve several commands); its
+  // Attaches a copy of StateBuilder (so one state description may serve several commands); its
   // reader class is the declaring class when the registry is declaring. Null marks the
   // command invalid.
-  UQD_ConsoleCommandBuilder* State(UQD_ConsoleStateBuilder* Specification);
+  UQD_ConsoleCommandBuilder* State(UQD_ConsoleStateBuilder* StateBuilder);
 
   // Kinds of entry, by which class fields are set.
   bool IsExecCommand() const { return ExecClass != nullptr; }

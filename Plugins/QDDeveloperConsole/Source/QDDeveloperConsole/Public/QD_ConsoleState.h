@@ -28,7 +28,7 @@ QD_DECLARE_ENUM(EQD_ConsoleStateCategory)
 enum class EQD_ConsoleStateScope : uint8 { Inherit = 0, Local = 1, Server = 2 };
 QD_DECLARE_ENUM(EQD_ConsoleStateScope)
 
-// The specification of one state: filled by the builder functions, read by validation and by
+// The description of one state: filled by the builder functions, read by validation and by
 // the state display.
 class UQD_ConsoleStateBuilder : public UObject {
   QD_CLASS(UQD_ConsoleStateBuilder, UObject)
@@ -56,7 +56,7 @@ class UQD_ConsoleStateBuilder : public UObject {
   UClass* ActorClass = nullptr;  // of AActor
 };
 
-// The factories: each makes a new specification in the transient package.
+// The factories: each makes a new state description in the transient package.
 class UQD_ConsoleState : public UObject {
   QD_CLASS(UQD_ConsoleState, UObject)
   static UQD_ConsoleStateBuilder* Boolean(FName Id);
