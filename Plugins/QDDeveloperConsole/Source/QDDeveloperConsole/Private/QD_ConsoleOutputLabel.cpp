@@ -1,5 +1,6 @@
 #include "QD_ConsoleOutputLabel.h"
 
+#include "Object/UObjectGlobals.h"
 #include "Object/Reflection.h"
 #include "UI/TextBlock.h"
 

@@ -13,7 +13,11 @@
 #include "World/LocalPlayerSubsystem.h"
 
 class APlayerController;
+class UQD_ConsoleInput;
 class UQD_ConsoleInputLayer;
+class UQD_ConsoleView;
+class UWidget;
+class FQD_ConsoleExecutionToast;
 class UQD_ConsoleTransport;
 struct FKeyEvent;
 struct FQD_ConsoleSaveSlotCache;
@@ -196,6 +200,11 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   bool bAutoScrollToLatest = true;
   // The open panel's screen layer (none while closed).
   TObjectPtr<UQD_ConsoleInputLayer> InputLayer;
+  // The open panel and its input line (none while closed).
+  TObjectPtr<UQD_ConsoleView> View;
+  TObjectPtr<UQD_ConsoleInput> InputWidget;
+  // The notice of a command issued as the panel closed itself; made on first use.
+  std::shared_ptr<FQD_ConsoleExecutionToast> GetToast();
 
  private:
   struct FVisibleEntry {
@@ -249,6 +258,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   std::shared_ptr<FQD_ConsoleSaveSlotCache> SaveSlots;
 
   bool bShuttingDown = false;
+  std::shared_ptr<FQD_ConsoleExecutionToast> Toast;
+  TWeakObjectPtr<UWidget> FocusBeforeOpening;
   TWeakObjectPtr<APlayerController> OpenedController;
   TOptional<FString> LastRefreshedInput;
   int32 ConsoleLogCharacters = 0;
