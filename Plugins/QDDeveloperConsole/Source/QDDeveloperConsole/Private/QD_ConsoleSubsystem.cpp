@@ -120,9 +120,15 @@ void UQD_ConsoleSubsystem::Toggle() {
     Close();
     return;
   }
+  OpenPanel(true);
+}
+
+bool UQD_ConsoleSubsystem::OpenPanelForPicture() { return bVisible || OpenPanel(false); }
+
+bool UQD_ConsoleSubsystem::OpenPanel(bool bNeedController) {
   if (Toast) Toast->Dismiss();
   APlayerController* Player = GetPlayerController();
-  if (!Player) return;
+  if (!Player && bNeedController) return false;
   // The panel's classes stand in for script classes, which register when first asked for.
   UDeveloperConsoleView::StaticClass();
   UDeveloperConsoleInputLayer::StaticClass();
@@ -130,18 +136,18 @@ void UQD_ConsoleSubsystem::Toggle() {
   UClass* LayerClass = FindClassByPath("/Script/Angelscript.DeveloperConsoleInputLayer");
   if (!ViewClass || !ViewClass->IsChildOf(UQD_ConsoleView::StaticClass()) || !LayerClass ||
       !LayerClass->IsChildOf(UQD_ConsoleInputLayer::StaticClass())) {
-    return;
+    return false;
   }
   ApplyPanelPreferences();
   LoadHistory();
   ULocalPlayer* Local = GetLocalPlayer();
   auto* NewView = Cast<UQD_ConsoleView>(CreateWidget(Local, ViewClass));
-  if (!NewView) return;
+  if (!NewView) return false;
   NewView->Initialize();
   auto* Layer = Cast<UQD_ConsoleInputLayer>(CreateWidget(Local, LayerClass));
   if (!Layer) {
     NewView->MarkAsGarbage();
-    return;
+    return false;
   }
   Layer->SetView(NewView);
   TWeakObjectPtr<UQD_ConsoleSubsystem> WeakThis(this);
@@ -165,6 +171,25 @@ void UQD_ConsoleSubsystem::Toggle() {
   if (Viewport && NewView->InputLine) Viewport->SetKeyboardFocus(NewView->InputLine);
   LastRefreshedInput.reset();
   RefreshInput();
+  return true;
+}
+
+void UQD_ConsoleSubsystem::PushLog(const FQD_ConsoleOutputMessage& Entry) {
+  while (!ConsoleLog.empty() &&
+         (Num(ConsoleLog) >= MaxLogEntries || ConsoleLogCharacters + Entry.Text.Len() > MaxLogCharacters)) {
+    ConsoleLogCharacters -= ConsoleLog.front().Text.Len();
+    ConsoleLog.erase(ConsoleLog.begin());
+  }
+  ConsoleLog.push_back(Entry);
+  ConsoleLogCharacters += Entry.Text.Len();
+  ++LogRevision;
+}
+
+void UQD_ConsoleSubsystem::AddLogMessage(const FQD_ConsoleOutputMessage& Message) {
+  if (bShuttingDown) return;
+  FQD_ConsoleOutputMessage Entry = Message;
+  Entry.Text = Entry.Text.Left(QD_ConsoleLimits::MaxOutputCharacters);
+  if (!Entry.Text.IsEmpty()) PushLog(Entry);
 }
 
 std::shared_ptr<FQD_ConsoleExecutionToast> UQD_ConsoleSubsystem::GetToast() {
@@ -318,14 +343,7 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
     if (Entry.Text.IsEmpty()) continue;
     if (!State.IsEmpty() && !Entry.Text.EndsWith("\n")) Entry.Text += "\n";
     It->AppendOutput(Entry);
-    while (!ConsoleLog.empty() &&
-           (Num(ConsoleLog) >= MaxLogEntries || ConsoleLogCharacters + Entry.Text.Len() > MaxLogCharacters)) {
-      ConsoleLogCharacters -= ConsoleLog.front().Text.Len();
-      ConsoleLog.erase(ConsoleLog.begin());
-    }
-    ConsoleLog.push_back(Entry);
-    ConsoleLogCharacters += Entry.Text.Len();
-    ++LogRevision;
+    PushLog(Entry);
     FQD_ConsoleOutputMessage Latest = Entry;
     Latest.Text = Latest.Text.Right(MaxLatestOutputCharacters);
     LatestCommandOutput.push_back(Latest);

@@ -41,6 +41,11 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   // Opens the panel, or closes it when visible. The panel's script view is not part of this
   // build, so opening stops before any widget exists and the console stays closed.
   void Toggle();
+  // Opens the panel for a picture of the screen even without a player controller (a dedicated
+  // server's screen); commands cannot run from it then. True when the panel is open.
+  bool OpenPanelForPicture();
+  // Takes a line for the panel's log (bounded as command output is).
+  void AddLogMessage(const FQD_ConsoleOutputMessage& Message);
   // Closes the panel and gives keyboard focus back.
   void Close();
   // Drops cached data so that the next input refresh starts from scratch.
@@ -212,6 +217,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
     bool bFromSource = true;
   };
   void CloseConsole(bool bRestoreFocus);
+  bool OpenPanel(bool bNeedController);
+  void PushLog(const FQD_ConsoleOutputMessage& Entry);
   void CopyFavourites();
   void CopyGroups();
   void MarkRecordChanged(const FString& Id);
