@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "Core/Threading.h"
+#include "Framework/DebugDrawRecorder.h"
 #include "KestruneGame/Core/DebugMenu/KestruneDebugMenuFunctionLibrary.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
@@ -257,14 +258,16 @@ void FKestrunePerformanceStore::PrintTimers(bool bPrintOnScreen, bool bPrintToLo
   for (auto& [Category, Entry] : Impl.Categories) {
     TArray<FName> Names;
     for (const auto& [Timer, bEnabled] : Entry.Enabled) Names.push_back(Timer);
+    // Every timer of the category takes a number, selected or not; each category starts at 5001.
+    uint64 Key = 5000;
     for (const FName& Timer : Names) {
+      ++Key;
       if (!Entry.Enabled.at(Timer)) continue;
       const TOptional<FString> Text = Impl.TextLocked(Category, Timer, bShowAverage);
       if (!Text) continue;
       const FString Line = Timer.ToString() + " " + *Text + " ms";
       if (bPrintToLog) UE_LOG(LogPerformance, Log, "%s", *Line);
-      // On-screen debug messages do nothing in this engine configuration.
-      (void)bPrintOnScreen;
+      if (bPrintOnScreen) AddOnScreenDebugMessage(Key, 10.f, FColor::Yellow, Line);
     }
   }
 }
