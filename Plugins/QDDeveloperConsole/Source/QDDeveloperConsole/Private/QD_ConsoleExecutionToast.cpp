@@ -37,16 +37,6 @@ void AppendText(FQD_ConsoleRecord& Record, std::string_view Text, EQD_ConsoleOut
   Record.AppendOutput(Message);
 }
 
-// The span holding the character at Offset, by binary search over the ordered spans.
-const FQD_ConsoleOutputSpan* SpanAt(const FQD_ConsoleRecord& Record, int64 Offset) {
-  const auto& Spans = Record.OutputSpans;
-  auto It = std::upper_bound(Spans.begin(), Spans.end(), Offset,
-                             [](int64 Value, const FQD_ConsoleOutputSpan& Span) { return Value < Span.Start; });
-  if (It == Spans.begin()) return nullptr;
-  --It;
-  return Offset < static_cast<int64>(It->Start) + It->Length ? &*It : nullptr;
-}
-
 UTextBlock* MakeText(UObject* Outer, const FString& Text, FName Typeface, int32 Size, const FLinearColor& Color) {
   auto* Block = NewObject<UTextBlock>(Outer);
   Block->SetText(FText::FromString(Text));
@@ -205,7 +195,7 @@ void FQD_ConsoleExecutionToast::UpdateOutput(const FString& InRecordId, const FQ
     for (const char C : Lines[I].second) {
       if (C != '\r') Line.Text += C;
     }
-    if (const FQD_ConsoleOutputSpan* Span = SpanAt(Filtered, static_cast<int64>(Lines[I].first))) {
+    if (const FQD_ConsoleOutputSpan* Span = Filtered.FindSpanAt(static_cast<int64>(Lines[I].first))) {
       Line.Level = Span->Level;
       Line.Category = Span->Category;
     }

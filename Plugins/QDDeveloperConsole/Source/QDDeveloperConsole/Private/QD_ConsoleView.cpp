@@ -117,15 +117,9 @@ FQD_ConsoleOutputMessage UQD_ConsoleView::GetRecordOutput(const FQD_ConsoleRecor
   for (const char C : std::string_view(Record.Output).substr(Start, Count)) {
     if (C != '\r') Message.Text += C;
   }
-  const auto& Spans = Record.OutputSpans;
-  auto It = std::upper_bound(Spans.begin(), Spans.end(), Offset,
-                             [](int32 Value, const FQD_ConsoleOutputSpan& Span) { return Value < Span.Start; });
-  if (It != Spans.begin()) {
-    --It;
-    if (static_cast<int64>(Offset) < static_cast<int64>(It->Start) + It->Length) {
-      Message.Level = It->Level;
-      Message.Category = It->Category;
-    }
+  if (const FQD_ConsoleOutputSpan* Span = Record.FindSpanAt(Offset)) {
+    Message.Level = Span->Level;
+    Message.Category = Span->Category;
   }
   return Message;
 }

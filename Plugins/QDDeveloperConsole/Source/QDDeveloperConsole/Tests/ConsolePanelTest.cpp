@@ -39,6 +39,21 @@ TEST(ConsoleOutputMarkup, StylesOnlyALeadingCategoryAndEscapesTheRest) {
   }
 }
 
+TEST(ConsoleRecordOutput, SlicesDropCarriageReturnsAndTakeTheSpanOfTheirStart) {
+  FQD_ConsoleRecord Record;
+  Record.AppendOutput(Message("plain\r\n"));
+  Record.AppendOutput(Message("[LogNet] warn\n", "LogNet", EQD_ConsoleOutputLevel::Warning));
+  const FQD_ConsoleOutputMessage First = UQD_ConsoleView::GetRecordOutput(Record, 0, 7);
+  EXPECT_EQ(First.Text, "plain\n");
+  EXPECT_EQ(First.Level, EQD_ConsoleOutputLevel::Log);
+  const FQD_ConsoleOutputMessage Second = UQD_ConsoleView::GetRecordOutput(Record, 7, 1000);
+  EXPECT_EQ(Second.Text, "[LogNet] warn\n");
+  EXPECT_EQ(Second.Level, EQD_ConsoleOutputLevel::Warning);
+  EXPECT_EQ(Second.Category, "LogNet");
+  EXPECT_TRUE(UQD_ConsoleView::GetRecordOutput(Record, -5, -1).Text.IsEmpty()) << "out-of-range slices are empty";
+  EXPECT_TRUE(UQD_ConsoleView::GetRecordOutput(Record, 1 << 30, 4).Text.IsEmpty());
+}
+
 TEST(ConsoleCommonCommands, TableRunsFromToolsToHud) {
   const TArray<FQD_ConsoleCommonCommand> Commands = UQD_ConsoleView::GetCommonCommands();
   ASSERT_EQ(Num(Commands), 11);
