@@ -157,14 +157,65 @@ TEST_F(ConsolePanelTest, OpensOverTheGameWithInputOutputAndChipsAndAHeldShortcut
   EXPECT_EQ(Drawn("ConsoleInput"), nullptr);
 }
 
+TEST_F(ConsolePanelTest, FavouriteAndCommonShortcutsNeedTheirPanelAndAFavourite) {
+  FQD_ConsoleCommands::Register();
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  Console->Favourites = {"   ", "god"};
+  FKeyEvent Slot1;
+  Slot1.Key = FKey(FName("One"));
+  Slot1.bCtrl = true;
+  FKeyEvent Slot2 = Slot1;
+  Slot2.Key = FKey(FName("Two"));
+  FKeyEvent Tools;
+  Tools.Key = FKey(FName("T"));
+  Tools.bCtrl = true;
+  Tools.bShift = true;
+  FString Command;
+  EXPECT_FALSE(UQD_ConsoleView::MatchCommandShortcut(Slot1, Console, Command)) << "a blank favourite does nothing";
+  ASSERT_TRUE(UQD_ConsoleView::MatchCommandShortcut(Slot2, Console, Command));
+  EXPECT_EQ(Command, "god");
+  ASSERT_TRUE(UQD_ConsoleView::MatchCommandShortcut(Tools, Console, Command));
+  EXPECT_EQ(Command, "equiploot dev");
+  Console->bFavourites = false;
+  Console->bCommon = false;
+  EXPECT_FALSE(UQD_ConsoleView::MatchCommandShortcut(Slot2, Console, Command));
+  EXPECT_FALSE(UQD_ConsoleView::MatchCommandShortcut(Tools, Console, Command));
+  EXPECT_EQ(UQD_ConsoleView::GetFavouriteShortcut(-1), "");
+  EXPECT_NE(UQD_ConsoleView::GetFavouriteShortcut(0), "");
+  Console->Close();
+}
+
+TEST_F(ConsolePanelTest, TheWheelScrollsTheHoveredListWithinItsLines) {
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  UQD_ConsoleView* View = Console->View.Get();
+  auto* History = NewObject<UVerticalBox>(View);
+  View->HistoryRegion = History;
+  Viewport->LayoutAndPaint();
+  History->SetHoveredInternal(true);
+  Console->HistoryLineCount = 3;
+  Console->HistoryPageSize = 5;
+  Console->HistoryOffset = 0;
+  View->NativeOnMouseWheel(FGeometry(), -1.f);
+  EXPECT_EQ(Console->HistoryOffset, 0) << "fewer lines than a page stay at the top";
+  Console->HistoryLineCount = 20;
+  View->NativeOnMouseWheel(FGeometry(), -1.f);
+  EXPECT_EQ(Console->HistoryOffset, 3);
+  View->NativeOnMouseWheel(FGeometry(), -10.f);
+  EXPECT_EQ(Console->HistoryOffset, 15);
+  View->NativeOnMouseWheel(FGeometry(), 10.f);
+  EXPECT_EQ(Console->HistoryOffset, 0);
+  History->SetHoveredInternal(false);
+  Console->Close();
+}
+
 TEST_F(ConsolePanelTest, ResizeGripClampsThePanelHeight) {
   Console->Toggle();
   ASSERT_TRUE(Console->bVisible);
   TickFrames(1);
   Viewport->LayoutAndPaint();
   UQD_ConsoleResizeGrip* Grip = Console->View->ResizeGrip;
-  const FGeometry& G = Grip->GetCachedGeometry();
-  const FVector2D At(G.Position.X + G.Size.X / 2.0, G.Position.Y + G.Size.Y / 2.0);
   for (const auto& [Move, Expected] : {std::pair{-5000.0, 1600.f}, std::pair{5000.0, 160.f}}) {
     Viewport->LayoutAndPaint();
     const FGeometry& Now = Grip->GetCachedGeometry();
@@ -175,7 +226,6 @@ TEST_F(ConsolePanelTest, ResizeGripClampsThePanelHeight) {
     EXPECT_FLOAT_EQ(Console->PanelHeight, Expected) << Move;
     EXPECT_FALSE(Console->bResizing);
   }
-  (void)At;
 }
 
 TEST_F(ConsolePanelTest, StateChipsRecolourWithoutARebuildAndCollapseWithoutRoom) {
