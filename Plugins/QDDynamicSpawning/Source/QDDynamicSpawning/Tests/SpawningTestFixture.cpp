@@ -9,6 +9,7 @@
 #include "Object/Reflection.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_ActorSaveLoadObject.h"
 #include "QD_SaveSettings.h"
 #include "QD_SaveSubsystem.h"
 #include "Tags/GameplayTagsManager.h"
@@ -140,9 +141,9 @@ void SpawningTest::SetUp() {
     Type->AddToRoot();
     Type->StreamingSettings =
         NewObject<UQD_ActorStreamingSettings>(Type, FName("CreatureStreaming"), RF_Standalone);
-    UAssetManager* Assets = UAssetManager::CreateEngineAssetManager();
-    Assets->AddDynamicAsset(Type->GetPrimaryAssetId(), FSoftObjectPath(Type));
   }
+  // Each test's engine has an asset manager of its own.
+  UAssetManager::CreateEngineAssetManager()->AddDynamicAsset(Type->GetPrimaryAssetId(), FSoftObjectPath(Type));
   Type->Enabled = true;
   Type->Tag = TypeTag;
   Type->StreamingSettings->CullDistance = 20000.f;
@@ -218,9 +219,18 @@ void SpawningTest::UpdateManager(UQD_ProximitySpawnManager* Manager) {
   Manager->CullActors(Keep);
 }
 
-void SpawningTest::WaitForSaves() {
+void SpawningTest::WaitForSaves(UQD_ProximitySpawnManager* Manager) {
   UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
-  for (int32 Spin = 0; Saves && Spin < 2000000 && (Saves->GetNumPendingSaves() > 0 || Saves->IsWriting()); ++Spin) {
+  auto RecordSavePending = [Manager] {
+    if (!Manager) return false;
+    for (const auto& [Handle, Record] : Manager->GetAllActorRecords()) {
+      if (Record.SaveLoadObject && Record.SaveLoadObject->IsSavePending()) return true;
+    }
+    return false;
+  };
+  for (int32 Spin = 0; Saves && Spin < 2000000 &&
+                       (Saves->GetNumPendingSaves() > 0 || Saves->IsWriting() || RecordSavePending());
+       ++Spin) {
     Net->GetEngine()->Tick(0.f);
     FPlatformProcess::YieldThread();
   }

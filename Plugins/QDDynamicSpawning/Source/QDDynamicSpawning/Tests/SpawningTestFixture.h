@@ -124,7 +124,8 @@ class SpawningTest : public FNetTest {
   // One update of the manager as the subsystem runs it.
   void UpdateManager(UQD_ProximitySpawnManager* Manager);
   // Ticks the engine until every queued save write is on disk.
-  void WaitForSaves();
+  // With a manager, also until none of its records' saves is still being written.
+  void WaitForSaves(UQD_ProximitySpawnManager* Manager = nullptr);
   // A handle of a live record, the first in the manager's order.
   TArray<FQD_ActorRecordHandle> Handles(UQD_ProximitySpawnManager* Manager) const;
   AActor* ActorOf(UQD_ProximitySpawnManager* Manager, const FQD_ActorRecordHandle& Handle) const;
