@@ -51,6 +51,11 @@ void UQD_ProximitySpawningSubsystem::StartSpawning() {
   Update();
 }
 
+bool UQD_ProximitySpawningSubsystem::IsSpawningStarted() const {
+  const UWorld* World = GetWorld();
+  return World && World->GetTimerManager().TimerExists(UpdateTimerHandle);
+}
+
 void UQD_ProximitySpawningSubsystem::CreateManagers() {
   if (!ProximitySpawnManagers.empty()) return;
   UAssetManager* Assets = UAssetManager::GetIfInitialized();

@@ -23,6 +23,8 @@ class UQD_ProximitySpawningSubsystem : public UWorldSubsystem {
   // Creates the managers (once), arms the update timer and updates at once.
   void StartSpawning();
   void Update();
+  // The update timer is armed.
+  bool IsSpawningStarted() const;
 
   const TArray<TObjectPtr<UQD_ProximitySpawnManager>>& GetProximitySpawnManagers() const {
     return ProximitySpawnManagers;

@@ -137,7 +137,7 @@ void SpawningTest::SetUp() {
     TypeTag = Tag("ActorType.Creature");
     MainProviderTag = Tag("ActorBudgetSource.Test");
     // Kept for the process: the asset manager lists it by id in every test.
-    Type = NewObject<UQD_ActorTypeSettings>(GetTransientPackage(), FName("Creatures"), RF_Standalone);
+    Type = NewObject<UQD_ActorTypeSettings>(GetTransientPackage(), FName("Creatures"), RF_Standalone | RF_Public);
     Type->AddToRoot();
     Type->StreamingSettings =
         NewObject<UQD_ActorStreamingSettings>(Type, FName("CreatureStreaming"), RF_Standalone);
