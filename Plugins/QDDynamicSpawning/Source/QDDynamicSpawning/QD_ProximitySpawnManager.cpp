@@ -91,6 +91,12 @@ const FQD_CellSpawnState* UQD_ProximitySpawnManager::FindCellSpawnState(const FI
   return Found != CellSpawnStates.end() ? &Found->second : nullptr;
 }
 
+const FQD_CellBudgetListEntry* UQD_ProximitySpawnManager::FindBudgetEntry(const FQD_BudgetEntryHandle& EntryHandle) const {
+  const FQD_CellSpawnState* State = FindCellSpawnState(EntryHandle.CellCoordinates);
+  const FQD_CellBudgetList* List = State ? State->Budget->FindList(EntryHandle.ProviderTag) : nullptr;
+  return List ? List->FindEntry(EntryHandle.ArchetypeHandle) : nullptr;
+}
+
 bool UQD_ProximitySpawnManager::IsRecycled(const FQD_ActorRecordHandle& Handle) const {
   return RecycledRegistry.HandleToExpirationTime.contains(Handle);
 }
@@ -338,9 +344,7 @@ void UQD_ProximitySpawnManager::UpdateStreaming(const TArray<FVector>& PlayerLoc
 void UQD_ProximitySpawnManager::SpawnActorForRecord(const FQD_ActorRecordHandle& Handle) {
   auto Record = ActorRecords.find(Handle);
   if (Record == ActorRecords.end()) return;
-  const FQD_CellSpawnState* State = FindCellSpawnState(Record->second.BudgetEntryHandle.CellCoordinates);
-  const FQD_CellBudgetList* List = State ? State->Budget->FindList(Record->second.BudgetEntryHandle.ProviderTag) : nullptr;
-  const FQD_CellBudgetListEntry* Entry = List ? List->FindEntry(Record->second.BudgetEntryHandle.ArchetypeHandle) : nullptr;
+  const FQD_CellBudgetListEntry* Entry = FindBudgetEntry(Record->second.BudgetEntryHandle);
   UQD_ActorArchetypeSettings* Archetype = Entry ? Entry->ActorArchetypeSettings.Get() : nullptr;
   if (!Archetype) return;
 
@@ -508,10 +512,7 @@ void UQD_ProximitySpawnManager::TeardownActorRecord(FQD_ActorRecordHandle Record
   auto RecordIt = ActorRecords.find(RecordKey);
   if (RecordIt == ActorRecords.end()) return;
   UnsubscribeFromActor(RecordIt->second.SpawnedActor.Get());
-  const FQD_BudgetEntryHandle& EntryHandle = RecordIt->second.BudgetEntryHandle;
-  const FQD_CellSpawnState* State = FindCellSpawnState(EntryHandle.CellCoordinates);
-  const FQD_CellBudgetList* List = State ? State->Budget->FindList(EntryHandle.ProviderTag) : nullptr;
-  const FQD_CellBudgetListEntry* Entry = List ? List->FindEntry(EntryHandle.ArchetypeHandle) : nullptr;
+  const FQD_CellBudgetListEntry* Entry = FindBudgetEntry(RecordIt->second.BudgetEntryHandle);
   const UQD_ActorArchetypeSettings* Archetype = Entry ? Entry->ActorArchetypeSettings.Get() : nullptr;
   if (Archetype && Archetype->CanRespawn) {
     const UWorld* World = GetWorld();

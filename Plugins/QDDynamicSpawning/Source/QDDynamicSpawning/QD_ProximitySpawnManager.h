@@ -89,6 +89,9 @@ class UQD_ProximitySpawnManager : public UObject {
   void ResumeRecycling();
   void ProcessExpiredRecords();
   bool IsRecycled(const FQD_ActorRecordHandle& Handle) const;
+  // The entry a record is charged to, in its cell's budget; null when the cell state, the list
+  // or the entry is missing.
+  const FQD_CellBudgetListEntry* FindBudgetEntry(const FQD_BudgetEntryHandle& EntryHandle) const;
 
   TMap<FQD_ActorRecordHandle, FQD_ActorRecord> ActorRecords;
   FQD_RecycledActorRegistry RecycledRegistry;
