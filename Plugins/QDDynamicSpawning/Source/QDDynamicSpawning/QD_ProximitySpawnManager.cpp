@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Framework/Canvas.h"
+#include "Framework/DebugDrawRecorder.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
@@ -644,9 +645,17 @@ FString UQD_ProximitySpawnManager::GetRecordDebugLabel(const FQD_ActorRecordHand
 }
 
 void UQD_ProximitySpawnManager::DrawDebugRecords() const {
-  // Headless builds draw nothing in the world; the labels are computed so the cost and the
-  // texts stay those of a drawing build.
-  for (const auto& [Handle, Record] : ActorRecords) (void)GetRecordDebugLabel(Handle);
+  const UWorld* World = GetWorld();
+  if (!World) return;
+  for (const auto& [Handle, Record] : ActorRecords) {
+    const bool bActive = ActiveActors.contains(Handle);
+    const FColor Colour = bActive ? (IsValid(Record.SpawnedActor.Get()) ? FColor::Green : FColor::Yellow)
+                                  : (IsRecycled(Handle) ? FColor::Red : FColor::White);
+    const FVector Centre = Record.LastKnownBounds.GetCenter();
+    DrawDebugBox(World, Centre, Record.LastKnownBounds.GetExtent(), Colour);
+    DrawDebugString(World, Centre + FVector(0, 0, Record.LastKnownBounds.GetExtent().Z), GetRecordDebugLabel(Handle),
+                    Colour);
+  }
 }
 
 void UQD_ProximitySpawnManager::DisplayDebug(UCanvas* Canvas) const {

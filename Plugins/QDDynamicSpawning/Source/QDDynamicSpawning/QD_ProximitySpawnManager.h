@@ -49,8 +49,8 @@ class UQD_ProximitySpawnManager : public UObject {
 
   // ---- Debug ------------------------------------------------------------------------------
   void DisplayDebug(UCanvas* Canvas) const;
-  // The label of every record ("Active", "Spawning", "Inactive" or the recycled text); headless
-  // there is no world drawing, so the labels are what it shows.
+  // Each record's box and its label ("Active", "Spawning", "Inactive" or the recycled text), for
+  // one frame.
   void DrawDebugRecords() const;
   FString GetRecordDebugLabel(const FQD_ActorRecordHandle& Handle) const;
 

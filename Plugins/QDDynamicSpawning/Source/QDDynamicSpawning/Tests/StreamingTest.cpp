@@ -4,6 +4,7 @@
 #include "Core/Console.h"
 #include "Core/FileManager.h"
 #include "Core/FileManagerFaults.h"
+#include "Framework/DebugDrawRecorder.h"
 #include "Framework/HUD.h"
 #include "QD_ActorSaveLoadObject.h"
 #include "SpawningTestFixture.h"
@@ -187,7 +188,8 @@ TEST_F(StreamingTest, StartingSpawnsAtOnceAndTheHUDShowsTheDebugText) {
   UQD_ProximitySpawnManager* Manager = Spawning()->GetProximitySpawnManagers()[0].Get();
   ASSERT_EQ(Manager->GetActiveActors().size(), 1u) << "the first update runs inside StartSpawning";
 
-  // A HUD on the server (a listen host's) shows the category.
+  // A HUD on the server (a listen host's) shows the category, and each record's label.
+  UDebugDrawRecorder::Get(Server())->SetRecordOnDedicatedServer(true);
   AHUD* HUD = Server()->SpawnActor<AHUD>();
   HUD->ShowDebug(FName("ProximitySpawning"));
   HUD->PostRender();
@@ -199,6 +201,11 @@ TEST_F(StreamingTest, StartingSpawnsAtOnceAndTheHUDShowsTheDebugText) {
   EXPECT_EQ(Lines[4], "  Registered Actors: 1");
   EXPECT_EQ(Lines[5], "  Active Actors: 1");
   EXPECT_EQ(Lines[7], "  Next Recycle Check / Next Expiration: -1.0s / -1.0s");
+  bool bLabelled = false;
+  for (const FDebugDrawShape& Shape : UDebugDrawRecorder::Get(Server())->GetShapes()) {
+    bLabelled |= Shape.Kind == EDebugDrawKind::String && Shape.Text == "Active";
+  }
+  EXPECT_TRUE(bLabelled);
   HUD->Destroy();
 
   // Updates follow the interval; a foreign actor's teardown request changes nothing.
