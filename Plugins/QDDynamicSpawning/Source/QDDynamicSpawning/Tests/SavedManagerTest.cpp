@@ -93,8 +93,13 @@ TEST_F(SavedManagerTest, RestoredRecordsAreChargedWhenTheirCellResolves) {
   Manager->RemoveFromRoot();
   Budgets()->ActorTypeBudgetCaches.clear();
 
-  // The same list again: both records are charged and no new record is made.
-  Kept->RestoreAfterLoad(0.f);
+  // The same list again: both records are charged and no new record is made. The manager's
+  // save handler rebuilds it after the load.
+  auto* Handler = NewObject<UQD_ProximitySpawnManager_SaveLoadHandler>(Save);
+  Handler->OnLoaded(Kept, nullptr);
+  TArray<FQD_ActorRecordHandle> Found;
+  Kept->QueryActorsWithinBounds(FBox(FVector(900, 900, 0), FVector(2100, 1100, 0)), Found);
+  EXPECT_EQ(Found.size(), 2u) << "the handler rebuilt the record grid";
   EXPECT_EQ(Kept->GetActorTypeSettings(), Type) << "the asset is saved by its path";
   UpdateManager(Kept);
   EXPECT_EQ(Kept->GetNumActorRecords(), 2);
@@ -123,3 +128,4 @@ TEST_F(SavedManagerTest, RestoredRecordsAreChargedWhenTheirCellResolves) {
 }
 
 }  // namespace
+
