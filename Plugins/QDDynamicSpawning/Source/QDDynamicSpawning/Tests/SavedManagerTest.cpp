@@ -3,6 +3,8 @@
 
 #include "Core/Console.h"
 #include "QD_JsonUtilities.h"
+#include "QD_LevelSaveLoadObject.h"
+#include "QD_SaveSettings.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveLoadObject.h"
 #include "QD_SaveSubsystem.h"
@@ -129,3 +131,53 @@ TEST_F(SavedManagerTest, RestoredRecordsAreChargedWhenTheirCellResolves) {
 
 }  // namespace
 
+namespace {
+
+// Through the save system: the subsystem and its managers are saved with the world, and a load
+// into a session that has not met them yet makes the managers from their records and hands each
+// to its save handler, which rebuilds it.
+TEST_F(SavedManagerTest, AWorldSaveKeepsTheManagersAndTheirRecords) {
+  UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
+  for (const auto& [Class, Handler] : {TPair<UClass*, UClass*>{UQD_ProximitySpawningSubsystem::StaticClass(), nullptr},
+                                       {UQD_ProximitySpawnManager::StaticClass(),
+                                        UQD_ProximitySpawnManager_SaveLoadHandler::StaticClass()}}) {
+    FSaveLoadHandlerInfo Info;
+    Info.Class = TSoftClassPtr<UObject>(Class);
+    if (Handler) Info.Handler = TSoftClassPtr<UQD_SaveLoadHandler>(Handler);
+    Settings->ClassesToSave.insert(Info);
+  }
+  Settings->RebuildHandlerCache();
+  GSpawningTest.Points = {FVector(1000, 1000, 0)};
+  GSpawningTest.Entries = {{UTestWolfArchetype::StaticClass(), 1}};
+  Spawning()->StartSpawning();
+  ASSERT_EQ(Spawning()->GetProximitySpawnManagers().size(), 1u);
+  UQD_ProximitySpawnManager* Saved = Spawning()->GetProximitySpawnManagers()[0].Get();
+  const FQD_ActorRecordHandle Handle = Handles(Saved)[0];
+
+  auto* WorldSave = NewObject<UQD_LevelSaveLoadObject>(UQD_SaveSubsystem::Get());
+  WorldSave->AddToRoot();
+  WorldSave->Initialize(Server(), "World1", nullptr, FString());
+  WorldSave->Save();
+  WaitForSaves();
+  ASSERT_TRUE(WorldSave->DidSaveSucceed()) << WorldSave->GetOperationError();
+
+  // The record ends after the save; the identities go, as in a new session.
+  Saved->TeardownActorRecord(Handle);
+  Net->Tick(1);
+  ASSERT_EQ(Saved->GetNumActorRecords(), 0);
+  UQD_SaveSubsystem* Registry = UQD_SaveSubsystem::Get();
+  for (UObject* Object : TArray<UObject*>{Saved, Spawning()}) Registry->Unregister(Object, Registry->FindGuidByObject(Object));
+  WorldSave->Load();
+  EXPECT_TRUE(WorldSave->DidLoadSucceed()) << WorldSave->GetLoadError();
+  ASSERT_EQ(Spawning()->GetProximitySpawnManagers().size(), 1u);
+  UQD_ProximitySpawnManager* Loaded = Spawning()->GetProximitySpawnManagers()[0].Get();
+  EXPECT_NE(Loaded, Saved);
+  EXPECT_EQ(Loaded->GetNumActorRecords(), 1);
+  EXPECT_EQ(Loaded->GetActorTypeSettings(), Type);
+  TArray<FQD_ActorRecordHandle> Found;
+  Loaded->QueryActorsWithinBounds(FBox(FVector(900, 900, 0), FVector(1100, 1100, 0)), Found);
+  EXPECT_EQ(Found, TArray<FQD_ActorRecordHandle>{Handle}) << "the handler rebuilt the record grid";
+  WorldSave->RemoveFromRoot();
+}
+
+}  // namespace
