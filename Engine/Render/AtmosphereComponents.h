@@ -6,8 +6,8 @@
 #include "Object/WeakObjectPtr.h"
 #include "Core/Math/Vector.h"
 #include "Render/RenderComponent.h"
+#include "Render/Textures.h"
 
-class UTextureCube;
 
 enum class ESkyAtmosphereTransformMode : uint8 {
   PlanetTopAtAbsoluteWorldOrigin = 0,

@@ -6,11 +6,10 @@
 #include "Object/Class.h"
 #include "Object/WeakObjectPtr.h"
 #include "Core/Math/Vector.h"
+#include "Render/MaterialInterface.h"
 #include "Render/RenderComponent.h"
+#include "Render/Textures.h"
 
-class UMaterialInterface;
-class UTextureCube;
-class UTextureLightProfile;
 
 struct FLightingChannels {
   QD_STRUCT(FLightingChannels)
