@@ -32,6 +32,7 @@
 #include "HostStartup.h"
 #include "ProcessLog.h"
 #include "ScreenshotCapture.h"
+#include "SkyStripCapture.h"
 #include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
@@ -490,6 +491,7 @@ int32 RunHost(const FHostOptions& Options) {
     }
   }
   WaitForPendingSaves(Engine);
+  const bool bSkyStripWritten = Options.SkyStripPath.IsEmpty() || SkyStripCapture::Write(World, Options.SkyStripPath);
 
   int32 Actors = 0;
   for (AActor* Actor : TActorRange<AActor>(World)) {
@@ -519,5 +521,5 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)
   // is no success.
-  return bSaved && bPictured && bStartupSucceeded ? 0 : 1;
+  return bSaved && bPictured && bSkyStripWritten && bStartupSucceeded ? 0 : 1;
 }

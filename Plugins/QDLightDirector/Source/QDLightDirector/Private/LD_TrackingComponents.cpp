@@ -6,7 +6,9 @@
 #include "Framework/CurveFloat.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerCameraManager.h"
+#include "Framework/GameStateBase.h"
 #include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
 #include "LD_ConsoleVariables.h"
 #include "Object/Reflection.h"
 #include "Render/MaterialParameterCollection.h"
@@ -71,10 +73,13 @@ QD_IMPLEMENT_CLASS(ULD_TrackingPostProcessComponent, QDLightDirector) {
 
 namespace LightDirector {
 APlayerController* GetFirstPlayerController(const UWorld* World) {
-  if (!World) return nullptr;
+  // Through the game state's players, not the world's actors: every frame asks, and a large
+  // world must not cost more.
+  const AGameStateBase* GameState = World ? World->GetGameState() : nullptr;
+  if (!GameState) return nullptr;
   APlayerController* First = nullptr;
-  for (TActorIterator<APlayerController> It(const_cast<UWorld*>(World)); It; ++It) {
-    APlayerController* PC = *It;
+  for (const TObjectPtr<APlayerState>& State : GameState->PlayerArray) {
+    APlayerController* PC = IsValid(State.Get()) ? State->GetPlayerController() : nullptr;
     if (!IsValid(PC) || PC->IsActorBeingDestroyed()) continue;
     if (PC->IsLocalController()) return PC;
     if (!First) First = PC;
