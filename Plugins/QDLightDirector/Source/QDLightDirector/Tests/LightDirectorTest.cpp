@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "Core/Console.h"
+#include "Framework/StaticMeshComponent.h"
+#include "Render/MaterialInterface.h"
 #include "Framework/DefaultPawn.h"
 #include "LD_CelestialRotationComponent.h"
 #include "LD_Preset.h"
@@ -262,6 +264,34 @@ TEST_F(LightDirectorTest, TrackingSourceLooksForATaggedVoxelWorldAndWarnsOnce) {
   Source->ClearTrackingTarget();
   Source->ClearTrackingTarget();
   EXPECT_EQ(Fired, 1);
+}
+
+TEST_F(LightDirectorTest, CameraFollowMeshesFollowThePresetsEntries) {
+  auto* Mesh = NewObject<UStaticMesh>(World, UStaticMesh::StaticClass(), FName("SM_Dome"));
+  auto* Material = NewObject<UMaterialInterface>(World);
+  FLD_CameraFollowMeshEntry Shown;
+  Shown.Mesh = Mesh;
+  Shown.Material = Material;
+  Shown.UseMaxHeightZ = true;
+  FLD_CameraFollowMeshEntry Hidden;
+  Hidden.Mesh = Mesh;
+  Preset->CameraFollowerSettings.Meshes = {Hidden, Shown, Shown};
+  Director->RefreshCameraFollowMeshes();
+  ASSERT_EQ(Director->CameraFollowMeshes.size(), 3u);
+  UStaticMeshComponent* First = Director->CameraFollowMeshes[0].Get();
+  UStaticMeshComponent* Removed = Director->CameraFollowMeshes[2].Get();
+  EXPECT_FALSE(First->IsVisible()) << "a mesh without a material stays hidden";
+  EXPECT_EQ(First->GetFName().GetPlainNameString(), "SM_Dome");
+  EXPECT_TRUE(Director->CameraFollowMeshes[1]->IsVisible());
+  EXPECT_EQ(Director->CameraFollowMeshes[1]->GetMaterial(0), Material);
+  EXPECT_EQ(Director->CameraFollower->ChildHeightCaps.size(), 2u);
+
+  Preset->CameraFollowerSettings.Meshes = {Hidden};
+  Director->RefreshCameraFollowMeshes();
+  ASSERT_EQ(Director->CameraFollowMeshes.size(), 1u);
+  EXPECT_EQ(Director->CameraFollowMeshes[0].Get(), First);
+  EXPECT_TRUE(Removed->IsBeingDestroyed());
+  EXPECT_TRUE(Director->CameraFollower->ChildHeightCaps.empty());
 }
 
 }  // namespace
