@@ -33,6 +33,7 @@
 #include "ProcessLog.h"
 #include "ScreenshotCapture.h"
 #include "SkyStripCapture.h"
+#include "QD_TimeOfDaySubsystem.h"
 #include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
@@ -74,6 +75,8 @@ bool LoadWorld(UWorld* World) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
   UQD_SaveLoadObject* Save = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
   if (!Save) return false;
+  // The clock is one of the saved actors: it must exist before its record is restored.
+  if (UQD_TimeOfDaySubsystem* TimeOfDay = World->GetSubsystem<UQD_TimeOfDaySubsystem>()) TimeOfDay->FlushPendingSettingsLoad();
   Save->Load();
   if (!Save->DidLoadSucceed()) {
     UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());

@@ -1,6 +1,7 @@
 #include "SkyStripCapture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "KestruneGame/Environment/QD_EnvironmentActor.h"
 #include "LD_CelestialRotationComponent.h"
@@ -81,6 +82,9 @@ bool SkyStripCapture::Write(UWorld* World, const FString& PngPath) {
   if (Director) Director->UpdateLighting();
   if (Environment) Environment->UpdateEnvironment();
 
+  const std::filesystem::path Path(PngPath.c_str());
+  std::error_code DirectoryError;
+  if (Path.has_parent_path()) std::filesystem::create_directories(Path.parent_path(), DirectoryError);
   const FWidgetPictureResult Result = QD::UI::WritePng(PngPath, Columns, Bands * BandHeight, Pixels);
   if (!Result.bSucceeded) {
     UE_LOG(LogSkyStrip, Error, "Sky strip: %s", *Result.Error);

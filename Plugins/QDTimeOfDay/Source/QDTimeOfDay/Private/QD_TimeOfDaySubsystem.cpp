@@ -62,6 +62,14 @@ void UQD_TimeOfDaySubsystem::LoadTimeOfDaySettings() {
   const TSoftObjectPtr<UQD_TimeOfDayDataAsset>& Settings = UQD_TimeOfDayDeveloperSettings::Get()->Settings;
   if (Settings.IsNull()) return;
   if (Settings.Get() && TimeOfDaySettingsInstance) return;
+  // An asset already in memory is taken at once, so that the clock exists before anything that
+  // runs in the world's first frame (a save restored as the world starts) looks for it.
+  if (UQD_TimeOfDayDataAsset* Resident = Settings.Get(); IsValid(Resident)) {
+    TimeOfDaySettingsInstance = Resident;
+    if (!GetActor()) FindOrSpawnSubsystemActor();
+    ReplayPendingSegmentRegistrations();
+    return;
+  }
   TWeakObjectPtr<UQD_TimeOfDaySubsystem> WeakThis(this);
   SettingsLoadHandle = UAssetManager::GetStreamableManager().RequestAsyncLoad(
       Settings.ToSoftObjectPath(), FStreamableDelegate::CreateLambda([WeakThis] {
@@ -80,6 +88,10 @@ void UQD_TimeOfDaySubsystem::OnTimeOfDaySettingsLoaded() {
   TimeOfDaySettingsInstance = Loaded;
   if (!GetActor()) FindOrSpawnSubsystemActor();
   ReplayPendingSegmentRegistrations();
+}
+
+void UQD_TimeOfDaySubsystem::FlushPendingSettingsLoad() {
+  if (SettingsLoadHandle && SettingsLoadHandle->IsLoadingInProgress()) SettingsLoadHandle->WaitUntilComplete();
 }
 
 UQD_TimeOfDayDataAsset* UQD_TimeOfDaySubsystem::GetTimeOfDaySettings() const { return TimeOfDaySettingsInstance.Get(); }

@@ -26,6 +26,9 @@ class UQD_TimeOfDaySubsystem : public UQD_SubsystemBackedByRepActor {
   void PauseTime();
   void ResumeTime();
   UQD_TimeOfDayDataAsset* GetTimeOfDaySettings() const;
+  // Finishes a pending load of the data asset now (its completion runs), for a caller that
+  // restores a save into the world before the load would have completed on its own.
+  void FlushPendingSettingsLoad();
 
   void RegisterOnSegmentStartEvent(const FGameplayTag& InSegmentTag, const FOnTimeSegment_Signature& InEvent);
   void RegisterOnSegmentEndEvent(const FGameplayTag& InSegmentTag, const FOnTimeSegment_Signature& InEvent);
