@@ -8,6 +8,7 @@
 #include "QD_SegmentComponents.h"
 #include "QD_TimeOfDaySubsystem.h"
 #include "QD_TimeOfDaySubsystemActor.h"
+#include "Object/DataAssetLoader.h"
 #include "Testing/EngineTestFixture.h"
 #include "TimeOfDayTestAsset.h"
 
@@ -65,8 +66,13 @@ TEST(DaySegmentMaths, ContainmentProgressAndSine) {
 class DaySegmentsTest : public FEngineTestFixture {
  protected:
   void SetUp() override {
-    Settings = std::make_unique<FScopedTimeOfDaySettings>(FSoftObjectPath(MakeTimeOfDayTestAsset(
-        R"({ "FullDayCycleInRealTimeMinutes": 40, "NewGameStartTimeHours": 12.0, "TimeScale": 0.0 })")));
+    // The asset is not in memory when the world starts, so the subsystem loads it asynchronously
+    // and subscriptions wait; it is made before the load completes (PublishAsset).
+    static int32 Serial = 0;
+    const FString Name = FString::Printf("TOD_Pending%d", ++Serial);
+    PendingPath = "/Game/Tests/" + Name + "." + Name;
+    Settings = std::make_unique<FScopedTimeOfDaySettings>(FSoftObjectPath(PendingPath));
+    AddTimeOfDayTestTags();
     FEngineTestFixture::SetUp();
     Recorder = NewObject<USegmentEventRecorder>(GetTransientPackage());
     Recorder->AddToRoot();
@@ -95,6 +101,17 @@ class DaySegmentsTest : public FEngineTestFixture {
   UQD_TimeOfDaySubsystem* Subsystem() const { return World->GetSubsystem<UQD_TimeOfDaySubsystem>(); }
   AQD_TimeOfDaySubsystemActor* Clock() const { return AQD_TimeOfDaySubsystemActor::Get(World); }
 
+  void PublishAsset() {
+    ASSERT_NE(FDataAssetLoader::LoadAssetFromText(PendingPath, FString(R"({ "Class": "/Script/QDTimeOfDay.QD_TimeOfDayDataAsset", "Properties": {
+      "TimeOfDaySettings": { "NewGameStartTimeHours": 12.0, "TimeScale": 0.0 },
+      "TimeSegmentConcepts": [ { "Key": { "TagName": "TimeOfDay.Concept.Sun" }, "Value": { "TimeSegments": [
+        { "Key": { "TagName": "TimeOfDay.Segment.Night" }, "Value": { "StartTime": 22.0, "EndTime": 6.0 } },
+        { "Key": { "TagName": "TimeOfDay.Segment.Day" }, "Value": { "StartTime": 6.0, "EndTime": 18.0 } },
+        { "Key": { "TagName": "TimeOfDay.Segment.Evening" }, "Value": { "StartTime": 18.0, "EndTime": 22.0 } } ] } } ] } })")),
+              nullptr);
+  }
+
+  FString PendingPath;
   std::unique_ptr<FScopedTimeOfDaySettings> Settings;
   USegmentEventRecorder* Recorder = nullptr;
 };
@@ -109,6 +126,7 @@ TEST_F(DaySegmentsTest, PendingSubscriptionsReplayOnceAndEventsFireInSegmentOrde
   EXPECT_EQ(Subsystem()->PendingSegmentStartEvents[Day].size(), 2u);
   for (const FGameplayTag& T : {Night, Day, Evening}) Subsystem()->RegisterOnSegmentEndEvent(T, End());
   Subsystem()->RegisterOnSegmentStartEvent(Evening, Start());
+  PublishAsset();
   TickFrames(2);
   ASSERT_NE(Clock(), nullptr);
   EXPECT_TRUE(Subsystem()->PendingSegmentStartEvents.empty());
@@ -135,6 +153,7 @@ TEST_F(DaySegmentsTest, PendingSubscriptionsReplayOnceAndEventsFireInSegmentOrde
 }
 
 TEST_F(DaySegmentsTest, UpdatesCarryProgressInsideTheSegmentOnly) {
+  PublishAsset();
   TickFrames(2);
   const FGameplayTag Night = Tag("TimeOfDay.Segment.Night");
   Subsystem()->RegisterOnSegmentUpdateEvent(Night, Update());
