@@ -224,6 +224,8 @@ void AQD_LightDirector::UnregisterPlayerController(APlayerController* InPC) {
   if (TrackingSource) TrackingSource->ClearTrackingTarget();
 }
 
+ULD_TrackingSourceComponent* AQD_LightDirector::GetTrackingSource() const { return TrackingSource.Get(); }
+
 void AQD_LightDirector::HandlePossessedPawnChanged(APawn* OldPawn, APawn* NewPawn) { SetTrackingTarget(NewPawn); }
 
 void AQD_LightDirector::SetTrackingTarget(APawn* Pawn) {

@@ -36,7 +36,7 @@ class AQD_LightDirector : public AActor {
   void Tick(float DeltaSeconds) override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
-  ULD_TrackingSourceComponent* GetTrackingSource() const { return TrackingSource.Get(); }
+  ULD_TrackingSourceComponent* GetTrackingSource() const;
   void RegisterPlayerController(APlayerController* InPC);
   void UnregisterPlayerController(APlayerController* InPC);
   void SetTrackingTarget(APawn* Pawn);
