@@ -1,6 +1,7 @@
 #include "Render/PostProcessSettings.h"
 
 #include "Object/Reflection.h"
+#include "Render/RenderMath.h"
 
 QD_IMPLEMENT_STRUCT(FWeightedBlendable, Engine) {
   QD_PROPERTY(R, Weight, CPF_Edit | CPF_BlueprintVisible);
@@ -28,14 +29,9 @@ enum class EBlendRule : uint8 { Lerp, Step, Focal, Scale, Object, StepTo, Always
 
 template <typename T>
 T LerpValue(const T& A, const T& B, float W) {
-  if constexpr (std::is_same_v<T, float>) {
-    return A + (B - A) * W;
-  } else if constexpr (std::is_same_v<T, FLinearColor>) {
-    return FLinearColor(A.R + (B.R - A.R) * W, A.G + (B.G - A.G) * W, A.B + (B.B - A.B) * W, A.A + (B.A - A.A) * W);
-  } else if constexpr (std::is_same_v<T, FVector2D>) {
-    return FVector2D(A.X + (B.X - A.X) * W, A.Y + (B.Y - A.Y) * W);
-  } else if constexpr (std::is_same_v<T, FVector>) {
-    return FVector(A.X + (B.X - A.X) * W, A.Y + (B.Y - A.Y) * W, A.Z + (B.Z - A.Z) * W);
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, FLinearColor> || std::is_same_v<T, FVector2D> ||
+                std::is_same_v<T, FVector>) {
+    return LerpLinear(A, B, W);
   } else {
     // Enumerations, integers, booleans and objects take To's value.
     return B;

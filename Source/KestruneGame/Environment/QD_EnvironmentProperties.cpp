@@ -7,6 +7,7 @@
 #include "KestruneGame/Environment/QD_EnvironmentActor.h"
 #include "Object/Reflection.h"
 #include "Render/MaterialInterface.h"
+#include "Render/RenderMath.h"
 
 QD_IMPLEMENT_ENUM(EEnvironmentParameterCustomizationType, KestruneGame) {
   E.Value("All", 0);
@@ -40,17 +41,6 @@ QD_IMPLEMENT_STRUCT(FQD_TheatricalStagingProperties, KestruneGame) {
 
 namespace {
 
-template <typename T>
-T BlendLinear(const T& A, const T& B, float W) {
-  if constexpr (std::is_same_v<T, FLinearColor>) {
-    return FLinearColor(A.R + (B.R - A.R) * W, A.G + (B.G - A.G) * W, A.B + (B.B - A.B) * W, A.A + (B.A - A.A) * W);
-  } else if constexpr (std::is_same_v<T, FVector>) {
-    return A + (B - A) * static_cast<double>(W);
-  } else {
-    return A + (B - A) * W;
-  }
-}
-
 FLinearColor BlendHSV(const FLinearColor& A, const FLinearColor& B, float W) { return FLinearColor::LerpUsingHSV(A, B, W); }
 
 template <typename T>
@@ -59,7 +49,7 @@ T BlendSwitch(const T& A, const T& B, float W) {
 }
 
 #define QD_ENV_BLEND(Type, Name, Default, Blend, ...) Name = Blend##Value(From.Name, To.Name, W);
-#define LinearValue BlendLinear
+#define LinearValue LerpLinear
 #define HSVValue BlendHSV
 #define SwitchValue BlendSwitch
 
@@ -79,7 +69,7 @@ void Assign(TDest& Dest, const TSource& Source) {
 void FQD_BaseLightProperties::LerpBase(const FQD_BaseLightProperties& From, const FQD_BaseLightProperties& To, float W) {
   const UCurveFloat* Curve = IntensityLerpCurve.Get();
   const float IntensityW = IsValid(Curve) ? Curve->GetFloatValue(W) : W;
-  Intensity = BlendLinear(From.Intensity, To.Intensity, IntensityW);
+  Intensity = LerpLinear(From.Intensity, To.Intensity, IntensityW);
   QD_BASE_LIGHT_FIELDS(QD_ENV_BLEND)
 }
 
@@ -145,7 +135,7 @@ void FQD_ExponentialHeightFogProperties::ApplyTo(UExponentialHeightFogComponent&
 
 void FQD_SkyAtmosphereProperties::Lerp(const FQD_SkyAtmosphereProperties& From, const FQD_SkyAtmosphereProperties& To,
                                        float W) {
-  AtmosphereLightOverrideAngle = BlendLinear(From.AtmosphereLightOverrideAngle, To.AtmosphereLightOverrideAngle, W);
+  AtmosphereLightOverrideAngle = LerpLinear(From.AtmosphereLightOverrideAngle, To.AtmosphereLightOverrideAngle, W);
   QD_ATMOSPHERE_FIELDS(QD_ENV_BLEND)
 }
 

@@ -7,6 +7,7 @@
 #include "Object/Reflection.h"
 #include "Render/MaterialInterface.h"
 #include "Render/MaterialParameterCollection.h"
+#include "Render/RenderMath.h"
 #include "Render/Textures.h"
 
 QD_IMPLEMENT_ENUM(ELD_TrackingMode, QDLightDirector) {
@@ -345,11 +346,6 @@ QD_IMPLEMENT_STRUCT(FLD_DayNightOverride, QDLightDirector) {
 
 namespace {
 
-float Lerp(float A, float B, float W) { return A + (B - A) * W; }
-
-FLinearColor Lerp(const FLinearColor& A, const FLinearColor& B, float W) {
-  return FLinearColor(Lerp(A.R, B.R, W), Lerp(A.G, B.G, W), Lerp(A.B, B.B, W), Lerp(A.A, B.A, W));
-}
 
 // Through hue, saturation and value, then held at 8-bit sRGB precision.
 FLinearColor LerpHSVQuantized(const FLinearColor& A, const FLinearColor& B, float W) {
@@ -365,15 +361,15 @@ void BlendGroup(EBlendMode Mode, T& Value, bool& bFlag, const T& Other, bool bOt
   switch (Mode) {
     case EBlendMode::Either:
       if (!bFlag && !bOtherFlag) return;
-      Value = Lerp(Value, Other, W);
+      Value = LerpLinear(Value, Other, W);
       bFlag = true;
       return;
     case EBlendMode::All:
-      Value = Lerp(Value, Other, W);
+      Value = LerpLinear(Value, Other, W);
       return;
     case EBlendMode::Apply:
       if (!bOtherFlag) return;
-      Value = Lerp(Value, Other, W);
+      Value = LerpLinear(Value, Other, W);
       bFlag = true;
       return;
   }
@@ -401,7 +397,7 @@ void BlendEntryList(EBlendMode Mode, TArray<TEntry>& Mine, const TArray<TEntry>&
   if (Mode == EBlendMode::Apply) {
     for (const TEntry& Other : Theirs) {
       if (!Other.bOverride) continue;
-      if (TEntry* Entry = FindFirst(Mine, Other.Name)) Entry->Value = Lerp(Entry->Value, Other.Value, W);
+      if (TEntry* Entry = FindFirst(Mine, Other.Name)) Entry->Value = LerpLinear(Entry->Value, Other.Value, W);
     }
     return;
   }
@@ -409,9 +405,9 @@ void BlendEntryList(EBlendMode Mode, TArray<TEntry>& Mine, const TArray<TEntry>&
     const TEntry* Other = FindLast(Theirs, Entry.Name);
     if (!Other) continue;
     if (Mode == EBlendMode::All) {
-      Entry.Value = Lerp(Entry.Value, Other->Value, W);
+      Entry.Value = LerpLinear(Entry.Value, Other->Value, W);
     } else if (Entry.bOverride || Other->bOverride) {
-      Entry.Value = Lerp(Entry.Value, Other->Value, W);
+      Entry.Value = LerpLinear(Entry.Value, Other->Value, W);
       Entry.bOverride = true;
     }
   }
