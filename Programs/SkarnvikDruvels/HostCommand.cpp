@@ -34,6 +34,8 @@
 #include "ScreenshotCapture.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleSubsystem.h"
+#include "SkyStripCapture.h"
+#include "QD_TimeOfDaySubsystem.h"
 #include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
@@ -111,6 +113,8 @@ bool LoadWorld(UWorld* World) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
   UQD_SaveLoadObject* Save = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
   if (!Save) return false;
+  // The clock is one of the saved actors: it must exist before its record is restored.
+  if (UQD_TimeOfDaySubsystem* TimeOfDay = World->GetSubsystem<UQD_TimeOfDaySubsystem>()) TimeOfDay->FlushPendingSettingsLoad();
   Save->Load();
   if (!Save->DidLoadSucceed()) {
     UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
@@ -535,6 +539,7 @@ int32 RunHost(const FHostOptions& Options) {
     }
   }
   WaitForPendingSaves(Engine);
+  const bool bSkyStripWritten = Options.SkyStripPath.IsEmpty() || SkyStripCapture::Write(World, Options.SkyStripPath);
 
   int32 Actors = 0;
   for (AActor* Actor : TActorRange<AActor>(World)) {
@@ -564,5 +569,5 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)
   // is no success.
-  return bSaved && bPictured && bStartupSucceeded ? 0 : 1;
+  return bSaved && bPictured && bSkyStripWritten && bStartupSucceeded ? 0 : 1;
 }

@@ -22,6 +22,8 @@ struct FHostOptions {
   FString DebugWindowsDir;
   // PNG of what the first local player sees at the end of the run; empty: none.
   FString ScreenshotPath;
+  // A PNG of one game day of the world's light, a column per game minute.
+  FString SkyStripPath;
   // Debug windows opened at the start when pictured.
   TArray<FString> OpenDebugWindows;
   // Console lines run once start-up is ready, in order.
