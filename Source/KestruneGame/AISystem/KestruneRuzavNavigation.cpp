@@ -1,72 +1,91 @@
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 
-#include <cmath>
-
-#include "KestruneGame/AISystem/KestruneAISubsystem.h"
-#include "KestruneGame/AISystem/KestruneAITask_MoveTo.h"
-#include "KestruneGame/AISystem/KestruneNavigationComponent.h"
-#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
-#include "KestruneGame/AISystem/KestrunePathFollower.h"
-#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
-#include "KestruneGame/Character/QD_CharacterBase.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "Framework/Character.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/Game/KestruneGameMode.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "World/GameInstance.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_CLASS(UQD_WorldGridController, KestruneGame) {}
-QD_IMPLEMENT_CLASS(UKestruneRuzavNavigation, KestruneGame) {}
-QD_IMPLEMENT_CLASS(UTileFunctionLibrary, KestruneGame) {}
-
-// ---- Grid and Ruzav navigation ----
-
-void UQD_WorldGridController::AddReferencedObjects(FReferenceCollector& Collector) {
-  Super::AddReferencedObjects(Collector);
-  for (const auto& [Character, Tile] : RegisteredCharacters) Collector.AddReferencedObject(Character.Get());
+QD_IMPLEMENT_CLASS(UKestruneRuzavNavigation, KestruneGame) {
+  R.Config("Engine");
+  QD_PROPERTY(R, NavGridSystemController, CPF_Transient);
 }
+
+UKestruneRuzavNavigation::UKestruneRuzavNavigation() { PrimaryComponentTick.bCanEverTick = true; }
+
+UKestruneRuzavNavigation::~UKestruneRuzavNavigation() = default;
 
 void UKestruneRuzavNavigation::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
-  for (const auto& [Asset, Grid] : WorldGridControllers) {
-    Collector.AddReferencedObject(Asset.Get());
-    Collector.AddReferencedObject(Grid.Get());
+  Collector.AddReferencedObject(NavGridSystemController);
+}
+
+std::atomic<bool>& UKestruneRuzavNavigation::DrawNavigationState() {
+  static std::atomic<bool> bDraw = false;
+  return bDraw;
+}
+
+std::atomic<bool>& UKestruneRuzavNavigation::AllowedToMove() {
+  static std::atomic<bool> bAllowed = true;
+  return bAllowed;
+}
+
+std::atomic<bool>& UKestruneRuzavNavigation::Generate() { return UKestruneRuzavNavigationSubsystem::GenerateSwitch(); }
+
+UKestruneRuzavNavigation* UKestruneRuzavNavigation::Get(const UObject* WorldContextObject) {
+  if (!IsValid(WorldContextObject)) return nullptr;
+  const UWorld* World = WorldContextObject->GetWorld();
+  if (!IsValid(World)) return nullptr;
+  AKestruneGameMode* GameMode = World->GetAuthGameMode<AKestruneGameMode>();
+  if (!IsValid(GameMode) || GameMode->IsActorBeingDestroyed()) return nullptr;
+  UKestruneRuzavNavigation* Component = GameMode->FindComponentByClass<UKestruneRuzavNavigation>();
+  return IsValid(Component) ? Component : nullptr;
+}
+
+UQD_WorldGridController* UKestruneRuzavNavigation::GetWorldGridController(UNavGenerationDataAsset* Asset,
+                                                                          const UObject* WorldContextObject) {
+  UKestruneRuzavNavigation* Navigation = Get(WorldContextObject);
+  UKestruneNavGridSystemController* System = Navigation ? Navigation->NavGridSystemController.Get() : nullptr;
+  return IsValid(System) ? System->GetOrCreateWorldGridController(Asset) : nullptr;
+}
+
+UNavGenerationDataAsset* UKestruneRuzavNavigation::GetNavGenerationDataAsset(const ACharacter* Character) {
+  UKestruneRuzavNavigation* Navigation = Get(Character);
+  UKestruneNavGridSystemController* System = Navigation ? Navigation->NavGridSystemController.Get() : nullptr;
+  return IsValid(System) ? System->GetNavGenerationDataAssetForCharacter(Character) : nullptr;
+}
+
+void UKestruneRuzavNavigation::RegisterCharacterAsset(ACharacter* Character, UNavGenerationDataAsset* Asset,
+                                                      const UObject* WorldContextObject) {
+  UKestruneRuzavNavigation* Navigation = Get(WorldContextObject);
+  UKestruneNavGridSystemController* System = Navigation ? Navigation->NavGridSystemController.Get() : nullptr;
+  if (IsValid(System)) System->RegisterCharacterAsset(Character, Asset);
+}
+
+void UKestruneRuzavNavigation::BeginPlay() {
+  Super::BeginPlay();
+  NavGridSystemController = NewObject<UKestruneNavGridSystemController>(this);
+  // The navigation world is the subsystem's own (each world its own), not process-wide.
+  Subsystem = UKestruneRuzavNavigationSubsystem::Get(GetWorld());
+}
+
+void UKestruneRuzavNavigation::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UKestruneNavGridSystemController* System = NavGridSystemController.Get()) {
+    System->Reset();
+    System->MarkAsGarbage();
   }
-  for (const auto& [Character, Asset] : CharacterToNavGenerationDataAsset) {
-    Collector.AddReferencedObject(Character.Get());
-    Collector.AddReferencedObject(Asset.Get());
+  NavGridSystemController = nullptr;
+  Super::EndPlay(EndPlayReason);
+  Subsystem.Reset();
+}
+
+void UKestruneRuzavNavigation::TickComponent(float DeltaTime, ELevelTick TickType,
+                                             FActorComponentTickFunction* ThisTickFunction) {
+  Super::TickComponent(DeltaTime, TickType, ThisTickFunction);
+  if (UKestruneNavGridSystemController* System = NavGridSystemController.Get(); IsValid(System)) {
+    System->Tick(DeltaTime);
   }
-}
-
-UKestruneRuzavNavigation* UKestruneRuzavNavigation::Get(const UWorld* World) {
-  return UWorld::GetSubsystem<UKestruneRuzavNavigation>(World);
-}
-
-void UKestruneRuzavNavigation::RegisterCharacterNavGenerationDataAsset(ACharacter* Character,
-                                                                      UNavGenerationDataAsset* DataAsset,
-                                                                      const UObject* WorldContextObject) {
-  UKestruneRuzavNavigation* Navigation =
-      IsValid(WorldContextObject) ? Get(WorldContextObject->GetWorld()) : nullptr;
-  if (!IsValid(Navigation) || !IsValid(Character)) return;
-  Navigation->CharacterToNavGenerationDataAsset[Character] = DataAsset;
-}
-
-UQD_WorldGridController* UKestruneRuzavNavigation::GetGridForAgent(UNavGenerationDataAsset* GenerationDataAsset,
-                                                                   UKestruneNavigationComponent* NavigationComponent) {
-  if (!GenerationDataAsset || !NavigationComponent) return nullptr;
-  UKestruneRuzavNavigation* Navigation = Get(NavigationComponent->GetWorld());
-  if (!Navigation) return nullptr;
-  TObjectPtr<UQD_WorldGridController>& Grid = Navigation->WorldGridControllers[GenerationDataAsset];
-  if (!Grid) {
-    Grid = NewObject<UQD_WorldGridController>(Navigation);
-    Grid->GridSize = GenerationDataAsset->NavGenerationData.GridSize;
-    Grid->TileSize = GenerationDataAsset->NavGenerationData.TileSize;
-  }
-  return Grid.Get();
-}
-
-FVector UTileFunctionLibrary::GetWorldByTile(const FKestruneTile& Tile, int32 TileSize, int32 Level) {
-  const double Size = double(TileSize) * std::max(1, Level);
-  return FVector(Tile.X * Size, Tile.Y * Size, Tile.Z * Size);
+  if (UKestruneRuzavNavigationSubsystem* World = Subsystem.Get()) World->Tick(DeltaTime);
 }
