@@ -7,12 +7,13 @@
 #include <atomic>
 
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
+#include "KestruneGame/Core/DebugMenu/KestruneDebugMenu.h"
 #include "World/ActorComponent.h"
 
 class ACharacter;
 class UKestruneRuzavNavigationSubsystem;
 
-class UKestruneRuzavNavigation : public UActorComponent {
+class UKestruneRuzavNavigation : public UActorComponent, public IKestruneDebugMenu {
   QD_CLASS(UKestruneRuzavNavigation, UActorComponent)
 
   UKestruneRuzavNavigation();
@@ -21,6 +22,9 @@ class UKestruneRuzavNavigation : public UActorComponent {
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
+  // The "Ruzav Navigation" page: the switches, the worker counts and one section per profile.
+  FDebugData GetDebugData() override;
+  void OnDebugButtonClicked(const FDebugButtonData& Button) override;
 
   static UKestruneRuzavNavigation* Get(const UObject* WorldContextObject);
   static UQD_WorldGridController* GetWorldGridController(UNavGenerationDataAsset* Asset,

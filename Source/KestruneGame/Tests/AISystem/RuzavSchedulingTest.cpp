@@ -245,6 +245,51 @@ TEST_F(RuzavCancelTest, EndingTheWorldWaitsForEveryWorkerToStop) {
   EXPECT_EQ(Started.load(), 1);
 }
 
+// Two analysis slots, for the page's counts.
+class RuzavPageTest : public RuzavCancelTest {
+ protected:
+  void ConfigureSettings(FScopedNavigationSettings& S) override { S->SurfaceAnalyzeWorkerStartPoolCount = 2; }
+  static TArray<FString> Lines(const FTitleWithParagraph& Block) {
+    TArray<FString> Out;
+    for (const FText& Line : Block.Paragraphs) Out.push_back(Line.ToString());
+    return Out;
+  }
+};
+
+TEST_F(RuzavPageTest, ThePageShowsSwitchesCountsAndOneSectionPerProfile) {
+  UKestruneRuzavNavigation* Navigation = UKestruneRuzavNavigation::Get(World);
+  ASSERT_NE(Navigation, nullptr);
+  UQD_WorldGridController* Grids = Controller();
+  for (double X : {0.0, 5000.0, 10000.0}) Grids->RequestGrid(FVector(X, 0, 0), 1);
+  FDebugData Page = Navigation->GetDebugData();
+  EXPECT_EQ(Page.Headline.ToString(), "Ruzav Navigation");
+  ASSERT_EQ(Page.TitlesWithParagraphs.size(), 2u);
+  EXPECT_EQ(Lines(Page.TitlesWithParagraphs[0]),
+            (TArray<FString>{"ENABLE DRAW DEBUG Not Enabled", "SurfaceAnalyzerWorker Alive: 2",
+                             "SurfaceAnalyzerWorker Working: " + std::to_string(Subsystem->GetSurfaceAnalyzerWorkersWorking()),
+                             "WorldGridTaskWorker Alive: 0", "WorldGridTaskWorker Working: 0"}));
+  EXPECT_EQ(Page.TitlesWithParagraphs[1].Title.ToString(), "Nav_SmallCharacter");
+  EXPECT_EQ(Lines(Page.TitlesWithParagraphs[1]), (TArray<FString>{"Active Grids: 3", "Queued Grids: 1"}));
+  TArray<FString> Buttons;
+  for (const FDebugButtonData& Button : Page.DebugButtons) Buttons.push_back(Button.ButtonName.ToString());
+  EXPECT_EQ(Buttons, (TArray<FString>{"Draw Navigation State", "Force All Movement As Blocked", "Allowed To Move",
+                                      "Teleport", "Generate"}));
+  EXPECT_FALSE(Page.DebugButtons[0].bValue);
+  EXPECT_TRUE(Page.DebugButtons[2].bValue);
+
+  Navigation->OnDebugButtonClicked(Page.DebugButtons[3]);  // Teleport
+  EXPECT_TRUE(UKestruneRuzavNavigation::AllowedToMove().load());
+  Navigation->OnDebugButtonClicked(Page.DebugButtons[1]);  // Force All Movement As Blocked
+  EXPECT_FALSE(UKestruneRuzavNavigation::AllowedToMove().load());
+  FDebugButtonData Draw = Page.DebugButtons[0];
+  Draw.bValue = true;
+  Navigation->OnDebugButtonClicked(Draw);
+  EXPECT_TRUE(UKestruneRuzavNavigation::DrawNavigationState().load());
+  UKestruneRuzavNavigation::AllowedToMove() = true;
+  UKestruneRuzavNavigation::DrawNavigationState() = false;
+  EXPECT_FALSE(Navigation->GetDebugData().DebugButtons[1].bIsToggle) << "the force button is a plain button";
+}
+
 // A listen server and a client: only the server has pools and a grid.
 class RuzavNetTest : public FNetTest {
  protected:
