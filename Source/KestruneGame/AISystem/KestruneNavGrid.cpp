@@ -305,6 +305,27 @@ void UQD_WorldGridController::StartGridTask() {
   bGridTaskRunning = Subsystem->QueueGridTask(this, Grid);
 }
 
+std::shared_ptr<FKestruneGridTilePart> UQD_WorldGridController::FindGridTilePartOfTile(const FKestruneTile& Tile) const {
+  const std::shared_ptr<const FWorldFlowFieldData::FPartsByGridTile> Published = PartsByGridTile;
+  if (!Published) return nullptr;
+  const FKestruneTile G = GetGridTileOf(UTileFunctionLibrary::GetWorldByTile(Tile, NavGenerationData.TileSize, true));
+  auto Parts = Published->find(G);
+  if (Parts == Published->end()) return nullptr;
+  for (const std::shared_ptr<FKestruneGridTilePart>& Part : Parts->second) {
+    if (Part && Part->HasTile(Tile)) return Part;
+  }
+  return nullptr;
+}
+
+void UQD_WorldGridController::RemoveBlockedTile(const FKestruneTile& Tile) {
+  std::weak_ptr<FKestruneGridTilePart> Weak = FindGridTilePartOfTile(Tile);
+  std::shared_ptr<FKestruneGridTilePart> Part = Weak.lock();
+  if (!Part) return;
+  Part->RemoveTileFromPart(Tile);
+  Part.reset();
+  QueueGridTile(GetGridTileOf(UTileFunctionLibrary::GetWorldByTile(Tile, NavGenerationData.TileSize, true)), 0);
+}
+
 void UQD_WorldGridController::NoteTimedStage(FName Name) {
   std::lock_guard Guard(TimedStageLock);
   if (!TimedStageNames.contains(Name)) TimedStageNames[Name] = false;

@@ -103,6 +103,10 @@ class UQD_WorldGridController : public UObject {
   // fresh world data and copies in the new generation data.
   void Clear();
   void ClearAndRegenerate(const FNavGenerationData& Data);
+  // A tile characters keep getting stuck on leaves its published part at once, and its grid
+  // tile is analysed again first.
+  void RemoveBlockedTile(const FKestruneTile& Tile);
+  std::shared_ptr<FKestruneGridTilePart> FindGridTilePartOfTile(const FKestruneTile& Tile) const;
   // Every step name timed on one of the grids; a new one comes in with its flag off.
   void NoteTimedStage(FName Name);
 

@@ -214,6 +214,25 @@ std::optional<FKestruneTile> FKestruneGridTilePart::GetClosestValidTile(const FV
   return Best;
 }
 
+bool FKestruneGridTilePart::HasTile(const FKestruneTile& Tile) const {
+  std::lock_guard Guard(Lock);
+  return PathTileMap.contains(Tile);
+}
+
+void FKestruneGridTilePart::RemoveTileFromPart(const FKestruneTile& Tile) {
+  std::lock_guard Guard(Lock);
+  if (auto Entry = PathTileMap.find(Tile); Entry != PathTileMap.end()) {
+    TArray<FKestruneTile> Neighbours;
+    for (const auto& [Neighbour, Connections] : Entry->second.Connections) Neighbours.push_back(Neighbour);
+    for (const FKestruneTile& Neighbour : Neighbours) {
+      if (auto Other = PathTileMap.find(Neighbour); Other != PathTileMap.end()) Other.value().Connections.erase(Tile);
+    }
+    PathTileMap.erase(Tile);
+  }
+  BorderTileMap.erase(Tile);
+  std::erase_if(WorkingLinks, [&Tile](const FKestrunePartLink& Link) { return Link.FromTile == Tile; });
+}
+
 namespace RuzavGrid {
 
 FKestruneTile GetDirectionOffset(ETileDirection Direction) {

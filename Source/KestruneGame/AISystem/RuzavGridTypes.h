@@ -192,6 +192,10 @@ struct FKestruneGridTilePart {
 
   // The part's tile nearest the position (ties keep the first in map order).
   std::optional<FKestruneTile> GetClosestValidTile(const FVector& WorldPosition) const;
+  // Takes the tile out under the part's lock: its record, the neighbours' connections to it
+  // that its record lists, its border record and its working links.
+  void RemoveTileFromPart(const FKestruneTile& Tile);
+  bool HasTile(const FKestruneTile& Tile) const;
 };
 
 struct FTilePartRef {

@@ -132,6 +132,40 @@ TEST_F(RuzavQueueTest, ACharacterRequestsItsCoverageByDistanceAlongX) {
   EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(2, 0, 0)], 3);
 }
 
+TEST_F(RuzavQueueTest, ARemovedTileLeavesItsPartAndQueuesItsGridTileFirst) {
+  UQD_WorldGridController* Grids = Controller();
+  const FKestruneTile A(20, 0, 0), B(21, 0, 0), C(19, 0, 0);
+  auto Part = std::make_shared<FKestruneGridTilePart>();
+  auto Link = [&](const FKestruneTile& From, const FKestruneTile& To) {
+    Part->PathTileMap[From].Tile = From;
+    Part->PathTileMap[From].Connections[To].push_back(FKestrunePathConnection());
+  };
+  Link(A, B);
+  Link(B, A);
+  Link(C, A);  // one way: A does not list C
+  Part->BorderTileMap[A] = FKestruneBorderTile();
+  Part->WorkingLinks.push_back({A, FKestruneTile(0, 0, 0), std::weak_ptr<FKestruneGridTilePart>()});
+  Part->WorkingLinks.push_back({B, FKestruneTile(0, 0, 0), std::weak_ptr<FKestruneGridTilePart>()});
+  auto Published = std::make_shared<FWorldFlowFieldData::FPartsByGridTile>();
+  (*Published)[FKestruneTile(1, 0, 0)].push_back(Part);
+  Grids->PartsByGridTile = Published;
+
+  Grids->RemoveBlockedTile(A);
+  EXPECT_FALSE(Part->PathTileMap.contains(A));
+  EXPECT_FALSE(Part->PathTileMap[B].Connections.contains(A));
+  EXPECT_TRUE(Part->PathTileMap[C].Connections.contains(A)) << "a one-way link A does not list stays";
+  EXPECT_FALSE(Part->BorderTileMap.contains(A));
+  ASSERT_EQ(Part->WorkingLinks.size(), 1u);
+  EXPECT_EQ(Part->WorkingLinks[0].FromTile, B);
+  ASSERT_TRUE(Grids->QueuedTilesPriority.contains(FKestruneTile(1, 0, 0)));
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(1, 0, 0)], 0);
+
+  Grids->QueuedTilesPriority.clear();
+  Grids->QueuedTilesByPriority.clear();
+  Grids->RemoveBlockedTile(A);
+  EXPECT_TRUE(Grids->QueuedTilesPriority.empty()) << "a tile no part holds is ignored";
+}
+
 TEST_F(RuzavSchedulingTest, DisabledNavigationFinishesEveryGridAtOnceWithoutData) {
   Subsystem->bEnableRuzavNav = false;
   UQD_WorldGridController* Grids = Controller();
