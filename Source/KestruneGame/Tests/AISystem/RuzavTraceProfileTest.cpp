@@ -127,3 +127,28 @@ TEST_F(RuzavTraceProfileTest, TestKindsAnswerWithoutResults) {
 }
 
 }  // namespace
+
+#include "Object/DataAssetLoader.h"
+
+namespace {
+
+TEST(RuzavDefaultProfile, TheDefaultProfileAndItsTraceProfilesLoad) {
+  auto* Profile = Cast<UNavGenerationDataAsset>(
+      FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+  ASSERT_NE(Profile, nullptr);
+  const FNavGenerationData& Data = Profile->NavGenerationData;
+  EXPECT_EQ(Data.GridSize, 16);
+  EXPECT_EQ(Data.CharacterGridCoverage, FIntVector(1, 1, 1));
+  EXPECT_EQ(Data.CollisionProfile, FName("Nav_SmallCharacter"));
+  const UNavGenerationDataTraceProfiles* Traces = Data.TraceProfiles.Get();
+  ASSERT_NE(Traces, nullptr);
+  EXPECT_EQ(Traces->OctreeOverlapProfile.ShapeType, ETraceShape::Box);
+  EXPECT_EQ(Traces->CharacterCapsuleOverlapProfile.TraceType, ETraceType::Blocking);
+  EXPECT_EQ(Traces->GridConnectionProfile.ShapeType, ETraceShape::Capsule);
+  // Each analysis takes its own copy with the profile's collision profile; the asset stays.
+  const FNavTraceProfilesCopy Copy = Traces->MakeAnalysisCopy("Druvel");
+  EXPECT_EQ(Copy.SurfaceTraceProfile.CollisionProfile, FName("Druvel"));
+  EXPECT_EQ(Traces->SurfaceTraceProfile.CollisionProfile, FName("Nav_SmallCharacter"));
+}
+
+}  // namespace
