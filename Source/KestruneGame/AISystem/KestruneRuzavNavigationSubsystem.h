@@ -93,7 +93,8 @@ class FRuzavSurfaceAnalyzerWorker : public FRuzavWorkerBase {
   FVector GridCenter = FVector::ZeroVector;
   FKestruneTile GridTile;
   int32 StepsPerSlice = 10;
-  TWeakObjectPtr<UWorld> NavigationWorld;
+  // The analysing world: it outlives the worker, since ending it waits for every worker.
+  const UWorld* NavigationWorld = nullptr;
   FRuzavAnalysisFunction Analysis;
 
   // Results, handed over on the game thread once the worker stopped working.
