@@ -11,12 +11,24 @@
 #include "Framework/GameModeBase.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
 #include "KestruneGame/Game/KestruneGameMode.h"
 #include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "Physics/ShapeComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
+
+namespace {
+class ATraceBoxForFloor : public AActor {
+  QD_CLASS(ATraceBoxForFloor, AActor)
+  ATraceBoxForFloor() { RootComponent = Shape = CreateDefaultSubobject<UBoxComponent>("Box"); }
+  UBoxComponent* Shape = nullptr;
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(ATraceBoxForFloor, KestruneGameTests) {}
 
 namespace {
 
@@ -298,10 +310,15 @@ TEST_F(RuzavPageTest, ThePageShowsSwitchesCountsAndOneSectionPerProfile) {
   FDebugData Page = Navigation->GetDebugData();
   EXPECT_EQ(Page.Headline.ToString(), "Ruzav Navigation");
   ASSERT_EQ(Page.TitlesWithParagraphs.size(), 2u);
-  EXPECT_EQ(Lines(Page.TitlesWithParagraphs[0]),
-            (TArray<FString>{"ENABLE DRAW DEBUG Not Enabled", "SurfaceAnalyzerWorker Alive: 2",
-                             "SurfaceAnalyzerWorker Working: " + std::to_string(Subsystem->GetSurfaceAnalyzerWorkersWorking()),
-                             "WorldGridTaskWorker Alive: 0", "WorldGridTaskWorker Working: 0"}));
+  TArray<FString> Status = Lines(Page.TitlesWithParagraphs[0]);
+  ASSERT_EQ(Status.size(), 5u);
+  // The working count moves as the pool starts the workers.
+  EXPECT_TRUE(Status[2] == "SurfaceAnalyzerWorker Working: 0" || Status[2] == "SurfaceAnalyzerWorker Working: 1" ||
+              Status[2] == "SurfaceAnalyzerWorker Working: 2")
+      << Status[2];
+  Status.erase(Status.begin() + 2);
+  EXPECT_EQ(Status, (TArray<FString>{"ENABLE DRAW DEBUG Not Enabled", "SurfaceAnalyzerWorker Alive: 2",
+                                     "WorldGridTaskWorker Alive: 0", "WorldGridTaskWorker Working: 0"}));
   EXPECT_EQ(Page.TitlesWithParagraphs[1].Title.ToString(), "Nav_SmallCharacter");
   EXPECT_EQ(Lines(Page.TitlesWithParagraphs[1]), (TArray<FString>{"Active Grids: 3", "Queued Grids: 1"}));
   TArray<FString> Buttons;
@@ -323,6 +340,74 @@ TEST_F(RuzavPageTest, ThePageShowsSwitchesCountsAndOneSectionPerProfile) {
   UKestruneRuzavNavigation::DrawNavigationState() = false;
   EXPECT_FALSE(Navigation->GetDebugData().DebugButtons[1].bIsToggle) << "the force button is a plain button";
 }
+
+// The built-in analysis of a floor around a character, with one analysis thread or several.
+class RuzavFloorTest : public RuzavSchedulingTest, public ::testing::WithParamInterface<int32> {
+ protected:
+  void ConfigureSettings(FScopedNavigationSettings& S) override { S->SurfaceAnalyzeWorkerStartPoolCount = GetParam(); }
+  // What an analysis found: its tiles, their points and links, its parts.
+  static uint32 Digest(const std::shared_ptr<const FPathTileMap>& Map,
+                       const TArray<std::shared_ptr<FKestruneGridTilePart>>& Parts) {
+    uint32 Hash = 0;
+    if (Map) {
+      for (const auto& [PathTile, Data] : *Map) {
+        Hash = HashCombine(Hash, GetTypeHash(PathTile));
+        Hash = HashCombine(Hash, uint32(Data.IslandId + 1));
+        Hash = HashCombine(Hash, uint32(std::lround(Data.ImpactPointLocations[0].Z * 100.0)));
+        for (const auto& [Next, Links] : Data.Connections) Hash = HashCombine(Hash, GetTypeHash(Next));
+      }
+    }
+    for (const auto& Part : Parts) {
+      Hash = HashCombine(Hash, uint32(Part->IslandId));
+      for (const auto& [PartTile, Data] : Part->PathTileMap) Hash = HashCombine(Hash, GetTypeHash(PartTile));
+    }
+    return Hash;
+  }
+};
+
+TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterBecomeLinkedWalkableParts) {
+  auto* Floor = World->SpawnActor<ATraceBoxForFloor>(FVector(0, 0, -50), FRotator::ZeroRotator);
+  Floor->Shape->SetBoxExtent(FVector(4000, 4000, 50));
+  UQD_WorldGridController* Grids = Controller();
+  SpawnCharacterAt(FVector(800, 800, 100));
+  for (int32 Frame = 0; Frame < 400; ++Frame) {
+    TickFrames(1);
+    FinishWork();
+    if (Grids->QueuedTilesPriority.empty() && Grids->AnalysingGrids.empty() && !Grids->bGridTaskRunning) break;
+  }
+  ASSERT_EQ(Grids->Grids.size(), 27u);
+  int32 Walkable = 0;
+  for (const auto& [Tile, Grid] : Grids->Grids) {
+    EXPECT_TRUE(Grid->bAnalysed) << Tile.X << "," << Tile.Y << "," << Tile.Z;
+    if (Tile.Z != 0) {
+      EXPECT_TRUE(Grid->GridTileParts.empty());
+      continue;
+    }
+    ++Walkable;
+    ASSERT_EQ(Grid->GridTileParts.size(), 1u);
+    EXPECT_EQ(Grid->GridTileParts[0]->PathTileMap.size(), 256u);
+    // Every floor grid tile reaches its floor neighbours.
+    const int32 Sides = (Tile.X == 0 ? 2 : 1) * (Tile.Y == 0 ? 2 : 1);
+    EXPECT_GE(int32(Grid->OutsideGridConnections.size()), Sides + 1);
+  }
+  EXPECT_EQ(Walkable, 9);
+  ASSERT_NE(Grids->PartIslands, nullptr);
+  EXPECT_EQ(Grids->PartIslands->size(), 9u) << "each part has its world island";
+  // The same analysis run alone on this thread gives the same results: they depend on the
+  // geometry and the profile only, not on the threads or the order the grids ran in.
+  for (const auto& [Tile, Grid] : Grids->Grids) {
+    FRuzavSurfaceAnalyzerWorker Alone(std::make_shared<FRuzavWorkerCounters>());
+    Alone.bKeepRunning = true;
+    Alone.GenerationData = Grids->NavGenerationData;
+    Alone.StepsPerSlice = Alone.GenerationData.TileIterationsPerGameFrame;
+    Alone.GridTile = Tile;
+    Alone.NavigationWorld = World;
+    RuzavSurfaceAnalysis::Analyse(Alone);
+    EXPECT_EQ(Digest(Grid->PathTileMap, Grid->GridTileParts), Digest(Alone.PathTileMap, Alone.GridTileParts));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RuzavFloorTest, ::testing::Values(1, 4));
 
 // A listen server and a client: only the server has pools and a grid.
 class RuzavNetTest : public FNetTest {
