@@ -384,7 +384,7 @@ TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterBecomeLinkedWalkableParts) {
       continue;
     }
     ++Walkable;
-    ASSERT_EQ(Grid->GridTileParts.size(), 1u);
+    ASSERT_EQ(Grid->GridTileParts.size(), 1u) << Tile.X << "," << Tile.Y;
     EXPECT_EQ(Grid->GridTileParts[0]->PathTileMap.size(), 256u);
     // Every floor grid tile reaches its floor neighbours.
     const int32 Sides = (Tile.X == 0 ? 2 : 1) * (Tile.Y == 0 ? 2 : 1);
