@@ -141,6 +141,7 @@ UCollisionProfile* UCollisionProfile::Get() {
 UCollisionProfile::UCollisionProfile() { ReloadConfig(); }
 
 void UCollisionProfile::ResetToBuiltIns() {
+  Generation.fetch_add(1, std::memory_order_acq_rel);
   for (int32 C = 0; C < ECC_MAX; ++C) {
     ChannelNames[C] = FName();
     DefaultResponses[C] = ECR_Block;
@@ -285,9 +286,27 @@ FName UCollisionProfile::GetChannelName(ECollisionChannel Channel) const {
 }
 
 bool UCollisionProfile::GetProfileTemplate(FName ProfileName, FCollisionProfileTemplate& OutTemplate) const {
+  // Queries from many threads look the same few profiles up: each thread keeps its last answer
+  // so that they do not all contend for the lock.
+  struct FCached {
+    const UCollisionProfile* Table = nullptr;
+    uint64 Generation = 0;
+    FName Name;
+    bool bFound = false;
+    FCollisionProfileTemplate Template;
+  };
+  thread_local FCached Cache;
+  const uint64 Current = Generation.load(std::memory_order_acquire);
+  if (Cache.Table == this && Cache.Generation == Current && Cache.Name == ProfileName) {
+    if (Cache.bFound) OutTemplate = Cache.Template;
+    return Cache.bFound;
+  }
   std::shared_lock Guard(Lock);
+  Cache = FCached{this, Generation.load(std::memory_order_acquire), ProfileName, false, {}};
   for (const FCollisionProfileTemplate& P : Profiles) {
     if (P.Name == ProfileName) {
+      Cache.bFound = true;
+      Cache.Template = P;
       OutTemplate = P;
       return true;
     }
@@ -308,6 +327,7 @@ void UCollisionProfile::AddProfile(const FCollisionProfileTemplate& Profile) {
 }
 
 void UCollisionProfile::AddProfileLocked(const FCollisionProfileTemplate& Profile) {
+  Generation.fetch_add(1, std::memory_order_acq_rel);
   for (FCollisionProfileTemplate& P : Profiles) {
     if (P.Name == Profile.Name) {
       P = Profile;

@@ -8,6 +8,7 @@
 // line says otherwise); a config profile with the name of a built-in one replaces it. Malformed
 // lines log a warning and are skipped. Lookups are safe from any thread.
 
+#include <atomic>
 #include <shared_mutex>
 
 #include "Physics/CollisionTypes.h"
@@ -49,6 +50,8 @@ class UCollisionProfile {
   bool FindChannelLocked(std::string_view ChannelName, ECollisionChannel& OutChannel) const;
 
   mutable std::shared_mutex Lock;
+  // Raised by every change; a thread's cached lookup is good while it matches.
+  std::atomic<uint64> Generation = 1;
   TArray<FCollisionProfileTemplate> Profiles;
   FName ChannelNames[ECC_MAX];
   ECollisionResponse DefaultResponses[ECC_MAX];
