@@ -287,6 +287,36 @@ bool FinishHits(const UWorld* World, TArray<std::pair<FHitResult, const UShapeCo
   return Block != Found.end();
 }
 
+// A single query's answer: its one hit, or an empty record of the trace.
+bool TakeSingleHit(bool bHit, const TArray<FHitResult>& Hits, const FVector& Start, const FVector& End,
+                   FHitResult& OutHit) {
+  if (bHit) {
+    OutHit = Hits.front();
+  } else {
+    OutHit = FHitResult();
+    OutHit.TraceStart = Start;
+    OutHit.TraceEnd = End;
+  }
+  return bHit;
+}
+
+FHitResult MakeHit(const FCandidate& C, const FVector& Start, const FVector& End, float Fraction, const FVector& Normal,
+                   const FVector& ImpactPoint, bool bPenetrating) {
+  FHitResult Hit;
+  Hit.TraceStart = Start;
+  Hit.TraceEnd = End;
+  Hit.bBlockingHit = C.Response == ECR_Block;
+  Hit.bStartPenetrating = bPenetrating;
+  Hit.Time = Fraction;
+  Hit.Distance = static_cast<float>(Fraction * (End - Start).Size());
+  Hit.Location = Start + (End - Start) * double(Fraction);
+  Hit.ImpactPoint = ImpactPoint;
+  Hit.Normal = Hit.ImpactNormal = Normal;
+  Hit.Component = C.Component;
+  Hit.HitObjectHandle = C.Component->GetOwner();
+  return Hit;
+}
+
 bool LineTraceImpl(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
                    ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
                    const FCollisionResponseParams& ResponseParams, bool bMulti) {
@@ -312,18 +342,8 @@ bool LineTraceImpl(const UWorld* World, TArray<FHitResult>& OutHits, const FVect
     } else if (!RayTestOne(C, Start, End, Fraction, Normal)) {
       continue;
     }
-    FHitResult Hit;
-    Hit.TraceStart = Start;
-    Hit.TraceEnd = End;
-    Hit.bBlockingHit = C.Response == ECR_Block;
-    Hit.bStartPenetrating = bStartInside;
-    Hit.Time = Fraction;
-    Hit.Distance = static_cast<float>(Fraction * Length);
-    Hit.Location = Hit.ImpactPoint = Start + (End - Start) * double(Fraction);
-    Hit.Normal = Hit.ImpactNormal = Normal;
-    Hit.Component = C.Component;
-    Hit.HitObjectHandle = C.Component->GetOwner();
-    Found.emplace_back(std::move(Hit), C.Component);
+    Found.emplace_back(MakeHit(C, Start, End, Fraction, Normal, Start + (End - Start) * double(Fraction), bStartInside),
+                       C.Component);
   }
   return FinishHits(World, Found, bMulti, OutHits);
 }
@@ -334,15 +354,8 @@ bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVe
                               ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
                               const FCollisionResponseParams& ResponseParams) {
   TArray<FHitResult> Hits;
-  const bool bHit = LineTraceImpl(World, Hits, Start, End, TraceChannel, Params, ResponseParams, false);
-  if (bHit) {
-    OutHit = Hits.front();
-  } else {
-    OutHit = FHitResult();
-    OutHit.TraceStart = Start;
-    OutHit.TraceEnd = End;
-  }
-  return bHit;
+  return TakeSingleHit(LineTraceImpl(World, Hits, Start, End, TraceChannel, Params, ResponseParams, false), Hits,
+                       Start, End, OutHit);
 }
 
 bool LineTraceMultiByChannel(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
@@ -427,19 +440,7 @@ bool SweepImpl(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& 
   TArray<std::pair<FHitResult, const UShapeComponent*>> Found;
   auto Record = [&](const FCandidate& C, float Fraction, const FVector& Normal, const FVector& ImpactPoint,
                     bool bPenetrating) {
-    FHitResult Hit;
-    Hit.TraceStart = Start;
-    Hit.TraceEnd = End;
-    Hit.bBlockingHit = C.Response == ECR_Block;
-    Hit.bStartPenetrating = bPenetrating;
-    Hit.Time = Fraction;
-    Hit.Distance = static_cast<float>(Fraction * Length);
-    Hit.Location = Start + Delta * double(Fraction);
-    Hit.ImpactPoint = ImpactPoint;
-    Hit.Normal = Hit.ImpactNormal = Normal;
-    Hit.Component = C.Component;
-    Hit.HitObjectHandle = C.Component->GetOwner();
-    Found.emplace_back(std::move(Hit), C.Component);
+    Found.emplace_back(MakeHit(C, Start, End, Fraction, Normal, ImpactPoint, bPenetrating), C.Component);
   };
 
   FQueryWorld& QueryWorld = GetQueryWorld();
@@ -495,15 +496,8 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
                           const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
                           const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) {
   TArray<FHitResult> Hits;
-  const bool bHit = SweepImpl(World, Hits, Start, End, Rotation, TraceChannel, Shape, Params, ResponseParams, false);
-  if (bHit) {
-    OutHit = Hits.front();
-  } else {
-    OutHit = FHitResult();
-    OutHit.TraceStart = Start;
-    OutHit.TraceEnd = End;
-  }
-  return bHit;
+  return TakeSingleHit(SweepImpl(World, Hits, Start, End, Rotation, TraceChannel, Shape, Params, ResponseParams, false),
+                       Hits, Start, End, OutHit);
 }
 
 bool SweepMultiByChannel(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
