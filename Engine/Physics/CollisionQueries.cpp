@@ -257,14 +257,71 @@ constexpr double PenetrationTolerance = 0.05;
 FQueryStats& GetQueryStats() { return GStats; }
 void SetLineTraceObserver(FLineTraceObserver Observer) { GLineTraceObserver = std::move(Observer); }
 
-bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
-                              ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
-                              const FCollisionResponseParams& ResponseParams) {
+namespace {
+
+// Whether the query keeps a shape that answers it with Response (the query's ignore flags).
+bool KeepsResponse(const FCollisionQueryParams& Params, ECollisionResponse Response, bool bMulti) {
+  if (Response == ECR_Block) return !Params.bIgnoreBlocks;
+  if (Response == ECR_Overlap) return bMulti && !Params.bIgnoreTouches;
+  return false;
+}
+
+// The hits a trace keeps: for a single trace the first block; for a multi trace the touches
+// before it, by time, then the block.
+bool FinishHits(const UWorld* World, TArray<std::pair<FHitResult, const UShapeComponent*>>& Found, bool bMulti,
+                TArray<FHitResult>& OutHits) {
+  auto Before = [World](const std::pair<FHitResult, const UShapeComponent*>& A,
+                        const std::pair<FHitResult, const UShapeComponent*>& B) {
+    if (A.first.Time != B.first.Time) return A.first.Time < B.first.Time;
+    return ComesBefore(World, A.second, B.second);
+  };
+  std::stable_sort(Found.begin(), Found.end(), Before);
+  const auto Block = std::find_if(Found.begin(), Found.end(), [](const auto& H) { return H.first.bBlockingHit; });
+  if (!bMulti) {
+    if (Block == Found.end()) return false;
+    OutHits.push_back(Block->first);
+    return true;
+  }
+  for (auto It = Found.begin(); It != Block; ++It) OutHits.push_back(It->first);
+  if (Block != Found.end()) OutHits.push_back(Block->first);
+  return Block != Found.end();
+}
+
+// A single query's answer: its one hit, or an empty record of the trace.
+bool TakeSingleHit(bool bHit, const TArray<FHitResult>& Hits, const FVector& Start, const FVector& End,
+                   FHitResult& OutHit) {
+  if (bHit) {
+    OutHit = Hits.front();
+  } else {
+    OutHit = FHitResult();
+    OutHit.TraceStart = Start;
+    OutHit.TraceEnd = End;
+  }
+  return bHit;
+}
+
+FHitResult MakeHit(const FCandidate& C, const FVector& Start, const FVector& End, float Fraction, const FVector& Normal,
+                   const FVector& ImpactPoint, bool bPenetrating) {
+  FHitResult Hit;
+  Hit.TraceStart = Start;
+  Hit.TraceEnd = End;
+  Hit.bBlockingHit = C.Response == ECR_Block;
+  Hit.bStartPenetrating = bPenetrating;
+  Hit.Time = Fraction;
+  Hit.Distance = static_cast<float>(Fraction * (End - Start).Size());
+  Hit.Location = Start + (End - Start) * double(Fraction);
+  Hit.ImpactPoint = ImpactPoint;
+  Hit.Normal = Hit.ImpactNormal = Normal;
+  Hit.Component = C.Component;
+  Hit.HitObjectHandle = C.Component->GetOwner();
+  return Hit;
+}
+
+bool LineTraceImpl(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                   ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
+                   const FCollisionResponseParams& ResponseParams, bool bMulti) {
   ++GStats.LineTraces;
   if (GLineTraceObserver) GLineTraceObserver(Start, End, Params);
-  OutHit = FHitResult();
-  OutHit.TraceStart = Start;
-  OutHit.TraceEnd = End;
   const FCollisionScene* Scene = FindCollisionScene(World);
   if (!Scene) return false;
   std::shared_lock Lock(Scene->GetMutex());
@@ -272,10 +329,9 @@ bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVe
   GatherCandidates(World, *Scene, TraceChannel, Params, ResponseParams, SegmentBounds(Start, End, 0.0), Candidates);
   const double Length = (End - Start).Size();
   const FVector Direction = Length > 0.0 ? (End - Start) / Length : FVector::ZeroVector;
-  float Best = 2.f;
-  const UShapeComponent* BestComponent = nullptr;
+  TArray<std::pair<FHitResult, const UShapeComponent*>> Found;
   for (const FCandidate& C : Candidates) {
-    if (C.Response != ECR_Block) continue;
+    if (!KeepsResponse(Params, C.Response, bMulti)) continue;
     float Fraction = 1.f;
     FVector Normal;
     bool bStartInside = false;
@@ -286,20 +342,27 @@ bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVe
     } else if (!RayTestOne(C, Start, End, Fraction, Normal)) {
       continue;
     }
-    if (Fraction > Best) continue;
-    if (Fraction == Best && !ComesBefore(World, C.Component, BestComponent)) continue;
-    Best = Fraction;
-    BestComponent = C.Component;
-    OutHit.bBlockingHit = true;
-    OutHit.bStartPenetrating = bStartInside;
-    OutHit.Time = Fraction;
-    OutHit.Distance = static_cast<float>(Fraction * Length);
-    OutHit.Location = OutHit.ImpactPoint = Start + (End - Start) * double(Fraction);
-    OutHit.Normal = OutHit.ImpactNormal = Normal;
-    OutHit.Component = C.Component;
-    OutHit.HitObjectHandle = C.Component->GetOwner();
+    Found.emplace_back(MakeHit(C, Start, End, Fraction, Normal, Start + (End - Start) * double(Fraction), bStartInside),
+                       C.Component);
   }
-  return OutHit.bBlockingHit;
+  return FinishHits(World, Found, bMulti, OutHits);
+}
+
+}  // namespace
+
+bool LineTraceSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                              ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
+                              const FCollisionResponseParams& ResponseParams) {
+  TArray<FHitResult> Hits;
+  return TakeSingleHit(LineTraceImpl(World, Hits, Start, End, TraceChannel, Params, ResponseParams, false), Hits,
+                       Start, End, OutHit);
+}
+
+bool LineTraceMultiByChannel(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                             ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
+                             const FCollisionResponseParams& ResponseParams) {
+  OutHits.clear();
+  return LineTraceImpl(World, OutHits, Start, End, TraceChannel, Params, ResponseParams, true);
 }
 
 bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverlaps, const FVector& Position,
@@ -322,6 +385,8 @@ bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverl
   QueryObject.setWorldTransform(btTransform(ToBt(Rotation), ToBt(Position)));
   TArray<const FCandidate*> Hits;
   for (const FCandidate& C : Candidates) {
+    if (C.Response == ECR_Overlap && Params.bIgnoreTouches) continue;
+    if (C.Response == ECR_Block && Params.bIgnoreBlocks) continue;
     btCollisionObject Object;
     Object.setCollisionShape(const_cast<btCollisionShape*>(C.Shape));
     Object.setWorldTransform(C.Transform);
@@ -350,16 +415,15 @@ bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverl
   return bBlocking;
 }
 
-bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
-                          const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
-                          const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) {
+namespace {
+
+bool SweepImpl(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+               const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+               const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams, bool bMulti) {
   if (Shape.ShapeType == FCollisionShape::EShape::Line) {
-    return LineTraceSingleByChannel(World, OutHit, Start, End, TraceChannel, Params, ResponseParams);
+    return LineTraceImpl(World, OutHits, Start, End, TraceChannel, Params, ResponseParams, bMulti);
   }
   ++GStats.Sweeps;
-  OutHit = FHitResult();
-  OutHit.TraceStart = Start;
-  OutHit.TraceEnd = End;
   std::unique_ptr<btConvexShape> QueryShape = MakeQueryShape(Shape);
   const FCollisionScene* Scene = FindCollisionScene(World);
   if (!QueryShape || !Scene) return false;
@@ -373,28 +437,15 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
   const btTransform From(BtRotation, ToBt(Start));
   const btTransform To(BtRotation, ToBt(End));
 
-  float Best = 2.f;
-  const UShapeComponent* BestComponent = nullptr;
+  TArray<std::pair<FHitResult, const UShapeComponent*>> Found;
   auto Record = [&](const FCandidate& C, float Fraction, const FVector& Normal, const FVector& ImpactPoint,
                     bool bPenetrating) {
-    if (Fraction > Best) return;
-    if (Fraction == Best && !ComesBefore(World, C.Component, BestComponent)) return;
-    Best = Fraction;
-    BestComponent = C.Component;
-    OutHit.bBlockingHit = true;
-    OutHit.bStartPenetrating = bPenetrating;
-    OutHit.Time = Fraction;
-    OutHit.Distance = static_cast<float>(Fraction * Length);
-    OutHit.Location = Start + Delta * double(Fraction);
-    OutHit.ImpactPoint = ImpactPoint;
-    OutHit.Normal = OutHit.ImpactNormal = Normal;
-    OutHit.Component = C.Component;
-    OutHit.HitObjectHandle = C.Component->GetOwner();
+    Found.emplace_back(MakeHit(C, Start, End, Fraction, Normal, ImpactPoint, bPenetrating), C.Component);
   };
 
   FQueryWorld& QueryWorld = GetQueryWorld();
   for (const FCandidate& C : Candidates) {
-    if (C.Response != ECR_Block) continue;
+    if (!KeepsResponse(Params, C.Response, bMulti)) continue;
     if (Cast<UPlaneComponent>(C.Component)) {
       // Exact for the endless plane: the shape's lowest point against the plane.
       const FTransform& T = C.Component->GetComponentTransform();
@@ -436,7 +487,115 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
     if ((Normal | Delta) > 0.0) Normal = -Normal;
     Record(C, static_cast<float>(Callback.m_closestHitFraction), Normal, FromBt(Callback.m_hitPointWorld), false);
   }
-  return OutHit.bBlockingHit;
+  return FinishHits(World, Found, bMulti, OutHits);
+}
+
+}  // namespace
+
+bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                          const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+                          const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) {
+  TArray<FHitResult> Hits;
+  return TakeSingleHit(SweepImpl(World, Hits, Start, End, Rotation, TraceChannel, Shape, Params, ResponseParams, false),
+                       Hits, Start, End, OutHit);
+}
+
+bool SweepMultiByChannel(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                         const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+                         const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) {
+  OutHits.clear();
+  return SweepImpl(World, OutHits, Start, End, Rotation, TraceChannel, Shape, Params, ResponseParams, true);
+}
+
+// ---- Queries by collision profile -----------------------------------------------------------
+
+namespace {
+// The profile's object type is the query's channel and its responses the query's own.
+bool ResolveProfile(FName ProfileName, ECollisionChannel& OutChannel, FCollisionResponseParams& OutResponses) {
+  FCollisionProfileTemplate Profile;
+  if (!UCollisionProfile::Get()->GetProfileTemplate(ProfileName, Profile)) return false;
+  OutChannel = Profile.ObjectType;
+  OutResponses.CollisionResponse = Profile.Responses;
+  return true;
+}
+}  // namespace
+
+bool LineTraceSingleByProfile(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                              FName ProfileName, const FCollisionQueryParams& Params) {
+  ECollisionChannel Channel;
+  FCollisionResponseParams Responses;
+  if (!ResolveProfile(ProfileName, Channel, Responses)) {
+    OutHit = FHitResult();
+    return false;
+  }
+  return LineTraceSingleByChannel(World, OutHit, Start, End, Channel, Params, Responses);
+}
+
+bool LineTraceMultiByProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start,
+                             const FVector& End, FName ProfileName, const FCollisionQueryParams& Params) {
+  OutHits.clear();
+  ECollisionChannel Channel;
+  FCollisionResponseParams Responses;
+  if (!ResolveProfile(ProfileName, Channel, Responses)) return false;
+  return LineTraceMultiByChannel(World, OutHits, Start, End, Channel, Params, Responses);
+}
+
+bool LineTraceTestByProfile(const UWorld* World, const FVector& Start, const FVector& End, FName ProfileName,
+                            const FCollisionQueryParams& Params) {
+  FHitResult Hit;
+  return LineTraceSingleByProfile(World, Hit, Start, End, ProfileName, Params);
+}
+
+bool SweepSingleByProfile(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                          const FQuat& Rotation, FName ProfileName, const FCollisionShape& Shape,
+                          const FCollisionQueryParams& Params) {
+  ECollisionChannel Channel;
+  FCollisionResponseParams Responses;
+  if (!ResolveProfile(ProfileName, Channel, Responses)) {
+    OutHit = FHitResult();
+    return false;
+  }
+  return SweepSingleByChannel(World, OutHit, Start, End, Rotation, Channel, Shape, Params, Responses);
+}
+
+bool SweepMultiByProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                         const FQuat& Rotation, FName ProfileName, const FCollisionShape& Shape,
+                         const FCollisionQueryParams& Params) {
+  OutHits.clear();
+  ECollisionChannel Channel;
+  FCollisionResponseParams Responses;
+  if (!ResolveProfile(ProfileName, Channel, Responses)) return false;
+  return SweepMultiByChannel(World, OutHits, Start, End, Rotation, Channel, Shape, Params, Responses);
+}
+
+bool SweepTestByProfile(const UWorld* World, const FVector& Start, const FVector& End, const FQuat& Rotation,
+                        FName ProfileName, const FCollisionShape& Shape, const FCollisionQueryParams& Params) {
+  FHitResult Hit;
+  return SweepSingleByProfile(World, Hit, Start, End, Rotation, ProfileName, Shape, Params);
+}
+
+bool OverlapMultiByProfile(const UWorld* World, TArray<FOverlapResult>& OutOverlaps, const FVector& Position,
+                           const FQuat& Rotation, FName ProfileName, const FCollisionShape& Shape,
+                           const FCollisionQueryParams& Params) {
+  OutOverlaps.clear();
+  ECollisionChannel Channel;
+  FCollisionResponseParams Responses;
+  if (!ResolveProfile(ProfileName, Channel, Responses)) return false;
+  return OverlapMultiByChannel(World, OutOverlaps, Position, Rotation, Channel, Shape, Params, Responses);
+}
+
+bool OverlapAnyTestByProfile(const UWorld* World, const FVector& Position, const FQuat& Rotation, FName ProfileName,
+                             const FCollisionShape& Shape, const FCollisionQueryParams& Params) {
+  TArray<FOverlapResult> Overlaps;
+  OverlapMultiByProfile(World, Overlaps, Position, Rotation, ProfileName, Shape, Params);
+  return !Overlaps.empty();
+}
+
+bool OverlapBlockingTestByProfile(const UWorld* World, const FVector& Position, const FQuat& Rotation,
+                                  FName ProfileName, const FCollisionShape& Shape,
+                                  const FCollisionQueryParams& Params) {
+  TArray<FOverlapResult> Overlaps;
+  return OverlapMultiByProfile(World, Overlaps, Position, Rotation, ProfileName, Shape, Params);
 }
 
 }  // namespace QD::Physics

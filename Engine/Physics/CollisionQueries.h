@@ -31,6 +31,45 @@ bool SweepSingleByChannel(const UWorld* World, FHitResult& OutHit, const FVector
                           const FCollisionQueryParams& Params = {},
                           const FCollisionResponseParams& ResponseParams = {});
 
+// Every hit of a line (or shape) from Start to End that the query keeps: the touching ones
+// before the first block, by time, then that block; true when there is a block.
+bool LineTraceMultiByChannel(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                             ECollisionChannel TraceChannel, const FCollisionQueryParams& Params = {},
+                             const FCollisionResponseParams& ResponseParams = {});
+bool SweepMultiByChannel(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                         const FQuat& Rotation, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+                         const FCollisionQueryParams& Params = {},
+                         const FCollisionResponseParams& ResponseParams = {});
+
+// The same queries by collision profile: its object type is the query channel and its
+// responses the query's own. An unknown profile finds nothing. Safe from any thread while the
+// game thread moves shapes.
+bool LineTraceSingleByProfile(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                              FName ProfileName, const FCollisionQueryParams& Params = {});
+bool LineTraceMultiByProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start,
+                             const FVector& End, FName ProfileName, const FCollisionQueryParams& Params = {});
+bool LineTraceTestByProfile(const UWorld* World, const FVector& Start, const FVector& End, FName ProfileName,
+                            const FCollisionQueryParams& Params = {});
+bool SweepSingleByProfile(const UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
+                          const FQuat& Rotation, FName ProfileName, const FCollisionShape& Shape,
+                          const FCollisionQueryParams& Params = {});
+bool SweepMultiByProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                         const FQuat& Rotation, FName ProfileName, const FCollisionShape& Shape,
+                         const FCollisionQueryParams& Params = {});
+bool SweepTestByProfile(const UWorld* World, const FVector& Start, const FVector& End, const FQuat& Rotation,
+                        FName ProfileName, const FCollisionShape& Shape, const FCollisionQueryParams& Params = {});
+// Blocking overlaps first, then touching ones; true when one blocks.
+bool OverlapMultiByProfile(const UWorld* World, TArray<FOverlapResult>& OutOverlaps, const FVector& Position,
+                           const FQuat& Rotation, FName ProfileName, const FCollisionShape& Shape,
+                           const FCollisionQueryParams& Params = {});
+// Whether anything overlaps, blocking or touching.
+bool OverlapAnyTestByProfile(const UWorld* World, const FVector& Position, const FQuat& Rotation, FName ProfileName,
+                             const FCollisionShape& Shape, const FCollisionQueryParams& Params = {});
+// Whether anything blocking overlaps.
+bool OverlapBlockingTestByProfile(const UWorld* World, const FVector& Position, const FQuat& Rotation,
+                                  FName ProfileName, const FCollisionShape& Shape,
+                                  const FCollisionQueryParams& Params = {});
+
 // A place near TestLocation where the actor's root shape would not overlap blocking geometry
 // of its own channel: the location itself when free, else the nearest of a few steps up and
 // sideways. True (TestLocation updated) when one is free; an actor without a root shape fits

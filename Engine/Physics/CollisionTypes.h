@@ -58,6 +58,14 @@ struct FCollisionQueryParams {
   bool bTraceComplex = false;
   // A trace that starts inside a shape reports it as a start-penetrating hit.
   bool bFindInitialOverlaps = true;
+  // Shapes that would block (or only touch) the query are left out of its results.
+  bool bIgnoreBlocks = false;
+  bool bIgnoreTouches = false;
+  // Kept for callers that set them; every query here is exact and carries no materials.
+  bool bSkipNarrowPhase = false;
+  bool bReturnPhysicalMaterial = false;
+  // 0: static and moving shapes alike.
+  int32 MobilityType = 0;
 
   void AddIgnoredActor(const AActor* Actor);
   bool IsIgnored(const AActor* Actor) const;

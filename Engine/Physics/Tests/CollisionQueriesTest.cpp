@@ -185,4 +185,60 @@ TEST_F(CollisionQueriesTest, HeightFieldsAreSolidBelowTheirSurface) {
   EXPECT_FLOAT_EQ(Height, 150.f);
 }
 
+// Multi traces list the touching shapes before the first block, then the block; queries by
+// profile take the profile's channel and responses.
+TEST_F(CollisionQueriesTest, MultiTracesAndProfilesKeepTouchesBeforeTheBlock) {
+  auto MakeBox = [&](double Z, ECollisionResponse PawnResponse) {
+    auto* Box = Spawn<ABoxActor>(FVector(0, 0, Z));
+    Box->Shape->SetBoxExtent(FVector(50, 50, 5));
+    Box->Shape->SetCollisionResponseToChannel(ECC_Pawn, PawnResponse);
+    return Box;
+  };
+  ABoxActor* Floor = MakeBox(0, ECR_Block);
+  ABoxActor* Low = MakeBox(100, ECR_Overlap);
+  ABoxActor* High = MakeBox(200, ECR_Overlap);
+  MakeBox(-100, ECR_Overlap);  // beyond the block: never listed
+  const FVector Start(0, 0, 400);
+  const FVector End(0, 0, -400);
+  FCollisionQueryParams Params;
+  TArray<FHitResult> Hits;
+  ASSERT_TRUE(QD::Physics::LineTraceMultiByChannel(World, Hits, Start, End, ECC_Pawn, Params));
+  ASSERT_EQ(Hits.size(), 3u);
+  EXPECT_EQ(Hits[0].GetActor(), High);
+  EXPECT_EQ(Hits[1].GetActor(), Low);
+  EXPECT_EQ(Hits[2].GetActor(), Floor);
+  EXPECT_FALSE(Hits[0].bBlockingHit);
+  EXPECT_TRUE(Hits[2].bBlockingHit);
+
+  const FCollisionShape Sphere = FCollisionShape::MakeSphere(10);
+  ASSERT_TRUE(QD::Physics::SweepMultiByChannel(World, Hits, Start, End, FQuat::Identity, ECC_Pawn, Sphere, Params));
+  ASSERT_EQ(Hits.size(), 3u);
+  EXPECT_NEAR(Hits[2].ImpactPoint.Z, 5.0, 0.1);
+
+  Params.bIgnoreTouches = true;
+  ASSERT_TRUE(QD::Physics::LineTraceMultiByChannel(World, Hits, Start, End, ECC_Pawn, Params));
+  ASSERT_EQ(Hits.size(), 1u);
+  Params.bIgnoreTouches = false;
+  Params.bIgnoreBlocks = true;
+  EXPECT_FALSE(QD::Physics::LineTraceMultiByChannel(World, Hits, Start, End, ECC_Pawn, Params));
+  EXPECT_EQ(Hits.size(), 3u) << "with blocks ignored every touch along the line is listed";
+
+  // By profile: a pawn profile that ignores pawns passes a pawn-typed box, not the floor.
+  High->Shape->SetCollisionObjectType(ECC_Pawn);
+  High->Shape->SetCollisionResponseToChannel(ECC_Pawn, ECR_Block);
+  FHitResult Hit;
+  ASSERT_TRUE(QD::Physics::LineTraceSingleByProfile(World, Hit, Start, End, "Nav_SmallCharacter"));
+  EXPECT_EQ(Hit.GetActor(), Floor);
+  ASSERT_TRUE(QD::Physics::LineTraceSingleByProfile(World, Hit, Start, End, "BlockAll"));
+  EXPECT_EQ(Hit.GetActor(), High);
+  EXPECT_FALSE(QD::Physics::LineTraceTestByProfile(World, Start, End, "NoSuchProfile"));
+  EXPECT_TRUE(QD::Physics::SweepTestByProfile(World, Start, End, FQuat::Identity, "Druvel", Sphere));
+
+  const FCollisionShape Probe = FCollisionShape::MakeBox(FVector(10));
+  EXPECT_TRUE(QD::Physics::OverlapAnyTestByProfile(World, FVector(0, 0, 100), FQuat::Identity, "Druvel", Probe));
+  EXPECT_FALSE(QD::Physics::OverlapBlockingTestByProfile(World, FVector(0, 0, 100), FQuat::Identity, "Druvel", Probe))
+      << "the box only touches pawns";
+  EXPECT_TRUE(QD::Physics::OverlapBlockingTestByProfile(World, FVector(0, 0, 0), FQuat::Identity, "Druvel", Probe));
+}
+
 }  // namespace

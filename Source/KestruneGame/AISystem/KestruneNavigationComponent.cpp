@@ -74,12 +74,11 @@ void UKestruneNavigationComponent::OnOwnerRestart() {
                              DataAsset->BlockDetectionInterval, DataAsset->BlockDetectionSampleCount, GridSize, TileSize,
                              Generation->GridTileSearches);
   }
-  UQD_WorldGridController* Grid = UKestruneRuzavNavigation::GetGridForAgent(Generation, this);
+  UQD_WorldGridController* Grid = UKestruneRuzavNavigation::GetWorldGridController(Generation, this);
   NavigationGrid = Grid;
   if (IsValid(Owner) && IsValid(Grid)) {
-    const FVector Feet = UQD_CharacterFunctionLibrary::GetFeetTransform(Owner).GetLocation();
-    Grid->RegisteredCharacters[Owner] = FKestruneTile::FromLocation(Feet, Grid->TileSize);
-    UKestruneRuzavNavigation::RegisterCharacterNavGenerationDataAsset(Owner, Generation, this);
+    Grid->RegisterCharacter(Owner);
+    UKestruneRuzavNavigation::RegisterCharacterAsset(Owner, Generation, this);
   }
   const USceneComponent* Root = Owner->GetRootComponent();
   IdleLocation = Root ? Root->GetComponentLocation() : FVector::ZeroVector;
@@ -128,7 +127,7 @@ void UKestruneNavigationComponent::RepathFromTile(const std::optional<FKestruneT
     return;
   }
   if (TileResult) {
-    Task->RecomputePath(UTileFunctionLibrary::GetWorldByTile(*TileResult, TileSize, 1));
+    Task->RecomputePath(UTileFunctionLibrary::GetWorldByTile(*TileResult, TileSize, true));
     return;
   }
   const auto* Owner = OwnerAsBaseCharacter.Get();

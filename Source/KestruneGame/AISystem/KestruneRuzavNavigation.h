@@ -1,43 +1,43 @@
 #pragma once
-// The world's Ruzav tile navigation: one grid controller per generation data asset, and which
-// characters use which.
+// The game mode's entry to the Ruzav grid: owns the system controller (one grid controller per
+// agent profile), ticks the controllers and then the world's navigation subsystem each frame,
+// and offers the "Ruzav Navigation" debug page. Found from any world context on the server or
+// in a standalone game; a client has no game mode and so no grid.
 
-#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
-#include "World/WorldSubsystem.h"
+#include <atomic>
+
+#include "KestruneGame/AISystem/KestruneNavGrid.h"
+#include "KestruneGame/Core/DebugMenu/KestruneDebugMenu.h"
+#include "World/ActorComponent.h"
 
 class ACharacter;
-class UKestruneNavigationComponent;
+class UKestruneRuzavNavigationSubsystem;
 
-// A navigation grid for one kind of agent, and the characters registered on it by tile.
-class UQD_WorldGridController : public UObject {
-  QD_CLASS(UQD_WorldGridController, UObject)
+class UKestruneRuzavNavigation : public UActorComponent, public IKestruneDebugMenu {
+  QD_CLASS(UKestruneRuzavNavigation, UActorComponent)
+
+  UKestruneRuzavNavigation();
+  ~UKestruneRuzavNavigation() override;
   void AddReferencedObjects(FReferenceCollector& Collector) override;
-  int32 GridSize = 0;
-  int32 TileSize = 0;
-  TMap<TObjectPtr<ACharacter>, FKestruneTile> RegisteredCharacters;
-};
+  void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+  void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
+  // The "Ruzav Navigation" page: the switches, the worker counts and one section per profile.
+  FDebugData GetDebugData() override;
+  void OnDebugButtonClicked(const FDebugButtonData& Button) override;
 
-class UKestruneRuzavNavigation : public UWorldSubsystem {
-  QD_CLASS(UKestruneRuzavNavigation, UWorldSubsystem)
-  void AddReferencedObjects(FReferenceCollector& Collector) override;
+  static UKestruneRuzavNavigation* Get(const UObject* WorldContextObject);
+  static UQD_WorldGridController* GetWorldGridController(UNavGenerationDataAsset* Asset,
+                                                         const UObject* WorldContextObject);
+  static UNavGenerationDataAsset* GetNavGenerationDataAsset(const ACharacter* Character);
+  static void RegisterCharacterAsset(ACharacter* Character, UNavGenerationDataAsset* Asset,
+                                     const UObject* WorldContextObject);
 
-  static UKestruneRuzavNavigation* Get(const UWorld* World);
-  // The grid for the generation data asset, created on first request; none without the
-  // world's navigation.
-  static UQD_WorldGridController* GetGridForAgent(UNavGenerationDataAsset* GenerationDataAsset,
-                                                   UKestruneNavigationComponent* NavigationComponent);
+  // The page's switches, shared by every world.
+  static std::atomic<bool>& DrawNavigationState();
+  static std::atomic<bool>& AllowedToMove();
+  static std::atomic<bool>& Generate();
 
-  // Records which generation data asset the character navigates with (replacing an earlier
-  // entry); nothing without the world's navigation.
-  static void RegisterCharacterNavGenerationDataAsset(ACharacter* Character, UNavGenerationDataAsset* DataAsset,
-                                                      const UObject* WorldContextObject);
-
-  TMap<TObjectPtr<UNavGenerationDataAsset>, TObjectPtr<UQD_WorldGridController>> WorldGridControllers;
-  TMap<TObjectPtr<ACharacter>, TObjectPtr<UNavGenerationDataAsset>> CharacterToNavGenerationDataAsset;
-};
-
-class UTileFunctionLibrary : public UObject {
-  QD_CLASS(UTileFunctionLibrary, UObject)
-  // The world location of a tile's corner at the given level of the grid.
-  static FVector GetWorldByTile(const FKestruneTile& Tile, int32 TileSize, int32 Level);
+  TObjectPtr<UKestruneNavGridSystemController> NavGridSystemController;
+  TWeakObjectPtr<UKestruneRuzavNavigationSubsystem> Subsystem;
 };

@@ -7,6 +7,7 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "QD_PlayerStartSubsystem.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "World/LevelStreaming.h"
 #include "World/World.h"
@@ -17,6 +18,7 @@ QD_IMPLEMENT_CLASS(AQD_GameSession, KestruneGame) {}
 QD_IMPLEMENT_CLASS(AKestruneGameMode, KestruneGame) {
   R.Config("Game");
   QD_PROPERTY(R, AutoSaveComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, RuzavNavigation, CPF_BlueprintVisible);
   QD_PROPERTY(R, bAllowCheatsForRemotePlayers, CPF_Config | CPF_Edit);
 }
 
@@ -27,6 +29,7 @@ AKestruneGameMode::AKestruneGameMode() {
   PlayerStateClass = AKestrunePlayerState::StaticClass();
   HUDClass = AKestruneHUD::StaticClass();
   AutoSaveComponent = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent");
+  RuzavNavigation = CreateDefaultSubobject<UKestruneRuzavNavigation>("RuzavNavigation");
 }
 
 bool AKestruneGameMode::AllowCheats(APlayerController* P) {
@@ -103,3 +106,4 @@ void AKestruneGameMode::SendStreamingLevelsStatus(APlayerController* PC, const T
 }
 
 UQD_AutoSaveComponent* AKestruneGameMode::GetAutoSaveComponent() const { return AutoSaveComponent.Get(); }
+UKestruneRuzavNavigation* AKestruneGameMode::GetRuzavNavigation() const { return RuzavNavigation.Get(); }

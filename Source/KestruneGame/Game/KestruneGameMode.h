@@ -10,6 +10,7 @@
 
 class ULevelStreaming;
 class UQD_AutoSaveComponent;
+class UKestruneRuzavNavigation;
 
 class AKestruneGameMode : public AModularGameMode {
   QD_CLASS(AKestruneGameMode, AModularGameMode)
@@ -22,6 +23,7 @@ class AKestruneGameMode : public AModularGameMode {
   bool ReadyToStartMatch() override;
 
   UQD_AutoSaveComponent* GetAutoSaveComponent() const;
+  UKestruneRuzavNavigation* GetRuzavNavigation() const;
 
   // Remote players may use cheats too (a server setting; off by default, since cheats would
   // otherwise reach every client).
@@ -36,6 +38,7 @@ class AKestruneGameMode : public AModularGameMode {
   void SendStreamingLevelsStatus(APlayerController* PC, const TArray<ULevelStreaming*>& StreamingLevels);
 
   TObjectPtr<UQD_AutoSaveComponent> AutoSaveComponent;
+  TObjectPtr<UKestruneRuzavNavigation> RuzavNavigation;
 };
 
 // The estimated wire size of one level's streaming status.

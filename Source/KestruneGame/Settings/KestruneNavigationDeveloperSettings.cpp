@@ -13,7 +13,16 @@
 
 using namespace SettingsRegistration;
 
-QD_IMPLEMENT_STRUCT(FKestruneNavCostConfig, KestruneGame) {
+QD_IMPLEMENT_STRUCT(FNavDebugData_Values, KestruneGame) {
+  QD_PROPERTY(R, Color, CPF_Edit);
+  QD_PROPERTY(R, Thickness, CPF_Edit);
+  QD_PROPERTY(R, SizeMultiplier, CPF_Edit);
+}
+QD_IMPLEMENT_STRUCT(FNavDebugDataSimple_Values, KestruneGame) {
+  QD_PROPERTY(R, Show, CPF_Edit);
+  QD_PROPERTY(R, DebugData, CPF_Edit);
+}
+QD_IMPLEMENT_STRUCT(FNavCostConfig, KestruneGame) {
   QD_PROPERTY(R, SurfaceBaseCosts, CPF_Edit);
   QD_PROPERTY(R, DefaultSurfaceCost, CPF_Edit);
   QD_PROPERTY(R, BorderTileCost, CPF_Edit);
@@ -42,8 +51,27 @@ QD_IMPLEMENT_CLASS(UKestruneNavigationDeveloperSettings, KestruneGame) {
   QD_PROPERTY(R, Use2DHeuristics, ConfigEdit);
   QD_PROPERTY(R, PreallocateEstimations, ConfigEdit);
   QD_PROPERTY(R, EnableRuzavNav, ConfigEdit);
-  QD_PROPERTY(R, DrawDebugGrid, ConfigEdit);
-  QD_PROPERTY(R, DrawDebugPaths, ConfigEdit);
+  QD_PROPERTY(R, LoadedGrids, ConfigEdit);
+  QD_PROPERTY(R, NonOverlappingOctreeTiles, ConfigEdit);
+  QD_PROPERTY(R, OverlappingOctreeTiles, ConfigEdit);
+  QD_PROPERTY(R, OverlappingNeighboringTiles, ConfigEdit);
+  QD_PROPERTY(R, NavigatableOctreeTileConnections, ConfigEdit);
+  QD_PROPERTY(R, GroundConnections, ConfigEdit);
+  QD_PROPERTY(R, GroundConnectionPoints, ConfigEdit);
+  QD_PROPERTY(R, ClimbingConnections, ConfigEdit);
+  QD_PROPERTY(R, ClimbingTraces, ConfigEdit);
+  QD_PROPERTY(R, ClimbingConnectionPoints, ConfigEdit);
+  QD_PROPERTY(R, GroundAndAirConnections, ConfigEdit);
+  QD_PROPERTY(R, GroundToAirTileConnections, ConfigEdit);
+  QD_PROPERTY(R, AirToGroundTileConnections, ConfigEdit);
+  QD_PROPERTY(R, NavigatableOctreeTiles, ConfigEdit);
+  QD_PROPERTY(R, OctreeCornerTiles, ConfigEdit);
+  QD_PROPERTY(R, AirGridTileConnections, ConfigEdit);
+  QD_PROPERTY(R, AirGridTileAirConnections, ConfigEdit);
+  QD_PROPERTY(R, NeighborBorderAirTiles, ConfigEdit);
+  QD_PROPERTY(R, AirTileToGroundFlowField, ConfigEdit);
+  QD_PROPERTY(R, AirBorderTiles, ConfigEdit);
+  QD_PROPERTY(R, ClimbToAlgorithm, ConfigEdit);
 }
 const UKestruneNavigationDeveloperSettings* UKestruneNavigationDeveloperSettings::Get() {
   return GetSettingsDefault<UKestruneNavigationDeveloperSettings>();

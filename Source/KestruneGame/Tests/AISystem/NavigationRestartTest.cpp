@@ -11,6 +11,8 @@
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "CharacterTestTypes.h"
 #include "Framework/AIController.h"
+#include "Framework/GameModeBase.h"
+#include "KestruneGame/Game/KestruneGameMode.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
@@ -21,7 +23,10 @@ namespace {
 class NavigationRestartTest : public FEngineTestFixture {
  protected:
   void SetUp() override {
+    PreviousGameMode = AGameModeBase::GetDefaultGameModeClass();
+    AGameModeBase::SetDefaultGameModeClass(AKestruneGameMode::StaticClass());
     FEngineTestFixture::SetUp();
+    World->BeginPlay();
     Generation = NewObject<UNavGenerationDataAsset>();
     Generation->NavGenerationData.GridSize = 64;
     Generation->NavGenerationData.TileSize = 100;
@@ -45,6 +50,7 @@ class NavigationRestartTest : public FEngineTestFixture {
       O->MarkAsGarbage();
     }
     FEngineTestFixture::TearDown();
+    AGameModeBase::SetDefaultGameModeClass(PreviousGameMode);
   }
   // A character whose feet stand at FeetX, restarted by an AI controller.
   ATestCharacter* SpawnRestarted(double FeetX) {
@@ -66,6 +72,7 @@ class NavigationRestartTest : public FEngineTestFixture {
   UNavigationComponentDataAsset* NavData = nullptr;
   UCharacterPrimaryDataAsset* DataAsset = nullptr;
   UKestruneAISubsystem* AI = nullptr;
+  UClass* PreviousGameMode = nullptr;
 };
 
 TEST_F(NavigationRestartTest, RestartMakesAPathFollowerAndRegistersTheFeetTile) {
@@ -85,17 +92,16 @@ TEST_F(NavigationRestartTest, RestartMakesAPathFollowerAndRegistersTheFeetTile) 
 
   auto* Ruzav = UKestruneRuzavNavigation::Get(World);
   ASSERT_NE(Ruzav, nullptr);
-  UQD_WorldGridController* Grid = Ruzav->WorldGridControllers[Generation].Get();
+  UQD_WorldGridController* Grid = Ruzav->NavGridSystemController->WorldGridControllers[Generation].Get();
   ASSERT_NE(Grid, nullptr);
-  const FKestruneTile Expected{-1, 0, 0};
+  // The grid tile of the character's location, rounded: -0.5 lies in grid tile 0.
+  const FKestruneTile Expected{0, 0, 0};
   EXPECT_EQ(Grid->RegisteredCharacters[Character], Expected);
-  EXPECT_EQ(Ruzav->CharacterToNavGenerationDataAsset[Character].Get(), Generation);
+  EXPECT_EQ(UKestruneRuzavNavigation::GetNavGenerationDataAsset(Character), Generation);
   EXPECT_EQ(Navigation->IdleLocation, FVector(-0.5, 0, 88));
 
   AI->OnDefaultPathFollowerLoaded(UObject::StaticClass());
   EXPECT_EQ(AI->PathFollowerClass.Get(), nullptr) << "a loaded class that is no path follower is refused";
-  Ruzav->WorldGridControllers.clear();
-  Ruzav->CharacterToNavGenerationDataAsset.clear();
 }
 
 TEST_F(NavigationRestartTest, AMissingGenerationAssetIsShownAndNothingStarts) {
@@ -136,8 +142,6 @@ TEST_F(NavigationRestartTest, OnlyASuccessfulMoveMovesTheIdleLocation) {
   // Without a task a new goal ends the move as invalid (flags 3).
   Navigation->UpdateMoveGoal({}, FVector::ZeroVector);
   EXPECT_EQ(Results.back(), uint8(EPathFollowingResult::Invalid));
-  UKestruneRuzavNavigation::Get(World)->WorldGridControllers.clear();
-  UKestruneRuzavNavigation::Get(World)->CharacterToNavGenerationDataAsset.clear();
 }
 
 TEST(PathFollowingResult, TheFlagsGiveTheCode) {
@@ -146,10 +150,6 @@ TEST(PathFollowingResult, TheFlagsGiveTheCode) {
   EXPECT_EQ(FPathFollowingResult(Blocked).Code, EPathFollowingResult::Blocked);
   EXPECT_EQ(FPathFollowingResult(UserAbort).Code, EPathFollowingResult::Aborted);
   EXPECT_EQ(FPathFollowingResult(uint16(3)).Code, EPathFollowingResult::Invalid);
-  const FKestruneTile Origin{0, 0, 0};
-  EXPECT_EQ(FKestruneTile::FromLocation(FVector(-250, 99, 100), 0), Origin);
-  const FKestruneTile Tile{-3, 0, 1};
-  EXPECT_EQ(FKestruneTile::FromLocation(FVector(-250, 99, 100), 100), Tile);
 }
 
 }  // namespace

@@ -254,20 +254,22 @@ TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
 TEST_F(GameFlowTest, LevelComponentsProvideDebugMenuEntriesWhilePlaying) {
   auto* DebugMenu = UKestruneDebugMenuSubsystem::Get(GameInstance);
   ASSERT_NE(DebugMenu, nullptr);
+  // The game mode's own page (its navigation) is there from the start.
+  const int32 Before = Num(DebugMenu->DebugDataInterfaces);
   int32 Removed = 0;
   DebugMenu->OnDebugMenuInterfaceRemoved.BindLambda([&] { ++Removed; });
   auto* Kept = World->SpawnActor<ATestLevelActor>();
   auto* Left = World->SpawnActor<ATestLevelActor>();
-  ASSERT_EQ(Num(DebugMenu->DebugDataInterfaces), 2);
-  EXPECT_EQ(DebugMenu->DebugDataInterfaces[0]->GetDebugData().Headline.ToString(), "Level");
+  ASSERT_EQ(Num(DebugMenu->DebugDataInterfaces), Before + 2);
+  EXPECT_EQ(DebugMenu->DebugDataInterfaces[Before]->GetDebugData().Headline.ToString(), "Level");
 
   Kept->Destroy();
-  EXPECT_EQ(Num(DebugMenu->DebugDataInterfaces), 1) << "ending play unregisters";
+  EXPECT_EQ(Num(DebugMenu->DebugDataInterfaces), Before + 1) << "ending play unregisters";
   EXPECT_EQ(Removed, 0);
   // A source that goes without unregistering disappears at the next tick.
   Left->Level->MarkAsGarbage();
   TickFrames(1);
-  EXPECT_TRUE(DebugMenu->DebugDataInterfaces.empty());
+  EXPECT_EQ(Num(DebugMenu->DebugDataInterfaces), Before);
   EXPECT_EQ(Removed, 1);
   DebugMenu->OnDebugMenuInterfaceRemoved.Unbind();
   Left->Destroy();

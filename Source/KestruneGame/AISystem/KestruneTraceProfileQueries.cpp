@@ -1,0 +1,181 @@
+#include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Physics/CollisionQueries.h"
+#include "World/World.h"
+
+namespace RuzavTrace {
+namespace {
+
+bool IsUsable(const UWorld* World) { return World && !World->IsCleanedUp(); }
+
+}  // namespace
+
+void AppendNewHits(TArray<FHitResult>& Out, const TArray<FHitResult>& First, const TArray<FHitResult>& Second) {
+  for (const FHitResult& Hit : Second) {
+    bool bSeen = false;
+    for (const FHitResult& Old : First) {
+      if (Old.Component.Get() != Hit.Component.Get()) continue;
+      const FVector D = Old.ImpactPoint - Hit.ImpactPoint;
+      if (std::abs(D.X) <= 0.0001 && std::abs(D.Y) <= 0.0001 && std::abs(D.Z) <= 0.0001) {
+        bSeen = true;
+        break;
+      }
+    }
+    if (!bSeen) Out.push_back(Hit);
+  }
+}
+
+namespace {
+
+// A hit list from one query of a trace type; false with nothing for the types it does not run.
+template <typename FSingle, typename FMulti>
+bool TraceByType(ETraceType Type, TArray<FHitResult>& Out, FSingle&& Single, FMulti&& Multi) {
+  switch (Type) {
+    case ETraceType::Single: {
+      FHitResult Hit;
+      if (!Single(Hit)) return false;
+      Out.push_back(Hit);
+      return true;
+    }
+    case ETraceType::Multi:
+      return Multi(Out);
+    case ETraceType::Any: {
+      FHitResult Hit;
+      return Single(Hit);
+    }
+    default:
+      return false;
+  }
+}
+
+template <typename FSingle, typename FMulti>
+bool MergedTrace(const FTraceProfile& Profile, TArray<FHitResult>& OutHits, FSingle&& Single, FMulti&& Multi) {
+  TArray<FHitResult> First;
+  TArray<FHitResult> Second;
+  bool bFirst = false;
+  bool bSecond = false;
+  FCollisionQueryParams Params = MakeQueryParams(Profile);
+  bFirst = TraceByType(Profile.TraceType, First, [&](FHitResult& H) { return Single(Params, H); },
+                       [&](TArray<FHitResult>& H) { return Multi(Params, H); });
+  if (Profile.TraceComplexAndSimple) {
+    Params.bTraceComplex = !Params.bTraceComplex;
+    bSecond = TraceByType(Profile.TraceType, Second, [&](FHitResult& H) { return Single(Params, H); },
+                          [&](TArray<FHitResult>& H) { return Multi(Params, H); });
+  }
+  if (bFirst) OutHits.insert(OutHits.end(), First.begin(), First.end());
+  if (bSecond) AppendNewHits(OutHits, First, Second);
+  return bFirst || bSecond;
+}
+
+}  // namespace
+
+FTraceShapeArgs MakeShapeArgs(const FTraceProfile& Profile, float Radius, float Extent) {
+  FTraceShapeArgs Args;
+  Args.CollisionShapeType = Profile.ShapeType;
+  Args.Radius = Radius;
+  Args.Extent = Extent == -1.f ? Radius : Extent;
+  return Args;
+}
+
+FCollisionShape ToCollisionShape(const FTraceShapeArgs& Args) {
+  switch (Args.CollisionShapeType) {
+    case ETraceShape::Sphere:
+      return FCollisionShape::MakeSphere(Args.Radius);
+    case ETraceShape::Capsule:
+      return FCollisionShape::MakeCapsule(Args.Radius, Args.Extent);
+    case ETraceShape::Box:
+      return FCollisionShape::MakeBox(FVector(Args.Extent));
+    default:
+      return FCollisionShape();
+  }
+}
+
+FCollisionQueryParams MakeQueryParams(const FTraceProfile& Profile) {
+  FCollisionQueryParams Params;
+  Params.bTraceComplex = Profile.TraceComplex;
+  Params.bFindInitialOverlaps = Profile.FindInitialOverlaps;
+  Params.bReturnPhysicalMaterial = Profile.ReturnPhysicalMaterial;
+  Params.bIgnoreBlocks = Profile.IgnoreBlocks;
+  Params.bIgnoreTouches = Profile.IgnoreTouches;
+  Params.bSkipNarrowPhase = Profile.SkipNarrowPhase;
+  Params.MobilityType = Profile.QueryMobility;
+  return Params;
+}
+
+bool OverlapWithTraceProfile(const UWorld* World, TArray<FOverlapResult>& OutOverlaps, const FVector& Position,
+                             const FTraceProfile& Profile, const FTraceShapeArgs& ShapeArgs) {
+  if (!IsUsable(World)) return false;
+  const FCollisionShape Shape = ToCollisionShape(ShapeArgs);
+  if (Shape.ShapeType == FCollisionShape::EShape::Line) return false;
+  const FQuat Identity = FQuat::Identity;
+  auto Query = [&](const FCollisionQueryParams& Params, TArray<FOverlapResult>& Out) {
+    switch (Profile.TraceType) {
+      case ETraceType::Single:
+      case ETraceType::Multi:
+        return QD::Physics::OverlapMultiByProfile(World, Out, Position, Identity, Profile.CollisionProfile, Shape,
+                                                  Params);
+      case ETraceType::Any:
+        return QD::Physics::OverlapAnyTestByProfile(World, Position, Identity, Profile.CollisionProfile, Shape,
+                                                    Params);
+      case ETraceType::Blocking:
+        return QD::Physics::OverlapBlockingTestByProfile(World, Position, Identity, Profile.CollisionProfile, Shape,
+                                                         Params);
+      default:
+        return false;
+    }
+  };
+  TArray<FOverlapResult> First;
+  TArray<FOverlapResult> Second;
+  FCollisionQueryParams Params = MakeQueryParams(Profile);
+  const bool bFirst = Query(Params, First);
+  bool bSecond = false;
+  if (Profile.TraceComplexAndSimple) {
+    Params.bTraceComplex = !Params.bTraceComplex;
+    bSecond = Query(Params, Second);
+  }
+  if (bFirst) OutOverlaps.insert(OutOverlaps.end(), First.begin(), First.end());
+  if (bSecond) {
+    for (const FOverlapResult& Overlap : Second) {
+      const bool bSeen = std::any_of(First.begin(), First.end(), [&](const FOverlapResult& Old) {
+        return Old.Component.Get() == Overlap.Component.Get();
+      });
+      if (!bSeen) OutOverlaps.push_back(Overlap);
+    }
+  }
+  return bFirst || bSecond;
+}
+
+bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                           const FTraceProfile& Profile, const FTraceShapeArgs& ShapeArgs) {
+  if (!IsUsable(World)) return false;
+  const FCollisionShape Shape = ToCollisionShape(ShapeArgs);
+  const FQuat Identity = FQuat::Identity;
+  return MergedTrace(
+      Profile, OutHits,
+      [&](const FCollisionQueryParams& Params, FHitResult& Hit) {
+        return QD::Physics::SweepSingleByProfile(World, Hit, Start, End, Identity, Profile.CollisionProfile, Shape,
+                                                 Params);
+      },
+      [&](const FCollisionQueryParams& Params, TArray<FHitResult>& Hits) {
+        return QD::Physics::SweepMultiByProfile(World, Hits, Start, End, Identity, Profile.CollisionProfile, Shape,
+                                                Params);
+      });
+}
+
+bool LineTraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start,
+                               const FVector& End, const FTraceProfile& Profile) {
+  if (!IsUsable(World)) return false;
+  return MergedTrace(
+      Profile, OutHits,
+      [&](const FCollisionQueryParams& Params, FHitResult& Hit) {
+        return QD::Physics::LineTraceSingleByProfile(World, Hit, Start, End, Profile.CollisionProfile, Params);
+      },
+      [&](const FCollisionQueryParams& Params, TArray<FHitResult>& Hits) {
+        return QD::Physics::LineTraceMultiByProfile(World, Hits, Start, End, Profile.CollisionProfile, Params);
+      });
+}
+
+}  // namespace RuzavTrace

@@ -1,0 +1,438 @@
+// Grid scheduling in a world run by the game's game mode: the grid tiles requested around a
+// character and their priorities, dispatch within the analysis capacity, the hand-over of
+// finished analyses, clears, cancellation, and worlds that make no pools.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Framework/Character.h"
+#include "Framework/GameModeBase.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "KestruneGame/Game/KestruneGameMode.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "Physics/ShapeComponent.h"
+#include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "World/World.h"
+
+namespace {
+class ATraceBoxForFloor : public AActor {
+  QD_CLASS(ATraceBoxForFloor, AActor)
+  ATraceBoxForFloor() { RootComponent = Shape = CreateDefaultSubobject<UBoxComponent>("Box"); }
+  UBoxComponent* Shape = nullptr;
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(ATraceBoxForFloor, KestruneGameTests) {}
+
+namespace {
+
+// Settings a test changes, restored afterwards.
+struct FScopedNavigationSettings {
+  FScopedNavigationSettings() : Saved(*UKestruneNavigationDeveloperSettings::Get()) {}
+  ~FScopedNavigationSettings() {
+    UKestruneNavigationDeveloperSettings* S = GetMutableDefault<UKestruneNavigationDeveloperSettings>();
+    S->SurfaceAnalyzeWorkerStartPoolCount = Saved.SurfaceAnalyzeWorkerStartPoolCount;
+    S->WorldGridTaskWorkerStartPoolCount = Saved.WorldGridTaskWorkerStartPoolCount;
+    S->EnableRuzavNav = Saved.EnableRuzavNav;
+  }
+  UKestruneNavigationDeveloperSettings* operator->() const {
+    return GetMutableDefault<UKestruneNavigationDeveloperSettings>();
+  }
+  struct FSaved {
+    explicit FSaved(const UKestruneNavigationDeveloperSettings& S)
+        : SurfaceAnalyzeWorkerStartPoolCount(S.SurfaceAnalyzeWorkerStartPoolCount),
+          WorldGridTaskWorkerStartPoolCount(S.WorldGridTaskWorkerStartPoolCount),
+          EnableRuzavNav(S.EnableRuzavNav) {}
+    int32 SurfaceAnalyzeWorkerStartPoolCount;
+    int32 WorldGridTaskWorkerStartPoolCount;
+    bool EnableRuzavNav;
+  } Saved;
+};
+
+class RuzavSchedulingTest : public FEngineTestFixture {
+ protected:
+  // Pool sizes are read when the world starts, so tests set them before SetUp runs.
+  virtual void ConfigureSettings(FScopedNavigationSettings&) {}
+  void SetUp() override {
+    ConfigureSettings(Settings);
+    PreviousGameMode = AGameModeBase::GetDefaultGameModeClass();
+    AGameModeBase::SetDefaultGameModeClass(AKestruneGameMode::StaticClass());
+    FEngineTestFixture::SetUp();
+    World->BeginPlay();
+    Profile = NewObject<UNavGenerationDataAsset>();
+    Profile->AddToRoot();
+    Subsystem = UKestruneRuzavNavigationSubsystem::Get(World);
+    ASSERT_NE(Subsystem, nullptr);
+  }
+  void TearDown() override {
+    if (Subsystem) Subsystem->CancelAllWork();
+    Profile->RemoveFromRoot();
+    Profile->MarkAsGarbage();
+    FEngineTestFixture::TearDown();
+    AGameModeBase::SetDefaultGameModeClass(PreviousGameMode);
+  }
+  UQD_WorldGridController* Controller() { return UKestruneRuzavNavigation::GetWorldGridController(Profile, World); }
+  ACharacter* SpawnCharacterAt(const FVector& Location) {
+    auto* Character = World->SpawnActor<ACharacter>(Location, FRotator::ZeroRotator);
+    // Standing still: a falling character would request the grid tiles below it.
+    Character->GetCharacterMovement()->SetComponentTickEnabled(false);
+    Controller()->RegisterCharacter(Character);
+    return Character;
+  }
+  // Waits for the workers in flight (they finish on their own; nothing waits for time), then
+  // lets the next frame take their results over.
+  void FinishWork() {
+    for (int32 Round = 0; Round < 64; ++Round) {
+      bool bAnyWorking = false;
+      for (const auto& [Grid, Worker] : Subsystem->SurfaceAnalyzerWorkers) bAnyWorking |= Worker->IsWorking();
+      for (const auto& [C, Worker] : Subsystem->GridTaskWorkers) bAnyWorking |= Worker->IsWorking();
+      if (!bAnyWorking && Subsystem->SurfaceAnalyzerWorkers.empty() && Subsystem->GridTaskWorkers.empty()) return;
+      while (bAnyWorking) {
+        bAnyWorking = false;
+        for (const auto& [Grid, Worker] : Subsystem->SurfaceAnalyzerWorkers) bAnyWorking |= Worker->IsWorking();
+        for (const auto& [C, Worker] : Subsystem->GridTaskWorkers) bAnyWorking |= Worker->IsWorking();
+        std::this_thread::yield();
+      }
+      TickFrames(1);
+    }
+  }
+
+  FScopedNavigationSettings Settings;
+  UClass* PreviousGameMode = nullptr;
+  UNavGenerationDataAsset* Profile = nullptr;
+  UKestruneRuzavNavigationSubsystem* Subsystem = nullptr;
+};
+
+// No analysis slot: every requested grid tile stays queued where the tests can see it.
+class RuzavQueueTest : public RuzavSchedulingTest {
+ protected:
+  void ConfigureSettings(FScopedNavigationSettings& S) override { S->SurfaceAnalyzeWorkerStartPoolCount = 0; }
+};
+
+TEST_F(RuzavQueueTest, ACharacterRequestsItsCoverageByDistanceAlongX) {
+  UQD_WorldGridController* Grids = Controller();
+  ASSERT_NE(Grids, nullptr);
+  EXPECT_EQ(Grids, Controller()) << "one controller per profile";
+  ACharacter* Character = SpawnCharacterAt(FVector(100, 100, 100));
+  EXPECT_EQ(Grids->RegisteredCharacters[Character], FKestruneTile(0, 0, 0));
+  TickFrames(1);
+  ASSERT_EQ(Grids->Grids.size(), 27u);
+  ASSERT_EQ(Grids->QueuedTilesPriority.size(), 27u);
+  for (const auto& [Tile, Priority] : Grids->QueuedTilesPriority) {
+    const int32 Expected = Tile == FKestruneTile(0, 0, 0) ? 0 : (Tile.X == 1 ? 3 : 2);
+    EXPECT_EQ(Priority, Expected) << Tile.X << "," << Tile.Y << "," << Tile.Z;
+  }
+  // Priority 0 is never weakened; any other priority follows the newest request.
+  Grids->RequestGrid(Grids->GetGridTileCenter({0, 0, 0}), 2);
+  Grids->RequestGrid(Grids->GetGridTileCenter({1, 0, 0}), 2);
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(0, 0, 0)], 0);
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(1, 0, 0)], 2);
+  EXPECT_TRUE(Grids->AnalysingGrids.empty());
+
+  // A new grid tile requests only what it lacks; its own comes first.
+  Character->SetActorLocation(FVector(1700, 100, 100));
+  TickFrames(1);
+  EXPECT_EQ(Grids->Grids.size(), 36u);
+  EXPECT_EQ(Grids->RegisteredCharacters[Character], FKestruneTile(1, 0, 0));
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(1, 0, 0)], 0) << "the character's own grid tile is most urgent";
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(2, 0, 0)], 3);
+}
+
+TEST_F(RuzavQueueTest, ARemovedTileLeavesItsPartAndQueuesItsGridTileFirst) {
+  UQD_WorldGridController* Grids = Controller();
+  const FKestruneTile A(20, 0, 0), B(21, 0, 0), C(19, 0, 0);
+  auto Part = std::make_shared<FKestruneGridTilePart>();
+  auto Link = [&](const FKestruneTile& From, const FKestruneTile& To) {
+    Part->PathTileMap[From].Tile = From;
+    Part->PathTileMap[From].Connections[To].push_back(FKestrunePathConnection());
+  };
+  Link(A, B);
+  Link(B, A);
+  Link(C, A);  // one way: A does not list C
+  Part->BorderTileMap[A] = FKestruneBorderTile();
+  Part->WorkingLinks.push_back({A, FKestruneTile(0, 0, 0), std::weak_ptr<FKestruneGridTilePart>()});
+  Part->WorkingLinks.push_back({B, FKestruneTile(0, 0, 0), std::weak_ptr<FKestruneGridTilePart>()});
+  auto Published = std::make_shared<FWorldFlowFieldData::FPartsByGridTile>();
+  (*Published)[FKestruneTile(1, 0, 0)].push_back(Part);
+  Grids->PartsByGridTile = Published;
+
+  Grids->RemoveBlockedTile(A);
+  EXPECT_FALSE(Part->PathTileMap.contains(A));
+  EXPECT_FALSE(Part->PathTileMap[B].Connections.contains(A));
+  EXPECT_TRUE(Part->PathTileMap[C].Connections.contains(A)) << "a one-way link A does not list stays";
+  EXPECT_FALSE(Part->BorderTileMap.contains(A));
+  ASSERT_EQ(Part->WorkingLinks.size(), 1u);
+  EXPECT_EQ(Part->WorkingLinks[0].FromTile, B);
+  ASSERT_TRUE(Grids->QueuedTilesPriority.contains(FKestruneTile(1, 0, 0)));
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(1, 0, 0)], 0);
+
+  Grids->QueuedTilesPriority.clear();
+  Grids->QueuedTilesByPriority.clear();
+  Grids->RemoveBlockedTile(A);
+  EXPECT_TRUE(Grids->QueuedTilesPriority.empty()) << "a tile no part holds is ignored";
+}
+
+TEST_F(RuzavSchedulingTest, DisabledNavigationFinishesEveryGridAtOnceWithoutData) {
+  Subsystem->bEnableRuzavNav = false;
+  UQD_WorldGridController* Grids = Controller();
+  SpawnCharacterAt(FVector::ZeroVector);
+  TickFrames(1);
+  EXPECT_EQ(Grids->Grids.size(), 27u);
+  EXPECT_TRUE(Grids->QueuedTilesPriority.empty());
+  EXPECT_TRUE(Grids->AnalysingGrids.empty());
+  for (const auto& [Tile, Grid] : Grids->Grids) {
+    EXPECT_FALSE(Grid->bAnalysed);
+    EXPECT_EQ(Grid->PathTileMap, nullptr);
+  }
+  EXPECT_FALSE(Grids->bGridTaskRunning) << "no grid task runs while navigation is off";
+}
+
+TEST_F(RuzavSchedulingTest, FinishedAnalysesAreTakenOverAndNumberedIntoWorldIslands) {
+  std::atomic<int32> Analyses = 0;
+  Subsystem->AnalysisFunction = [&Analyses](FRuzavSurfaceAnalyzerWorker& Worker) {
+    ++Analyses;
+    auto Map = std::make_shared<FPathTileMap>();
+    FKestrunePathTileData& Data = (*Map)[Worker.GridTile];
+    Data.Tile = Worker.GridTile;
+    Data.TileSize = Worker.GenerationData.TileSize;
+    Worker.PathTileMap = Map;
+    auto Part = std::make_shared<FKestruneGridTilePart>();
+    Part->GridTile = Worker.GridTile;
+    Part->PathTileMap = *Map;
+    Worker.GridTileParts.push_back(Part);
+  };
+  UQD_WorldGridController* Grids = Controller();
+  Grids->NavGenerationData.CharacterGridCoverage = FIntVector(0, 0, 0);
+  SpawnCharacterAt(FVector::ZeroVector);
+  TickFrames(1);
+  FinishWork();
+  UKestruneNavGrid* Grid = Grids->GetGridByWorld(FVector::ZeroVector);
+  ASSERT_NE(Grid, nullptr);
+  EXPECT_TRUE(Grid->bAnalysed);
+  EXPECT_FALSE(Grid->bAnalysisRequested);
+  ASSERT_NE(Grid->PathTileMap, nullptr);
+  EXPECT_TRUE(Grid->PathTileMap->contains(FKestruneTile(0, 0, 0)));
+  ASSERT_EQ(Grid->GridTileParts.size(), 1u);
+  ASSERT_NE(Grids->PartIslands, nullptr);
+  EXPECT_EQ(Grids->PartIslands->at(Grid->GridTileParts[0].get()), 0);
+  EXPECT_EQ(Analyses.load(), 1) << "a grid is analysed once however often it is requested";
+
+  // Queued again, it is analysed again; the old parts are invalidated and leave their island.
+  const std::shared_ptr<FKestruneGridTilePart> Old = Grid->GridTileParts[0];
+  Grids->QueueGridTile({0, 0, 0}, 0);
+  FinishWork();
+  EXPECT_EQ(Analyses.load(), 2);
+  EXPECT_TRUE(Old->bInvalidated);
+  EXPECT_EQ(Grids->PartIslands->count(Old.get()), 0u);
+  EXPECT_EQ(Grids->PartIslands->at(Grid->GridTileParts[0].get()), 1);
+  EXPECT_EQ(Subsystem->GetSurfaceAnalyzerWorkersWorking(), 0);
+}
+
+TEST_F(RuzavSchedulingTest, TheGenerateSwitchHoldsFinishedWorkInFlight) {
+  UQD_WorldGridController* Grids = Controller();
+  Grids->NavGenerationData.CharacterGridCoverage = FIntVector(0, 0, 0);
+  SpawnCharacterAt(FVector::ZeroVector);
+  UKestruneRuzavNavigation::Generate() = false;
+  TickFrames(1);
+  ASSERT_EQ(Subsystem->SurfaceAnalyzerWorkers.size(), 1u);
+  while (Subsystem->SurfaceAnalyzerWorkers.begin()->second->IsWorking()) std::this_thread::yield();
+  TickFrames(2);
+  EXPECT_EQ(Subsystem->SurfaceAnalyzerWorkers.size(), 1u);
+  EXPECT_FALSE(Grids->GetGridByWorld(FVector::ZeroVector)->bAnalysed);
+  UKestruneRuzavNavigation::Generate() = true;
+  TickFrames(1);
+  EXPECT_TRUE(Subsystem->SurfaceAnalyzerWorkers.empty());
+  EXPECT_TRUE(Grids->GetGridByWorld(FVector::ZeroVector)->bAnalysed);
+}
+
+// One analysis slot, and analyses that run until they are cancelled.
+class RuzavCancelTest : public RuzavSchedulingTest {
+ protected:
+  void ConfigureSettings(FScopedNavigationSettings& S) override { S->SurfaceAnalyzeWorkerStartPoolCount = 1; }
+  void SetUp() override {
+    RuzavSchedulingTest::SetUp();
+    Subsystem->AnalysisFunction = [this](FRuzavSurfaceAnalyzerWorker& Worker) {
+      ++Started;
+      while (Worker.ShouldKeepRunning()) std::this_thread::yield();
+      ++Stopped;
+    };
+  }
+  std::atomic<int32> Started = 0;
+  std::atomic<int32> Stopped = 0;
+};
+
+TEST_F(RuzavCancelTest, AClearFreesTheSlotsOfReleasedGrids) {
+  UQD_WorldGridController* Grids = Controller();
+  Grids->NavGenerationData.CharacterGridCoverage = FIntVector(0, 0, 0);
+  Grids->RequestGrid(FVector::ZeroVector, 0);
+  Grids->RequestGrid(FVector(5000, 0, 0), 1);
+  ASSERT_EQ(Grids->AnalysingGrids.size(), 1u);
+  EXPECT_EQ(Grids->QueuedTilesPriority.size(), 1u) << "the second waits for the only slot";
+  Grids->Clear();
+  EXPECT_TRUE(Grids->AnalysingGrids.empty());
+  Grids->RequestGrid(FVector(-5000, 0, 0), 0);
+  EXPECT_EQ(Grids->AnalysingGrids.size(), 1u) << "the released grid's slot is free again";
+}
+
+TEST_F(RuzavCancelTest, EndingTheWorldWaitsForEveryWorkerToStop) {
+  Controller()->RequestGrid(FVector::ZeroVector, 0);
+  Controller()->RequestGrid(FVector(5000, 0, 0), 0);
+  while (Started.load() == 0) std::this_thread::yield();
+  EXPECT_EQ(Subsystem->GetSurfaceAnalyzerWorkersAlive(), 1) << "the second waits for the only slot";
+  World->DestroyWorld(true);
+  Subsystem = nullptr;
+  EXPECT_EQ(Stopped.load(), 1);
+  EXPECT_EQ(Started.load(), 1);
+}
+
+// Two analysis slots, for the page's counts.
+class RuzavPageTest : public RuzavCancelTest {
+ protected:
+  void ConfigureSettings(FScopedNavigationSettings& S) override { S->SurfaceAnalyzeWorkerStartPoolCount = 2; }
+  static TArray<FString> Lines(const FTitleWithParagraph& Block) {
+    TArray<FString> Out;
+    for (const FText& Line : Block.Paragraphs) Out.push_back(Line.ToString());
+    return Out;
+  }
+};
+
+TEST_F(RuzavPageTest, ThePageShowsSwitchesCountsAndOneSectionPerProfile) {
+  UKestruneRuzavNavigation* Navigation = UKestruneRuzavNavigation::Get(World);
+  ASSERT_NE(Navigation, nullptr);
+  UQD_WorldGridController* Grids = Controller();
+  for (double X : {0.0, 5000.0, 10000.0}) Grids->RequestGrid(FVector(X, 0, 0), 1);
+  FDebugData Page = Navigation->GetDebugData();
+  EXPECT_EQ(Page.Headline.ToString(), "Ruzav Navigation");
+  ASSERT_EQ(Page.TitlesWithParagraphs.size(), 2u);
+  TArray<FString> Status = Lines(Page.TitlesWithParagraphs[0]);
+  ASSERT_EQ(Status.size(), 5u);
+  // The working count moves as the pool starts the workers.
+  EXPECT_TRUE(Status[2] == "SurfaceAnalyzerWorker Working: 0" || Status[2] == "SurfaceAnalyzerWorker Working: 1" ||
+              Status[2] == "SurfaceAnalyzerWorker Working: 2")
+      << Status[2];
+  Status.erase(Status.begin() + 2);
+  EXPECT_EQ(Status, (TArray<FString>{"ENABLE DRAW DEBUG Not Enabled", "SurfaceAnalyzerWorker Alive: 2",
+                                     "WorldGridTaskWorker Alive: 0", "WorldGridTaskWorker Working: 0"}));
+  EXPECT_EQ(Page.TitlesWithParagraphs[1].Title.ToString(), "Nav_SmallCharacter");
+  EXPECT_EQ(Lines(Page.TitlesWithParagraphs[1]), (TArray<FString>{"Active Grids: 3", "Queued Grids: 1"}));
+  TArray<FString> Buttons;
+  for (const FDebugButtonData& Button : Page.DebugButtons) Buttons.push_back(Button.ButtonName.ToString());
+  EXPECT_EQ(Buttons, (TArray<FString>{"Draw Navigation State", "Force All Movement As Blocked", "Allowed To Move",
+                                      "Teleport", "Generate"}));
+  EXPECT_FALSE(Page.DebugButtons[0].bValue);
+  EXPECT_TRUE(Page.DebugButtons[2].bValue);
+
+  Navigation->OnDebugButtonClicked(Page.DebugButtons[3]);  // Teleport
+  EXPECT_TRUE(UKestruneRuzavNavigation::AllowedToMove().load());
+  Navigation->OnDebugButtonClicked(Page.DebugButtons[1]);  // Force All Movement As Blocked
+  EXPECT_FALSE(UKestruneRuzavNavigation::AllowedToMove().load());
+  FDebugButtonData Draw = Page.DebugButtons[0];
+  Draw.bValue = true;
+  Navigation->OnDebugButtonClicked(Draw);
+  EXPECT_TRUE(UKestruneRuzavNavigation::DrawNavigationState().load());
+  UKestruneRuzavNavigation::AllowedToMove() = true;
+  UKestruneRuzavNavigation::DrawNavigationState() = false;
+  EXPECT_FALSE(Navigation->GetDebugData().DebugButtons[1].bIsToggle) << "the force button is a plain button";
+}
+
+// The built-in analysis of a floor around a character, with one analysis thread or several.
+class RuzavFloorTest : public RuzavSchedulingTest, public ::testing::WithParamInterface<int32> {
+ protected:
+  void ConfigureSettings(FScopedNavigationSettings& S) override { S->SurfaceAnalyzeWorkerStartPoolCount = GetParam(); }
+  // What an analysis found: its tiles, their points and links, its parts.
+  static uint32 Digest(const std::shared_ptr<const FPathTileMap>& Map,
+                       const TArray<std::shared_ptr<FKestruneGridTilePart>>& Parts) {
+    uint32 Hash = 0;
+    if (Map) {
+      for (const auto& [PathTile, Data] : *Map) {
+        Hash = HashCombine(Hash, GetTypeHash(PathTile));
+        Hash = HashCombine(Hash, uint32(Data.IslandId + 1));
+        Hash = HashCombine(Hash, uint32(std::lround(Data.ImpactPointLocations[0].Z * 100.0)));
+        for (const auto& [Next, Links] : Data.Connections) Hash = HashCombine(Hash, GetTypeHash(Next));
+      }
+    }
+    for (const auto& Part : Parts) {
+      Hash = HashCombine(Hash, uint32(Part->IslandId));
+      for (const auto& [PartTile, Data] : Part->PathTileMap) Hash = HashCombine(Hash, GetTypeHash(PartTile));
+    }
+    return Hash;
+  }
+};
+
+TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterBecomeLinkedWalkableParts) {
+  auto* Floor = World->SpawnActor<ATraceBoxForFloor>(FVector(0, 0, -50), FRotator::ZeroRotator);
+  Floor->Shape->SetBoxExtent(FVector(4000, 4000, 50));
+  UQD_WorldGridController* Grids = Controller();
+  SpawnCharacterAt(FVector(800, 800, 100));
+  for (int32 Frame = 0; Frame < 400; ++Frame) {
+    TickFrames(1);
+    FinishWork();
+    if (Grids->QueuedTilesPriority.empty() && Grids->AnalysingGrids.empty() && !Grids->bGridTaskRunning) break;
+  }
+  ASSERT_EQ(Grids->Grids.size(), 27u);
+  int32 Walkable = 0;
+  for (const auto& [Tile, Grid] : Grids->Grids) {
+    EXPECT_TRUE(Grid->bAnalysed) << Tile.X << "," << Tile.Y << "," << Tile.Z;
+    if (Tile.Z != 0) {
+      EXPECT_TRUE(Grid->GridTileParts.empty());
+      continue;
+    }
+    ++Walkable;
+    ASSERT_EQ(Grid->GridTileParts.size(), 1u) << Tile.X << "," << Tile.Y;
+    EXPECT_EQ(Grid->GridTileParts[0]->PathTileMap.size(), 256u);
+    // Every floor grid tile reaches its floor neighbours.
+    const int32 Sides = (Tile.X == 0 ? 2 : 1) * (Tile.Y == 0 ? 2 : 1);
+    EXPECT_GE(int32(Grid->OutsideGridConnections.size()), Sides + 1);
+  }
+  EXPECT_EQ(Walkable, 9);
+  ASSERT_NE(Grids->PartIslands, nullptr);
+  EXPECT_EQ(Grids->PartIslands->size(), 9u) << "each part has its world island";
+  // The same analysis run alone on this thread gives the same results: they depend on the
+  // geometry and the profile only, not on the threads or the order the grids ran in.
+  for (const auto& [Tile, Grid] : Grids->Grids) {
+    FRuzavSurfaceAnalyzerWorker Alone(std::make_shared<FRuzavWorkerCounters>());
+    Alone.bKeepRunning = true;
+    Alone.GenerationData = Grids->NavGenerationData;
+    Alone.StepsPerSlice = Alone.GenerationData.TileIterationsPerGameFrame;
+    Alone.GridTile = Tile;
+    Alone.NavigationWorld = World;
+    RuzavSurfaceAnalysis::Analyse(Alone);
+    EXPECT_EQ(Digest(Grid->PathTileMap, Grid->GridTileParts), Digest(Alone.PathTileMap, Alone.GridTileParts));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RuzavFloorTest, ::testing::Values(1, 4));
+
+// A listen server and a client: only the server has pools and a grid.
+class RuzavNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    return Options;
+  }
+};
+
+TEST_F(RuzavNetTest, OnlyTheServerWorldMakesPoolsAndGrids) {
+  auto* Server = UKestruneRuzavNavigationSubsystem::Get(Net->GetServerWorld());
+  auto* Client = UKestruneRuzavNavigationSubsystem::Get(Net->GetClientWorld(0));
+  ASSERT_NE(Server, nullptr);
+  ASSERT_NE(Client, nullptr);
+  EXPECT_TRUE(Server->HasPools());
+  EXPECT_TRUE(Server->IsRuzavNavEnabled());
+  EXPECT_FALSE(Client->HasPools());
+  EXPECT_FALSE(Client->IsRuzavNavEnabled());
+  auto* Profile = NewObject<UNavGenerationDataAsset>(GetTransientPackage());
+  EXPECT_NE(UKestruneRuzavNavigation::GetWorldGridController(Profile, Net->GetServerWorld()), nullptr);
+  EXPECT_EQ(UKestruneRuzavNavigation::GetWorldGridController(Profile, Net->GetClientWorld(0)), nullptr);
+  Profile->MarkAsGarbage();
+}
+
+}  // namespace
