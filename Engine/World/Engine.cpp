@@ -14,6 +14,7 @@
 #include "Object/UObjectGlobals.h"
 #include "World/EngineLogs.h"
 #include "World/GameInstance.h"
+#include "World/GameUserSettings.h"
 #include "World/Level.h"
 #include "World/MapLoader.h"
 #include "World/Tickable.h"
@@ -93,6 +94,7 @@ void UEngine::Init() {
   if (!GEngine) GEngine = this;
   ApplyCVarSettingsFromIni("ConsoleVariables", GEngineIni, ECVF_SetByConsoleVariablesIni);
   SubsystemCollection.Initialize(this);
+  if (GEngine == this) UGameUserSettings::CreateGameUserSettings();
   OnPostEngineInit.Broadcast();
 }
 
@@ -109,6 +111,7 @@ void UEngine::PreExit() {
   }
   for (UGameInstance* GameInstance : GameInstances) DestroyGameInstance(GameInstance);
   WorldList.Contexts.clear();
+  if (GEngine == this) UGameUserSettings::DestroyGameUserSettings();
   SubsystemCollection.Deinitialize();
   bIsInitialized = false;
   if (GEngine == this) GEngine = nullptr;
