@@ -18,21 +18,9 @@ FDeviceDescription& Current() {
 }
 EStreamlineDLSSGMode GFrameGenerationMode = EStreamlineDLSSGMode::Off;
 
-// The renderer's variables the settings write and read back; without a renderer nothing else
-// registers them.
-FAutoConsoleVariable CVarRayTracingEnable("r.RayTracing.Enable", 1, "Whether ray tracing is enabled.");
-FAutoConsoleVariable CVarLumenHardwareRayTracing("r.Lumen.HardwareRayTracing", 1,
-                                                 "Uses hardware ray tracing for Lumen features when available.");
-FAutoConsoleVariable CVarFullScreenMode("r.FullScreenMode", 1,
-                                        "Fullscreen mode: 0 exclusive fullscreen, 1 windowed fullscreen, 2 windowed.");
-FAutoConsoleVariable CVarFrameTimeBudget("r.DynamicRes.FrameTimeBudget", 33.3f,
-                                         "Frame time budget of dynamic resolution, in milliseconds.");
-FAutoConsoleVariable CVarAntiAliasingMethod("r.AntiAliasingMethod", 4,
-                                            "0 none, 1 FXAA, 2 TAA, 3 MSAA, 4 TSR, 5 SMAA.");
-FAutoConsoleVariable CVarScreenPercentage("r.ScreenPercentage", 100.0f, "Rendering resolution in percent.");
+// The renderer's variables the settings write and read back beyond the engine's own table
+// (Console.cpp); without a renderer nothing else registers them.
 FAutoConsoleVariable CVarGTSyncType("r.GTSyncType", 0, "How the game thread syncs with the render thread.");
-FAutoConsoleVariable CVarDisableBinaural("au.DisableBinauralSpatialization", 0,
-                                         "Disables binaural spatialization (headphone mode).");
 FAutoConsoleVariable CVarCullingAngle("r.RayTracing.Culling.Angle", 1.0f, "Ray-tracing culling angle in degrees.");
 FAutoConsoleVariable CVarCullingRadius("r.RayTracing.Culling.Radius", 10000.0f, "Ray-tracing culling radius.");
 FAutoConsoleVariable CVarLumenReflectionsHWRT("r.Lumen.Reflections.HardwareRayTracing", 1,
@@ -253,7 +241,10 @@ bool IsApplicationActive() { return Current().bForeground; }
 bool CanEverRender() { return !IsRunningCommandlet() && !FParse::Param(FCommandLine::Get(), "nullrhi"); }
 
 bool IsRayTracingEnabled() {
-  return CanEverRender() && Current().bSupportsRayTracing && CVarRayTracingEnable->GetInt() != 0;
+  return CanEverRender() && Current().bSupportsRayTracing && [] {
+    const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable("r.RayTracing.Enable");
+    return Variable && Variable->GetInt() != 0;
+  }();
 }
 
 bool UDLSSLibrary::IsDLSSSupported() { return Current().bSupportsDLSS; }

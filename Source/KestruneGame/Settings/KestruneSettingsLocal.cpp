@@ -127,10 +127,21 @@ FAutoConsoleVariable CVarMobileQualityLimits(
     "List of limits on resolution quality of the form \"FPS:MaxQuality,FPS2:MaxQuality2,...\", kicking in when FPS "
     "is at or above the threshold");
 
-const UKestrunePlatformSpecificRenderingSettings& PlatformSettings() {
-  static const UKestrunePlatformSpecificRenderingSettings Fallback;
-  const auto* Settings = UKestrunePlatformSpecificRenderingSettings::Get();
-  return Settings ? *Settings : Fallback;
+// The running platform's rendering settings; before its class default object exists (while the
+// class defaults are being made) the built-in defaults answer.
+struct FPlatformRenderingValues {
+  FString DefaultDeviceProfileSuffix;
+  TArray<FKestruneQualityDeviceProfileVariant> UserFacingDeviceProfileOptions;
+  bool bSupportsAutomaticVideoQualityBenchmark = true;
+  EKestruneFramePacingMode FramePacingMode = EKestruneFramePacingMode::DesktopStyle;
+};
+FPlatformRenderingValues PlatformSettings() {
+  FPlatformRenderingValues Values;
+  if (const auto* Settings = UKestrunePlatformSpecificRenderingSettings::Get()) {
+    Values = {Settings->DefaultDeviceProfileSuffix, Settings->UserFacingDeviceProfileOptions,
+              Settings->bSupportsAutomaticVideoQualityBenchmark, Settings->FramePacingMode};
+  }
+  return Values;
 }
 
 IConsoleVariable* FindCVar(const char* Name) { return IConsoleManager::Get().FindConsoleVariable(Name); }
@@ -347,7 +358,7 @@ void UKestruneSettingsLocal::EnforceWindowedFullscreen() {
 }
 
 void UKestruneSettingsLocal::UpdateGameModeDeviceProfileAndFps() {
-  const UKestrunePlatformSpecificRenderingSettings& Platform = PlatformSettings();
+  const FPlatformRenderingValues Platform = PlatformSettings();
   const int32 RefreshRate = FPlatformMisc::GetMaxRefreshRate();
 
   // The chosen quality, stepping down while the display is too slow for it.
