@@ -71,6 +71,12 @@ struct FEngineDisplayValues {
   int32 SystemResolutionX = 0;
   int32 SystemResolutionY = 0;
   int32 WindowMode = 1;
+  // The renderer's colour-vision correction (type 0 none, 1 deuteranope, 2 protanope, 3
+  // tritanope; severity 0..10).
+  int32 ColorVisionDeficiencyType = 0;
+  int32 ColorVisionDeficiencySeverity = 0;
+  bool bCorrectDeficiency = false;
+  bool bShowCorrectionWithDeficiency = false;
 };
 FEngineDisplayValues& EngineValues();
 // The window's current size: what was last applied, else the desktop's.
