@@ -55,7 +55,8 @@ UClass* ConfiguredClass() {
   if (GConfig->GetString("/Script/Engine.Engine", "GameUserSettingsClassName", ClassName, GEngineIni)) {
     UClass* Class = FindClassByPath(ClassName.TrimStartAndEnd());
     if (Class && Class->IsChildOf(UGameUserSettings::StaticClass())) return Class;
-    UE_LOG(LogEngine, Warning, "GameUserSettingsClassName '%s' names no game-user settings class; using %s",
+    // The class may live in a module this process does not load (tools, plug-in tests).
+    UE_LOG(LogEngine, Log, "GameUserSettingsClassName '%s' names no game-user settings class; using %s",
            *EscapeForLog(ClassName), *UGameUserSettings::StaticClass()->GetName());
   }
   return UGameUserSettings::StaticClass();
