@@ -15,6 +15,7 @@
 #include "World/EngineLogs.h"
 #include "World/GameInstance.h"
 #include "World/GameUserSettings.h"
+#include "World/PerformanceData.h"
 #include "World/Level.h"
 #include "World/MapLoader.h"
 #include "World/Tickable.h"
@@ -165,6 +166,10 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   FTickableGameObject::TickObjects(DeltaSeconds);
   FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
   FGameThreadQueue::Get().Pump();
+
+  FFrameData FrameData;
+  FrameData.TrueDeltaSeconds = FrameData.DeltaSeconds = FrameData.GameThreadTimeSeconds = DeltaSeconds;
+  QD::Performance::BroadcastFrame(FrameData);
 
   // 4. End of frame: destroyed actors leave their levels' lists, garbage is deleted.
   for (const TWeakObjectPtr<UWorld>& Weak : Worlds) {
