@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <memory>
 
 #include "Core/Config.h"
 #include "Core/FileManager.h"
@@ -13,6 +12,7 @@
 #include "Object/UObjectGlobals.h"
 #include "World/EngineLogs.h"
 #include "World/LocalPlayer.h"
+#include "World/PropertyImport.h"
 
 QD_IMPLEMENT_CLASS(USaveGame, QDFramework) {}
 QD_IMPLEMENT_CLASS(ULocalPlayerSaveGame, QDFramework) {}
@@ -21,20 +21,6 @@ namespace {
 constexpr const char* DataSection = "SaveGame";
 constexpr const char* VersionKey = "SavedDataVersion";
 
-// A value read back is kept only when it is one the property may hold.
-bool IsAcceptable(const FProperty* Property, const void* Value) {
-  if (const auto* Enum = dynamic_cast<const FEnumProperty*>(Property)) {
-    return Enum->GetEnum() &&
-           Enum->GetEnum()->IsValidEnumValue(Enum->GetUnderlyingProperty()->GetSignedIntPropertyValue(Value));
-  }
-  if (const auto* Numeric = dynamic_cast<const FNumericProperty*>(Property)) {
-    if (Numeric->IsFloatingPoint()) return std::isfinite(Numeric->GetFloatingPointPropertyValue(Value));
-    if (const UEnum* Enum = Numeric->GetIntPropertyEnum()) {
-      return Enum->IsValidEnumValue(Numeric->GetSignedIntPropertyValue(Value));
-    }
-  }
-  return true;
-}
 }  // namespace
 
 FString ULocalPlayerSaveGame::GetSlotFilename(const FString& SlotName, int32 UserIndex) {
@@ -99,15 +85,10 @@ bool ULocalPlayerSaveGame::ReadSlot() {
     if (!Property->HasAnyPropertyFlags(CPF_SaveGame) || Property->HasAnyPropertyFlags(CPF_Transient)) continue;
     FString Raw;
     if (!File.GetString(DataSection, *Property->GetName(), Raw)) continue;
-    auto Scratch = std::make_unique<std::max_align_t[]>(std::size_t(Property->GetSize()) / sizeof(std::max_align_t) + 1);
-    Property->InitializeValue(Scratch.get());
-    if (Property->ImportText(Raw.c_str(), Scratch.get()) && IsAcceptable(Property, Scratch.get())) {
-      Property->CopySingleValue(Property->ContainerPtrToValuePtr<void>(this), Scratch.get());
-    } else {
+    if (!ImportCheckedPropertyValue(Property, Raw, Property->ContainerPtrToValuePtr<void>(this))) {
       UE_LOG(LogEngine, Warning, "Save slot '%s': invalid value for '%s'; keeping its default", *SaveSlotName,
              *Property->GetName());
     }
-    Property->DestroyValue(Scratch.get());
   }
   SavedDataVersion = Version;
   return true;

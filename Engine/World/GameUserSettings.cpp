@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 
 #include "Core/Config.h"
 #include "Core/Console.h"
@@ -15,6 +14,7 @@
 #include "World/Engine.h"
 #include "World/EngineLogs.h"
 #include "World/PlatformDevice.h"
+#include "World/PropertyImport.h"
 
 QD_IMPLEMENT_ENUM(EWindowMode, Engine) {
   E.Value("Fullscreen", int64(EWindowMode::Fullscreen));
@@ -67,20 +67,6 @@ bool IsScalarKind(const FProperty* Property) {
          !Property->IsA<FStructProperty>();
 }
 
-// Whether a parsed value is one the property may hold.
-bool IsAcceptableValue(const FProperty* Property, const void* Value) {
-  if (const auto* EnumProperty = dynamic_cast<const FEnumProperty*>(Property)) {
-    const int64 Raw = EnumProperty->GetUnderlyingProperty()->GetSignedIntPropertyValue(Value);
-    return EnumProperty->GetEnum() && EnumProperty->GetEnum()->IsValidEnumValue(Raw);
-  }
-  if (const auto* Numeric = dynamic_cast<const FNumericProperty*>(Property)) {
-    if (Numeric->IsFloatingPoint()) return std::isfinite(Numeric->GetFloatingPointPropertyValue(Value));
-    if (const UEnum* Enum = Numeric->GetIntPropertyEnum()) {
-      return Enum->IsValidEnumValue(Numeric->GetSignedIntPropertyValue(Value));
-    }
-  }
-  return true;
-}
 }  // namespace
 
 UGameUserSettings::UGameUserSettings() {
@@ -147,13 +133,8 @@ void UGameUserSettings::ValidateLoadedValues() {
       }
     }
     if (!bFound) continue;
-    // Parse again into scratch space to tell a refused text from a value that happened to load.
-    auto Scratch = std::make_unique<std::max_align_t[]>(std::size_t(Property->GetSize()) / sizeof(std::max_align_t) + 1);
-    Property->InitializeValue(Scratch.get());
-    const bool bParsed = Property->ImportText(Raw.c_str(), Scratch.get());
-    const bool bAcceptable = bParsed && IsAcceptableValue(Property, Scratch.get());
-    Property->DestroyValue(Scratch.get());
-    if (bAcceptable) continue;
+    // Read again, checked: a refused text leaves what the plain load did, which is replaced.
+    if (ImportCheckedPropertyValue(Property, Raw, Property->ContainerPtrToValuePtr<void>(this))) continue;
     UE_LOG(LogEngine, Warning, "GameUserSettings: invalid value '%s' for '%s'; using its default",
            *EscapeForLog(Raw), *Property->GetName());
     Property->CopySingleValue(Property->ContainerPtrToValuePtr<void>(this),

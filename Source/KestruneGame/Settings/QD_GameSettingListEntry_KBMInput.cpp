@@ -1,6 +1,7 @@
 #include "KestruneGame/Settings/QD_GameSettingListEntry_KBMInput.h"
 
 #include "KestruneGame/Settings/QD_SettingKeyboardInput.h"
+#include "KestruneGame/Settings/QD_SettingValueDiscrete.h"
 #include "Object/Reflection.h"
 #include "UI/Button.h"
 #include "UI/PanelWidget.h"
@@ -11,15 +12,6 @@ QD_IMPLEMENT_CLASS(UQD_GameSettingListEntry_KBMInput, KestruneGame) {
   QD_PROPERTY(R, OriginalKeyToBind, CPF_Transient);
   QD_PROPERTY(R, KeyboardInputSetting);
 }
-
-namespace {
-FString ReplaceAll(FString Text, std::string_view From, const FString& To) {
-  for (std::size_t At = Text.find(From); At != FString::npos; At = Text.find(From, At + To.size())) {
-    Text.replace(At, From.size(), To);
-  }
-  return Text;
-}
-}  // namespace
 
 void UQD_GameSettingListEntry_KBMInput::BuildWidgetTree() {
   auto* Row = WidgetTree->ConstructWidget<UHorizontalBox>(UHorizontalBox::StaticClass(), FName("Box_Keys"));
@@ -97,9 +89,8 @@ void UQD_GameSettingListEntry_KBMInput::TryRebindWithWarning(EPlayerMappableKeyS
                                          "{InKey} is already bound to {ActionNames} are you sure you want to rebind it?");
   const FText CancelPattern = NSLOCTEXT("LyraSettings", "CancelText",
                                         "Press escape to cancel, or press {InKey} again to confirm rebinding.");
-  Warning->SetWarningText(FText::FromString(
-      ReplaceAll(ReplaceAll(WarningPattern.ToString(), "{InKey}", KeyName), "{ActionNames}", ActionNames)));
-  Warning->SetCancelText(FText::FromString(ReplaceAll(CancelPattern.ToString(), "{InKey}", KeyName)));
+  Warning->SetWarningText(FormatNamedSettingsText(WarningPattern, {{"InKey", KeyName}, {"ActionNames", ActionNames}}));
+  Warning->SetCancelText(FormatNamedSettingsText(CancelPattern, {{"InKey", KeyName}}));
   Warning->OnKeySelected.AddWeakLambda(this, [this, Slot](FKey Pressed, UGameSettingPressAnyKey* From) {
     ConfirmDuplicateRebind(Slot, Pressed, From);
   });

@@ -28,22 +28,24 @@ FText GetSettingsTableText(const FString& Key) {
   return FText::FromString(Key);
 }
 
-namespace {
-FString ReplaceAll(FString Text, std::string_view From, const FString& To) {
-  for (std::size_t At = Text.find(From); At != FString::npos; At = Text.find(From, At + To.size())) {
-    Text.replace(At, From.size(), To);
+FText FormatNamedSettingsText(const FText& Pattern,
+                              std::initializer_list<std::pair<std::string_view, FString>> Arguments) {
+  FString Text = Pattern.ToString();
+  for (const auto& [Name, Value] : Arguments) {
+    const FString Placeholder = "{" + FString(Name) + "}";
+    for (std::size_t At = Text.find(Placeholder); At != FString::npos; At = Text.find(Placeholder, At + Value.size())) {
+      Text.replace(At, Placeholder.size(), Value);
+    }
   }
-  return Text;
+  return FText::FromString(Text);
 }
-}  // namespace
 
 // ---- Resolution ------------------------------------------------------------------------------------
 
 FText UQD_SettingValueDiscrete_Resolution::FScreenResolutionEntry::GetDisplayText() const {
   if (!OverrideText.IsEmpty()) return OverrideText;
   const FText Pattern = NSLOCTEXT("QD_GameSettings", "AspectRatio", "{X} x {Y}");
-  return FText::FromString(ReplaceAll(ReplaceAll(Pattern.ToString(), "{X}", FString::FromInt(Width)), "{Y}",
-                                      FString::FromInt(Height)));
+  return FormatNamedSettingsText(Pattern, {{"X", FString::FromInt(Width)}, {"Y", FString::FromInt(Height)}});
 }
 
 void UQD_SettingValueDiscrete_Resolution::GetStandardWindowResolutions(FIntPoint MinResolution, FIntPoint MaxResolution,

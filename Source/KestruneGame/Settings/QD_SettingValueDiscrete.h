@@ -11,6 +11,8 @@
 
 // A text of the "Settings" string table by key; the key itself when the table or entry is missing.
 FText GetSettingsTableText(const FString& Key);
+// The pattern with each "{Name}" replaced by its value.
+FText FormatNamedSettingsText(const FText& Pattern, std::initializer_list<std::pair<std::string_view, FString>> Arguments);
 
 class UQD_SettingValueDiscrete_Resolution : public UGameSettingValueDiscrete {
   QD_CLASS(UQD_SettingValueDiscrete_Resolution, UGameSettingValueDiscrete)
