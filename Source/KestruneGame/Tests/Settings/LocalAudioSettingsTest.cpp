@@ -117,6 +117,16 @@ TEST_F(LocalAudioSettingsTest, HeadphoneModeSavesItselfOnceUnlessFixedHigherUp) 
   EXPECT_EQ(Binaural->GetInt(), 1);
 }
 
+TEST_F(LocalAudioSettingsTest, ALoadedHeadphoneModeAppliesAtOnce) {
+  Settings().SetHeadphoneModeEnabled(true);  // saves itself
+  IConsoleVariable* Binaural = IConsoleManager::Get().FindConsoleVariable("au.DisableBinauralSpatialization");
+  Binaural->Set(1, ECVF_SetByGameSetting);
+  GConfig->Reset();
+  UGameUserSettings::CreateGameUserSettings();
+  EXPECT_TRUE(Settings().IsHeadphoneModeEnabled());
+  EXPECT_EQ(Binaural->GetInt(), 0);
+}
+
 TEST_F(LocalAudioSettingsTest, HDRAudioSwitchesTheSubmixChains) {
   USoundSubmix* Shared = Make<USoundSubmix>("Submix_Master");
   USoundSubmix* LDROnly = Make<USoundSubmix>("Submix_LDRCompressor");
