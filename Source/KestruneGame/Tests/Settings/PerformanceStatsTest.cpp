@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "KestruneGame/Settings/KestrunePerformanceStatSubsystem.h"
+#include "KestruneGame/Settings/QD_PerformanceSettings.h"
 #include "Framework/PlayerController.h"
 #include "Net/NetConnection.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/GameInstance.h"
+#include "Object/UObjectGlobals.h"
 #include "World/PerformanceData.h"
 
 namespace {
@@ -29,6 +31,20 @@ TEST_F(PerformanceStatsTest, AStandaloneGameShowsFrameFiguresAndNoTraffic) {
   }
   QD::Performance::BroadcastFrame(FFrameData{});  // a frame of no time
   EXPECT_EQ(Stats->GetCachedStat(EStat::ClientFPS), 0.0);
+}
+
+TEST(PerformanceSettings, BothFamiliesStartFromTheSameDefaults) {
+  const auto* Kestrune = GetDefault<UKestrunePerformanceSettings>();
+  const auto* QD = GetDefault<UQD_PerformanceSettings>();
+  EXPECT_EQ(Kestrune->DesktopFrameRateLimits, QD->DesktopFrameRateLimits);
+  ASSERT_EQ(Kestrune->UserFacingPerformanceStats.size(), 1u);
+  ASSERT_EQ(QD->UserFacingPerformanceStats.size(), 1u);
+  EXPECT_EQ(Kestrune->UserFacingPerformanceStats[0].AllowedStats.size(), 15u);
+  EXPECT_EQ(QD->UserFacingPerformanceStats[0].AllowedStats.size(), 15u);
+  const auto* Platform = UQD_PlatformSpecificRenderingSettings::Get();
+  ASSERT_NE(Platform, nullptr);
+  EXPECT_EQ(Platform->FramePacingMode, EQD_FramePacingMode::DesktopStyle);
+  EXPECT_EQ(Platform->MobileFrameRateLimits, UKestrunePlatformSpecificRenderingSettings::Get()->MobileFrameRateLimits);
 }
 
 class PerformanceStatsNetTest : public FNetTest {
