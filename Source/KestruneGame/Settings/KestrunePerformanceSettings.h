@@ -8,6 +8,15 @@
 #include "Object/Class.h"
 #include "Tags/GameplayTagQuery.h"
 
+// Enumerator names of the statistics and frame-pacing styles, by value, shared by both
+// configuration families.
+inline constexpr const char* DisplayablePerformanceStatNames[] = {
+    "ClientFPS",           "ServerFPS",           "IdleTime",            "FrameTime",
+    "FrameTime_GameThread", "FrameTime_RenderThread", "FrameTime_RHIThread", "FrameTime_GPU",
+    "Ping",                "PacketLoss_Incoming", "PacketLoss_Outgoing", "PacketRate_Incoming",
+    "PacketRate_Outgoing", "PacketSize_Incoming", "PacketSize_Outgoing", "Count"};
+inline constexpr const char* FramePacingModeNames[] = {"DesktopStyle", "ConsoleStyle", "MobileStyle"};
+
 enum class EKestruneDisplayablePerformanceStat : uint8 {
   ClientFPS = 0,
   ServerFPS,

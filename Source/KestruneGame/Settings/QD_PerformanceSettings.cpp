@@ -1,33 +1,18 @@
 #include "KestruneGame/Settings/QD_PerformanceSettings.h"
 
+#include <iterator>
+
 #include "KestruneGame/Settings/KestruneSettingsRegistrationHelpers.h"
 #include "Object/Reflection.h"
 
 using namespace SettingsRegistration;
 
 QD_IMPLEMENT_ENUM(EQD_DisplayablePerformanceStat, KestruneGame) {
-  using E_ = EQD_DisplayablePerformanceStat;
-  E.Value("ClientFPS", int64(E_::ClientFPS));
-  E.Value("ServerFPS", int64(E_::ServerFPS));
-  E.Value("IdleTime", int64(E_::IdleTime));
-  E.Value("FrameTime", int64(E_::FrameTime));
-  E.Value("FrameTime_GameThread", int64(E_::FrameTime_GameThread));
-  E.Value("FrameTime_RenderThread", int64(E_::FrameTime_RenderThread));
-  E.Value("FrameTime_RHIThread", int64(E_::FrameTime_RHIThread));
-  E.Value("FrameTime_GPU", int64(E_::FrameTime_GPU));
-  E.Value("Ping", int64(E_::Ping));
-  E.Value("PacketLoss_Incoming", int64(E_::PacketLoss_Incoming));
-  E.Value("PacketLoss_Outgoing", int64(E_::PacketLoss_Outgoing));
-  E.Value("PacketRate_Incoming", int64(E_::PacketRate_Incoming));
-  E.Value("PacketRate_Outgoing", int64(E_::PacketRate_Outgoing));
-  E.Value("PacketSize_Incoming", int64(E_::PacketSize_Incoming));
-  E.Value("PacketSize_Outgoing", int64(E_::PacketSize_Outgoing));
-  E.Value("Count", int64(E_::Count));
+  static_assert(std::size(DisplayablePerformanceStatNames) == std::size_t(EQD_DisplayablePerformanceStat::Count) + 1);
+  for (std::size_t i = 0; i < std::size(DisplayablePerformanceStatNames); ++i) E.Value(DisplayablePerformanceStatNames[i], int64(i));
 }
 QD_IMPLEMENT_ENUM(EQD_FramePacingMode, KestruneGame) {
-  E.Value("DesktopStyle", int64(EQD_FramePacingMode::DesktopStyle));
-  E.Value("ConsoleStyle", int64(EQD_FramePacingMode::ConsoleStyle));
-  E.Value("MobileStyle", int64(EQD_FramePacingMode::MobileStyle));
+  for (std::size_t i = 0; i < std::size(FramePacingModeNames); ++i) E.Value(FramePacingModeNames[i], int64(i));
 }
 
 QD_IMPLEMENT_STRUCT(FQD_PerformanceStatGroup, KestruneGame) {

@@ -4,6 +4,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Framework/DeveloperSettings.h"
+#include "KestruneGame/Settings/KestrunePerformanceSettings.h"
 #include "Object/Class.h"
 #include "Tags/GameplayTagQuery.h"
 

@@ -45,6 +45,9 @@ TEST(PerformanceSettings, BothFamiliesStartFromTheSameDefaults) {
   ASSERT_NE(Platform, nullptr);
   EXPECT_EQ(Platform->FramePacingMode, EQD_FramePacingMode::DesktopStyle);
   EXPECT_EQ(Platform->MobileFrameRateLimits, UKestrunePlatformSpecificRenderingSettings::Get()->MobileFrameRateLimits);
+  EXPECT_EQ(StaticEnum<EQD_FramePacingMode>()->GetNameStringByValue(2), "MobileStyle");
+  EXPECT_EQ(StaticEnum<EKestruneDisplayablePerformanceStat>()->GetNameStringByValue(int64(EStat::Ping)), "Ping");
+  EXPECT_EQ(StaticEnum<EQD_DisplayablePerformanceStat>()->GetNameStringByValue(15), "Count");
 }
 
 class PerformanceStatsNetTest : public FNetTest {
