@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Core/Threading.h"
+#include "Framework/DebugDrawRecorder.h"
 #include "KestruneGame/Core/DebugMenu/KestruneDebugMenuFunctionLibrary.h"
 #include "KestruneGame/Core/DebugMenu/KestruneDebugMenuSubsystem.h"
 #include "KestruneGame/Core/GameModes/Components/KestrunePerformanceDebugMenu.h"
@@ -235,8 +236,8 @@ class PerformanceDisplayTest : public FEngineTestFixture {
 };
 
 TEST_F(PerformanceDisplayTest, PrintsSelectedTimersEachInterval) {
+  ClearOnScreenDebugMessages();
   auto* Display = World->SpawnActor<AKestrunePerformanceDisplay>();
-  Display->PrintOnScreen = false;
   Display->ShowAverage = false;
   for (const char* Name : {"Alpha", "Beta", "Gamma"}) {
     UKestrunePerformanceDebugMenu::TryStartTimer(Name, FName());
@@ -250,8 +251,13 @@ TEST_F(PerformanceDisplayTest, PrintsSelectedTimersEachInterval) {
   EXPECT_TRUE(Log.Contains("Alpha 3.00 ms"));
   EXPECT_TRUE(Log.Contains("Beta 3.00 ms"));
   EXPECT_FALSE(Log.ContainsSubstring("Gamma"));
+  TArray<uint64> Keys;
+  for (const FOnScreenDebugMessage& Message : GetOnScreenDebugMessages()) Keys.push_back(Message.Key);
+  std::sort(Keys.begin(), Keys.end());
+  EXPECT_EQ(Keys, (TArray<uint64>{5001, 5002}));
   EXPECT_NEAR(Display->TimeSinceLastPrint, 0.05f, 1e-4);
 
+  Display->PrintOnScreen = false;
   Display->PrintToLog = false;
   TickFrames(1, 0.3f);
   EXPECT_NEAR(Display->TimeSinceLastPrint, 0.05f, 1e-4) << "with both print flags off the display does nothing";

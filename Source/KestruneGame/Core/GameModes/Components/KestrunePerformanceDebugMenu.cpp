@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "Core/Threading.h"
+#include "Framework/DebugDrawRecorder.h"
 #include "KestruneGame/Core/DebugMenu/KestruneDebugMenuFunctionLibrary.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
@@ -86,16 +87,34 @@ struct FKestrunePerformanceStore::FImpl {
     return State;
   }
 
+  // Where one timer's state lives in the shared maps, found once per merge.
+  struct FSlots {
+    FKestrunePerformanceTimer* Timer = nullptr;
+    bool* Running = nullptr;
+    bool* HasNewResult = nullptr;
+  };
+
   // Caller holds TimersLock. Applies every queued event of the current epoch in clock order.
   void MergeLocked() {
     TArray<FTimerEvent> Pending;
+    int32 NonEmpty = 0;
     {
       std::lock_guard Guard(RegistryLock);
       for (auto It = Buffers.begin(); It != Buffers.end();) {
         FThreadBuffer& Buffer = **It;
         std::lock_guard BufferGuard(Buffer.Lock);
-        Pending.insert(Pending.end(), Buffer.Events.begin(), Buffer.Events.end());
-        Buffer.Events.clear();
+        if (!Buffer.Events.empty()) {
+          ++NonEmpty;
+          if (Pending.empty()) {
+            // The usual case of one busy thread: take its queue whole and give it a fresh one
+            // of the same size.
+            Pending.swap(Buffer.Events);
+            Buffer.Events.reserve(Pending.capacity());
+          } else {
+            Pending.insert(Pending.end(), Buffer.Events.begin(), Buffer.Events.end());
+            Buffer.Events.clear();
+          }
+        }
         if (Buffer.bThreadGone) {
           It = Buffers.erase(It);
         } else {
@@ -105,28 +124,46 @@ struct FKestrunePerformanceStore::FImpl {
     }
     if (Pending.empty()) return;
     // Each queue is already in its thread's order; a stable sort keeps it for equal times.
-    std::stable_sort(Pending.begin(), Pending.end(),
-                     [](const FTimerEvent& A, const FTimerEvent& B) { return A.Time < B.Time; });
+    if (NonEmpty > 1) {
+      std::stable_sort(Pending.begin(), Pending.end(),
+                       [](const FTimerEvent& A, const FTimerEvent& B) { return A.Time < B.Time; });
+    }
     const uint32 Current = Epoch.load(std::memory_order_acquire);
+    std::unordered_map<FTimerKey, FSlots, FTimerKeyHash> Slots;
     for (const FTimerEvent& Event : Pending) {
       if (Event.Epoch != Current) continue;
+      const FTimerKey Key{Event.Category, Event.Timer};
+      auto Found = Slots.find(Key);
       if (Event.bStop) {
-        ApplyStop(Event.Category, Event.Timer, Event.SampleMs);
+        if (Found == Slots.end()) {
+          // A stop before any start of this merge: the slow path checks the maps.
+          ApplyStop(Event.Category, Event.Timer, Event.SampleMs);
+          continue;
+        }
+        FSlots& Slot = Found->second;
+        *Slot.Running = false;
+        std::deque<double>& Samples = Slot.Timer->Samples;
+        Samples.push_back(Event.SampleMs);
+        while (Samples.size() > static_cast<std::size_t>(FKestrunePerformanceTimer::NumSamples)) Samples.pop_front();
+        *Slot.HasNewResult = true;
       } else {
-        ApplyStart(Event.Category, Event.Timer, Event.Time);
+        if (Found == Slots.end()) Found = Slots.emplace(Key, StartSlots(Event.Category, Event.Timer)).first;
+        FSlots& Slot = Found->second;
+        *Slot.Running = true;
+        // A result not read before the next start is lost.
+        *Slot.HasNewResult = false;
+        Slot.Timer->StartTime = Event.Time;
       }
     }
   }
 
-  void ApplyStart(FName Category, FName Timer, double StartTime) {
+  // The slots of a timer that is being started, made when new. The maps keep their values in a
+  // deque and nothing is erased between clears, so the pointers stay good for the merge.
+  FSlots StartSlots(FName Category, FName Timer) {
     FKestrunePerformanceCategory& Entry = Categories[Category];
     if (!Entry.Enabled.contains(Timer)) Entry.Enabled[Timer] = false;
-    FKestrunePerformanceTimer& TimerEntry = Entry.Timers[Timer];
-    Entry.Running[Timer] = true;
-    // A result not read before the next start is lost.
-    Entry.HasNewResult[Timer] = false;
-    TimerEntry.StartTime = StartTime;
     if (!TimerCategories.contains(Timer)) TimerCategories[Timer] = Category;
+    return FSlots{&Entry.Timers[Timer], &Entry.Running[Timer], &Entry.HasNewResult[Timer]};
   }
 
   // Returns false when the timer was never started in the category.
@@ -257,14 +294,16 @@ void FKestrunePerformanceStore::PrintTimers(bool bPrintOnScreen, bool bPrintToLo
   for (auto& [Category, Entry] : Impl.Categories) {
     TArray<FName> Names;
     for (const auto& [Timer, bEnabled] : Entry.Enabled) Names.push_back(Timer);
+    // Every timer of the category takes a number, selected or not; each category starts at 5001.
+    uint64 Key = 5000;
     for (const FName& Timer : Names) {
+      ++Key;
       if (!Entry.Enabled.at(Timer)) continue;
       const TOptional<FString> Text = Impl.TextLocked(Category, Timer, bShowAverage);
       if (!Text) continue;
       const FString Line = Timer.ToString() + " " + *Text + " ms";
       if (bPrintToLog) UE_LOG(LogPerformance, Log, "%s", *Line);
-      // On-screen debug messages do nothing in this engine configuration.
-      (void)bPrintOnScreen;
+      if (bPrintOnScreen) AddOnScreenDebugMessage(Key, 10.f, FColor::Yellow, Line);
     }
   }
 }
