@@ -28,6 +28,11 @@ class APlayerState : public AInfo {
   virtual bool ShouldBroadCastWelcomeMessage(bool bExiting = false) const;
   bool HasBeenWelcomed() const { return bHasBeenWelcomed; }
   int32 GetPlayerId() const { return PlayerId; }
+  // Round-trip time to the server in milliseconds: the exact figure where it was measured,
+  // else the compressed one (a quarter of the milliseconds). Nothing measures it yet: 0.
+  float GetPingInMilliseconds() const { return ExactPing > 0.0f ? ExactPing : float(CompressedPing) * 4.0f; }
+  float ExactPing = 0.0f;
+  uint8 CompressedPing = 0;
   void SetPlayerId(int32 InPlayerId) { PlayerId = InPlayerId; }
   // The player's unique net id as text; empty until the game mode assigns one.
   const FString& GetUniqueId() const { return UniqueId.ToString(); }

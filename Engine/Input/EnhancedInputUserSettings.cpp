@@ -94,3 +94,5 @@ bool UEnhancedInputUserSettings::ResetAllPlayerKeysInRow(const FMapPlayerKeyArgs
   for (FPlayerKeyMapping& Mapping : Row->Mappings) Mapping.ResetToDefault();
   return true;
 }
+
+void UEnhancedInputUserSettings::ApplySettings() { OnSettingsApplied.Broadcast(); }

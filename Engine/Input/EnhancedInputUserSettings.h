@@ -4,6 +4,9 @@
 
 #include "Input/EnhancedPlayerMappableKeyProfile.h"
 #include "Input/InputMappingContext.h"
+#include "Object/Delegates.h"
+
+DECLARE_MULTICAST_DELEGATE(FOnEnhancedInputSettingsApplied);
 
 struct FPlayerMappableKeyProfileCreationArgs {
   FString ProfileIdentifier;
@@ -50,6 +53,13 @@ class UEnhancedInputUserSettings : public UObject {
   // Gives every mapping of the row its default key again; false when the profile or row is missing.
   bool ResetAllPlayerKeysInRow(const FMapPlayerKeyArgs& Args);
 
+  // Makes the player's keys take effect (raises OnSettingsApplied).
+  void ApplySettings();
+  // Asks for the key profiles to be saved; headless the request is only counted.
+  void AsyncSaveSettings() { ++SaveRequests; }
+  int32 GetSaveRequestCount() const { return SaveRequests; }
+  FOnEnhancedInputSettingsApplied OnSettingsApplied;
+
  private:
   UEnhancedPlayerMappableKeyProfile* FindProfileToEdit(const FMapPlayerKeyArgs& Args) const;
   static void AddContextRows(UEnhancedPlayerMappableKeyProfile& Profile, const UInputMappingContext& Context);
@@ -57,4 +67,5 @@ class UEnhancedInputUserSettings : public UObject {
   TArray<TObjectPtr<UInputMappingContext>> Registered;
   TMap<FString, TObjectPtr<UEnhancedPlayerMappableKeyProfile>> SavedKeyProfiles;
   FString CurrentProfileIdentifier;
+  int32 SaveRequests = 0;
 };

@@ -1,5 +1,8 @@
 #include "Net/NetConnection.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "Net/NetConnectionState.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTransport.h"
@@ -37,3 +40,20 @@ bool UNetConnection::OwnsActor(const AActor* Actor) const {
 
 uint64 UNetConnection::GetBytesSent() const { return Link ? Link->GetBytesSent() : 0; }
 uint64 UNetConnection::GetPacketsSent() const { return Link ? Link->GetPacketsSent() : 0; }
+
+void UNetConnection::TickStats(float DeltaSeconds) {
+  StatPeriodSeconds += std::max(DeltaSeconds, 0.0f);
+  if (StatPeriodSeconds < 1.0) return;
+  auto PerSecond = [this](uint64 Count) {
+    return int32(std::min<double>(double(Count) / StatPeriodSeconds, double(INT32_MAX)));
+  };
+  const uint64 PacketsSent = GetPacketsSent(), BytesSent = GetBytesSent();
+  InPacketsPerSecond = PerSecond(InPacketsThisPeriod);
+  InBytesPerSecond = PerSecond(InBytesThisPeriod);
+  OutPacketsPerSecond = PerSecond(PacketsSent - std::min(PacketsSent, PacketsSentAtPeriodStart));
+  OutBytesPerSecond = PerSecond(BytesSent - std::min(BytesSent, BytesSentAtPeriodStart));
+  PacketsSentAtPeriodStart = PacketsSent;
+  BytesSentAtPeriodStart = BytesSent;
+  InPacketsThisPeriod = InBytesThisPeriod = 0;
+  StatPeriodSeconds = 0.0;
+}

@@ -50,6 +50,21 @@ class UNetConnection : public UObject {
   uint64 GetBytesSent() const;
   uint64 GetPacketsSent() const;
 
+  // Traffic over the last whole second of the driver's time. The transports here report no
+  // loss, so the loss percentages stay 0.
+  float InPacketsLostPercentage = 0.0f;
+  float OutPacketsLostPercentage = 0.0f;
+  int32 InPacketsPerSecond = 0;
+  int32 OutPacketsPerSecond = 0;
+  int32 InBytesPerSecond = 0;
+  int32 OutBytesPerSecond = 0;
+  void RecordReceivedPacket(std::size_t Bytes) {
+    ++InPacketsThisPeriod;
+    InBytesThisPeriod += Bytes;
+  }
+  // Rolls the per-second figures over once a second has passed.
+  void TickStats(float DeltaSeconds);
+
   // Replication bookkeeping, kept by the driver.
   FNetConnectionState& GetState() { return *StatePrivate; }
 
@@ -65,4 +80,9 @@ class UNetConnection : public UObject {
   FString PeerCloseReason;
   ENetConnectionState State = ENetConnectionState::Pending;
   std::unique_ptr<FNetConnectionState> StatePrivate;
+  double StatPeriodSeconds = 0.0;
+  uint64 InPacketsThisPeriod = 0;
+  uint64 InBytesThisPeriod = 0;
+  uint64 PacketsSentAtPeriodStart = 0;
+  uint64 BytesSentAtPeriodStart = 0;
 };

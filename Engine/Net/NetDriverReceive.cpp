@@ -74,6 +74,8 @@ void UNetDriver::TickDispatch(float DeltaSeconds) {
     if (!Connection || Connection->IsClosed()) continue;
     TArray<FNetPacket> Packets;
     Connection->Link->Receive(Packets);
+    for (const FNetPacket& Packet : Packets) Connection->RecordReceivedPacket(Packet.Data.size());
+    Connection->TickStats(DeltaSeconds);
     for (FNetPacket& Packet : Packets) {
       if (Connection->IsClosed()) break;
       // What a peer sends must never end the frame: a failure inside ends the connection.

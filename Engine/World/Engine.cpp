@@ -14,6 +14,8 @@
 #include "Object/UObjectGlobals.h"
 #include "World/EngineLogs.h"
 #include "World/GameInstance.h"
+#include "World/GameUserSettings.h"
+#include "World/PerformanceData.h"
 #include "World/Level.h"
 #include "World/MapLoader.h"
 #include "World/Tickable.h"
@@ -93,6 +95,7 @@ void UEngine::Init() {
   if (!GEngine) GEngine = this;
   ApplyCVarSettingsFromIni("ConsoleVariables", GEngineIni, ECVF_SetByConsoleVariablesIni);
   SubsystemCollection.Initialize(this);
+  if (GEngine == this) UGameUserSettings::CreateGameUserSettings();
   OnPostEngineInit.Broadcast();
 }
 
@@ -109,6 +112,7 @@ void UEngine::PreExit() {
   }
   for (UGameInstance* GameInstance : GameInstances) DestroyGameInstance(GameInstance);
   WorldList.Contexts.clear();
+  if (GEngine == this) UGameUserSettings::DestroyGameUserSettings();
   SubsystemCollection.Deinitialize();
   bIsInitialized = false;
   if (GEngine == this) GEngine = nullptr;
@@ -162,6 +166,10 @@ void UEngine::Tick(float DeltaSeconds, bool bIdleMode) {
   FTickableGameObject::TickObjects(DeltaSeconds);
   FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
   FGameThreadQueue::Get().Pump();
+
+  FFrameData FrameData;
+  FrameData.TrueDeltaSeconds = FrameData.DeltaSeconds = FrameData.GameThreadTimeSeconds = DeltaSeconds;
+  QD::Performance::BroadcastFrame(FrameData);
 
   // 4. End of frame: destroyed actors leave their levels' lists, garbage is deleted.
   for (const TWeakObjectPtr<UWorld>& Weak : Worlds) {

@@ -24,3 +24,8 @@ UWorld* ULocalPlayer::GetWorld() const {
   const UGameInstance* GameInstance = GetGameInstance();
   return GameInstance ? GameInstance->GetWorld() : nullptr;
 }
+
+bool ULocalPlayer::IsPrimaryPlayer() const {
+  const UGameInstance* GameInstance = GetGameInstance();
+  return GameInstance && GameInstance->GetFirstGamePlayer() == this;
+}

@@ -20,6 +20,8 @@ class ULocalPlayer : public UObject {
   int32 GetControllerId() const { return ControllerId; }
   void SetControllerId(int32 NewControllerId) { ControllerId = NewControllerId; }
   UGameInstance* GetGameInstance() const;
+  // The game instance's first local player (the one whose settings speak for the machine).
+  bool IsPrimaryPlayer() const;
 
   // The player's unique net id, as the online services gave it (none until they do); a join or
   // a login on this machine carries it.

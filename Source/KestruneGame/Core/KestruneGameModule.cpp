@@ -4,20 +4,21 @@
 #include "Core/Console.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "World/Engine.h"
+#include "World/PlatformDevice.h"
 
 void FKestruneGameModule::StartupModule() {
   // The game's internal name: settings categories read it once the engine's modules run.
   FApp::SetProjectName("SkarnvikDruvels");
-  FString AdapterName;
-  GConfig->GetString("KestruneGame", "GraphicsAdapterName", AdapterName, GEngineIni);
-  ApplyGraphicsAdapterWorkarounds(AdapterName);
+  // The machine's description (displays, adapter, power) comes from the engine configuration.
+  QD::Device::LoadFromConfig();
+  ApplyGraphicsAdapterWorkarounds(RHIVendorIdToString());
 }
 
 void FKestruneGameModule::ShutdownModule() {}
 
-void FKestruneGameModule::ApplyGraphicsAdapterWorkarounds(const FString& AdapterName) {
-  if (!AdapterName.Contains("AMD", ESearchCase::CaseSensitive)) return;
-  UE_LOG(LogKestrune, Log, "Graphics adapter '%s': hardware ray tracing off", *AdapterName);
+void FKestruneGameModule::ApplyGraphicsAdapterWorkarounds(const FString& GPUVendorName) {
+  if (!GPUVendorName.Contains("AMD", ESearchCase::IgnoreCase)) return;
+  UE_LOG(LogKestrune, Log, "GPU vendor '%s': hardware ray tracing off", *GPUVendorName);
   for (const char* Name : {"r.Lumen.HardwareRayTracing", "r.RayTracing.Enable"}) {
     if (IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name)) {
       Variable->Set("false", ECVF_SetByCode);

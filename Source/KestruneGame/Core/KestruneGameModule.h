@@ -11,8 +11,8 @@ class FKestruneGameModule : public IModuleInterface {
   void StartupModule() override;
   void ShutdownModule() override;
 
-  // Switches hardware ray tracing off for AMD graphics adapters, whose drivers misbehave with
-  // it. The adapter's name comes from [KestruneGame] GraphicsAdapterName of the "Engine"
-  // configuration (none by default: headless machines have no adapter).
-  static void ApplyGraphicsAdapterWorkarounds(const FString& AdapterName);
+  // Switches hardware ray tracing off, at code priority (above what the settings write), when
+  // the GPU vendor name derived from the adapter's vendor id contains "AMD" in any case (AMD and
+  // Samsung-AMD adapters), whose drivers misbehave with it.
+  static void ApplyGraphicsAdapterWorkarounds(const FString& GPUVendorName);
 };

@@ -4,6 +4,7 @@
 #include "Input/EnhancedPlayerInput.h"
 #include "KestruneGame/Input/QD_InputModifiers.h"
 #include "Object/Reflection.h"
+#include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "KestruneGame/Settings/KestruneSettingsShared.h"
 
 QD_IMPLEMENT_CLASS(UKestruneLocalPlayer, KestruneGame) {
@@ -17,6 +18,8 @@ UKestruneSettingsShared* UKestruneLocalPlayer::GetSharedSettings() {
   if (!SharedSettings) SharedSettings = UKestruneSettingsShared::LoadOrCreateForLocalPlayer(this);
   return SharedSettings.Get();
 }
+
+UKestruneSettingsLocal* UKestruneLocalPlayer::GetLocalSettings() const { return UKestruneSettingsLocal::Get(); }
 
 namespace {
 UKestruneSettingsShared* FindSharedSettings(const UEnhancedPlayerInput* PlayerInput) {

@@ -1,15 +1,230 @@
 #include "KestruneGame/Settings/KestruneSettingsShared.h"
 
+#include <algorithm>
+
+#include "Audio/AudioModulation.h"
+#include "Core/Config.h"
+#include "Framework/Internationalization.h"
+#include "Input/EnhancedInputSubsystems.h"
+#include "Input/EnhancedInputUserSettings.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_DialogueSubsystem.h"
 #include "World/LocalPlayer.h"
+#include "World/PlatformDevice.h"
+
+QD_IMPLEMENT_ENUM(EColorBlindMode, KestruneGame) {
+  E.Value("Off", int64(EColorBlindMode::Off));
+  E.Value("Deuteranope", int64(EColorBlindMode::Deuteranope));
+  E.Value("Protanope", int64(EColorBlindMode::Protanope));
+  E.Value("Tritanope", int64(EColorBlindMode::Tritanope));
+}
+QD_IMPLEMENT_ENUM(EKestruneAllowBackgroundAudioSetting, KestruneGame) {
+  E.Value("Off", int64(EKestruneAllowBackgroundAudioSetting::Off));
+  E.Value("AllSounds", int64(EKestruneAllowBackgroundAudioSetting::AllSounds));
+  E.Value("Num", int64(EKestruneAllowBackgroundAudioSetting::Num));
+}
+QD_IMPLEMENT_ENUM(EKestruneGamepadSensitivity, KestruneGame) {
+  using G = EKestruneGamepadSensitivity;
+  E.Value("Invalid", int64(G::Invalid));
+  E.Value("Slow", int64(G::Slow));
+  E.Value("SlowPlus", int64(G::SlowPlus));
+  E.Value("SlowPlusPlus", int64(G::SlowPlusPlus));
+  E.Value("Normal", int64(G::Normal));
+  E.Value("NormalPlus", int64(G::NormalPlus));
+  E.Value("NormalPlusPlus", int64(G::NormalPlusPlus));
+  E.Value("Fast", int64(G::Fast));
+  E.Value("FastPlus", int64(G::FastPlus));
+  E.Value("FastPlusPlus", int64(G::FastPlusPlus));
+  E.Value("Insane", int64(G::Insane));
+  E.Value("MAX", int64(G::MAX));
+}
 
 QD_IMPLEMENT_CLASS(UKestruneSettingsShared, KestruneGame) {
-  QD_PROPERTY(R, InvertVerticalAxis, CPF_BlueprintVisible | CPF_SaveGame);
-  QD_PROPERTY(R, MouseSensitivityX, CPF_BlueprintVisible | CPF_SaveGame);
-  QD_PROPERTY(R, MouseSensitivityY, CPF_BlueprintVisible | CPF_SaveGame);
+  using C = UKestruneSettingsShared;
+  constexpr EPropertyFlags Saved = CPF_SaveGame;
+  QD_PROPERTY(R, ColorBlindMode, Saved);
+  QD_PROPERTY(R, ColorBlindStrength, Saved);
+  QD_PROPERTY(R, EnableInteractionFeedback, Saved);
+  QD_PROPERTY(R, StaminaMeterVisible, Saved);
+  QD_PROPERTY(R, HotbarVisible, Saved);
+  QD_PROPERTY(R, InputLegendVisible, Saved);
+  QD_PROPERTY(R, ToastersVisible, Saved);
+  QD_PROPERTY(R, QuestTrackerVisible, Saved);
+  QD_PROPERTY(R, ShortcutsVisible, Saved);
+  QD_PROPERTY(R, TimeOfDayVisible, Saved);
+  QD_PROPERTY(R, WeaponInfoVisible, Saved);
+  QD_PROPERTY(R, InteractionWidgetsVisible, Saved);
+  QD_PROPERTY(R, FloaterWidgetsVisible, Saved);
+  QD_PROPERTY(R, EnableSubtitles, Saved);
+  QD_PROPERTY(R, SubtitleDisplaySpeed, Saved);
+  QD_PROPERTY(R, SubtitleTextSize, Saved);
+  QD_PROPERTY(R, AllowAudioInBackground, Saved);
+  QD_PROPERTY(R, PendingCulture, CPF_Transient);
+  QD_PROPERTY(R, MouseSensitivityX, Saved | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MouseSensitivityY, Saved | CPF_BlueprintVisible);
+  QD_PROPERTY(R, InvertVerticalAxis, Saved | CPF_BlueprintVisible);
+  QD_PROPERTY(R, GamepadLookSensitivityPreset, Saved);
+  QD_PROPERTY(R, GamepadTargetingSensitivityPreset, Saved);
+  R.Function("GetColorBlindMode", &C::GetColorBlindMode);
+  R.Function("SetColorBlindMode", &C::SetColorBlindMode);
+  R.Function("GetColorBlindStrength", &C::GetColorBlindStrength);
+  R.Function("SetColorBlindStrength", &C::SetColorBlindStrength);
+  R.Function("GetSubtitlesEnabled", &C::GetSubtitlesEnabled);
+  R.Function("SetSubtitlesEnabled", &C::SetSubtitlesEnabled);
+  R.Function("GetMouseSensitivityX", &C::GetMouseSensitivityX);
+  R.Function("SetMouseSensitivityX", &C::SetMouseSensitivityX);
+  R.Function("GetMouseSensitivityY", &C::GetMouseSensitivityY);
+  R.Function("SetMouseSensitivityY", &C::SetMouseSensitivityY);
+  R.Function("GetInvertVerticalAxis", &C::GetInvertVerticalAxis);
+  R.Function("SetInvertVerticalAxis", &C::SetInvertVerticalAxis);
+  R.Function("ApplyDefaultMode", &C::ApplyDefaultMode);
+  R.Function("ApplyImmersiveMode", &C::ApplyImmersiveMode);
+}
+
+UKestruneSettingsShared::UKestruneSettingsShared() {
+  if (!HasAnyFlags(RF_ClassDefaultObject)) {
+    CultureChangedHandle =
+        FInternationalization::Get().OnCultureChanged.AddUObject(this, &UKestruneSettingsShared::HandleCultureChanged);
+  }
+}
+
+UKestruneSettingsShared::~UKestruneSettingsShared() {
+  FInternationalization::Get().OnCultureChanged.Remove(CultureChangedHandle);
 }
 
 UKestruneSettingsShared* UKestruneSettingsShared::LoadOrCreateForLocalPlayer(ULocalPlayer* LocalPlayer) {
-  return IsValid(LocalPlayer) ? NewObject<UKestruneSettingsShared>(LocalPlayer, FName("SharedGameSettings")) : nullptr;
+  auto* Settings = Cast<UKestruneSettingsShared>(
+      LoadOrCreateSaveGameForLocalPlayer(StaticClass(), LocalPlayer, "SharedGameSettings"));
+  if (!Settings) return nullptr;
+  Settings->ApplyAllSettings();
+  return Settings;
+}
+
+void UKestruneSettingsShared::HandlePostLoad() {
+  ColorBlindStrength = std::clamp(ColorBlindStrength, 0, 10);
+  if (!std::isfinite(MouseSensitivityX)) MouseSensitivityX = 1.0;
+  if (!std::isfinite(MouseSensitivityY)) MouseSensitivityY = 1.0;
+}
+
+void UKestruneSettingsShared::SaveToSlot() {
+  AsyncSaveGameToSlotForLocalPlayer();
+  const auto* Input = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetLocalPlayer());
+  if (UEnhancedInputUserSettings* UserSettings = Input ? Input->GetUserSettings() : nullptr) {
+    UserSettings->AsyncSaveSettings();
+  }
+}
+
+void UKestruneSettingsShared::ApplyAllSettings() {
+  ApplySubtitleFormat();
+  ApplyBackgroundAudioSettings();
+  ApplyPendingCulture();
+  const auto* Input = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetLocalPlayer());
+  if (UEnhancedInputUserSettings* UserSettings = Input ? Input->GetUserSettings() : nullptr) {
+    UserSettings->ApplySettings();
+  }
+  OnSettingsApplied.Broadcast();
+}
+
+void UKestruneSettingsShared::ApplyDefaultMode() {
+  for (bool* Flag : {&StaminaMeterVisible, &HotbarVisible, &InputLegendVisible, &ToastersVisible, &QuestTrackerVisible,
+                     &ShortcutsVisible, &TimeOfDayVisible, &WeaponInfoVisible, &InteractionWidgetsVisible,
+                     &FloaterWidgetsVisible}) {
+    ChangeValueAndDirty(*Flag, true);
+  }
+}
+
+void UKestruneSettingsShared::ApplyImmersiveMode() {
+  ChangeValueAndDirty(HotbarVisible, true);
+  ChangeValueAndDirty(InteractionWidgetsVisible, true);
+  for (bool* Flag : {&StaminaMeterVisible, &InputLegendVisible, &ToastersVisible, &QuestTrackerVisible,
+                     &ShortcutsVisible, &TimeOfDayVisible, &WeaponInfoVisible, &FloaterWidgetsVisible}) {
+    ChangeValueAndDirty(*Flag, false);
+  }
+}
+
+void UKestruneSettingsShared::HandleCultureChanged() {
+  PendingCulture.Empty();
+  bResetCultureToDefault = false;
+}
+
+void UKestruneSettingsShared::SetColorBlindMode(EColorBlindMode InMode) {
+  if (ColorBlindMode == InMode) return;
+  ColorBlindMode = InMode;
+  PushColorVision();
+}
+
+void UKestruneSettingsShared::SetColorBlindStrength(int32 InStrength) {
+  InStrength = std::clamp(InStrength, 0, 10);
+  if (ColorBlindStrength == InStrength) return;
+  ColorBlindStrength = InStrength;
+  PushColorVision();
+}
+
+void UKestruneSettingsShared::PushColorVision() const {
+  QD::Device::FEngineDisplayValues& Values = QD::Device::EngineValues();
+  Values.ColorVisionDeficiencyType = int32(ColorBlindMode);
+  Values.ColorVisionDeficiencySeverity = ColorBlindStrength;
+  Values.bCorrectDeficiency = true;
+  Values.bShowCorrectionWithDeficiency = false;
+}
+
+void UKestruneSettingsShared::SetSubtitlesTextSize(ESubtitleDisplayTextSize InSize) {
+  ChangeValueAndDirty(SubtitleTextSize, InSize);
+  ApplySubtitleFormat();
+}
+
+void UKestruneSettingsShared::SetAllowAudioInBackgroundSetting(EKestruneAllowBackgroundAudioSetting InValue) {
+  if (ChangeValueAndDirty(AllowAudioInBackground, InValue)) ApplyBackgroundAudioSettings();
+}
+
+void UKestruneSettingsShared::ApplySubtitleFormat() {
+  ULocalPlayer* Player = GetLocalPlayer();
+  if (USubtitleDisplaySubsystem* Subtitles = USubtitleDisplaySubsystem::Get(Player)) {
+    FSubtitleFormat Format;
+    Format.SubtitleTextSize = SubtitleTextSize;
+    Format.SubtitleDisplaySpeed = SubtitleDisplaySpeed;
+    Format.SubtitleTextColor = ESubtitleDisplayTextColor::White;
+    Format.SubtitleTextBorder = ESubtitleDisplayTextBorder::None;
+    Format.SubtitleBackgroundOpacity = ESubtitleDisplayBackgroundOpacity::Medium;
+    Subtitles->SetSubtitleDisplayOptions(Format);
+  }
+  if (!IsValid(Player)) return;
+  if (UQD_DialogueSubsystem* Dialogue = UQD_DialogueSubsystem::Get(Player)) {
+    switch (SubtitleDisplaySpeed) {
+      case ESubtitleDisplaySpeed::VerySlow: Dialogue->SubtitleCharactersPerSecond = 8; break;
+      case ESubtitleDisplaySpeed::Slow: Dialogue->SubtitleCharactersPerSecond = 10; break;
+      case ESubtitleDisplaySpeed::Medium: Dialogue->SubtitleCharactersPerSecond = 12; break;
+      case ESubtitleDisplaySpeed::Fast: Dialogue->SubtitleCharactersPerSecond = 14; break;
+      case ESubtitleDisplaySpeed::VeryFast: Dialogue->SubtitleCharactersPerSecond = 16; break;
+    }
+  }
+}
+
+void UKestruneSettingsShared::ApplyBackgroundAudioSettings() {
+  const ULocalPlayer* Player = GetLocalPlayer();
+  if (!Player || !Player->IsPrimaryPlayer()) return;
+  FAudioDeviceValues::SetUnfocusedVolumeMultiplier(
+      AllowAudioInBackground != EKestruneAllowBackgroundAudioSetting::Off ? 1.0f : 0.0f);
+}
+
+void UKestruneSettingsShared::ApplyPendingCulture() {
+  FInternationalization& I18n = FInternationalization::Get();
+  if (bResetCultureToDefault) {
+    if (I18n.SetCurrentCulture(I18n.GetDefaultCulture())) {
+      GConfig->RemoveKey("Internationalization", "Culture", GGameUserSettingsIni);
+      GConfig->Flush(GGameUserSettingsIni);
+    }
+    bResetCultureToDefault = false;
+    return;
+  }
+  if (!PendingCulture.IsEmpty()) {
+    // Setting the culture clears the member through HandleCultureChanged.
+    const FString Culture = PendingCulture;
+    if (I18n.SetCurrentCulture(Culture)) {
+      GConfig->SetString("Internationalization", "Culture", Culture, GGameUserSettingsIni);
+      GConfig->Flush(GGameUserSettingsIni);
+    }
+    PendingCulture.Empty();
+  }
 }
