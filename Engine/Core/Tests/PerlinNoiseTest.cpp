@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "Core/Math/Vector.h"
 
 namespace {

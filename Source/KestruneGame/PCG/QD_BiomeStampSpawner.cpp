@@ -5,7 +5,7 @@
 
 #include "Core/Hash.h"
 #include "Core/IntroSort.h"
-#include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "Core/Math/RandomStream.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "Object/Reflection.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "Object/Reflection.h"
 #include "PCG/PCGAttributeAccessor.h"

@@ -1,7 +1,7 @@
 #include "KestruneGame/PCG/QD_PCGSelectRandomPoints.h"
 
 #include "Core/IntroSort.h"
-#include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "Object/Reflection.h"
 

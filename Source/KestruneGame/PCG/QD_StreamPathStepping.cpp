@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "Core/Math/RandomStream.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "KestruneGame/PCG/QD_StreamPathfinding.h"

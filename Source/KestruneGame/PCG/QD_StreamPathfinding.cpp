@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "Object/Reflection.h"
 

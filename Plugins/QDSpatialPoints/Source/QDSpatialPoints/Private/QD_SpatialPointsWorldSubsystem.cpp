@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "Core/Math/PerlinNoise.h"
+#include "Core/Math/PositionSeed.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
