@@ -327,10 +327,24 @@ void QD_BiomeStampSpawner::SortByScore(TArray<FPCGPoint>& Candidates, const FSco
     Scored.emplace_back(Score(Inputs, Candidates[I].Transform.GetLocation()), static_cast<uint32>(I));
   }
   QD::IntroSort(Scored, [](const auto& A, const auto& B) { return A.first > B.first; });
-  TArray<FPCGPoint> Sorted;
-  Sorted.reserve(Candidates.size());
-  for (const auto& [ScoreValue, Index] : Scored) Sorted.push_back(std::move(Candidates[Index]));
-  Candidates = std::move(Sorted);
+  // Position I takes the candidate Scored[I] names; the permutation is applied in place, cycle
+  // by cycle, so no second array of points is made.
+  TArray<uint8> Placed(Candidates.size(), 0);
+  for (size_t I = 0; I < Candidates.size(); ++I) {
+    if (Placed[I]) continue;
+    FPCGPoint Held = std::move(Candidates[I]);
+    size_t J = I;
+    for (;;) {
+      Placed[J] = 1;
+      const size_t From = Scored[J].second;
+      if (From == I) {
+        Candidates[J] = std::move(Held);
+        break;
+      }
+      Candidates[J] = std::move(Candidates[From]);
+      J = From;
+    }
+  }
 }
 
 TArray<FPCGPinProperties> UQD_BiomeStampSpawner::InputPinProperties() const {

@@ -42,43 +42,18 @@ bool FQD_PCGSelectRandomPointsElement::ExecuteInternal(FPCGContext* Context) con
       PCGLog::LogVerbose(Context, NSLOCTEXT(Namespace, "SkippedRatioHigherThanOne", "Skipped - Target point number higher than original"));
       continue;
     }
-    // Keys once per point; the index breaks ties so the order never depends on the sort.
-    TArray<std::pair<uint32, int32>> Order;
-    Order.reserve(Points.size());
-    for (size_t I = 0; I < Points.size(); ++I) {
-      Order.emplace_back(QD_PCGSelectRandomPoints::SortKey(Seed, Points[I].Transform.GetLocation()), static_cast<int32>(I));
-    }
-    QD::IntroSort(Order, [](const auto& A, const auto& B) { return A < B; });
-    // Every pass of the walk sorts by the same key and walks in the same order, so one pass
-    // decides whether the target is reached.
-    TArray<int32> Picked;
-    TArray<FVector> PickedLocations;
-    Picked.reserve(static_cast<size_t>(Target));
-    PickedLocations.reserve(static_cast<size_t>(Target));
-    TArray<uint8> IsPicked(Points.size(), 0);
-    for (const auto& [Key, Index] : Order) {
-      if (Num(Picked) >= Target) break;
-      const FVector Location = Points[static_cast<size_t>(Index)].Transform.GetLocation();
-      bool bFar = true;
-      for (const FVector& Other : PickedLocations) {
-        if (static_cast<float>(FVector::Dist(Location, Other)) < Settings->MinimumAllowedDistance) {
-          bFar = false;
-          break;
-        }
-      }
-      if (!bFar) continue;
-      Picked.push_back(Index);
-      PickedLocations.push_back(Location);
-      IsPicked[static_cast<size_t>(Index)] = 1;
-    }
+    const QD_PCGSelectRandomPoints::FPicks Picks = QD_PCGSelectRandomPoints::Pick(Points, Seed, Target, Settings->MinimumAllowedDistance);
+    const TArray<int32>& Picked = Picks.Picked;
     if (Num(Picked) < Target) {
       PCGLog::LogVerbose(Context, NSLOCTEXT(Namespace, "SkippedTargetPointAmountNotReached", "Skipped - Target point amount not reached"));
       continue;
     }
     TArray<FPCGPoint>& OutPoints = Output->GetMutablePoints();
     if (Settings->InvertSelection) {
+      TArray<uint8> IsPicked(Points.size(), 0);
+      for (int32 Index : Picked) IsPicked[static_cast<size_t>(Index)] = 1;
       OutPoints.reserve(Points.size() - Picked.size());
-      for (const auto& [Key, Index] : Order) {
+      for (int32 Index : Picks.Order) {
         if (!IsPicked[static_cast<size_t>(Index)]) OutPoints.push_back(Points[static_cast<size_t>(Index)]);
       }
     } else {
@@ -95,6 +70,37 @@ uint32 QD_PCGSelectRandomPoints::SortKey(int32 Seed, const FVector& Location) {
   const double Sum = Location.X + Location.Y + Location.Z;
   const uint32 T = static_cast<uint32>(static_cast<uint64>(FPositionSeed::SaturatingTrunc64(Sum)));
   return (static_cast<uint32>(Seed) + T) * 196314165u + 907633515u;
+}
+
+QD_PCGSelectRandomPoints::FPicks QD_PCGSelectRandomPoints::Pick(const TArray<FPCGPoint>& Points, int32 Seed, int32 Target,
+                                                                float MinimumAllowedDistance) {
+  FPicks Out;
+  // Keys once per point; the index breaks ties so the order never depends on the sort.
+  TArray<std::pair<uint32, int32>> Keyed;
+  Keyed.reserve(Points.size());
+  for (size_t I = 0; I < Points.size(); ++I) Keyed.emplace_back(SortKey(Seed, Points[I].Transform.GetLocation()), static_cast<int32>(I));
+  QD::IntroSort(Keyed, [](const auto& A, const auto& B) { return A < B; });
+  Out.Order.reserve(Keyed.size());
+  for (const auto& [Key, Index] : Keyed) Out.Order.push_back(Index);
+  // Every pass of the walk sorts by the same key and walks in the same order, so one pass
+  // decides whether the target is reached.
+  TArray<FVector> PickedLocations;
+  Out.Picked.reserve(static_cast<size_t>(std::max(Target, 0)));
+  for (int32 Index : Out.Order) {
+    if (Num(Out.Picked) >= Target) break;
+    const FVector Location = Points[static_cast<size_t>(Index)].Transform.GetLocation();
+    bool bFar = true;
+    for (const FVector& Other : PickedLocations) {
+      if (static_cast<float>(FVector::Dist(Location, Other)) < MinimumAllowedDistance) {
+        bFar = false;
+        break;
+      }
+    }
+    if (!bFar) continue;
+    Out.Picked.push_back(Index);
+    PickedLocations.push_back(Location);
+  }
+  return Out;
 }
 
 TArray<FPCGPinProperties> UQD_PCGSelectRandomPoints::InputPinProperties() const {
