@@ -32,7 +32,11 @@ class FPCGNoise3DSettingsElement : public IPCGElement {
           Settings->OutputAttribute.IsNone() ? nullptr : Output->Metadata->CreateAttribute<float>(Settings->OutputAttribute, 0.f, true, true);
       for (FPCGPoint& Point : Output->Points) {
         const float Value = Settings->Evaluate(Point.Transform.GetLocation());
-        if (Point.MetadataEntry == PCGInvalidEntryKey) Point.MetadataEntry = Output->Metadata->AddEntry();
+        // A point without an entry, or with one inherited from the input (whose values the input
+        // holds, so a value written there would be lost), gets an entry of the output's own.
+        if (Point.MetadataEntry < Output->Metadata->GetDefaultDomain()->GetItemKeyOffset()) {
+          Point.MetadataEntry = Output->Metadata->AddEntry(Point.MetadataEntry);
+        }
         if (Attribute) {
           Attribute->SetValue<float>(Point.MetadataEntry, Value);
         } else {

@@ -27,6 +27,23 @@ class FQD_PCGSpawnResourcesElement : public IPCGElement {
   bool CanExecuteOnlyOnMainThread(FPCGContext*) const override { return true; }
 
  protected:
+  // The resources the rows name are loaded first, so that a graph need not load them itself.
+  bool PrepareDataInternal(FPCGContext* Context) const override {
+    TArray<FSoftObjectPath> Paths;
+    for (const FPCGTaggedData& Input : Context->InputData.GetInputsByPin(ResourceDataLabel)) {
+      const UPCGData* Data = Input.Data.Get();
+      const auto Selector = FPCGAttributePropertySelector::CreateAttributeSelector("Resource");
+      const auto Resource = Data ? PCGAttributeAccessorHelpers::CreateConstAccessor(Data, Selector) : nullptr;
+      const auto Keys = Data ? PCGAttributeAccessorHelpers::CreateConstKeys(Data, Selector) : nullptr;
+      for (int32 Row = 0; Resource && Keys && Row < Keys->GetNum(); ++Row) {
+        FString Text;
+        FSoftObjectPath Path;
+        if (Resource->Get<FString>(Text, Row, *Keys) && Text.StartsWith("/")) Paths.push_back(FSoftObjectPath(Text));
+        if (Resource->Get<FSoftObjectPath>(Path, Row, *Keys) && !Path.IsNull()) Paths.push_back(Path);
+      }
+    }
+    return PCGAsyncLoad::PrepareLoad(Context, Paths);
+  }
   bool ExecuteInternal(FPCGContext* Context) const override;
 };
 

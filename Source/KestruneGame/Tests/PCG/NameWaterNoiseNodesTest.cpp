@@ -50,9 +50,10 @@ TEST_F(NameWaterNoiseNodesTest, NoiseOctavesAreWeightedAndNormalised) {
   Settings->Persistence = 0.f;
   EXPECT_FLOAT_EQ(Settings->Evaluate(L), FPerlinNoise::Noise3D(Base));
 
-  // Through the graph: into an attribute, and into the density (negative values kept); points
-  // without an entry get one.
-  const FString Points = PointsJson({{12.3, 45.6, 78.9}, {-150.5, 20.25, 3.75}});
+  // Through the graph: into an attribute, and into the density (negative values kept). Points
+  // whose entries belong to the input get entries of their own, keeping their other values.
+  const FString Points =
+      PointsJson({{12.3, 45.6, 78.9}, {-150.5, 20.25, 3.75}}, R"(, "Attributes": [{"Name": "Kept", "Type": "Integer32", "Values": [4, 5]}])");
   for (const char* Attribute : {"Noise", ""}) {
     FPCGDataCollection Out = Run(FString::Printf(R"({"Nodes": [{"Id": "P", %s},
         {"Id": "N", "Class": "PCGNoise3DSettings", "Settings": {"OutputAttribute": "%s"}}],
@@ -60,8 +61,10 @@ TEST_F(NameWaterNoiseNodesTest, NoiseOctavesAreWeightedAndNormalised) {
                                                  *Points, Attribute));
     ASSERT_EQ(Out.TaggedData.size(), 1u);
     const auto* Data = Cast<UPCGPointData>(Out.TaggedData[0].Data.Get());
+    EXPECT_EQ(Column<int32>(Data, "Kept"), (TArray<int32>{4, 5}));
     for (const FPCGPoint& Point : Data->GetPoints()) {
       EXPECT_NE(Point.MetadataEntry, PCGInvalidEntryKey);
+      EXPECT_GE(Point.MetadataEntry, Data->Metadata->GetDefaultDomain()->GetItemKeyOffset());
       const float Value = FPerlinNoise::Noise3D(Point.Transform.GetLocation() / 100.0);
       if (*Attribute) {
         EXPECT_FLOAT_EQ(std::get<float>(Data->Metadata->GetConstAttribute("Noise")->GetValueFromItemKey(Point.MetadataEntry)), Value);
