@@ -75,11 +75,7 @@ class FRowReader {
   }
   // The extraction node writes the path as a soft object path, content may give a string.
   bool ReadPathText(int32 Row, FString& Out) const {
-    if (Read<FString>(Row, Out)) return true;
-    FSoftObjectPath Path;
-    if (!Read<FSoftObjectPath>(Row, Path)) return false;
-    Out = Path.ToString();
-    return true;
+    return Accessor && Keys && QD_PCGPointNodes::ReadPathText(*Accessor, Row, *Keys, Out);
   }
   FName Name;
 

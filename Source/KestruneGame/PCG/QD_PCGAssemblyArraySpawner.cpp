@@ -21,10 +21,7 @@ const FName BaseMeshPointsLabel("BaseMeshPoints");
 const FName ResultingAssemblyPointsLabel("ResultingAssemblyPoints");
 const FName WildcardPointsLabel("WildcardPoints");
 
-struct FEntry {
-  FString Path;
-  float Weight = 0.f;
-};
+using QD_PCGWeightedGroups::FEntry;
 
 struct FGroup {
   const UPCGDataAsset* Asset = nullptr;
@@ -43,31 +40,14 @@ const UPCGPointData* Item(const UPCGDataAsset* Asset, size_t Index) {
 // Reads the rows' paths and weights; false (after the error) when a row lacks either.
 bool ReadEntries(FPCGContext* Context, const TArray<FPCGTaggedData>& Inputs, TArray<FEntry>& Out, bool bReport = true) {
   for (const FPCGTaggedData& Input : Inputs) {
-    const UPCGData* Data = Input.Data.Get();
-    const UPCGMetadata* Metadata = Data ? Data->ConstMetadata() : nullptr;
-    if (!Metadata) continue;
-    const auto PathSelector = FPCGAttributePropertySelector::CreateAttributeSelector("PCGDataAsset");
-    const auto Path = PCGAttributeAccessorHelpers::CreateConstAccessor(Data, PathSelector);
-    const auto Weight = PCGAttributeAccessorHelpers::CreateConstAccessor(Data, FPCGAttributePropertySelector::CreateAttributeSelector("Weight"));
-    const auto Keys = PCGAttributeAccessorHelpers::CreateConstKeys(Data, PathSelector);
-    for (int32 Row = 0; Row < Metadata->GetItemCountForChild(); ++Row) {
-      FEntry Entry;
-      FSoftObjectPath AsPath;
-      double W = 0.0;
-      bool bPath = Path && Keys && Path->Get<FString>(Entry.Path, Row, *Keys);
-      if (!bPath && Path && Keys && Path->Get<FSoftObjectPath>(AsPath, Row, *Keys)) {
-        Entry.Path = AsPath.ToString();
-        bPath = true;
-      }
-      if (!bPath || !Weight || !Weight->Get<double>(W, Row, *Keys)) {
-        if (bReport) PCGLog::LogError(Context, FText::Format(NSLOCTEXT(Namespace, "InvalidAssemblyRow",
-                                                          "AssemblyData row {0} needs a 'PCGDataAsset' path and a double 'Weight'."),
-                                                {FText::AsNumber(static_cast<int64>(Row))}));
-        return false;
-      }
-      Entry.Weight = static_cast<float>(W);
-      Out.push_back(std::move(Entry));
+    int32 FailedRow = 0;
+    if (QD_PCGWeightedGroups::ReadEntries(Input.Data.Get(), "PCGDataAsset", Out, FailedRow)) continue;
+    if (bReport) {
+      PCGLog::LogError(Context, FText::Format(NSLOCTEXT(Namespace, "InvalidAssemblyRow",
+                                                        "AssemblyData row {0} needs a 'PCGDataAsset' path and a double 'Weight'."),
+                                              {FText::AsNumber(static_cast<int64>(FailedRow))}));
     }
+    return false;
   }
   return true;
 }

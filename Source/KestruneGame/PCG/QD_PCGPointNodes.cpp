@@ -45,6 +45,14 @@ void Finish(FPCGContext* Context, const FPassThrough& Pass, UPCGPointData* Outpu
   }
 }
 
+bool ReadPathText(const FPCGAttributeAccessor& Accessor, int32 Row, const FPCGAttributeAccessorKeys& Keys, FString& Out) {
+  if (Accessor.Get<FString>(Out, Row, Keys)) return true;
+  FSoftObjectPath Path;
+  if (!Accessor.Get<FSoftObjectPath>(Path, Row, Keys)) return false;
+  Out = Path.ToString();
+  return true;
+}
+
 UPCGPointData* MakeFreshOutput(FPCGContext* Context, TArray<FPCGPoint> Points) {
   auto* Output = FPCGContext::NewObject_AnyThread<UPCGPointData>(Context);
   if (!Output) return nullptr;

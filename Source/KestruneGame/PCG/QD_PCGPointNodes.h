@@ -2,6 +2,7 @@
 // What the game's point nodes share: their pins, the pass-through record each spatial input
 // starts as, and the output made from it.
 
+#include "PCG/PCGAttributeAccessor.h"
 #include "PCG/PCGData.h"
 #include "PCG/PCGSettings.h"
 
@@ -26,6 +27,10 @@ FPassThrough Begin(FPCGContext* Context, const FPCGTaggedData& Input, FName Outp
 // New point data whose metadata reads through to the source's.
 UPCGPointData* MakeOutputFrom(FPCGContext* Context, const UPCGPointData* Source);
 void Finish(FPCGContext* Context, const FPassThrough& Pass, UPCGPointData* Output);
+
+// A row's asset path, written as a string or as a soft object path (the extraction nodes write
+// paths as soft object paths, content often as strings).
+bool ReadPathText(const FPCGAttributeAccessor& Accessor, int32 Row, const FPCGAttributeAccessorKeys& Keys, FString& Out);
 
 // New point data without attributes whose point k has entry k.
 UPCGPointData* MakeFreshOutput(FPCGContext* Context, TArray<FPCGPoint> Points);

@@ -17,10 +17,7 @@ const FName OriginPointsLabel("OriginPoints");
 const FName ResourceDataLabel("ResourceData");
 const FName OutputPointsLabel("OutputPoints");
 
-struct FEntry {
-  FString Path;
-  float Weight = 0.f;
-};
+using QD_PCGWeightedGroups::FEntry;
 
 class FQD_PCGSpawnResourcesElement : public IPCGElement {
  public:
@@ -31,15 +28,11 @@ class FQD_PCGSpawnResourcesElement : public IPCGElement {
   bool PrepareDataInternal(FPCGContext* Context) const override {
     TArray<FSoftObjectPath> Paths;
     for (const FPCGTaggedData& Input : Context->InputData.GetInputsByPin(ResourceDataLabel)) {
-      const UPCGData* Data = Input.Data.Get();
-      const auto Selector = FPCGAttributePropertySelector::CreateAttributeSelector("Resource");
-      const auto Resource = Data ? PCGAttributeAccessorHelpers::CreateConstAccessor(Data, Selector) : nullptr;
-      const auto Keys = Data ? PCGAttributeAccessorHelpers::CreateConstKeys(Data, Selector) : nullptr;
-      for (int32 Row = 0; Resource && Keys && Row < Keys->GetNum(); ++Row) {
-        FString Text;
-        FSoftObjectPath Path;
-        if (Resource->Get<FString>(Text, Row, *Keys) && Text.StartsWith("/")) Paths.push_back(FSoftObjectPath(Text));
-        if (Resource->Get<FSoftObjectPath>(Path, Row, *Keys) && !Path.IsNull()) Paths.push_back(Path);
+      TArray<FEntry> Entries;
+      int32 FailedRow = 0;
+      if (Input.Data) QD_PCGWeightedGroups::ReadEntries(Input.Data.Get(), "Resource", Entries, FailedRow);
+      for (const FEntry& Entry : Entries) {
+        if (Entry.Path.StartsWith("/")) Paths.push_back(FSoftObjectPath(Entry.Path));
       }
     }
     return PCGAsyncLoad::PrepareLoad(Context, Paths);
@@ -60,31 +53,13 @@ bool FQD_PCGSpawnResourcesElement::ExecuteInternal(FPCGContext* Context) const {
   for (const FPCGTaggedData& Input : Context->InputData.GetInputsByPin(ResourceDataLabel)) {
     if (!Input.Data) continue;
     const UPCGData* Rows = Input.Data->DuplicateData(Context, true);
-    const UPCGMetadata* Metadata = Rows ? Rows->ConstMetadata() : nullptr;
-    if (!Metadata) continue;
-    const auto ResourceSelector = FPCGAttributePropertySelector::CreateAttributeSelector("Resource");
-    const auto WeightSelector = FPCGAttributePropertySelector::CreateAttributeSelector("Weight");
-    const auto Resource = PCGAttributeAccessorHelpers::CreateConstAccessor(Rows, ResourceSelector);
-    const auto Weight = PCGAttributeAccessorHelpers::CreateConstAccessor(Rows, WeightSelector);
-    const auto Keys = PCGAttributeAccessorHelpers::CreateConstKeys(Rows, ResourceSelector);
-    const int64 RowCount = Metadata->GetItemCountForChild();
-    for (int32 Row = 0; Row < RowCount; ++Row) {
-      FEntry Entry;
-      FSoftObjectPath AsPath;
-      double W = 0.0;
-      bool bPath = Resource && Keys && Resource->Get<FString>(Entry.Path, Row, *Keys);
-      if (!bPath && Resource && Keys && Resource->Get<FSoftObjectPath>(AsPath, Row, *Keys)) {
-        Entry.Path = AsPath.ToString();
-        bPath = true;
-      }
-      if (!bPath || !Weight || !Weight->Get<double>(W, Row, *Keys)) {
-        PCGLog::LogError(Context, FText::Format(NSLOCTEXT(Namespace, "InvalidResourceRow",
-                                                          "ResourceData row {0} needs a 'Resource' path and a double 'Weight'."),
-                                                {FText::AsNumber(static_cast<int64>(Row))}));
-        return true;
-      }
-      Entry.Weight = static_cast<float>(W);
-      Entries.push_back(std::move(Entry));
+    if (!Rows || !Rows->ConstMetadata()) continue;
+    int32 FailedRow = 0;
+    if (!QD_PCGWeightedGroups::ReadEntries(Rows, "Resource", Entries, FailedRow)) {
+      PCGLog::LogError(Context, FText::Format(NSLOCTEXT(Namespace, "InvalidResourceRow",
+                                                        "ResourceData row {0} needs a 'Resource' path and a double 'Weight'."),
+                                              {FText::AsNumber(static_cast<int64>(FailedRow))}));
+      return true;
     }
     TArray<float> Weights;
     for (const FEntry& Entry : Entries) Weights.push_back(Entry.Weight);
@@ -140,6 +115,27 @@ TArray<int32> QD_PCGWeightedGroups::Counts(const TArray<float>& Weights, int64 O
     Assigned += Count;
   }
   return Out;
+}
+
+bool QD_PCGWeightedGroups::ReadEntries(const UPCGData* Data, FName PathAttribute, TArray<FEntry>& Out, int32& OutFailedRow) {
+  const UPCGMetadata* Metadata = Data ? Data->ConstMetadata() : nullptr;
+  if (!Metadata) return true;
+  const auto PathSelector = FPCGAttributePropertySelector::CreateAttributeSelector(PathAttribute);
+  const auto Path = PCGAttributeAccessorHelpers::CreateConstAccessor(Data, PathSelector);
+  const auto Weight = PCGAttributeAccessorHelpers::CreateConstAccessor(Data, FPCGAttributePropertySelector::CreateAttributeSelector("Weight"));
+  const auto Keys = PCGAttributeAccessorHelpers::CreateConstKeys(Data, PathSelector);
+  const int64 Rows = Metadata->GetItemCountForChild();
+  for (int32 Row = 0; Row < Rows; ++Row) {
+    FEntry Entry;
+    double W = 0.0;
+    if (!Path || !Keys || !QD_PCGPointNodes::ReadPathText(*Path, Row, *Keys, Entry.Path) || !Weight || !Weight->Get<double>(W, Row, *Keys)) {
+      OutFailedRow = Row;
+      return false;
+    }
+    Entry.Weight = static_cast<float>(W);
+    Out.push_back(std::move(Entry));
+  }
+  return true;
 }
 
 TArray<FPCGPinProperties> UQD_PCGSpawnResources::InputPinProperties() const {
