@@ -4,9 +4,15 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 
+QD_IMPLEMENT_STRUCT(FStaticMaterial, QDFramework) {
+  QD_PROPERTY(R, MaterialInterface, CPF_Edit);
+  QD_PROPERTY(R, MaterialSlotName, CPF_Edit);
+}
+
 QD_IMPLEMENT_CLASS(UStaticMesh, QDFramework) {
   R.Interface<UInterface_AssetUserData>();
   QD_PROPERTY(R, BodySetup, CPF_Edit);
+  QD_PROPERTY(R, StaticMaterials, CPF_Edit);
   QD_PROPERTY(R, bGenerateMeshDistanceField, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UInstancedStaticMeshComponent, QDFramework) {

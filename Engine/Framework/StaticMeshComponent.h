@@ -7,8 +7,16 @@
 #include "Core/Math/Box.h"
 #include "Core/Math/Color.h"
 #include "Framework/AssetUserData.h"
+#include "Framework/MaterialInterface.h"
 #include "Physics/BodySetup.h"
 #include "World/PrimitiveComponent.h"
+
+// One material slot of a mesh: the material it is drawn with (none: the default) and its name.
+struct FStaticMaterial {
+  QD_STRUCT(FStaticMaterial)
+  TObjectPtr<UMaterialInterface> MaterialInterface;
+  FName MaterialSlotName;
+};
 
 class UStaticMesh : public UObject, public IInterface_AssetUserData {
   QD_CLASS(UStaticMesh, UObject)
@@ -21,6 +29,8 @@ class UStaticMesh : public UObject, public IInterface_AssetUserData {
   UBodySetup* CreateBodySetup();
 
   TObjectPtr<UBodySetup> BodySetup;
+  const TArray<FStaticMaterial>& GetStaticMaterials() const { return StaticMaterials; }
+  TArray<FStaticMaterial> StaticMaterials;
   bool bGenerateMeshDistanceField = false;
   // The mesh's bounds in its own space.
   FBox LocalBounds = FBox(FVector(-50.0), FVector(50.0));

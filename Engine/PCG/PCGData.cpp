@@ -56,6 +56,27 @@ void UPCGPointArrayData::CopyContentsTo(UPCGData* Target) const {
   static_cast<UPCGPointArrayData*>(Target)->PointArray = PointArray;
 }
 
+const UPCGPointData* UPCGPointArrayData::ToPointData(FPCGContext* Context) const {
+  auto* Out = FPCGContext::NewObject_AnyThread<UPCGPointData>(Context);
+  if (!Out) return nullptr;
+  Out->InitializeFromData(this);
+  Out->Points = PointArray;
+  return Out;
+}
+
+const UPCGPointData* UPCGVolumeData::ToPointData(FPCGContext* Context) const {
+  if (!Bounds.IsValid) return nullptr;
+  auto* Out = FPCGContext::NewObject_AnyThread<UPCGPointData>(Context);
+  if (!Out) return nullptr;
+  Out->InitializeFromData(this);
+  FPCGPoint& Point = Out->Points.emplace_back();
+  const FVector Center = Bounds.GetCenter();
+  Point.Transform.SetLocation(Center);
+  Point.BoundsMin = Bounds.Min - Center;
+  Point.BoundsMax = Bounds.Max - Center;
+  return Out;
+}
+
 void UPCGVolumeData::CopyContentsTo(UPCGData* Target) const { static_cast<UPCGVolumeData*>(Target)->Bounds = Bounds; }
 
 UPCGParamData::UPCGParamData() { Metadata = CreateDefaultSubobject<UPCGMetadata>("Metadata"); }

@@ -53,6 +53,10 @@ class UPCGSpatialData : public UPCGData {
   UPCGMetadata* MutableMetadata() override { return Metadata.Get(); }
   // Sets this data's metadata as a child of another's.
   void InitializeFromData(const UPCGSpatialData* Source);
+  // The data as point data: point data is itself; points kept as an array become new point
+  // data whose metadata reads through to this one's; a volume is one point at its centre
+  // spanning it. None for data that has no points to give.
+  virtual const class UPCGPointData* ToPointData(FPCGContext* Context) const { return nullptr; }
 
   TObjectPtr<UPCGMetadata> Metadata;
 };
@@ -65,6 +69,7 @@ class UPCGPointData : public UPCGSpatialData {
   const TArray<FPCGPoint>& GetPoints() const { return Points; }
   TArray<FPCGPoint>& GetMutablePoints() { return Points; }
   void SetPoints(TArray<FPCGPoint> InPoints) { Points = std::move(InPoints); }
+  const UPCGPointData* ToPointData(FPCGContext*) const override { return this; }
 
   TArray<FPCGPoint> Points;
 
@@ -78,6 +83,7 @@ class UPCGPointArrayData : public UPCGSpatialData {
 
   EPCGDataType GetDataType() const override { return EPCGDataType::PointArray; }
   FBox GetBounds() const override;
+  const UPCGPointData* ToPointData(FPCGContext* Context) const override;
 
   TArray<FPCGPoint> PointArray;
 
@@ -92,6 +98,7 @@ class UPCGVolumeData : public UPCGSpatialData {
   EPCGDataType GetDataType() const override { return EPCGDataType::Volume; }
   FBox GetBounds() const override { return Bounds; }
   void Initialize(const FBox& InBounds) { Bounds = InBounds; }
+  const UPCGPointData* ToPointData(FPCGContext* Context) const override;
 
   FBox Bounds;
 

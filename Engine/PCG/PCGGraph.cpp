@@ -163,14 +163,15 @@ struct FReader {
     }
   }
 
-  UPCGData* ReadAttributeSet(const FString& Id, const FJsonObject& Node, UObject* Outer) {
-    auto* Data = NewObject<UPCGParamData>(Outer);
+  // Reads "Attributes" columns into Metadata. Row r's entry is Keys[r] when Keys are given (a
+  // column may not be longer); otherwise a new entry is added per row of the longest column.
+  bool ReadColumns(const FString& Id, const FJsonObject& Node, UPCGMetadata* Metadata, const TArray<PCGMetadataEntryKey>* Keys) {
     const FJsonValueList* Attributes = nullptr;
     if (!Node.TryGetArrayField("Attributes", Attributes)) {
+      if (Keys) return true;
       Fail(Id, "Out", "an attribute set needs \"Attributes\"");
-      return nullptr;
+      return false;
     }
-    UPCGMetadata* Metadata = Data->Metadata.Get();
     struct FColumn {
       FPCGMetadataAttribute* Attribute;
       EPCGMetadataTypes Type;
@@ -184,43 +185,49 @@ struct FReader {
       if (!Entry || !Entry->TryGetObject(Object) || !(*Object)->TryGetStringField("Name", Name) ||
           !(*Object)->TryGetStringField("Type", TypeName)) {
         Fail(Id, "Out", "an attribute needs \"Name\" and \"Type\"");
-        return nullptr;
+        return false;
       }
       const EPCGMetadataTypes Type = PCGMetadata::FindTypeByName(TypeName);
       if (Type == EPCGMetadataTypes::Unknown || Name.IsEmpty()) {
         Fail(Id, "Out", FString::Printf("attribute '%s' has an unknown type '%s'", *Name, *TypeName));
-        return nullptr;
+        return false;
       }
       FPCGMetadataValue Default = PCGMetadata::MakeDefaultValue(Type);
       if (auto DefaultJson = (*Object)->TryGetField("Default")) {
         if (!ReadValue(Type, DefaultJson.get(), Default)) {
           Fail(Id, "Out", FString::Printf("attribute '%s' has a default of another type", *Name));
-          return nullptr;
+          return false;
         }
       }
       const FJsonValueList* Values = nullptr;
       (*Object)->TryGetArrayField("Values", Values);
-      if (Values && Values->size() > static_cast<size_t>(FPCGGraphLoader::MaxInlineRows)) {
-        Fail(Id, "Out", FString::Printf("attribute '%s' has more than %d rows", *Name, FPCGGraphLoader::MaxInlineRows));
-        return nullptr;
+      const size_t Limit = Keys ? Keys->size() : static_cast<size_t>(FPCGGraphLoader::MaxInlineRows);
+      if (Values && Values->size() > Limit) {
+        Fail(Id, "Out", FString::Printf("attribute '%s' has more than %d rows", *Name, static_cast<int32>(Limit)));
+        return false;
       }
       Columns.push_back({Metadata->CreateAttribute(FName(Name), Default, false, true), Type, Values});
       if (Values) Rows = std::max(Rows, Values->size());
     }
     for (size_t Row = 0; Row < Rows; ++Row) {
-      const PCGMetadataEntryKey Key = Metadata->AddEntry();
+      const PCGMetadataEntryKey Key = Keys ? (*Keys)[Row] : Metadata->AddEntry();
       for (const FColumn& Column : Columns) {
         if (!Column.Values || Row >= Column.Values->size()) continue;
         FPCGMetadataValue Value;
         if (!ReadValue(Column.Type, (*Column.Values)[Row].get(), Value)) {
           Fail(Id, "Out", FString::Printf("attribute '%s' row %d does not fit its type", *Column.Attribute->Name.ToString(),
                                           static_cast<int32>(Row)));
-          return nullptr;
+          return false;
         }
         Column.Attribute->SetValue(Key, std::move(Value));
       }
     }
-    return Data;
+    return true;
+  }
+
+  UPCGData* ReadAttributeSet(const FString& Id, const FJsonObject& Node, UObject* Outer) {
+    auto* Data = NewObject<UPCGParamData>(Outer);
+    return ReadColumns(Id, Node, Data->Metadata.Get(), nullptr) ? Data : nullptr;
   }
 
   UPCGData* ReadPoints(const FString& Id, const FJsonObject& Node, UObject* Outer) {
@@ -255,6 +262,13 @@ struct FReader {
       int32 Seed = 0;
       if ((*Object)->TryGetNumberField("Seed", Seed)) Point.Seed = Seed;
       Data->Points.push_back(Point);
+    }
+    // "Attributes" give the points values, one per point in order; every point then has an entry.
+    if (Node.HasField("Attributes")) {
+      TArray<PCGMetadataEntryKey> Keys;
+      Keys.reserve(Data->Points.size());
+      for (FPCGPoint& Point : Data->Points) Keys.push_back(Point.MetadataEntry = Data->Metadata->AddEntry());
+      if (!ReadColumns(Id, Node, Data->Metadata.Get(), &Keys)) return nullptr;
     }
     return Data;
   }

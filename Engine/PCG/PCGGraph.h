@@ -12,7 +12,8 @@
 //
 // A node's class is a settings class by script path or name; "AttributeSet", "Points" and
 // "Volume" nodes hold their data inline. The pseudo node "Output" names the graph's output
-// pins; "Input" stands for the data the executor hands the graph. A document is refused as a
+// pins; a "Points" node may give its points "Attributes" (one value per point, in order) like an
+// attribute set's; "Input" stands for the data the executor hands the graph. A document is refused as a
 // whole, with one error naming the graph, the node and the pin, for an unknown class, pin,
 // setting or parameter, a malformed edge or a cycle.
 

@@ -83,6 +83,16 @@ bool FPCGGraphExecutor::IsTaskRunning(FPCGTaskId TaskId) const {
 }
 
 namespace {
+// Whether a node's output record leaves through the pin. A node with a single output pin may
+// label its records as it likes (a point node's "Selected Points"); they all leave through it.
+bool LeavesThroughPin(const UPCGNode* Node, const FPCGTaggedData& Tagged, FName Pin) {
+  if (Tagged.Pin == Pin) return true;
+  const UPCGSettings* Settings = Node ? Node->GetSettings() : nullptr;
+  if (!Settings) return false;
+  const TArray<FPCGPinProperties> Pins = Settings->OutputPinProperties();
+  return Pins.size() == 1 && Pins[0].Label == Pin;
+}
+
 // The parameter's value written into the settings' property of that name.
 void ApplyParameter(UPCGSettings* Settings, FName PropertyName, const FPCGMetadataValue& Value) {
   FProperty* Property = Settings->GetClass()->FindPropertyByName(PropertyName);
@@ -143,8 +153,9 @@ bool FPCGGraphExecutor::StartNode(FTask& Task, int32 NodeIndex) {
   for (const FPCGEdge& Edge : Task.Graph->GetEdges()) {
     if (Edge.ToNode != NodeIndex) continue;
     const FPCGDataCollection& From = Edge.FromNode == INDEX_NONE ? Task.Input : Task.Nodes[Edge.FromNode].Output;
+    const UPCGNode* FromNode = Edge.FromNode == INDEX_NONE ? nullptr : Task.Graph->GetNodes()[Edge.FromNode].Get();
     for (const FPCGTaggedData& Tagged : From.TaggedData) {
-      if (Tagged.Pin != Edge.FromPin) continue;
+      if (!LeavesThroughPin(FromNode, Tagged, Edge.FromPin)) continue;
       FPCGTaggedData& Copy = Context.InputData.TaggedData.emplace_back(Tagged);
       Copy.Pin = Edge.ToPin;
     }
@@ -229,8 +240,9 @@ void FPCGGraphExecutor::CompleteTask(FTask& Task, bool bCancelled) {
   Result.bCancelled = bCancelled;
   if (!bCancelled) {
     for (const FPCGGraphOutput& Output : Task.Graph->GetOutputs()) {
+      const UPCGNode* FromNode = Task.Graph->GetNodes()[Output.FromNode].Get();
       for (const FPCGTaggedData& Tagged : Task.Nodes[Output.FromNode].Output.TaggedData) {
-        if (Tagged.Pin != Output.FromPin) continue;
+        if (!LeavesThroughPin(FromNode, Tagged, Output.FromPin)) continue;
         FPCGTaggedData& Copy = Result.Output.TaggedData.emplace_back(Tagged);
         Copy.Pin = Output.Label;
       }

@@ -1,6 +1,6 @@
 # "pcg run" of the terrain sampling graph prints the same outputs with one worker thread and
-# with the default pool, other ones for another seed, and a graph that does not load exits 1
-# with its error.
+# with the default pool, other ones for another seed, the world's start-up graphs run alike on
+# one thread and on the pool, and a graph that does not load exits 1 with its error.
 function(run_pcg OutVar)
   execute_process(COMMAND "${PROGRAM}" ${ARGN} --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result OUTPUT_VARIABLE Output
                   ERROR_VARIABLE Errors)
@@ -23,6 +23,19 @@ endif()
 if(One STREQUAL Other)
   message(FATAL_ERROR "another seed gives the same outputs: ${One}")
 endif()
+# The start-up graphs of the default world run and give the same outputs on one thread as on
+# the pool.
+foreach(Graph G_MicroBiomeStamps G_Rivers G_Streams G_ResourcesAndTrees G_SpawnAreas)
+  run_pcg(GraphOne --threads 1 pcg run ${Graph})
+  run_pcg(GraphAll pcg run ${Graph})
+  if(NOT GraphOne_RESULT EQUAL 0 OR NOT GraphOne OR GraphOne MATCHES ", 0, CRC 00000000")
+    message(FATAL_ERROR "pcg run ${Graph} failed or gave an empty output: ${GraphOne_RESULT} ${GraphOne} ${GraphOne_ERRORS}")
+  endif()
+  if(NOT GraphOne STREQUAL GraphAll)
+    message(FATAL_ERROR "${Graph}'s outputs depend on the thread count:\n${GraphOne}\n${GraphAll}")
+  endif()
+endforeach()
+
 file(WRITE "${OUT}/Cycle.json" [=[{"Nodes": [{"Id": "A", "Class": "PCGDensityFilterSettings"}, {"Id": "B", "Class": "PCGDensityFilterSettings"}],
   "Edges": ["A.Out -> B.In", "B.Out -> A.In"]}]=])
 run_pcg(Bad pcg run "${OUT}/Cycle.json")

@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "Core/Math/PositionSeed.h"
 #include "Object/Reflection.h"
 
 namespace {
@@ -45,7 +46,8 @@ void UQD_PCGHelperFunctions::ShufflePointTransforms(TArray<FPCGPoint>& InPoints,
   const int32 N = Num(InPoints);
   for (int32 I = 0; I < N; ++I) {
     const FVector Location = InPoints[I].Transform.GetLocation();
-    uint32 Seed = static_cast<uint32>(static_cast<int32>(Location.X + Location.Y));
+    // Saturating: a location too far out for an int32 (or NaN) must not be undefined.
+    uint32 Seed = static_cast<uint32>(FPositionSeed::SaturatingTrunc(Location.X + Location.Y));
     const int32 J = QD_PCGHelpers::PartnerIndex(QD_PCGHelpers::NextFraction(Seed), N);
     std::swap(InPoints[I].Transform, InPoints[J].Transform);
   }
