@@ -9,7 +9,6 @@ QD_IMPLEMENT_CLASS(UAudioComponent, QDAudio) {
   QD_PROPERTY(R, Sound, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, VolumeMultiplier, CPF_Edit);
   QD_PROPERTY(R, PitchMultiplier, CPF_Edit);
-  QD_PROPERTY(R, bAutoActivate, CPF_Edit);
   QD_PROPERTY(R, bAutoDestroy, CPF_Edit);
   QD_PROPERTY(R, bStopWhenOwnerDestroyed, CPF_Edit);
 }

@@ -40,7 +40,6 @@ class UAudioComponent : public USceneComponent {
   TObjectPtr<UObject> Sound;
   float VolumeMultiplier = 1.f;
   float PitchMultiplier = 1.f;
-  bool bAutoActivate = true;
   bool bAutoDestroy = false;
   bool bStopWhenOwnerDestroyed = true;
 
