@@ -56,50 +56,6 @@ bool UShapeComponent::SetCollisionProfile(FName ProfileName) {
   return true;
 }
 
-UCollisionProfile* UCollisionProfile::Get() {
-  static UCollisionProfile Profiles;
-  return &Profiles;
-}
-
-UCollisionProfile::UCollisionProfile() {
-  auto Make = [](const char* Name, ECollisionEnabled::Type Enabled, ECollisionChannel Type,
-                 ECollisionResponse All) {
-    FCollisionProfileTemplate P;
-    P.Name = Name;
-    P.CollisionEnabled = Enabled;
-    P.ObjectType = Type;
-    P.Responses.SetAllChannels(All);
-    return P;
-  };
-  Profiles.push_back(Make("NoCollision", ECollisionEnabled::NoCollision, ECC_WorldStatic, ECR_Ignore));
-  Profiles.push_back(Make("BlockAll", ECollisionEnabled::QueryAndPhysics, ECC_WorldStatic, ECR_Block));
-  Profiles.push_back(Make("BlockAllDynamic", ECollisionEnabled::QueryAndPhysics, ECC_WorldDynamic, ECR_Block));
-  Profiles.push_back(Make("OverlapAll", ECollisionEnabled::QueryOnly, ECC_WorldStatic, ECR_Overlap));
-  FCollisionProfileTemplate Pawn = Make("Pawn", ECollisionEnabled::QueryAndPhysics, ECC_Pawn, ECR_Block);
-  Pawn.Responses.SetResponse(ECC_Visibility, ECR_Ignore);
-  Profiles.push_back(Pawn);
-}
-
-bool UCollisionProfile::GetProfileTemplate(FName ProfileName, FCollisionProfileTemplate& OutTemplate) const {
-  for (const FCollisionProfileTemplate& P : Profiles) {
-    if (P.Name == ProfileName) {
-      OutTemplate = P;
-      return true;
-    }
-  }
-  return false;
-}
-
-void UCollisionProfile::AddProfile(const FCollisionProfileTemplate& Profile) {
-  for (FCollisionProfileTemplate& P : Profiles) {
-    if (P.Name == Profile.Name) {
-      P = Profile;
-      return;
-    }
-  }
-  Profiles.push_back(Profile);
-}
-
 // ---- Query parameters -----------------------------------------------------------------------
 
 FCollisionQueryParams::FCollisionQueryParams(FName InTraceTag, bool bInTraceComplex, const AActor* InIgnoreActor)

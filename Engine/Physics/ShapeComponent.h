@@ -4,6 +4,7 @@
 // to the simple collision set, the complex set, or both. Sizes are taken unscaled.
 
 #include "Core/Math/Box.h"
+#include "Physics/CollisionProfile.h"
 #include "Physics/CollisionTypes.h"
 #include "World/PrimitiveComponent.h"
 
@@ -90,26 +91,6 @@ class UCapsuleComponent : public UShapeComponent {
 class UPlaneComponent : public UShapeComponent {
   QD_CLASS(UPlaneComponent, UShapeComponent)
   UPlaneComponent();
-};
-
-// Collision profiles by name.
-struct FCollisionProfileTemplate {
-  FName Name;
-  ECollisionEnabled::Type CollisionEnabled = ECollisionEnabled::QueryAndPhysics;
-  ECollisionChannel ObjectType = ECC_WorldStatic;
-  FCollisionResponseContainer Responses;
-};
-
-class UCollisionProfile {
- public:
-  static UCollisionProfile* Get();
-  bool GetProfileTemplate(FName ProfileName, FCollisionProfileTemplate& OutTemplate) const;
-  // Adds or replaces a profile.
-  void AddProfile(const FCollisionProfileTemplate& Profile);
-
- private:
-  UCollisionProfile();
-  TArray<FCollisionProfileTemplate> Profiles;
 };
 
 namespace QD::Physics {
