@@ -5,7 +5,11 @@
 
 #include "Audio/AudioComponent.h"
 #include "FoliageTestTypes.h"
+#include "Core/FileManager.h"
 #include "KestruneGame/Foliage/QD_FoliageReplacementWorldSubsystem.h"
+#include "KestruneGame/Foliage/QD_InteractableFoliageActor.h"
+#include "World/ActorIterator.h"
+#include "World/MapLoader.h"
 #include "KestruneGame/Foliage/QD_FoliageStaticMeshActorSettings.h"
 #include "KestruneGame/Foliage/QD_StaticMeshActor.h"
 #include "KestruneGame/Foliage/QD_StaticMeshActorSettings.h"
@@ -133,6 +137,30 @@ TEST(FoliageSettingsTest, VersionZeroSettingsTakeTheFoliageFrostValues) {
     EXPECT_EQ(Settings->FrostLocalValue, Version == 0 ? 0.5f : 1.f) << Version;
   }
   Mesh->MarkAsGarbage();
+}
+
+}  // namespace
+
+namespace {
+
+class FoliageContentTest : public FEngineTestFixture {};
+
+TEST_F(FoliageContentTest, TheVoxelWorldsShrubsArePlacedWithTheirMesh) {
+  FoliageTest::FScopedFoliageTag Tag;
+  FString Map;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Map, *FMapLoader::GetMapFilename("/Game/Maps/VoxelWorld")));
+  // Only the foliage entry: the rest of the map builds a voxel world.
+  const size_t Start = Map.find("{\n      \"Class\": \"/Script/KestruneGame.QD_InteractableFoliageActor\"");
+  ASSERT_NE(Start, std::string::npos);
+  const size_t End = Map.rfind("]");
+  const FString Entry = Map.substr(Start, Map.rfind("}", End) - Start + 1);
+  ASSERT_EQ(FMapLoader::PlaceActorsFromText(*World, "{\"Actors\": [" + Entry + "]}", "FoliageContent"), 1);
+  AQD_InteractableFoliageActor* Shrubs = nullptr;
+  for (TActorIterator<AQD_InteractableFoliageActor> It(World); It; ++It) Shrubs = *It;
+  ASSERT_NE(Shrubs, nullptr);
+  EXPECT_EQ(Shrubs->FoliageComponent->GetInstanceCount(), 400);
+  ASSERT_NE(Shrubs->FoliageComponent->GetStaticMesh(), nullptr);
+  EXPECT_NE(Shrubs->FoliageComponent->GetGridQueryManager(), nullptr);
 }
 
 }  // namespace
