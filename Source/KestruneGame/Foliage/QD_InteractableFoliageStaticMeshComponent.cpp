@@ -17,17 +17,22 @@ QD_IMPLEMENT_CLASS(UQD_InteractableFoliageStaticMeshComponent, KestruneGame) {
 
 void UQD_FoliageInstancedStaticMeshComponentBase::OnRegister() {
   Super::OnRegister();
-  UQD_StaticMeshFunctionLibrary::ApplyStaticMeshActorSettings(GetStaticMesh(), this, true);
+  ApplyMeshSettings();
 }
 
 void UQD_FoliageInstancedStaticMeshComponentBase::InitializeComponent() {
   Super::InitializeComponent();
-  UQD_StaticMeshFunctionLibrary::ApplyStaticMeshActorSettings(GetStaticMesh(), this, true);
+  ApplyMeshSettings();
 }
 
 void UQD_FoliageInstancedStaticMeshComponentBase::BeginPlay() {
   Super::BeginPlay();
-  UQD_StaticMeshFunctionLibrary::ApplyStaticMeshActorSettings(GetStaticMesh(), this, true);
+  ApplyMeshSettings();
+}
+
+void UQD_FoliageInstancedStaticMeshComponentBase::ApplyMeshSettings() {
+  // A component registers before a placed actor hands it its mesh; there is nothing to apply yet.
+  if (GetStaticMesh()) UQD_StaticMeshFunctionLibrary::ApplyStaticMeshActorSettings(GetStaticMesh(), this, true);
 }
 
 namespace {

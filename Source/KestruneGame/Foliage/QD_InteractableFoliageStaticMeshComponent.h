@@ -17,6 +17,9 @@ class UQD_FoliageInstancedStaticMeshComponentBase : public UFoliageInstancedStat
   void OnRegister() override;
   void InitializeComponent() override;
   void BeginPlay() override;
+
+ private:
+  void ApplyMeshSettings();
 };
 
 class UQD_InteractableFoliageStaticMeshComponent : public UQD_FoliageInstancedStaticMeshComponentBase {

@@ -146,6 +146,8 @@ namespace {
 class FoliageContentTest : public FEngineTestFixture {};
 
 TEST_F(FoliageContentTest, TheVoxelWorldsShrubsArePlacedWithTheirMesh) {
+  // The shrub mesh loaded from content stays for the process, with its body setup.
+  bExpectObjectCountAtBaseline = false;
   FoliageTest::FScopedFoliageTag Tag;
   FString Map;
   ASSERT_TRUE(FFileHelper::LoadFileToString(Map, *FMapLoader::GetMapFilename("/Game/Maps/VoxelWorld")));
