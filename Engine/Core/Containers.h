@@ -5,6 +5,7 @@
 #include <concepts>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,10 +19,15 @@ concept HasGetTypeHash = requires(const T& Value) {
   { GetTypeHash(Value) } -> std::convertible_to<uint32>;
 };
 
+// Pointers hash by address in every translation unit: a GetTypeHash reached through an
+// implicit conversion (an object pointer becomes a soft path) would depend on which headers a
+// file includes, and one map would then hash the same key differently in different modules.
 template <typename T>
 struct TDefaultHash {
   std::size_t operator()(const T& Value) const {
-    if constexpr (HasGetTypeHash<T>) {
+    if constexpr (std::is_pointer_v<T>) {
+      return std::hash<T>{}(Value);
+    } else if constexpr (HasGetTypeHash<T>) {
       return static_cast<std::size_t>(GetTypeHash(Value));
     } else {
       return std::hash<T>{}(Value);

@@ -1,5 +1,7 @@
 #include "Framework/StaticMeshComponent.h"
 
+#include <algorithm>
+
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -18,8 +20,12 @@ QD_IMPLEMENT_CLASS(UStaticMesh, QDFramework) {
 QD_IMPLEMENT_CLASS(UInstancedStaticMeshComponent, QDFramework) {
   QD_PROPERTY(R, InstanceStartCullDistance, CPF_Edit);
   QD_PROPERTY(R, InstanceEndCullDistance, CPF_Edit);
+  QD_PROPERTY(R, PerInstanceTransforms, CPF_Edit);
+  QD_PROPERTY(R, NumCustomDataFloats, CPF_Edit);
+  QD_PROPERTY(R, PerInstanceSMCustomData, CPF_Edit);
 }
 QD_IMPLEMENT_CLASS(UHierarchicalInstancedStaticMeshComponent, QDFramework) {}
+QD_IMPLEMENT_CLASS(UFoliageInstancedStaticMeshComponent, QDFramework) {}
 QD_IMPLEMENT_STRUCT(FCustomPrimitiveData, QDFramework) { QD_PROPERTY(R, Data, CPF_Edit); }
 QD_IMPLEMENT_CLASS(UStaticMeshComponent, QDFramework) {
   R.Interface<UInterface_AssetUserData>();
@@ -93,12 +99,115 @@ FBox UStaticMeshComponent::CalcBounds() const {
   return Result;
 }
 
-int32 UInstancedStaticMeshComponent::AddInstance(const FTransform& InstanceTransform) {
-  PerInstanceTransforms.push_back(InstanceTransform);
+int32 UInstancedStaticMeshComponent::AddInstance(const FTransform& InstanceTransform, bool bWorldSpace) {
+  const TArray<int32> Indices = AddInstancesInternal({InstanceTransform}, true, bWorldSpace, nullptr);
+  return Indices.empty() ? INDEX_NONE : Indices.front();
+}
+
+TArray<int32> UInstancedStaticMeshComponent::AddInstances(const TArray<FTransform>& InstanceTransforms,
+                                                          bool bShouldReturnIndices, bool bWorldSpace) {
+  return AddInstancesInternal(InstanceTransforms, bShouldReturnIndices, bWorldSpace, nullptr);
+}
+
+TArray<int32> UInstancedStaticMeshComponent::AddInstancesWithCustomData(const TArray<FTransform>& InstanceTransforms,
+                                                                        const TArray<float>& CustomData,
+                                                                        bool bShouldReturnIndices, bool bWorldSpace) {
+  const bool bFits = CustomData.size() == InstanceTransforms.size() * static_cast<size_t>(std::max(NumCustomDataFloats, 0));
+  return AddInstancesInternal(InstanceTransforms, bShouldReturnIndices, bWorldSpace, bFits ? &CustomData : nullptr);
+}
+
+TArray<int32> UInstancedStaticMeshComponent::AddInstancesInternal(const TArray<FTransform>& InstanceTransforms,
+                                                                  bool bShouldReturnIndices, bool bWorldSpace,
+                                                                  const TArray<float>* CustomData) {
+  TArray<int32> Indices;
+  if (InstanceTransforms.empty()) return Indices;
+  const size_t Floats = static_cast<size_t>(std::max(NumCustomDataFloats, 0));
+  const FTransform& ComponentTransform = GetComponentTransform();
+  for (size_t I = 0; I < InstanceTransforms.size(); ++I) {
+    const FTransform& T = InstanceTransforms[I];
+    PerInstanceTransforms.push_back(bWorldSpace ? T.GetRelativeTransform(ComponentTransform) : T);
+    const size_t Start = PerInstanceSMCustomData.size();
+    PerInstanceSMCustomData.resize(Start + Floats, 0.f);
+    if (CustomData && CustomData->size() >= (I + 1) * Floats) {
+      std::copy_n(CustomData->begin() + static_cast<std::ptrdiff_t>(I * Floats), Floats,
+                  PerInstanceSMCustomData.begin() + static_cast<std::ptrdiff_t>(Start));
+    }
+    if (bShouldReturnIndices) Indices.push_back(GetInstanceCount() - 1);
+  }
   if (auto* Tree = Cast<UHierarchicalInstancedStaticMeshComponent>(this)) Tree->bIsOutOfDate = true;
+  MarkRenderStateDirty();
   // The first instance gives a registered component something to put in the scene.
   CreatePhysicsState();
-  return GetInstanceCount() - 1;
+  return Indices;
+}
+
+bool UInstancedStaticMeshComponent::RemoveInstance(int32 InstanceIndex) {
+  if (!IsValidInstance(InstanceIndex)) return false;
+  const size_t Index = static_cast<size_t>(InstanceIndex);
+  const size_t Last = PerInstanceTransforms.size() - 1;
+  PerInstanceTransforms[Index] = PerInstanceTransforms[Last];
+  PerInstanceTransforms.pop_back();
+  const size_t Floats = static_cast<size_t>(std::max(NumCustomDataFloats, 0));
+  if (Floats > 0 && PerInstanceSMCustomData.size() >= (Last + 1) * Floats) {
+    std::copy_n(PerInstanceSMCustomData.begin() + static_cast<std::ptrdiff_t>(Last * Floats), Floats,
+                PerInstanceSMCustomData.begin() + static_cast<std::ptrdiff_t>(Index * Floats));
+    PerInstanceSMCustomData.resize(Last * Floats);
+  }
+  if (Index < InstanceBodies.size()) {
+    if (InstanceBodies[Index]) InstanceBodies[Index]->SceneState = EBodyInstanceSceneState::Removed;
+    if (Last < InstanceBodies.size()) {
+      InstanceBodies[Index] = std::move(InstanceBodies[Last]);
+      if (InstanceBodies[Index]) InstanceBodies[Index]->InstanceBodyIndex = InstanceIndex;
+      InstanceBodies.pop_back();
+    } else {
+      InstanceBodies[Index].reset();
+    }
+  }
+  if (auto* Tree = Cast<UHierarchicalInstancedStaticMeshComponent>(this)) Tree->bIsOutOfDate = true;
+  MarkRenderStateDirty();
+  return true;
+}
+
+bool UInstancedStaticMeshComponent::GetInstanceTransform(int32 InstanceIndex, FTransform& OutInstanceTransform,
+                                                         bool bWorldSpace) const {
+  if (!IsValidInstance(InstanceIndex)) return false;
+  const FTransform& T = PerInstanceTransforms[static_cast<size_t>(InstanceIndex)];
+  OutInstanceTransform = bWorldSpace ? T * GetComponentTransform() : T;
+  return true;
+}
+
+void UInstancedStaticMeshComponent::SetNumCustomDataFloats(int32 InNumCustomDataFloats) {
+  // Materials read a few dozen floats at most; the bound keeps a bad value from asking for
+  // gigabytes.
+  constexpr int32 MaxCustomDataFloats = 256;
+  const int32 NewCount = std::clamp(InNumCustomDataFloats, 0, MaxCustomDataFloats);
+  if (NewCount == NumCustomDataFloats) return;
+  const size_t OldFloats = static_cast<size_t>(std::max(NumCustomDataFloats, 0));
+  const size_t NewFloats = static_cast<size_t>(NewCount);
+  TArray<float> Data(PerInstanceTransforms.size() * NewFloats, 0.f);
+  for (size_t I = 0; I < PerInstanceTransforms.size(); ++I) {
+    for (size_t F = 0; F < std::min(OldFloats, NewFloats); ++F) {
+      if (I * OldFloats + F < PerInstanceSMCustomData.size()) Data[I * NewFloats + F] = PerInstanceSMCustomData[I * OldFloats + F];
+    }
+  }
+  PerInstanceSMCustomData = std::move(Data);
+  NumCustomDataFloats = NewCount;
+  MarkRenderStateDirty();
+}
+
+bool UInstancedStaticMeshComponent::SetCustomDataValue(int32 InstanceIndex, int32 CustomDataIndex, float CustomDataValue,
+                                                       bool bMarkRenderStateDirty) {
+  if (!IsValidInstance(InstanceIndex) || CustomDataIndex < 0 || CustomDataIndex >= NumCustomDataFloats) return false;
+  const size_t Slot = static_cast<size_t>(InstanceIndex) * static_cast<size_t>(NumCustomDataFloats) + static_cast<size_t>(CustomDataIndex);
+  if (Slot >= PerInstanceSMCustomData.size()) return false;
+  PerInstanceSMCustomData[Slot] = CustomDataValue;
+  if (bMarkRenderStateDirty) MarkRenderStateDirty();
+  return true;
+}
+
+void UInstancedStaticMeshComponent::SetPerInstanceCustomData(int32 InNumCustomDataFloats, TArray<float> InData) {
+  NumCustomDataFloats = std::max(InNumCustomDataFloats, 0);
+  PerInstanceSMCustomData = std::move(InData);
 }
 
 FBodyInstance* UInstancedStaticMeshComponent::GetBodyInstance(FName BoneName, bool bGetWelded, int32 Index) {

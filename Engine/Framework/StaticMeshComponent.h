@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Core/Math/Box.h"
+#include "Core/Math/BoxSphereBounds.h"
 #include "Core/Math/Color.h"
 #include "Framework/AssetUserData.h"
 #include "Framework/MaterialInterface.h"
@@ -34,6 +35,8 @@ class UStaticMesh : public UObject, public IInterface_AssetUserData {
   bool bGenerateMeshDistanceField = false;
   // The mesh's bounds in its own space.
   FBox LocalBounds = FBox(FVector(-50.0), FVector(50.0));
+  FBoxSphereBounds GetBounds() const { return FBoxSphereBounds(LocalBounds); }
+  FBox GetBoundingBox() const { return LocalBounds; }
 
  private:
   FAssetUserDataList UserData;
@@ -82,6 +85,11 @@ class UStaticMeshComponent : public UPrimitiveComponent, public IInterface_Asset
   bool bSortTriangles = false;
   bool bEvaluateWorldPositionOffset = true;
   bool bAffectDistanceFieldLighting = true;
+  // Whether navigation building should look at the component: it may affect navigation, has a
+  // mesh and collides.
+  virtual bool IsNavigationRelevant() const {
+    return CanEverAffectNavigation() && GetStaticMesh() && GetBodyCollisionEnabled() != ECollisionEnabled::NoCollision;
+  }
 
   // The component's own body: its collision settings and scene state.
   FBodyInstance BodyInstance;
@@ -120,14 +128,40 @@ class UStaticMeshComponent : public UPrimitiveComponent, public IInterface_Asset
   FAssetUserDataList UserData;
 };
 
-// Many copies of one mesh; each instance may get its own body (filled in on demand).
+// Many copies of one mesh; each instance may get its own body (filled in on demand). Instance
+// transforms are kept in component space; each instance may carry NumCustomDataFloats floats of
+// custom data (PerInstanceSMCustomData, one block per instance).
 class UInstancedStaticMeshComponent : public UStaticMeshComponent {
   QD_CLASS(UInstancedStaticMeshComponent, UStaticMeshComponent)
 
-  virtual int32 AddInstance(const FTransform& InstanceTransform);
+  // The new instance's index (-1 when the add was refused).
+  int32 AddInstance(const FTransform& InstanceTransform, bool bWorldSpace = false);
+  // Adds in order; the new indices when asked for (else an empty list).
+  TArray<int32> AddInstances(const TArray<FTransform>& InstanceTransforms, bool bShouldReturnIndices,
+                             bool bWorldSpace = false);
+  // Adds with custom data: NumCustomDataFloats floats per transform, in order (a list of any
+  // other length is ignored).
+  TArray<int32> AddInstancesWithCustomData(const TArray<FTransform>& InstanceTransforms, const TArray<float>& CustomData,
+                                           bool bShouldReturnIndices, bool bWorldSpace = false);
+  // Moves the last instance into the slot (its custom data and body entry too); false for an
+  // index out of range.
+  virtual bool RemoveInstance(int32 InstanceIndex);
+  bool GetInstanceTransform(int32 InstanceIndex, FTransform& OutInstanceTransform, bool bWorldSpace = false) const;
   int32 GetInstanceCount() const { return Num(PerInstanceTransforms); }
-  // The instance's body for an index in range (none while its entry is empty), the main
-  // body for -1.
+  bool IsValidInstance(int32 InstanceIndex) const { return IsValidIndex(PerInstanceTransforms, InstanceIndex); }
+
+  // ---- Per-instance custom data ----
+  // Grows or shrinks every instance's block, keeping the leading floats.
+  void SetNumCustomDataFloats(int32 InNumCustomDataFloats);
+  int32 GetNumCustomDataFloats() const { return NumCustomDataFloats; }
+  bool SetCustomDataValue(int32 InstanceIndex, int32 CustomDataIndex, float CustomDataValue,
+                          bool bMarkRenderStateDirty = false);
+  // Replaces the whole array and the count at once (rows already laid out by the caller); no
+  // render mark.
+  void SetPerInstanceCustomData(int32 InNumCustomDataFloats, TArray<float> InData);
+  void MarkRenderStateDirty() { ++RenderStateDirtyCount; }
+
+  // The body of an index in range (none while its entry is empty), the main body for -1.
   FBodyInstance* GetBodyInstance(FName BoneName = NAME_None, bool bGetWelded = true, int32 Index = -1) override;
   // Whether the component would make physics bodies now: registered, with instances.
   bool ShouldCreatePhysicsState() const override;
@@ -137,10 +171,17 @@ class UInstancedStaticMeshComponent : public UStaticMeshComponent {
   int32 InstanceStartCullDistance = 0;
   int32 InstanceEndCullDistance = 0;
   TArray<FTransform> PerInstanceTransforms;
+  int32 NumCustomDataFloats = 0;
+  TArray<float> PerInstanceSMCustomData;
   // One entry per instance that has been given a body list slot; entries may be empty.
   TArray<std::unique_ptr<FBodyInstance>> InstanceBodies;
+  int32 RenderStateDirtyCount = 0;
 
  protected:
+  // The one path every add takes; subclasses filter or index what comes in. CustomData holds
+  // NumCustomDataFloats floats per transform, or is null.
+  virtual TArray<int32> AddInstancesInternal(const TArray<FTransform>& InstanceTransforms, bool bShouldReturnIndices,
+                                             bool bWorldSpace, const TArray<float>* CustomData);
   void OnDestroyPhysicsState() override;
 };
 
@@ -153,5 +194,10 @@ class UHierarchicalInstancedStaticMeshComponent : public UInstancedStaticMeshCom
   bool bIsOutOfDate = false;
   int32 TreeBuildCount = 0;
   bool bLastBuildAsync = false;
+};
+
+// The kind foliage painting makes: a hierarchical instanced mesh that foliage tools own.
+class UFoliageInstancedStaticMeshComponent : public UHierarchicalInstancedStaticMeshComponent {
+  QD_CLASS(UFoliageInstancedStaticMeshComponent, UHierarchicalInstancedStaticMeshComponent)
 };
 

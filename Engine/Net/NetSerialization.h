@@ -64,6 +64,10 @@ void RegisterNetDeltaSerializer(UScriptStruct* Struct, FNetDeltaSerializeFunc Fu
 FNetSerializeFunc FindNetSerializer(const UScriptStruct* Struct);
 FNetDeltaSerializeFunc FindNetDeltaSerializer(const UScriptStruct* Struct);
 
+// A vector sent with one decimal place: each axis as the nearest whole number of tenths (a
+// signed packed integer). False when reading a value that does not fit, or past the end.
+bool SerializeVectorQuantize10(FBitArchive& Ar, FVector& Vector);
+
 template <typename T>
 struct TNetSerializerRegistrar {
   TNetSerializerRegistrar() {

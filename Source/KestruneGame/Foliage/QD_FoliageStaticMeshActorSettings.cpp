@@ -1,7 +1,5 @@
 #include "KestruneGame/Foliage/QD_FoliageStaticMeshActorSettings.h"
 
-#include "KestruneGame/Foliage/QD_InteractableFoliageStaticMeshComponent.h"
-#include "KestruneGame/Foliage/QD_StaticMeshActorSettings.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_FoliageStaticMeshActorSettings, KestruneGame) {
@@ -10,8 +8,8 @@ QD_IMPLEMENT_CLASS(UQD_FoliageStaticMeshActorSettings, KestruneGame) {
   QD_PROPERTY(R, StemGroundTint, Edit);
   QD_PROPERTY(R, StremGroundTintHeight, Edit);
   QD_PROPERTY(R, Senescence, Edit);
-  QD_PROPERTY(R, FrostTileX, Edit);
-  QD_PROPERTY(R, FrostTileY, Edit);
-  QD_PROPERTY(R, FrostLocalValue, Edit);
+  QD_PROPERTY(R, FrostTileX);
+  QD_PROPERTY(R, FrostTileY);
+  QD_PROPERTY(R, FrostLocalValue);
   QD_PROPERTY(R, EffectorPushMaxAngle, Edit);
 }

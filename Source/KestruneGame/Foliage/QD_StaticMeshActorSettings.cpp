@@ -1,7 +1,8 @@
 #include "KestruneGame/Foliage/QD_StaticMeshActorSettings.h"
 
 #include "KestruneGame/Foliage/QD_FoliageStaticMeshActorSettings.h"
-#include "KestruneGame/Foliage/QD_InteractableFoliageStaticMeshComponent.h"
+#include "Framework/StaticMeshComponent.h"
+#include "KestruneGame/Core/KestruneGlobals.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshActorSettings, KestruneGame) {
@@ -20,4 +21,21 @@ QD_IMPLEMENT_CLASS(UQD_StaticMeshActorSettings, KestruneGame) {
   QD_PROPERTY(R, ColorTintLight, Edit);
   QD_PROPERTY(R, HighlightIntensity, Edit);
   QD_PROPERTY(R, AllowInteractionFocus, Edit);
+}
+
+void UQD_StaticMeshActorSettings::NoteLoadedVersion(int32 ArchiveVersion) {
+  bNeedsFrostUpgrade = ArchiveVersion < FQDStaticMeshActorSettingsVersion::LatestVersion;
+}
+
+void UQD_StaticMeshActorSettings::PostLoad() {
+  Super::PostLoad();
+  if (!bNeedsFrostUpgrade) return;
+  const auto* Mesh = Cast<UStaticMesh>(GetOuter());
+  if (!IsValid(Mesh)) return;
+  const auto* Foliage = Cast<UQD_FoliageStaticMeshActorSettings>(
+      Mesh->GetAssetUserDataOfClass(UQD_FoliageStaticMeshActorSettings::StaticClass()));
+  if (!Foliage) return;
+  FrostTileX = Foliage->FrostTileX;
+  FrostTileY = Foliage->FrostTileY;
+  FrostLocalValue = Foliage->FrostLocalValue;
 }
