@@ -8,7 +8,7 @@
 #include "Core/Math/BoxSphereBounds.h"
 #include "Core/Math/Color.h"
 #include "Framework/AssetUserData.h"
-#include "Framework/MaterialInterface.h"
+#include "Render/MaterialInterface.h"
 #include "Physics/BodySetup.h"
 #include "World/PrimitiveComponent.h"
 
