@@ -57,12 +57,20 @@ void UCommonGameInstance::AddReferencedObjects(FReferenceCollector& Collector) {
   Collector.AddReferencedObject(RequestedSession);
 }
 
+void UCommonGameInstance::SetRequestedSession(UCommonSession_SearchResult* InRequestedSession) {
+  RequestedSession = InRequestedSession;
+}
+
+UCommonSession_SearchResult* UCommonGameInstance::GetRequestedSession() const {
+  return Cast<UCommonSession_SearchResult>(RequestedSession.Get());
+}
+
 bool UCommonGameInstance::CanJoinRequestedSession() const {
   return IsValid(RequestedSession.Get()) && GetFirstGamePlayer() != nullptr;
 }
 
 void UCommonGameInstance::JoinRequestedSession() {
-  UCommonSession_SearchResult* Session = RequestedSession.Get();
+  UCommonSession_SearchResult* Session = GetRequestedSession();
   UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>();
   if (!IsValid(Session) || !Sessions) return;
   RequestedSession = nullptr;

@@ -24,13 +24,13 @@ class UCommonGameInstance : public UGameInstance {
   virtual void HandleSystemMessage(FGameplayTag MessageType, FText Title, FText Message);
 
   // A session the game was asked to join (an invitation, a command line), kept until joined.
-  void SetRequestedSession(UCommonSession_SearchResult* InRequestedSession) { RequestedSession = InRequestedSession; }
-  UCommonSession_SearchResult* GetRequestedSession() const { return RequestedSession.Get(); }
+  void SetRequestedSession(UCommonSession_SearchResult* InRequestedSession);
+  UCommonSession_SearchResult* GetRequestedSession() const;
   // A requested session is joinable once the first local player exists.
   virtual bool CanJoinRequestedSession() const;
   virtual void JoinRequestedSession();
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
  private:
-  TObjectPtr<UCommonSession_SearchResult> RequestedSession;
+  TObjectPtr<UObject> RequestedSession;  // a UCommonSession_SearchResult
 };

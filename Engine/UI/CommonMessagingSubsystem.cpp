@@ -11,6 +11,15 @@ QD_IMPLEMENT_CLASS(UCommonMessagingSubsystem, CommonGame) {}
 UCommonMessagingSubsystem::UCommonMessagingSubsystem()
     : ConfirmationDialogClass(UCommonGameDialog::StaticClass()), ErrorDialogClass(UCommonGameDialog::StaticClass()) {}
 
+bool UCommonMessagingSubsystem::ShouldCreateSubsystem(UObject* Outer) const {
+  TArray<UClass*> Derived;
+  GetDerivedClasses(GetClass(), Derived, true);
+  for (UClass* Class : Derived) {
+    if (Class->CanBeInstantiated()) return false;
+  }
+  return true;
+}
+
 UCommonGameDialog* UCommonMessagingSubsystem::ShowConfirmation(UCommonGameDialogDescriptor* DialogDescriptor,
                                                                FCommonMessagingResultDelegate ResultCallback) {
   return ShowDialog(ConfirmationDialogClass, DialogDescriptor, std::move(ResultCallback));
