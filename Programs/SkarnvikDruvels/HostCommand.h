@@ -30,6 +30,8 @@ struct FHostOptions {
   bool bConsole = false;
   // Switches the interactive developer console on.
   bool bDeveloperConsole = false;
+  // Starts on the front-end map and runs the front end instead of hosting.
+  bool bFrontEnd = false;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";
@@ -62,3 +64,5 @@ int32 DrawWorldSeed();
 
 // Returns the process exit code.
 int32 RunHost(const FHostOptions& Options);
+// "host --front-end": the front end instead of a hosted world; the process exit code.
+int32 RunFrontEnd(const FHostOptions& Options);
