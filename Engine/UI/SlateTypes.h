@@ -60,6 +60,7 @@ struct FSlateFontInfo {
   FSlateFontInfo(FName InTypeface, int32 InSize) : TypefaceFontName(InTypeface), Size(InSize) {}
   FName TypefaceFontName = FName("Regular");
   int32 Size = 16;
+  int32 OutlineSize = 0;
 };
 
 namespace QD::UI {

@@ -4,7 +4,7 @@
 
 #include "Framework/PlayerController.h"
 #include "Input/EnhancedPlayerInput.h"
-#include "KestruneGame/UI/KestruneUIActionRouter.h"
+#include "KestruneGame/UI/Input/KestruneUIActionRouter.h"
 #include "KestruneGame/UI/QD_DragDropSubsystem.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"

@@ -1,4 +1,4 @@
-#include "KestruneGame/UI/KestruneUIActionRouter.h"
+#include "KestruneGame/UI/Input/KestruneUIActionRouter.h"
 
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/UI/QD_DragDropSubsystem.h"
