@@ -126,3 +126,18 @@ TEST_F(KeyPromptTest, AnActionResolvesItsKeyForTheInputMethodAndFallsBackToAnEmp
   EXPECT_TRUE(Widget->IsBoundToAnyKey());
   Input->RemoveMappingContext(Context);
 }
+
+class ShippedInputKeysTest : public FEngineTestFixture {};
+
+TEST_F(ShippedInputKeysTest, TheGamesInputKeysTableIsPreloadedWithEachWorld) {
+  const UQD_LocalizationDeveloperSettings* Shipped = UQD_LocalizationDeveloperSettings::Get();
+  ASSERT_NE(Shipped, nullptr);
+  auto It = Shipped->StringTableReferences.find(FName("InputKeys"));
+  ASSERT_NE(It, Shipped->StringTableReferences.end());
+  EXPECT_TRUE(It->second.bPreload);
+  auto* Localization = World->GetSubsystem<UQD_LocalizationSubsystem>();
+  ASSERT_NE(Localization, nullptr);
+  ASSERT_NE(It->second.StringTable.Get(), nullptr) << "loaded as the world started";
+  EXPECT_EQ(Localization->GetInputKeyLabel(FKey("Escape"), false).ToString(), "Esc");
+  EXPECT_EQ(Localization->GetInputKeyLabel(FKey("Tab"), false).ToString(), "Tab") << "no short entry: the long one";
+}
