@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "KestruneGame/UI/KestruneButtonBase.h"
+#include "KestruneGame/UI/QD_ActionUserWidget.h"
+#include "KestruneGame/UI/QD_BoundActionButton.h"
 #include "KestruneGame/UI/KestruneUIMessaging.h"
 #include "KestruneGame/UI/QD_TabListWidgetBase.h"
 #include "Object/Reflection.h"
@@ -193,4 +195,20 @@ TEST_F(GameTabListTest, ADynamicTabIsLabelledAndLeavesThePendingMap) {
   Tab.bHidden = true;
   EXPECT_TRUE(List->RegisterDynamicTab(Tab));
   EXPECT_EQ(List->GetTabButtonBaseByID("Hidden"), nullptr);
+}
+
+TEST_F(GameDialogsTest, ABoundActionOfTheSecondPlayerIsMarkedAndThePromptFollowsTheMask) {
+  FString Error;
+  ULocalPlayer* Second = GameInstance->CreateLocalPlayer(1, Error);
+  ASSERT_NE(Second, nullptr) << *Error;
+  auto* Button = CreateWidget<UQD_BoundActionButton>(Player);
+  Button->ShowActionWidgetForInputType = 1;
+  Button->AddToViewport();
+  Button->SetRepresentedAction({GetCommonInputSettings().DefaultBackAction, Second});
+  EXPECT_EQ(Button->GetActionNameText().ToString(), "[P2] Back");
+  Button->SetRepresentedAction({GetCommonInputSettings().DefaultClickAction, Player});
+  EXPECT_EQ(Button->GetActionNameText().ToString(), "Select");
+  EXPECT_EQ(Button->GameInputActionWidget->GetVisibility(), ESlateVisibility::SelfHitTestInvisible);
+  UCommonInputSubsystem::Get(Player)->SetCurrentInputType(ECommonInputType::Gamepad);
+  EXPECT_EQ(Button->GameInputActionWidget->GetVisibility(), ESlateVisibility::Collapsed) << "mask 1: mouse and keyboard only";
 }
