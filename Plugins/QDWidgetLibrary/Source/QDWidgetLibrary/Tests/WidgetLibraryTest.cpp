@@ -4,6 +4,9 @@
 #include "Object/Reflection.h"
 #include "QD_CommonTextBlock.h"
 #include "QD_CommonTextButtonBase.h"
+#include "QD_WidgetLibraryWidgets.h"
+#include "UI/LoadingScreenManager.h"
+#include "UI/TextBlock.h"
 #include "Testing/EngineTestFixture.h"
 #include "UI/CommonButtonStyle.h"
 #include "UI/GameViewportSubsystem.h"
@@ -89,4 +92,41 @@ TEST_F(WidgetLibraryTest, TheTextStyleFollowsHoverAndAMissingStyleIsReportedEach
 
   Button->TextContent = nullptr;
   Button->SetText(FText::FromString("Ignored"));  // no text block: nothing
+}
+
+TEST_F(WidgetLibraryTest, AVideoPlayedToItsEndReportsReadyThenComplete) {
+  auto* Video = NewWidget<UQD_CommonVideoPlayer>(GameInstance);
+  TArray<FString> Heard;
+  Video->OnReadyToPlayEvent.AddLambda([&] { Heard.push_back("ready"); });
+  Video->OnPlaybackResumedEvent.AddLambda([&] { Heard.push_back("resumed"); });
+  Video->OnPlaybackPausedEvent.AddLambda([&] { Heard.push_back("paused"); });
+  Video->OnPlaybackCompleteEvent.AddLambda([&] { Heard.push_back("complete"); });
+  Video->SetVideo("Movies/Intro.mp4");
+  Video->GetMediaPlayer()->Play();
+  Video->GetMediaPlayer()->Pause();
+  Video->GetMediaPlayer()->Play();
+  Video->GetMediaPlayer()->FinishPlayback();
+  EXPECT_EQ(Heard, TArray<FString>({"ready", "resumed", "paused", "resumed", "complete"}));
+}
+
+TEST_F(WidgetLibraryTest, AClearedButtonGroupTakesANewButtonAsItsOnlyOne) {
+  auto* Group = NewObject<UQD_ButtonGroup>(GameInstance);
+  auto* First = CreateWidget<UQD_CommonTextButtonBase>(GameInstance);
+  auto* Second = CreateWidget<UQD_CommonTextButtonBase>(GameInstance);
+  First->SetIsSelectable(true);
+  First->SetIsSelected(true);
+  Group->AddWidget(First);
+  Group->ClearButtonGroup();
+  EXPECT_EQ(Group->GetButtonCount(), 0);
+  EXPECT_TRUE(First->GetSelected()) << "not told";
+  Group->AddWidget(Second);
+  EXPECT_EQ(Group->GetButtonCount(), 1);
+  EXPECT_EQ(Group->GetButtonBaseAtIndex(0), Second);
+}
+
+TEST_F(WidgetLibraryTest, TheLoadingScreenWidgetFindsItsManagerAndHidesTheReason) {
+  auto* Widget = CreateWidget<UQD_LoadingScreenWidget>(GameInstance);
+  Widget->AddToViewport();
+  EXPECT_EQ(Widget->GetLoadingScreenManager(), GameInstance->GetSubsystem<ULoadingScreenManager>());
+  EXPECT_EQ(Widget->LoadingReasonText->GetVisibility(), ESlateVisibility::Collapsed);
 }
