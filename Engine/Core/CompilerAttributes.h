@@ -22,3 +22,16 @@
 #define QD_LIKELY(Condition) (Condition)
 #define QD_UNLIKELY(Condition) (Condition)
 #endif
+
+// Whether AddressSanitizer instruments this build: gcc defines __SANITIZE_ADDRESS__, clang 14
+// answers only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QD_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QD_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QD_ADDRESS_SANITIZER
+#define QD_ADDRESS_SANITIZER 0
+#endif

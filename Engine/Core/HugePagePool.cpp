@@ -1,10 +1,11 @@
 #include "Core/HugePagePool.h"
+#include "Core/CompilerAttributes.h"
 
 #include <sys/mman.h>
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -12,14 +13,14 @@ namespace {
 // Under the address sanitizer a block that is free or not yet handed out is out of bounds, so an
 // object kept past its block is reported where it is used, as freed memory is.
 void Poison(void* Memory, std::size_t Bytes) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
   __asan_poison_memory_region(Memory, Bytes);
 #else
   (void)Memory, (void)Bytes;
 #endif
 }
 void Unpoison(void* Memory, std::size_t Bytes) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
   __asan_unpoison_memory_region(Memory, Bytes);
 #else
   (void)Memory, (void)Bytes;

@@ -1,4 +1,5 @@
 #include "Core/Json.h"
+#include "Core/CompilerAttributes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -330,12 +331,12 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
     // Under the address sanitizer a kept block is out of bounds, so a view kept past its
     // document is reported where it is used, as for memory that was freed.
     static void Poison(FBlock* Block) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
       __asan_poison_memory_region(Block + 1, MaxBlockRoom);
 #endif
     }
     static void Unpoison(FBlock* Block) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
       __asan_unpoison_memory_region(Block + 1, MaxBlockRoom);
 #endif
     }
@@ -1180,7 +1181,7 @@ namespace {
 // text is parsed where it is instead of being copied first. Sanitizer builds always copy, as
 // such reads are out of bounds for them.
 bool CanParseInPlace(std::string_view Text) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
   return false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)

@@ -89,8 +89,10 @@ TEST(Console, TextConversionsPerType) {
 }
 
 TEST(Console, BoundVariableReadsAndWritesCallerStorage) {
-  FConsoleNames Names;
+  // The storage outlives the names: unregistering at the end reads it a last time.
   int32 Bound = 3;
+  int32 Other = 0;
+  FConsoleNames Names;
   IConsoleVariable* V = CM().RegisterConsoleVariableRef(Names("qd.test.Bound"), Bound, "bound");
   ASSERT_NE(V, nullptr);
   EXPECT_EQ(V->GetInt(), 3);
@@ -109,7 +111,6 @@ TEST(Console, BoundVariableReadsAndWritesCallerStorage) {
   EXPECT_EQ(V->GetInt(), 11);
 
   // A new registration takes over the value set above constructor priority.
-  int32 Other = 0;
   IConsoleVariable* Again = CM().RegisterConsoleVariableRef("qd.test.Bound", Other, "again");
   ASSERT_NE(Again, nullptr);
   EXPECT_NE(Again, V);

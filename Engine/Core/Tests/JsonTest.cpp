@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Core/CompilerAttributes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -408,7 +409,7 @@ TEST(Json, TextIsReadTheSameWhereverItEndsInItsPage) {
   std::free(Memory);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
 TEST(JsonDeathTest, AValueKeptPastItsDocumentIsReportedWhereItIsUsed) {
   // Large enough for the storage blocks that later documents reuse, which stay mapped.
   std::string Text = "{";

@@ -128,7 +128,9 @@ def main():
     killed = start("killed client", [program, "join", address, "--frames", "0", "--name", "Bob",
                                      "--saved-dir", os.path.join(out, "BobSaved")])
     killed.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
-    killed.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    # Killed once his character exists: a stand-in pawn is not a saved class, so before it
+    # there is nothing of his to keep.
+    killed.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
     host.wait_for(r"Player 'Bob' \(player \d+\) joined\.")
     killed.proc.send_signal(signal.SIGKILL)
     killed.finish()
@@ -150,8 +152,11 @@ def main():
     if os.stat(save_file).st_mtime_ns != saved_before:
         fail("the stopped host wrote over the loaded save")
     players = os.path.join(saved, "SaveGames", *slot.split("/"), "ServerPlayerData")
-    if not os.path.isdir(players) or not os.listdir(players):
-        fail(f"the stop save in {slot} holds no player's document")
+    for name in ("Ann", "Bob"):
+        with open(os.path.join(out, name + "Saved", "Online", f"User_{name}.id")) as f:
+            key = f.read().strip()
+        if not os.path.isfile(os.path.join(players, key + ".json")):
+            fail(f"the stop save in {slot} holds no document of {name}")
     again = start("reloading host", [program, "host", "--load", slot, "--frames", "5", "--saved-dir", saved])
     if again.finish() != 0:
         fail(f"the printed command could not load {slot}")

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Core/CompilerAttributes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +299,7 @@ TEST_F(FBtInstanceTest, StateBlocksAreGivenBackOnceInstancesAndTheirNodesAreGone
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QD_ADDRESS_SANITIZER
 TEST_F(FBtInstanceTest, ANodeKeptPastItsStateBlockIsReportedWhereItIsUsed) {
   UBtInstance* Instance = Run(Compile(Collection(EBtNodeKind::Sequence, "S", {Task("A"), Task("B")})));
   const volatile unsigned char* Node = reinterpret_cast<const unsigned char*>(Instance->GetNode(1));
