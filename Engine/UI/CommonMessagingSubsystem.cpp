@@ -2,6 +2,7 @@
 
 #include "Object/Reflection.h"
 #include "UI/PrimaryGameLayout.h"
+#include "UI/SubclassRule.h"
 #include "World/LocalPlayer.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogCommonMessaging, Log, All)
@@ -12,12 +13,7 @@ UCommonMessagingSubsystem::UCommonMessagingSubsystem()
     : ConfirmationDialogClass(UCommonGameDialog::StaticClass()), ErrorDialogClass(UCommonGameDialog::StaticClass()) {}
 
 bool UCommonMessagingSubsystem::ShouldCreateSubsystem(UObject* Outer) const {
-  TArray<UClass*> Derived;
-  GetDerivedClasses(GetClass(), Derived, true);
-  for (UClass* Class : Derived) {
-    if (Class->CanBeInstantiated()) return false;
-  }
-  return true;
+  return !QD::UI::HasInstantiableSubclass(GetClass());
 }
 
 UCommonGameDialog* UCommonMessagingSubsystem::ShowConfirmation(UCommonGameDialogDescriptor* DialogDescriptor,

@@ -63,3 +63,9 @@ APlayerController* UCommonUIActionRouterBase::GetOwningPlayerController() const 
   }
   return nullptr;
 }
+
+void UCommonUIActionRouterBase::SetActiveRoot(UObject* Root, const std::optional<FUIInputConfig>& RootConfig) {
+  ActiveRoot = Root;
+  ActiveRootConfig = RootConfig;
+  if (Root && RootConfig) SetActiveUIInputConfig(*RootConfig);
+}

@@ -53,6 +53,19 @@ class UCommonUIActionRouterBase : public ULocalPlayerSubsystem {
   bool IsEnabled() const { return bIsEnabled; }
   bool bIsEnabled = true;
 
+  // ---- The activatable tree ------------------------------------------------------------------
+  // The active screen the tree's input configuration comes from, with the configuration it asks
+  // for (none: it asks for none); making it the root applies that configuration.
+  void SetActiveRoot(UObject* Root, const std::optional<FUIInputConfig>& RootConfig);
+  UObject* GetActiveRoot() const { return ActiveRoot.Get(); }
+  const std::optional<FUIInputConfig>& GetActiveRootConfig() const { return ActiveRootConfig; }
+  // Asks the tree for its active root again; the tree here has no screens of its own to offer.
+  virtual void RefreshActiveRoot() {}
+  // Changes to the tree not yet worked through (screens activated or deactivated this frame).
+  bool bPendingTreeChanges = false;
+  // Forgets the active configuration, so that the next one applied starts afresh.
+  void ClearActiveInputConfig() { ActiveInputConfig.reset(); }
+
  protected:
   // Sets the controller's input mode and cursor from the configuration.
   virtual void ApplyUIInputConfig(const FUIInputConfig& Config);
@@ -62,5 +75,7 @@ class UCommonUIActionRouterBase : public ULocalPlayerSubsystem {
 
  private:
   std::optional<FUIInputConfig> ActiveInputConfig;
+  TWeakObjectPtr<UObject> ActiveRoot;
+  std::optional<FUIInputConfig> ActiveRootConfig;
   int32 AppliedConfigCount = 0;
 };

@@ -71,9 +71,11 @@ void UGameViewportClient::LostFocus() {
       if (IsValid(*It)) It->FlushPressedKeys();
     }
   }
+  bHasViewportFocus = false;
   if (GEngine) bHasAudioFocus = false;
 }
 
 void UGameViewportClient::ReceivedFocus() {
+  bHasViewportFocus = true;
   if (GEngine) bHasAudioFocus = true;
 }

@@ -60,6 +60,8 @@ class UGameViewportClient : public UObject {
     bool bReleaseMouseCapture = false;
   };
   FPendingReply PendingReply;
+  // The viewport holds the user's focus (lost with LostFocus, back with ReceivedFocus).
+  bool bHasViewportFocus = true;
 
   // The console class the engine is configured with.
   TSubclassOf<UConsole> ConsoleClass;

@@ -46,40 +46,40 @@ void SyncRootLayoutVisibilityToShowHUD(const UGameUIManagerSubsystem& Manager) {
     }
   }
 }
+
+FDelegateHandle StartShowHUDSync(UGameUIManagerSubsystem& Manager) {
+  TWeakObjectPtr<UGameUIManagerSubsystem> WeakManager(&Manager);
+  return FTSTicker::GetCoreTicker().AddTicker("UIManager.ShowHUDSync", 0.f, [WeakManager](float) {
+    if (const UGameUIManagerSubsystem* Live = WeakManager.Get()) SyncRootLayoutVisibilityToShowHUD(*Live);
+    return true;
+  });
+}
+
+void StopShowHUDSync(FDelegateHandle& Handle) {
+  FTSTicker::GetCoreTicker().RemoveTicker(Handle);
+  Handle.Reset();
+}
 }  // namespace QD_UIManager
 
 void UKestruneGameUIManagerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   QD_UIManager::AdoptSharedPolicy(*this);
   Super::Initialize(Collection);
-  HUDTickerHandle = FTSTicker::GetCoreTicker().AddTicker(
-      FTickerDelegate::CreateUObject(this, &UKestruneGameUIManagerSubsystem::Tick), 0.f);
+  HUDTickerHandle = QD_UIManager::StartShowHUDSync(*this);
 }
 
 void UKestruneGameUIManagerSubsystem::Deinitialize() {
-  FTSTicker::GetCoreTicker().RemoveTicker(HUDTickerHandle);
-  HUDTickerHandle.Reset();
+  QD_UIManager::StopShowHUDSync(HUDTickerHandle);
   Super::Deinitialize();
-}
-
-bool UKestruneGameUIManagerSubsystem::Tick(float DeltaTime) {
-  QD_UIManager::SyncRootLayoutVisibilityToShowHUD(*this);
-  return true;
 }
 
 void UKestruneUIManagerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   QD_UIManager::AdoptSharedPolicy(*this);
   Super::Initialize(Collection);
-  TickerHandle = FTSTicker::GetCoreTicker().AddTicker(
-      FTickerDelegate::CreateUObject(this, &UKestruneUIManagerSubsystem::Tick), 0.f);
+  TickerHandle = QD_UIManager::StartShowHUDSync(*this);
 }
 
 void UKestruneUIManagerSubsystem::Deinitialize() {
-  FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
-  TickerHandle.Reset();
+  QD_UIManager::StopShowHUDSync(TickerHandle);
   Super::Deinitialize();
 }
 
-bool UKestruneUIManagerSubsystem::Tick(float DeltaTime) {
-  QD_UIManager::SyncRootLayoutVisibilityToShowHUD(*this);
-  return true;
-}

@@ -12,7 +12,5 @@ class UKestruneGameUIManagerSubsystem : public UGameUIManagerSubsystem {
   void Deinitialize() override;
 
  private:
-  bool Tick(float DeltaTime);
-
   FDelegateHandle HUDTickerHandle;
 };

@@ -14,7 +14,6 @@ class UKestruneUIManagerSubsystem : public UGameUIManagerSubsystem {
   void Deinitialize() override;
 
  private:
-  bool Tick(float DeltaTime);
   FDelegateHandle TickerHandle;
 };
 
@@ -24,4 +23,7 @@ void AdoptSharedPolicy(UGameUIManagerSubsystem& Manager);
 // SelfHitTestInvisible unless the player's controller has a HUD whose bShowHUD is false
 // (Collapsed); a layout's visibility is written only on a change.
 void SyncRootLayoutVisibilityToShowHUD(const UGameUIManagerSubsystem& Manager);
+// Runs the sync for the manager every frame on the core ticker; Stop removes it.
+FDelegateHandle StartShowHUDSync(UGameUIManagerSubsystem& Manager);
+void StopShowHUDSync(FDelegateHandle& Handle);
 }  // namespace QD_UIManager

@@ -12,6 +12,7 @@
 #include "UI/GameViewportClient.h"
 #include "UI/GameViewportSubsystem.h"
 #include "UI/PanelWidget.h"
+#include "UI/UIApplication.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 
@@ -133,4 +134,36 @@ TEST_F(ActionRouterTest, EnteringMenusFlushesKeysNextTickAndTheGameCancelsADrag)
   EXPECT_EQ(Ended, 1);
   DragDrop->CancelDragDrop();
   EXPECT_EQ(Ended, 1) << "nothing in progress: nothing happens";
+}
+
+TEST_F(ActionRouterTest, ARecoveryWaitsForTheApplicationAndTheViewportsFocus) {
+  MakeViewportClient();
+  FUIApplication& Application = FUIApplication::Get();
+  Application.SetActive(false);
+  Router->RequestRestoreDesiredInputConfig(Config(ECommonInputMode::Menu, EQD_MouseVisibilityMode::Show));
+  TickFrames(2);
+  EXPECT_TRUE(Router->IsRecoveryPending());
+  EXPECT_FALSE(Router->IsRecoveryTicking()) << "an inactive application stops the tick";
+  EXPECT_TRUE(Modes.empty());
+
+  Client->bHasViewportFocus = false;
+  Application.SetActive(true);
+  TickFrames(2);
+  EXPECT_TRUE(Router->IsRecoveryPending()) << "the viewport does not hold the focus yet";
+  EXPECT_FALSE(Router->IsRecoveryTicking());
+  Client->bHasViewportFocus = true;
+  Application.NotifyFocusRestored();
+  TickFrames(1);
+  EXPECT_FALSE(Router->IsRecoveryPending());
+  EXPECT_EQ(Modes, TArray<ECommonInputMode>({ECommonInputMode::Menu})) << "no root: the fallback";
+
+  // A root that supplies no configuration ends the recovery with a warning.
+  auto* Root = NewObject<UTestDragOperation>(GetTransientPackage());
+  Router->SetActiveRoot(Root, std::nullopt);
+  Router->RequestRestoreDesiredInputConfig(Config(ECommonInputMode::Game, EQD_MouseVisibilityMode::Hide));
+  TickFrames(1);
+  EXPECT_FALSE(Router->IsRecoveryPending());
+  EXPECT_TRUE(Log.Contains("Active CommonUI root did not supply an input config during console recovery."));
+  EXPECT_EQ(Num(Modes), 1);
+  Router->SetActiveRoot(nullptr, std::nullopt);
 }

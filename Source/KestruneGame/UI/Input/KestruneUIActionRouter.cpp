@@ -5,6 +5,8 @@
 #include "Object/Reflection.h"
 #include "UI/GameViewportClient.h"
 #include "UI/GameViewportSubsystem.h"
+#include "UI/UIApplication.h"
+#include "World/Ticker.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/TimerManager.h"
@@ -14,6 +16,7 @@
 QD_IMPLEMENT_CLASS(UKestruneUIActionRouter, KestruneGame) {}
 
 void UKestruneUIActionRouter::SetActiveUIInputConfig(const FUIInputConfig& NewConfig, bool bForceRefresh) {
+  if (DesiredInputConfig) EndRecovery();
   ULocalPlayer* Player = GetLocalPlayer();
   APlayerController* Controller = GetOwningPlayerController();
   UGameViewportClient* ViewportClient = UGameViewportClient::FindForGameInstance(Player ? Player->GetGameInstance() : nullptr);
@@ -94,4 +97,80 @@ void UKestruneUIActionRouter::SetActiveUIInputConfig(const FUIInputConfig& NewCo
   }
   UE_LOG(LogKestruneUIActionRouter, Verbose, "Broadcast Event: OnActiveInputModeChanged");
   OnActiveInputModeChanged.Broadcast(NewConfig.InputMode);
+}
+
+void UKestruneUIActionRouter::Deinitialize() {
+  EndRecovery();
+  Super::Deinitialize();
+}
+
+void UKestruneUIActionRouter::RequestRestoreDesiredInputConfig(const FUIInputConfig& Fallback) {
+  if (!GetLocalPlayer() || !IsEnabled()) return;
+  EndRecovery();
+  DesiredInputConfig = Fallback;
+  RecoveryLocalPlayer = GetLocalPlayer();
+  ClearActiveInputConfig();
+  TWeakObjectPtr<UKestruneUIActionRouter> WeakThis(this);
+  FUIApplication& Application = FUIApplication::Get();
+  ActivationHandleA = Application.OnFocusRestored.AddLambda([WeakThis]() {
+    if (UKestruneUIActionRouter* Self = WeakThis.Get()) Self->StartRecoveryTick();
+  });
+  ActivationHandleB = Application.OnApplicationActivationStateChanged.AddLambda([WeakThis](bool bActive) {
+    if (UKestruneUIActionRouter* Self = WeakThis.Get(); Self && bActive) Self->StartRecoveryTick();
+  });
+  StartRecoveryTick();
+}
+
+bool UKestruneUIActionRouter::IsRecoveryValid() {
+  const bool bValid = DesiredInputConfig && RecoveryLocalPlayer.IsValid() && RecoveryLocalPlayer.Get() == GetLocalPlayer() &&
+                      IsEnabled();
+  if (!bValid) EndRecovery();
+  return bValid;
+}
+
+void UKestruneUIActionRouter::StartRecoveryTick() {
+  if (!IsRecoveryValid() || RecoveryTickerHandle.IsValid()) return;
+  RecoveryTickerHandle = FTSTicker::GetCoreTicker().AddTicker(
+      FTickerDelegate::CreateUObject(this, &UKestruneUIActionRouter::TickRecovery), 0.f);
+}
+
+bool UKestruneUIActionRouter::TickRecovery(float DeltaTime) {
+  if (!IsRecoveryValid()) return false;
+  ULocalPlayer* Player = GetLocalPlayer();
+  const UGameViewportClient* ViewportClient = UGameViewportClient::FindForGameInstance(Player->GetGameInstance());
+  if (!FUIApplication::Get().IsActive() || !ViewportClient || !ViewportClient->bHasViewportFocus) {
+    // A later notification starts the tick again.
+    RecoveryTickerHandle.Reset();
+    return false;
+  }
+  if (bPendingTreeChanges) return true;
+  RecoveryTickerHandle.Reset();
+  if (UObject* Root = GetActiveRoot()) {
+    // Making the root active again applies its configuration, which ends the recovery.
+    SetActiveRoot(Root, GetActiveRootConfig());
+    if (DesiredInputConfig) {
+      EndRecovery();
+      UE_LOG(LogKestruneUIActionRouter, Warning, "Active CommonUI root did not supply an input config during console recovery.");
+    }
+    return false;
+  }
+  RefreshActiveRoot();
+  if (DesiredInputConfig) {
+    const FUIInputConfig Fallback = *DesiredInputConfig;
+    EndRecovery();
+    SetActiveUIInputConfig(Fallback, false);
+  }
+  return false;
+}
+
+void UKestruneUIActionRouter::EndRecovery() {
+  if (RecoveryTickerHandle.IsValid()) FTSTicker::GetCoreTicker().RemoveTicker(RecoveryTickerHandle);
+  RecoveryTickerHandle.Reset();
+  DesiredInputConfig.reset();
+  RecoveryLocalPlayer = nullptr;
+  FUIApplication& Application = FUIApplication::Get();
+  Application.OnFocusRestored.Remove(ActivationHandleA);
+  Application.OnApplicationActivationStateChanged.Remove(ActivationHandleB);
+  ActivationHandleA.Reset();
+  ActivationHandleB.Reset();
 }
