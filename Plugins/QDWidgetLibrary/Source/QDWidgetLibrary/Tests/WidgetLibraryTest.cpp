@@ -4,7 +4,9 @@
 #include "Object/Reflection.h"
 #include "QD_CommonTextBlock.h"
 #include "QD_CommonTextButtonBase.h"
+#include "QD_Image.h"
 #include "QD_WidgetLibraryWidgets.h"
+#include "Object/UObjectGlobals.h"
 #include "UI/LoadingScreenManager.h"
 #include "UI/TextBlock.h"
 #include "Testing/EngineTestFixture.h"
@@ -129,4 +131,15 @@ TEST_F(WidgetLibraryTest, TheLoadingScreenWidgetFindsItsManagerAndHidesTheReason
   Widget->AddToViewport();
   EXPECT_EQ(Widget->GetLoadingScreenManager(), GameInstance->GetSubsystem<ULoadingScreenManager>());
   EXPECT_EQ(Widget->LoadingReasonText->GetVisibility(), ESlateVisibility::Collapsed);
+}
+
+TEST_F(WidgetLibraryTest, AnImageWhoseTextureIsInMemoryReportsItCompleteAtOnce) {
+  auto* Image = NewWidget<UQD_Image>(GameInstance);
+  auto* Texture = NewObject<UObject>(GameInstance, FName("T_Icon"));
+  TArray<FString> Heard;
+  Image->OnStreamingStartedEvent.AddLambda([&](const TSoftObjectPtr<UObject>&) { Heard.push_back("started"); });
+  Image->OnStreamingCompleteEvent.AddLambda([&](const TSoftObjectPtr<UObject>&) { Heard.push_back("complete"); });
+  Image->SetBrushFromSoftTexture(TSoftObjectPtr<UObject>(Texture));
+  EXPECT_EQ(Heard, TArray<FString>({"complete"}));
+  EXPECT_EQ(Image->GetBrush().ResourceObject.Get(), Texture);
 }
