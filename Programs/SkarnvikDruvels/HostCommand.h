@@ -30,6 +30,9 @@ struct FHostOptions {
   bool bConsole = false;
   // Switches the interactive developer console on.
   bool bDeveloperConsole = false;
+  // Opens the developer console's panel for the first local player once start-up is ready (and
+  // switches the console on); --exec lines then run in the panel, which keeps their output.
+  bool bOpenConsole = false;
   // Starts on the front-end map and runs the front end instead of hosting.
   bool bFrontEnd = false;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
