@@ -6,12 +6,17 @@
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
+#include "KestruneGame/UI/Components/QD_UIComponentBase.h"
 #include "KestruneGame/UI/KestruneActivatableWidget.h"
 #include "KestruneGame/UI/QD_CommonUserWidget.h"
 #include "KestruneGame/UI/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
+#include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
+#include "UI/PanelWidget.h"
+#include "UI/TextBlock.h"
+#include "UI/UIComponent.h"
 #include "UI/PrimaryGameLayout.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
@@ -173,4 +178,65 @@ TEST_F(VisibleUITagsNet, AnActiveScreenHoldsItsAdditionalTagsThroughTheServer) {
   Screen->DeactivateWidget();
   ASSERT_TRUE(Net->TickUntil([&] { return !ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar); }));
   EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar));
+}
+
+namespace {
+class UComponentHost : public UCommonUserWidget {
+  QD_CLASS(UComponentHost, UCommonUserWidget)
+ protected:
+  void BuildWidgetTree() override {
+    WidgetTree->RootWidget = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("Content"));
+  }
+};
+class URecordingComponent : public UQD_UIComponentBase {
+  QD_CLASS(URecordingComponent, UQD_UIComponentBase)
+ public:
+  TArray<FString> Heard;
+
+ protected:
+  void BP_OnInitialized() override { Heard.push_back("initialized"); }
+  void BP_OnPreConstruct(bool) override { Heard.push_back("pre-construct"); }
+  void BP_OnConstruct() override { Heard.push_back("construct"); }
+  void BP_OnDestruct() override { Heard.push_back("destruct"); }
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(UComponentHost, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(URecordingComponent, KestruneGameTests) {}
+
+class UIComponentsTest : public FEngineTestFixture {};
+
+TEST_F(UIComponentsTest, TheVisibilityComponentWrapsTheContentAndHooksFollowTheWidget) {
+  auto* Host = CreateWidget<UComponentHost>(GameInstance);
+  UWidget* Content = Host->GetRootWidget();
+  auto* Visibility = NewObject<UQD_WidgetVisibilityComponent>(Host);
+  Visibility->SetVisibility(ESlateVisibility::Collapsed);  // only stored: no wrapper yet
+  EXPECT_EQ(Visibility->GetWrapper(), nullptr);
+  QD::UI::AddUIComponent(*Host, *Visibility);
+  UOverlay* Wrapper = Visibility->GetWrapper();
+  ASSERT_NE(Wrapper, nullptr);
+  EXPECT_EQ(Host->GetRootWidget(), Wrapper);
+  EXPECT_EQ(Wrapper->GetChildAt(0), Content);
+  EXPECT_EQ(Wrapper->GetVisibility(), ESlateVisibility::Collapsed) << "the stored value, taken when made";
+  Visibility->SetVisibility(ESlateVisibility::HitTestInvisible);
+  EXPECT_EQ(Wrapper->GetVisibility(), ESlateVisibility::HitTestInvisible);
+  for (const auto& [Value, bVisible] : TArray<std::pair<ESlateVisibility, bool>>{
+           {ESlateVisibility::Visible, true}, {ESlateVisibility::HitTestInvisible, true},
+           {ESlateVisibility::SelfHitTestInvisible, true}, {ESlateVisibility::Collapsed, false},
+           {ESlateVisibility::Hidden, false}}) {
+    Visibility->SetVisibility(Value);
+    EXPECT_EQ(Visibility->IsVisible(), bVisible);
+  }
+
+  auto* Recorder = NewObject<URecordingComponent>(Host);
+  QD::UI::AddUIComponent(*Host, *Recorder);
+  Host->AddToViewport();
+  Host->RemoveFromParent();
+  EXPECT_EQ(Recorder->Heard, TArray<FString>({"initialized", "pre-construct", "construct", "destruct"}));
+  EXPECT_EQ(Recorder->GetOwningWidget(), Host);
+  Host->AddToViewport();  // on screen, so the collection keeps the widget
+  TWeakObjectPtr<URecordingComponent> WeakRecorder(Recorder);
+  CollectGarbage();
+  EXPECT_TRUE(WeakRecorder.IsValid()) << "the widget keeps its components";
+  EXPECT_EQ(Num(QD::UI::GetUIComponents(*Host)), 2);
+  Host->RemoveFromParent();
 }
