@@ -12,6 +12,19 @@ void FControlFlowNode::ContinueFlow() {
   Owner->Advance();
 }
 
+void FControlFlowNode::CancelFlow() {
+  if (bContinued) return;
+  bContinued = true;
+  std::shared_ptr<FControlFlow> Owner = Flow.lock();
+  if (!Owner || Owner->Generation != Generation || Owner->CurrentNode.get() != this) return;
+  Owner->Steps.clear();
+  Owner->CurrentNode = nullptr;
+  Owner->CurrentIndex = -1;
+  Owner->bRunning = false;
+  Owner->bCancelled = true;
+  ++Owner->Generation;
+}
+
 FControlFlow& FControlFlow::QueueStep(const FString& StepName, std::function<void(FControlFlowNodeRef)> Step) {
   Steps.push_back({StepName, std::move(Step)});
   return *this;
@@ -20,6 +33,7 @@ FControlFlow& FControlFlow::QueueStep(const FString& StepName, std::function<voi
 void FControlFlow::ExecuteFlow() {
   if (bRunning) return;
   bRunning = true;
+  bCancelled = false;
   CurrentIndex = -1;
   Advance();
 }

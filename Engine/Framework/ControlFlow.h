@@ -14,6 +14,8 @@ class FControlFlowNode {
  public:
   // Moves the flow on to its next step; only the first call of a node counts.
   void ContinueFlow();
+  // Ends the flow here: no further step runs. Only the first call of a node counts.
+  void CancelFlow();
   // What the step is doing now, for whoever shows the flow's progress; empty when it says
   // nothing.
   void SetDescription(const FString& InDescription) { Description = InDescription; }
@@ -50,6 +52,9 @@ class FControlFlow : public std::enable_shared_from_this<FControlFlow> {
   FControlFlowNodeRef GetCurrentNode() const { return bRunning ? CurrentNode : nullptr; }
   // The running step's own description (see FControlFlowNode::SetDescription).
   FString GetCurrentStepDescription() const;
+  // The running step's name, as queued; empty when idle.
+  FString GetCurrentStepDebugName() const { return bRunning && CurrentNode ? CurrentNode->GetStepName() : FString(); }
+  bool WasCancelled() const { return bCancelled; }
 
  private:
   friend class FControlFlowNode;
@@ -66,4 +71,5 @@ class FControlFlow : public std::enable_shared_from_this<FControlFlow> {
   int32 Generation = 0;
   bool bRunning = false;
   bool bInStep = false;
+  bool bCancelled = false;
 };

@@ -116,6 +116,13 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   bool bShowMouseCursor = false;
   void SetInputMode(const FInputModeData& InData) { InputMode = InData; }
   const FInputModeData& GetInputMode() const { return InputMode; }
+  // Look and move input the pawn should not take (the UI's input configuration sets them).
+  void SetIgnoreLookInput(bool bNewLookInput) { bIgnoreLookInput = bNewLookInput; }
+  void ResetIgnoreLookInput() { bIgnoreLookInput = false; }
+  bool IsLookInputIgnored() const { return bIgnoreLookInput; }
+  void SetIgnoreMoveInput(bool bNewMoveInput) { bIgnoreMoveInput = bNewMoveInput; }
+  void ResetIgnoreMoveInput() { bIgnoreMoveInput = false; }
+  bool IsMoveInputIgnored() const { return bIgnoreMoveInput; }
 
   // ---- Camera ----
   // Spawned for the controller as it initialises when a class is set.
@@ -198,4 +205,6 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   FRotator ControlRotation = FRotator::ZeroRotator;
   FRotator RotationInput = FRotator::ZeroRotator;
   FInputModeData InputMode;
+  bool bIgnoreLookInput = false;
+  bool bIgnoreMoveInput = false;
 };

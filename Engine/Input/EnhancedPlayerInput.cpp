@@ -175,3 +175,19 @@ const FInputActionInstance* UEnhancedPlayerInput::FindActionInstanceData(const U
   }
   return nullptr;
 }
+
+TArray<FKey> UEnhancedPlayerInput::QueryKeysMappedToAction(const UInputAction* Action) const {
+  TArray<FKey> Keys;
+  if (!Action) return Keys;
+  TArray<const FAppliedContext*> Ordered;
+  for (const FAppliedContext& Applied : AppliedContexts) Ordered.push_back(&Applied);
+  std::stable_sort(Ordered.begin(), Ordered.end(),
+                   [](const FAppliedContext* A, const FAppliedContext* B) { return A->Priority > B->Priority; });
+  for (const FAppliedContext* Applied : Ordered) {
+    if (!Applied->Context) continue;
+    for (const FEnhancedActionKeyMapping& Mapping : Applied->Context->Mappings) {
+      if (Mapping.Action.Get() == Action && Mapping.Key.IsValid() && !Contains(Keys, Mapping.Key)) Keys.push_back(Mapping.Key);
+    }
+  }
+  return Keys;
+}

@@ -46,6 +46,8 @@ class UEnhancedPlayerInput : public UObject {
 
   FInputActionValue GetActionValue(const UInputAction* Action) const;
   const FInputActionInstance* FindActionInstanceData(const UInputAction* Action) const;
+  // The keys the applied contexts map to the action, highest priority first.
+  TArray<FKey> QueryKeysMappedToAction(const UInputAction* Action) const;
 
  private:
   struct FAppliedContext {

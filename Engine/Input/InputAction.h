@@ -1,4 +1,5 @@
 #pragma once
+#include "Core/Text.h"
 // Input actions: what a player means ("move", "look"), with the kind of value they carry and
 // the triggers that decide when they fire.
 
@@ -49,6 +50,9 @@ struct FInputActionValue {
 class UInputAction : public UObject {
   QD_CLASS(UInputAction, UObject)
   void AddReferencedObjects(FReferenceCollector& Collector) override;
+
+  // What the action does, as prompts name it.
+  FText ActionDescription;
 
   EInputActionValueType ValueType = EInputActionValueType::Boolean;
   // Without triggers an action fires every frame it is actuated (as a Down trigger).

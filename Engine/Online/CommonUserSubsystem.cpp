@@ -9,6 +9,9 @@
 #include "Online/OnlineLogs.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
+#include "World/Ticker.h"
+#include "Object/ReferenceCollector.h"
+#include "Object/UObjectGlobals.h"
 
 DEFINE_LOG_CATEGORY(LogOnline)
 
@@ -23,6 +26,83 @@ QD_IMPLEMENT_STRUCT(FOnlineResultInformation, QDOnline) {
 }
 
 QD_IMPLEMENT_CLASS(UCommonUserSubsystem, QDOnline) {}
+QD_IMPLEMENT_ENUM(ECommonUserPrivilege, QDOnline) {
+  E.Value("CanPlay", static_cast<int64>(ECommonUserPrivilege::CanPlay));
+  E.Value("CanPlayOnline", static_cast<int64>(ECommonUserPrivilege::CanPlayOnline));
+}
+QD_IMPLEMENT_ENUM(ECommonUserOnlineContext, QDOnline) {
+  E.Value("Game", static_cast<int64>(ECommonUserOnlineContext::Game));
+  E.Value("Default", static_cast<int64>(ECommonUserOnlineContext::Default));
+}
+QD_IMPLEMENT_CLASS(UCommonUserInfo, QDOnline) {
+  QD_PROPERTY(R, LocalPlayerIndex, CPF_BlueprintVisible);
+}
+
+void UCommonUserSubsystem::Deinitialize() {
+  FTSTicker::GetCoreTicker().RemoveTicker(LoginTicker);
+  LoginTicker.Reset();
+  PendingLogins.clear();
+  Super::Deinitialize();
+}
+
+void UCommonUserSubsystem::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObjects(Users);
+}
+
+UCommonUserInfo* UCommonUserSubsystem::FindOrCreateUser(int32 LocalPlayerIndex) const {
+  if (LocalPlayerIndex < 0 || LocalPlayerIndex >= MaxLocalUsers) return nullptr;
+  for (UCommonUserInfo* User : Users) {
+    if (User && User->LocalPlayerIndex == LocalPlayerIndex) return User;
+  }
+  auto* User = NewObject<UCommonUserInfo>(const_cast<UCommonUserSubsystem*>(this));
+  User->LocalPlayerIndex = LocalPlayerIndex;
+  Users.push_back(User);
+  return User;
+}
+
+const UCommonUserInfo* UCommonUserSubsystem::GetUserInfoForLocalPlayerIndex(int32 LocalPlayerIndex) const {
+  return FindOrCreateUser(LocalPlayerIndex);
+}
+
+bool UCommonUserSubsystem::TryToInitializeForLocalPlay(int32 LocalPlayerIndex, int32 PrimaryInputDevice,
+                                                       bool bCanUseGuestLogin) {
+  UCommonUserInfo* User = FindOrCreateUser(LocalPlayerIndex);
+  if (!User || Contains(PendingLogins, LocalPlayerIndex)) return false;
+  ++NumLoginRequests;
+  User->InitializationState = ECommonUserInitializationState::DoingInitialLogin;
+  PendingLogins.push_back(LocalPlayerIndex);
+  if (!LoginTicker.IsValid()) {
+    LoginTicker = FTSTicker::GetCoreTicker().AddTicker(
+        FTickerDelegate::CreateUObject(this, &UCommonUserSubsystem::FinishPendingLogins), 0.f);
+  }
+  return true;
+}
+
+bool UCommonUserSubsystem::FinishPendingLogins(float DeltaTime) {
+  LoginTicker.Reset();
+  TArray<int32> Logins = std::move(PendingLogins);
+  PendingLogins.clear();
+  for (const int32 Index : Logins) {
+    UCommonUserInfo* User = FindOrCreateUser(Index);
+    const bool bSuccess = !bInjectLoginFailure;
+    const FText Error = bSuccess ? FText() : InjectedLoginError;
+    bInjectLoginFailure = false;
+    User->InitializationState =
+        bSuccess ? ECommonUserInitializationState::LoggedInLocalOnly : ECommonUserInitializationState::FailedtoLogin;
+    OnUserInitializeComplete.Broadcast(User, bSuccess, Error, ECommonUserPrivilege::CanPlay, ECommonUserOnlineContext::Game);
+  }
+  return false;
+}
+
+void UCommonUserSubsystem::ResetUserState() {
+  PendingLogins.clear();
+  FTSTicker::GetCoreTicker().RemoveTicker(LoginTicker);
+  LoginTicker.Reset();
+  for (UCommonUserInfo* User : Users) {
+    if (User) User->InitializationState = ECommonUserInitializationState::Unknown;
+  }
+}
 
 void UCommonUserSubsystem::SendSystemMessage(FGameplayTag MessageType, FText TitleText, FText BodyText) {
   UE_LOG(LogOnline, Log, "System message %s: %s: %s", *MessageType.ToString(), *TitleText.ToString(), *BodyText.ToString());

@@ -40,6 +40,7 @@ void UCommonActivatableWidgetContainerBase::AddWidgetInstance(UCommonActivatable
     HandleWidgetDeactivated(Weak.Get());
   });
   QD::UI::NotifyAddedToTree(&Widget);
+  OnWidgetAddedToList(Widget);
   UpdateDisplayedWidget();
 }
 

@@ -44,6 +44,8 @@ class UCommonActivatableWidgetContainerBase : public UWidget {
  protected:
   // Which of the widgets shows; none when empty.
   virtual UCommonActivatableWidget* ChooseDisplayedWidget() const = 0;
+  // After a widget joined the list, before the container chooses what shows.
+  virtual void OnWidgetAddedToList(UCommonActivatableWidget& AddedWidget) {}
   void UpdateDisplayedWidget();
   void HandleWidgetDeactivated(UCommonActivatableWidget* Widget);
   FVector2D ComputeDesiredSize(float AvailableWidth) const override;

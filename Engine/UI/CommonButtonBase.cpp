@@ -2,6 +2,11 @@
 
 #include "Object/Reflection.h"
 #include "UI/Button.h"
+#include "UI/CommonButtonStyle.h"
+#include "World/LocalPlayer.h"
+
+QD_IMPLEMENT_CLASS(UCommonTextStyle, CommonUI) {}
+QD_IMPLEMENT_CLASS(UCommonButtonStyle, CommonUI) {}
 
 QD_IMPLEMENT_CLASS(UCommonButtonBase, CommonUI) {
   R.Function("SetIsSelected", &UCommonButtonBase::SetIsSelected, FUNC_Native | FUNC_BlueprintCallable);
@@ -62,4 +67,61 @@ void UCommonButtonBase::SetIsSelected(bool bInSelected, bool bGiveClickFeedback)
 void UCommonButtonBase::SetIsInteractionEnabled(bool bInEnabled) {
   bInteractionEnabled = bInEnabled;
   if (RootButton) RootButton->SetIsEnabled(bInEnabled);
+}
+
+void UCommonButtonBase::SetStyle(TSubclassOf<UCommonButtonStyle> InStyle) { Style = InStyle; }
+
+const UCommonButtonStyle* UCommonButtonBase::GetStyleCDO() const {
+  return Style ? Style.Get()->GetDefaultObject<UCommonButtonStyle>() : nullptr;
+}
+
+UClass* UCommonButtonBase::GetCurrentTextStyleClass() const {
+  const UCommonButtonStyle* StyleCDO = GetStyleCDO();
+  if (!StyleCDO) return nullptr;
+  if (!GetIsEnabled() || !bInteractionEnabled) {
+    if (StyleCDO->DisabledTextStyle) return StyleCDO->DisabledTextStyle.Get();
+  }
+  const bool bHoveredNow = IsHovered();
+  if (bSelected) return (bHoveredNow ? StyleCDO->SelectedHoveredTextStyle : StyleCDO->SelectedTextStyle).Get();
+  return (bHoveredNow ? StyleCDO->NormalHoveredTextStyle : StyleCDO->NormalTextStyle).Get();
+}
+
+void UCommonButtonBase::SetTriggeringInputAction(const FDataTableRowHandle& InInputAction) {
+  TriggeringInputAction = InInputAction;
+  UpdateInputActionWidget();
+}
+
+FText UCommonButtonBase::GetInputActionDisplayText() const {
+  const FCommonInputActionDataBase* Row = TriggeringInputAction.GetRow("UCommonButtonBase::GetInputActionDisplayText");
+  return Row ? Row->DisplayName : FText();
+}
+
+ECommonInputType UCommonButtonBase::GetCurrentInputType() const {
+  const UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetOwningLocalPlayer());
+  return Input ? Input->GetCurrentInputType() : ECommonInputType::MouseAndKeyboard;
+}
+
+void UCommonButtonBase::NativeOnMouseEnter() {
+  Super::NativeOnMouseEnter();
+  NativeOnHovered();
+}
+
+void UCommonButtonBase::NativeOnMouseLeave() {
+  Super::NativeOnMouseLeave();
+  NativeOnUnhovered();
+}
+
+void UCommonButtonBase::NativeConstruct() {
+  Super::NativeConstruct();
+  if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetOwningLocalPlayer())) {
+    Input->OnInputMethodChangedNative.AddUObject(this, &UCommonButtonBase::NativeOnInputMethodChanged);
+  }
+  UpdateInputActionWidget();
+}
+
+void UCommonButtonBase::NativeDestruct() {
+  if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetOwningLocalPlayer())) {
+    Input->OnInputMethodChangedNative.RemoveAll(this);
+  }
+  Super::NativeDestruct();
 }

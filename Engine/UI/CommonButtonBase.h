@@ -6,7 +6,12 @@
 
 #include "Core/CoreMinimal.h"
 #include "Object/Delegates.h"
+#include "Object/SubclassOf.h"
 #include "UI/CommonActivatableWidget.h"
+#include "UI/CommonInput.h"
+
+class UCommonButtonStyle;
+class UCommonTextStyle;
 
 class UButton;
 class UCommonButtonBase;
@@ -35,6 +40,19 @@ class UCommonButtonBase : public UCommonUserWidget {
   // As a click by the player (tests and navigation).
   void ClickButton();
 
+  // ---- Style, input action and input method -------------------------------------------------
+  void SetStyle(TSubclassOf<UCommonButtonStyle> InStyle);
+  // The style's defaults; none without a style.
+  const UCommonButtonStyle* GetStyleCDO() const;
+  // The text style of the current state (normal or selected, hovered or not, enabled or not).
+  UClass* GetCurrentTextStyleClass() const;
+  // The action that triggers the button (its prompt); the display text is the action's name.
+  void SetTriggeringInputAction(const FDataTableRowHandle& InInputAction);
+  const FDataTableRowHandle& GetTriggeringInputAction() const { return TriggeringInputAction; }
+  virtual FText GetInputActionDisplayText() const;
+  // The owning player's current input method (mouse and keyboard without a player).
+  ECommonInputType GetCurrentInputType() const;
+
  protected:
   // The button's own layout (placed inside the internal button); none for a bare button.
   virtual UWidget* BuildButtonContent() { return nullptr; }
@@ -43,6 +61,15 @@ class UCommonButtonBase : public UCommonUserWidget {
   virtual void NativeOnClicked();
   virtual void NativeOnSelected(bool bBroadcast) {}
   virtual void NativeOnDeselected(bool bBroadcast) {}
+  virtual void NativeOnHovered() {}
+  virtual void NativeOnUnhovered() {}
+  // After the triggering action changed; also once at construction.
+  virtual void UpdateInputActionWidget() {}
+  virtual void NativeOnInputMethodChanged(ECommonInputType CurrentInputType) {}
+  void NativeOnMouseEnter() override;
+  void NativeOnMouseLeave() override;
+  void NativeConstruct() override;
+  void NativeDestruct() override;
   // Script events.
   virtual void BP_OnClicked() {}
   virtual void BP_OnSelected() {}
@@ -58,4 +85,6 @@ class UCommonButtonBase : public UCommonUserWidget {
   bool bToggleable = false;
   bool bSelected = false;
   bool bInteractionEnabled = true;
+  TSubclassOf<UCommonButtonStyle> Style;
+  FDataTableRowHandle TriggeringInputAction;
 };

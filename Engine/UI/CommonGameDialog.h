@@ -4,7 +4,10 @@
 
 #include "Core/CoreMinimal.h"
 #include "Object/Delegates.h"
+#include "Object/SubclassOf.h"
 #include "UI/CommonActivatableWidget.h"
+
+class UCommonTextStyle;
 
 enum class ECommonMessagingResult : uint8 { Confirmed, Declined, Cancelled, Killed, Unknown };
 FString LexToString(ECommonMessagingResult Result);
@@ -14,6 +17,8 @@ DECLARE_DELEGATE_OneParam(FCommonMessagingResultDelegate, ECommonMessagingResult
 struct FConfirmationDialogAction {
   ECommonMessagingResult Result = ECommonMessagingResult::Unknown;
   FText OptionalDisplayText;  // empty: the result's usual word ("OK", "Yes", "No", "Cancel")
+  // False: the dialog stays open after this button reports its result.
+  bool bDeactivateWindow = true;
 };
 
 class UCommonGameDialogDescriptor : public UObject {
@@ -26,6 +31,10 @@ class UCommonGameDialogDescriptor : public UObject {
   FText Header;
   FText Body;  // rich text
   TArray<FConfirmationDialogAction> ButtonActions;
+  bool bAllowTapToClose = false;
+  bool bResetButtonsOnClose = false;
+  TSubclassOf<UCommonTextStyle> TitleStyle;
+  TSubclassOf<UCommonTextStyle> BodyStyle;
 };
 
 class UTextBlock;

@@ -1,6 +1,8 @@
 #include "UI/CommonGameInstance.h"
 
 #include "Object/Reflection.h"
+#include "Object/ReferenceCollector.h"
+#include "Online/CommonSessionSubsystem.h"
 #include "Online/CommonUserSubsystem.h"
 #include "UI/CommonGameDialog.h"
 #include "UI/CommonMessagingSubsystem.h"
@@ -48,4 +50,29 @@ void UCommonGameInstance::HandleSystemMessage(FGameplayTag MessageType, FText Ti
   } else {
     Messaging->ShowConfirmation(Descriptor);
   }
+}
+
+void UCommonGameInstance::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(RequestedSession);
+}
+
+void UCommonGameInstance::SetRequestedSession(UCommonSession_SearchResult* InRequestedSession) {
+  RequestedSession = InRequestedSession;
+}
+
+UCommonSession_SearchResult* UCommonGameInstance::GetRequestedSession() const {
+  return Cast<UCommonSession_SearchResult>(RequestedSession.Get());
+}
+
+bool UCommonGameInstance::CanJoinRequestedSession() const {
+  return IsValid(RequestedSession.Get()) && GetFirstGamePlayer() != nullptr;
+}
+
+void UCommonGameInstance::JoinRequestedSession() {
+  UCommonSession_SearchResult* Session = GetRequestedSession();
+  UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>();
+  if (!IsValid(Session) || !Sessions) return;
+  RequestedSession = nullptr;
+  Sessions->JoinSession(nullptr, Session);
 }

@@ -9,6 +9,8 @@
 #include "Tags/GameplayTag.h"
 #include "World/GameInstance.h"
 
+class UCommonSession_SearchResult;
+
 class UCommonGameInstance : public UGameInstance {
   QD_CLASS(UCommonGameInstance, UGameInstance)
 
@@ -20,4 +22,15 @@ class UCommonGameInstance : public UGameInstance {
   // Shows a system message to the first local player: errors and warnings as error dialogs,
   // other types as confirmations; nothing without a local player.
   virtual void HandleSystemMessage(FGameplayTag MessageType, FText Title, FText Message);
+
+  // A session the game was asked to join (an invitation, a command line), kept until joined.
+  void SetRequestedSession(UCommonSession_SearchResult* InRequestedSession);
+  UCommonSession_SearchResult* GetRequestedSession() const;
+  // A requested session is joinable once the first local player exists.
+  virtual bool CanJoinRequestedSession() const;
+  virtual void JoinRequestedSession();
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
+
+ private:
+  TObjectPtr<UObject> RequestedSession;  // a UCommonSession_SearchResult
 };

@@ -2,6 +2,7 @@
 
 #include "Object/Reflection.h"
 #include "UI/PrimaryGameLayout.h"
+#include "UI/SubclassRule.h"
 #include "World/LocalPlayer.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogCommonMessaging, Log, All)
@@ -10,6 +11,10 @@ QD_IMPLEMENT_CLASS(UCommonMessagingSubsystem, CommonGame) {}
 
 UCommonMessagingSubsystem::UCommonMessagingSubsystem()
     : ConfirmationDialogClass(UCommonGameDialog::StaticClass()), ErrorDialogClass(UCommonGameDialog::StaticClass()) {}
+
+bool UCommonMessagingSubsystem::ShouldCreateSubsystem(UObject* Outer) const {
+  return !QD::UI::HasInstantiableSubclass(GetClass());
+}
 
 UCommonGameDialog* UCommonMessagingSubsystem::ShowConfirmation(UCommonGameDialogDescriptor* DialogDescriptor,
                                                                FCommonMessagingResultDelegate ResultCallback) {

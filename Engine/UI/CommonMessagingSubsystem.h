@@ -12,6 +12,8 @@
 class UCommonMessagingSubsystem : public ULocalPlayerSubsystem {
   QD_CLASS(UCommonMessagingSubsystem, ULocalPlayerSubsystem)
   UCommonMessagingSubsystem();
+  // The game's messaging, when there is one, stands in place of this one.
+  bool ShouldCreateSubsystem(UObject* Outer) const override;
 
   // The dialog shown, or none when it could not be (the callback has then heard Killed).
   virtual UCommonGameDialog* ShowConfirmation(UCommonGameDialogDescriptor* DialogDescriptor,

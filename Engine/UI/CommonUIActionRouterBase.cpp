@@ -32,10 +32,26 @@ void UCommonUIActionRouterBase::ApplyUIInputConfig(const FUIInputConfig& Config)
   APlayerController* Controller = GetOwningPlayerController();
   if (!Controller) return;
   FInputModeData Mode;
-  Mode.Kind = Config.InputMode;
+  Mode.Kind = Config.InputMode == ECommonInputMode::Menu   ? EInputModeKind::UIOnly
+              : Config.InputMode == ECommonInputMode::Game ? EInputModeKind::GameOnly
+                                                           : EInputModeKind::GameAndUI;
   Mode.bHideCursorDuringCapture = Config.bHideCursorDuringViewportCapture;
+  Mode.MouseLockMode = Config.MouseLockMode;
   Controller->SetInputMode(Mode);
-  Controller->bShowMouseCursor = Config.MouseVisibilityMode == EMouseVisibilityMode::Show;
+  Controller->bShowMouseCursor = Config.MouseVisibilityMode == EQD_MouseVisibilityMode::Show;
+  OnActiveInputModeChanged.Broadcast(Config.InputMode);
+}
+
+ECommonInputMode UCommonUIActionRouterBase::GetActiveInputMode() const {
+  return ActiveInputConfig ? ActiveInputConfig->InputMode : ECommonInputMode::All;
+}
+
+const char* LexToString(ECommonInputMode Mode) {
+  switch (Mode) {
+    case ECommonInputMode::Menu: return "Menu";
+    case ECommonInputMode::Game: return "Game";
+    default: return "All";
+  }
 }
 
 APlayerController* UCommonUIActionRouterBase::GetOwningPlayerController() const {
@@ -46,4 +62,10 @@ APlayerController* UCommonUIActionRouterBase::GetOwningPlayerController() const 
     if (IsValid(*It) && It->GetLocalPlayer() == Player) return *It;
   }
   return nullptr;
+}
+
+void UCommonUIActionRouterBase::SetActiveRoot(UObject* Root, const std::optional<FUIInputConfig>& RootConfig) {
+  ActiveRoot = Root;
+  ActiveRootConfig = RootConfig;
+  if (Root && RootConfig) SetActiveUIInputConfig(*RootConfig);
 }

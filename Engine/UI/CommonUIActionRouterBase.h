@@ -6,18 +6,29 @@
 #include <optional>
 
 #include "Framework/PlayerController.h"
+#include "Object/Delegates.h"
+#include "UI/UIInputTypes.h"
 #include "World/LocalPlayerSubsystem.h"
 
-enum class EMouseCaptureMode : uint8 { NoCapture, CapturePermanently, CapturePermanently_IncludingInitialMouseDown, CaptureDuringMouseDown, CaptureDuringRightMouseDown };
-enum class EMouseVisibilityMode : uint8 { Hidden, Show };
+// Whether input reaches the menus, the game or both.
+enum class ECommonInputMode : uint8 { Menu, Game, All };
+enum class EQD_MouseVisibilityMode : uint8 { Show = 0, Hide = 1 };
+const char* LexToString(ECommonInputMode Mode);
 
+// What the active screen asks of input: one byte a field, in this order.
 struct FUIInputConfig {
-  EInputModeKind InputMode = EInputModeKind::GameOnly;
-  EMouseCaptureMode MouseCaptureMode = EMouseCaptureMode::CapturePermanently;
-  EMouseVisibilityMode MouseVisibilityMode = EMouseVisibilityMode::Hidden;
+  bool bIgnoreMoveInput = false;
+  bool bIgnoreLookInput = false;
+  ECommonInputMode InputMode = ECommonInputMode::All;
+  EMouseCaptureMode MouseCaptureMode = EMouseCaptureMode::NoCapture;
+  EMouseLockMode MouseLockMode = EMouseLockMode::DoNotLock;
+  EQD_MouseVisibilityMode MouseVisibilityMode = EQD_MouseVisibilityMode::Show;
   bool bHideCursorDuringViewportCapture = true;
   bool operator==(const FUIInputConfig& Other) const = default;
 };
+static_assert(sizeof(FUIInputConfig) == 7);
+
+DECLARE_MULTICAST_DELEGATE_OneParam(FOnActiveInputModeChanged, ECommonInputMode);
 
 class UCommonUIActionRouterBase : public ULocalPlayerSubsystem {
   QD_CLASS(UCommonUIActionRouterBase, ULocalPlayerSubsystem)
@@ -33,13 +44,38 @@ class UCommonUIActionRouterBase : public ULocalPlayerSubsystem {
   const std::optional<FUIInputConfig>& GetActiveInputConfig() const { return ActiveInputConfig; }
   // How often a configuration reached the controller.
   int32 GetAppliedConfigCount() const { return AppliedConfigCount; }
+  // The active configuration's mode; All without one.
+  ECommonInputMode GetActiveInputMode() const;
+  FOnActiveInputModeChanged OnActiveInputModeChanged;
+  // The platform's rule that the cursor always shows (a pointer-only platform).
+  bool ShouldAlwaysShowCursor() const { return bAlwaysShowCursor; }
+  bool bAlwaysShowCursor = false;
+  bool IsEnabled() const { return bIsEnabled; }
+  bool bIsEnabled = true;
+
+  // ---- The activatable tree ------------------------------------------------------------------
+  // The active screen the tree's input configuration comes from, with the configuration it asks
+  // for (none: it asks for none); making it the root applies that configuration.
+  void SetActiveRoot(UObject* Root, const std::optional<FUIInputConfig>& RootConfig);
+  UObject* GetActiveRoot() const { return ActiveRoot.Get(); }
+  const std::optional<FUIInputConfig>& GetActiveRootConfig() const { return ActiveRootConfig; }
+  // Asks the tree for its active root again; the tree here has no screens of its own to offer.
+  virtual void RefreshActiveRoot() {}
+  // Changes to the tree not yet worked through (screens activated or deactivated this frame).
+  bool bPendingTreeChanges = false;
+  // Forgets the active configuration, so that the next one applied starts afresh.
+  void ClearActiveInputConfig() { ActiveInputConfig.reset(); }
 
  protected:
   // Sets the controller's input mode and cursor from the configuration.
   virtual void ApplyUIInputConfig(const FUIInputConfig& Config);
   APlayerController* GetOwningPlayerController() const;
+  void SetActiveInputConfigInternal(const std::optional<FUIInputConfig>& Config) { ActiveInputConfig = Config; }
+  void NoteConfigApplied() { ++AppliedConfigCount; }
 
  private:
   std::optional<FUIInputConfig> ActiveInputConfig;
+  TWeakObjectPtr<UObject> ActiveRoot;
+  std::optional<FUIInputConfig> ActiveRootConfig;
   int32 AppliedConfigCount = 0;
 };

@@ -4,6 +4,7 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "UI/GameUIPolicy.h"
+#include "UI/SubclassRule.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/Ticker.h"
@@ -11,14 +12,20 @@
 
 QD_IMPLEMENT_CLASS(UGameUIManagerSubsystem, CommonGame) {}
 
+namespace QD::UI {
+bool HasInstantiableSubclass(const UClass* Class) {
+  TArray<UClass*> Derived;
+  GetDerivedClasses(Class, Derived, true);
+  for (UClass* Subclass : Derived) {
+    if (Subclass->CanBeInstantiated()) return true;
+  }
+  return false;
+}
+}  // namespace QD::UI
+
 bool UGameUIManagerSubsystem::ShouldCreateSubsystem(UObject* Outer) const {
   // The game's own manager, when there is one, stands in place of this one.
-  TArray<UClass*> Derived;
-  GetDerivedClasses(GetClass(), Derived, true);
-  for (UClass* Class : Derived) {
-    if (Class->CanBeInstantiated()) return false;
-  }
-  return true;
+  return !QD::UI::HasInstantiableSubclass(GetClass());
 }
 
 void UGameUIManagerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {

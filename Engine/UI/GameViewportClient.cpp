@@ -13,15 +13,39 @@
 QD_IMPLEMENT_CLASS(UGameViewportClient, Engine) {}
 QD_IMPLEMENT_CLASS(UCommonGameViewportClient, CommonGame) {}
 
+namespace {
+// Clients by game instance; a client leaves when it is destroyed.
+TArray<TWeakObjectPtr<UGameViewportClient>>& LiveClients() {
+  static TArray<TWeakObjectPtr<UGameViewportClient>> Clients;
+  return Clients;
+}
+}  // namespace
+
+UGameViewportClient* UGameViewportClient::FindForGameInstance(const UGameInstance* InGameInstance) {
+  if (!InGameInstance) return nullptr;
+  TArray<TWeakObjectPtr<UGameViewportClient>>& Clients = LiveClients();
+  std::erase_if(Clients, [](const TWeakObjectPtr<UGameViewportClient>& C) { return !C.IsValid(); });
+  for (auto It = Clients.rbegin(); It != Clients.rend(); ++It) {
+    if (UGameViewportClient* Client = It->Get(); Client && Client->GetGameInstance() == InGameInstance) return Client;
+  }
+  return nullptr;
+}
+
+UGameViewportSubsystem* UGameViewportClient::GetGameViewportWidget() const {
+  return UGameViewportSubsystem::Get(GameInstance.Get());
+}
+
 void UGameViewportClient::Init(UWorld* InWorld, UGameInstance* InGameInstance) {
   World = InWorld;
   GameInstance = InGameInstance;
+  if (!Contains(LiveClients(), TWeakObjectPtr<UGameViewportClient>(this))) LiveClients().emplace_back(this);
   if (!TickerHandle.IsValid()) {
     TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateUObject(this, &UGameViewportClient::TickClient), 0.f);
   }
 }
 
 void UGameViewportClient::BeginDestroy() {
+  std::erase(LiveClients(), TWeakObjectPtr<UGameViewportClient>(this));
   if (TickerHandle.IsValid()) FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
   TickerHandle.Reset();
   Super::BeginDestroy();
@@ -47,9 +71,11 @@ void UGameViewportClient::LostFocus() {
       if (IsValid(*It)) It->FlushPressedKeys();
     }
   }
+  bHasViewportFocus = false;
   if (GEngine) bHasAudioFocus = false;
 }
 
 void UGameViewportClient::ReceivedFocus() {
+  bHasViewportFocus = true;
   if (GEngine) bHasAudioFocus = true;
 }

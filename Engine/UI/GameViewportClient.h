@@ -4,12 +4,15 @@
 // or loses keyboard focus and when the window is activated or deactivated (the platform's
 // events; headless runs and tests raise them by hand).
 
+#include "Framework/PlayerController.h"
 #include "Object/Object.h"
+#include "UI/UIInputTypes.h"
 #include "Object/SubclassOf.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/Ticker.h"
 
 class UConsole;
+class UGameViewportSubsystem;
 class UGameInstance;
 class UWorld;
 
@@ -36,6 +39,29 @@ class UGameViewportClient : public UObject {
   virtual void Deactivated() { LostFocus(); }
 
   bool HasAudioFocus() const { return bHasAudioFocus; }
+
+  // ---- Mouse and the viewport widget --------------------------------------------------------
+  // The client of a game instance (the last one initialised for it); none without one.
+  static UGameViewportClient* FindForGameInstance(const UGameInstance* InGameInstance);
+  // The widget the game is drawn in: the game instance's viewport; none without one.
+  UGameViewportSubsystem* GetGameViewportWidget() const;
+  EMouseCaptureMode MouseCaptureMode = EMouseCaptureMode::CapturePermanently;
+  bool bHideCursorDuringCapture = true;
+  EMouseLockMode MouseLockMode = EMouseLockMode::LockOnCapture;
+  // Where the viewport's window sits on the screen, and where the cursor was last put.
+  FVector2D WindowScreenPosition = FVector2D(0.0, 0.0);
+  TOptional<FVector2D> LastCursorMove;
+  // What the last reply asked of the platform for the player's focus and mouse.
+  struct FPendingReply {
+    bool bFocusViewport = false;
+    bool bLockMouseToViewport = false;
+    bool bReleaseMouseLock = false;
+    bool bCaptureMouse = false;
+    bool bReleaseMouseCapture = false;
+  };
+  FPendingReply PendingReply;
+  // The viewport holds the user's focus (lost with LostFocus, back with ReceivedFocus).
+  bool bHasViewportFocus = true;
 
   // The console class the engine is configured with.
   TSubclassOf<UConsole> ConsoleClass;

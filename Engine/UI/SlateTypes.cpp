@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Object/Reflection.h"
+
 namespace QD::UI {
 namespace {
 bool IsContinuationByte(unsigned char C) { return (C & 0xC0) == 0x80; }
@@ -147,4 +149,12 @@ TArray<const FWidgetDrawElement*> FWidgetDrawList::FindAllOfKind(FName Kind) con
     if (Element.Kind == Kind) Out.push_back(&Element);
   }
   return Out;
+}
+
+QD_IMPLEMENT_ENUM(ESlateVisibility, QDUI) {
+  E.Value("Visible", static_cast<int64>(ESlateVisibility::Visible));
+  E.Value("Collapsed", static_cast<int64>(ESlateVisibility::Collapsed));
+  E.Value("Hidden", static_cast<int64>(ESlateVisibility::Hidden));
+  E.Value("HitTestInvisible", static_cast<int64>(ESlateVisibility::HitTestInvisible));
+  E.Value("SelfHitTestInvisible", static_cast<int64>(ESlateVisibility::SelfHitTestInvisible));
 }

@@ -9,9 +9,11 @@
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Color.h"
 #include "Core/Math/Vector2D.h"
+#include "Object/Class.h"
 #include "Object/WeakObjectPtr.h"
 
 enum class ESlateVisibility : uint8 { Visible, Collapsed, Hidden, HitTestInvisible, SelfHitTestInvisible };
+QD_DECLARE_ENUM(ESlateVisibility)
 
 enum class EHorizontalAlignment : uint8 { HAlign_Fill, HAlign_Left, HAlign_Center, HAlign_Right };
 enum class EVerticalAlignment : uint8 { VAlign_Fill, VAlign_Top, VAlign_Center, VAlign_Bottom };
@@ -58,6 +60,7 @@ struct FSlateFontInfo {
   FSlateFontInfo(FName InTypeface, int32 InSize) : TypefaceFontName(InTypeface), Size(InSize) {}
   FName TypefaceFontName = FName("Regular");
   int32 Size = 16;
+  int32 OutlineSize = 0;
 };
 
 namespace QD::UI {

@@ -8,6 +8,7 @@
 #include "Object/UObjectGlobals.h"
 #include "UI/GameViewportSubsystem.h"
 #include "UI/PanelWidget.h"
+#include "UI/UIComponentHooks.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 #include "World/World.h"
@@ -54,6 +55,7 @@ UUserWidget::UUserWidget() { Visibility = ESlateVisibility::SelfHitTestInvisible
 void UUserWidget::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObject(WidgetTree);
+  QD::UI::Private::ReportUIComponents(*this, Collector);
 }
 
 bool UUserWidget::Initialize() {
@@ -123,12 +125,15 @@ void UUserWidget::ConstructInternal() {
   if (bConstructed) return;
   bConstructed = true;
   NativePreConstruct();
+  QD::UI::Private::RunUIComponentPreConstruct(*this);
   NativeConstruct();
+  QD::UI::Private::RunUIComponentConstruct(*this);
 }
 
 void UUserWidget::DestructInternal() {
   if (!bConstructed) return;
   bConstructed = false;
+  QD::UI::Private::RunUIComponentDestruct(*this);
   NativeDestruct();
 }
 

@@ -44,6 +44,7 @@ struct FPointerEvent {
   FVector2D ScreenPosition;
   FKey EffectingButton;  // "LeftMouseButton" for clicks; invalid for moves
   float WheelDelta = 0.f;
+  bool bIsTouchEvent = false;
 };
 
 class UWidget : public UObject {

@@ -416,6 +416,7 @@ class FPlayerRoster {
 }  // namespace
 
 int32 RunHost(const FHostOptions& Options) {
+  if (Options.bFrontEnd) return RunFrontEnd(Options);
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;

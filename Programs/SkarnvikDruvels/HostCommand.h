@@ -35,6 +35,8 @@ struct FHostOptions {
   // Opens the developer console's panel for the first local player once start-up is ready (and
   // switches the console on); --exec lines then run in the panel, which keeps their output.
   bool bOpenConsole = false;
+  // Starts on the front-end map and runs the front end instead of hosting.
+  bool bFrontEnd = false;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";
@@ -67,3 +69,5 @@ int32 DrawWorldSeed();
 
 // Returns the process exit code.
 int32 RunHost(const FHostOptions& Options);
+// "host --front-end": the front end instead of a hosted world; the process exit code.
+int32 RunFrontEnd(const FHostOptions& Options);

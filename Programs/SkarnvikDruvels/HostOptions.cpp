@@ -185,6 +185,7 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   Host->add_flag("--developer-console", Options->bDeveloperConsole, "Switch the interactive developer console on");
   Host->add_flag("--open-console", Options->bOpenConsole,
                  "Open the developer console's panel once start-up is ready; --exec lines then run in it");
+  Host->add_flag("--front-end", Options->bFrontEnd, "Start on the front-end map and run the front end instead of hosting");
   const CLI::Validator HostName(
       [](std::string& Name) {
         return QD::Net::IsValidHostName(Name) ? std::string()

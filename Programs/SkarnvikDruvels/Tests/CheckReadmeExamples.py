@@ -46,6 +46,8 @@ EXAMPLES = {
                               "expect": r'ks\.Tasks\.WaitForLocations\.TimeoutSeconds = "\d+"'},
     "scripts/run --load W/S --clients 2 --save W/S2": {"expect": r"Saved world to .*/SaveGames/W/S2/S2\.json"},
     "scripts/run --world DefaultWorld --frames 60": {"expect": r"World start-up: none"},
+    "scripts/run --front-end --frames 120 --screenshot out/menu.png": {
+        "expect": r"^Front end after 120 frames: KestruneMainScreen on UI\.Layer\.Menu\.$"},
     "SkarnvikDruvels host --listen 7777 --frames 1800": {"frames": "60", "expect": r"Listening on 127\.0\.0\.1:PORT "},
     "SkarnvikDruvels host --listen 7777 --address 0.0.0.0 --frames 0 --load World1": {
         "background": True, "expect": r"Listening on 0\.0\.0\.0:PORT "},

@@ -8,6 +8,6 @@ QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponentSaveHandler, KestruneGame) {}
 void UQD_UIVisibilityComponentSaveHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>& Record) {
   Super::OnLoaded(Object, Record);
   if (auto* Visibility = Cast<UQD_UIVisibilityComponent>(Object); IsValid(Visibility)) {
-    Visibility->OnVisibleUITagsChanged.Broadcast(Visibility->GetVisibleUITags());
+    Visibility->OnVisibleUIGameplayTagsChangedEvent.Broadcast(Visibility->GetVisibleUIGameplayTags());
   }
 }

@@ -13,6 +13,11 @@
 
 using namespace SettingsRegistration;
 
+QD_IMPLEMENT_STRUCT(FQD_ReferencedStringTable, KestruneGame) {
+  QD_PROPERTY(R, StringTable, ConfigEdit);
+  QD_PROPERTY(R, bPreload, ConfigEdit);
+}
+
 QD_IMPLEMENT_CLASS(UQD_LocalizationDeveloperSettings, KestruneGame) {
   R.Config("Localization");
   QD_PROPERTY(R, StringTableReferences, ConfigEdit);
@@ -30,8 +35,8 @@ const UQD_LocalizationDeveloperSettings* UQD_LocalizationDeveloperSettings::Get(
 TSoftObjectPtr<UStringTable> UQD_LocalizationDeveloperSettings::GetReferencedStringTable(FName TableName) const {
   const auto It = StringTableReferences.find(TableName);
   if (It == StringTableReferences.end()) return {};
-  const UStringTable* Table = Cast<UStringTable>(It->second.ResolveObject());
-  return IsValid(Table) ? TSoftObjectPtr<UStringTable>(It->second) : TSoftObjectPtr<UStringTable>();
+  const UStringTable* Table = It->second.StringTable.Get();
+  return IsValid(Table) ? It->second.StringTable : TSoftObjectPtr<UStringTable>();
 }
 
 FName UQD_LocalizationDeveloperSettings::GetStringTableIdFromReferencedData(FName TableName) const {

@@ -5,6 +5,16 @@
 #include "Framework/StringTable.h"
 #include "Object/SoftObjectPath.h"
 
+// A string table the settings name, and whether it is loaded as each world starts.
+struct FQD_ReferencedStringTable {
+  QD_STRUCT(FQD_ReferencedStringTable)
+  FQD_ReferencedStringTable() = default;
+  FQD_ReferencedStringTable(const FSoftObjectPath& InPath, bool bInPreload = false)
+      : StringTable(InPath), bPreload(bInPreload) {}
+  TSoftObjectPtr<UStringTable> StringTable;
+  bool bPreload = false;
+};
+
 class UQD_LocalizationDeveloperSettings : public UDeveloperSettings {
   QD_CLASS(UQD_LocalizationDeveloperSettings, UDeveloperSettings)
 
@@ -18,7 +28,7 @@ class UQD_LocalizationDeveloperSettings : public UDeveloperSettings {
   // The id of that table; none when there is no such loaded table.
   FName GetStringTableIdFromReferencedData(FName TableName) const;
 
-  // String-table references (object paths) by name.
-  TMap<FName, FSoftObjectPath> StringTableReferences;
+  // String-table references by name.
+  TMap<FName, FQD_ReferencedStringTable> StringTableReferences;
   TArray<TSoftObjectPtr<UObject>> LocalizationDataAssets;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // UKestruneGameUIManagerSubsystem: the game's UI manager. Every frame it shows each local
 // player's root layout (without taking clicks itself) unless the player's HUD is switched
-// off, in which case the layout collapses.
+// off, in which case the layout collapses. See UKestruneUIManagerSubsystem, its twin.
 
 #include "UI/GameUIManagerSubsystem.h"
 
@@ -12,8 +12,5 @@ class UKestruneGameUIManagerSubsystem : public UGameUIManagerSubsystem {
   void Deinitialize() override;
 
  private:
-  bool Tick(float DeltaTime);
-  void SyncRootLayoutVisibilityToShowHUD();
-
   FDelegateHandle HUDTickerHandle;
 };

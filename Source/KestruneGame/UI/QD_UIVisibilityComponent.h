@@ -1,22 +1,61 @@
 #pragma once
-// The UI tags a player wants visible: widgets bound to a tag show while the tag is here.
+// UQD_UIVisibilityComponent: the player's visible-UI tags. It sits on the player state, so it
+// exists for every player on every machine; the set is changed on the server only (clients ask
+// through reliable server calls), replicates back and is saved with the player. Widgets bound
+// to a tag show while the tag is in the set (exact match).
 
 #include "Object/Delegates.h"
 #include "Tags/GameplayTagContainer.h"
 #include "World/ActorComponent.h"
 
-DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnVisibleUITagsChanged, const FGameplayTagContainer&, VisibleTags);
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnVisibleUIGameplayTagsChanged, const FGameplayTagContainer&,
+                                            VisibleUIGameplayTagsContainer);
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(OnUIGameplayTagVisibilitySignature, FGameplayTag, VisibleUIGameplayTag,
+                                             bool, Visible);
 
 class UQD_UIVisibilityComponent : public UActorComponent {
   QD_CLASS(UQD_UIVisibilityComponent, UActorComponent)
 
-  void AddVisibleUIGameplayTag(const FGameplayTag& Tag);
-  void RemoveVisibleUIGameplayTag(const FGameplayTag& Tag);
-  bool IsUIGameplayTagVisible(const FGameplayTag& Tag) const { return VisibleUITags.HasTagExact(Tag); }
-  const FGameplayTagContainer& GetVisibleUITags() const { return VisibleUITags; }
+  UQD_UIVisibilityComponent();
 
-  FQD_OnVisibleUITagsChanged OnVisibleUITagsChanged;
+  // Most tags one client request may carry; the rest of a longer request is ignored.
+  static constexpr int32 MaxTagsPerRequest = 64;
+
+  void BeginPlay() override;
+
+  // On a client these go to the server; on the server the event is raised also when nothing
+  // changed (a tag already present, a tag that was absent).
+  void AddVisibleUIGameplayTag(const FGameplayTag& UIGameplayTag);
+  void AddVisibleUIGameplayTags(const FGameplayTagContainer& UIGameplayTags);
+  void RemoveVisibleUIGameplayTag(const FGameplayTag& UIGameplayTag);
+  void RemoveVisibleUIGameplayTags(const FGameplayTagContainer& UIGameplayTags);
+
+  void ServerAddVisibleUIGameplayTag(const FGameplayTag& UIGameplayTag);
+  void ServerAddVisibleUIGameplayTags(const FGameplayTagContainer& UIGameplayTags);
+  void ServerRemoveVisibleUIGameplayTag(const FGameplayTag& UIGameplayTag);
+  void ServerRemoveVisibleUIGameplayTags(const FGameplayTagContainer& UIGameplayTags);
+
+  // Exact membership: a parent or child of a tag in the set does not count.
+  bool HasVisibleUIGameplayTag(const FGameplayTag& UIGameplayTag) const;
+  const FGameplayTagContainer& GetVisibleUIGameplayTags() const { return PlayerVisibleUIGameplayTags; }
+  void BroadcastVisibleUIGameplayTagEvent(FGameplayTag UIGameplayTag, bool Visible);
+
+  void OnRep_PlayerVisibleUIGameplayTags();
+
+  FQD_OnVisibleUIGameplayTagsChanged OnVisibleUIGameplayTagsChangedEvent;
+  OnUIGameplayTagVisibilitySignature OnUIGameplayTagVisibilityEvent;
 
  private:
-  FGameplayTagContainer VisibleUITags;
+  bool CanChange() const;
+  bool HasAuthorityOverSet() const;
+  void BroadcastChanged();
+
+  FGameplayTagContainer PlayerVisibleUIGameplayTags;
 };
+
+namespace QD_UIVisibility {
+// A tag a client may ask for: valid and under "UI.".
+bool IsAcceptableClientTag(const FGameplayTag& Tag);
+// The acceptable tags of a client's request, at most MaxTagsPerRequest of them.
+FGameplayTagContainer FilterClientTags(const FGameplayTagContainer& Tags);
+}  // namespace QD_UIVisibility

@@ -108,12 +108,12 @@ TEST_F(KestruneConsoleCommands_, UIVisibilityCommandsChangeTheFirstPlayersTags) 
   Controller->PlayerState = PlayerState;
   UQD_UIVisibilityComponent* Visibility = PlayerState->GetUIVisibilityComponent();
   ASSERT_NE(Visibility, nullptr);
-  EXPECT_TRUE(Visibility->GetVisibleUITags().IsEmpty());
+  EXPECT_TRUE(Visibility->GetVisibleUIGameplayTags().IsEmpty());
   const FGameplayTag Inventory = UGameplayTagsManager::Get().RequestGameplayTag("UI.HUD.Shortcut.Inventory");
   Run("QD.UI.VisibilitySubsystem.Add UI.HUD.Shortcut.Inventory");
-  EXPECT_TRUE(Visibility->IsUIGameplayTagVisible(Inventory));
+  EXPECT_TRUE(Visibility->HasVisibleUIGameplayTag(Inventory));
   Run("QD.UI.VisibilitySubsystem.Remove UI.HUD.Shortcut.Inventory");
-  EXPECT_FALSE(Visibility->IsUIGameplayTagVisible(Inventory));
+  EXPECT_FALSE(Visibility->HasVisibleUIGameplayTag(Inventory));
 }
 
 TEST_F(KestruneConsoleCommands_, TerrainProbeRunsUnderTheJoinedLabel) {

@@ -594,9 +594,9 @@ TEST_F(ScriptLibrariesTest, StringTablesAreFoundOnlyWhenAlreadyLoaded) {
   auto* Settings = NewObject<UQD_LocalizationDeveloperSettings>(World);
   auto* Table = NewObject<UStringTable>(World, "ST_Menus");
   Table->StringTableId = "Menus";
-  Settings->StringTableReferences["Loaded"] = FSoftObjectPath(Table);
-  Settings->StringTableReferences["NotLoaded"] = FSoftObjectPath("/Game/Localization/ST_Later.ST_Later");
-  Settings->StringTableReferences["NotATable"] = FSoftObjectPath(Settings);
+  Settings->StringTableReferences["Loaded"] = {FSoftObjectPath(Table)};
+  Settings->StringTableReferences["NotLoaded"] = {FSoftObjectPath("/Game/Localization/ST_Later.ST_Later")};
+  Settings->StringTableReferences["NotATable"] = {FSoftObjectPath(Settings)};
   EXPECT_EQ(Settings->GetReferencedStringTable("Loaded").Get(), Table);
   EXPECT_EQ(Settings->GetStringTableIdFromReferencedData("Loaded"), FName("Menus"));
   for (const char* Name : {"NotLoaded", "NotATable", "Unknown"}) {

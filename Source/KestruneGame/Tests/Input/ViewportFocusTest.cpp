@@ -91,17 +91,17 @@ TEST_F(ViewportFocusTest, RegainingFocusReappliesTheActiveUIInputConfiguration) 
   EXPECT_EQ(Router->GetAppliedConfigCount(), 0) << "a router without an active configuration is left alone";
 
   FUIInputConfig Config;
-  Config.InputMode = EInputModeKind::GameAndUI;
-  Config.MouseVisibilityMode = EMouseVisibilityMode::Show;
+  Config.InputMode = ECommonInputMode::All;
+  Config.MouseVisibilityMode = EQD_MouseVisibilityMode::Show;
   Router->SetActiveUIInputConfig(Config);
   Router->SetActiveUIInputConfig(Config);
-  EXPECT_EQ(Router->GetAppliedConfigCount(), 1) << "the same configuration again is not re-applied";
+  EXPECT_EQ(Router->GetAppliedConfigCount(), 2) << "the game's router applies every configuration it is given";
   Controllers[0]->bShowMouseCursor = false;
   Viewport->Activated();
-  EXPECT_EQ(Router->GetAppliedConfigCount(), 2) << "forced";
+  EXPECT_EQ(Router->GetAppliedConfigCount(), 3);
   EXPECT_TRUE(Controllers[0]->bShowMouseCursor);
   Viewport->ReceivedFocus();
-  EXPECT_EQ(Router->GetAppliedConfigCount(), 3);
+  EXPECT_EQ(Router->GetAppliedConfigCount(), 4);
 }
 
 TEST_F(ViewportFocusTest, DuringTearDownOnlyTheAudioFocusFollows) {

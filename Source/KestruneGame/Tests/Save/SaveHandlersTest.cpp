@@ -84,7 +84,7 @@ TEST_F(SaveHandlersTest, ALoadAnnouncesTheRestoredVisibleUITagsAndTheClockRecord
       Owner->AddComponentByClass(UQD_UIVisibilityComponent::StaticClass(), false, FTransform::Identity, false));
   ASSERT_NE(Visibility, nullptr);
   auto* Listener = NewObject<UVisibleTagsListener>(GetTransientPackage());
-  Visibility->OnVisibleUITagsChanged.AddDynamic(Listener, &UVisibleTagsListener::OnChanged);
+  Visibility->OnVisibleUIGameplayTagsChangedEvent.AddDynamic(Listener, &UVisibleTagsListener::OnChanged);
   const FGameplayTag Map = UGameplayTagsManager::Get().AddNativeGameplayTag("UI.Visible.SaveHandlerTest");
   Visibility->AddVisibleUIGameplayTag(Map);
   Listener->Heard.clear();

@@ -1,0 +1,82 @@
+#include "QD_CommonTextButtonBase.h"
+
+#include "Object/Reflection.h"
+#include "QD_CommonTextBlock.h"
+#include "UI/CommonButtonStyle.h"
+
+DEFINE_LOG_CATEGORY(LogCommonTextButtonBase)
+
+QD_IMPLEMENT_CLASS(UQD_CommonTextButtonBase, QDWidgetLibrary) {
+  QD_PROPERTY(R, Override_ButtonText, CPF_Edit);
+  QD_PROPERTY(R, ButtonText, CPF_Edit);
+}
+
+UWidget* UQD_CommonTextButtonBase::BuildButtonContent() {
+  TextContent = WidgetTree->ConstructWidget<UQD_CommonTextBlock>(UQD_CommonTextBlock::StaticClass(), FName("TextContent"));
+  return TextContent;
+}
+
+void UQD_CommonTextButtonBase::SetText(const FText& Text) {
+  if (IsValid(TextContent)) TextContent->SetText(Text);
+}
+
+bool UQD_CommonTextButtonBase::CheckStyle() const {
+  const UCommonButtonStyle* Style = GetStyleCDO();
+  const char* Missing = nullptr;
+  if (!Style) {
+    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Does not have a button style set!", *GetName());
+    return false;
+  }
+  if (!Style->NormalTextStyle) {
+    Missing = "normal";
+  } else if (!Style->NormalHoveredTextStyle) {
+    Missing = "normal hovered";
+  } else if (!Style->SelectedTextStyle) {
+    Missing = "selected";
+  } else if (!Style->SelectedHoveredTextStyle) {
+    Missing = "selected hovered";
+  }
+  if (Missing) {
+    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Button Style does not have a %s text style set!", *GetName(), Missing);
+    return false;
+  }
+  return true;
+}
+
+void UQD_CommonTextButtonBase::RefreshTextStyle() {
+  if (!CheckStyle() || !IsValid(TextContent)) return;
+  UClass* TextStyle = GetCurrentTextStyleClass();
+  TextContent->SetStyle(TextStyle);
+  ReceiveApplyTextStyle(TextStyle);
+}
+
+void UQD_CommonTextButtonBase::NativePreConstruct() {
+  Super::NativePreConstruct();
+  if (Override_ButtonText) SetText(ButtonText);
+  RefreshTextStyle();
+}
+
+void UQD_CommonTextButtonBase::NativeConstruct() {
+  Super::NativeConstruct();
+  RefreshTextStyle();
+}
+
+void UQD_CommonTextButtonBase::NativeOnSelected(bool bBroadcast) {
+  Super::NativeOnSelected(bBroadcast);
+  RefreshTextStyle();
+}
+
+void UQD_CommonTextButtonBase::NativeOnDeselected(bool bBroadcast) {
+  Super::NativeOnDeselected(bBroadcast);
+  RefreshTextStyle();
+}
+
+void UQD_CommonTextButtonBase::NativeOnHovered() {
+  Super::NativeOnHovered();
+  RefreshTextStyle();
+}
+
+void UQD_CommonTextButtonBase::NativeOnUnhovered() {
+  Super::NativeOnUnhovered();
+  RefreshTextStyle();
+}

@@ -1,0 +1,242 @@
+// Visible-UI tags on the player state across a server and a client, and the widgets and
+// screens that follow them.
+#include <gtest/gtest.h>
+
+#include "Framework/GameModeBase.h"
+#include "Framework/PlayerController.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Player/KestrunePlayerState.h"
+#include "KestruneGame/UI/Components/QD_UIComponentBase.h"
+#include "KestruneGame/UI/KestruneActivatableWidget.h"
+#include "KestruneGame/UI/QD_CommonUserWidget.h"
+#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "Object/Reflection.h"
+#include "Tags/GameplayTagsManager.h"
+#include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "UI/PanelWidget.h"
+#include "UI/TextBlock.h"
+#include "UI/UIComponent.h"
+#include "UI/PrimaryGameLayout.h"
+#include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
+#include "World/World.h"
+
+using namespace KestruneGameplayTags;
+
+namespace {
+class ATagsTestGameMode : public AGameModeBase {
+  QD_CLASS(ATagsTestGameMode, AGameModeBase)
+ public:
+  ATagsTestGameMode() { PlayerStateClass = AKestrunePlayerState::StaticClass(); }
+};
+
+class UTagsListener : public UObject {
+  QD_CLASS(UTagsListener, UObject)
+ public:
+  void OnChanged(const FGameplayTagContainer& Tags) { Heard.push_back(Tags); }
+  TArray<FGameplayTagContainer> Heard;
+};
+
+class UTestTaggedWidget : public UQD_CommonUserWidget {
+  QD_CLASS(UTestTaggedWidget, UQD_CommonUserWidget)
+ public:
+  int32 ScriptEvents = 0;
+
+ protected:
+  void OnVisiblityChangedFromUITagChange(ESlateVisibility) override { ++ScriptEvents; }
+};
+
+class UTestHotbarScreen : public UKestruneActivatableWidget {
+  QD_CLASS(UTestHotbarScreen, UKestruneActivatableWidget)
+ public:
+  UTestHotbarScreen() { AdditionalUIWidgets.AddTag(TAG_UI_HUD_EquipmentHotbar); }
+};
+}  // namespace
+
+QD_IMPLEMENT_CLASS(ATagsTestGameMode, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UTagsListener, KestruneGameTests) {
+  R.Function("OnChanged", &UTagsListener::OnChanged, FUNC_Native, {"Tags"});
+}
+QD_IMPLEMENT_CLASS(UTestTaggedWidget, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UTestHotbarScreen, KestruneGameTests) {}
+
+class VisibleUITagsNet : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.bCreateGameInstances = true;
+    Options.GameModeClass = ATagsTestGameMode::StaticClass();
+    return Options;
+  }
+  void SetUp() override {
+    FNetTest::SetUp();
+    ServerSet = Component(Net->GetServerPlayerController(0));
+    ASSERT_TRUE(Net->TickUntil([&] { return (ClientSet = Component(Net->GetClientPlayerController(0))) != nullptr; }));
+    ASSERT_NE(ServerSet, nullptr);
+  }
+  static UQD_UIVisibilityComponent* Component(APlayerController* Controller) {
+    auto* State = Controller ? Controller->GetPlayerState<AKestrunePlayerState>() : nullptr;
+    return State ? State->GetUIVisibilityComponent() : nullptr;
+  }
+  ULocalPlayer* MakeClientPlayer() {
+    FString Error;
+    ULocalPlayer* Player = Net->GetClientWorld(0)->GetGameInstance()->CreateLocalPlayer(0, Error);
+    EXPECT_NE(Player, nullptr) << *Error;
+    Net->Tick(1);
+    return Player;
+  }
+  UQD_UIVisibilityComponent* ServerSet = nullptr;
+  UQD_UIVisibilityComponent* ClientSet = nullptr;
+};
+
+TEST_F(VisibleUITagsNet, AClientAsksTheServerAndHearsTheReplicatedSet) {
+  auto* Listener = NewObject<UTagsListener>(GetTransientPackage());
+  ClientSet->OnVisibleUIGameplayTagsChangedEvent.AddDynamic(Listener, &UTagsListener::OnChanged);
+  auto* ServerListener = NewObject<UTagsListener>(GetTransientPackage());
+  ServerSet->OnVisibleUIGameplayTagsChangedEvent.AddDynamic(ServerListener, &UTagsListener::OnChanged);
+
+  ClientSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  EXPECT_FALSE(ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide)) << "the client's copy waits";
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide); }));
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide));
+  ASSERT_EQ(Num(Listener->Heard), 1) << "raised by the replication notification";
+
+  // Exact membership only.
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("UI.HUD")));
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(FGameplayTag()));
+
+  // The server raises its event also when nothing changed.
+  ServerListener->Heard.clear();
+  ServerSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_Crafting);
+  EXPECT_EQ(Num(ServerListener->Heard), 2);
+  ServerSet->AddVisibleUIGameplayTags(FGameplayTagContainer());
+  ServerSet->AddVisibleUIGameplayTag(FGameplayTag());
+  EXPECT_EQ(Num(ServerListener->Heard), 2) << "an empty container and a none tag are ignored";
+}
+
+TEST_F(VisibleUITagsNet, TheServerTakesOnlyUITagsAndABoundedNumberFromAClient) {
+  FGameplayTagContainer Request;
+  Request.AddTag(UGameplayTagsManager::Get().RequestGameplayTag("Triggers.FinishedQuest"));
+  Request.AddTag(TAG_UI_HUD_Shortcut_Inventory);
+  ClientSet->AddVisibleUIGameplayTags(Request);
+  ClientSet->AddVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("Triggers.FinishedQuest"));
+  Net->Tick(5);
+  ASSERT_EQ(ServerSet->GetVisibleUIGameplayTags().Num(), 1);
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_Inventory));
+
+  FGameplayTagContainer Many;
+  for (int32 Index = 0; Index < 80; ++Index) {
+    Many.AddTag(UGameplayTagsManager::Get().AddNativeGameplayTag(FName(FString::Printf("UI.HUD.Test.Bulk%d", Index))));
+  }
+  ClientSet->AddVisibleUIGameplayTags(Many);
+  Net->Tick(5);
+  EXPECT_EQ(ServerSet->GetVisibleUIGameplayTags().Num(), 1 + UQD_UIVisibilityComponent::MaxTagsPerRequest);
+}
+
+TEST_F(VisibleUITagsNet, ATaggedWidgetFollowsTheSetAndStaysLockedAgainstScripts) {
+  ULocalPlayer* Player = MakeClientPlayer();
+  auto* Widget = CreateWidget<UTestTaggedWidget>(Player);
+  ASSERT_NE(Widget, nullptr);
+  Widget->WidgetGameplayTag = TAG_UI_HUD_Shortcut_Crafting;
+  auto* Untagged = CreateWidget<UTestTaggedWidget>(Player);
+  Widget->AddToViewport();
+  Untagged->AddToViewport();
+  Net->Tick(1);
+  EXPECT_EQ(Widget->GetVisibility(), ESlateVisibility::Hidden) << "locked while the tag is absent";
+  EXPECT_TRUE(Widget->IsForceHidden());
+  EXPECT_EQ(Untagged->GetVisibility(), ESlateVisibility::SelfHitTestInvisible) << "no tag, never hidden";
+
+  Widget->SetVisibility(ESlateVisibility::Visible);  // as a script might
+  Net->Tick(1);
+  EXPECT_EQ(Widget->GetVisibility(), ESlateVisibility::Hidden) << "locked again next tick";
+
+  const int32 Events = Widget->ScriptEvents;
+  Widget->ApplyVisibilityFromUITag(ESlateVisibility::Hidden);
+  EXPECT_EQ(Widget->ScriptEvents, Events) << "the same visibility raises nothing";
+
+  ServerSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_Crafting);
+  ASSERT_TRUE(Net->TickUntil([&] { return Widget->GetVisibility() == ESlateVisibility::SelfHitTestInvisible; }));
+  EXPECT_FALSE(Widget->IsForceHidden());
+  ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_Crafting);
+  ASSERT_TRUE(Net->TickUntil([&] { return Widget->GetVisibility() == ESlateVisibility::Hidden; }));
+
+  Widget->RemoveFromParent();
+  EXPECT_EQ(Widget->GetVisibility(), ESlateVisibility::SelfHitTestInvisible) << "leaving restores the unlocked look";
+}
+
+TEST_F(VisibleUITagsNet, AnActiveScreenHoldsItsAdditionalTagsThroughTheServer) {
+  ULocalPlayer* Player = MakeClientPlayer();
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+  ASSERT_NE(Layout, nullptr);
+  auto* Screen = Layout->PushWidgetToLayerStack<UTestHotbarScreen>(QD::UI::GetLayerMenuTag(), UTestHotbarScreen::StaticClass());
+  ASSERT_NE(Screen, nullptr);
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar); }));
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar));
+  Screen->DeactivateWidget();
+  ASSERT_TRUE(Net->TickUntil([&] { return !ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar); }));
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar));
+}
+
+namespace {
+class UComponentHost : public UCommonUserWidget {
+  QD_CLASS(UComponentHost, UCommonUserWidget)
+ protected:
+  void BuildWidgetTree() override {
+    WidgetTree->RootWidget = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("Content"));
+  }
+};
+class URecordingComponent : public UQD_UIComponentBase {
+  QD_CLASS(URecordingComponent, UQD_UIComponentBase)
+ public:
+  TArray<FString> Heard;
+
+ protected:
+  void BP_OnInitialized() override { Heard.push_back("initialized"); }
+  void BP_OnPreConstruct(bool) override { Heard.push_back("pre-construct"); }
+  void BP_OnConstruct() override { Heard.push_back("construct"); }
+  void BP_OnDestruct() override { Heard.push_back("destruct"); }
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(UComponentHost, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(URecordingComponent, KestruneGameTests) {}
+
+class UIComponentsTest : public FEngineTestFixture {};
+
+TEST_F(UIComponentsTest, TheVisibilityComponentWrapsTheContentAndHooksFollowTheWidget) {
+  auto* Host = CreateWidget<UComponentHost>(GameInstance);
+  UWidget* Content = Host->GetRootWidget();
+  auto* Visibility = NewObject<UQD_WidgetVisibilityComponent>(Host);
+  Visibility->SetVisibility(ESlateVisibility::Collapsed);  // only stored: no wrapper yet
+  EXPECT_EQ(Visibility->GetWrapper(), nullptr);
+  QD::UI::AddUIComponent(*Host, *Visibility);
+  UOverlay* Wrapper = Visibility->GetWrapper();
+  ASSERT_NE(Wrapper, nullptr);
+  EXPECT_EQ(Host->GetRootWidget(), Wrapper);
+  EXPECT_EQ(Wrapper->GetChildAt(0), Content);
+  EXPECT_EQ(Wrapper->GetVisibility(), ESlateVisibility::Collapsed) << "the stored value, taken when made";
+  Visibility->SetVisibility(ESlateVisibility::HitTestInvisible);
+  EXPECT_EQ(Wrapper->GetVisibility(), ESlateVisibility::HitTestInvisible);
+  for (const auto& [Value, bVisible] : TArray<std::pair<ESlateVisibility, bool>>{
+           {ESlateVisibility::Visible, true}, {ESlateVisibility::HitTestInvisible, true},
+           {ESlateVisibility::SelfHitTestInvisible, true}, {ESlateVisibility::Collapsed, false},
+           {ESlateVisibility::Hidden, false}}) {
+    Visibility->SetVisibility(Value);
+    EXPECT_EQ(Visibility->IsVisible(), bVisible);
+  }
+
+  auto* Recorder = NewObject<URecordingComponent>(Host);
+  QD::UI::AddUIComponent(*Host, *Recorder);
+  Host->AddToViewport();
+  Host->RemoveFromParent();
+  EXPECT_EQ(Recorder->Heard, TArray<FString>({"initialized", "pre-construct", "construct", "destruct"}));
+  EXPECT_EQ(Recorder->GetOwningWidget(), Host);
+  Host->AddToViewport();  // on screen, so the collection keeps the widget
+  TWeakObjectPtr<URecordingComponent> WeakRecorder(Recorder);
+  CollectGarbage();
+  EXPECT_TRUE(WeakRecorder.IsValid()) << "the widget keeps its components";
+  EXPECT_EQ(Num(QD::UI::GetUIComponents(*Host)), 2);
+  Host->RemoveFromParent();
+}

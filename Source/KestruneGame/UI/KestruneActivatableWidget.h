@@ -1,0 +1,24 @@
+#pragma once
+// UKestruneActivatableWidget: the base of the game's screens. A screen may follow a visible-UI
+// tag as plain widgets do (without the enforced lock), and holds its AdditionalUIWidgets in the
+// owning player's set exactly while it is active (through the server on a client).
+
+#include "Tags/GameplayTagContainer.h"
+#include "UI/CommonActivatableWidget.h"
+
+class UKestruneActivatableWidget : public UCommonActivatableWidget {
+  QD_CLASS(UKestruneActivatableWidget, UCommonActivatableWidget)
+
+  FGameplayTagContainer AdditionalUIWidgets;
+  FGameplayTag WidgetGameplayTag;
+  ESlateVisibility WidgetUnlockedVisibility = ESlateVisibility::SelfHitTestInvisible;
+  ESlateVisibility WidgetLockedVisibility = ESlateVisibility::Hidden;
+
+  void OnVisibleUIGameplayTagsChanged(const FGameplayTagContainer& VisibleUIGameplayTagsContainer);
+
+ protected:
+  void NativeConstruct() override;
+  void NativeDestruct() override;
+  void NativeOnActivated() override;
+  void NativeOnDeactivated() override;
+};

@@ -1,0 +1,75 @@
+#include "KestruneGame/UI/KestruneFrontendScreens.h"
+
+#include "KestruneGame/UI/KestruneButtonBase.h"
+#include "KestruneGame/UI/KestruneFrontendStateComponent.h"
+#include "Object/Reflection.h"
+#include "UI/PanelWidget.h"
+#include "UI/TextBlock.h"
+
+QD_IMPLEMENT_CLASS(UKestrunePressStartScreen, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UKestruneMainScreen, KestruneGame) {}
+QD_IMPLEMENT_CLASS(AKestruneFrontendGameState, KestruneGame) { QD_PROPERTY(R, FrontendStateComponent); }
+QD_IMPLEMENT_CLASS(AKestruneFrontendGameMode, KestruneGame) {}
+
+namespace {
+// A full-screen backdrop with a centred column; returns the column.
+UVerticalBox* BuildBackdrop(UWidgetTree& Tree, FName Prefix) {
+  auto* Backdrop = Tree.ConstructWidget<UBorder>(UBorder::StaticClass(), FName(*(Prefix.ToString() + "Backdrop")));
+  Backdrop->SetBrushColor(FLinearColor(0.06f, 0.09f, 0.12f, 1.f));
+  Backdrop->HorizontalAlignment = HAlign_Center;
+  Backdrop->VerticalAlignment = VAlign_Center;
+  Tree.RootWidget = Backdrop;
+  auto* Column = Tree.ConstructWidget<UVerticalBox>(UVerticalBox::StaticClass(), FName(*(Prefix.ToString() + "Column")));
+  Backdrop->SetContent(Column);
+  auto* Title = Tree.ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("Title"));
+  Title->SetFont(FSlateFontInfo(FName("Bold"), 48));
+  Title->SetText(FText::FromString("SkarnvikDruvels"));
+  Column->AddChild(Title)->SetPadding(FMargin(0.f, 0.f, 0.f, 24.f));
+  return Column;
+}
+}  // namespace
+
+UKestrunePressStartScreen::UKestrunePressStartScreen() { bIsFocusable = true; }
+
+void UKestrunePressStartScreen::BuildWidgetTree() {
+  UVerticalBox* Column = BuildBackdrop(*WidgetTree, "PressStart");
+  auto* Prompt = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("PressStartText"));
+  Prompt->SetText(FText::FromString("Press any key"));
+  Column->AddChild(Prompt)->SetHorizontalAlignment(HAlign_Center);
+}
+
+FReply UKestrunePressStartScreen::NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
+  DeactivateWidget();
+  return FReply::Handled();
+}
+
+UKestruneMainScreen::UKestruneMainScreen() { bIsFocusable = true; }
+
+void UKestruneMainScreen::BuildWidgetTree() {
+  UVerticalBox* Column = BuildBackdrop(*WidgetTree, "MainMenu");
+  struct FEntry {
+    const char* Name;
+    const char* Text;
+  };
+  for (const FEntry& Entry : {FEntry{"HostGameButton", "Host Game"}, FEntry{"JoinGameButton", "Join Game"},
+                              FEntry{"SettingsButton", "Settings"}, FEntry{"QuitButton", "Quit"}}) {
+    auto* Button = WidgetTree->ConstructWidget<UKestruneButtonBase>(UKestruneButtonBase::StaticClass(), FName(Entry.Name));
+    Button->SetButtonText(FText::FromString(Entry.Text));
+    Column->AddChild(Button)->SetPadding(FMargin(0.f, 4.f));
+  }
+  SetDesiredFocusWidget(FindMenuButton("HostGameButton"));
+}
+
+UKestruneButtonBase* UKestruneMainScreen::FindMenuButton(FName Name) const {
+  return Cast<UKestruneButtonBase>(GetWidgetFromName(Name));
+}
+
+AKestruneFrontendGameState::AKestruneFrontendGameState() {
+  FrontendStateComponent = CreateDefaultSubobject<UKestruneFrontendStateComponent>("FrontendStateComponent");
+  FrontendStateComponent->PressStartScreenClass =
+      TSoftClassPtr<UCommonActivatableWidget>(FSoftObjectPath("/Script/KestruneGame.KestrunePressStartScreen"));
+  FrontendStateComponent->MainScreenClass =
+      TSoftClassPtr<UCommonActivatableWidget>(FSoftObjectPath("/Script/KestruneGame.KestruneMainScreen"));
+}
+
+AKestruneFrontendGameMode::AKestruneFrontendGameMode() { GameStateClass = AKestruneFrontendGameState::StaticClass(); }

@@ -1,0 +1,44 @@
+#pragma once
+// The front end's native screens and the front-end map's game: a press-start screen (any key
+// dismisses it), the main screen (the game's title and its menu buttons), the game state that
+// carries the front-end flow, and the game mode that names it.
+
+#include "Framework/GameModeBase.h"
+#include "Framework/GameStateBase.h"
+#include "KestruneGame/UI/KestruneActivatableWidget.h"
+
+class UKestruneButtonBase;
+class UKestruneFrontendStateComponent;
+
+class UKestrunePressStartScreen : public UKestruneActivatableWidget {
+  QD_CLASS(UKestrunePressStartScreen, UKestruneActivatableWidget)
+  UKestrunePressStartScreen();
+  FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
+
+ protected:
+  void BuildWidgetTree() override;
+};
+
+class UKestruneMainScreen : public UKestruneActivatableWidget {
+  QD_CLASS(UKestruneMainScreen, UKestruneActivatableWidget)
+  UKestruneMainScreen();
+  // The menu's buttons by name: "HostGameButton", "JoinGameButton", "SettingsButton", "QuitButton".
+  UKestruneButtonBase* FindMenuButton(FName Name) const;
+
+ protected:
+  void BuildWidgetTree() override;
+};
+
+class AKestruneFrontendGameState : public AGameStateBase {
+  QD_CLASS(AKestruneFrontendGameState, AGameStateBase)
+  AKestruneFrontendGameState();
+  UKestruneFrontendStateComponent* GetFrontendStateComponent() const { return FrontendStateComponent.Get(); }
+
+ private:
+  TObjectPtr<UKestruneFrontendStateComponent> FrontendStateComponent;
+};
+
+class AKestruneFrontendGameMode : public AGameModeBase {
+  QD_CLASS(AKestruneFrontendGameMode, AGameModeBase)
+  AKestruneFrontendGameMode();
+};

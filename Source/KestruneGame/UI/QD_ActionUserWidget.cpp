@@ -1,0 +1,253 @@
+#include "KestruneGame/UI/QD_ActionUserWidget.h"
+
+#include "Input/EnhancedInputSubsystems.h"
+#include "Input/InputAction.h"
+#include "Input/InputMappingContext.h"
+#include "KestruneGame/UI/QD_LocalizationSubsystem.h"
+#include "Object/Reflection.h"
+#include "UI/CommonBorder.h"
+#include "UI/Image.h"
+#include "UI/PanelWidget.h"
+#include "UI/TextBlock.h"
+#include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UQD_ActionUserWidget, KestruneGame) {
+  QD_PROPERTY(R, EnhancedInputAction, CPF_Edit);
+  QD_PROPERTY(R, EnhancedInputMappingContext, CPF_Edit);
+  QD_PROPERTY(R, InputKeyIndex, CPF_Edit);
+  QD_PROPERTY(R, bUseLongKeyNames, CPF_Edit);
+  QD_PROPERTY(R, InputOwnerIndex);
+}
+
+namespace {
+// A gamepad key for the gamepad, any other key for mouse and keyboard; nothing for touch.
+FKey FilterKey(const FKey& Key, ECommonInputType InputType) {
+  if (Key.IsGamepadKey() && InputType == ECommonInputType::Gamepad) return Key;
+  if (!Key.IsGamepadKey() && InputType == ECommonInputType::MouseAndKeyboard) return Key;
+  return FKey();
+}
+}  // namespace
+
+void UQD_ActionUserWidget::BuildWidgetTree() {
+  RootContainer = WidgetTree->ConstructWidget<UOverlay>(UOverlay::StaticClass(), FName("RootContainer"));
+  WidgetTree->RootWidget = RootContainer;
+  InputIcon = WidgetTree->ConstructWidget<UImage>(UImage::StaticClass(), FName("InputIcon"));
+  RootContainer->AddChild(InputIcon);
+  ProgressImage = WidgetTree->ConstructWidget<UImage>(UImage::StaticClass(), FName("ProgressImage"));
+  RootContainer->AddChild(ProgressImage);
+  KeyboardKeyBackground = WidgetTree->ConstructWidget<UCommonBorder>(UCommonBorder::StaticClass(), FName("KeyboardKeyBackground"));
+  RootContainer->AddChild(KeyboardKeyBackground);
+  KeyboardKeyLabel = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("KeyboardKeyLabel"));
+  KeyboardKeyBackground->SetContent(KeyboardKeyLabel);
+}
+
+ULocalPlayer* UQD_ActionUserWidget::GetInputOwner() const {
+  if (InputOwnerIndex >= 0) {
+    if (const UGameInstance* GameInstance = GetGameInstance()) {
+      if (ULocalPlayer* Owner = GameInstance->GetLocalPlayerByIndex(InputOwnerIndex)) return Owner;
+    }
+  }
+  return GetOwningLocalPlayer();
+}
+
+ECommonInputType UQD_ActionUserWidget::GetInputType() const {
+  const UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner());
+  return Input ? Input->GetCurrentInputType() : ECommonInputType::MouseAndKeyboard;
+}
+
+TArray<FKey> UQD_ActionUserWidget::GetCandidateKeys() const {
+  TArray<FKey> Keys;
+  const auto* Subsystem = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetInputOwner());
+  if (!EnhancedInputAction || !Subsystem) return Keys;
+  if (EnhancedInputMappingContext && Subsystem->HasMappingContext(EnhancedInputMappingContext.Get())) {
+    for (const FEnhancedActionKeyMapping& Mapping : EnhancedInputMappingContext->Mappings) {
+      if (Mapping.Action.Get() == EnhancedInputAction.Get() && Mapping.Key.IsValid()) Keys.push_back(Mapping.Key);
+    }
+    return Keys;
+  }
+  if (const UEnhancedPlayerInput* PlayerInput = Subsystem->GetPlayerInput()) {
+    Keys = PlayerInput->QueryKeysMappedToAction(EnhancedInputAction.Get());
+  }
+  return Keys;
+}
+
+FKey UQD_ActionUserWidget::ResolveBoundKey() const {
+  const ECommonInputType InputType = GetInputType();
+  if (EnhancedInputAction && ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetInputOwner())) {
+    const TArray<FKey> Candidates = GetCandidateKeys();
+    if (InputKeyIndex >= 0 && InputKeyIndex < Num(Candidates)) return FilterKey(Candidates[InputKeyIndex], InputType);
+    for (const FKey& Candidate : Candidates) {
+      if (const FKey Filtered = FilterKey(Candidate, InputType); Filtered.IsValid()) return Filtered;
+    }
+    return FKey();
+  }
+  if (UCommonInputSubsystem::Get(GetInputOwner())) {
+    for (const FDataTableRowHandle& Row : InputActions) {
+      const FCommonInputActionDataBase* Data = Row.GetRow("UQD_ActionUserWidget");
+      if (!Data) continue;
+      const FKey Key = Data->GetKey(InputType);
+      if (Key.IsValid() && Key.IsGamepadKey() == (InputType == ECommonInputType::Gamepad)) return Key;
+    }
+  }
+  return InputKey.IsValid() ? InputKey : FKey();
+}
+
+FText UQD_ActionUserWidget::GetKeyLabel() const {
+  const FKey Key = ResolveBoundKey();
+  if (!Key.IsValid()) return FText();
+  if (auto* Localization = UWorld::GetSubsystem<UQD_LocalizationSubsystem>(GetWorld())) {
+    return Localization->GetInputKeyLabel(Key, bUseLongKeyNames);
+  }
+  return GetKeyDisplayName(Key, bUseLongKeyNames);
+}
+
+FSlateBrush UQD_ActionUserWidget::GetIcon() const {
+  FKey Key = InputKey;
+  if (EnhancedInputAction && ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetInputOwner())) {
+    const TArray<FKey> Candidates = GetCandidateKeys();
+    const int32 Index = std::max(0, InputKeyIndex);
+    if (Index < Num(Candidates)) {
+      Key = Candidates[Index];
+    } else if (!Candidates.empty()) {
+      Key = Candidates.front();
+    }
+  }
+  FSlateBrush Brush;
+  Brush.ResourceName = FName();
+  Brush.DrawAs = ESlateBrushDrawType::NoDrawType;
+  const UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner());
+  if (Key.IsValid() && Input) {
+    FSlateBrush Found;
+    if (GetCommonInputSettings().TryGetInputBrush(Found, Key, Input->GetCurrentInputType(), Input->GetCurrentGamepadName())) {
+      return Found;
+    }
+  }
+  return Brush;
+}
+
+FText UQD_ActionUserWidget::GetDisplayText() const {
+  if (EnhancedInputAction && GetCommonInputSettings().bEnableEnhancedInputSupport) return EnhancedInputAction->ActionDescription;
+  if (GetGameInstance() && UCommonInputSubsystem::Get(GetInputOwner()) && !InputActions.empty()) {
+    if (const FCommonInputActionDataBase* Row = InputActions.front().GetRow("UQD_ActionUserWidget::GetDisplayText")) {
+      return Row->RequiresHold(GetInputType()) ? Row->HoldDisplayName : Row->DisplayName;
+    }
+  }
+  return FText();
+}
+
+bool UQD_ActionUserWidget::IsHeldAction() const {
+  if (EnhancedInputAction && GetCommonInputSettings().bEnableEnhancedInputSupport) return false;
+  if (InputActions.empty()) return false;
+  const FCommonInputActionDataBase* Row = InputActions.front().GetRow("UQD_ActionUserWidget::IsHeldAction");
+  return Row && Row->RequiresHold(GetInputType());
+}
+
+void UQD_ActionUserWidget::Refresh() {
+  if (!GetWorld()) return;
+  if (!GetGameInstance() || !UCommonInputSubsystem::Get(GetInputOwner()) || !GetCommonInputSettings().bEnabled) {
+    SetVisibility(ESlateVisibility::Collapsed);
+    return;
+  }
+  Icon = GetIcon();
+  const FText Label = GetKeyLabel();
+  const bool bIconHasResource = !Icon.ResourceName.IsNone() || Icon.ResourceObject.IsValid();
+  bShowingText = (!Label.IsEmpty() && !bIconHasResource) || !InputIcon;
+  if (bShowingText) {
+    if (KeyboardKeyBackground) KeyboardKeyBackground->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
+    if (KeyboardKeyLabel) {
+      KeyboardKeyLabel->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
+      KeyboardKeyLabel->SetText(Label);
+    }
+    if (InputIcon) InputIcon->SetVisibility(ESlateVisibility::Collapsed);
+    if (KeyboardKeyBackground) {
+      const bool bSingle = QD::UI::CountCharacters(Label.ToString()) < 2;
+      const FSlateBrush& Background = bSingle ? SingleCharKeyBackgroundBrush : MultiCharKeyBackgroundBrush;
+      KeyboardKeyBackground->StyleName = bSingle ? FName("SingleCharKeyBackground") : FName("MultiCharKeyBackground");
+      KeyboardKeyBackground->SetBrushColor(Background.TintColor);
+    }
+  } else {
+    if (KeyboardKeyBackground) KeyboardKeyBackground->SetVisibility(ESlateVisibility::Collapsed);
+    if (KeyboardKeyLabel) KeyboardKeyLabel->SetVisibility(ESlateVisibility::Collapsed);
+    InputIcon->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
+    InputIcon->SetBrush(Icon);
+    OnInputIconUpdated.Broadcast();
+    if (ProgressImage) {
+      ProgressImage->SetVisibility(IsHeldAction() ? ESlateVisibility::SelfHitTestInvisible : ESlateVisibility::Collapsed);
+    }
+    SetVisibility(ESlateVisibility::SelfHitTestInvisible);
+  }
+  BP_OnActionUpdated();
+}
+
+void UQD_ActionUserWidget::RefreshAndAnnounce() {
+  Refresh();
+  OnInputActionBoundKeyUpdated.Broadcast();
+}
+
+void UQD_ActionUserWidget::SetEnhancedInputAction(UInputAction* Action) {
+  InputOwnerIndex = -1;
+  EnhancedInputAction = Action;
+  InputActions.clear();
+  RefreshAndAnnounce();
+}
+
+void UQD_ActionUserWidget::SetEnhancedInputMappingContext(UInputMappingContext* Context) {
+  EnhancedInputMappingContext = Context;
+  if (EnhancedInputAction || !InputActions.empty()) Refresh();
+}
+
+void UQD_ActionUserWidget::SetInputAction(const FDataTableRowHandle& Row) {
+  InputOwnerIndex = -1;
+  EnhancedInputAction = nullptr;
+  InputActions = {Row};
+  RefreshAndAnnounce();
+}
+
+void UQD_ActionUserWidget::SetInputActions(const TArray<FDataTableRowHandle>& Rows) {
+  InputOwnerIndex = -1;
+  EnhancedInputAction = nullptr;
+  InputActions = Rows;
+  RefreshAndAnnounce();
+}
+
+void UQD_ActionUserWidget::SetInputActionKeyIndex(int32 Index) {
+  InputKeyIndex = Index;
+  if (EnhancedInputAction || !InputActions.empty()) Refresh();
+}
+
+void UQD_ActionUserWidget::SetKey(const FKey& Key) {
+  InputKey = Key;
+  EnhancedInputAction = nullptr;
+  InputActions.clear();
+  RefreshAndAnnounce();
+}
+
+void UQD_ActionUserWidget::SetInputOwnerIndex(int32 Index) {
+  if (Index == InputOwnerIndex) return;
+  if (UCommonInputSubsystem* Old = UCommonInputSubsystem::Get(GetInputOwner())) Old->OnInputMethodChangedNative.RemoveAll(this);
+  InputOwnerIndex = Index;
+  if (UCommonInputSubsystem* New = UCommonInputSubsystem::Get(GetInputOwner())) {
+    New->OnInputMethodChangedNative.AddUObject(this, &UQD_ActionUserWidget::HandleInputMethodChanged);
+  }
+}
+
+void UQD_ActionUserWidget::HandleInputMethodChanged(ECommonInputType InputType) {
+  Refresh();
+  OnInputMethodChanged.Broadcast(InputType == ECommonInputType::Gamepad);
+  OnInputActionBoundKeyUpdated.Broadcast();
+}
+
+void UQD_ActionUserWidget::NativeConstruct() {
+  Super::NativeConstruct();
+  if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner())) {
+    Input->OnInputMethodChangedNative.AddUObject(this, &UQD_ActionUserWidget::HandleInputMethodChanged);
+  }
+  RefreshAndAnnounce();
+}
+
+void UQD_ActionUserWidget::NativeDestruct() {
+  if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner())) Input->OnInputMethodChangedNative.RemoveAll(this);
+  Super::NativeDestruct();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// UQD_ActionUserWidget: the key prompt. It follows an enhanced-input action (optionally within
+// a mapping context), rows of the common UI's action table, or a fixed key; resolves the key
+// for the player's input method; and shows the platform's icon for it or, without one, a text
+// label on a key background sized for one or more characters.
+
+#include "Input/InputCoreTypes.h"
+#include "Object/Delegates.h"
+#include "UI/CommonActivatableWidget.h"
+#include "UI/CommonInput.h"
+
+class UCommonBorder;
+class UImage;
+class UInputAction;
+class UInputMappingContext;
+class UOverlay;
+class UTextBlock;
+
+DECLARE_MULTICAST_DELEGATE_OneParam(FOnActionWidgetInputMethodChanged, bool /*bUsingGamepad*/);
+DECLARE_MULTICAST_DELEGATE(FOnActionWidgetUpdated);
+
+class UQD_ActionUserWidget : public UCommonUserWidget {
+  QD_CLASS(UQD_ActionUserWidget, UCommonUserWidget)
+
+  void SetEnhancedInputAction(UInputAction* Action);
+  void SetEnhancedInputMappingContext(UInputMappingContext* Context);
+  void SetInputAction(const FDataTableRowHandle& Row);
+  void SetInputActions(const TArray<FDataTableRowHandle>& Rows);
+  void SetInputActionKeyIndex(int32 Index);
+  void SetKey(const FKey& Key);
+  void SetInputOwnerIndex(int32 Index);
+
+  FText GetDisplayText() const;
+  virtual FSlateBrush GetIcon() const;
+  bool IsBoundToAnyKey() const { return ResolveBoundKey().IsValid(); }
+  virtual bool IsHeldAction() const;
+  // The label the widget shows for the resolved key (empty without one).
+  FText GetKeyLabel() const;
+  bool IsShowingText() const { return bShowingText; }
+
+  FOnActionWidgetInputMethodChanged OnInputMethodChanged;
+  FOnActionWidgetUpdated OnInputIconUpdated;
+  FOnActionWidgetUpdated OnInputActionBoundKeyUpdated;
+
+  FSlateBrush SingleCharKeyBackgroundBrush;
+  FSlateBrush MultiCharKeyBackgroundBrush;
+  TArray<FDataTableRowHandle> InputActions;
+  TObjectPtr<UInputAction> EnhancedInputAction;
+  TObjectPtr<UInputMappingContext> EnhancedInputMappingContext;
+  int32 InputKeyIndex = -1;
+  FKey InputKey;
+  bool bUseLongKeyNames = true;
+  int32 InputOwnerIndex = -1;
+
+  UOverlay* RootContainer = nullptr;
+  UImage* InputIcon = nullptr;
+  UImage* ProgressImage = nullptr;
+  UCommonBorder* KeyboardKeyBackground = nullptr;
+  UTextBlock* KeyboardKeyLabel = nullptr;
+  FSlateBrush Icon;
+
+  virtual void Refresh();
+
+ protected:
+  void BuildWidgetTree() override;
+  void NativeConstruct() override;
+  void NativeDestruct() override;
+  // Script event.
+  virtual void BP_OnActionUpdated() {}
+
+ private:
+  ULocalPlayer* GetInputOwner() const;
+  ECommonInputType GetInputType() const;
+  TArray<FKey> GetCandidateKeys() const;
+  FKey ResolveBoundKey() const;
+  void HandleInputMethodChanged(ECommonInputType InputType);
+  void RefreshAndAnnounce();
+  bool bShowingText = false;
+};
