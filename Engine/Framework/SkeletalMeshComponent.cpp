@@ -45,19 +45,6 @@ QD_IMPLEMENT_CLASS(USkeletalMeshComponent, QDFramework) {
   QD_PROPERTY(R, bUpdateOverlapsOnAnimationFinalize);
 }
 
-QD_IMPLEMENT_CLASS(UMaterialInstanceDynamic, QDFramework) {
-  QD_PROPERTY(R, Parent);
-  QD_PROPERTY(R, ScalarParameters);
-  QD_PROPERTY(R, VectorParameters);
-  QD_PROPERTY(R, TextureParameters);
-}
-
-void UMaterialInstanceDynamic::ClearParameterValues() {
-  ScalarParameters.clear();
-  VectorParameters.clear();
-  TextureParameters.clear();
-}
-
 void USkeletalMeshComponent::SetMorphTarget(FName MorphTargetName, float Value, bool bRemoveZeroWeight) {
   if (bRemoveZeroWeight && Value == 0.f) {
     MorphTargetWeights.erase(MorphTargetName);

@@ -2,7 +2,7 @@
 // Skeletal meshes as data: nothing is drawn headless, so the component keeps what game code
 // sets (the mesh asset, materials, sockets, the animation instance) for others to read.
 
-#include "Framework/MaterialInterface.h"
+#include "Render/MaterialInterface.h"  // UMaterialInstanceDynamic
 #include "Core/Math/Color.h"
 #include "Core/Math/Transform.h"
 #include "Object/SoftObjectPath.h"
@@ -21,22 +21,6 @@ QD_DECLARE_ENUM(EAnimationMode)
 // The bone hierarchy meshes share; meshes of one skeleton can swap without a new pose.
 class USkeleton : public UObject {
   QD_CLASS(USkeleton, UObject)
-};
-
-// A material made for one mesh slot at run time: the source material and the parameter values
-// game code set on it.
-class UMaterialInstanceDynamic : public UObject {
-  QD_CLASS(UMaterialInstanceDynamic, UObject)
-
-  void SetScalarParameterValue(FName Name, float Value) { ScalarParameters[Name] = Value; }
-  void SetVectorParameterValue(FName Name, const FLinearColor& Value) { VectorParameters[Name] = Value; }
-  void SetTextureParameterValue(FName Name, UObject* Value) { TextureParameters[Name] = Value; }
-  void ClearParameterValues();
-
-  TObjectPtr<UObject> Parent;
-  TMap<FName, float> ScalarParameters;
-  TMap<FName, FLinearColor> VectorParameters;
-  TMap<FName, TObjectPtr<UObject>> TextureParameters;
 };
 
 // A mesh asset: its sockets as named transforms relative to the component.

@@ -30,6 +30,7 @@ void UStaticMesh::AddReferencedObjects(FReferenceCollector& Collector) {
 void UStaticMeshComponent::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObjects(UserData.Entries);
+  Collector.AddReferencedObjects(OverrideMaterials);
 }
 
 UBodySetup* UStaticMesh::CreateBodySetup() {
@@ -162,4 +163,16 @@ void UStaticMeshComponent::OnCreatePhysicsState() {
 void UStaticMeshComponent::OnDestroyPhysicsState() {
   BodyInstance.bHasPhysicsActor = false;
   BodyInstance.SceneState = EBodyInstanceSceneState::Removed;
+}
+
+void UStaticMeshComponent::SetMaterial(int32 ElementIndex, UObject* Material) {
+  // A slot index comes from content: refuse what no mesh could have.
+  if (ElementIndex < 0 || ElementIndex >= 256) return;
+  if (Num(OverrideMaterials) <= ElementIndex) OverrideMaterials.resize(static_cast<size_t>(ElementIndex) + 1);
+  OverrideMaterials[static_cast<size_t>(ElementIndex)] = Material;
+}
+
+UObject* UStaticMeshComponent::GetMaterial(int32 ElementIndex) const {
+  if (ElementIndex < 0 || ElementIndex >= Num(OverrideMaterials)) return nullptr;
+  return OverrideMaterials[static_cast<size_t>(ElementIndex)].Get();
 }

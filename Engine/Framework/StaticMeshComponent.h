@@ -60,6 +60,13 @@ class UStaticMeshComponent : public UPrimitiveComponent, public IInterface_Asset
 
   // ---- Render settings (plain data headless) ----
   void SetEvaluateWorldPositionOffset(bool bNewValue) { bEvaluateWorldPositionOffset = bNewValue; }
+  // The material of a slot, set over the mesh's own; slots grow on demand (bounded).
+  void SetMaterial(int32 ElementIndex, UObject* Material);
+  UObject* GetMaterial(int32 ElementIndex) const;
+  void SetVisibleInRayTracing(bool bNewValue) { bVisibleInRayTracing = bNewValue; }
+  TArray<TObjectPtr<UObject>> OverrideMaterials;
+  bool bVisibleInRayTracing = true;
+  bool bAffectDynamicIndirectLighting = true;
   float LDMaxDrawDistance = 0.f;
   int32 WorldPositionOffsetDisableDistance = 0;
   bool bSortTriangles = false;

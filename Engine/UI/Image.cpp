@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Object/Reflection.h"
-#include "Framework/MaterialInterface.h"
+#include "Render/MaterialInterface.h"
 #include "UI/Texture2D.h"
 
 QD_IMPLEMENT_CLASS(UImage, UMG) {}

@@ -32,6 +32,10 @@
 #include "HostStartup.h"
 #include "ProcessLog.h"
 #include "ScreenshotCapture.h"
+#include "QD_ConsoleSchema.h"
+#include "QD_ConsoleSubsystem.h"
+#include "SkyStripCapture.h"
+#include "QD_TimeOfDaySubsystem.h"
 #include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "TerminalConsole.h"
@@ -41,6 +45,7 @@
 #include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
 #include "World/MapLoader.h"
 #include "KestruneGame/World/QD_WorldLifecycleSubsystem.h"
 #include "World/URL.h"
@@ -49,6 +54,41 @@
 DEFINE_LOG_CATEGORY_STATIC(LogHost, Log, All)
 
 namespace {
+// The first local player's developer console with its panel open; none when it cannot open.
+// A dedicated server's player has no controller: its panel then opens only for the picture.
+UQD_ConsoleSubsystem* OpenDeveloperConsole(UGameInstance* GameInstance, bool bForPicture) {
+  ULocalPlayer* Player = GameInstance->GetFirstGamePlayer();
+  UQD_ConsoleSubsystem* Console = Player ? Player->GetSubsystem<UQD_ConsoleSubsystem>() : nullptr;
+  if (Console && !Console->bVisible) Console->Toggle();
+  if (Console && !Console->bVisible && bForPicture) Console->OpenPanelForPicture();
+  if (!Console || !Console->bVisible) {
+    UE_LOG(LogHost, Warning, "The developer console could not open: %s.",
+           !Player ? "there is no local player" : !Console ? "it is switched off" : "the player has no controller");
+    return nullptr;
+  }
+  return Console;
+}
+
+// A console line run in the open panel: through the console when it has a player controller,
+// else as the terminal runs it, its output shown in the panel's log too.
+void RunInPanel(UQD_ConsoleSubsystem* Console, UWorld* World, const FString& Line) {
+  if (Console->GetPlayerController()) {
+    Console->Execute(Line, "Console", /*bKeepOpen=*/true);
+    return;
+  }
+  Console->AddLogMessage(FQD_ConsoleOutputMessage{"> " + Line, EQD_ConsoleOutputLevel::Display, FString()});
+  ExecuteTerminalLine(World, Line, [Console](const FString& Text) {
+    std::fputs(*Text, stdout);
+    std::fflush(stdout);
+    FQD_ConsoleOutputMessage Message{Text, EQD_ConsoleOutputLevel::Log, FString()};
+    // Lines the terminal prints as "[<Category>] ..." keep their category for the markup.
+    if (Text.StartsWith("[")) {
+      if (const int32 Close = Text.Find("]"); Close > 1) Message.Category = Text.Mid(1, Close - 1);
+    }
+    Console->AddLogMessage(Message);
+  });
+}
+
 // Peers the listener takes beyond the players: joins the game refuses, and clients whose old
 // connection has not timed out yet, still need a peer to hear why; and the transport keeps a
 // reserve that only addresses with nobody joining may take, so that one address flooding the
@@ -73,6 +113,8 @@ bool LoadWorld(UWorld* World) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
   UQD_SaveLoadObject* Save = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
   if (!Save) return false;
+  // The clock is one of the saved actors: it must exist before its record is restored.
+  if (UQD_TimeOfDaySubsystem* TimeOfDay = World->GetSubsystem<UQD_TimeOfDaySubsystem>()) TimeOfDay->FlushPendingSettingsLoad();
   Save->Load();
   if (!Save->DidLoadSucceed()) {
     UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
@@ -377,7 +419,7 @@ int32 RunHost(const FHostOptions& Options) {
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;
-  if (!Process.Start(Options.bDeveloperConsole)) return 1;
+  if (!Process.Start(Options.bDeveloperConsole || Options.bOpenConsole)) return 1;
   FTerminalConsole Terminal;
   UEngine* Engine = Process.GetEngine();
   auto* GameInstance = Cast<UKestruneGameInstance>(Process.GetGameInstance());
@@ -452,7 +494,14 @@ int32 RunHost(const FHostOptions& Options) {
   if (bStartedUp) Report("World started up after %d frames; running.", StartupFrames);
 
   if (bStartedUp && !IsStopRequested()) {
-    for (const FString& Line : Options.ExecLines) FTerminalConsole::RunLine(World, Line);
+    UQD_ConsoleSubsystem* Panel = Options.bOpenConsole ? OpenDeveloperConsole(GameInstance, bScreenshot) : nullptr;
+    for (const FString& Line : Options.ExecLines) {
+      if (Panel && Panel->bVisible) {
+        RunInPanel(Panel, World, Line);
+      } else {
+        FTerminalConsole::RunLine(World, Line);
+      }
+    }
     while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
       if (Options.bConsole) {
         Terminal.RunPendingLines(World);
@@ -490,6 +539,7 @@ int32 RunHost(const FHostOptions& Options) {
     }
   }
   WaitForPendingSaves(Engine);
+  const bool bSkyStripWritten = Options.SkyStripPath.IsEmpty() || SkyStripCapture::Write(World, Options.SkyStripPath);
 
   int32 Actors = 0;
   for (AActor* Actor : TActorRange<AActor>(World)) {
@@ -519,5 +569,5 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)
   // is no success.
-  return bSaved && bPictured && bStartupSucceeded ? 0 : 1;
+  return bSaved && bPictured && bSkyStripWritten && bStartupSucceeded ? 0 : 1;
 }

@@ -22,6 +22,8 @@ struct FHostOptions {
   FString DebugWindowsDir;
   // PNG of what the first local player sees at the end of the run; empty: none.
   FString ScreenshotPath;
+  // A PNG of one game day of the world's light, a column per game minute.
+  FString SkyStripPath;
   // Debug windows opened at the start when pictured.
   TArray<FString> OpenDebugWindows;
   // Console lines run once start-up is ready, in order.
@@ -30,6 +32,9 @@ struct FHostOptions {
   bool bConsole = false;
   // Switches the interactive developer console on.
   bool bDeveloperConsole = false;
+  // Opens the developer console's panel for the first local player once start-up is ready (and
+  // switches the console on); --exec lines then run in the panel, which keeps their output.
+  bool bOpenConsole = false;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";

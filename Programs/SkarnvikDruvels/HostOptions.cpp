@@ -176,12 +176,15 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   CLI::Option* DebugWindows =
       Host->add_option("--debug-windows", Options->DebugWindowsDir, "Folder for a picture of the open debug windows");
   Host->add_option("--screenshot", Options->ScreenshotPath, "PNG of the host's summary screen at the end");
+  Host->add_option("--sky-strip", Options->SkyStripPath, "PNG of one game day of light at the end, a column per game minute");
   Host->add_option("--open-debug-window", Options->OpenDebugWindows, "Debug window to open (with --debug-windows)")->needs(DebugWindows);
   Host->add_option("--exec", Options->ExecLines, "Console line to run once start-up is ready (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   Host->add_flag("--console", Options->bConsole, "Read console lines from standard input until its end or 'quit'")->excludes(Frames);
   Host->add_flag("--developer-console", Options->bDeveloperConsole, "Switch the interactive developer console on");
+  Host->add_flag("--open-console", Options->bOpenConsole,
+                 "Open the developer console's panel once start-up is ready; --exec lines then run in it");
   const CLI::Validator HostName(
       [](std::string& Name) {
         return QD::Net::IsValidHostName(Name) ? std::string()

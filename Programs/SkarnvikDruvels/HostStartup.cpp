@@ -9,6 +9,8 @@
 #include "QD_SaveSubsystem.h"
 #include "QD_Task.h"
 #include "QD_TasksSubsystem.h"
+#include "QD_TimeOfDaySubsystem.h"
+#include "QD_TimeOfDaySubsystemActor.h"
 #include "QD_WorldSeedSubsystemActor.h"
 #include "World/World.h"
 
@@ -85,10 +87,28 @@ void FStartupReport::Update(UWorld* World, double StartSeconds, uint64 FramesRun
   }
 }
 
+FString QD_HostStartup::DescribeGameTime(UWorld* World) {
+  const AQD_TimeOfDaySubsystemActor* Clock = AQD_TimeOfDaySubsystemActor::Get(World);
+  if (!Clock) return "Game time: no clock";
+  // Each active segment by the last part of its tag ("TimeOfDay.Segment.Day" is Day).
+  FString Segments;
+  if (const UQD_TimeOfDaySubsystem* TimeOfDay = World->GetSubsystem<UQD_TimeOfDaySubsystem>()) {
+    for (const FGameplayTag& Tag : TimeOfDay->GetActiveTimeSegments()) {
+      const FString Name = Tag.ToString();
+      const size_t Dot = Name.rfind('.');
+      if (!Segments.IsEmpty()) Segments += ", ";
+      Segments += Dot == FString::npos ? Name : FString(Name.substr(Dot + 1));
+    }
+  }
+  return FString::Printf("Game time: day %d, %s (%s)", Clock->GetDaysPassed(), *Clock->GetTimeAsString(false),
+                         Segments.IsEmpty() ? "no segment" : *Segments);
+}
+
 TArray<FString> FStartupReport::Describe(UWorld* World) const {
   TArray<FString> Lines;
   const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
   Lines.push_back(FString::Printf("World seed: %d", Seed ? Seed->GetWorldSeedValue() : -1));
+  Lines.push_back(QD_HostStartup::DescribeGameTime(World));
   const FString Failure = QD_HostStartup::GetFailure(World);
   if (ReadySeconds >= 0.0) {
     Lines.push_back(FString::Printf("World start-up: gameplay ready after %.2f seconds (%.2f seconds of game time, %llu frames).",

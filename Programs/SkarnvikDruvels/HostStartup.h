@@ -15,6 +15,8 @@ namespace QD_HostStartup {
 bool IsStartupOver(UWorld* World);
 // The text the world's start-up failed with; empty while it has not failed.
 FString GetFailure(const UWorld* World);
+// "Game time: day 0, 08:30 (Day)": the clock and its active day segments.
+FString DescribeGameTime(UWorld* World);
 }  // namespace QD_HostStartup
 
 class FStartupReport {

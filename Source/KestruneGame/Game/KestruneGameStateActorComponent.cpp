@@ -1,6 +1,5 @@
 #include "KestruneGame/Game/KestruneGameStateActorComponent.h"
 
-#include "KestruneGame/Debug/QD_DebugMenuSubsystem.h"
 #include "KestruneGame/Game/KestruneLevelComponent.h"
 #include "KestruneGame/Game/KestruneWorldSettings.h"
 #include "Object/Reflection.h"

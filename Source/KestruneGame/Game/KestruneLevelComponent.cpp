@@ -1,13 +1,13 @@
 #include "KestruneGame/Game/KestruneLevelComponent.h"
 
-#include "KestruneGame/Debug/QD_DebugMenuSubsystem.h"
+#include "KestruneGame/Core/DebugMenu/KestruneDebugMenuFunctionLibrary.h"
 #include "KestruneGame/Game/KestruneGameStateActorComponent.h"
 #include "KestruneGame/Game/KestruneWorldSettings.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestruneLevelComponent, KestruneGame) {
-  R.Interface<UQD_DebugMenuProviderInterface>();
+  R.Interface<UKestruneDebugMenu>();
   R.Function("ReceiveGetDebugData", &UKestruneLevelComponent::ReceiveGetDebugData, FUNC_Event | FUNC_BlueprintEvent,
              {"OutData"});
   R.Function("ReceiveOnDebugMenuButtonPressed", &UKestruneLevelComponent::ReceiveOnDebugMenuButtonPressed,
@@ -18,24 +18,20 @@ UKestruneLevelComponent::UKestruneLevelComponent() { PrimaryComponentTick.bCanEv
 
 void UKestruneLevelComponent::BeginPlay() {
   Super::BeginPlay();
-  if (!IsValid(GetOwner()) || !GetWorld()) return;
-  if (UQD_DebugMenuSubsystem* DebugMenu = UQD_DebugMenuSubsystem::Get(this)) {
-    DebugMenu->RegisterProvider(TScriptInterface<IQD_DebugMenuProviderInterface>(this));
-  }
+  UKestruneDebugMenuFunctionLibrary::AddDebugContext(TScriptInterface<IKestruneDebugMenu>(this), this);
 }
 
 void UKestruneLevelComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   Super::EndPlay(EndPlayReason);
-  if (UQD_DebugMenuSubsystem* DebugMenu = UQD_DebugMenuSubsystem::Get(this)) {
-    DebugMenu->UnregisterProvider(TScriptInterface<IQD_DebugMenuProviderInterface>(this));
-  }
+  UKestruneDebugMenuFunctionLibrary::RemoveDebugContext(TScriptInterface<IKestruneDebugMenu>(this), this);
 }
 
-void UKestruneLevelComponent::GetDebugMenuData(FQD_DebugMenuData& OutData) {
-  OutData = FQD_DebugMenuData();
-  ReceiveGetDebugData(OutData);
+FDebugData UKestruneLevelComponent::GetDebugData() {
+  FDebugData Data;
+  ReceiveGetDebugData(Data);
+  return Data;
 }
 
-void UKestruneLevelComponent::OnDebugMenuButtonPressed(const FQD_DebugMenuButtonData& ButtonData) {
-  ReceiveOnDebugMenuButtonPressed(ButtonData);
+void UKestruneLevelComponent::OnDebugButtonClicked(const FDebugButtonData& Button) {
+  ReceiveOnDebugMenuButtonPressed(Button);
 }

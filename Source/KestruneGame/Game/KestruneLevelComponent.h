@@ -2,10 +2,10 @@
 // UKestruneLevelComponent: lets a level's actor offer script-defined entries to the game's
 // debug menu while it plays.
 
-#include "KestruneGame/Debug/QD_DebugMenuProvider.h"
+#include "KestruneGame/Core/DebugMenu/KestruneDebugMenu.h"
 #include "World/ActorComponent.h"
 
-class UKestruneLevelComponent : public UActorComponent, public IQD_DebugMenuProviderInterface {
+class UKestruneLevelComponent : public UActorComponent, public IKestruneDebugMenu {
   QD_CLASS(UKestruneLevelComponent, UActorComponent)
 
   UKestruneLevelComponent();
@@ -13,10 +13,10 @@ class UKestruneLevelComponent : public UActorComponent, public IQD_DebugMenuProv
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
-  void GetDebugMenuData(FQD_DebugMenuData& OutData) override;
-  void OnDebugMenuButtonPressed(const FQD_DebugMenuButtonData& ButtonData) override;
+  FDebugData GetDebugData() override;
+  void OnDebugButtonClicked(const FDebugButtonData& Button) override;
 
   // Script events.
-  virtual void ReceiveGetDebugData(FQD_DebugMenuData& OutData) {}
-  virtual void ReceiveOnDebugMenuButtonPressed(const FQD_DebugMenuButtonData& ButtonData) {}
+  virtual void ReceiveGetDebugData(FDebugData& OutData) {}
+  virtual void ReceiveOnDebugMenuButtonPressed(const FDebugButtonData& ButtonData) {}
 };

@@ -6,7 +6,7 @@
 // attribute rows; nothing here interprets the values.
 
 #include "Core/Math/Color.h"
-#include "Framework/MaterialInterface.h"
+#include "Render/MaterialInterface.h"
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "KestruneGame/PCG/QD_MicroBiomeReferences.h"
 #include "Object/SubclassOf.h"

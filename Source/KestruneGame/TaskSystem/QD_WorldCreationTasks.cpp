@@ -2,6 +2,7 @@
 
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
+#include "QD_ProximitySpawningSubsystem.h"
 #include "World/ActorIterator.h"
 #include "World/GameInstance.h"
 #include "World/TimerManager.h"
@@ -114,4 +115,13 @@ void UQD_GenerateMap_Task::OnStartTask() {
 
 UQD_StartAISpawning_Task::UQD_StartAISpawning_Task() { OptionalTaskName = FName("Start AI Spawning Task"); }
 
-void UQD_StartAISpawning_Task::OnStartTask() { Finish(); }
+void UQD_StartAISpawning_Task::OnStartTask() {
+  // Spawning runs on the authority only; clients finish at once.
+  if (HasAuthority()) {
+    UWorld* World = GetWorld();
+    if (auto* Spawning = World ? World->GetSubsystem<UQD_ProximitySpawningSubsystem>() : nullptr) {
+      Spawning->StartSpawning();
+    }
+  }
+  Finish();
+}

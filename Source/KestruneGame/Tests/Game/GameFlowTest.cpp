@@ -4,7 +4,7 @@
 #include "KestruneGame/Character/QD_CharacterSpawningSubsystem.h"
 #include "Framework/SpectatorPawn.h"
 #include "KestruneGame/Player/QD_PlayerSpawnComponent.h"
-#include "KestruneGame/Debug/QD_DebugMenuSubsystem.h"
+#include "KestruneGame/Core/DebugMenu/KestruneDebugMenuSubsystem.h"
 #include "Framework/CheatManager.h"
 #include "Framework/PlayerState.h"
 #include "KestruneGame/Game/KestruneGameFlowStateComponent.h"
@@ -77,7 +77,7 @@ class ATestGameFlowGameMode : public AKestruneGameMode {
 class UTestLevelComponent : public UKestruneLevelComponent {
   QD_CLASS(UTestLevelComponent, UKestruneLevelComponent)
  public:
-  void ReceiveGetDebugData(FQD_DebugMenuData& OutData) override { OutData.Title = FText::FromString("Level"); }
+  void ReceiveGetDebugData(FDebugData& OutData) override { OutData.Headline = FText::FromString("Level"); }
 };
 
 class ATestLevelActor : public AActor {
@@ -252,26 +252,24 @@ TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
 }
 
 TEST_F(GameFlowTest, LevelComponentsProvideDebugMenuEntriesWhilePlaying) {
-  auto* DebugMenu = UQD_DebugMenuSubsystem::Get(World);
+  auto* DebugMenu = UKestruneDebugMenuSubsystem::Get(GameInstance);
   ASSERT_NE(DebugMenu, nullptr);
-  int32 Changes = 0;
-  DebugMenu->OnProvidersChanged.AddLambda([&] { ++Changes; });
+  int32 Removed = 0;
+  DebugMenu->OnDebugMenuInterfaceRemoved.BindLambda([&] { ++Removed; });
   auto* Kept = World->SpawnActor<ATestLevelActor>();
   auto* Left = World->SpawnActor<ATestLevelActor>();
-  ASSERT_EQ(Num(DebugMenu->GetProviders()), 2);
-  FQD_DebugMenuData Data;
-  DebugMenu->GetProviders()[0]->GetDebugMenuData(Data);
-  EXPECT_EQ(Data.Title.ToString(), "Level");
+  ASSERT_EQ(Num(DebugMenu->DebugDataInterfaces), 2);
+  EXPECT_EQ(DebugMenu->DebugDataInterfaces[0]->GetDebugData().Headline.ToString(), "Level");
 
   Kept->Destroy();
-  EXPECT_EQ(Num(DebugMenu->GetProviders()), 1) << "ending play unregisters";
-  // A provider that goes without unregistering disappears at the next pruning.
+  EXPECT_EQ(Num(DebugMenu->DebugDataInterfaces), 1) << "ending play unregisters";
+  EXPECT_EQ(Removed, 0);
+  // A source that goes without unregistering disappears at the next tick.
   Left->Level->MarkAsGarbage();
-  Changes = 0;
-  DebugMenu->PruneProviders();
-  EXPECT_TRUE(DebugMenu->GetProviders().empty());
-  EXPECT_EQ(Changes, 1);
-  DebugMenu->OnProvidersChanged.Clear();
+  TickFrames(1);
+  EXPECT_TRUE(DebugMenu->DebugDataInterfaces.empty());
+  EXPECT_EQ(Removed, 1);
+  DebugMenu->OnDebugMenuInterfaceRemoved.Unbind();
   Left->Destroy();
 }
 

@@ -2,6 +2,8 @@
 // probe's grid and dump files.
 #include <gtest/gtest.h>
 
+#include "QD_ProximitySpawningSubsystem.h"
+
 #include <functional>
 
 #include "Core/Console.h"
@@ -133,6 +135,16 @@ TEST_F(WorldCreationTasksTest, RenderingAndVoxelTasksWithoutAVoxelWorldFinishAtO
   Generate->OnStartTask();
   EXPECT_TRUE(Generate->IsFinished());
   EXPECT_TRUE(Log.Contains("UQD_GenerateVoxelWorld_Task::OnStartTask: No VoxelWorld found in the current world."));
+}
+
+TEST_F(WorldCreationTasksTest, StartAISpawningStartsProximitySpawningOnTheAuthority) {
+  auto* Spawning = World->GetSubsystem<UQD_ProximitySpawningSubsystem>();
+  ASSERT_NE(Spawning, nullptr);
+  EXPECT_FALSE(Spawning->IsSpawningStarted());
+  auto* Start = MakeTask<UQD_StartAISpawning_Task>();
+  Start->OnStartTask();
+  EXPECT_TRUE(Start->IsFinished());
+  EXPECT_TRUE(Spawning->IsSpawningStarted());
 }
 
 TEST_F(WorldCreationTasksTest, WaitsFollowTheVoxelWorldsState) {

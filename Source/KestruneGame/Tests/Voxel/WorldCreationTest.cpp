@@ -113,11 +113,18 @@ class UWorldStartTestAwaitPlayer_Task : public UQD_Task {
 };
 QD_IMPLEMENT_CLASS(UWorldStartTestAwaitPlayer_Task, KestruneGameTests) {}
 
-// Takes the clock away before Load Game looks for it.
+// Takes the clock away before Load Game looks for it (once its data asset has loaded and the
+// clock exists).
 class UWorldStartTestStopClock_Task : public UQD_Task {
   QD_CLASS(UWorldStartTestStopClock_Task, UQD_Task)
-  void OnStartTask() override {
-    if (AQD_TimeOfDaySubsystemActor* Clock = AQD_TimeOfDaySubsystemActor::Get(GetWorld())) Clock->Destroy();
+  void OnStartTask() override { Check(); }
+  void Check() {
+    AQD_TimeOfDaySubsystemActor* Clock = AQD_TimeOfDaySubsystemActor::Get(GetWorld());
+    if (!Clock) {
+      GetWorld()->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateUObject(this, &UWorldStartTestStopClock_Task::Check));
+      return;
+    }
+    Clock->Destroy();
     Finish();
   }
 };

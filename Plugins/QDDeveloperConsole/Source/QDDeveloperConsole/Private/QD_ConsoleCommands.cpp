@@ -1,5 +1,7 @@
 #include "QD_ConsoleCommands.h"
 
+#include "QD_ConsoleView.h"
+
 FQD_ConsoleCommands::FQD_ConsoleCommands()
     : TCommands<FQD_ConsoleCommands>(FName("QDDeveloperConsole"),
                                      NSLOCTEXT("QDDeveloperConsoleCommands", "Context", "Developer console"), NAME_None,
@@ -32,5 +34,22 @@ void FQD_ConsoleCommands::RegisterCommands() {
     FUICommandInfo::MakeCommandInfo(Self, UIToggles[static_cast<std::size_t>(Row.Toggle)], FName(Row.Name),
                                     NSLOCTEXT("QDDeveloperConsoleCommands", Row.Name, Row.Label), FText(), NAME_None,
                                     EUserInterfaceActionType::ToggleButton, FInputChord());
+  }
+  // Common commands take Ctrl+Shift with their key; favourite slots Ctrl with a digit.
+  for (const FQD_ConsoleCommonCommand& Common : GetCommonCommandTable()) {
+    std::shared_ptr<FUICommandInfo>& Command = CommonCommands[Common.Id];
+    FUICommandInfo::MakeCommandInfo(Self, Command, FName("Common" + Common.Id.ToString()),
+                                    NSLOCTEXT("QDDeveloperConsoleCommands", "Common" + Common.Id.ToString(), Common.Label),
+                                    FText(), NAME_None, EUserInterfaceActionType::Button,
+                                    FInputChord(Common.DefaultKey, true, true));
+  }
+  static const char* const Digits[] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"};
+  FavouriteSlots.resize(NumFavouriteSlots);
+  for (int32 Slot = 0; Slot < NumFavouriteSlots; ++Slot) {
+    const FString Name = FString::Printf("Favourite%d", Slot + 1);
+    FUICommandInfo::MakeCommandInfo(Self, FavouriteSlots[static_cast<std::size_t>(Slot)], FName(Name),
+                                    NSLOCTEXT("QDDeveloperConsoleCommands", Name, FString::Printf("Favourite %d", Slot + 1)),
+                                    FText(), NAME_None, EUserInterfaceActionType::Button,
+                                    FInputChord(FKey(FName(Digits[Slot])), false, true));
   }
 }

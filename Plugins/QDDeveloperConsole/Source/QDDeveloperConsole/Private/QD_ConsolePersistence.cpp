@@ -310,3 +310,11 @@ TArray<FQD_ConsoleOption> ListSaveSlots(const FString& Folder) {
   }
   return Slots;
 }
+
+const FQD_ConsoleOutputSpan* FQD_ConsoleRecord::FindSpanAt(int64 Offset) const {
+  auto It = std::upper_bound(OutputSpans.begin(), OutputSpans.end(), Offset,
+                             [](int64 Value, const FQD_ConsoleOutputSpan& Span) { return Value < Span.Start; });
+  if (It == OutputSpans.begin()) return nullptr;
+  --It;
+  return Offset < static_cast<int64>(It->Start) + It->Length ? &*It : nullptr;
+}

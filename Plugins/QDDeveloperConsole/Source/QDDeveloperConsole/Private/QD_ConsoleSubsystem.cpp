@@ -10,7 +10,9 @@
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "QDDeveloperConsole.h"
+#include "QD_ConsoleExecutionToast.h"
 #include "QD_ConsoleInputLayer.h"
+#include "QD_ConsoleView.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleTransport.h"
 #include "UI/Console.h"
@@ -115,15 +117,84 @@ const FQD_ConsoleRecord* UQD_ConsoleSubsystem::FindRecord(const FString& Id) con
 
 void UQD_ConsoleSubsystem::Toggle() {
   if (bVisible) {
-    CloseConsole(true);
+    Close();
     return;
   }
-  if (!GetPlayerController()) return;
+  OpenPanel(true);
+}
+
+bool UQD_ConsoleSubsystem::OpenPanelForPicture() { return bVisible || OpenPanel(false); }
+
+bool UQD_ConsoleSubsystem::OpenPanel(bool bNeedController) {
+  if (Toast) Toast->Dismiss();
+  APlayerController* Player = GetPlayerController();
+  if (!Player && bNeedController) return false;
+  // The panel's classes stand in for script classes, which register when first asked for.
+  UDeveloperConsoleView::StaticClass();
+  UDeveloperConsoleInputLayer::StaticClass();
+  UClass* ViewClass = FindClassByPath("/Script/Angelscript.DeveloperConsoleView");
+  UClass* LayerClass = FindClassByPath("/Script/Angelscript.DeveloperConsoleInputLayer");
+  if (!ViewClass || !ViewClass->IsChildOf(UQD_ConsoleView::StaticClass()) || !LayerClass ||
+      !LayerClass->IsChildOf(UQD_ConsoleInputLayer::StaticClass())) {
+    return false;
+  }
   ApplyPanelPreferences();
   LoadHistory();
-  // Opening needs the script view and input layer classes, which derive from the panel's
-  // native widget bases; neither is part of this build, so the console stays closed, as it
-  // does whenever those classes are missing.
+  ULocalPlayer* Local = GetLocalPlayer();
+  auto* NewView = Cast<UQD_ConsoleView>(CreateWidget(Local, ViewClass));
+  if (!NewView) return false;
+  NewView->Initialize();
+  auto* Layer = Cast<UQD_ConsoleInputLayer>(CreateWidget(Local, LayerClass));
+  if (!Layer) {
+    NewView->MarkAsGarbage();
+    return false;
+  }
+  Layer->SetView(NewView);
+  TWeakObjectPtr<UQD_ConsoleSubsystem> WeakThis(this);
+  Layer->OnDeactivated().AddLambda([WeakThis] {
+    if (UQD_ConsoleSubsystem* Self = WeakThis.Get(); Self && Self->bVisible) Self->Close();
+  });
+  UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(Local);
+  if (UConsole* EngineConsole = Viewport ? Viewport->GetViewportConsole() : nullptr; EngineConsole && EngineConsole->IsOpen()) {
+    EngineConsole->FakeGotoState(NAME_None);
+  }
+  NewView->Console = this;
+  if (NewView->InputLine) NewView->InputLine->BindConsole(this);
+  View = NewView;
+  InputWidget = NewView->InputLine;
+  OpenedController = Player;
+  FocusBeforeOpening = Viewport ? Viewport->GetKeyboardFocusedWidget() : nullptr;
+  bVisible = true;
+  InputLayer = Layer;
+  Layer->AddToPlayerScreen(10000);
+  Layer->ActivateWidget();
+  if (Viewport && NewView->InputLine) Viewport->SetKeyboardFocus(NewView->InputLine);
+  LastRefreshedInput.reset();
+  RefreshInput();
+  return true;
+}
+
+void UQD_ConsoleSubsystem::PushLog(const FQD_ConsoleOutputMessage& Entry) {
+  while (!ConsoleLog.empty() &&
+         (Num(ConsoleLog) >= MaxLogEntries || ConsoleLogCharacters + Entry.Text.Len() > MaxLogCharacters)) {
+    ConsoleLogCharacters -= ConsoleLog.front().Text.Len();
+    ConsoleLog.erase(ConsoleLog.begin());
+  }
+  ConsoleLog.push_back(Entry);
+  ConsoleLogCharacters += Entry.Text.Len();
+  ++LogRevision;
+}
+
+void UQD_ConsoleSubsystem::AddLogMessage(const FQD_ConsoleOutputMessage& Message) {
+  if (bShuttingDown) return;
+  FQD_ConsoleOutputMessage Entry = Message;
+  Entry.Text = Entry.Text.Left(QD_ConsoleLimits::MaxOutputCharacters);
+  if (!Entry.Text.IsEmpty()) PushLog(Entry);
+}
+
+std::shared_ptr<FQD_ConsoleExecutionToast> UQD_ConsoleSubsystem::GetToast() {
+  if (!Toast) Toast = std::make_shared<FQD_ConsoleExecutionToast>();
+  return Toast;
 }
 
 void UQD_ConsoleSubsystem::Close() {
@@ -137,6 +208,9 @@ void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
   if (!bVisible) return;
   bVisible = false;
+  if (UQD_ConsoleView* Closing = View.Get()) Closing->Console = nullptr;
+  View = nullptr;
+  InputWidget = nullptr;
   if (UQD_ConsoleInputLayer* Layer = InputLayer.Get()) {
     InputLayer = nullptr;
     Layer->DeactivateWidget();
@@ -144,8 +218,14 @@ void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
     Layer->SetView(nullptr);
   }
   OpenedController = nullptr;
-  // Focus goes back to the widget that had it at opening; without a view there is none.
-  (void)bRestoreFocus;
+  UWidget* Previous = FocusBeforeOpening.Get();
+  FocusBeforeOpening = nullptr;
+  const UWorld* World = GetLocalPlayer() ? GetLocalPlayer()->GetWorld() : nullptr;
+  if (bRestoreFocus && !bShuttingDown && World && !World->bIsTearingDown) {
+    if (UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GetLocalPlayer())) {
+      if (!Previous || !Viewport->SetKeyboardFocus(Previous)) Viewport->ClearKeyboardFocus();
+    }
+  }
 }
 
 void UQD_ConsoleSubsystem::ClearStateSummary() {
@@ -236,7 +316,10 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
   if (Source == "Console") {
     Input.Empty();
     InputCaret = 0;
-    if (!bKeepOpen && bVisible && bAutoCloseOnExecute) CloseConsole(true);
+    if (!bKeepOpen && bVisible && bAutoCloseOnExecute) {
+      CloseConsole(true);
+      if (const FQD_ConsoleRecord* Issued = FindRecord(Id)) GetToast()->Show(GetLocalPlayer(), Id, Command, *Issued);
+    }
   }
 }
 
@@ -260,14 +343,7 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
     if (Entry.Text.IsEmpty()) continue;
     if (!State.IsEmpty() && !Entry.Text.EndsWith("\n")) Entry.Text += "\n";
     It->AppendOutput(Entry);
-    while (!ConsoleLog.empty() &&
-           (Num(ConsoleLog) >= MaxLogEntries || ConsoleLogCharacters + Entry.Text.Len() > MaxLogCharacters)) {
-      ConsoleLogCharacters -= ConsoleLog.front().Text.Len();
-      ConsoleLog.erase(ConsoleLog.begin());
-    }
-    ConsoleLog.push_back(Entry);
-    ConsoleLogCharacters += Entry.Text.Len();
-    ++LogRevision;
+    PushLog(Entry);
     FQD_ConsoleOutputMessage Latest = Entry;
     Latest.Text = Latest.Text.Right(MaxLatestOutputCharacters);
     LatestCommandOutput.push_back(Latest);
@@ -285,6 +361,7 @@ void UQD_ConsoleSubsystem::AppendRecordOutput(const FString& Id, const TArray<FQ
   if (!State.IsEmpty()) It->State = State;
   ++HistoryRevision;
   MarkRecordChanged(It->Id);
+  if (Toast && !Messages.empty()) Toast->UpdateOutput(It->Id, *It);
 }
 
 void UQD_ConsoleSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
@@ -314,6 +391,8 @@ double UQD_ConsoleSubsystem::GetClockSeconds() { return FTSTicker::GetCoreTicker
 void UQD_ConsoleSubsystem::Deinitialize() {
   bShuttingDown = true;
   CloseConsole(true);
+  if (Toast) Toast->Dismiss();
+  Toast.reset();
   for (FQD_ConsoleRecord& Record : History) {
     if (Record.State == "Pending output" || Record.State == "Dispatching") {
       Record.State = QD_ConsoleStorage::InterruptedState;

@@ -15,6 +15,9 @@
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleShowFlags.h"
 #include "QD_ConsoleSubsystem.h"
+#include "QD_ConsoleView.h"
+#include "UI/GameViewportSubsystem.h"
+#include "World/LocalPlayer.h"
 #include "QD_ConsoleValueProvider.h"
 #include "Input/InputCoreTypes.h"
 #include "UI/Widget.h"
@@ -237,6 +240,10 @@ void UQD_ConsoleSubsystem::SetInput(const FString& Text, int32 Caret) {
   if (Text != Input && SelectedHistoryId) SelectedHistoryId.reset();
   Input = Text;
   InputCaret = std::clamp(Caret, 0, Input.Len());
+  if (UQD_ConsoleInput* Line = InputWidget.Get()) {
+    Line->SetTextFromConsole(Input, InputCaret);
+    if (UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GetLocalPlayer())) Viewport->SetKeyboardFocus(Line);
+  }
   bSuggestionAccepted = false;
   RefreshInput();
   bUpdatingInput = bWasUpdating;

@@ -3,7 +3,7 @@
 #include "Framework/AssetManager.h"
 #include "Object/Reflection.h"
 #include "Object/WeakObjectPtr.h"
-#include "Framework/MaterialInterface.h"
+#include "Render/MaterialInterface.h"
 #include "UI/Texture2D.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleThumbnail, QDDeveloperConsole) {

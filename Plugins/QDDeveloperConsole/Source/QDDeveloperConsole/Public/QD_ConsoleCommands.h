@@ -14,4 +14,9 @@ class FQD_ConsoleCommands : public TCommands<FQD_ConsoleCommands> {
   std::shared_ptr<FUICommandInfo> ToggleConsole;
   // Indexed by EQD_ConsoleUIToggle (None has none).
   TArray<std::shared_ptr<FUICommandInfo>> UIToggles;
+  // One per built-in common command, by its Id.
+  TMap<FName, std::shared_ptr<FUICommandInfo>> CommonCommands;
+  // One per favourite slot, in slot order.
+  static constexpr int32 NumFavouriteSlots = 9;
+  TArray<std::shared_ptr<FUICommandInfo>> FavouriteSlots;
 };

@@ -36,6 +36,8 @@ struct FQD_ConsoleRecord {
   void AppendOutput(const FQD_ConsoleOutputMessage& Message);
   // The output as messages, one per span.
   TArray<FQD_ConsoleOutputMessage> GetOutputMessages() const;
+  // The span holding the character at Offset (spans are ordered and apart); none between spans.
+  const FQD_ConsoleOutputSpan* FindSpanAt(int64 Offset) const;
 };
 
 namespace QD_ConsoleStorage {

@@ -13,7 +13,11 @@
 #include "World/LocalPlayerSubsystem.h"
 
 class APlayerController;
+class UQD_ConsoleInput;
 class UQD_ConsoleInputLayer;
+class UQD_ConsoleView;
+class UWidget;
+class FQD_ConsoleExecutionToast;
 class UQD_ConsoleTransport;
 struct FKeyEvent;
 struct FQD_ConsoleSaveSlotCache;
@@ -37,6 +41,11 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   // Opens the panel, or closes it when visible. The panel's script view is not part of this
   // build, so opening stops before any widget exists and the console stays closed.
   void Toggle();
+  // Opens the panel for a picture of the screen even without a player controller (a dedicated
+  // server's screen); commands cannot run from it then. True when the panel is open.
+  bool OpenPanelForPicture();
+  // Takes a line for the panel's log (bounded as command output is).
+  void AddLogMessage(const FQD_ConsoleOutputMessage& Message);
   // Closes the panel and gives keyboard focus back.
   void Close();
   // Drops cached data so that the next input refresh starts from scratch.
@@ -196,6 +205,11 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   bool bAutoScrollToLatest = true;
   // The open panel's screen layer (none while closed).
   TObjectPtr<UQD_ConsoleInputLayer> InputLayer;
+  // The open panel and its input line (none while closed).
+  TObjectPtr<UQD_ConsoleView> View;
+  TObjectPtr<UQD_ConsoleInput> InputWidget;
+  // The notice of a command issued as the panel closed itself; made on first use.
+  std::shared_ptr<FQD_ConsoleExecutionToast> GetToast();
 
  private:
   struct FVisibleEntry {
@@ -203,6 +217,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
     bool bFromSource = true;
   };
   void CloseConsole(bool bRestoreFocus);
+  bool OpenPanel(bool bNeedController);
+  void PushLog(const FQD_ConsoleOutputMessage& Entry);
   void CopyFavourites();
   void CopyGroups();
   void MarkRecordChanged(const FString& Id);
@@ -249,6 +265,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   std::shared_ptr<FQD_ConsoleSaveSlotCache> SaveSlots;
 
   bool bShuttingDown = false;
+  std::shared_ptr<FQD_ConsoleExecutionToast> Toast;
+  TWeakObjectPtr<UWidget> FocusBeforeOpening;
   TWeakObjectPtr<APlayerController> OpenedController;
   TOptional<FString> LastRefreshedInput;
   int32 ConsoleLogCharacters = 0;

@@ -204,7 +204,7 @@ TEST_F(ConsoleExecutionTest, ConsoleRecordsFinishWithTheirOutputWhenSwitchedOn) 
 
 namespace {
 
-TEST_F(ConsoleExecutionTest, PanelStaysClosedWithoutItsViewAndEnterStepsOrRunsOrExplains) {
+TEST_F(ConsoleExecutionTest, PanelOpensAndClosesAndEnterStepsOrRunsOrExplains) {
   FQDDeveloperConsoleModule::SetInteractiveConsoleEnabled(true);
   FString Error;
   ULocalPlayer* Local = GameInstance->CreateLocalPlayer(0, Error);
@@ -215,8 +215,9 @@ TEST_F(ConsoleExecutionTest, PanelStaysClosedWithoutItsViewAndEnterStepsOrRunsOr
   EXPECT_EQ(Console->GetCommandOrigin("qd.Test.Count 1"), EQD_ConsoleOrigin::Project);
   EXPECT_EQ(Console->GetCommandIdentity("QD.TEST.COUNT   1"), Console->GetCommandIdentity("qd.test.count 1"));
   Console->Toggle();
-  EXPECT_FALSE(Console->bVisible) << "no script view, no panel";
+  EXPECT_TRUE(Console->bVisible);
   Console->Close();
+  EXPECT_FALSE(Console->bVisible);
   Console->SubmitInput();
   EXPECT_TRUE(Console->History.empty()) << "a closed panel submits nothing";
 

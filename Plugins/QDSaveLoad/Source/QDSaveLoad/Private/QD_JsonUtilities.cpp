@@ -17,6 +17,7 @@
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
 #include "QD_StructLayoutManager.h"
+#include "Tags/GameplayTag.h"
 
 namespace {
 using FJsonArray = FJsonValueList;
@@ -317,11 +318,14 @@ void MarkRestoredItemsDirty(const UScriptStruct* Struct, void* Value) {
 
 bool IsInstancedStruct(const UScriptStruct* Struct) { return Struct && Struct == FInstancedStruct::StaticStruct(); }
 
-// The engine's math value types travel whole: their members carry no save flags, and a saved
-// transform is all of its parts.
+// The engine's value types travel whole: their members carry no save flags, and a saved value
+// is all of its parts (a saved cell, box, GUID or tag written empty would be lost).
 uint64 MemberFilter(const UScriptStruct* Struct, uint64 Filter) {
-  static const UScriptStruct* const Whole[] = {TBaseStructure<FVector>::Get(), TBaseStructure<FRotator>::Get(),
-                                               TBaseStructure<FQuat>::Get(), TBaseStructure<FTransform>::Get()};
+  static const UScriptStruct* const Whole[] = {
+      TBaseStructure<FVector>::Get(),    TBaseStructure<FRotator>::Get(),   TBaseStructure<FQuat>::Get(),
+      TBaseStructure<FTransform>::Get(), TBaseStructure<FVector2D>::Get(),  TBaseStructure<FIntPoint>::Get(),
+      TBaseStructure<FIntVector>::Get(), TBaseStructure<FBox>::Get(),       TBaseStructure<FGuid>::Get(),
+      TBaseStructure<FLinearColor>::Get(), FGameplayTag::StaticStruct()};
   return std::find(std::begin(Whole), std::end(Whole), Struct) != std::end(Whole) ? 0 : Filter;
 }
 

@@ -1,9 +1,11 @@
 #include "QD_TimeOfDayComponent.h"
 
 #include "Object/Reflection.h"
-#include "QD_TimeOfDaySubsystemActor.h"
+#include "QD_TimeOfDayTypes.h"
 
-QD_IMPLEMENT_CLASS(UQD_TimeOfDayComponent, QDTimeOfDay) {}
+QD_IMPLEMENT_CLASS(UQD_TimeOfDayComponent, QDTimeOfDay) {
+  R.Function("UpdateTimeOfDay", &UQD_TimeOfDayComponent::UpdateTimeOfDay, FUNC_Native, {"InTimeOfDay"});
+}
 
 UQD_TimeOfDayComponent::UQD_TimeOfDayComponent() { PrimaryComponentTick.bCanEverTick = false; }
 

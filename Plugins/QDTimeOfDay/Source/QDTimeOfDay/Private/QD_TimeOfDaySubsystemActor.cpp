@@ -2,30 +2,43 @@
 
 #include <cmath>
 
+#include "Core/Format.h"
 #include "Object/Reflection.h"
-#include "QD_TimeOfDayComponent.h"
+#include "QD_RestoreBarrierSubsystem.h"
+#include "QD_SegmentComponents.h"
+#include "QD_TimeOfDayDataAsset.h"
 #include "QD_TimeOfDaySubsystem.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_STRUCT(FQD_GameTimeOfDay, QDTimeOfDay) {
-  constexpr EPropertyFlags Flags = CPF_Edit | CPF_BlueprintVisible | CPF_SaveGame;
-  QD_PROPERTY(R, DayLengthInSeconds, Flags);
-  QD_PROPERTY(R, CurrentTime, Flags);
-  QD_PROPERTY(R, DaysPassed, Flags);
-}
-
 QD_IMPLEMENT_CLASS(AQD_TimeOfDaySubsystemActor, QDTimeOfDay) {
-  QD_PROPERTY(R, GameTimeOfDay, CPF_SaveGame | CPF_BlueprintVisible)
-      .Replicated();
+  QD_PROPERTY(R, SegmentTrackerComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, SegmentSmoothLerpComponent, CPF_BlueprintVisible);
+  QD_PROPERTY(R, GameTimeOfDay, CPF_Edit | CPF_SaveGame | CPF_BlueprintVisible).Replicated();
   QD_PROPERTY(R, HasTimeStarted, CPF_SaveGame | CPF_BlueprintVisible)
       .Replicated()
       .RepNotify(&AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted);
+  QD_PROPERTY(R, TimeSettingsDataAsset, CPF_Transient);
+  QD_PROPERTY(R, TimeSpeedScale, CPF_BlueprintVisible);
+  QD_PROPERTY(R, IsNewGame, CPF_BlueprintVisible);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("OnRep_HasTimeStarted", &AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted);
+  R.Function("StartTime", &AQD_TimeOfDaySubsystemActor::StartTime, Callable);
+  R.Function("PauseTime", &AQD_TimeOfDaySubsystemActor::PauseTime, Callable);
+  R.Function("ResumeTime", &AQD_TimeOfDaySubsystemActor::ResumeTime, Callable);
+  R.Function("SetTimeSpeedScale", &AQD_TimeOfDaySubsystemActor::SetTimeSpeedScale, Callable, {"InTimeSpeedScale"});
+  R.Function("SetTimeOfDay", &AQD_TimeOfDaySubsystemActor::SetTimeOfDay, Callable, {"InHour"});
+  R.Function("GetTimeAsString", &AQD_TimeOfDaySubsystemActor::GetTimeAsString, Callable, {"Use12HFormat"});
+  R.Function("GetNormalizedDayTime", &AQD_TimeOfDaySubsystemActor::GetNormalizedDayTime, Callable);
+  R.Function("GetTotalNormalizedTimePassed", &AQD_TimeOfDaySubsystemActor::GetTotalNormalizedTimePassed, Callable);
+  R.Function("GetDaysPassed", &AQD_TimeOfDaySubsystemActor::GetDaysPassed, Callable);
+  R.Function("GetTimeSpeedScale", &AQD_TimeOfDaySubsystemActor::GetTimeSpeedScale, Callable);
 }
 
 AQD_TimeOfDaySubsystemActor::AQD_TimeOfDaySubsystemActor() {
   PrimaryActorTick.bCanEverTick = true;
   PrimaryActorTick.bStartWithTickEnabled = false;
+  SegmentTrackerComponent = CreateDefaultSubobject<UQD_SegmentTrackerComponent>("SegmentTrackerComponent");
+  SegmentSmoothLerpComponent = CreateDefaultSubobject<UQD_SegmentSmoothLerpComponent>("SegmentSmoothLerpComponent");
 }
 
 AQD_TimeOfDaySubsystemActor* AQD_TimeOfDaySubsystemActor::Get(const UObject* WorldContextObject) {
@@ -41,36 +54,87 @@ void AQD_TimeOfDaySubsystemActor::BeginPlay() {
   TArray<UQD_TimeOfDayComponent*> Components;
   GetComponents(Components);
   for (UQD_TimeOfDayComponent* Component : Components) TimeOfDayComponents.push_back(Component);
-  if (GetLocalRole() == ROLE_Authority) StartTime();
+  ResolveTimeOfDaySettings();
+}
+
+void AQD_TimeOfDaySubsystemActor::EndPlay(EEndPlayReason::Type EndPlayReason) {
+  // A pending retry never runs for an actor that has ended play.
+  if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(ResolveRetryHandle);
+  Super::EndPlay(EndPlayReason);
+}
+
+void AQD_TimeOfDaySubsystemActor::ResolveTimeOfDaySettings() {
+  const TSoftObjectPtr<UQD_TimeOfDayDataAsset>& Settings = UQD_TimeOfDayDeveloperSettings::Get()->Settings;
+  if (UQD_TimeOfDayDataAsset* Asset = Settings.Get()) {
+    TimeSettingsDataAsset = Asset;
+    StartTime();
+    return;
+  }
+  if (Settings.IsNull()) {
+    // A placed actor without any asset named: the clock runs on the settings' defaults.
+    StartTime();
+    return;
+  }
+  UWorld* World = GetWorld();
+  if (!World) return;
+  TWeakObjectPtr<AQD_TimeOfDaySubsystemActor> WeakThis(this);
+  World->GetTimerManager().SetTimer(
+      ResolveRetryHandle,
+      [WeakThis] {
+        if (AQD_TimeOfDaySubsystemActor* Self = WeakThis.Get()) Self->ResolveTimeOfDaySettings();
+      },
+      0.25f, false);
+}
+
+const FQD_TimeOfDaySettings& AQD_TimeOfDaySubsystemActor::GetTimeOfDaySettings() const {
+  static const FQD_TimeOfDaySettings Defaults;
+  const UQD_TimeOfDayDataAsset* Asset = TimeSettingsDataAsset.Get();
+  return IsValid(Asset) ? Asset->TimeOfDaySettings : Defaults;
 }
 
 void AQD_TimeOfDaySubsystemActor::StartTime() {
   if (HasTimeStarted) return;
   HasTimeStarted = true;
-  TimeSpeedScale = 1.0f;
   SetActorTickEnabled(true);
+  const FQD_TimeOfDaySettings& Settings = GetTimeOfDaySettings();
+  GameTimeOfDay.CurrentTime = static_cast<float>(IsNewGame ? Settings.NewGameStartTimeHours / 24.0 : 0.0);
+  GameTimeOfDay.DayLengthInSeconds = static_cast<float>(Settings.FullDayCycleInRealTimeMinutes) * 60.0f;
+  TimeSpeedScale = Settings.TimeScale;
 }
 
-void AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted() {
-  if (HasTimeStarted) SetActorTickEnabled(true);
+void AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted() { SetActorTickEnabled(HasTimeStarted); }
+
+void AQD_TimeOfDaySubsystemActor::SetTimeOfDay(float InHour) {
+  GameTimeOfDay.CurrentTime = InHour * (1.0f / 24.0f);
 }
 
-void AQD_TimeOfDaySubsystemActor::SetTimeOfDay(double InCurrentTime) { GameTimeOfDay.CurrentTime = InCurrentTime; }
+FString AQD_TimeOfDaySubsystemActor::GetTimeAsString(bool Use12HFormat) const {
+  const float Hours = static_cast<float>(GameTimeOfDay.CurrentTime) * 24.0f;
+  const int32 Hour = static_cast<int32>(std::floor(Hours));
+  const int32 Minute = static_cast<int32>(std::floor((Hours - static_cast<float>(Hour)) * 60.0f));
+  if (!Use12HFormat) return FString::Printf("%02d:%02d", Hour, Minute);
+  const int32 Shown = Hour == 0 ? 12 : (Hour > 12 ? Hour - 12 : Hour);
+  return FString::Printf("%02d:%02d %s", Shown, Minute, Hour >= 12 ? "PM" : "AM");
+}
 
 void AQD_TimeOfDaySubsystemActor::Tick(float DeltaSeconds) {
   Super::Tick(DeltaSeconds);
-  if (GetLocalRole() == ROLE_Authority && GameTimeOfDay.DayLengthInSeconds > 0.0) {
-    GameTimeOfDay.CurrentTime += DeltaSeconds * TimeSpeedScale / GameTimeOfDay.DayLengthInSeconds;
-    if (GameTimeOfDay.CurrentTime >= 1.0) {
-      const double Days = std::floor(GameTimeOfDay.CurrentTime);
-      GameTimeOfDay.CurrentTime -= Days;
-      GameTimeOfDay.DaysPassed += static_cast<int32>(Days);
+  UWorld* World = GetWorld();
+  const UQD_RestoreBarrierSubsystem* Barrier = World ? World->GetSubsystem<UQD_RestoreBarrierSubsystem>() : nullptr;
+  if (HasAuthority() && (!Barrier || Barrier->IsWorldReady())) {
+    if (GameTimeOfDay.DayLengthInSeconds > 0.0) {
+      GameTimeOfDay.CurrentTime += static_cast<double>(DeltaSeconds * TimeSpeedScale) / GameTimeOfDay.DayLengthInSeconds;
+      if (GameTimeOfDay.CurrentTime >= 1.0) {
+        const double Days = std::trunc(GameTimeOfDay.CurrentTime);
+        GameTimeOfDay.DaysPassed += static_cast<int32>(Days);
+        GameTimeOfDay.CurrentTime -= Days;
+      }
+    } else if (!bWarnedInvalidDayLength) {
+      // A day of no length would divide by zero: the clock stands instead.
+      bWarnedInvalidDayLength = true;
+      UE_LOG(LogTemp, Warning, "TimeOfDay: the day length is not positive; the clock does not advance.");
     }
   }
-  PushTimeToComponents();
-}
-
-void AQD_TimeOfDaySubsystemActor::PushTimeToComponents() {
   for (const TObjectPtr<UQD_TimeOfDayComponent>& Component : TimeOfDayComponents) {
     if (IsValid(Component.Get())) Component->UpdateTimeOfDay(GameTimeOfDay);
   }

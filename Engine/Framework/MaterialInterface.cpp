@@ -1,5 +1,0 @@
-#include "Framework/MaterialInterface.h"
-
-#include "Object/Reflection.h"
-
-QD_IMPLEMENT_CLASS(UMaterialInterface, Engine) {}

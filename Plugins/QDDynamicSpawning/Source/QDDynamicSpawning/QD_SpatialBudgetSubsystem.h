@@ -1,0 +1,48 @@
+#pragma once
+// UQD_SpatialBudgetSubsystem: assembles per actor type and cell how many actors of which
+// archetype the cell holds, from the answers of every budget provider; caches the result and
+// calls every waiting requester back. A periodic check reports (and optionally finalises)
+// requests whose providers never answer.
+
+#include "Core/CoreMinimal.h"
+#include "QD_SpawningExtensions.h"
+#include "QD_SpawningTypes.h"
+#include "World/TimerManager.h"
+#include "World/WorldSubsystem.h"
+
+struct FQD_CellBudgetResolutionRequest {
+  FQD_CellBudget Budget;
+  TArray<FQD_OnCellBudgetResolved> Callbacks;
+  double StartTime = 0.0;
+  int32 ExpectedResponses = 0;
+  TSet<FGameplayTag> RespondedProviders;
+};
+
+struct FQD_ArchetypeBudgetCache {
+  TMap<FIntPoint, FQD_CellBudget> ResolvedBudgets;
+  TMap<FIntPoint, FQD_CellBudgetResolutionRequest> PendingRequests;
+};
+
+class UQD_SpatialBudgetSubsystem : public UWorldSubsystem {
+  QD_CLASS(UQD_SpatialBudgetSubsystem, UWorldSubsystem)
+
+  bool ShouldCreateSubsystem(UObject* Outer) const override;
+  void Initialize(FSubsystemCollectionBase& Collection) override;
+  void Deinitialize() override;
+
+  // OnResolved runs exactly once, possibly before this returns.
+  void RequestCellBudget(FIntPoint Cell, UQD_ActorTypeSettings* ActorTypeSettings, FQD_OnCellBudgetResolved OnResolved);
+  const TArray<TObjectPtr<UQD_ActorBudgetProvider>>& GetBudgetProviders() const { return BudgetProviders; }
+  void CheckStalledRequests();
+
+  TMap<FGameplayTag, FQD_ArchetypeBudgetCache> ActorTypeBudgetCaches;
+  TArray<TObjectPtr<UQD_ActorBudgetProvider>> BudgetProviders;
+
+ private:
+  void RegisterProviders();
+  void OnProviderBudgetResolved(FIntPoint Cell, FGameplayTag ProviderTag, const FQD_CellBudgetList& List,
+                                FGameplayTag ActorTypeTag);
+  void FinalizeCellBudgetRequest(FQD_ArchetypeBudgetCache& Cache, FIntPoint Cell);
+
+  FTimerHandle StallCheckTimerHandle;
+};
