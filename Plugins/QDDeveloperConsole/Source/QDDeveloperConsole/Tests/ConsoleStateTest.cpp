@@ -13,6 +13,8 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleEngineStates.h"
+#include "QD_ConsoleMaterialState.h"
+#include "Render/MaterialParameterCollection.h"
 #include "QD_ConsoleState.h"
 
 // Declares states on Exec commands of the test cheat manager, good and bad.
@@ -224,6 +226,39 @@ TEST_F(ConsoleEngineStatesTest, EngineCheatsChangeTheStatesTheyDeclare) {
   Player->ConsoleCommand("ToggleDebugCamera", false);
   EXPECT_EQ(Player->CheatManager->GetDebugCameraController(), nullptr);
   EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadDebugCamera), "false");
+  Context->MarkAsGarbage();
+}
+
+// A scalar reads the player's world's instance value beside the collection's default, the
+// default alone while the world has no instance, and unavailable without what it needs.
+TEST_F(ConsoleEngineStatesTest, MaterialScalarsReadTheWorldsInstance) {
+  auto* Collection = NewObject<UMaterialParameterCollection>();
+  Collection->ScalarParameters.push_back({FName("Wetness"), 1.0f});
+  auto* Context = NewObject<UQD_ConsoleStateContext>();
+  UQD_ConsoleMaterialState::ReadScalar(nullptr, Collection, "Wetness");  // no context, no effect
+
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Wetness");
+  EXPECT_EQ(Context->Value, "No loaded material collection or world.") << "a context without a player";
+  Context->Player = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  UQD_ConsoleMaterialState::ReadScalar(Context, nullptr, "Wetness");
+  EXPECT_EQ(Context->Value, "No loaded material collection or world.");
+
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Wetness");
+  EXPECT_TRUE(Context->bAvailable);
+  EXPECT_EQ(Context->Value, "1.0") << "no instance yet: the default";
+
+  UMaterialParameterCollectionInstance* Instance =
+      UMaterialParameterCollectionSubsystem::GetParameterCollectionInstance(World, Collection);
+  ASSERT_NE(Instance, nullptr);
+  ASSERT_TRUE(Instance->SetScalarParameterValue("Wetness", 0.25f));
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Wetness");
+  EXPECT_EQ(Context->Value, "0.25");
+  ASSERT_TRUE(Context->DefaultValue.has_value());
+  EXPECT_EQ(*Context->DefaultValue, "1.0");
+
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Dryness");
+  EXPECT_FALSE(Context->bAvailable);
+  EXPECT_EQ(Context->Value, "The material collection has no matching scalar.") << "even with an instance";
   Context->MarkAsGarbage();
 }
 
