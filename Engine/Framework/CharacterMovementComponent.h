@@ -127,6 +127,9 @@ class UCharacterMovementComponent : public UActorComponent {
   bool bRootMotionHasOverrideVelocity = false;
   FVector AnimRootMotionVelocity = FVector::ZeroVector;
 
+  // Set while a cheat ("Fly", "Ghost") keeps the character flying; "Walk" clears it.
+  bool bCheatFlying = false;
+
   // ---- Navigation movement ----
   // A path follower's wish: a velocity to take (or, with bUseAccelerationForPaths, an input).
   void RequestDirectMove(const FVector& MoveVelocity, bool bForceMaxSpeed);

@@ -1,12 +1,23 @@
 #include "Framework/CheatManager.h"
 
+#include "Framework/Character.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "Framework/DebugCameraController.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
+#include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UCheatManagerExtension, QDFramework) {}
 QD_IMPLEMENT_CLASS(UCheatManager, QDFramework) {
   QD_PROPERTY(R, CheatManagerExtensions, CPF_Transient);
+  QD_PROPERTY(R, DebugCameraControllerRef, CPF_Transient);
+  R.Function("Fly", &UCheatManager::Fly, FUNC_Native | FUNC_Exec);
+  R.Function("Ghost", &UCheatManager::Ghost, FUNC_Native | FUNC_Exec);
+  R.Function("Walk", &UCheatManager::Walk, FUNC_Native | FUNC_Exec);
+  R.Function("PlayersOnly", &UCheatManager::PlayersOnly, FUNC_Native | FUNC_Exec);
+  R.Function("ToggleDebugCamera", &UCheatManager::ToggleDebugCamera, FUNC_Native | FUNC_Exec);
 }
+QD_IMPLEMENT_CLASS(ADebugCameraController, QDFramework) {}
 
 namespace {
 FOnCheatManagerCreated& CheatManagerCreated() {
@@ -31,6 +42,64 @@ void UCheatManager::InitCheatManager() {
 }
 
 APlayerController* UCheatManager::GetPlayerController() const { return Cast<APlayerController>(GetOuter()); }
+
+namespace {
+// The controller's character with its movement, or nothing when it has none.
+UCharacterMovementComponent* CheatMovementOf(const UCheatManager& Cheats, ACharacter*& OutCharacter) {
+  const APlayerController* Controller = Cheats.GetPlayerController();
+  OutCharacter = Controller ? Cast<ACharacter>(Controller->GetPawn()) : nullptr;
+  return OutCharacter ? OutCharacter->GetCharacterMovement() : nullptr;
+}
+
+void SetCheatMovement(const UCheatManager& Cheats, bool bFlying, bool bCollision) {
+  ACharacter* Character = nullptr;
+  UCharacterMovementComponent* Movement = CheatMovementOf(Cheats, Character);
+  if (!Movement) return;
+  Character->SetActorEnableCollision(bCollision);
+  Movement->bCheatFlying = bFlying;
+  Movement->SetMovementMode(bFlying ? MOVE_Flying : MOVE_Falling);
+}
+}  // namespace
+
+void UCheatManager::Fly() { SetCheatMovement(*this, true, true); }
+void UCheatManager::Ghost() { SetCheatMovement(*this, true, false); }
+void UCheatManager::Walk() { SetCheatMovement(*this, false, true); }
+
+void UCheatManager::PlayersOnly() {
+  UWorld* World = GetWorld();
+  if (!World) return;
+  if (World->bPlayersOnly || World->bPlayersOnlyPending) {
+    World->bPlayersOnly = false;
+    World->bPlayersOnlyPending = false;
+  } else {
+    World->bPlayersOnlyPending = true;
+  }
+}
+
+ADebugCameraController* UCheatManager::GetDebugCameraController() const {
+  ADebugCameraController* Camera = DebugCameraControllerRef.Get();
+  return IsValid(Camera) && !Camera->IsActorBeingDestroyed() ? Camera : nullptr;
+}
+
+void UCheatManager::ToggleDebugCamera() {
+  if (ADebugCameraController* Camera = GetDebugCameraController()) {
+    DebugCameraControllerRef = nullptr;
+    Camera->Destroy();
+    return;
+  }
+  APlayerController* Controller = GetPlayerController();
+  UWorld* World = Controller ? Controller->GetWorld() : nullptr;
+  if (!World) return;
+  FActorSpawnParameters Params;
+  Params.Owner = Controller;
+  FVector ViewLocation;
+  FRotator ViewRotation;
+  Controller->GetPlayerViewPoint(ViewLocation, ViewRotation);
+  auto* Camera = World->SpawnActor<ADebugCameraController>(ViewLocation, ViewRotation, Params);
+  if (!Camera) return;
+  Camera->OriginalControllerRef = Controller;
+  DebugCameraControllerRef = Camera;
+}
 
 void UCheatManager::AddCheatManagerExtension(UCheatManagerExtension* Extension) {
   if (!IsValid(Extension)) return;

@@ -7,6 +7,7 @@
 #include "Object/Object.h"
 #include "Object/WeakObjectPtr.h"
 
+class ADebugCameraController;
 class APlayerController;
 class UCheatManager;
 
@@ -35,10 +36,23 @@ class UCheatManager : public UObject {
   void RemoveCheatManagerExtension(UCheatManagerExtension* Extension);
   const TArray<TObjectPtr<UCheatManagerExtension>>& GetCheatManagerExtensions() const { return CheatManagerExtensions; }
 
+  // Exec cheats. Fly and Ghost make the controller's character fly (Ghost also without
+  // collision), Walk ends either; PlayersOnly toggles the world's players-only mode (applied at
+  // the start of the next frame); ToggleDebugCamera starts or ends a debug camera controller
+  // that stands in for this player.
+  virtual void Fly();
+  virtual void Ghost();
+  virtual void Walk();
+  virtual void PlayersOnly();
+  virtual void ToggleDebugCamera();
+  // This controller's debug camera, while it is on.
+  ADebugCameraController* GetDebugCameraController() const;
+
   static FDelegateHandle RegisterForOnCheatManagerCreated(FOnCheatManagerCreated::FDelegate&& Delegate);
   static void UnregisterFromOnCheatManagerCreated(FDelegateHandle Handle);
 
  private:
   TArray<TObjectPtr<UCheatManagerExtension>> CheatManagerExtensions;
+  TObjectPtr<ADebugCameraController> DebugCameraControllerRef;
   bool bInitialized = false;
 };

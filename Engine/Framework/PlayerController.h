@@ -55,6 +55,8 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // turns by the rotation input gathered.
   void Tick(float DeltaSeconds) override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+  // Players keep control while the world ticks players only.
+  bool ShouldTickIfViewportsOnly() const override { return true; }
 
   // Server: gives the controller its remote player's connection (none for a local player).
   void SetPlayer(UNetConnection* InConnection);

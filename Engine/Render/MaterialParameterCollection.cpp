@@ -104,7 +104,8 @@ UMaterialParameterCollectionInstance* UMaterialParameterCollectionSubsystem::Fin
     UMaterialParameterCollection* Collection) {
   if (!IsValid(Collection)) return nullptr;
   if (auto It = Instances.find(Collection); It != Instances.end() && IsValid(It->second.Get())) return It->second.Get();
-  auto* Instance = NewObject<UMaterialParameterCollectionInstance>(this);
+  // The world is the instance's outer, as readers that look for a world's instance expect.
+  auto* Instance = NewObject<UMaterialParameterCollectionInstance>(GetWorld());
   Instance->Collection = Collection;
   Instances[Collection] = Instance;
   return Instance;

@@ -604,7 +604,12 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
   RealTimeSeconds += RealDelta;
   UnpausedTimeSeconds += Delta;
   if (!bIsPaused) TimeSeconds += Delta;
-  const ELevelTick FrameTickType = (bIsPaused && TickType == LEVELTICK_All) ? LEVELTICK_TimeOnly : TickType;
+  if (bPlayersOnlyPending) {
+    bPlayersOnly = true;
+    bPlayersOnlyPending = false;
+  }
+  ELevelTick FrameTickType = (bIsPaused && TickType == LEVELTICK_All) ? LEVELTICK_TimeOnly : TickType;
+  if (bPlayersOnly && FrameTickType == LEVELTICK_All) FrameTickType = LEVELTICK_ViewportsOnly;
 
   // Any step may tear the world down; the rest of the frame is then skipped.
   auto Stopped = [this] {

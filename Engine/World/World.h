@@ -243,6 +243,10 @@ class UWorld : public UObject {
   double TimeSince(double Time) const { return TimeSeconds - Time; }
   bool IsPaused() const { return bPaused; }
   void SetPaused(bool bInPaused) { bPaused = bInPaused; }
+  // Players-only mode: while on, a frame ticks only what ticks when viewports alone do (the
+  // player controllers); a request is pending until the next frame starts.
+  bool bPlayersOnly = false;
+  bool bPlayersOnlyPending = false;
   // Frames this world has ticked.
   uint64 GetFrameCount() const { return FrameCount; }
 

@@ -3,6 +3,7 @@
 #include "Framework/Character.h"
 #include "Framework/CharacterMovementComponent.h"
 #include "Framework/CheatManager.h"
+#include "Framework/DebugCameraController.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 #include "QD_ConsoleCommandBuilder.h"
@@ -17,20 +18,6 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleEngineStates, QDDeveloperConsole) {
 }
 
 namespace {
-// Engine flags that this build's classes may not carry yet are read by their reflected name;
-// a flag the class lacks reads as off.
-bool ReadFlag(const UObject* Object, const char* Member) {
-  if (!Object) return false;
-  const auto* Property = CastField<FBoolProperty>(Object->GetClass()->FindPropertyByName(FName(Member)));
-  return Property && Property->GetPropertyValue(Property->ContainerPtrToValuePtr<void>(Object));
-}
-
-UObject* ReadObject(const UObject* Object, const char* Member) {
-  if (!Object) return nullptr;
-  const auto* Property = CastField<FObjectPropertyBase>(Object->GetClass()->FindPropertyByName(FName(Member)));
-  return Property ? Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Object)) : nullptr;
-}
-
 struct FEngineStateRow {
   const char* ExecFunction;
   const char* Id;
@@ -71,7 +58,7 @@ void UQD_ConsoleEngineStates::ReadMovement(UQD_ConsoleStateContext* Context) con
     Context->Unavailable("No character movement component.");
     return;
   }
-  if (!ReadFlag(Movement, "bCheatFlying")) {
+  if (!Movement->bCheatFlying) {
     Context->Text("Off");
     return;
   }
@@ -85,7 +72,7 @@ void UQD_ConsoleEngineStates::ReadPlayersOnly(UQD_ConsoleStateContext* Context) 
     Context->Unavailable("No world.");
     return;
   }
-  Context->Boolean(ReadFlag(World, "bPlayersOnly") || ReadFlag(World, "bPlayersOnlyPending"));
+  Context->Boolean(World->bPlayersOnly || World->bPlayersOnlyPending);
 }
 
 void UQD_ConsoleEngineStates::ReadDebugCamera(UQD_ConsoleStateContext* Context) const {
@@ -96,9 +83,9 @@ void UQD_ConsoleEngineStates::ReadDebugCamera(UQD_ConsoleStateContext* Context) 
     Context->Unavailable("No cheat manager.");
     return;
   }
-  // On while the cheat manager's debug camera controller exists and stands in for this player.
-  const auto* DebugCamera = Cast<APlayerController>(ReadObject(CheatManager, "DebugCameraControllerRef"));
-  const bool bOn = IsValid(DebugCamera) && !DebugCamera->IsActorBeingDestroyed() &&
-                   ReadObject(DebugCamera, "OriginalControllerRef") == Player;
+  // On while this controller is a debug camera, or its debug camera stands in for it.
+  const ADebugCameraController* DebugCamera = CheatManager->GetDebugCameraController();
+  const bool bOn = Cast<ADebugCameraController>(Player) != nullptr ||
+                   (DebugCamera && DebugCamera->OriginalControllerRef.Get() == Player);
   Context->Boolean(bOn);
 }

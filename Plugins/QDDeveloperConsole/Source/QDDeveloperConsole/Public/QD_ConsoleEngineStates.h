@@ -10,8 +10,8 @@ class UQD_ConsoleEngineStates : public UQD_ConsoleDefinitions {
   QD_CLASS(UQD_ConsoleEngineStates, UQD_ConsoleDefinitions)
 
   // Declares "Fly", "PlayersOnly" and "ToggleDebugCamera" of the engine's cheat manager with one
-  // state each; a row whose Exec function this engine's cheat manager lacks is left out, since
-  // a declaration naming a missing function would fail validation and with it every command.
+  // state each; a row whose Exec function the cheat manager lacks is left out, since a
+  // declaration naming a missing function would fail validation and with it every command.
   void Define(UQD_ConsoleRegistry* Registry) const override;
 
   // "Off", "Fly" or "Ghost".

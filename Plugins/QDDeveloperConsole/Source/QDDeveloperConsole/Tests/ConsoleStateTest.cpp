@@ -13,6 +13,8 @@
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleCommandBuilder.h"
 #include "QD_ConsoleEngineStates.h"
+#include "QD_ConsoleMaterialState.h"
+#include "Render/MaterialParameterCollection.h"
 #include "QD_ConsoleState.h"
 
 // Declares states on Exec commands of the test cheat manager, good and bad.
@@ -185,13 +187,93 @@ TEST_F(ConsoleEngineStatesTest, ReadersReportWhatTheyCannotReadAndTheFlagsTheyCa
   Context->MarkAsGarbage();
 }
 
+// The engine's cheats change what the readers report: movement Fly, Ghost, Off; players-only
+// true while pending and once applied; the debug camera on and off.
+TEST_F(ConsoleEngineStatesTest, EngineCheatsChangeTheStatesTheyDeclare) {
+  const UQD_ConsoleEngineStates* States = GetDefault<UQD_ConsoleEngineStates>();
+  auto* Context = NewObject<UQD_ConsoleStateContext>();
+  auto* Player = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Player->Possess(World->SpawnActor<ACharacter>(FVector(0, 0, 500), FRotator::ZeroRotator));
+  Player->CheatManager = UCheatManager::CreateCheatManager(Player);
+  Context->Player = Player;
+  const auto Read = [&](void (UQD_ConsoleEngineStates::*Reader)(UQD_ConsoleStateContext*) const) {
+    (States->*Reader)(Context);
+    return Context->Value;
+  };
+
+  Player->ConsoleCommand("Fly", false);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadMovement), "Fly");
+  Player->ConsoleCommand("Ghost", false);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadMovement), "Ghost");
+  EXPECT_FALSE(Player->GetPawn()->GetActorEnableCollision());
+  Player->ConsoleCommand("Walk", false);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadMovement), "Off");
+  EXPECT_TRUE(Player->GetPawn()->GetActorEnableCollision());
+
+  Player->ConsoleCommand("PlayersOnly", false);
+  EXPECT_TRUE(World->bPlayersOnlyPending);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadPlayersOnly), "true") << "requested, not yet applied";
+  World->Tick(LEVELTICK_All, 1.f / 30.f);
+  EXPECT_TRUE(World->bPlayersOnly);
+  EXPECT_FALSE(World->bPlayersOnlyPending);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadPlayersOnly), "true");
+  Player->ConsoleCommand("PlayersOnly", false);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadPlayersOnly), "false");
+
+  Player->ConsoleCommand("ToggleDebugCamera", false);
+  ASSERT_NE(Player->CheatManager->GetDebugCameraController(), nullptr);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadDebugCamera), "true");
+  Player->ConsoleCommand("ToggleDebugCamera", false);
+  EXPECT_EQ(Player->CheatManager->GetDebugCameraController(), nullptr);
+  EXPECT_EQ(Read(&UQD_ConsoleEngineStates::ReadDebugCamera), "false");
+  Context->MarkAsGarbage();
+}
+
+// A scalar reads the player's world's instance value beside the collection's default, the
+// default alone while the world has no instance, and unavailable without what it needs.
+TEST_F(ConsoleEngineStatesTest, MaterialScalarsReadTheWorldsInstance) {
+  auto* Collection = NewObject<UMaterialParameterCollection>();
+  Collection->ScalarParameters.push_back({FName("Wetness"), 1.0f});
+  auto* Context = NewObject<UQD_ConsoleStateContext>();
+  UQD_ConsoleMaterialState::ReadScalar(nullptr, Collection, "Wetness");  // no context, no effect
+
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Wetness");
+  EXPECT_EQ(Context->Value, "No loaded material collection or world.") << "a context without a player";
+  Context->Player = World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  UQD_ConsoleMaterialState::ReadScalar(Context, nullptr, "Wetness");
+  EXPECT_EQ(Context->Value, "No loaded material collection or world.");
+
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Wetness");
+  EXPECT_TRUE(Context->bAvailable);
+  EXPECT_EQ(Context->Value, "1.0") << "no instance yet: the default";
+
+  UMaterialParameterCollectionInstance* Instance =
+      UMaterialParameterCollectionSubsystem::GetParameterCollectionInstance(World, Collection);
+  ASSERT_NE(Instance, nullptr);
+  ASSERT_TRUE(Instance->SetScalarParameterValue("Wetness", 0.25f));
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Wetness");
+  EXPECT_EQ(Context->Value, "0.25");
+  ASSERT_TRUE(Context->DefaultValue.has_value());
+  EXPECT_EQ(*Context->DefaultValue, "1.0");
+
+  UQD_ConsoleMaterialState::ReadScalar(Context, Collection, "Dryness");
+  EXPECT_FALSE(Context->bAvailable);
+  EXPECT_EQ(Context->Value, "The material collection has no matching scalar.") << "even with an instance";
+  Context->MarkAsGarbage();
+}
+
 TEST_F(ConsoleEngineStatesTest, DeclarationsPassValidation) {
   FConsoleRegistryScope Scope({UQD_ConsoleEngineStates::StaticClass()});
   UQD_ConsoleRegistry* Registry = Scope.Rebuild();
   EXPECT_TRUE(Registry->Errors.empty());
+  TArray<FString> Ids;
   for (const UQD_ConsoleCommandBuilder* Command : Registry->Commands) {
-    for (const UQD_ConsoleStateBuilder* State : Command->States) EXPECT_TRUE(State->bValid) << *State->Id.ToString();
+    for (const UQD_ConsoleStateBuilder* State : Command->States) {
+      EXPECT_TRUE(State->bValid) << *State->Id.ToString();
+      Ids.push_back(State->Id.ToString());
+    }
   }
+  EXPECT_EQ(Ids, (TArray<FString>{"CheatMovement", "PlayersOnly", "DebugCamera"}));
 }
 
 }  // namespace
