@@ -3,9 +3,9 @@
 // which several callers rely on (save documents, listener lists, registries).
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,15 +19,24 @@ concept HasGetTypeHash = requires(const T& Value) {
   { GetTypeHash(Value) } -> std::convertible_to<uint32>;
 };
 
-// Pointers hash by address in every translation unit: a GetTypeHash reached through an
-// implicit conversion (an object pointer becomes a soft path) would depend on which headers a
-// file includes, and one map would then hash the same key differently in different modules.
+// Pointers hash by address, the same in every file. Declared before TDefaultHash so that a type
+// built implicitly from a pointer (a soft object path from an object) never takes over the hash
+// of pointer keys in the files that see it: such keys would hash by path there and by address
+// elsewhere, and a map filled in one file would miss in another, or after a rename.
+template <typename T>
+uint32 GetTypeHash(T* const Pointer) {
+  // The address's low bits are alignment zeros; mix them in (the murmur finaliser).
+  uint64 V = static_cast<uint64>(reinterpret_cast<std::uintptr_t>(Pointer));
+  V ^= V >> 33;
+  V *= 0xff51afd7ed558ccdULL;
+  V ^= V >> 33;
+  return static_cast<uint32>(V);
+}
+
 template <typename T>
 struct TDefaultHash {
   std::size_t operator()(const T& Value) const {
-    if constexpr (std::is_pointer_v<T>) {
-      return std::hash<T>{}(Value);
-    } else if constexpr (HasGetTypeHash<T>) {
+    if constexpr (HasGetTypeHash<T>) {
       return static_cast<std::size_t>(GetTypeHash(Value));
     } else {
       return std::hash<T>{}(Value);

@@ -283,7 +283,7 @@ class FJsonDocumentStorage final : public std::pmr::memory_resource,
     return reinterpret_cast<char*>(Head + 1) + Offset;
   }
 
-  [[gnu::noinline]] void NewBlock(std::size_t AtLeast) {
+  QD_NOINLINE void NewBlock(std::size_t AtLeast) {
     // Blocks double up to their largest size, so a small document takes a few small blocks;
     // large ones take the blocks earlier documents left, whose pages are already mapped.
     NextBlockSize = std::min<std::size_t>(NextBlockSize * 2, MaxBlockRoom);
@@ -1043,7 +1043,7 @@ class FJsonDocumentReader {
 
   // None for what the model cannot hold. Leaves are read where they stand; only arrays and
   // objects take a call.
-  [[gnu::always_inline]] FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
+  QD_ALWAYS_INLINE FJsonValue* Read(simdjson::dom::element Element, int32 Depth) {
     using simdjson::dom::element_type;
     switch (Element.type()) {
       case element_type::ARRAY:

@@ -216,7 +216,8 @@ struct FNetValueWriter {
   void operator()(const FDelegateProperty*) const {}
   void operator()(const FMulticastDelegateProperty*) const {}
   void operator()(const FFieldPathProperty*) const {}
-  void operator()(const FProperty* Property) const {
+  // Interface references travel as their text form.
+  void operator()(const FInterfaceProperty* Property) const {
     FString Text;
     Property->ExportTextItem(Text, Value);
     Ar << Text;
@@ -321,7 +322,8 @@ struct FNetValueReader {
   void operator()(const FDelegateProperty*) const {}
   void operator()(const FMulticastDelegateProperty*) const {}
   void operator()(const FFieldPathProperty*) const {}
-  void operator()(const FProperty* Property) const {
+  // Interface references travel as their text form.
+  void operator()(const FInterfaceProperty* Property) const {
     FString Text;
     Ar << Text;
     if (!Ar.IsError() && !Property->ImportText(Text.c_str(), Value)) Ar.SetError();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "Core/CompilerAttributes.h"
 #include "Core/CoreMinimal.h"
 #include "Net/BitArchive.h"
 #include "Net/NetSerialization.h"
@@ -75,11 +76,8 @@ class FNetPropertySerializer {
   }
   // WriteFlat's bits for one value as one word, and their count; -1 when they take more than
   // FBitWriter::MaxSmallBits (WriteFlat writes those itself). None writes nothing.
-#if defined(__GNUC__) || defined(__clang__)
   // Inlined where it is called: per value, the call costs as much as the work.
-  [[gnu::always_inline]]
-#endif
-  static int32 GetFlatWord(FNetFlatEncoding Encoding, const void* Value, uint64& Word) {
+  QD_ALWAYS_INLINE static int32 GetFlatWord(FNetFlatEncoding Encoding, const void* Value, uint64& Word) {
     switch (Encoding.Kind) {
       case FNetFlatEncoding::Raw:
         if (Encoding.Size > 4) return -1;

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Core/CompilerAttributes.h"
 #include "Core/CoreMinimal.h"
 #include "Net/NetPropertySerializer.h"
 #include "Net/NetSerialization.h"
@@ -211,10 +212,7 @@ inline bool RepFlatRunsMatch(const FRepLayout& Layout, const UObject* Object, co
 // Takes Object's plain values into their copies at Shadow and tells which of the copies' bytes
 // changed (bit N of the pair: byte N, low word first). Only for layouts with bFlatBytesFit.
 // Without bVector (or without SSE2) a byte at a time: the reference for the vector compare.
-#if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]]
-#endif
-inline void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, uint8* Shadow, uint64 (&Changed)[2],
+QD_FORCEINLINE void RepTakeFlatChanges(const FRepLayout& Layout, const UObject* Object, uint8* Shadow, uint64 (&Changed)[2],
                                bool bVector = true) {
   const uint8* Values = reinterpret_cast<const uint8*>(Object);
   uint64 Low = 0, High = 0;

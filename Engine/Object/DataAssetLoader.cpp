@@ -171,7 +171,14 @@ struct FAssetValueApplier {
     }
     return true;
   }
-  bool operator()(const FProperty* Property) const { return Import(Property); }
+  bool operator()(const FEnumProperty* Property) const { return Import(Property); }
+  bool operator()(const FStrProperty* Property) const { return Import(Property); }
+  bool operator()(const FNameProperty* Property) const { return Import(Property); }
+  bool operator()(const FTextProperty* Property) const { return Import(Property); }
+  bool operator()(const FInterfaceProperty* Property) const { return Import(Property); }
+  bool operator()(const FDelegateProperty* Property) const { return Import(Property); }
+  bool operator()(const FMulticastDelegateProperty* Property) const { return Import(Property); }
+  bool operator()(const FFieldPathProperty* Property) const { return Import(Property); }
 
   // Everything else reads the value's text form.
   bool Import(const FProperty* Property) const {

@@ -36,6 +36,33 @@ class FFieldClass {
   uint64 AncestorBits = 0;
 };
 
+// The kinds a visitor tells apart (see PropertyVisitor.h). Every concrete property has exactly
+// one: subclasses of a kind share it (every number is Numeric; weak, lazy and plain object
+// references are Object; a soft class reference is SoftObject).
+enum class EPropertyKind : uint8 {
+  Bool,
+  Enum,
+  Numeric,
+  Str,
+  Name,
+  Text,
+  Struct,
+  SoftObject,
+  Class,
+  Object,
+  Array,
+  Set,
+  Map,
+  Optional,
+  Delegate,
+  MulticastDelegate,
+  FieldPath,
+  Interface,
+};
+
+#define QD_DECLARE_PROPERTY_KIND(Kind) \
+  EPropertyKind GetPropertyKind() const override { return EPropertyKind::Kind; }
+
 #define QD_DECLARE_FIELD_CLASS()                        \
   static FFieldClass* StaticClass();                    \
   FFieldClass* GetClass() const override { return StaticClass(); }
@@ -53,6 +80,8 @@ class FProperty {
 
   static FFieldClass* StaticClass();
   virtual FFieldClass* GetClass() const { return StaticClass(); }
+  // Pure, so a property class that names no kind cannot be made.
+  virtual EPropertyKind GetPropertyKind() const = 0;
   bool IsA(const FFieldClass* FieldClass) const { return FieldClass && (GetKindBits() & FieldClass->GetOwnBit()) != 0; }
   // The bits of every kind this property is, cached when the concrete property is made.
   uint64 GetKindBits() const { return KindBits ? KindBits : GetClass()->GetAncestorBits(); }
@@ -135,6 +164,7 @@ class FNumericProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Numeric)
   QD_DECLARE_TEXT_OPS()
   virtual bool IsFloatingPoint() const = 0;
   virtual bool IsInteger() const { return !IsFloatingPoint(); }
@@ -180,6 +210,7 @@ class FBoolProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Bool)
   QD_DECLARE_TEXT_OPS()
   // Bools are whole bytes here; the mask keeps the other-bits rule meaningful for callers.
   uint8 FieldMask = 0xFF;
@@ -191,6 +222,7 @@ class FEnumProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Enum)
   QD_DECLARE_TEXT_OPS()
   UEnum* GetEnum() const { return Enum; }
   FNumericProperty* GetUnderlyingProperty() const { return UnderlyingProp; }
@@ -205,18 +237,21 @@ class FStrProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Str)
   QD_DECLARE_TEXT_OPS()
 };
 class FNameProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Name)
   QD_DECLARE_TEXT_OPS()
 };
 class FTextProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Text)
   QD_DECLARE_TEXT_OPS()
 };
 
@@ -225,6 +260,7 @@ class FStructProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Struct)
   QD_DECLARE_TEXT_OPS()
   UScriptStruct* Struct = nullptr;
 };
@@ -234,6 +270,7 @@ class FObjectPropertyBase : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Object)
   QD_DECLARE_TEXT_OPS()
   UClass* PropertyClass = nullptr;
   virtual UObject* GetObjectPropertyValue(const void* Data) const = 0;
@@ -249,6 +286,7 @@ class FClassProperty : public FObjectProperty {
  public:
   using FObjectProperty::FObjectProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Class)
   UClass* MetaClass = nullptr;
 };
 class FObjectPtrProperty : public FObjectProperty {
@@ -271,6 +309,7 @@ class FSoftObjectProperty : public FObjectPropertyBase {
  public:
   using FObjectPropertyBase::FObjectPropertyBase;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(SoftObject)
   QD_DECLARE_TEXT_OPS()
   virtual FString GetSoftPath(const void* Data) const = 0;
   virtual void SetSoftPath(void* Data, const FString& Path) const = 0;
@@ -285,6 +324,7 @@ class FInterfaceProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Interface)
   QD_DECLARE_TEXT_OPS()
   UClass* InterfaceClass = nullptr;
 };
@@ -294,12 +334,14 @@ class FDelegateProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Delegate)
   QD_DECLARE_TEXT_OPS()
 };
 class FMulticastDelegateProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(MulticastDelegate)
   QD_DECLARE_TEXT_OPS()
 };
 class FMulticastInlineDelegateProperty : public FMulticastDelegateProperty {
@@ -311,6 +353,7 @@ class FFieldPathProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(FieldPath)
   QD_DECLARE_TEXT_OPS()
 };
 
@@ -327,6 +370,7 @@ class FArrayProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Array)
   QD_DECLARE_TEXT_OPS()
   ~FArrayProperty() override;
   void GetInnerProperties(TArray<FProperty*>& Out) const override;
@@ -360,6 +404,7 @@ class FSetProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Set)
   QD_DECLARE_TEXT_OPS()
   ~FSetProperty() override;
   void GetInnerProperties(TArray<FProperty*>& Out) const override;
@@ -400,6 +445,7 @@ class FMapProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Map)
   QD_DECLARE_TEXT_OPS()
   ~FMapProperty() override;
   void GetInnerProperties(TArray<FProperty*>& Out) const override;
@@ -437,6 +483,7 @@ class FOptionalProperty : public FProperty {
  public:
   using FProperty::FProperty;
   QD_DECLARE_FIELD_CLASS()
+  QD_DECLARE_PROPERTY_KIND(Optional)
   QD_DECLARE_TEXT_OPS()
   ~FOptionalProperty() override;
   void GetInnerProperties(TArray<FProperty*>& Out) const override;

@@ -21,7 +21,23 @@ struct FConfigValueLoader {
     }
     return true;
   }
-  bool operator()(const FProperty* Property) const {
+  // Every other kind is one line of its text form.
+  bool operator()(const FBoolProperty* Property) const { return ByText(Property); }
+  bool operator()(const FEnumProperty* Property) const { return ByText(Property); }
+  bool operator()(const FNumericProperty* Property) const { return ByText(Property); }
+  bool operator()(const FStrProperty* Property) const { return ByText(Property); }
+  bool operator()(const FNameProperty* Property) const { return ByText(Property); }
+  bool operator()(const FTextProperty* Property) const { return ByText(Property); }
+  bool operator()(const FStructProperty* Property) const { return ByText(Property); }
+  bool operator()(const FObjectPropertyBase* Property) const { return ByText(Property); }
+  bool operator()(const FSetProperty* Property) const { return ByText(Property); }
+  bool operator()(const FMapProperty* Property) const { return ByText(Property); }
+  bool operator()(const FOptionalProperty* Property) const { return ByText(Property); }
+  bool operator()(const FDelegateProperty* Property) const { return ByText(Property); }
+  bool operator()(const FMulticastDelegateProperty* Property) const { return ByText(Property); }
+  bool operator()(const FFieldPathProperty* Property) const { return ByText(Property); }
+  bool operator()(const FInterfaceProperty* Property) const { return ByText(Property); }
+  bool ByText(const FProperty* Property) const {
     FString Text;
     if (!GConfig->GetString(Section, Property->GetName(), Text, ConfigName)) return false;
     Property->ImportText(Text.c_str(), Value);
@@ -40,7 +56,23 @@ struct FConfigValueSaver {
     for (int32 I = 0; I < Helper.Num(); ++I) Items.push_back(Array->Inner->ExportText_Direct(Helper.GetRawPtr(I)));
     GConfig->SetArray(Section, Array->GetName(), Items, ConfigName);
   }
-  void operator()(const FProperty* Property) const {
+  // Every other kind is one line of its text form.
+  void operator()(const FBoolProperty* Property) const { ByText(Property); }
+  void operator()(const FEnumProperty* Property) const { ByText(Property); }
+  void operator()(const FNumericProperty* Property) const { ByText(Property); }
+  void operator()(const FStrProperty* Property) const { ByText(Property); }
+  void operator()(const FNameProperty* Property) const { ByText(Property); }
+  void operator()(const FTextProperty* Property) const { ByText(Property); }
+  void operator()(const FStructProperty* Property) const { ByText(Property); }
+  void operator()(const FObjectPropertyBase* Property) const { ByText(Property); }
+  void operator()(const FSetProperty* Property) const { ByText(Property); }
+  void operator()(const FMapProperty* Property) const { ByText(Property); }
+  void operator()(const FOptionalProperty* Property) const { ByText(Property); }
+  void operator()(const FDelegateProperty* Property) const { ByText(Property); }
+  void operator()(const FMulticastDelegateProperty* Property) const { ByText(Property); }
+  void operator()(const FFieldPathProperty* Property) const { ByText(Property); }
+  void operator()(const FInterfaceProperty* Property) const { ByText(Property); }
+  void ByText(const FProperty* Property) const {
     GConfig->SetString(Section, Property->GetName(), Property->ExportText_Direct(Value), ConfigName);
   }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
 #include "ObjectTestTypes.h"
 
@@ -91,4 +92,20 @@ TEST(ObjectLifetime, DefaultObjectsAndDefaultSubobjects) {
   EXPECT_EQ(Instance->GetArchetype(), Default);
   Instance->MarkAsGarbage();
   CollectGarbage();
+}
+
+// Where soft object paths are visible an object converts to one; pointer keys must still hash
+// by address, so a renamed object stays found and every file agrees on the hash.
+TEST(ObjectLifetime, PointerKeysHashByAddressWhereSoftPathsAreVisible) {
+  UTestThing* Thing = NewObject<UTestThing>(GetTransientPackage(), UTestThing::StaticClass(), "HashedThing");
+  TSet<UObject*> Set{Thing};
+  TMap<const UObject*, int32> Map{{Thing, 7}};
+  const FSoftObjectPath Before(Thing);
+  ASSERT_TRUE(Thing->Rename("RenamedHashedThing"));
+  ASSERT_NE(FSoftObjectPath(Thing), Before);
+  EXPECT_TRUE(Set.contains(Thing));
+  ASSERT_TRUE(Map.contains(Thing));
+  EXPECT_EQ(Map.at(Thing), 7);
+  EXPECT_EQ(TDefaultHash<UObject*>{}(Thing), GetTypeHash(static_cast<void*>(Thing)));
+  Thing->MarkAsGarbage();
 }

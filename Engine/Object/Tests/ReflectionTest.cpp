@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Object/PropertyVisitor.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "ObjectTestTypes.h"
@@ -56,24 +57,56 @@ QD_IMPLEMENT_CLASS(UTestDerivedThing, ObjectTests) { QD_PROPERTY(R, DerivedValue
 QD_IMPLEMENT_CLASS(UTestAbstractBase, ObjectTests) { R.ClassFlags(CLASS_Abstract); }
 QD_IMPLEMENT_RUNTIME_CLASS(UTestScriptThing, ObjectTests) {}
 
+// Answers the kind of the overload the visit reached, so a case that casts to the wrong type
+// shows. Each kind has its own overload here.
+struct FKindOfOverload {
+  using K = EPropertyKind;
+  K operator()(const FBoolProperty*) const { return K::Bool; }
+  K operator()(const FEnumProperty*) const { return K::Enum; }
+  K operator()(const FNumericProperty*) const { return K::Numeric; }
+  K operator()(const FStrProperty*) const { return K::Str; }
+  K operator()(const FNameProperty*) const { return K::Name; }
+  K operator()(const FTextProperty*) const { return K::Text; }
+  K operator()(const FStructProperty*) const { return K::Struct; }
+  K operator()(const FSoftObjectProperty*) const { return K::SoftObject; }
+  K operator()(const FClassProperty*) const { return K::Class; }
+  K operator()(const FObjectPropertyBase*) const { return K::Object; }
+  K operator()(const FArrayProperty*) const { return K::Array; }
+  K operator()(const FSetProperty*) const { return K::Set; }
+  K operator()(const FMapProperty*) const { return K::Map; }
+  K operator()(const FOptionalProperty*) const { return K::Optional; }
+  K operator()(const FDelegateProperty*) const { return K::Delegate; }
+  K operator()(const FMulticastDelegateProperty*) const { return K::MulticastDelegate; }
+  K operator()(const FFieldPathProperty*) const { return K::FieldPath; }
+  K operator()(const FInterfaceProperty*) const { return K::Interface; }
+};
+
 TEST(Reflection, EveryPropertyKindRegistersWithItsFieldClass) {
   struct FCase {
     const char* Property;
     const char* FieldClass;
+    EPropertyKind Kind;
   };
+  using K = EPropertyKind;
   const FCase Cases[] = {
-      {"bFlag", "BoolProperty"},       {"I8", "Int8Property"},          {"I16", "Int16Property"},
-      {"I32", "IntProperty"},          {"I64", "Int64Property"},        {"U8", "ByteProperty"},
-      {"U16", "UInt16Property"},       {"U32", "UInt32Property"},       {"U64", "UInt64Property"},
-      {"F", "FloatProperty"},          {"D", "DoubleProperty"},         {"Colour", "EnumProperty"},
-      {"ColourByte", "ByteProperty"},  {"Name", "NameProperty"},        {"Str", "StrProperty"},
-      {"Text", "TextProperty"},        {"Inner", "StructProperty"},     {"Other", "ObjectProperty"},
-      {"RawOther", "ObjectProperty"},  {"Weak", "WeakObjectProperty"},  {"Soft", "SoftObjectProperty"},
-      {"SoftClass", "SoftClassProperty"}, {"Class", "ClassProperty"},   {"Array", "ArrayProperty"},
-      {"Set", "SetProperty"},          {"Map", "MapProperty"},          {"Optional", "OptionalProperty"},
-      {"Fixed", "IntProperty"},        {"Where", "StructProperty"},     {"Id", "StructProperty"},
-      {"SoftPath", "SoftObjectProperty"},
+      {"bFlag", "BoolProperty", K::Bool},          {"I8", "Int8Property", K::Numeric},
+      {"I16", "Int16Property", K::Numeric},        {"I32", "IntProperty", K::Numeric},
+      {"I64", "Int64Property", K::Numeric},        {"U8", "ByteProperty", K::Numeric},
+      {"U16", "UInt16Property", K::Numeric},       {"U32", "UInt32Property", K::Numeric},
+      {"U64", "UInt64Property", K::Numeric},       {"F", "FloatProperty", K::Numeric},
+      {"D", "DoubleProperty", K::Numeric},         {"Colour", "EnumProperty", K::Enum},
+      {"ColourByte", "ByteProperty", K::Numeric},  {"Name", "NameProperty", K::Name},
+      {"Str", "StrProperty", K::Str},              {"Text", "TextProperty", K::Text},
+      {"Inner", "StructProperty", K::Struct},      {"Other", "ObjectProperty", K::Object},
+      {"RawOther", "ObjectProperty", K::Object},   {"Weak", "WeakObjectProperty", K::Object},
+      {"Soft", "SoftObjectProperty", K::SoftObject}, {"SoftClass", "SoftClassProperty", K::SoftObject},
+      {"Class", "ClassProperty", K::Class},        {"Array", "ArrayProperty", K::Array},
+      {"Set", "SetProperty", K::Set},              {"Map", "MapProperty", K::Map},
+      {"Optional", "OptionalProperty", K::Optional}, {"Fixed", "IntProperty", K::Numeric},
+      {"Where", "StructProperty", K::Struct},      {"Id", "StructProperty", K::Struct},
+      {"SoftPath", "SoftObjectProperty", K::SoftObject},
   };
+
   UClass* Class = UTestThing::StaticClass();
   ASSERT_EQ(Num(Class->GetOwnProperties()), static_cast<int32>(std::size(Cases)));
   for (std::size_t I = 0; I < std::size(Cases); ++I) {
@@ -81,6 +114,8 @@ TEST(Reflection, EveryPropertyKindRegistersWithItsFieldClass) {
     EXPECT_EQ(P->GetName(), Cases[I].Property) << "declaration order";
     EXPECT_EQ(P->GetClass()->GetName(), Cases[I].FieldClass) << Cases[I].Property;
     EXPECT_EQ(P->GetOwnerStruct(), Class);
+    EXPECT_EQ(P->GetPropertyKind(), Cases[I].Kind) << Cases[I].Property;
+    EXPECT_EQ(VisitPropertyKind(P, FKindOfOverload{}), Cases[I].Kind) << Cases[I].Property;
   }
   EXPECT_EQ(Class->FindPropertyByName("Fixed")->ArrayDim, 3);
   EXPECT_TRUE(Class->FindPropertyByName("I32")->HasAnyPropertyFlags(CPF_SaveGame | CPF_Net | CPF_RepNotify));

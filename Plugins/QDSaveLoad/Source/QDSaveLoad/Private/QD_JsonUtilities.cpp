@@ -501,7 +501,11 @@ struct FConverterOfKind {
   const FQD_JsonConverter* operator()(const FClassProperty*) const { return Pair<&SaveClass, &LoadClass>(); }
   const FQD_JsonConverter* operator()(const FObjectPropertyBase*) const { return Pair<&SaveObject, &LoadObject>(); }
   const FQD_JsonConverter* operator()(const FOptionalProperty*) const { return Pair<&SaveOptional, &LoadOptional>(); }
-  const FQD_JsonConverter* operator()(const FProperty*) const { return nullptr; }
+  // Bindings and field paths name things of the running process; they are not saved.
+  const FQD_JsonConverter* operator()(const FDelegateProperty*) const { return nullptr; }
+  const FQD_JsonConverter* operator()(const FMulticastDelegateProperty*) const { return nullptr; }
+  const FQD_JsonConverter* operator()(const FFieldPathProperty*) const { return nullptr; }
+  const FQD_JsonConverter* operator()(const FInterfaceProperty*) const { return nullptr; }
 };
 
 // A kind that saves as a JSON array on its own, so a fixed-size array of it is told apart by
