@@ -19,7 +19,7 @@ FText GetSettingsTableText(const FString& Key) {
   if (const UQD_LocalizationDeveloperSettings* Localization = UQD_LocalizationDeveloperSettings::Get()) {
     const auto It = Localization->StringTableReferences.find(FName("Settings"));
     if (It != Localization->StringTableReferences.end()) {
-      if (const auto* Table = Cast<UStringTable>(It->second.TryLoad())) {
+      if (const UStringTable* Table = It->second.StringTable.LoadSynchronous()) {
         const auto Entry = Table->Entries.find(Key);
         if (Entry != Table->Entries.end()) return FText::AsLocalizable(Table->GetStringTableId().ToString(), Key, Entry->second);
       }

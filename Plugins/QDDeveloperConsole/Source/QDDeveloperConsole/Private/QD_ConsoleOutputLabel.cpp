@@ -100,4 +100,4 @@ void UQD_ConsoleOutputLabel::SetContent(const FQD_ConsoleOutputMessage& InMessag
   }
 }
 
-void UQD_ConsoleOutputLabel::ReleaseSlateResources() { ClearChildren(); }
+void UQD_ConsoleOutputLabel::ReleaseSlateResources(bool) { ClearChildren(); }

@@ -96,7 +96,7 @@ void UQD_ConsoleStateWidget::Build() {
   CachedRevision.reset();
 }
 
-void UQD_ConsoleStateWidget::ReleaseSlateResources() {
+void UQD_ConsoleStateWidget::ReleaseSlateResources(bool) {
   ClearChildren();
   RootBox = nullptr;
   ChipBox = nullptr;

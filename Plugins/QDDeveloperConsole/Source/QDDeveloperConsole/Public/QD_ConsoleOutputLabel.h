@@ -32,7 +32,7 @@ class UQD_ConsoleOutputLabel : public UContentWidget {
   const FQD_ConsoleOutputMessage& GetMessage() const { return Message; }
   bool GetWrap() const { return bWrap; }
   // Drops the built block; the message and wrap flag stay for the next rebuild.
-  void ReleaseSlateResources();
+  void ReleaseSlateResources(bool bReleaseChildren = true) override;
 
  private:
   URichTextBlock* Rebuild();

@@ -16,7 +16,7 @@ class UQD_ConsoleStateWidget : public UContentWidget {
 
   // The height used; 0 when hidden.
   float UpdateSummary(UQD_ConsoleSubsystem* Console, float Width, float MaximumHeight, float LayoutScale);
-  void ReleaseSlateResources();
+  void ReleaseSlateResources(bool bReleaseChildren = true) override;
 
   // The chip markup and tooltip of an entry.
   static FString EntryMarkup(const FQD_ConsoleStateEntry& Entry);
