@@ -14,15 +14,11 @@
 
 #include "Core/CoreTypes.h"
 
-template <typename T>
-concept HasGetTypeHash = requires(const T& Value) {
-  { GetTypeHash(Value) } -> std::convertible_to<uint32>;
-};
-
-// Pointers hash by address, the same in every file. Declared before TDefaultHash so that a type
-// built implicitly from a pointer (a soft object path from an object) never takes over the hash
-// of pointer keys in the files that see it: such keys would hash by path there and by address
-// elsewhere, and a map filled in one file would miss in another, or after a rename.
+// Pointers hash by address, the same in every file. Declared before the hash concept, so that
+// every pointer type finds it, and so that a type built implicitly from a pointer (a soft object
+// path from an object) never takes over the hash of pointer keys in the files that see it: such
+// keys would hash by path there and by address elsewhere, and a map filled in one file would
+// miss in another, or after a rename.
 template <typename T>
 uint32 GetTypeHash(T* const Pointer) {
   // The address's low bits are alignment zeros; mix them in (the murmur finaliser).
@@ -32,6 +28,11 @@ uint32 GetTypeHash(T* const Pointer) {
   V ^= V >> 33;
   return static_cast<uint32>(V);
 }
+
+template <typename T>
+concept HasGetTypeHash = requires(const T& Value) {
+  { GetTypeHash(Value) } -> std::convertible_to<uint32>;
+};
 
 template <typename T>
 struct TDefaultHash {
