@@ -1184,7 +1184,7 @@ bool CanParseInPlace(std::string_view Text) {
 #if QD_ADDRESS_SANITIZER
   return false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(memory_sanitizer)
   return false;
 #endif
 #endif

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/CompilerAttributes.h"
 #include "BtReferenceInstance.h"
 #include "BtSubtreeDefinition.h"
 #include "BtTestTypes.h"
@@ -19,11 +20,11 @@ namespace {
 
 // Fewer under the sanitizers, which run the same suite several times slower.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer)
 #define QD_BT_SANITIZED 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(QD_BT_SANITIZED)
+#if QD_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__) || defined(QD_BT_SANITIZED)
 constexpr int32 TreesPerBlock = 40;
 #else
 constexpr int32 TreesPerBlock = 250;
