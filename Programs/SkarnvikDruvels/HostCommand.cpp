@@ -417,6 +417,7 @@ class FPlayerRoster {
 
 int32 RunHost(const FHostOptions& Options) {
   if (Options.bFrontEnd) return RunFrontEnd(Options);
+  if (!Options.GauntletController.IsEmpty()) return RunGauntlet(Options);
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;

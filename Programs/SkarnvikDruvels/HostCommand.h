@@ -37,6 +37,9 @@ struct FHostOptions {
   bool bOpenConsole = false;
   // Starts on the front-end map and runs the front end instead of hosting.
   bool bFrontEnd = false;
+  // An automated test run of this controller class instead of hosting; the run's exit code
+  // ends the process. --frames bounds it.
+  FString GauntletController;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";
@@ -71,3 +74,5 @@ int32 DrawWorldSeed();
 int32 RunHost(const FHostOptions& Options);
 // "host --front-end": the front end instead of a hosted world; the process exit code.
 int32 RunFrontEnd(const FHostOptions& Options);
+// "host --gauntlet <controller>": an automated test run; the run's exit code.
+int32 RunGauntlet(const FHostOptions& Options);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -186,6 +187,16 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   Host->add_flag("--open-console", Options->bOpenConsole,
                  "Open the developer console's panel once start-up is ready; --exec lines then run in it");
   Host->add_flag("--front-end", Options->bFrontEnd, "Start on the front-end map and run the front end instead of hosting");
+  Host->add_option("--gauntlet", Options->GauntletController,
+                   "Run the automated test states of this controller class instead of hosting; the run's exit code ends the process")
+      ->check(CLI::Validator(
+          [](std::string& Name) {
+            const bool bPlain = !Name.empty() && Name.size() <= 128 &&
+                                std::all_of(Name.begin(), Name.end(), [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; });
+            return bPlain ? std::string() : std::string("expected a class name of letters, digits and '_'");
+          },
+          "CLASS"))
+      ->excludes("--front-end");
   const CLI::Validator HostName(
       [](std::string& Name) {
         return QD::Net::IsValidHostName(Name) ? std::string()
