@@ -1,5 +1,6 @@
 #include "KestruneGame/Debug/QD_ConsoleWorldProviders.h"
 
+#include "Abilities/AbilitySystemComponent.h"
 #include "Core/Threading.h"
 #include "Framework/GameStateBase.h"
 #include "Framework/Pawn.h"
@@ -12,6 +13,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleActorClassProvider, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_ConsolePlayerProvider, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_ConsoleAttributeProvider, KestruneGame) {}
 
 namespace QD_ConsoleProviders {
 namespace {
@@ -199,6 +201,68 @@ void UQD_ConsolePlayerProvider::BuildPreview(const FQD_ConsoleValueContext& Cont
     Add("Pawn", bPawn ? Pawn->GetClass()->GetName() : FString("No pawn visible locally"), 0);
     if (bPawn) Add("Position", PositionText(Pawn->GetActorLocation(), Player), 0);
     Add("Matching", "TeleportTo ignores case.", 0);
+    break;
+  }
+  ClosePreview(*this, Name);
+}
+
+// ---- Attributes -------------------------------------------------------------------------------
+
+namespace {
+const UAbilitySystemComponent* PawnAbilities(const FQD_ConsoleValueContext& Context) {
+  const APlayerController* Player = Context.Player.Get();
+  return WorldOf(Context) ? GetAbilitySystemComponentFromActor(Player->GetPawn()) : nullptr;
+}
+
+bool IsAttributeProperty(const FProperty* Property) {
+  const auto* Struct = CastField<FStructProperty>(const_cast<FProperty*>(Property));
+  return Struct && Struct->Struct && Struct->Struct->IsChildOf(FGameplayAttributeData::StaticStruct());
+}
+}  // namespace
+
+UQD_ConsoleAttributeProvider::UQD_ConsoleAttributeProvider() {
+  TypeId = "Attribute";
+  Title = "ATTRIBUTE PREVIEW";
+  RefreshSeconds = 1.f;
+}
+
+TArray<FQD_ConsoleOption> UQD_ConsoleAttributeProvider::Complete(const FQD_ConsoleValueContext& Query) const {
+  TArray<FQD_ConsoleOption> Options;
+  const UAbilitySystemComponent* Abilities = PawnAbilities(Query);
+  if (!Abilities) return Options;
+  for (const TObjectPtr<UAttributeSet>& Set : Abilities->GetSpawnedAttributes()) {
+    if (!Set.Get()) continue;
+    for (const FProperty* Property : Set->GetClass()->GetAllProperties()) {
+      if (!IsAttributeProperty(Property)) continue;
+      const FString Name = Property->GetName();
+      Options.push_back(MakeOption(Name, Name, "Attribute:" + Name));
+    }
+  }
+  return Options;
+}
+
+void UQD_ConsoleAttributeProvider::BuildPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option,
+                                                UObject*) {
+  const FString Name = Option.Value;
+  if (!OpenPreview(*this, Context)) return;
+  const UAbilitySystemComponent* Abilities = PawnAbilities(Context);
+  for (const TObjectPtr<UAttributeSet>& Set : Abilities ? Abilities->GetSpawnedAttributes() : TArray<TObjectPtr<UAttributeSet>>()) {
+    UAttributeSet* Raw = Set.Get();
+    if (!Raw) continue;
+    const FProperty* Found = nullptr;
+    for (const FProperty* Property : Raw->GetClass()->GetAllProperties()) {
+      if (QD::Ascii::Equals(Property->GetName(), Name)) {
+        Found = Property;
+        break;
+      }
+    }
+    if (!Found || !IsAttributeProperty(Found)) continue;
+    const auto* Data = Found->ContainerPtrToValuePtr<FGameplayAttributeData>(Raw);
+    Add(Name, Raw->GetClass()->GetName(), 0);
+    Add("Current / base", FString::Printf("%g / %g", Data->GetCurrentValue(), Data->GetBaseValue()), 0);
+    Add("Operation",
+        "SetAttribute applies an override; AddAttribute applies an additive modifier. The first matching attribute set is used.",
+        0);
     break;
   }
   ClosePreview(*this, Name);

@@ -1,6 +1,7 @@
 #pragma once
 // Console providers whose values come from the local world: the actor classes present in it
-// (scanned a budget at a time over several calls) and the connected players.
+// (scanned a budget at a time over several calls), the connected players and the gameplay
+// attributes of the player's pawn.
 
 #include <unordered_map>
 
@@ -51,6 +52,13 @@ class UQD_ConsoleActorClassProvider : public UQD_ConsolePreviewProvider {
 class UQD_ConsolePlayerProvider : public UQD_ConsolePreviewProvider {
   QD_CLASS(UQD_ConsolePlayerProvider, UQD_ConsolePreviewProvider)
   UQD_ConsolePlayerProvider();
+  TArray<FQD_ConsoleOption> Complete(const FQD_ConsoleValueContext& Query) const override;
+  void BuildPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option, UObject* Asset) override;
+};
+
+class UQD_ConsoleAttributeProvider : public UQD_ConsolePreviewProvider {
+  QD_CLASS(UQD_ConsoleAttributeProvider, UQD_ConsolePreviewProvider)
+  UQD_ConsoleAttributeProvider();
   TArray<FQD_ConsoleOption> Complete(const FQD_ConsoleValueContext& Query) const override;
   void BuildPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option, UObject* Asset) override;
 };

@@ -89,3 +89,131 @@ TEST_F(ConsoleWorldProvidersTest, WithoutAWorldTheOnlyRowSaysSo) {
     EXPECT_EQ(Provider->Rows[0].Detail, "No preview context");
   }
 }
+
+// ---- Engine values and attributes ---------------------------------------------------------------
+
+#include "Abilities/AbilitySystemComponent.h"
+#include "Framework/Pawn.h"
+#include "Input/InputCoreTypes.h"
+#include "KestruneGame/Debug/QD_ConsoleEngineValueProvider.h"
+
+class AProviderTestSubActor : public AProviderTestActor {
+  QD_CLASS(AProviderTestSubActor, AProviderTestActor)
+};
+QD_IMPLEMENT_CLASS(AProviderTestSubActor, KestruneGameTests) {}
+class AProviderTestAbstractActor : public AProviderTestActor {
+  QD_CLASS(AProviderTestAbstractActor, AProviderTestActor)
+};
+QD_IMPLEMENT_CLASS(AProviderTestAbstractActor, KestruneGameTests) { R.ClassFlags(CLASS_Abstract); }
+
+class UProviderTestVitals : public UAttributeSet {
+  QD_CLASS(UProviderTestVitals, UAttributeSet)
+  FGameplayAttributeData Health{100.f};
+  FGameplayAttributeData Stamina{40.f};
+  int32 NotAnAttribute = 0;
+};
+QD_IMPLEMENT_CLASS(UProviderTestVitals, KestruneGameTests) {
+  QD_PROPERTY(R, Health);
+  QD_PROPERTY(R, Stamina);
+  QD_PROPERTY(R, NotAnAttribute);
+}
+class AProviderTestPawn : public APawn {
+  QD_CLASS(AProviderTestPawn, APawn)
+  AProviderTestPawn() {
+    Abilities = CreateDefaultSubobject<UAbilitySystemComponent>("Abilities");
+    Vitals = CreateDefaultSubobject<UProviderTestVitals>("Vitals");
+    Abilities->AddAttributeSetSubobject(Vitals.Get());
+  }
+  TObjectPtr<UAbilitySystemComponent> Abilities;
+  TObjectPtr<UProviderTestVitals> Vitals;
+};
+QD_IMPLEMENT_CLASS(AProviderTestPawn, KestruneGameTests) {}
+
+namespace {
+TArray<FString> Values(const TArray<FQD_ConsoleOption>& Options) {
+  TArray<FString> Out;
+  for (const FQD_ConsoleOption& Option : Options) Out.push_back(Option.Value);
+  return Out;
+}
+}  // namespace
+
+TEST_F(ConsoleWorldProvidersTest, EngineClassesListTheConstraintsSubclassesThenItself) {
+  auto* Provider = NewObject<UQD_ConsoleEngineValueProvider>(GetTransientPackage());
+  Provider->ClassConstraint = AProviderTestActor::StaticClass();
+  Provider->bConcreteClassesOnly = true;
+  TArray<FString> Offered = Values(Provider->Complete(Query));
+  EXPECT_FALSE(Provider->IsRefreshPending(Query)) << "three classes fit one call's budget";
+  EXPECT_EQ(Offered, (TArray<FString>{AProviderTestSubActor::StaticClass()->GetPathName(),
+                                      AProviderTestActor::StaticClass()->GetPathName()}));
+
+  // A new parameter class starts the world's scan afresh; names may be short.
+  Provider->bClassNameOnly = true;
+  Provider->bConcreteClassesOnly = false;
+  Query.ParameterClass = AProviderTestSubActor::StaticClass();
+  EXPECT_EQ(Values(Provider->Complete(Query)), TArray<FString>{"ProviderTestSubActor"});
+
+  // Without any constraint a class source offers nothing.
+  Query.ParameterClass = nullptr;
+  Provider->ClassConstraint = nullptr;
+  EXPECT_TRUE(Provider->Complete(Query).empty());
+}
+
+TEST_F(ConsoleWorldProvidersTest, EngineActorNamesArriveOverSeveralCallsEachNameOnce) {
+  TArray<AActor*> Spawned;
+  for (int32 I = 0; I < 3000; ++I) Spawned.push_back(World->SpawnActor<AProviderTestActor>());
+  auto* Provider = NewObject<UQD_ConsoleEngineValueProvider>(GetTransientPackage());
+  Provider->Source = EQD_ConsoleEngineValueSource::ActorNames;
+  Provider->ClassConstraint = AProviderTestActor::StaticClass();
+  TArray<FQD_ConsoleOption> Options = Provider->Complete(Query);
+  EXPECT_TRUE(Provider->IsRefreshPending(Query));
+  EXPECT_LT(Num(Options), 3000);
+  for (int32 Calls = 0; Provider->IsRefreshPending(Query) && Calls < 100; ++Calls) Options = Provider->Complete(Query);
+  EXPECT_EQ(Num(Options), 3000);
+  EXPECT_EQ(Options[0].Detail, "ProviderTestActor");
+  for (AActor* Actor : Spawned) Actor->Destroy();
+}
+
+TEST_F(ConsoleWorldProvidersTest, EngineKeysKeepTheTypedChordPrefix) {
+  auto* Provider = NewObject<UQD_ConsoleEngineValueProvider>(GetTransientPackage());
+  Provider->Source = EQD_ConsoleEngineValueSource::Keys;
+  struct FCase {
+    const char* Input;
+    const char* Expected;
+  };
+  for (const FCase& Case : {FCase{"", "LeftControl"}, FCase{"Ctr", "LeftControl"}, FCase{"LeftShift+LeftAlt+F", "LeftShift+LeftAlt+LeftControl"}}) {
+    Query.Input = Case.Input;
+    const TArray<FString> Offered = Values(Provider->Complete(Query));
+    EXPECT_NE(std::find(Offered.begin(), Offered.end(), FString(Case.Expected)), Offered.end()) << Case.Input;
+    EXPECT_EQ(Num(Offered), Num(EKeys::GetAllKeys())) << "every key once";
+  }
+  Provider->Source = EQD_ConsoleEngineValueSource::StreamingLevels;
+  const TArray<FQD_ConsoleOption> Levels = Provider->Complete(Query);
+  ASSERT_FALSE(Levels.empty());
+  EXPECT_EQ(Levels[0].Value, "All");
+  EXPECT_EQ(Levels[0].Detail, "All streaming levels");
+}
+
+TEST_F(ConsoleWorldProvidersTest, AttributesOfThePawnAreOfferedAndPreviewed) {
+  auto* Provider = NewObject<UQD_ConsoleAttributeProvider>(GetTransientPackage());
+  EXPECT_TRUE(Provider->Complete(Query).empty()) << "no pawn, no attributes";
+  auto* Pawn = World->SpawnActor<AProviderTestPawn>();
+  Player->Possess(Pawn);
+  ASSERT_EQ(Player->GetPawn(), Pawn);
+  Pawn->Vitals->Health.SetCurrentValue(75.f);
+  EXPECT_EQ(Values(Provider->Complete(Query)), (TArray<FString>{"Health", "Stamina"}));
+
+  FQD_ConsoleOption Option;
+  Option.Value = "health";
+  Provider->ResetPreview();
+  Provider->BeginPreview(Query, Option, nullptr);
+  ASSERT_EQ(Num(Provider->Rows), 3);
+  EXPECT_EQ(Provider->Rows[0].Detail, "ProviderTestVitals");
+  EXPECT_EQ(Provider->Rows[1].Label, "Current / base");
+  EXPECT_EQ(Provider->Rows[1].Detail, "75 / 100");
+
+  Option.Value = "NotAnAttribute";
+  Provider->ResetPreview();
+  Provider->BeginPreview(Query, Option, nullptr);
+  ASSERT_EQ(Num(Provider->Rows), 1);
+  EXPECT_EQ(Provider->Rows[0].Detail, "No matching target visible in this local world.");
+}

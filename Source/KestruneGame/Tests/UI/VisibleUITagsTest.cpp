@@ -9,6 +9,7 @@
 #include "KestruneGame/UI/Components/QD_UIComponentBase.h"
 #include "KestruneGame/UI/KestruneActivatableWidget.h"
 #include "KestruneGame/UI/QD_CommonUserWidget.h"
+#include "KestruneGame/UI/QD_ConsoleUIVisibilityProvider.h"
 #include "KestruneGame/UI/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
@@ -115,6 +116,32 @@ TEST_F(VisibleUITagsNet, AClientAsksTheServerAndHearsTheReplicatedSet) {
   ServerSet->AddVisibleUIGameplayTags(FGameplayTagContainer());
   ServerSet->AddVisibleUIGameplayTag(FGameplayTag());
   EXPECT_EQ(Num(ServerListener->Heard), 2) << "an empty container and a none tag are ignored";
+}
+
+TEST_F(VisibleUITagsNet, TheConsoleOffersUITagsAndPreviewsTheFirstPlayersSet) {
+  auto* Provider = NewObject<UQD_ConsoleUIVisibilityProvider>(GetTransientPackage());
+  FQD_ConsoleValueContext Query;
+  Query.Player = Net->GetServerPlayerController(0);
+  const FString Tag = TAG_UI_HUD_Shortcut_FieldGuide.GetTag().ToString();
+  bool bOffered = false;
+  for (const FQD_ConsoleOption& Option : Provider->Complete(Query)) {
+    EXPECT_TRUE(Option.Value.StartsWith("UI.")) << *Option.Value;
+    bOffered = bOffered || (Option.Value == Tag && Option.Detail == "UIVisibility:" + Tag);
+  }
+  EXPECT_TRUE(bOffered);
+
+  FQD_ConsoleOption Option;
+  Option.Value = Tag;
+  const auto Preview = [&] {
+    Provider->ResetPreview();
+    Provider->BeginPreview(Query, Option, nullptr);
+    return Provider->Rows.empty() ? FString() : Provider->Rows[0].Detail;
+  };
+  EXPECT_EQ(Preview(), "Currently hidden");
+  ServerSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  EXPECT_EQ(Preview(), "Currently visible");
+  ASSERT_EQ(Num(Provider->Rows), 2);
+  EXPECT_EQ(Provider->Rows[1].Label, "Scope");
 }
 
 TEST_F(VisibleUITagsNet, TheServerTakesOnlyUITagsAndABoundedNumberFromAClient) {
