@@ -202,10 +202,27 @@ bool UGameViewportSubsystem::ProcessKeyDownEvent(const FKey& Key, bool bRepeat) 
     HeldModifiers.insert(Modifier);
     return false;
   }
-  if (ViewportConsole && ViewportConsole->InputKey(Key)) return true;
   const FKeyEvent Event = MakeKeyEvent(Key, bRepeat);
+  // A copy: a pre-processor may add or remove pre-processors.
+  const auto PreProcessors = KeyDownPreProcessors;
+  for (const auto& [Handle, PreProcessor] : PreProcessors) {
+    if (PreProcessor && PreProcessor(Event)) return true;
+  }
+  if (ViewportConsole && ViewportConsole->InputKey(Key)) return true;
   if (RouteKey([&Event](UWidget* W) { return W->NativeOnKeyDown(W->GetCachedGeometry(), Event); })) return true;
   return NavigateFocus(Event);
+}
+
+bool UGameViewportSubsystem::IsControlDown() const { return HeldModifiers.contains(CtrlName); }
+
+int32 UGameViewportSubsystem::AddKeyDownPreProcessor(FKeyDownPreProcessor PreProcessor) {
+  const int32 Handle = ++NextPreProcessorHandle;
+  KeyDownPreProcessors.emplace_back(Handle, std::move(PreProcessor));
+  return Handle;
+}
+
+void UGameViewportSubsystem::RemoveKeyDownPreProcessor(int32 Handle) {
+  std::erase_if(KeyDownPreProcessors, [Handle](const auto& Entry) { return Entry.first == Handle; });
 }
 
 bool UGameViewportSubsystem::NavigateFocus(const FKeyEvent& Event) {

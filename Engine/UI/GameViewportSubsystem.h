@@ -84,6 +84,15 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   void ResumeInput(FName Token);
   bool IsInputSuspended() const { return !SuspendTokens.empty(); }
 
+  // ---- Input pre-processors ---------------------------------------------------------------
+  // See each key press before the viewport console and the widgets (as the application's input
+  // pre-processors do); one that returns true takes the key. Modifier keys are not passed on.
+  using FKeyDownPreProcessor = std::function<bool(const FKeyEvent&)>;
+  // Whether either Control key is held now (clicks carry no modifiers of their own).
+  bool IsControlDown() const;
+  int32 AddKeyDownPreProcessor(FKeyDownPreProcessor PreProcessor);
+  void RemoveKeyDownPreProcessor(int32 Handle);
+
   // ---- Viewport console -------------------------------------------------------------------
   // The engine console of this screen, when one is set; it sees keys and characters first.
   UConsole* GetViewportConsole() const { return ViewportConsole.Get(); }
@@ -111,6 +120,8 @@ class UGameViewportSubsystem : public UGameInstanceSubsystem {
   bool TickViewport(float DeltaTime);
 
   TArray<FViewportEntry> Entries;
+  TArray<std::pair<int32, FKeyDownPreProcessor>> KeyDownPreProcessors;
+  int32 NextPreProcessorHandle = 0;
   int64 NextOrder = 0;
   FIntPoint ViewportSize = FIntPoint(1280, 720);
   FWidgetDrawList DrawList;

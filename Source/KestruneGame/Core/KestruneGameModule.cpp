@@ -3,6 +3,7 @@
 #include "Core/Config.h"
 #include "Core/Console.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
+#include "QD_ConsoleCommands.h"
 #include "World/Engine.h"
 #include "World/PlatformDevice.h"
 
@@ -12,9 +13,11 @@ void FKestruneGameModule::StartupModule() {
   // The machine's description (displays, adapter, power) comes from the engine configuration.
   QD::Device::LoadFromConfig();
   ApplyGraphicsAdapterWorkarounds(RHIVendorIdToString());
+  // The developer console's shortcuts: the console key opens its panel.
+  FQD_ConsoleCommands::Register();
 }
 
-void FKestruneGameModule::ShutdownModule() {}
+void FKestruneGameModule::ShutdownModule() { FQD_ConsoleCommands::Unregister(); }
 
 void FKestruneGameModule::ApplyGraphicsAdapterWorkarounds(const FString& GPUVendorName) {
   if (!GPUVendorName.Contains("AMD", ESearchCase::IgnoreCase)) return;

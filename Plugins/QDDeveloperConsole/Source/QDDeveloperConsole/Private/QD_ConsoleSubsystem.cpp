@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Console.h"
 #include "Core/DateTime.h"
 #include "Core/Guid.h"
 #include "Core/StoragePipe.h"
@@ -15,6 +16,11 @@
 #include "QD_ConsoleView.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleTransport.h"
+#include "QD_ConsoleCommandBuilder.h"
+#include "QD_ConsoleRegistry.h"
+#include "Object/ValueBuffer.h"
+#include "Object/Property.h"
+#include "World/ActorIterator.h"
 #include "UI/Console.h"
 #include "UI/GameViewportSubsystem.h"
 #include "World/GameInstance.h"
@@ -202,13 +208,27 @@ void UQD_ConsoleSubsystem::Close() {
   if (!bShuttingDown) Save();
 }
 
+void UQD_ConsoleSubsystem::FocusInput() {
+  UQD_ConsoleInput* Line = InputWidget.Get();
+  UGameViewportSubsystem* Viewport = Line ? UGameViewportSubsystem::Get(GetLocalPlayer()) : nullptr;
+  if (Viewport) Viewport->SetKeyboardFocus(Line);
+}
+
+void UQD_ConsoleSubsystem::CloseKeepingFocus() {
+  CloseConsole(false);
+  if (!bShuttingDown) Save();
+}
+
 void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   ClearStateSummary();
   EndResize();
   CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
   if (!bVisible) return;
   bVisible = false;
-  if (UQD_ConsoleView* Closing = View.Get()) Closing->Console = nullptr;
+  if (UQD_ConsoleView* Closing = View.Get()) {
+    if (Closing->Preferences) Closing->Preferences->Close();
+    Closing->Console = nullptr;
+  }
   View = nullptr;
   InputWidget = nullptr;
   if (UQD_ConsoleInputLayer* Layer = InputLayer.Get()) {
@@ -233,6 +253,105 @@ void UQD_ConsoleSubsystem::ClearStateSummary() {
   if (!StateEntries.empty() || !StateStatus.IsEmpty()) ++StateRevision;
   StateEntries.clear();
   StateStatus.Empty();
+}
+
+namespace {
+bool IsCategoryOn(const FQD_ConsoleStateCategories& Switches, EQD_ConsoleStateCategory Category) {
+  switch (Category) {
+    case EQD_ConsoleStateCategory::Gameplay: return Switches.Gameplay;
+    case EQD_ConsoleStateCategory::DebugTools: return Switches.DebugTools;
+    case EQD_ConsoleStateCategory::Rendering: return Switches.Rendering;
+    case EQD_ConsoleStateCategory::Scalability: return Switches.Scalability;
+    case EQD_ConsoleStateCategory::Audio: return Switches.Audio;
+    case EQD_ConsoleStateCategory::Networking: return Switches.Networking;
+    case EQD_ConsoleStateCategory::Other: return Switches.Other;
+  }
+  return false;
+}
+
+bool SameEntries(const TArray<FQD_ConsoleStateEntry>& A, const TArray<FQD_ConsoleStateEntry>& B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const FQD_ConsoleStateEntry& X, const FQD_ConsoleStateEntry& Y) {
+    return X.Id == Y.Id && X.Label == Y.Label && X.Value == Y.Value && X.DefaultValue == Y.DefaultValue &&
+           X.Detail == Y.Detail && X.Origin == Y.Origin && X.bServer == Y.bServer && X.bAvailable == Y.bAvailable;
+  });
+}
+}  // namespace
+
+FQD_ConsoleStateEntry UQD_ConsoleSubsystem::ReadStateEntry(const UQD_ConsoleCommandBuilder& Command,
+                                                            const UQD_ConsoleStateBuilder& State, EQD_ConsoleOrigin Origin,
+                                                            APlayerController* Player) {
+  FQD_ConsoleStateEntry Entry;
+  const bool bCVar = State.Kind == EQD_ConsoleStateKind::CVar;
+  Entry.Id = bCVar ? Command.TargetName : State.Id.ToString();
+  Entry.Label = State.DisplayLabel.IsEmpty() ? Entry.Id : State.DisplayLabel;
+  Entry.DefaultValue = State.Baseline.value_or(FString());
+  Entry.Origin = Origin;
+  const UWorld* World = Player ? Player->GetWorld() : nullptr;
+  const bool bServerMachine = !World || World->GetNetMode() != NM_Client;
+  const bool bServerState = State.Scope == EQD_ConsoleStateScope::Server ||
+                            (State.Scope == EQD_ConsoleStateScope::Inherit && Command.Route == EQD_ConsoleRoute::Server);
+  Entry.bServer = bServerState;
+  if (bServerState && !bServerMachine) {
+    Entry.Value = "Read on the server";
+    Entry.bAvailable = false;
+    return Entry;
+  }
+  if (bCVar) {
+    IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Command.TargetName);
+    Entry.bAvailable = Variable != nullptr;
+    Entry.Value = Variable ? Variable->GetString() : FString("No such console variable");
+    if (Variable) Entry.Detail = Variable->GetHelp().Left(UQD_ConsoleStateContext::MaxValueCharacters);
+    return Entry;
+  }
+  auto* Context = NewObject<UQD_ConsoleStateContext>(GetTransientPackage());
+  Context->Player = Player;
+  if (UClass* Counted = State.ActorClass) {
+    int32 Count = 0;
+    if (World) {
+      for (AActor* Actor : TActorRange<AActor>(World, Counted)) Count += Actor ? 1 : 0;
+    }
+    if (World) Context->Number(Count);
+    else Context->Unavailable("No world");
+  } else if (UFunction* Function = State.ReaderClass ? State.ReaderClass->FindFunctionByName(State.Reader) : nullptr) {
+    // Readers are const functions of the declaring class: its defaults answer.
+    FValueBuffer Parameters(Function);
+    for (FProperty* Parameter : Function->GetOwnProperties()) {
+      if (!Parameter->HasAnyPropertyFlags(CPF_Parm)) break;
+      if (const auto* Object = CastField<FObjectPropertyBase>(Parameter)) {
+        Object->SetObjectPropertyValue(Parameter->ContainerPtrToValuePtr<void>(Parameters.Get()), Context);
+      }
+    }
+    State.ReaderClass->GetDefaultObject()->ProcessEvent(Function, Parameters.Get());
+  }
+  Entry.Value = Context->Value;
+  Entry.bAvailable = Context->bAvailable;
+  if (Context->DefaultValue) Entry.DefaultValue = *Context->DefaultValue;
+  Context->MarkAsGarbage();
+  return Entry;
+}
+
+void UQD_ConsoleSubsystem::UpdateStateSummary() {
+  if (!bVisible || !bStateSummary || bShuttingDown) return;
+  const UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
+  const UQD_ConsoleEditorSettings* Settings = UQD_ConsoleEditorSettings::Get();
+  APlayerController* Player = GetPlayerController();
+  TArray<FQD_ConsoleStateEntry> Entries;
+  for (const TObjectPtr<UQD_ConsoleCommandBuilder>& Entry : Registry ? Registry->Commands : TArray<TObjectPtr<UQD_ConsoleCommandBuilder>>()) {
+    const UQD_ConsoleCommandBuilder* Command = Entry.Get();
+    if (!Command || Command->bInvalid || Command->States.empty()) continue;
+    const EQD_ConsoleOrigin Origin = GetCommandOrigin(Command->CommandName);
+    const FQD_ConsoleStateCategories& Switches = Origin == EQD_ConsoleOrigin::Project ? Settings->TarnwickState : Settings->UnrealState;
+    for (const TObjectPtr<UQD_ConsoleStateBuilder>& State : Command->States) {
+      // A state without a category counts as gameplay, the category shown by default.
+      if (!State || !State->bValid || !IsCategoryOn(Switches, State->StateCategory.value_or(EQD_ConsoleStateCategory::Gameplay))) {
+        continue;
+      }
+      Entries.push_back(ReadStateEntry(*Command, *State, Origin, Player));
+    }
+  }
+  if (SameEntries(Entries, StateEntries)) return;
+  StateEntries = std::move(Entries);
+  ++StateRevision;
 }
 
 void UQD_ConsoleSubsystem::Refresh() {
@@ -381,6 +500,20 @@ void UQD_ConsoleSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   CopyGroups();
   ApplyPanelPreferences();
   LoadHistory();
+  // The console shortcut opens the panel before the engine console sees the key; while the
+  // panel is open its view takes the keys.
+  if (UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GetLocalPlayer())) {
+    ShortcutViewport = Viewport;
+    TWeakObjectPtr<UQD_ConsoleSubsystem> WeakThis(this);
+    ShortcutHandle = Viewport->AddKeyDownPreProcessor([WeakThis](const FKeyEvent& Event) {
+      UQD_ConsoleSubsystem* Self = WeakThis.Get();
+      if (!Self || Self->bVisible || Self->bShuttingDown || Event.bRepeat || !UQD_ConsoleView::IsConsoleShortcut(Event)) {
+        return false;
+      }
+      Self->Toggle();
+      return Self->bVisible;
+    });
+  }
 }
 
 void UQD_ConsoleSubsystem::CopyFavourites() { Favourites = UQD_ConsoleEditorSettings::Get()->FavouriteCommands; }
@@ -390,6 +523,10 @@ double UQD_ConsoleSubsystem::GetClockSeconds() { return FTSTicker::GetCoreTicker
 
 void UQD_ConsoleSubsystem::Deinitialize() {
   bShuttingDown = true;
+  if (UGameViewportSubsystem* Viewport = ShortcutViewport.Get(); Viewport && ShortcutHandle) {
+    Viewport->RemoveKeyDownPreProcessor(ShortcutHandle);
+  }
+  ShortcutHandle = 0;
   CloseConsole(true);
   if (Toast) Toast->Dismiss();
   Toast.reset();

@@ -19,6 +19,8 @@ class UQD_ConsoleView;
 class UWidget;
 class FQD_ConsoleExecutionToast;
 class UQD_ConsoleTransport;
+class UQD_ConsoleCommandBuilder;
+class UQD_ConsoleStateBuilder;
 struct FKeyEvent;
 struct FQD_ConsoleSaveSlotCache;
 
@@ -48,6 +50,10 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   void AddLogMessage(const FQD_ConsoleOutputMessage& Message);
   // Closes the panel and gives keyboard focus back.
   void Close();
+  // Gives keyboard focus to the bound input line.
+  void FocusInput();
+  // Closes the panel where focus went elsewhere: the focus stays where it is.
+  void CloseKeepingFocus();
   // Drops cached data so that the next input refresh starts from scratch.
   void Refresh();
   // Enter on the input line: steps the caret to the end of the next word when one follows it,
@@ -116,8 +122,14 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   void EndResize();
 
   // ---- States -----------------------------------------------------------------------------
-  // Returns at once: nothing fills the summary in this build.
-  void UpdateStateSummary() {}
+  // Reads the states of every valid command on this machine, those of the categories the
+  // preferences switch on for their origin, into StateEntries (StateRevision moves when they
+  // change). Server states are read here only where this machine is the server; a client shows
+  // them as unavailable, since no state request is sent.
+  void UpdateStateSummary();
+  // The state entry of one state of a command, read for Player now.
+  static FQD_ConsoleStateEntry ReadStateEntry(const UQD_ConsoleCommandBuilder& Command, const UQD_ConsoleStateBuilder& State,
+                                              EQD_ConsoleOrigin Origin, APlayerController* Player);
   // Stops the summary's live updates and empties what it shows.
   void ClearStateSummary();
 
@@ -268,6 +280,9 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   std::shared_ptr<FQD_ConsoleExecutionToast> Toast;
   TWeakObjectPtr<UWidget> FocusBeforeOpening;
   TWeakObjectPtr<APlayerController> OpenedController;
+  // The viewport's pre-processor that opens the panel on the console shortcut.
+  TWeakObjectPtr<class UGameViewportSubsystem> ShortcutViewport;
+  int32 ShortcutHandle = 0;
   TOptional<FString> LastRefreshedInput;
   int32 ConsoleLogCharacters = 0;
 };

@@ -10,13 +10,17 @@
 #include "QD_ConsoleInputLayer.h"
 #include "QD_ConsolePersistence.h"
 #include "QD_ConsoleTypes.h"
+#include "UI/Button.h"
 #include "UI/EditableText.h"
+#include "UI/MenuAnchor.h"
+#include "UI/WrapBox.h"
 #include "UI/PanelWidget.h"
 #include "UI/UserWidget.h"
 
 class UQD_ConsoleSubsystem;
 class UQD_ConsoleStateWidget;
 class UQD_ConsoleView;
+class UCheckBox;
 class URichTextBlock;
 class UTextBlock;
 
@@ -44,6 +48,9 @@ class UQD_ConsoleInput : public UEditableText {
 
   FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
   FReply NativeOnKeyChar(const FGeometry& Geometry, uint32 Character) override;
+  // The untyped rest of the highlighted suggestion, shown after the caret; empty unless the
+  // line has focus, the caret ends the line and its token, and nothing is pending or selected.
+  FString GetCompletionText() const;
 
   UQD_ConsoleSubsystem* Console = nullptr;
   // Set when the view handled a shortcut, so that its key's character is not typed.
@@ -53,6 +60,9 @@ class UQD_ConsoleInput : public UEditableText {
  private:
   void HandleTextChanged(const FText& Text);
   void ReportChange();
+
+ protected:
+  void PaintAfterSelf(FWidgetDrawList& OutList, int32 Layer) const override;
 };
 
 // The panel height grip: dragging up makes the panel taller, within 160..1600.
@@ -98,9 +108,99 @@ class UQD_ConsoleReorderGrip : public UWidget {
   TOptional<FPendingDrop> PendingDrop;
 };
 
+// Where a command runs, as an 18 x 18 pictogram: a server (two racks), the local machine (a
+// screen on a stand), or unknown (three dots).
+class UQD_ConsoleRouteIcon : public UWidget {
+  QD_CLASS(UQD_ConsoleRouteIcon, UWidget)
+  enum class ERoute : uint8 { Unknown = 0, Server = 1, Local = 2 };
+  // Server when Destination starts with "Server", local with "Local" (either case).
+  void SetRoute(const FString& Destination, const FLinearColor& InColor);
+  ERoute GetRoute() const { return Route; }
+  struct FRect {
+    float X, Y, Width, Height;
+  };
+  // The pictogram's rectangles relative to its origin.
+  static TArray<FRect> GetPictogram(ERoute Route);
+  FLinearColor Color = FLinearColor::White;
+
+ protected:
+  FVector2D ComputeDesiredSize(float) const override { return FVector2D(18.0, 22.0); }
+  void PaintAfterSelf(FWidgetDrawList& OutList, int32 Layer) const override;
+
+ private:
+  ERoute Route = ERoute::Unknown;
+};
+
+// The scroll bar of the suggestion or history list: its thumb shows the console's offset and
+// page of that list, and a click on the track scrolls there.
+class UQD_ConsoleSuggestionScroll : public UWidget {
+  QD_CLASS(UQD_ConsoleSuggestionScroll, UWidget)
+  UQD_ConsoleSuggestionScroll();
+  // Takes the list's state from the console without scrolling it.
+  void BindConsole(UQD_ConsoleSubsystem* InConsole, bool bInForHistory);
+  // The user moved the bar to Fraction of the list.
+  void UserScrolled(float Fraction);
+  FReply NativeOnMouseButtonDown(const FGeometry& Geometry, const FPointerEvent& Event) override;
+  float GetOffsetFraction() const { return OffsetFraction; }
+  float GetThumbFraction() const { return ThumbFraction; }
+
+  UQD_ConsoleSubsystem* Console = nullptr;
+  bool bForHistory = false;
+
+ protected:
+  FVector2D ComputeDesiredSize(float) const override { return FVector2D(8.0, 8.0); }
+  bool PaintSelf(FWidgetDrawElement& Element) const override;
+  void PaintAfterSelf(FWidgetDrawList& OutList, int32 Layer) const override;
+
+ private:
+  void ListState(int32& Count, int32& Page, int32*& Offset) const;
+  float OffsetFraction = 0.f;
+  float ThumbFraction = 1.f;
+};
+
+// The input line's run button: a click with Ctrl held keeps the console open.
+class UQD_ConsoleExecuteButton : public UButton {
+  QD_CLASS(UQD_ConsoleExecuteButton, UButton)
+  bool bKeepOpenOnClick = false;
+
+ protected:
+  void HandleClicked() override;
+};
+
+// The preferences pop-up of the panel; its content lists the panel switches and the console
+// shortcut. Escape closes it and gives focus back to the input line.
+class UQD_ConsolePreferences : public UUserWidget {
+  QD_CLASS(UQD_ConsolePreferences, UUserWidget)
+  UQD_ConsolePreferences();
+  FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
+  TWeakObjectPtr<UQD_ConsoleView> View;
+  // The switches shown, by toggle (tests and tools).
+  TMap<EQD_ConsoleUIToggle, UCheckBox*> Switches;
+  UTextBlock* ShortcutText = nullptr;
+
+ protected:
+  void BuildWidgetTree() override;
+  void NativeTick(const FGeometry& MyGeometry, float InDeltaTime) override;
+};
+
 class UQD_ConsoleView : public UUserWidget {
   QD_CLASS(UQD_ConsoleView, UUserWidget)
   UQD_ConsoleView();
+
+  // ---- Preferences pop-up and toolbar ----------------------------------------------------------
+  // Binds the anchor's content to CreatePreferencesContent and the button's click to
+  // HandlePreferencesClicked; either may be null.
+  void BindPreferences(UMenuAnchor* Anchor, UButton* Button);
+  UWidget* CreatePreferencesContent();
+  void HandlePreferencesClicked();
+  bool IsPreferencesOpen() const { return Preferences && Preferences->IsOpen(); }
+  // Wraps the toolbar at Width, pushes what follows AlignmentGap to the right edge, and returns
+  // the height wrapping added.
+  static float LayoutToolbar(UWrapBox* Toolbar, USpacer* AlignmentGap, float Width);
+  UMenuAnchor* Preferences = nullptr;
+  UWrapBox* Toolbar = nullptr;
+  USpacer* ToolbarGap = nullptr;
+  UButton* PreferencesButton = nullptr;
 
   // ---- Utilities for the layout --------------------------------------------------------------
   static TArray<FQD_ConsoleCommonCommand> GetCommonCommands() { return GetCommonCommandTable(); }
@@ -137,17 +237,55 @@ class UQD_ConsoleView : public UUserWidget {
   UVerticalBox* OutputRows = nullptr;
   UTextBlock* HintText = nullptr;
   UQD_ConsoleInput* InputLine = nullptr;
+  UQD_ConsoleRouteIcon* InputRoute = nullptr;
+  UQD_ConsoleExecuteButton* ExecuteButton = nullptr;
+  // The suggestion list beside its scroll bar.
+  UVerticalBox* SuggestionRows = nullptr;
+  UQD_ConsoleSuggestionScroll* SuggestionScroll = nullptr;
+  // The side panels, shown by their switches: common commands, favourites, groups, history.
+  USizeBox* SideColumn = nullptr;
+  UVerticalBox* CommonRows = nullptr;
+  UVerticalBox* FavouriteRows = nullptr;
+  UVerticalBox* GroupRows = nullptr;
+  UVerticalBox* HistoryRows = nullptr;
+  UQD_ConsoleSuggestionScroll* HistoryScroll = nullptr;
+
+  // Rows the lists show at most.
+  static constexpr int32 MaxSuggestionRows = 8;
+  static constexpr int32 MaxHistoryRows = 10;
+  static constexpr float SideColumnWidth = 320.f;
 
   // Output rows shown at most.
   static constexpr int32 MaxOutputRows = 14;
+  // The state summary is read again at most this often while the panel is open.
+  static constexpr double StateRefreshSeconds = 0.5;
 
  protected:
   void BuildWidgetTree() override;
   void NativeTick(const FGeometry& MyGeometry, float InDeltaTime) override;
 
+ public:
+  bool IsFocusCheckPending() const { return PendingFocusCheck.IsValid(); }
+  void ReleaseSlateResources(bool bReleaseChildren) override;
+
+ protected:
+
  private:
   void RefreshOutput();
+  void RefreshSuggestions();
+  void RefreshSidePanels();
+  void RunFromPanel(const FString& Command);
+  // Focus left the panel: the auto-close check runs on the next tick of the engine ticker.
+  void OnRemovedFromFocusPath();
+  void CheckFocusLost();
+  FDelegateHandle PendingFocusCheck;
+  bool bHadFocusInside = false;
   TOptional<int32> ShownLogRevision;
+  TOptional<FString> ShownSuggestions;
+  TOptional<FString> ShownSidePanels;
+  // Lines of the rows shown, so that a click runs or recalls the line its row showed.
+  TMap<const UWidget*, FString> RowCommands;
+  TOptional<double> LastStateRead;
 };
 
 // Stand-ins of the script classes the console opens.

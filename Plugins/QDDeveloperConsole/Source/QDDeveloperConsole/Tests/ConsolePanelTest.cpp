@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ConsoleSubsystemFixture.h"
+#include "QD_ConsoleCommandLabel.h"
 #include "QD_ConsoleCommands.h"
 #include "QD_ConsoleExecutionToast.h"
 #include "QD_ConsoleOutputLabel.h"
@@ -14,6 +16,7 @@
 #include "UI/GameViewportSubsystem.h"
 #include "Object/UObjectGlobals.h"
 #include "UI/TextBlock.h"
+#include "UI/WrapBox.h"
 
 namespace {
 
@@ -101,6 +104,70 @@ TEST(ConsoleReorderGrip, TakesOnlyADropOfAnotherRowOfItsListWithItsLabelUnchange
   EXPECT_EQ(Target->TakeDrop(Rows), -1) << "taking clears the drop";
 }
 
+TEST(ConsoleCommandLabel, BuildsEscapedMarkupAndKeepsTheNameHeight) {
+  struct FCase {
+    const char* Label;
+    const char* Arguments;
+    const char* Description;
+    const char* Markup;
+  };
+  for (const FCase& Case : {
+           FCase{"god", "", "", "god"},
+           FCase{"qd.Test.Count", "   <Count>", "", "qd.Test.Count  <Arguments>&lt;Count&gt;</>"},
+           FCase{"", "", "Runs \"it\"", "<Description>Runs &quot;it&quot;</>"},
+           FCase{"a&b", "x", "Help", "<Description>Help</>\na&amp;b  <Arguments>x</>"},
+       }) {
+    EXPECT_EQ(UQD_ConsoleCommandLabel::BuildMarkup(Case.Label, Case.Arguments, Case.Description), Case.Markup) << Case.Label;
+  }
+  auto* Label = NewObject<UQD_ConsoleCommandLabel>(GetTransientPackage());
+  Label->SetContent("", "", FLinearColor::White, true, "only a description");
+  EXPECT_TRUE(Label->IsDescriptionOnly());
+  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().Font.Size, 9) << "the description style is the base";
+  EXPECT_LT(Label->GetDesiredSize(1000.f).Y, UQD_ConsoleCommandLabel::MinHeight);
+  Label->SetContent("god", "", FLinearColor(1.f, 0.f, 0.f, 1.f), true, "");
+  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().Font.Size, 12);
+  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().ColorAndOpacity, FLinearColor(1.f, 0.f, 0.f, 1.f));
+  EXPECT_GE(Label->GetDesiredSize(1000.f).Y, UQD_ConsoleCommandLabel::MinHeight);
+}
+
+TEST(ConsoleRouteIcon, TheDestinationsFirstWordPicksThePictogram) {
+  using ERoute = UQD_ConsoleRouteIcon::ERoute;
+  auto* Icon = NewObject<UQD_ConsoleRouteIcon>(GetTransientPackage());
+  for (const auto& [Destination, Route] : {std::pair{"Server", ERoute::Server}, std::pair{"SERVER (listen)", ERoute::Server},
+                                           std::pair{"local", ERoute::Local}, std::pair{"Client", ERoute::Unknown},
+                                           std::pair{"", ERoute::Unknown}}) {
+    Icon->SetRoute(Destination, FLinearColor::White);
+    EXPECT_EQ(Icon->GetRoute(), Route) << Destination;
+  }
+  EXPECT_EQ(Num(UQD_ConsoleRouteIcon::GetPictogram(ERoute::Server)), 7);
+  EXPECT_EQ(Num(UQD_ConsoleRouteIcon::GetPictogram(ERoute::Local)), 6);
+  EXPECT_FLOAT_EQ(UQD_ConsoleRouteIcon::GetPictogram(ERoute::Local)[1].Y, 10.5f) << "the local screen is shorter";
+}
+
+TEST(ConsoleToolbar, TheGapPushesTheRestRightAndWrappingAddsHeight) {
+  auto* Toolbar = NewObject<UWrapBox>(GetTransientPackage());
+  auto* Gap = NewObject<USpacer>(Toolbar);
+  TArray<USpacer*> Items;
+  for (int32 I = 0; I < 3; ++I) {
+    Items.push_back(NewObject<USpacer>(Toolbar));
+    Items.back()->SetSize(FVector2D(50.0, 20.0));
+  }
+  Toolbar->AddChild(Items[0]);
+  Toolbar->AddChild(Gap);
+  Toolbar->AddChild(Items[1]);
+  Toolbar->AddChild(Items[2]);
+  EXPECT_FLOAT_EQ(UQD_ConsoleView::LayoutToolbar(Toolbar, Gap, 400.f), 0.f);
+  EXPECT_EQ(Gap->GetSize().X, 400.0 - 150.0 - 3 * 6.0);
+  EXPECT_EQ(Toolbar->GetWrapSize(), 400.f);
+  EXPECT_GT(UQD_ConsoleView::LayoutToolbar(Toolbar, Gap, 0.f), 0.f) << "one item a row";
+  EXPECT_EQ(Toolbar->GetWrapSize(), 1.f) << "a width of 0 wraps at 1";
+  for (USpacer* Item : Items) Item->SetVisibility(ESlateVisibility::Collapsed);
+  Gap->SetVisibility(ESlateVisibility::Collapsed);
+  EXPECT_FLOAT_EQ(UQD_ConsoleView::LayoutToolbar(Toolbar, Gap, 400.f), 0.f);
+  EXPECT_EQ(Gap->GetSize().X, 0.0) << "nothing shown leaves no gap";
+  EXPECT_FLOAT_EQ(UQD_ConsoleView::LayoutToolbar(nullptr, Gap, 400.f), 0.f);
+}
+
 class ConsolePanelTest : public FConsoleSubsystemTest {
  protected:
   void SetUp() override {
@@ -125,12 +192,10 @@ class ConsolePanelTest : public FConsoleSubsystemTest {
   UGameViewportSubsystem* Viewport = nullptr;
 };
 
-TEST_F(ConsolePanelTest, OpensOverTheGameWithInputOutputAndChipsAndAHeldShortcutClosesOnce) {
+TEST_F(ConsolePanelTest, TheConsoleKeyOpensItOverTheGameAndAHeldShortcutClosesOnce) {
   FQD_ConsoleCommands::Register();
-  Console->StateEntries = {FQD_ConsoleStateEntry{"t.MaxFPS", "t.MaxFPS", "60", "0", "", EQD_ConsoleOrigin::Unreal, false, true}};
-  ++Console->StateRevision;
-  Console->Toggle();
-  ASSERT_TRUE(Console->bVisible);
+  EXPECT_TRUE(Viewport->PressKey(EKeys::Tilde));
+  ASSERT_TRUE(Console->bVisible) << "the console shortcut opens the panel";
   ASSERT_NE(Console->View.Get(), nullptr);
   EXPECT_EQ(Console->View->GetClass()->GetPathName(), "/Script/Angelscript.DeveloperConsoleView");
   EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Console->InputWidget.Get()) << (Viewport->GetKeyboardFocusedWidget() ? *Viewport->GetKeyboardFocusedWidget()->GetPathName() : "none");
@@ -144,7 +209,6 @@ TEST_F(ConsolePanelTest, OpensOverTheGameWithInputOutputAndChipsAndAHeldShortcut
   const FString Shown = ScreenText();
   EXPECT_NE(Shown.find("count 3"), FString::npos) << Shown;
   EXPECT_NE(Shown.find("[LogTemp] hello <world>"), FString::npos) << Shown;
-  EXPECT_NE(Shown.find("L t.MaxFPS = 60"), FString::npos) << Shown;
 
   FKeyEvent Held;
   Held.Key = EKeys::Tilde;
@@ -319,6 +383,136 @@ TEST_F(ConsoleToastTest, DurationRulesAndTheLastSixLines) {
   Verbose.AppendOutput(Message("hidden\n", "", EQD_ConsoleOutputLevel::Verbose));
   Toast->Show(Local, "R2", "stat", Verbose);
   EXPECT_EQ(Toast->GetRows()->GetChildrenCount(), 0) << "verbose output shows no rows";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsolePanelTest, TheScrollBarShowsThePageAndScrollsWithinTheList) {
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  auto* Scroll = NewObject<UQD_ConsoleSuggestionScroll>(Console->View.Get());
+  Console->HistoryLineCount = 0;
+  Console->HistoryPageSize = 1;
+  Console->HistoryOffset = 0;
+  Scroll->BindConsole(Console, true);
+  EXPECT_FLOAT_EQ(Scroll->GetThumbFraction(), 1.f) << "an empty list divides by one";
+  Console->HistoryLineCount = 40;
+  Console->HistoryPageSize = 10;
+  Scroll->BindConsole(Console, true);
+  EXPECT_FLOAT_EQ(Scroll->GetThumbFraction(), 0.25f);
+  Scroll->UserScrolled(0.5f);
+  EXPECT_EQ(Console->HistoryOffset, 20);
+  EXPECT_FLOAT_EQ(Scroll->GetOffsetFraction(), 0.5f);
+  Scroll->UserScrolled(1.f);
+  EXPECT_EQ(Console->HistoryOffset, 30) << "at most the last page";
+  Scroll->UserScrolled(0.01f);
+  EXPECT_EQ(Console->HistoryOffset, 0);
+  Scroll->UserScrolled(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(Console->HistoryOffset, 0);
+  Console->Close();
+}
+
+TEST_F(ConsolePanelTest, CompletionTextFollowsTheCaretAndRightTakesIt) {
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  Viewport->TypeText("coun");
+  TickFrames(2);
+  ASSERT_EQ(Console->Selected, TOptional<int32>(0));
+  UQD_ConsoleInput* Line = Console->View->InputLine;
+  EXPECT_EQ(Line->GetCompletionText(), "t");
+  const FWidgetDrawElement* Completion = nullptr;
+  Viewport->LayoutAndPaint();
+  for (const FWidgetDrawElement& Element : Viewport->GetDrawList().Elements) {
+    if (Element.Kind == FName("ConsoleCompletion")) Completion = &Element;
+  }
+  ASSERT_NE(Completion, nullptr);
+  EXPECT_EQ(Completion->Text, "t");
+  Viewport->PressKey(EKeys::Left);
+  TickFrames(2);
+  EXPECT_EQ(Line->GetCompletionText(), "") << "only with the caret at the end";
+  Viewport->PressKey(EKeys::End);
+  TickFrames(2);
+  EXPECT_EQ(Line->GetCompletionText(), "t");
+  Viewport->PressKey(EKeys::Right);
+  EXPECT_TRUE(Console->Input.StartsWith("Count")) << *Console->Input;
+  EXPECT_EQ(Line->GetCompletionText(), "") << "an accepted suggestion shows no completion";
+  Console->Close();
+}
+
+TEST_F(ConsolePanelTest, FocusLeavingThePanelClosesItWhenTheSettingIsOn) {
+  UQD_ConsoleEditorSettings* Settings = UQD_ConsoleEditorSettings::Get();
+  auto* Elsewhere = NewObject<UButton>(GameInstance);
+  Viewport->AddWidget(Elsewhere, 0);
+  for (const bool bAutoClose : {false, true}) {
+    Settings->bAutoCloseOnFocusLost = bAutoClose;
+    Console->Toggle();
+    ASSERT_TRUE(Console->bVisible);
+    TickFrames(1);
+    Viewport->SetKeyboardFocus(Elsewhere);
+    TickFrames(2);
+    EXPECT_EQ(Console->bVisible, !bAutoClose) << bAutoClose;
+    EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Elsewhere) << "closing on focus loss leaves the focus where it went";
+    if (Console->bVisible) Console->Close();
+  }
+  Settings->bAutoCloseOnFocusLost = true;
+  Viewport->RemoveWidget(Elsewhere);
+}
+
+TEST_F(ConsolePanelTest, ThePreferencesPopUpOpensOnItsButtonAndEscapeClosesIt) {
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  TickFrames(1);
+  Viewport->LayoutAndPaint();
+  UQD_ConsoleView* View = Console->View.Get();
+  ASSERT_TRUE(Viewport->ClickWidget(View->PreferencesButton));
+  ASSERT_TRUE(View->IsPreferencesOpen());
+  auto* Popup = Cast<UQD_ConsolePreferences>(View->Preferences->GetMenuWidget());
+  ASSERT_NE(Popup, nullptr);
+  EXPECT_EQ(Popup->View.Get(), View);
+  TickFrames(1);
+  EXPECT_NE(ScreenText().find("Console shortcuts are not available in this session."), FString::npos) << ScreenText();
+  // A switch in the pop-up changes the panel.
+  const bool bCommon = Console->bCommon;
+  Viewport->LayoutAndPaint();
+  const FGeometry& SwitchPlace = Popup->Switches[EQD_ConsoleUIToggle::Common]->GetCachedGeometry();
+  EXPECT_LE(SwitchPlace.Position.X + SwitchPlace.Size.X, Viewport->GetViewportSize().X) << "the pop-up stays on the screen";
+  ASSERT_TRUE(Viewport->ClickWidget(Popup->Switches[EQD_ConsoleUIToggle::Common]));
+  EXPECT_NE(Console->bCommon, bCommon);
+  EXPECT_TRUE(Console->bVisible) << "focus inside the pop-up keeps the console open";
+  Viewport->SetKeyboardFocus(Popup);
+  Viewport->PressKey(EKeys::Escape);
+  EXPECT_FALSE(View->IsPreferencesOpen());
+  EXPECT_TRUE(Console->bVisible);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Console->InputWidget.Get());
+  Console->SetPanelVisible(EQD_ConsoleUIToggle::Common, bCommon);
+  Console->Close();
+}
+
+TEST_F(ConsolePanelTest, SideListsShowTheirRowsAndARowRunsItsLine) {
+  UQD_ConsoleEditorSettings::Get()->SetToggle(EQD_ConsoleUIToggle::History, true);
+  Console->ApplyPanelPreferences();
+  Console->Favourites = {"qd.Test.Count 7"};
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  TickFrames(1);
+  const FString Shown = ScreenText();
+  EXPECT_NE(Shown.find("COMMON COMMANDS"), FString::npos);
+  EXPECT_NE(Shown.find("Get and equip tools"), FString::npos);
+  EXPECT_NE(Shown.find("qd.Test.Count 7"), FString::npos) << Shown;
+  UQD_ConsoleView* View = Console->View.Get();
+  ASSERT_EQ(View->FavouriteRows->GetChildrenCount(), 2) << "the heading and one favourite";
+  Viewport->LayoutAndPaint();
+  ASSERT_TRUE(Viewport->ClickWidget(View->FavouriteRows->GetChildAt(1)));
+  ASSERT_FALSE(Console->History.empty());
+  EXPECT_EQ(Console->History[0].Command, "qd.Test.Count 7");
+  if (Console->bVisible) {
+    TickFrames(1);
+    EXPECT_NE(ScreenText().find("HISTORY"), FString::npos);
+    Console->Close();
+  }
+  UQD_ConsoleEditorSettings::Get()->SetToggle(EQD_ConsoleUIToggle::History, false);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "QD_ConsoleMaterialState.h"
 #include "Render/MaterialParameterCollection.h"
 #include "QD_ConsoleState.h"
+#include "QD_ConsoleStateWidget.h"
+#include "QD_ConsoleView.h"
 
 // Declares states on Exec commands of the test cheat manager, good and bad.
 class UConsoleTestStates : public UQD_ConsoleDefinitions {
@@ -148,6 +150,49 @@ TEST_F(ConsoleStateSummaryTest, ClearingChangesTheRevisionOnlyWhenSomethingWasSh
   EXPECT_TRUE(FQD_ConsoleStateCategories().Gameplay);
   EXPECT_FALSE(FQD_ConsoleStateCategories().Other);
   EXPECT_TRUE(FQD_ConsoleStateCategories::All().Other);
+}
+
+// States of valid commands are read while the panel is open, for the categories the
+// preferences switch on.
+class ConsoleStateReadingTest : public FConsoleSubsystemTest {
+ protected:
+  TArray<UClass*> GetDeclaringClasses() const override {
+    ConsoleTestStatesBad() = false;
+    return {UConsoleTestCount::StaticClass(), UConsoleTestStates::StaticClass()};
+  }
+};
+
+TEST_F(ConsoleStateReadingTest, AnOpenPanelReadsDeclaredStatesIntoChips) {
+  Console->UpdateStateSummary();
+  EXPECT_TRUE(Console->StateEntries.empty()) << "a closed console reads nothing";
+  Console->Toggle();
+  ASSERT_TRUE(Console->bVisible);
+  TickFrames(1);
+  ASSERT_EQ(Num(Console->StateEntries), 1);
+  const FQD_ConsoleStateEntry& Entry = Console->StateEntries[0];
+  EXPECT_EQ(Entry.Id, "Speed");
+  EXPECT_EQ(Entry.Label, "Speed");
+  EXPECT_EQ(Entry.Value, "2.5");
+  EXPECT_EQ(Entry.DefaultValue, "0");
+  EXPECT_TRUE(Entry.bAvailable);
+  EXPECT_FALSE(Entry.bServer);
+  ASSERT_NE(Console->View.Get(), nullptr);
+  EXPECT_EQ(Num(Console->View->StateSummary->GetChips()), 1);
+  const int32 Revision = Console->StateRevision;
+  Console->UpdateStateSummary();
+  EXPECT_EQ(Console->StateRevision, Revision) << "unchanged values keep the revision";
+
+  UQD_ConsoleEditorSettings* Settings = UQD_ConsoleEditorSettings::Get();
+  const FQD_ConsoleStateCategories Tarnwick = Settings->TarnwickState;
+  const FQD_ConsoleStateCategories Unreal = Settings->UnrealState;
+  Settings->TarnwickState.Gameplay = false;
+  Settings->UnrealState.Gameplay = false;
+  Console->UpdateStateSummary();
+  EXPECT_TRUE(Console->StateEntries.empty()) << "a state without a category counts as gameplay";
+  EXPECT_EQ(Console->StateRevision, Revision + 1);
+  Settings->TarnwickState = Tarnwick;
+  Settings->UnrealState = Unreal;
+  Console->Close();
 }
 
 }  // namespace
