@@ -1,16 +1,24 @@
 #include "KestruneGame/UI/QD_ActionUserWidget.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/InputAction.h"
+#include "Input/InputComponent.h"
 #include "Input/InputMappingContext.h"
 #include "KestruneGame/UI/QD_LocalizationSubsystem.h"
+#include "Framework/PlayerController.h"
+#include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
+#include "Render/MaterialInterface.h"
 #include "UI/CommonBorder.h"
 #include "UI/Image.h"
 #include "UI/PanelWidget.h"
 #include "UI/TextBlock.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
+#include "World/ActorIterator.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_ActionUserWidget, KestruneGame) {
@@ -19,6 +27,7 @@ QD_IMPLEMENT_CLASS(UQD_ActionUserWidget, KestruneGame) {
   QD_PROPERTY(R, InputKeyIndex, CPF_Edit);
   QD_PROPERTY(R, bUseLongKeyNames, CPF_Edit);
   QD_PROPERTY(R, InputOwnerIndex);
+  QD_PROPERTY(R, ProgressMaterialParam, CPF_Edit);
 }
 
 namespace {
@@ -186,11 +195,53 @@ void UQD_ActionUserWidget::RefreshAndAnnounce() {
   OnInputActionBoundKeyUpdated.Broadcast();
 }
 
+void UQD_ActionUserWidget::AddReferencedObjects(FReferenceCollector& Collector) {
+  Super::AddReferencedObjects(Collector);
+  Collector.AddReferencedObject(ProgressDynamicMaterial);
+}
+
 void UQD_ActionUserWidget::SetEnhancedInputAction(UInputAction* Action) {
   InputOwnerIndex = -1;
   EnhancedInputAction = Action;
   InputActions.clear();
-  RefreshAndAnnounce();
+  Refresh();
+  UpdateEnhancedInputBindings(true);
+  OnInputActionBoundKeyUpdated.Broadcast();
+}
+
+void UQD_ActionUserWidget::SetHoldProgress(float Progress) {
+  if (ProgressDynamicMaterial && !ProgressMaterialParam.IsNone()) {
+    ProgressDynamicMaterial->SetScalarParameterValue(ProgressMaterialParam, std::isfinite(Progress) ? std::clamp(Progress, 0.f, 1.f) : 0.f);
+  }
+}
+
+void UQD_ActionUserWidget::OnInputStarted() { BP_OnActionPressed(); }
+
+void UQD_ActionUserWidget::OnInputEnded() {
+  BP_OnActionReleased();
+  SetHoldProgress(0.f);
+}
+
+UEnhancedInputComponent* UQD_ActionUserWidget::GetOwnerInputComponent() const {
+  const ULocalPlayer* Owner = GetInputOwner();
+  UWorld* World = Owner ? Owner->GetWorld() : nullptr;
+  if (!World) return nullptr;
+  for (TActorIterator<APlayerController> It(World); It; ++It) {
+    if (IsValid(*It) && It->GetLocalPlayer() == Owner) return It->FindComponentByClass<UEnhancedInputComponent>();
+  }
+  return nullptr;
+}
+
+void UQD_ActionUserWidget::UpdateEnhancedInputBindings(bool bRebind) {
+  UEnhancedInputComponent* Input = GetOwnerInputComponent();
+  for (TOptional<uint32>* Binding : {&OnInputStartedBinding, &OnInputCompletedBinding, &OnInputCanceledBinding}) {
+    if (*Binding && Input) Input->RemoveBindingByHandle(**Binding);
+    Binding->reset();
+  }
+  if (!bRebind || !Input || !EnhancedInputAction) return;
+  OnInputStartedBinding = Input->BindAction(EnhancedInputAction.Get(), ETriggerEvent::Started, this, &UQD_ActionUserWidget::OnInputStarted);
+  OnInputCompletedBinding = Input->BindAction(EnhancedInputAction.Get(), ETriggerEvent::Completed, this, &UQD_ActionUserWidget::OnInputEnded);
+  OnInputCanceledBinding = Input->BindAction(EnhancedInputAction.Get(), ETriggerEvent::Canceled, this, &UQD_ActionUserWidget::OnInputEnded);
 }
 
 void UQD_ActionUserWidget::SetEnhancedInputMappingContext(UInputMappingContext* Context) {
@@ -241,6 +292,17 @@ void UQD_ActionUserWidget::HandleInputMethodChanged(ECommonInputType InputType) 
 
 void UQD_ActionUserWidget::NativeConstruct() {
   Super::NativeConstruct();
+  // The hold progress drives a dynamic instance of the progress brush's material.
+  if (auto* Material = Cast<UMaterialInterface>(ProgressMaterialBrush.ResourceObject.Get()); Material && !ProgressDynamicMaterial) {
+    ProgressDynamicMaterial = Cast<UMaterialInstanceDynamic>(Material);
+    if (!ProgressDynamicMaterial) ProgressDynamicMaterial = UMaterialInstanceDynamic::Create(Material, this);
+    if (ProgressImage && ProgressDynamicMaterial) {
+      FSlateBrush Brush = ProgressMaterialBrush;
+      Brush.ResourceObject = ProgressDynamicMaterial;
+      ProgressImage->SetBrush(Brush);
+    }
+  }
+  UpdateEnhancedInputBindings(true);
   if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner())) {
     Input->OnInputMethodChangedNative.AddUObject(this, &UQD_ActionUserWidget::HandleInputMethodChanged);
   }
@@ -248,6 +310,7 @@ void UQD_ActionUserWidget::NativeConstruct() {
 }
 
 void UQD_ActionUserWidget::NativeDestruct() {
+  UpdateEnhancedInputBindings(false);
   if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner())) Input->OnInputMethodChangedNative.RemoveAll(this);
   Super::NativeDestruct();
 }

@@ -13,6 +13,7 @@ class UCommonBorder;
 class UImage;
 class UInputAction;
 class UInputMappingContext;
+class UMaterialInstanceDynamic;
 class UOverlay;
 class UTextBlock;
 
@@ -21,6 +22,7 @@ DECLARE_MULTICAST_DELEGATE(FOnActionWidgetUpdated);
 
 class UQD_ActionUserWidget : public UCommonUserWidget {
   QD_CLASS(UQD_ActionUserWidget, UCommonUserWidget)
+  void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   void SetEnhancedInputAction(UInputAction* Action);
   void SetEnhancedInputMappingContext(UInputMappingContext* Context);
@@ -42,6 +44,18 @@ class UQD_ActionUserWidget : public UCommonUserWidget {
   FOnActionWidgetUpdated OnInputIconUpdated;
   FOnActionWidgetUpdated OnInputActionBoundKeyUpdated;
 
+  // The hold progress (0..1) of a held action, as the progress material's scalar.
+  void SetHoldProgress(float Progress);
+  // Bound to the enhanced input component of the input owner's controller.
+  void OnInputStarted();
+  void OnInputEnded();
+
+  FSlateBrush ProgressMaterialBrush;
+  FName ProgressMaterialParam;
+  UMaterialInstanceDynamic* ProgressDynamicMaterial = nullptr;
+  TOptional<uint32> OnInputStartedBinding;
+  TOptional<uint32> OnInputCompletedBinding;
+  TOptional<uint32> OnInputCanceledBinding;
   FSlateBrush SingleCharKeyBackgroundBrush;
   FSlateBrush MultiCharKeyBackgroundBrush;
   TArray<FDataTableRowHandle> InputActions;
@@ -65,8 +79,10 @@ class UQD_ActionUserWidget : public UCommonUserWidget {
   void BuildWidgetTree() override;
   void NativeConstruct() override;
   void NativeDestruct() override;
-  // Script event.
+  // Script events.
   virtual void BP_OnActionUpdated() {}
+  virtual void BP_OnActionPressed() {}
+  virtual void BP_OnActionReleased() {}
 
  private:
   ULocalPlayer* GetInputOwner() const;
@@ -75,5 +91,8 @@ class UQD_ActionUserWidget : public UCommonUserWidget {
   FKey ResolveBoundKey() const;
   void HandleInputMethodChanged(ECommonInputType InputType);
   void RefreshAndAnnounce();
+  // Removes the three bindings; with bRebind and an action, binds them again.
+  void UpdateEnhancedInputBindings(bool bRebind);
+  class UEnhancedInputComponent* GetOwnerInputComponent() const;
   bool bShowingText = false;
 };

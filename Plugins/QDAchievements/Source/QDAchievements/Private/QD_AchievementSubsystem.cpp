@@ -26,6 +26,11 @@ FPrimaryAssetId UQD_AchievementDefinition::GetPrimaryAssetId() const {
   return FPrimaryAssetId(FPrimaryAssetType("Achievement"), GetFName());
 }
 
+void UQD_AchievementSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  if (UAssetManager::IsInitialized()) UAssetManager::Get().LoadPrimaryAssetsWithType(FPrimaryAssetType("Achievement"));
+}
+
 void UQD_AchievementSubsystem::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   for (auto& [Id, Record] : PlayerAchievements) {

@@ -41,6 +41,9 @@ struct FQD_PlayerAchievementsRecord {
 class UQD_AchievementSubsystem : public UGameInstanceSubsystem {
   QD_CLASS(UQD_AchievementSubsystem, UGameInstanceSubsystem)
   void AddReferencedObjects(FReferenceCollector& Collector) override;
+  // Loads the "Achievement" assets, which the asset manager then keeps while the game runs: a
+  // query's answer reads the definitions that are loaded.
+  void Initialize(FSubsystemCollectionBase& Collection) override;
 
   void AddProgressToAchievement(const APlayerState* PlayerState, const FGameplayTag& AchievementTag, float AmountToAdd);
   void UnlockAchievement(const APlayerState* PlayerState, const FGameplayTag& AchievementTag);
