@@ -19,6 +19,8 @@
 #include "UI/TextBlock.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
+#include "Input/InputComponent.h"
+#include "Render/MaterialInterface.h"
 
 namespace {
 // The script class that gives worlds their localization subsystem.
@@ -125,6 +127,52 @@ TEST_F(KeyPromptTest, AnActionResolvesItsKeyForTheInputMethodAndFallsBackToAnEmp
   UCommonInputSubsystem::Get(Player)->SetCurrentInputType(ECommonInputType::Gamepad);
   EXPECT_TRUE(Widget->IsBoundToAnyKey());
   Input->RemoveMappingContext(Context);
+}
+
+// Records the script events of a prompt.
+class UTestHeldPrompt : public UQD_ActionUserWidget {
+  QD_CLASS(UTestHeldPrompt, UQD_ActionUserWidget)
+ public:
+  int32 Pressed = 0;
+  int32 Released = 0;
+
+ protected:
+  void BP_OnActionPressed() override { ++Pressed; }
+  void BP_OnActionReleased() override { ++Released; }
+};
+QD_IMPLEMENT_CLASS(UTestHeldPrompt, KestruneGameTests) {}
+
+TEST_F(KeyPromptTest, AHeldActionDrivesTheProgressMaterialAndItsEndResetsIt) {
+  auto* Input = NewObject<UEnhancedInputComponent>(Controller);
+  Input->RegisterComponent();
+  auto* Material = NewObject<UMaterialInterface>(GetTransientPackage());
+  Material->ScalarParameterDefaults.insert_or_assign(FName("Progress"), 0.f);
+  auto* Action = NewObject<UInputAction>(GetTransientPackage());
+
+  auto* Widget = CreateWidget<UTestHeldPrompt>(Player);
+  Widget->ProgressMaterialBrush.ResourceObject = Material;
+  Widget->ProgressMaterialParam = "Progress";
+  Widget->AddToViewport();
+  ASSERT_NE(Widget->ProgressDynamicMaterial, nullptr);
+  EXPECT_EQ(Widget->ProgressDynamicMaterial->GetParentMaterial(), Material);
+  Widget->SetEnhancedInputAction(Action);
+  EXPECT_TRUE(Widget->OnInputStartedBinding.has_value());
+
+  Input->DispatchAction(Action, ETriggerEvent::Started, FInputActionValue());
+  EXPECT_EQ(Widget->Pressed, 1);
+  Widget->SetHoldProgress(0.4f);
+  EXPECT_FLOAT_EQ(Widget->ProgressDynamicMaterial->GetScalarParameterValue("Progress"), 0.4f);
+  Widget->SetHoldProgress(7.f);
+  EXPECT_FLOAT_EQ(Widget->ProgressDynamicMaterial->GetScalarParameterValue("Progress"), 1.f);
+  Input->DispatchAction(Action, ETriggerEvent::Canceled, FInputActionValue());
+  EXPECT_EQ(Widget->Released, 1);
+  EXPECT_FLOAT_EQ(Widget->ProgressDynamicMaterial->GetScalarParameterValue("Progress"), 0.f);
+
+  // A removed prompt no longer hears the action.
+  GameInstance->GetSubsystem<UGameViewportSubsystem>()->RemoveWidget(Widget);
+  Input->DispatchAction(Action, ETriggerEvent::Started, FInputActionValue());
+  EXPECT_EQ(Widget->Pressed, 1);
+  EXPECT_TRUE(Input->GetActionEventBindings().empty());
 }
 
 class ShippedInputKeysTest : public FEngineTestFixture {};

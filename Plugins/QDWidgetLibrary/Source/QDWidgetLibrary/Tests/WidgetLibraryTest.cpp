@@ -1,6 +1,8 @@
 // The scalable text block and the text button whose text style follows its state.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Object/Reflection.h"
 #include "QD_CommonTextBlock.h"
 #include "QD_CommonTextButtonBase.h"
@@ -142,4 +144,65 @@ TEST_F(WidgetLibraryTest, AnImageWhoseTextureIsInMemoryReportsItCompleteAtOnce) 
   Image->SetBrushFromSoftTexture(TSoftObjectPtr<UObject>(Texture));
   EXPECT_EQ(Heard, TArray<FString>({"complete"}));
   EXPECT_EQ(Image->GetBrush().ResourceObject.Get(), Texture);
+}
+
+#include "QD_CommonRichTextBlock.h"
+
+class UTestMenuContent : public UUserWidget {
+  QD_CLASS(UTestMenuContent, UUserWidget)
+};
+class UTestScriptMenuAnchor : public UQD_MenuAnchor {
+  QD_CLASS(UTestScriptMenuAnchor, UQD_MenuAnchor)
+
+ protected:
+  UUserWidget* GetUserMenuContentWidget() override { return CreateWidget<UTestMenuContent>(this); }
+};
+QD_IMPLEMENT_CLASS(UTestMenuContent, QDWidgetLibraryTests) {}
+QD_IMPLEMENT_CLASS(UTestScriptMenuAnchor, QDWidgetLibraryTests) {}
+
+class RichTextAndMenuAnchorTest : public FEngineTestFixture {};
+
+TEST_F(RichTextAndMenuAnchorTest, AnOverrideScalesEveryStyleFromTheFirstStylesSize) {
+  auto* Block = NewObject<UQD_CommonRichTextBlock>(GameInstance);
+  FTextBlockStyle Body;
+  Body.Font = FSlateFontInfo(FName("Regular"), 12);
+  FTextBlockStyle Bold;
+  Bold.Font = FSlateFontInfo(FName("Bold"), 18);
+  Block->SetFontSizeOverride(24);
+  EXPECT_FLOAT_EQ(Block->GetFontSizeMultiplier(), 1.f) << "no style set, no override";
+  Block->SetTextStyleSet(Body, {{FName("Body"), Body}, {FName("Bold"), Bold}});
+  Block->SetText(FText::FromString("plain <Bold>loud</>"));
+  Block->SetFontSizeOverride(24);
+  EXPECT_FLOAT_EQ(Block->GetFontSizeMultiplier(), 2.f);
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  Viewport->AddWidget(Block);
+  TMap<FString, int32> Sizes;
+  for (const FWidgetDrawElement& Element : Viewport->LayoutAndPaint().Elements) {
+    if (Element.Name != Block->GetFName()) continue;
+    Sizes[Element.Kind == FName("RichTextRun") ? Element.Text : FString("block")] = Element.Font.Size;
+  }
+  EXPECT_EQ(Sizes["block"], 24) << "the default style";
+  EXPECT_EQ(Sizes["loud"], 36);
+  Block->SetFontSizeMultiplier(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(Block->GetFontSizeMultiplier(), 2.f);
+  Viewport->RemoveWidget(Block);
+}
+
+TEST_F(RichTextAndMenuAnchorTest, AScriptMenuAnchorOpensWithTheScriptsContentWhileBound) {
+  auto* Anchor = NewObject<UTestScriptMenuAnchor>(GameInstance);
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  Viewport->AddWidget(Anchor);
+  Anchor->Open(false);
+  EXPECT_FALSE(Anchor->IsOpen()) << "unbound and without a menu class";
+  Anchor->BindToUserMenuContentEventCallback();
+  Anchor->Open(true);
+  ASSERT_TRUE(Anchor->IsOpen());
+  EXPECT_NE(Cast<UTestMenuContent>(Anchor->GetMenuWidget()), nullptr);
+  EXPECT_TRUE(Viewport->IsWidgetAdded(Anchor->GetMenuWidget()->GetParent())) << "the menu opens on a layer of its own";
+  Anchor->Close();
+  EXPECT_FALSE(Anchor->IsOpen());
+  Anchor->UnbindFromUserMenuContentEventCallback();
+  Anchor->Open(false);
+  EXPECT_FALSE(Anchor->IsOpen());
+  Viewport->RemoveWidget(Anchor);
 }
