@@ -2,7 +2,12 @@
 
 #include "KestruneGame/UI/KestruneButtonBase.h"
 #include "KestruneGame/UI/KestruneFrontendStateComponent.h"
+#include "Framework/PlayerController.h"
+#include "KestruneGame/System/KestruneGameInstance.h"
 #include "Object/Reflection.h"
+#include "World/ActorIterator.h"
+#include "World/LocalPlayer.h"
+#include "World/World.h"
 #include "UI/PanelWidget.h"
 #include "UI/TextBlock.h"
 
@@ -58,6 +63,25 @@ void UKestruneMainScreen::BuildWidgetTree() {
     Column->AddChild(Button)->SetPadding(FMargin(0.f, 4.f));
   }
   SetDesiredFocusWidget(FindMenuButton("HostGameButton"));
+  if (UKestruneButtonBase* Host = FindMenuButton("HostGameButton")) {
+    Host->OnClicked().AddUObject(this, &UKestruneMainScreen::HandleHostGameClicked);
+  }
+}
+
+void UKestruneMainScreen::HandleHostGameClicked(UCommonButtonBase*) {
+  auto* Instance = Cast<UKestruneGameInstance>(GetGameInstance());
+  if (!Instance) return;
+  const ULocalPlayer* Player = GetOwningLocalPlayer();
+  UWorld* World = Player ? Player->GetWorld() : nullptr;
+  APlayerController* Controller = nullptr;
+  if (World) {
+    for (TActorIterator<APlayerController> It(World); It; ++It) {
+      if (IsValid(*It) && It->GetLocalPlayer() == Player) Controller = *It;
+    }
+  }
+  const FPrimaryAssetId Map = Instance->MainMap.IsValid() ? Instance->MainMap
+                                                          : FPrimaryAssetId(FPrimaryAssetType("Map"), FName("VoxelWorld"));
+  Instance->HostGameWithLobby(Controller, Map);
 }
 
 UKestruneButtonBase* UKestruneMainScreen::FindMenuButton(FName Name) const {

@@ -27,6 +27,11 @@ class UKestruneMainScreen : public UKestruneActivatableWidget {
 
  protected:
   void BuildWidgetTree() override;
+
+ private:
+  // Host Game hosts a new game of the game instance's main map (the default world without one)
+  // for the screen's player. Joining, settings and quitting have no action yet.
+  void HandleHostGameClicked(class UCommonButtonBase* Button);
 };
 
 class AKestruneFrontendGameState : public AGameStateBase {

@@ -233,3 +233,33 @@ TEST(KestruneCommonUILibrary, TheNDAFlagOnlyEverTurnsOn) {
   UKestruneCommonUILibrary::SetHasSeenNDAPrompt();
   EXPECT_TRUE(UKestruneCommonUILibrary::GetHasSeenNDAPrompt());
 }
+
+// The main screen's Host Game button hosts a new game of the main map for the screen's player.
+#include "KestruneGame/System/KestruneGameInstance.h"
+#include "KestruneGame/UI/KestruneButtonBase.h"
+#include "KestruneGame/UI/KestruneFrontendScreens.h"
+#include "UI/GameViewportSubsystem.h"
+
+class MainScreenTest : public FEngineTestFixture {
+ protected:
+  bool ShouldCreateWorld() const override { return false; }
+};
+
+TEST_F(MainScreenTest, HostGameHostsTheMainMapAsANewGame) {
+  auto* Instance = Cast<UKestruneGameInstance>(Engine->CreateGameInstance(UKestruneGameInstance::StaticClass()));
+  ASSERT_NE(Instance, nullptr);
+  GameInstance = Instance;
+  World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, GameInstance, FName("MainMenuTestWorld"));
+  ASSERT_NE(World, nullptr);
+  FString Error;
+  ULocalPlayer* Player = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Player, nullptr) << *Error;
+  auto* Screen = CreateWidget<UKestruneMainScreen>(Player);
+  ASSERT_NE(Screen, nullptr);
+  Screen->AddToViewport();
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  ASSERT_TRUE(Viewport->ClickWidget(Screen->FindMenuButton("HostGameButton")));
+  EXPECT_EQ(Instance->GetCurrentMap(), FPrimaryAssetId(FPrimaryAssetType("Map"), FName("VoxelWorld")))
+      << "without a main map the default world";
+  Viewport->RemoveWidget(Screen);
+}
