@@ -1,5 +1,10 @@
 #include "KestruneGame/UI/QD_UIVisibilityComponent.h"
 
+#include "KestruneGame/Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Game/KestruneGameState.h"
+#include "World/World.h"
+
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
@@ -14,6 +19,7 @@ QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponent, KestruneGame) {
   QD_PROPERTY(R, PlayerVisibleUIGameplayTags, CPF_SaveGame | CPF_BlueprintVisible | CPF_BlueprintReadOnly)
       .RepNotify(&C::OnRep_PlayerVisibleUIGameplayTags);
   R.Function("OnRep_PlayerVisibleUIGameplayTags", &C::OnRep_PlayerVisibleUIGameplayTags, FUNC_Native);
+  R.Function("OnUnlockedLoreEntriesChanged", &C::OnUnlockedLoreEntriesChanged, FUNC_Native, {"LoreComponent"});
   const EFunctionFlags ServerCall = FUNC_Net | FUNC_NetServer | FUNC_NetReliable;
   R.Function("ServerAddVisibleUIGameplayTag", &C::ServerAddVisibleUIGameplayTag, ServerCall, {"UIGameplayTag"});
   R.Function("ServerAddVisibleUIGameplayTags", &C::ServerAddVisibleUIGameplayTags, ServerCall, {"UIGameplayTags"});
@@ -49,6 +55,40 @@ UQD_UIVisibilityComponent::UQD_UIVisibilityComponent() { SetIsReplicatedByDefaul
 void UQD_UIVisibilityComponent::BeginPlay() {
   Super::BeginPlay();
   SetIsReplicated(true);
+  UQD_LoreComponent* Lore = FindLoreComponent();
+  if (!Lore) return;
+  if (!Lore->UnlockedLoreAssets.empty()) {
+    UnlockFieldGuide();
+  } else if (!Lore->OnUnlockedLoreAssetsChanged.IsAlreadyBound(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged)) {
+    Lore->OnUnlockedLoreAssetsChanged.AddDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+  }
+}
+
+void UQD_UIVisibilityComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UQD_LoreComponent* Lore = FindLoreComponent()) {
+    Lore->OnUnlockedLoreAssetsChanged.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+  }
+  Super::EndPlay(EndPlayReason);
+}
+
+UQD_LoreComponent* UQD_UIVisibilityComponent::FindLoreComponent() const {
+  const UWorld* World = GetWorld();
+  const auto* GameState = World ? Cast<AKestruneGameState>(World->GetGameState()) : nullptr;
+  UQD_LoreComponent* Lore = GameState ? GameState->GetLoreComponent() : nullptr;
+  return IsValid(Lore) && !Lore->IsBeingDestroyed() ? Lore : nullptr;
+}
+
+void UQD_UIVisibilityComponent::UnlockFieldGuide() {
+  AddVisibleUIGameplayTag(KestruneGameplayTags::TAG_UI_HUD_Shortcut_FieldGuide);
+  AddVisibleUIGameplayTag(KestruneGameplayTags::TAG_UI_HUD_WidgetSelector_FieldGuide);
+}
+
+void UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged(UQD_LoreComponent*) {
+  UQD_LoreComponent* Lore = FindLoreComponent();
+  // Lore data assets carry no unlocked-by-default flag yet, so any unlocked entry counts.
+  if (!Lore || Lore->UnlockedLoreAssets.empty()) return;
+  UnlockFieldGuide();
+  Lore->OnUnlockedLoreAssetsChanged.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
 }
 
 bool UQD_UIVisibilityComponent::CanChange() const {

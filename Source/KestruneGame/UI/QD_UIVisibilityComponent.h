@@ -21,7 +21,10 @@ class UQD_UIVisibilityComponent : public UActorComponent {
   // Most tags one client request may carry; the rest of a longer request is ignored.
   static constexpr int32 MaxTagsPerRequest = 64;
 
+  // Unlocks the field-guide tags once lore is unlocked (at once when some already is). The
+  // quest-journal tags wait for the quest system.
   void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
   // On a client these go to the server; on the server the event is raised also when nothing
   // changed (a tag already present, a tag that was absent).
@@ -41,12 +44,15 @@ class UQD_UIVisibilityComponent : public UActorComponent {
   void BroadcastVisibleUIGameplayTagEvent(FGameplayTag UIGameplayTag, bool Visible);
 
   void OnRep_PlayerVisibleUIGameplayTags();
+  void OnUnlockedLoreEntriesChanged(class UQD_LoreComponent* LoreComponent);
 
   FQD_OnVisibleUIGameplayTagsChanged OnVisibleUIGameplayTagsChangedEvent;
   OnUIGameplayTagVisibilitySignature OnUIGameplayTagVisibilityEvent;
 
  private:
   bool CanChange() const;
+  class UQD_LoreComponent* FindLoreComponent() const;
+  void UnlockFieldGuide();
   bool HasAuthorityOverSet() const;
   void BroadcastChanged();
 

@@ -5,6 +5,8 @@
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Game/KestruneGameState.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/UI/Components/QD_UIComponentBase.h"
 #include "KestruneGame/UI/KestruneActivatableWidget.h"
@@ -142,6 +144,38 @@ TEST_F(VisibleUITagsNet, TheConsoleOffersUITagsAndPreviewsTheFirstPlayersSet) {
   EXPECT_EQ(Preview(), "Currently visible");
   ASSERT_EQ(Num(Provider->Rows), 2);
   EXPECT_EQ(Provider->Rows[1].Label, "Scope");
+}
+
+class ALoreTagsTestGameMode : public ATagsTestGameMode {
+  QD_CLASS(ALoreTagsTestGameMode, ATagsTestGameMode)
+ public:
+  ALoreTagsTestGameMode() { GameStateClass = AKestruneGameState::StaticClass(); }
+};
+QD_IMPLEMENT_CLASS(ALoreTagsTestGameMode, KestruneGameTests) {}
+
+class VisibleUITagsLoreNet : public VisibleUITagsNet {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options = VisibleUITagsNet::GetNetOptions();
+    Options.GameModeClass = ALoreTagsTestGameMode::StaticClass();
+    return Options;
+  }
+};
+
+TEST_F(VisibleUITagsLoreNet, TheFirstUnlockedLoreShowsTheFieldGuideOnce) {
+  auto* GameState = Cast<AKestruneGameState>(Net->GetServerWorld()->GetGameState());
+  ASSERT_NE(GameState, nullptr);
+  UQD_LoreComponent* Lore = GameState->GetLoreComponent();
+  ASSERT_NE(Lore, nullptr);
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide));
+  Lore->UnlockedLoreAssets.push_back(FPrimaryAssetId(FPrimaryAssetType("Lore"), FName("FirstEntry")));
+  Lore->OnUnlockedLoreAssetsChanged.Broadcast(Lore);
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide));
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_FieldGuide));
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_FieldGuide); }));
+  ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  Lore->OnUnlockedLoreAssetsChanged.Broadcast(Lore);
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide)) << "the rule fires once";
 }
 
 TEST_F(VisibleUITagsNet, TheServerTakesOnlyUITagsAndABoundedNumberFromAClient) {
