@@ -111,6 +111,20 @@ void UQD_SpatialPointsWorldSubsystem::QuerySpatialPointsInRadius(const FVector& 
   }
 }
 
+TArray<int32> UQD_SpatialPointsWorldSubsystem::QueryOverlapping(const FBox& Query) const {
+  TArray<int32> Candidates;
+  QueryCandidates(Query, Candidates);
+  TArray<int32> Out;
+  for (int32 Handle : Candidates) {
+    const auto Found = Points.find(Handle);
+    if (Found == Points.end()) continue;
+    const FBox& Box = Found->second.Bounds;
+    if (OverlapsXY(Box, Query) && Box.Min.Z <= Query.Max.Z && Box.Max.Z >= Query.Min.Z) Out.push_back(Handle);
+  }
+  std::sort(Out.begin(), Out.end());
+  return Out;
+}
+
 const FQD_SpatialPoint* UQD_SpatialPointsWorldSubsystem::FindSpatialPoint(int32 Handle) const {
   const auto Found = Points.find(Handle);
   return Found == Points.end() ? nullptr : &Found->second;

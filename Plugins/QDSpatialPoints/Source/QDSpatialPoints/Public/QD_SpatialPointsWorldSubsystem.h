@@ -54,6 +54,8 @@ class UQD_SpatialPointsWorldSubsystem : public UWorldSubsystem {
   // Points whose box is at most Radius from Location in three dimensions.
   void QuerySpatialPointsInRadius(const FVector& Location, float Radius, TArray<FQD_SpatialPoint>& OutPoints) const;
 
+  // Handles of the points whose box overlaps the query box in all three axes, ascending.
+  TArray<int32> QueryOverlapping(const FBox& Query) const;
   const FQD_SpatialPoint* FindSpatialPoint(int32 Handle) const;
   int32 GetNumSpatialPoints() const { return static_cast<int32>(Points.size()); }
 
