@@ -19,7 +19,7 @@ class AQD_CampsiteAnchorActor;
 class UCanvas;
 class UQD_CampsiteData;
 class UQD_CampsiteStreamingSettings;
-struct FDebugDisplayInfo;
+class FDebugDisplayInfo;
 struct FStreamableHandle;
 
 DECLARE_LOG_CATEGORY_EXTERN(LogQDCampsites, Log, All)

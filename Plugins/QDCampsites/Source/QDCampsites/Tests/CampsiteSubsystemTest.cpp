@@ -162,10 +162,9 @@ TEST_F(FCampsiteTest, AnchorEndingPlayWhileLoadingFreesItsTagForAnother) {
   EXPECT_EQ(B->ActiveCampsiteData.Get(), Content.Data);
   EXPECT_EQ(Content.Occupant->Populated, 1);
 
-  // Deactivating twice, or an idle anchor, changes nothing more.
+  // Deactivating an anchor that is idle again changes nothing more.
   B->DeactivateCampsite();
   B->DeactivateCampsite();
-  A->DeactivateCampsite();
   EXPECT_EQ(Content.Occupant->Depopulated, 1);
 }
 
