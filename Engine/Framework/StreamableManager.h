@@ -23,6 +23,8 @@ struct FStreamableHandle : public std::enable_shared_from_this<FStreamableHandle
   // Completed or in progress and not released.
   bool IsActive() const { return !bCanceled && !bReleased; }
   bool IsStalled() const { return bStalled; }
+  // How much of the load is done, 0 to 1: here a load completes in one step.
+  float GetProgress() const { return bLoadCompleted ? 1.f : 0.f; }
   // Completes the load now (starting a stalled handle). Returns whether it completed; a
   // canceled handle never does. The timeout is accepted for callers; loads here never stall.
   bool WaitUntilComplete(float Timeout = 0.f, bool bStartStalledHandles = true);

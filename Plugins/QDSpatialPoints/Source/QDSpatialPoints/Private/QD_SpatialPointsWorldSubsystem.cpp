@@ -1,87 +1,131 @@
 #include "QD_SpatialPointsWorldSubsystem.h"
 
-#include <atomic>
-#include <cmath>
+#include <algorithm>
 
-#include "Core/Math/PositionSeed.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_CLASS(UQD_SpatialPointsWorldSubsystem, QDSpatialPoints) {}
+QD_IMPLEMENT_STRUCT(FQD_SpatialPointHandle, QDSpatialPoints) {}
+QD_IMPLEMENT_STRUCT(FQD_SpatialPoint, QDSpatialPoints) {}
+
+QD_IMPLEMENT_CLASS(UQD_SpatialPointsWorldSubsystem, QDSpatialPoints) {
+  R.Function("AddSpatialPoint", &UQD_SpatialPointsWorldSubsystem::AddSpatialPoint);
+  R.Function("RemoveSpatialPoint", &UQD_SpatialPointsWorldSubsystem::RemoveSpatialPoint);
+  R.Function("QuerySpatialPoints", &UQD_SpatialPointsWorldSubsystem::QuerySpatialPoints);
+  R.Function("QuerySpatialPointWithTags", &UQD_SpatialPointsWorldSubsystem::QuerySpatialPointWithTags);
+}
 
 namespace {
-std::atomic<int32> NextHandle{0};
+// Shared by every world of the process and never reset.
+int32 NextSpatialPointHandle = 0;
+
+bool OverlapsXY(const FBox& Point, const FBox& Query) {
+  return Point.Min.X <= Query.Max.X && Point.Max.X >= Query.Min.X && Point.Min.Y <= Query.Max.Y &&
+         Point.Max.Y >= Query.Min.Y;
 }
+
+double SquaredDistanceToBox(const FVector& L, const FBox& Box) {
+  auto Axis = [](double V, double Min, double Max) {
+    const double D = V < Min ? Min - V : (V > Max ? V - Max : 0.0);
+    return D * D;
+  };
+  return Axis(L.X, Box.Min.X, Box.Max.X) + Axis(L.Y, Box.Min.Y, Box.Max.Y) + Axis(L.Z, Box.Min.Z, Box.Max.Z);
+}
+}  // namespace
 
 UQD_SpatialPointsWorldSubsystem* UQD_SpatialPointsWorldSubsystem::Get(const UObject* WorldContextObject) {
   UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
   return World ? World->GetSubsystem<UQD_SpatialPointsWorldSubsystem>() : nullptr;
 }
 
-UQD_SpatialPointsWorldSubsystem::FCellKey UQD_SpatialPointsWorldSubsystem::CellOf(const FVector& Location) {
-  return {FPositionSeed::SaturatingTrunc64(std::floor(Location.X / CellSize)),
-          FPositionSeed::SaturatingTrunc64(std::floor(Location.Y / CellSize))};
+bool UQD_SpatialPointsWorldSubsystem::DoesSupportWorldType(EWorldType::Type WorldType) const {
+  return WorldType == EWorldType::Game || WorldType == EWorldType::PIE || WorldType == EWorldType::GamePreview ||
+         WorldType == EWorldType::GameRPC;
 }
 
-int32 UQD_SpatialPointsWorldSubsystem::AddSpatialPoint(const FBox& Bounds, const FGameplayTagContainer& Tags) {
-  const int32 Handle = ++NextHandle;
+void UQD_SpatialPointsWorldSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  PointGrid.Initialize(GridCellSize);
+}
+
+void UQD_SpatialPointsWorldSubsystem::Deinitialize() {
+  Points.clear();
+  PointGrid.Reset();
+  Super::Deinitialize();
+}
+
+FQD_SpatialPointHandle UQD_SpatialPointsWorldSubsystem::AddSpatialPoint(const FBox& Bounds,
+                                                                        const FGameplayTagContainer& Tags) {
+  const int32 Handle = NextSpatialPointHandle;
+  NextSpatialPointHandle = NextSpatialPointHandle == INT32_MAX ? 0 : NextSpatialPointHandle + 1;
   Points[Handle] = FQD_SpatialPoint{Bounds, Tags};
-  const FVector Extent = (Bounds.Max - Bounds.Min) * 0.5;
-  const double HalfExtent = std::max(std::abs(Extent.X), std::abs(Extent.Y));
-  if (std::isfinite(HalfExtent)) LargestHalfExtent = std::max(LargestHalfExtent, HalfExtent);
-  Cells[CellOf(Bounds.GetCenter())].push_back(Handle);
-  return Handle;
+  PointGrid.Add(Handle, PointGrid.CalcCellLocation(Bounds));
+  return FQD_SpatialPointHandle(Handle);
 }
 
-void UQD_SpatialPointsWorldSubsystem::RemoveSpatialPoint(int32 Handle) {
-  const auto Found = Points.find(Handle);
+void UQD_SpatialPointsWorldSubsystem::RemoveSpatialPoint(FQD_SpatialPointHandle NodeHandle) {
+  const auto Found = Points.find(NodeHandle.Id);
   if (Found == Points.end()) return;
-  const auto Cell = Cells.find(CellOf(Found->second.Bounds.GetCenter()));
-  if (Cell != Cells.end()) {
-    std::erase(Cell->second, Handle);
-    if (Cell->second.empty()) Cells.erase(Cell);
-  }
+  const FBox Bounds = Found->second.Bounds;
   Points.erase(Found);
-  if (Points.empty()) LargestHalfExtent = 0.0;
+  PointGrid.Remove(NodeHandle.Id, PointGrid.CalcCellLocation(Bounds));
 }
 
-const FQD_SpatialPoint* UQD_SpatialPointsWorldSubsystem::FindSpatialPoint(int32 Handle) const {
-  const auto Found = Points.find(Handle);
-  return Found == Points.end() ? nullptr : &Found->second;
+void UQD_SpatialPointsWorldSubsystem::QueryCandidates(const FBox& Box, TArray<int32>& OutHandles) const {
+  OutHandles.clear();
+  PointGrid.Query(Box, OutHandles);
+}
+
+void UQD_SpatialPointsWorldSubsystem::QuerySpatialPoints(const FBox& QueryBounds,
+                                                         TArray<FQD_SpatialPoint>& OutHandles) const {
+  TArray<int32> Candidates;
+  QueryCandidates(QueryBounds, Candidates);
+  OutHandles.clear();
+  OutHandles.reserve(Candidates.size());
+  for (int32 Handle : Candidates) {
+    const auto Found = Points.find(Handle);
+    if (Found != Points.end() && OverlapsXY(Found->second.Bounds, QueryBounds)) OutHandles.push_back(Found->second);
+  }
+}
+
+void UQD_SpatialPointsWorldSubsystem::QuerySpatialPointWithTags(const FBox& QueryBounds,
+                                                                const FGameplayTagContainer& RequiredTags,
+                                                                TArray<FQD_SpatialPoint>& OutPoints) const {
+  QuerySpatialPoints(QueryBounds, OutPoints);
+  std::erase_if(OutPoints, [&RequiredTags](const FQD_SpatialPoint& Point) { return !Point.Tags.HasAll(RequiredTags); });
+}
+
+void UQD_SpatialPointsWorldSubsystem::QuerySpatialPointsInRadius(const FVector& Location, float Radius,
+                                                                 TArray<FQD_SpatialPoint>& OutPoints) const {
+  const FVector Reach(Radius, Radius, Radius);
+  TArray<int32> Candidates;
+  QueryCandidates(FBox(Location - Reach, Location + Reach), Candidates);
+  OutPoints.clear();
+  OutPoints.reserve(Candidates.size());
+  const double RadiusSquared = static_cast<double>(Radius * Radius);
+  for (int32 Handle : Candidates) {
+    const auto Found = Points.find(Handle);
+    if (Found != Points.end() && SquaredDistanceToBox(Location, Found->second.Bounds) <= RadiusSquared) {
+      OutPoints.push_back(Found->second);
+    }
+  }
 }
 
 TArray<int32> UQD_SpatialPointsWorldSubsystem::QueryOverlapping(const FBox& Query) const {
+  TArray<int32> Candidates;
+  QueryCandidates(Query, Candidates);
   TArray<int32> Out;
-  auto Overlaps = [&Query](const FBox& Box) {
-    return Box.Min.X <= Query.Max.X && Box.Max.X >= Query.Min.X && Box.Min.Y <= Query.Max.Y && Box.Max.Y >= Query.Min.Y &&
-           Box.Min.Z <= Query.Max.Z && Box.Max.Z >= Query.Min.Z;
-  };
-  const FCellKey Low = CellOf(Query.Min - FVector(LargestHalfExtent, LargestHalfExtent, 0.0));
-  const FCellKey High = CellOf(Query.Max + FVector(LargestHalfExtent, LargestHalfExtent, 0.0));
-  // A query wider than the points' cells is cheaper as one walk over every point.
-  const double Span = (static_cast<double>(High.first) - Low.first + 1) * (static_cast<double>(High.second) - Low.second + 1);
-  if (!(Span <= static_cast<double>(Cells.size()))) {
-    for (const auto& [Handle, Point] : Points) {
-      if (Overlaps(Point.Bounds)) Out.push_back(Handle);
-    }
-  } else {
-    for (int64 X = Low.first; X <= High.first; ++X) {
-      for (int64 Y = Low.second; Y <= High.second; ++Y) {
-        const auto Cell = Cells.find({X, Y});
-        if (Cell == Cells.end()) continue;
-        for (int32 Handle : Cell->second) {
-          if (Overlaps(Points.at(Handle).Bounds)) Out.push_back(Handle);
-        }
-      }
-    }
+  for (int32 Handle : Candidates) {
+    const auto Found = Points.find(Handle);
+    if (Found == Points.end()) continue;
+    const FBox& Box = Found->second.Bounds;
+    if (OverlapsXY(Box, Query) && Box.Min.Z <= Query.Max.Z && Box.Max.Z >= Query.Min.Z) Out.push_back(Handle);
   }
   std::sort(Out.begin(), Out.end());
   return Out;
 }
 
-void UQD_SpatialPointsWorldSubsystem::Deinitialize() {
-  Points.clear();
-  Cells.clear();
-  LargestHalfExtent = 0.0;
-  Super::Deinitialize();
+const FQD_SpatialPoint* UQD_SpatialPointsWorldSubsystem::FindSpatialPoint(int32 Handle) const {
+  const auto Found = Points.find(Handle);
+  return Found == Points.end() ? nullptr : &Found->second;
 }
