@@ -21,13 +21,13 @@ void UTextureRenderTargetVolume::Init(int32 InSizeX, int32 InSizeY, int32 InSize
   SizeY = std::clamp(InSizeY, 1, MaxVolumeEdge);
   SizeZ = std::clamp(InSizeZ, 1, MaxVolumeEdge);
   OverrideFormat = InFormat;
-  Resource.Texture = FRHITexture::Create(GetName(), FIntVector(SizeX, SizeY, SizeZ));
+  Resource->Texture = FRHITexture::Create(GetName(), FIntVector(SizeX, SizeY, SizeZ));
 }
 
 void UTextureRenderTargetVolume::UpdateResourceImmediate(bool bClearRenderTarget) {
-  if (!Resource.Texture) return;
+  if (!Resource->Texture) return;
   if (bClearRenderTarget) {
-    std::fill(Resource.Texture->Texels.begin(), Resource.Texture->Texels.end(), ClearColor.R);
+    std::fill(Resource->Texture->Texels.begin(), Resource->Texture->Texels.end(), ClearColor.R);
     ++ClearCount;
   }
 }

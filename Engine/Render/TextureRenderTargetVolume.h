@@ -2,6 +2,8 @@
 // A volume render target: an asset whose GPU texture holds one float per texel. Initialising
 // it makes a new texture (a new identity); clearing fills it with the clear colour's red.
 
+#include <memory>
+
 #include "Core/Math/Color.h"
 #include "Object/Object.h"
 #include "Render/RenderGraph.h"
@@ -21,8 +23,10 @@ class UTextureRenderTargetVolume : public UObject {
   // Sizes are clamped to the texture limits.
   void Init(int32 InSizeX, int32 InSizeY, int32 InSizeZ, EPixelFormat InFormat);
   void UpdateResourceImmediate(bool bClearRenderTarget = true);
-  FTextureRenderTargetResource* GameThread_GetRenderTargetResource() { return &Resource; }
-  FTextureRenderTargetResource* GetResource() { return &Resource; }
+  FTextureRenderTargetResource* GameThread_GetRenderTargetResource() { return Resource.get(); }
+  FTextureRenderTargetResource* GetResource() { return Resource.get(); }
+  // Render commands hold the resource, so that it outlives the asset while they are queued.
+  std::shared_ptr<FTextureRenderTargetResource> GetSharedResource() const { return Resource; }
 
   bool bCanCreateUAV = false;
   bool bForceLinearGamma = false;
@@ -35,5 +39,5 @@ class UTextureRenderTargetVolume : public UObject {
   int32 ClearCount = 0;
 
  private:
-  FTextureRenderTargetResource Resource;
+  std::shared_ptr<FTextureRenderTargetResource> Resource = std::make_shared<FTextureRenderTargetResource>();
 };
