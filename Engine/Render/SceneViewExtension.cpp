@@ -1,7 +1,5 @@
 #include "Render/SceneViewExtension.h"
 
-#include "Render/RenderingThread.h"
-
 namespace {
 TArray<std::weak_ptr<ISceneViewExtension>>& Extensions() {
   static TArray<std::weak_ptr<ISceneViewExtension>> List;
@@ -25,8 +23,6 @@ int32 NumLiveExtensions() {
 FScreenPassTexture RenderPostProcessing(const FSceneView& View, const FPostProcessMaterialInputs& Inputs) {
   FPostProcessMaterialInputs Current = Inputs;
   FScreenPassTexture Output = Inputs.SceneColor;
-  const bool bWasRenderThread = IsInRenderingThread();
-  (void)bWasRenderThread;
   for (int32 Pass = 0; Pass < static_cast<int32>(EPostProcessingPass::MAX); ++Pass) {
     FAfterPassCallbackDelegateArray Callbacks;
     for (const auto& Weak : TArray<std::weak_ptr<ISceneViewExtension>>(Extensions())) {

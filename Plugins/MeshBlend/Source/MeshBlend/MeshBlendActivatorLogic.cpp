@@ -29,7 +29,6 @@ TAutoConsoleVariable<bool> CVarMeshBlendPCG("r.MeshBlend.PCG", true,
                                             "Enable/Disable helper functions that hook into PCG systems.");
 
 constexpr float Unbounded = std::numeric_limits<float>::max();
-constexpr int32 MaxOwnerDepth = 64;
 
 bool IsPastDeadline(double Deadline) { return Deadline < FPlatformTime::Seconds(); }
 bool IsLive(const AActor* Actor) { return IsValid(Actor) && !Actor->IsActorBeingDestroyed(); }
@@ -96,8 +95,6 @@ bool FMeshBlendPooledActors::Process(double Deadline) {
   while (TWeakObjectPtr<AActor>* Entry = Queue.Read()) {
     if (bMadeProgress && IsPastDeadline(Deadline)) {
       Queue.StepBack();
-      // Resume the walk on the next call rather than a hundred calls later.
-      CallCounter = 99;
       return false;
     }
     bMadeProgress = true;
@@ -112,7 +109,6 @@ bool FMeshBlendPooledActors::Process(double Deadline) {
     if (bChanged && OnActorChanged) OnActorChanged(Actor);
     if (bExhausted) {
       Queue.StepBack();
-      CallCounter = 99;
       return false;
     }
   }
