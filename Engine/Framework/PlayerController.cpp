@@ -364,3 +364,10 @@ void APlayerController::ClientTravel(const FString& URL) {
   Next.Map = Target.Map;
   Context->TravelURL = Next.ToString();
 }
+
+bool APlayerController::GetMousePosition(float& LocationX, float& LocationY) const {
+  if (!IsLocalController() || !bHasMousePosition) return false;
+  LocationX = static_cast<float>(MousePosition.X);
+  LocationY = static_cast<float>(MousePosition.Y);
+  return true;
+}

@@ -66,6 +66,13 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // This controller's player is on this machine.
   bool IsLocalController() const;
   bool IsLocalPlayerController() const { return IsLocalController(); }
+  // The cursor in the viewport, in pixels; false without a local player's viewport (a headless
+  // viewport keeps what its platform input, or a test, last set).
+  bool GetMousePosition(float& LocationX, float& LocationY) const;
+  void SetMousePosition(float LocationX, float LocationY) {
+    MousePosition = FVector2D(LocationX, LocationY);
+    bHasMousePosition = true;
+  }
   // A local controller's player: its game instance's first; none for a remote player's.
   ULocalPlayer* GetLocalPlayer() const override;
 
@@ -209,4 +216,6 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   FInputModeData InputMode;
   bool bIgnoreLookInput = false;
   bool bIgnoreMoveInput = false;
+  FVector2D MousePosition = FVector2D(0.0, 0.0);
+  bool bHasMousePosition = false;
 };

@@ -128,8 +128,6 @@ class USkeletalMeshComponent : public UPrimitiveComponent {
   bool bUseAttachParentBound = false;
   // Forced level of detail, 0 = automatic.
   int32 ForcedLodModel = 0;
-  // Set by a renderer (or a test) when the mesh was last drawn, in world seconds.
-  double LastRenderTime = -1000.0;
 
  private:
   TObjectPtr<USkeletalMesh> SkeletalMesh;

@@ -225,14 +225,28 @@ struct FRegisterLoader {
 
 FString FDataAssetLoader::GetContentFilename(const FString& ObjectPath) {
   const FString Package = PackageOf(ObjectPath);
-  if (!Package.StartsWith("/Game/", ESearchCase::CaseSensitive)) return FString();
-  FString Relative = Package.Mid(6);
+  // "/Game/..." is the project's content; "/<Plugin>/..." a plug-in's own Content folder.
+  FString Root;
+  FString Relative;
+  if (Package.StartsWith("/Game/", ESearchCase::CaseSensitive)) {
+    Root = FPaths::ProjectContentDir();
+    Relative = Package.Mid(6);
+  } else if (Package.StartsWith("/", ESearchCase::CaseSensitive)) {
+    const FString Rest = Package.Mid(1);
+    const int32 Slash = Rest.Find("/");
+    const FString Mount = Slash > 0 ? Rest.Left(Slash) : FString();
+    if (Mount.empty() || Mount == "Script" || Mount == "Engine" || Mount == "Temp" || Mount.Contains(".")) return FString();
+    Root = FPaths::ProjectPluginsDir() / Mount / "Content/";
+    Relative = Rest.Mid(Slash + 1);
+  } else {
+    return FString();
+  }
   if (Relative.empty() || Relative.Contains("..") || Relative.Contains("\\") || Relative.Contains(":") ||
       Relative.Contains("//")) {
     return FString();
   }
-  FString File = FPaths::ProjectContentDir() / (Relative + ".json");
-  if (!FPaths::IsUnderDirectory(File, FPaths::ProjectContentDir())) return FString();
+  FString File = Root / (Relative + ".json");
+  if (!FPaths::IsUnderDirectory(File, Root)) return FString();
   return File;
 }
 

@@ -7,6 +7,7 @@
 QD_IMPLEMENT_CLASS(UMaterialInterface, Engine) {
   QD_PROPERTY(R, ScalarParameterDefaults, CPF_Edit);
   QD_PROPERTY(R, VectorParameterDefaults, CPF_Edit);
+  QD_PROPERTY(R, ScalarParameterPrimitiveDataIndices, CPF_Edit);
 }
 
 QD_IMPLEMENT_CLASS(UMaterialInstanceDynamic, Engine) {
@@ -78,4 +79,19 @@ void UMaterialInstanceDynamic::ClearParameterValues() {
   ScalarParameters.clear();
   VectorParameters.clear();
   TextureParameters.clear();
+}
+
+bool UMaterialInterface::GetScalarParameterPrimitiveDataIndex(FName Name, int32& OutIndex) {
+  OutIndex = -1;
+  if (auto It = ScalarParameterPrimitiveDataIndices.find(Name); It != ScalarParameterPrimitiveDataIndices.end()) {
+    OutIndex = It->second;
+    return true;
+  }
+  return ScalarParameterDefaults.contains(Name);
+}
+
+bool UMaterialInstanceDynamic::GetScalarParameterPrimitiveDataIndex(FName Name, int32& OutIndex) {
+  UMaterialInterface* Base = GetBaseMaterial();
+  if (Base && Base != this) return Base->GetScalarParameterPrimitiveDataIndex(Name, OutIndex);
+  return UMaterialInterface::GetScalarParameterPrimitiveDataIndex(Name, OutIndex);
 }

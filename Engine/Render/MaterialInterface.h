@@ -19,6 +19,12 @@ class UMaterialInterface : public UObject {
   // accepts any name on its instances (records authored before parameters were listed).
   TMap<FName, float> ScalarParameterDefaults;
   TMap<FName, FLinearColor> VectorParameterDefaults;
+  // Scalar parameters fed from a primitive's custom data, by their slot.
+  TMap<FName, int32> ScalarParameterPrimitiveDataIndices;
+
+  // False when the material does not have the scalar parameter; else OutIndex is its custom
+  // primitive data slot, -1 when primitive data does not drive it.
+  virtual bool GetScalarParameterPrimitiveDataIndex(FName Name, int32& OutIndex);
 };
 
 // A material made at run time from a parent: the parameter values game code set on it. Names
@@ -31,6 +37,7 @@ class UMaterialInstanceDynamic : public UMaterialInterface {
   static UMaterialInstanceDynamic* Create(UMaterialInterface* ParentMaterial, UObject* InOuter);
 
   UMaterialInterface* GetBaseMaterial() override;
+  bool GetScalarParameterPrimitiveDataIndex(FName Name, int32& OutIndex) override;
   UMaterialInterface* GetParentMaterial() const { return Cast<UMaterialInterface>(Parent.Get()); }
 
   void SetScalarParameterValue(FName Name, float Value);

@@ -58,6 +58,16 @@ class UUserWidget : public UWidget {
   // Into the owning player's part of the screen (the whole screen without split screen).
   bool AddToPlayerScreen(int32 ZOrder = 0);
   bool IsInViewport() const;
+  // Where the widget's top-left corner sits in the viewport, in pixels; with bRemoveDPIScale the
+  // layout divides the DPI scale out when it places the widget.
+  void SetPositionInViewport(FVector2D Position, bool bRemoveDPIScale = true) {
+    PositionInViewport = Position;
+    bPositionRemovesDPIScale = bRemoveDPIScale;
+    bHasPositionInViewport = true;
+  }
+  FVector2D GetPositionInViewport() const { return PositionInViewport; }
+  bool HasPositionInViewport() const { return bHasPositionInViewport; }
+  bool DoesPositionRemoveDPIScale() const { return bPositionRemovesDPIScale; }
 
   // ---- Focus ------------------------------------------------------------------------------
   // The widget that takes focus when this one is focused (none: this widget itself).
@@ -97,6 +107,9 @@ class UUserWidget : public UWidget {
   TWeakObjectPtr<UWidget> DesiredFocusWidget;
   bool bInitialized = false;
   bool bConstructed = false;
+  FVector2D PositionInViewport = FVector2D(0.0, 0.0);
+  bool bPositionRemovesDPIScale = true;
+  bool bHasPositionInViewport = false;
 };
 
 // Creates and initialises a user widget for a player, a game instance or a world. None when

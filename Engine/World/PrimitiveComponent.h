@@ -31,6 +31,9 @@ class UPrimitiveComponent : public USceneComponent {
 
   UPrimitiveComponent();
 
+  // Set by a renderer (or a test) when the primitive was last drawn, in world seconds.
+  double LastRenderTime = -1000.0;
+
   // ---- Collision --------------------------------------------------------------------------
   void SetCollisionEnabled(ECollisionEnabled::Type NewType);
   // NoCollision while the owning actor has collision disabled.

@@ -236,6 +236,9 @@ class UWorld : public UObject {
   // ---- Time -------------------------------------------------------------------------------
   // Game time since play began: stops while paused.
   double GetTimeSeconds() const { return TimeSeconds; }
+  // Where the local players' views were when the world was last drawn; a renderer (or a test)
+  // fills it each frame, empty while nothing is drawn.
+  TArray<FVector> ViewLocationsRenderedLastFrame;
   double GetUnpausedTimeSeconds() const { return UnpausedTimeSeconds; }
   double GetRealTimeSeconds() const { return RealTimeSeconds; }
   float GetDeltaSeconds() const { return DeltaTimeSeconds; }

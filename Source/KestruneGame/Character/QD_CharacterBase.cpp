@@ -256,7 +256,7 @@ void AQD_CharacterBase::ClientRefreshMeshBlend() {
 
 void AQD_CharacterBase::ClientRefreshMeshBlend_Implementation() {
   if (!IsLocallyControlled()) return;
-  if (auto* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(GetWorld())) MeshBlend->bRefreshRequested = true;
+  if (auto* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(GetWorld())) MeshBlend->RequestFullRefresh();
 }
 
 void AQD_CharacterBase::TeleportSucceeded(bool bIsATest) {

@@ -154,7 +154,7 @@ void UQD_PlayerFastTravelComponent::RunFastTravelTasks() {
 }
 
 void UQD_PlayerFastTravelComponent::OnFastTravelTasksFinished(FQD_TaskHandle InTaskHandle) {
-  if (UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(this)) MeshBlend->bRefreshRequested = true;
+  if (UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(this)) MeshBlend->RequestFullRefresh();
   APlayerController* Controller = GetController();
   if (auto* Camera = Controller ? Cast<AQD_PlayerCameraManager>(Controller->PlayerCameraManager.Get()) : nullptr) {
     if (Camera->bEnableFading) Camera->FadeIn(CameraFadeDuration);

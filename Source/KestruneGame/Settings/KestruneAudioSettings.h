@@ -31,11 +31,5 @@ class UKestruneAudioSettings : public UDeveloperSettings {
   TArray<FKestruneSubmixEffectChainMap> LDRAudioSubmixEffectChain;
 };
 
-// Switches a play world's submix effect chains between the HDR and LDR sets.
-class UKestruneAudioMixEffectsSubsystem : public UWorldSubsystem {
-  QD_CLASS(UKestruneAudioMixEffectsSubsystem, UWorldSubsystem)
-
-  // Overrides each submix of the mode's set with its chain and clears the overrides of submixes
-  // only the other set names.
-  void ApplySubmixEffectChains(bool bHDRAudio);
-};
+// The subsystem that applies these assets; included here for the settings that switch it.
+#include "KestruneGame/Audio/KestruneAudioMixEffectsSubsystem.h"

@@ -147,7 +147,7 @@ void UKestruneGameInstance::OnLoadingScreenVisibilityChanged(bool bIsVisible) {
   }
   LoadingScreenWorld.Reset();
   if (UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(World)) {
-    MeshBlend->bRefreshRequested = true;
+    MeshBlend->RequestFullRefresh();
   }
 }
 

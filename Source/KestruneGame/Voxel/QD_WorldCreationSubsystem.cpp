@@ -169,7 +169,7 @@ void UQD_WorldCreationSubsystem::OnWorldCreated(FQD_TaskHandle CompletedTaskHand
   bHasFinishedWorldCreation = true;
   ReleaseGenerationHolds();
   if (UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(World)) {
-    MeshBlend->bWorldCreated = true;
+    MeshBlend->RequestFullRefresh();
   }
   if (World) {
     World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateWeakLambda(this, [this] {

@@ -133,6 +133,7 @@ TEST_F(LocalAudioSettingsTest, HDRAudioSwitchesTheSubmixChains) {
   USoundEffectSubmixPreset* Preset = Make<USoundEffectSubmixPreset>("Preset_HDR");
   Audio->HDRAudioSubmixEffectChain = {{FSoftObjectPath(Shared), {FSoftObjectPath(Preset)}}};
   Audio->LDRAudioSubmixEffectChain = {{FSoftObjectPath(Shared), {}}, {FSoftObjectPath(LDROnly), {}}};
+  World->GetSubsystem<UKestruneAudioMixEffectsSubsystem>()->LoadAssetsFromSettings();
   Settings().SetHDRAudioModeEnabled(true);
   EXPECT_TRUE(Settings().IsHDRAudioModeEnabled());
   const TArray<FAudioMixRecord>& Records = Recorder().GetRecords();

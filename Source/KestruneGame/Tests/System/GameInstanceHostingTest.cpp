@@ -164,7 +164,7 @@ TEST_F(GameInstanceHostingTest, TheLoadingScreenBoostsTheWorldItWasShownFor) {
   Listener->bWantsLoadingScreen = false;
   LoadingScreen->UpdateLoadingScreen();
   EXPECT_TRUE(FirstBoost->IsBoosting());
-  EXPECT_TRUE(UMeshBlendActivatorSubsystem::GetInstance(Second)->bRefreshRequested);
+  EXPECT_TRUE(UMeshBlendActivatorSubsystem::GetInstance(Second)->GetFullRefreshRequestCount() > 0);
 
   // Shown and hidden for one world, the boost ends.
   Listener->bWantsLoadingScreen = true;

@@ -390,7 +390,7 @@ TEST_F(WorldCreationTest, TheServerBuildsTheWorldThroughItsStagesAndFinishesTheB
   EXPECT_TRUE(Creation(Server())->GetHasFinishedWorldCreation());
   EXPECT_TRUE(Barrier()->IsWorldReady());
   EXPECT_FALSE(Creation(Server())->IsGenerationHeld());
-  EXPECT_TRUE(UMeshBlendActivatorSubsystem::GetInstance(Server())->bWorldCreated);
+  EXPECT_TRUE(UMeshBlendActivatorSubsystem::GetInstance(Server())->GetFullRefreshRequestCount() > 0);
   EXPECT_EQ(NumReturnsToMenu, 0);
 
   const int32 Seed = AQD_WorldSeedSubsystemActor::Get(Server())->GetWorldSeedValue();

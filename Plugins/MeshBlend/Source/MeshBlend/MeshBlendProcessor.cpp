@@ -1,0 +1,268 @@
+#include "MeshBlendProcessor.h"
+
+#include <cmath>
+
+#include "Core/Threading.h"
+#include "Framework/StaticMeshComponent.h"
+#include "Object/Reflection.h"
+#include "World/Actor.h"
+
+QD_IMPLEMENT_CLASS(UMeshBlendProcessor, MeshBlend) {
+  QD_PROPERTY(R, SmallCounter, CPF_Transient);
+  QD_PROPERTY(R, MediumCounter, CPF_Transient);
+  QD_PROPERTY(R, LargeCounter, CPF_Transient);
+  QD_PROPERTY(R, ExtraLargeCounter, CPF_Transient);
+}
+
+namespace {
+const FName AutoBlendIDName("AutoBlendID");
+// Custom data slots a material can name; beyond it the index counts as none.
+constexpr int32 MaxPrimitiveDataIndex = 255;
+
+int32 CellCoordinate(double Value) { return static_cast<int32>(std::floor(Value * 0.0001)); }
+
+bool BoxesOverlap(const FBox& A, const FBox& B) {
+  return A.Max.X >= B.Min.X && A.Min.X <= B.Max.X && A.Max.Y >= B.Min.Y && A.Min.Y <= B.Max.Y && A.Max.Z >= B.Min.Z &&
+         A.Min.Z <= B.Max.Z;
+}
+
+// The axis-aligned box around Local moved by Transform.
+FBox TransformBox(const FBox& Local, const FTransform& Transform) {
+  const FVector Center = (Local.Min + Local.Max) * 0.5;
+  const FVector Extent = (Local.Max - Local.Min) * 0.5;
+  const FVector AxisX = Transform.TransformVector(FVector(1.0, 0.0, 0.0));
+  const FVector AxisY = Transform.TransformVector(FVector(0.0, 1.0, 0.0));
+  const FVector AxisZ = Transform.TransformVector(FVector(0.0, 0.0, 1.0));
+  const FVector WorldExtent(std::abs(AxisX.X) * Extent.X + std::abs(AxisY.X) * Extent.Y + std::abs(AxisZ.X) * Extent.Z,
+                            std::abs(AxisX.Y) * Extent.X + std::abs(AxisY.Y) * Extent.Y + std::abs(AxisZ.Y) * Extent.Z,
+                            std::abs(AxisX.Z) * Extent.X + std::abs(AxisY.Z) * Extent.Y + std::abs(AxisZ.Z) * Extent.Z);
+  const FVector WorldCenter = Transform.TransformPosition(Center);
+  return FBox(WorldCenter - WorldExtent, WorldCenter + WorldExtent);
+}
+
+FBox MeshLocalBounds(const UStaticMeshComponent* Component) {
+  const UStaticMesh* Mesh = Component->GetStaticMesh();
+  if (!Mesh || !Mesh->LocalBounds.IsValid) return FBox(FVector(0.0), FVector(0.0));
+  return Mesh->LocalBounds;
+}
+
+bool IsPastDeadline(double Deadline) { return Deadline < FPlatformTime::Seconds(); }
+}  // namespace
+
+// ---- Buckets ------------------------------------------------------------------------------
+
+void FGridCell::Add(const FBox& Box) {
+  const int32 Slot = Count % ChunkSize;
+  if (Slot == 0 && Count / ChunkSize >= Num(Chunks)) Chunks.push_back(std::make_unique<FChunk>());
+  Chunks[static_cast<size_t>(Count / ChunkSize)]->Boxes[Slot] = Box;
+  ++Count;
+}
+
+bool FGridCell::Overlaps(const FBox& Box) const {
+  for (int32 Index = 0; Index < Count; ++Index) {
+    const FBox& Stored = Chunks[static_cast<size_t>(Index / ChunkSize)]->Boxes[Index % ChunkSize];
+    if (BoxesOverlap(Box, Stored)) return true;
+  }
+  return false;
+}
+
+bool FBlendValueBucket::Overlaps(const FBox& Box) const {
+  const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
+  const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
+  for (int32 X = MinX; X <= MaxX; ++X) {
+    for (int32 Y = MinY; Y <= MaxY; ++Y) {
+      auto It = GridCells.find(FIntPoint(X, Y));
+      if (It != GridCells.end() && It->second.Overlaps(Box)) return true;
+    }
+  }
+  return false;
+}
+
+void FBlendValueBucket::Add(const FBox& Box) {
+  const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
+  const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
+  for (int32 X = MinX; X <= MaxX; ++X) {
+    for (int32 Y = MinY; Y <= MaxY; ++Y) GridCells[FIntPoint(X, Y)].Add(Box);
+  }
+}
+
+std::size_t FBlendValueBucket::GetAllocatedSize() const {
+  std::size_t Bytes = GridCells.size() * (sizeof(FIntPoint) + sizeof(FGridCell));
+  for (const auto& [Key, Cell] : GridCells) Bytes += Cell.Chunks.capacity() * sizeof(void*) + Cell.Chunks.size() * sizeof(FGridCell::FChunk);
+  return Bytes;
+}
+
+// ---- Index lookups -------------------------------------------------------------------------
+
+int32 FMeshBlendPrimitiveDataIndexHelper::GetMaterialIndex(UMaterialInterface* Material) {
+  if (!IsValid(Material)) return -1;
+  const TWeakObjectPtr<UMaterialInterface> Key(Material);
+  if (auto It = CachedMaterialIndexes.find(Key); It != CachedMaterialIndexes.end()) return It->second;
+  int32 Index = -1;
+  if (!Material->GetScalarParameterPrimitiveDataIndex(AutoBlendIDName, Index)) return -1;
+  if (Index < 0 || Index > MaxPrimitiveDataIndex) Index = -1;
+  CachedMaterialIndexes[Key] = Index;
+  return Index;
+}
+
+int32 FMeshBlendPrimitiveDataIndexHelper::GetComponentIndex(UStaticMeshComponent* Component) {
+  UStaticMesh* Mesh = Component->GetStaticMesh();
+  if (!Mesh) return -1;
+  bool bHasOverrides = false;
+  for (const auto& Override : Component->OverrideMaterials) bHasOverrides |= Override.Get() != nullptr;
+  if (bHasOverrides) {
+    const int32 Slots = std::max(Num(Component->OverrideMaterials), Num(Mesh->StaticMaterials));
+    for (int32 Slot = 0; Slot < Slots; ++Slot) {
+      UObject* Material = Component->GetMaterial(Slot);
+      if (!Material && Slot < Num(Mesh->StaticMaterials)) Material = Mesh->StaticMaterials[static_cast<size_t>(Slot)].MaterialInterface.Get();
+      const int32 Index = GetMaterialIndex(Cast<UMaterialInterface>(Material));
+      if (Index != -1) return Index;
+    }
+    return -1;
+  }
+  const TWeakObjectPtr<UStaticMesh> Key(Mesh);
+  if (auto It = CachedMeshIndexes.find(Key); It != CachedMeshIndexes.end()) return It->second.PrimitiveDataIndex;
+  int32 Result = -1;
+  for (const FStaticMaterial& Slot : Mesh->StaticMaterials) {
+    Result = GetMaterialIndex(Slot.MaterialInterface.Get());
+    if (Result != -1) break;
+  }
+  CachedMeshIndexes[Key].PrimitiveDataIndex = Result;
+  return Result;
+}
+
+void FMeshBlendPrimitiveDataIndexHelper::Reset() {
+  CachedMeshIndexes.clear();
+  CachedMaterialIndexes.clear();
+}
+
+// ---- Values --------------------------------------------------------------------------------
+
+uint8 UMeshBlendProcessor::NextBlendValue(EAutoBlendOption Option) {
+  // Each counter walks base, base + 2, ..., base + 52, base + 1, ..., base + 51, then repeats.
+  auto Advance = [](int32& Counter, int32 Base) {
+    const uint8 Value = static_cast<uint8>(Counter & 0xFF);
+    Counter = (Counter - (Base - 2)) % 53 + Base;
+    return Value;
+  };
+  switch (Option) {
+    case EAutoBlendOption::Small: return Advance(SmallCounter, 7);
+    case EAutoBlendOption::Medium: return Advance(MediumCounter, 70);
+    case EAutoBlendOption::Large: return Advance(LargeCounter, 133);
+    case EAutoBlendOption::Extra_Large: return Advance(ExtraLargeCounter, 196);
+    case EAutoBlendOption::Disabled: break;
+  }
+  return 0;
+}
+
+uint8 UMeshBlendProcessor::FindBlendValue(const FBox& Box, EAutoBlendOption Option) {
+  for (int32 Try = 0; Try < CandidateTries; ++Try) {
+    const uint8 Value = NextBlendValue(Option);
+    FBlendValueBucket& Bucket = BlendValueBucket[Value];
+    if (!Bucket.Overlaps(Box)) {
+      Bucket.Add(Box);
+      return Value;
+    }
+  }
+  int32 ReserveBase = -1;
+  switch (Option) {
+    case EAutoBlendOption::Small: ReserveBase = 61; break;
+    case EAutoBlendOption::Medium: ReserveBase = 124; break;
+    case EAutoBlendOption::Large: ReserveBase = 187; break;
+    case EAutoBlendOption::Extra_Large: ReserveBase = 250; break;
+    case EAutoBlendOption::Disabled: break;
+  }
+  for (int32 Offset = 0; Offset < 3; ++Offset) {
+    const uint8 Value = ReserveBase < 0 ? 0 : static_cast<uint8>(ReserveBase + Offset);
+    FBlendValueBucket& Bucket = BlendValueBucket[Value];
+    if (!Bucket.Overlaps(Box)) {
+      Bucket.Add(Box);
+      return Value;
+    }
+  }
+  return NextBlendValue(Option);
+}
+
+void UMeshBlendProcessor::Reset() {
+  BlendValueBucket.clear();
+  PrimitiveDataIndexHelper.Reset();
+  CurrentActor.Reset();
+  ResetResumePosition();
+}
+
+std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const {
+  std::size_t Bytes = 0;
+  for (const auto& [Value, Bucket] : BlendValueBucket) Bytes += Bucket.GetAllocatedSize();
+  return Bytes;
+}
+
+namespace MeshBlend {
+EAutoBlendOption GetComponentWriteOption(UStaticMeshComponent* Component) {
+  EAutoBlendOption Option = EAutoBlendOption::Disabled;
+  if (!FindOptionTag(Component->ComponentTags, Option) && !FindActorOption(Component->GetOwner(), Option)) {
+    Option = EAutoBlendOption::Disabled;
+  }
+  if (Option == EAutoBlendOption::Disabled) FindMeshUserDataOption(Component, Option);
+  return Option;
+}
+
+void EnsureInstanceCustomData(UInstancedStaticMeshComponent* Component, int32 Count) {
+  if (Component->GetNumCustomDataFloats() < Count) Component->SetNumCustomDataFloats(Count);
+}
+}  // namespace MeshBlend
+
+bool UMeshBlendProcessor::ProcessActor(AActor* Actor, double Deadline, bool bWriteDefaultData) {
+  if (!IsValid(Actor)) return true;
+  if (CurrentActor.Get() != Actor) {
+    CurrentActor = Actor;
+    ResetResumePosition();
+  }
+  TArray<UActorComponent*> Components;
+  Actor->GetComponents(Components);
+  // One component or instance is handled per call before the deadline counts, so that a budget
+  // of 0 slows the work down instead of stopping it.
+  bool bMadeProgress = false;
+  for (int32 ComponentIndex = std::max(ResumeComponentIndex, 0); ComponentIndex < Num(Components);
+       ++ComponentIndex, bMadeProgress = true) {
+    if (bMadeProgress && IsPastDeadline(Deadline)) {
+      ResumeComponentIndex = ComponentIndex;
+      return false;
+    }
+    UStaticMeshComponent* Component = MeshBlend::AsMeshComponent(Components[static_cast<size_t>(ComponentIndex)]);
+    if (!IsValid(Component) || Contains(Component->ComponentTags, MeshBlendTags::HasPrimitiveData)) continue;
+    const EAutoBlendOption Option = MeshBlend::GetComponentWriteOption(Component);
+    if (Option == EAutoBlendOption::Disabled) continue;
+    const int32 DataIndex = PrimitiveDataIndexHelper.GetComponentIndex(Component);
+    if (DataIndex == -1) continue;
+    const FBox LocalBounds = MeshLocalBounds(Component);
+
+    if (auto* Instanced = Cast<UInstancedStaticMeshComponent>(Component)) {
+      MeshBlend::EnsureInstanceCustomData(Instanced, DataIndex + 1);
+      const int32 Floats = Instanced->GetNumCustomDataFloats();
+      for (int32 Instance = std::max(ResumeInstanceIndex, 0); Instance < Instanced->GetInstanceCount();
+           ++Instance, bMadeProgress = true) {
+        if (bMadeProgress && IsPastDeadline(Deadline)) {
+          ResumeComponentIndex = ComponentIndex;
+          ResumeInstanceIndex = Instance;
+          return false;
+        }
+        FTransform InstanceTransform;
+        Instanced->GetInstanceTransform(Instance, InstanceTransform, true);
+        const float Value = FindBlendValue(TransformBox(LocalBounds, InstanceTransform), Option) / 255.0f;
+        const size_t Slot = static_cast<size_t>(Instance) * static_cast<size_t>(Floats) + static_cast<size_t>(DataIndex);
+        if (Slot < Instanced->PerInstanceSMCustomData.size()) Instanced->PerInstanceSMCustomData[Slot] = Value;
+      }
+      Instanced->MarkRenderStateDirty();
+    } else {
+      const float Value = FindBlendValue(TransformBox(LocalBounds, Component->GetComponentTransform()), Option) / 255.0f;
+      if (bWriteDefaultData) Component->SetDefaultCustomPrimitiveDataFloat(DataIndex, Value);
+      else Component->SetCustomPrimitiveDataFloat(DataIndex, Value);
+    }
+    ResumeInstanceIndex = 0;
+    Component->ComponentTags.push_back(MeshBlendTags::HasPrimitiveData);
+  }
+  ResetResumePosition();
+  Actor->Tags.push_back(MeshBlendTags::HasPrimitiveData);
+  CurrentActor.Reset();
+  return true;
+}

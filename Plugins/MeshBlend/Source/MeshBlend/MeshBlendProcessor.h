@@ -1,0 +1,104 @@
+#pragma once
+// Gives every eligible mesh component of an actor (every instance of an instanced one) a
+// one-byte blend value, chosen per size class so that meshes whose world boxes overlap never
+// share one, and writes value / 255 into the custom data slot of the materials' "AutoBlendID".
+// Work stops at the deadline and resumes at the same component and instance on the next call.
+
+#include <memory>
+
+#include "Core/Math/Box.h"
+#include "Core/Math/IntPoint.h"
+#include "MeshBlendTypes.h"
+#include "Object/Object.h"
+#include "Object/WeakObjectPtr.h"
+
+class AActor;
+class UMaterialInterface;
+class UStaticMesh;
+class UStaticMeshComponent;
+class UInstancedStaticMeshComponent;
+
+// The boxes stored in one 10000-unit grid cell, in fixed chunks.
+struct FGridCell {
+  static constexpr int32 ChunkSize = 18;
+  struct FChunk {
+    FBox Boxes[ChunkSize];
+  };
+  TArray<std::unique_ptr<FChunk>> Chunks;
+  int32 Count = 0;
+
+  void Add(const FBox& Box);
+  bool Overlaps(const FBox& Box) const;
+};
+
+// The boxes that already carry one blend value, by grid cell.
+struct FBlendValueBucket {
+  static constexpr double CellSize = 10000.0;
+  TMap<FIntPoint, FGridCell> GridCells;
+
+  // Touching boxes overlap.
+  bool Overlaps(const FBox& Box) const;
+  void Add(const FBox& Box);
+  // Bytes held by the cells and their chunks (for measurements).
+  std::size_t GetAllocatedSize() const;
+};
+
+struct FMeshBlendPrimitiveDataIndexHelperData {
+  int32 PrimitiveDataIndex = -1;
+};
+
+class FMeshBlendPrimitiveDataIndexHelper {
+ public:
+  // The custom data slot the material binds to "AutoBlendID"; -1 for none.
+  int32 GetMaterialIndex(UMaterialInterface* Material);
+  // The component's slot: its own materials when it overrides any, else cached per mesh.
+  int32 GetComponentIndex(UStaticMeshComponent* Component);
+  void Reset();
+
+  TMap<TWeakObjectPtr<UStaticMesh>, FMeshBlendPrimitiveDataIndexHelperData> CachedMeshIndexes;
+  TMap<TWeakObjectPtr<UMaterialInterface>, int32> CachedMaterialIndexes;
+};
+
+class UMeshBlendProcessor : public UObject {
+  QD_CLASS(UMeshBlendProcessor, UObject)
+
+  static constexpr int32 CandidateTries = 21;
+
+  // True when the actor is finished; false when the deadline (platform seconds) passed inside
+  // it: call again with the same actor to resume.
+  bool ProcessActor(AActor* Actor, double Deadline, bool bWriteDefaultData);
+  uint8 FindBlendValue(const FBox& Box, EAutoBlendOption Option);
+  uint8 NextBlendValue(EAutoBlendOption Option);
+  // Empties the buckets and caches; the counters keep their values.
+  void Reset();
+  void ResetResumePosition() {
+    ResumeComponentIndex = 0;
+    ResumeInstanceIndex = 0;
+  }
+  void SetCounters(int32 InSmall, int32 InMedium, int32 InLarge, int32 InExtraLarge) {
+    SmallCounter = InSmall;
+    MediumCounter = InMedium;
+    LargeCounter = InLarge;
+    ExtraLargeCounter = InExtraLarge;
+  }
+  // Bytes the buckets hold (for measurements).
+  std::size_t GetBucketAllocatedSize() const;
+
+  int32 SmallCounter = 7;
+  int32 MediumCounter = 70;
+  int32 LargeCounter = 133;
+  int32 ExtraLargeCounter = 196;
+  int32 ResumeComponentIndex = 0;
+  int32 ResumeInstanceIndex = 0;
+  TWeakObjectPtr<AActor> CurrentActor;
+  TMap<uint8, FBlendValueBucket> BlendValueBucket;
+  FMeshBlendPrimitiveDataIndexHelper PrimitiveDataIndexHelper;
+};
+
+namespace MeshBlend {
+// The option a component's values are written with: its own tag, else its actor's, else its
+// mesh's user data; Disabled excludes it.
+EAutoBlendOption GetComponentWriteOption(UStaticMeshComponent* Component);
+// Gives every instance at least Count custom floats, keeping the existing ones.
+void EnsureInstanceCustomData(UInstancedStaticMeshComponent* Component, int32 Count);
+}  // namespace MeshBlend

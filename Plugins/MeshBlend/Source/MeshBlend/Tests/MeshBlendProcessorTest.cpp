@@ -1,0 +1,131 @@
+// Blend values: the counters' walk, the choice among overlapping boxes, the custom data they
+// are written into, and resuming inside an actor when the budget runs out.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "MeshBlendProcessor.h"
+#include "MeshBlendTestWorld.h"
+
+namespace {
+
+FBox BoxAt(double X, double Size = 100.0) { return FBox(FVector(X, 0.0, 0.0), FVector(X + Size, Size, Size)); }
+
+TEST(MeshBlendValues, EachClassWalksItsFiftyThreeValues) {
+  auto* Processor = NewObject<UMeshBlendProcessor>();
+  TArray<int32> Small;
+  for (int32 I = 0; I < 60; ++I) Small.push_back(Processor->NextBlendValue(EAutoBlendOption::Small));
+  EXPECT_EQ(Small[0], 7);
+  EXPECT_EQ(Small[1], 9);
+  EXPECT_EQ(Small[2], 11);
+  EXPECT_EQ(Small[26], 59);
+  EXPECT_EQ(Small[27], 8);
+  EXPECT_EQ(Small[53], 7) << "the walk repeats after 53";
+  const std::set<int32> Distinct(Small.begin(), Small.begin() + 53);
+  EXPECT_EQ(Distinct.size(), 53u);
+  EXPECT_EQ(*Distinct.begin(), 7);
+  EXPECT_EQ(*Distinct.rbegin(), 59);
+
+  for (const auto& [Option, First] : {std::pair{EAutoBlendOption::Medium, 70}, std::pair{EAutoBlendOption::Large, 133},
+                                      std::pair{EAutoBlendOption::Extra_Large, 196}}) {
+    EXPECT_EQ(Processor->NextBlendValue(Option), First);
+    EXPECT_EQ(Processor->NextBlendValue(Option), First + 2);
+  }
+  const int32 Before = Processor->SmallCounter;
+  EXPECT_EQ(Processor->NextBlendValue(EAutoBlendOption::Disabled), 0);
+  EXPECT_EQ(Processor->SmallCounter, Before);
+}
+
+TEST(MeshBlendValues, OverlappingBoxesTakeReservesThenAnUnstoredValue) {
+  auto* Processor = NewObject<UMeshBlendProcessor>();
+  const FBox Box = BoxAt(0.0);
+  for (int32 Value = 7; Value <= 59; ++Value) Processor->BlendValueBucket[static_cast<uint8>(Value)].Add(Box);
+  EXPECT_EQ(Processor->FindBlendValue(Box, EAutoBlendOption::Small), 61);
+  EXPECT_EQ(Processor->FindBlendValue(Box, EAutoBlendOption::Small), 62);
+  EXPECT_EQ(Processor->FindBlendValue(Box, EAutoBlendOption::Small), 63);
+  // 3 × 21 candidates were drawn (63 steps of the walk); the fourth search draws 21 more and
+  // then answers the walk's next value: step 84, which is 16.
+  const uint8 Fallback = Processor->FindBlendValue(Box, EAutoBlendOption::Small);
+  EXPECT_EQ(Fallback, 16);
+  EXPECT_EQ(Processor->BlendValueBucket[Fallback].GridCells.begin()->second.Count, 1) << "the fallback is not stored";
+}
+
+TEST(MeshBlendValues, TouchingBoxesOverlapAcrossCells) {
+  FBlendValueBucket Bucket;
+  Bucket.Add(FBox(FVector(9900.0, 0.0, 0.0), FVector(10100.0, 100.0, 100.0)));
+  EXPECT_EQ(Bucket.GridCells.size(), 2u) << "a box over a cell border is stored in both cells";
+  EXPECT_TRUE(Bucket.Overlaps(FBox(FVector(10100.0, 100.0, 100.0), FVector(10200.0, 200.0, 200.0)))) << "touching";
+  EXPECT_TRUE(Bucket.Overlaps(FBox(FVector(9000.0, 0.0, 0.0), FVector(9900.0, 50.0, 50.0))));
+  EXPECT_FALSE(Bucket.Overlaps(FBox(FVector(10100.1, 0.0, 0.0), FVector(10200.0, 100.0, 100.0))));
+  EXPECT_FALSE(Bucket.Overlaps(FBox(FVector(-20000.0, 0.0, 0.0), FVector(-19000.0, 100.0, 100.0))));
+  // More boxes than one chunk holds.
+  for (int32 I = 0; I < 40; ++I) Bucket.Add(BoxAt(500.0 * I, 10.0));
+  EXPECT_TRUE(Bucket.Overlaps(BoxAt(500.0 * 39, 10.0)));
+}
+
+class MeshBlendProcessorWorld : public FMeshBlendTestWorld {};
+
+TEST_F(MeshBlendProcessorWorld, InstancedComponentGrowsItsCustomDataKeepingTheFirst) {
+  UStaticMesh* SlotThree = MakeMesh(MakeMaterial(3));
+  AActor* Actor = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Small")}, SlotThree, true);
+  auto* Instanced = Cast<UInstancedStaticMeshComponent>(MeshOf(Actor));
+  Instanced->SetNumCustomDataFloats(1);
+  Instanced->AddInstancesWithCustomData({FTransform(FVector(0.0)), FTransform(FVector(5000.0, 0.0, 0.0))}, {0.25f, 0.5f}, false);
+  const int32 DirtyBefore = Instanced->RenderStateDirtyCount;
+
+  auto* Processor = NewObject<UMeshBlendProcessor>(World);
+  EXPECT_TRUE(Processor->ProcessActor(Actor, FPlatformTime::Seconds() + 1.0, false));
+  ASSERT_EQ(Instanced->GetNumCustomDataFloats(), 4);
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[0], 0.25f);
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[4], 0.5f);
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[3], 7.0f / 255.0f);
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[7], 9.0f / 255.0f) << "the walk moves on with every value";
+  EXPECT_GT(Instanced->RenderStateDirtyCount, DirtyBefore);
+  EXPECT_TRUE(Contains(Instanced->ComponentTags, FName("AutoBlend_HasPrimitiveData")));
+  EXPECT_TRUE(Contains(Actor->Tags, FName("AutoBlend_HasPrimitiveData")));
+}
+
+TEST_F(MeshBlendProcessorWorld, OptionsAndMaterialSlotsDecideWhatIsWritten) {
+  // Overlapping meshes at the origin: each gets its own value.
+  AActor* Tagged = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Large")});
+  AActor* Untagged = SpawnMeshActor(FVector(0.0));
+  AActor* UserData = SpawnMeshActor(FVector(0.0), {}, MakeMesh(Material));
+  auto* Data = NewObject<UAutoBlendUserData>(UserData->FindComponentByClass<UStaticMeshComponent>()->GetStaticMesh());
+  Data->AutoBlendOption = EAutoBlendOption::Extra_Large;
+  UserData->FindComponentByClass<UStaticMeshComponent>()->GetStaticMesh()->AddAssetUserData(Data);
+  AActor* Override = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Small")});
+  MeshOf(Override)->SetMaterial(0, MakeMaterial(2));
+  AActor* NoParameter = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Small")}, MakeMesh(NewObject<UMaterialInterface>(World)));
+
+  auto* Processor = NewObject<UMeshBlendProcessor>(World);
+  for (AActor* Actor : {Tagged, Untagged, UserData, Override, NoParameter}) {
+    EXPECT_TRUE(Processor->ProcessActor(Actor, FPlatformTime::Seconds() + 1.0, false));
+  }
+  EXPECT_FLOAT_EQ(ValueOf(Tagged), 133.0f / 255.0f);
+  EXPECT_TRUE(MeshOf(Untagged)->GetCustomPrimitiveData().Data.empty()) << "no option: Disabled";
+  EXPECT_FALSE(Contains(MeshOf(Untagged)->ComponentTags, FName("AutoBlend_HasPrimitiveData")));
+  EXPECT_TRUE(Contains(Untagged->Tags, FName("AutoBlend_HasPrimitiveData"))) << "the actor is marked done anyway";
+  EXPECT_FLOAT_EQ(ValueOf(UserData), 196.0f / 255.0f);
+  EXPECT_FLOAT_EQ(ValueOf(Override, 2), 7.0f / 255.0f) << "the override's own slot, not the mesh's";
+  EXPECT_FALSE(Contains(MeshOf(NoParameter)->ComponentTags, FName("AutoBlend_HasPrimitiveData")));
+}
+
+TEST_F(MeshBlendProcessorWorld, ABudgetOfZeroStillHandlesOneInstancePerCall) {
+  AActor* Actor = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Medium")}, nullptr, true);
+  auto* Instanced = Cast<UInstancedStaticMeshComponent>(MeshOf(Actor));
+  Instanced->AddInstances({FTransform(FVector(0.0)), FTransform(FVector(10.0, 0.0, 0.0)), FTransform(FVector(20.0, 0.0, 0.0))}, false);
+  auto* Processor = NewObject<UMeshBlendProcessor>(World);
+  const double Past = FPlatformTime::Seconds() - 1.0;
+  EXPECT_FALSE(Processor->ProcessActor(Actor, Past, false));
+  EXPECT_EQ(Processor->ResumeInstanceIndex, 1);
+  EXPECT_FALSE(Processor->ProcessActor(Actor, Past, false));
+  EXPECT_TRUE(Processor->ProcessActor(Actor, Past, false));
+  // Overlapping instances got three different values, in walk order.
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[0], 70.0f / 255.0f);
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[1], 72.0f / 255.0f);
+  EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[2], 74.0f / 255.0f);
+  EXPECT_FALSE(Processor->CurrentActor.IsValid());
+}
+
+}  // namespace
