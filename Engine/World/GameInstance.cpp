@@ -1,5 +1,7 @@
 #include "World/GameInstance.h"
 
+#include <algorithm>
+
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/Engine.h"
@@ -12,7 +14,23 @@ QD_IMPLEMENT_CLASS(UGameInstance, Engine) {}
 void UGameInstance::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObjects(LocalPlayers);
+  Collector.AddReferencedObjects(ReferencedObjects);
   SubsystemCollection.AddReferencedObjects(Collector);
+}
+
+void UGameInstance::RegisterReferencedObject(UObject* ObjectToReference) {
+  if (ObjectToReference) ReferencedObjects.push_back(ObjectToReference);
+}
+
+void UGameInstance::UnregisterReferencedObject(UObject* ObjectToReference) {
+  const auto Found = std::find(ReferencedObjects.begin(), ReferencedObjects.end(), ObjectToReference);
+  if (Found == ReferencedObjects.end()) return;
+  *Found = ReferencedObjects.back();
+  ReferencedObjects.pop_back();
+}
+
+int32 UGameInstance::CountReferencedObject(const UObject* Object) const {
+  return static_cast<int32>(std::count(ReferencedObjects.begin(), ReferencedObjects.end(), Object));
 }
 
 void UGameInstance::Init() {

@@ -45,6 +45,13 @@ class UGameInstance : public UObject {
   const TArray<ULocalPlayer*>& GetLocalPlayers() const { return LocalPlayers; }
   UClass* LocalPlayerClass = nullptr;
 
+  // ---- Kept alive ------------------------------------------------------------------------
+  // Objects the instance keeps referenced for whoever registered them. Each registration is
+  // counted: an object stays referenced until it was unregistered as often as registered.
+  void RegisterReferencedObject(UObject* ObjectToReference);
+  void UnregisterReferencedObject(UObject* ObjectToReference);
+  int32 CountReferencedObject(const UObject* Object) const;
+
   // ---- Subsystems -------------------------------------------------------------------------
   template <typename T>
   T* GetSubsystem() const {
@@ -65,6 +72,7 @@ class UGameInstance : public UObject {
  private:
   TSubsystemCollection<UGameInstanceSubsystem> SubsystemCollection;
   TArray<ULocalPlayer*> LocalPlayers;
+  TArray<TObjectPtr<UObject>> ReferencedObjects;
   FWorldContext* WorldContext = nullptr;
   bool bInitialized = false;
 };

@@ -1,8 +1,12 @@
 #pragma once
-// A source around which the world's spatial streaming loads cells.
+// UQD_SpatialStreamingSourceComponent: makes its owner a streaming source of spatial loading
+// while it plays; the source's place is the owner's root component location.
 
-#include "World/SceneComponent.h"
+#include "World/ActorComponent.h"
 
-class UQD_SpatialStreamingSourceComponent : public USceneComponent {
-  QD_CLASS(UQD_SpatialStreamingSourceComponent, USceneComponent)
+class UQD_SpatialStreamingSourceComponent : public UActorComponent {
+  QD_CLASS(UQD_SpatialStreamingSourceComponent, UActorComponent)
+
+  void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 };
