@@ -496,7 +496,7 @@ int32 RunHost(const FHostOptions& Options) {
   const bool bStartedUp = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
   if (bStartedUp) Report("World started up after %d frames; running.", StartupFrames);
   const bool bMapPictured = Options.MapPicturePath.IsEmpty() ||
-                           (bStartedUp && MapPictureCapture::Write(Engine, World, Options.MapPicturePath, Options.MapPictureSize, DeltaSeconds));
+                           (bStartedUp && MapPictureCapture::Write(World, Options.MapPicturePath, Options.MapPictureSize));
 
   if (bStartedUp && !IsStopRequested()) {
     UQD_ConsoleSubsystem* Panel = Options.bOpenConsole ? OpenDeveloperConsole(GameInstance, bScreenshot) : nullptr;

@@ -1,8 +1,9 @@
 #include "MapPictureCapture.h"
 
+#include <thread>
+
 #include "Core/Logging.h"
 #include "Core/Threading.h"
-#include "GameProcess.h"
 #include "KestruneGame/Game/KestruneGameState.h"
 #include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 #include "World/World.h"
@@ -13,16 +14,18 @@ namespace {
 // The map is a few million samples at most: far less than this on any machine.
 constexpr double MapTimeoutSeconds = 120.0;
 
-bool WaitWhileGenerating(UEngine* Engine, const UQD_GeneratedWorldMapManager* Manager, float DeltaSeconds, double Deadline) {
+// The map is drawn on workers and handed over through the game-thread queue: the world does
+// not tick meanwhile, so the picture costs no game time.
+bool WaitWhileGenerating(const UQD_GeneratedWorldMapManager* Manager, double Deadline) {
   while (IsValid(Manager) && Manager->IsGeneratingMap()) {
     if (FPlatformTime::Seconds() >= Deadline) return false;
-    TickEngine(Engine, DeltaSeconds);
+    if (FGameThreadQueue::Get().Pump() == 0) std::this_thread::yield();
   }
   return IsValid(Manager);
 }
 }  // namespace
 
-bool MapPictureCapture::Write(UEngine* Engine, UWorld* World, const FString& PngPath, int32 Size, float DeltaSeconds) {
+bool MapPictureCapture::Write(UWorld* World, const FString& PngPath, int32 Size) {
   UQD_GeneratedWorldMapManager* Manager = World && World->GetGameState<AKestruneGameState>() ? AKestruneGameState::GetGlobalMapManager(World) : nullptr;
   if (!IsValid(Manager)) {
     UE_LOG(LogMapPicture, Error, "Map picture: the world has no map manager.");
@@ -30,13 +33,13 @@ bool MapPictureCapture::Write(UEngine* Engine, UWorld* World, const FString& Png
   }
   const double Deadline = FPlatformTime::Seconds() + MapTimeoutSeconds;
   // A map the start-up began is finished first: the next one is drawn at the size asked for.
-  if (!WaitWhileGenerating(Engine, Manager, DeltaSeconds, Deadline)) {
+  if (!WaitWhileGenerating(Manager, Deadline)) {
     UE_LOG(LogMapPicture, Error, "Map picture: the map was not drawn in time.");
     return false;
   }
   Manager->Resolution = static_cast<float>(Size);
   if (!Manager->HasMap() || Manager->GetMapSize() != Size) {
-    if (!Manager->GenerateMap() || !WaitWhileGenerating(Engine, Manager, DeltaSeconds, Deadline) || !Manager->HasMap()) {
+    if (!Manager->GenerateMap() || !WaitWhileGenerating(Manager, Deadline) || !Manager->HasMap()) {
       UE_LOG(LogMapPicture, Error, "Map picture: the map could not be drawn.");
       return false;
     }

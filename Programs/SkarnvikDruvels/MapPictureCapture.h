@@ -4,12 +4,11 @@
 
 #include "Core/CoreMinimal.h"
 
-class UEngine;
 class UWorld;
 
 namespace MapPictureCapture {
 inline constexpr int32 DefaultSize = 512;
-// Has the map manager draw an N × N map (ticking the engine while it works in the background)
-// and writes it. False (logged) when there is no map manager or the file cannot be written.
-bool Write(UEngine* Engine, UWorld* World, const FString& PngPath, int32 Size, float DeltaSeconds);
+// Has the map manager draw an N × N map (in the background, waiting for it) and writes it. False
+// (logged) when there is no map manager or the file cannot be written.
+bool Write(UWorld* World, const FString& PngPath, int32 Size);
 }  // namespace MapPictureCapture
