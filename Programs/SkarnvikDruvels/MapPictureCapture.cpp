@@ -6,6 +6,7 @@
 #include "Core/Threading.h"
 #include "KestruneGame/Game/KestruneGameState.h"
 #include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
+#include "ProcessLog.h"
 #include "World/World.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogMapPicture, Log, All)
@@ -48,6 +49,6 @@ bool MapPictureCapture::Write(UWorld* World, const FString& PngPath, int32 Size)
     UE_LOG(LogMapPicture, Error, "Map picture: could not write %s", *PngPath);
     return false;
   }
-  UE_LOG(LogMapPicture, Display, "Map picture: wrote %s (%d x %d).", *PngPath, Size, Size);
+  Report("Map picture: wrote %s (%d x %d).", *PngPath, Size, Size);
   return true;
 }

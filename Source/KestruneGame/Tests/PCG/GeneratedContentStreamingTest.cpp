@@ -11,6 +11,7 @@
 #include "KestruneGame/PCG/QD_InstancedMeshStreamingData.h"
 #include "KestruneGame/PCG/QD_LevelInstanceStreamingData.h"
 #include "Object/StrongObjectPtr.h"
+#include "Object/UObjectGlobals.h"
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "QD_SpatialLoadingSubsystem.h"
@@ -130,10 +131,15 @@ TEST_F(GeneratedContentStreamingTest, TheSpawnerLoadsOneCopyPerNameAndItsRecordR
   UPCGComponent* Component = Volume->GetPCGComponent();
   Component->SetGraph(Spawn.Get());
   ASSERT_TRUE(UQD_SpatialLoadingSubsystem::Get(World));
+  // Two executions of the graph for the component, without a cleanup between them.
+  FPCGGraphExecutor& Executor = UPCGSubsystem::GetInstance(World)->GetExecutor();
   for (int32 Run = 0; Run < 2; ++Run) {
-    Component->GenerateLocal(EPCGComponentGenerationTrigger::GenerateOnDemand, true);
-    for (int32 Frame = 0; Frame < 100000 && Component->IsGenerating(); ++Frame) TickFrames(1);
+    FPCGGraphRequest Request;
+    Request.Graph = Spawn.Get();
+    Request.SourceComponent = Component;
+    ASSERT_TRUE(Executor.ExecuteBlocking(Executor.Schedule(std::move(Request))));
   }
+  EXPECT_FALSE(Log.ContainsSubstring("already exists")) << "the second execution loads nothing";
   UQD_PCGManagedLevelInstances* Managed = nullptr;
   Component->ForEachManagedResource([&](UPCGManagedResource* R) {
     if (auto* Levels = Cast<UQD_PCGManagedLevelInstances>(R)) Managed = Levels;

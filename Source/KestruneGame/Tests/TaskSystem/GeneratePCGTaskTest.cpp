@@ -10,6 +10,7 @@
 #include "KestruneGame/TaskSystem/QD_GeneratePCG_Task.h"
 #include "KestruneGame/TaskSystem/QD_WaitForAllPCGTasks_Task.h"
 #include "Object/StrongObjectPtr.h"
+#include "Object/UObjectGlobals.h"
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "QD_PCGGenSourceComponent.h"
