@@ -112,7 +112,7 @@ def main():
     address = f"127.0.0.1:{port}"
 
     # A client that plays its frames and leaves says goodbye.
-    polite = start("polite client", [program, "join", address, "--frames", "60", "--name", "Ann",
+    polite = start("polite client", [program, "join", address, "--frames", "240", "--name", "Ann",
                                      "--saved-dir", os.path.join(out, "AnnSaved")])
     code = polite.finish()
     if code != 0:
