@@ -5,6 +5,7 @@
 #include "Core/FileManager.h"
 #include "Core/Paths.h"
 #include "Object/Class.h"
+#include "Object/InstancedStruct.h"
 #include "Object/PropertyVisitor.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
@@ -67,6 +68,24 @@ struct FAssetValueApplier {
     if (!Json.is_object() || !Struct->Struct) {
       Error = FString::Printf("'%s' expects an object", *Struct->GetName());
       return false;
+    }
+    // An instanced struct: {"StructType": "/Script/Module.Struct", "Properties": {...}}.
+    if (Struct->Struct == FInstancedStruct::StaticStruct()) {
+      auto* Instance = static_cast<FInstancedStruct*>(Value);
+      const FJson* TypeJson = FindMember(Json, "StructType");
+      UScriptStruct* Type = TypeJson && TypeJson->is_string() ? FindStructByPath(TypeJson->get<std::string>()) : nullptr;
+      if (!Type) {
+        Error = FString::Printf("'%s' has no known \"StructType\"", *Struct->GetName());
+        return false;
+      }
+      Instance->InitializeAs(Type);
+      if (const FJson* Props = FindMember(Json, "Properties"); Props && Props->is_object()) {
+        for (auto It = Props->begin(); It != Props->end(); ++It) {
+          FProperty* P = Type->FindPropertyByName(FName(It.key()));
+          if (P && !ApplyValue(P, P->ContainerPtrToValuePtr<void>(Instance->GetMutableMemory()), It.value(), Asset, Error)) return false;
+        }
+      }
+      return true;
     }
     for (auto It = Json.begin(); It != Json.end(); ++It) {
       FProperty* P = Struct->Struct->FindPropertyByName(FName(It.key()));
@@ -137,6 +156,17 @@ struct FAssetValueApplier {
   // Soft references come here too: they take paths, never instanced objects.
   bool operator()(const FObjectPropertyBase* ObjectProp) const {
     if (Json.is_object() && !ObjectProp->IsA(FSoftObjectProperty::StaticClass())) {
+      // No class: the object already there (a default subobject) takes the properties.
+      if (UObject* Existing = ObjectProp->GetObjectPropertyValue(Value); Existing && !FindMember(Json, "Class")) {
+        if (const FJson* Props = FindMember(Json, "Properties"); Props && Props->is_object()) {
+          for (auto It = Props->begin(); It != Props->end(); ++It) {
+            FProperty* P = Existing->GetClass()->FindPropertyByName(FName(It.key()));
+            if (!P) continue;
+            if (!ApplyValue(P, P->ContainerPtrToValuePtr<void>(Existing), It.value(), Asset, Error)) return false;
+          }
+        }
+        return true;
+      }
       UObject* Instanced = MakeInstancedObject(ObjectProp, Json, Asset, Error);
       if (!Instanced) {
         if (Error.empty()) Error = FString::Printf("'%s' has no valid \"Class\"", *ObjectProp->GetName());

@@ -1,7 +1,19 @@
 #include "PCG/PCGComponent.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Math/PositionSeed.h"
 #include "Object/Reflection.h"
+#include "PCG/PCGGenSourceComponent.h"
+#include "PCG/PCGRuntimeGeneration.h"
 #include "World/World.h"
+
+QD_IMPLEMENT_ENUM(EPCGComponentGenerationTrigger, PCG) {
+  E.Value("GenerateOnLoad", 0);
+  E.Value("GenerateOnDemand", 1);
+  E.Value("GenerateAtRuntime", 2);
+}
 
 QD_IMPLEMENT_CLASS(UPCGManagedResource, PCG) {}
 QD_IMPLEMENT_CLASS(UPCGManagedISMComponent, PCG) {
@@ -16,6 +28,11 @@ QD_IMPLEMENT_CLASS(UPCGComponent, PCG) {
   QD_PROPERTY(R, bIsComponentLocal);
   QD_PROPERTY(R, Seed, CPF_Edit);
   QD_PROPERTY(R, GenerationGridSize);
+  QD_PROPERTY(R, GenerationTrigger, CPF_Edit);
+  QD_PROPERTY(R, bIsPartitioned, CPF_Edit);
+  QD_PROPERTY(R, PartitionGridSize, CPF_Edit);
+  QD_PROPERTY(R, RuntimeGenerationRadius, CPF_Edit);
+  QD_PROPERTY(R, GraphAsset, CPF_Edit);
   QD_PROPERTY(R, Graph, CPF_Edit);
   QD_PROPERTY(R, GeneratedGraphOutput);
   QD_PROPERTY(R, ManagedResources);
@@ -52,6 +69,18 @@ bool UPCGManagedComponent::Release(bool bHardRelease) {
   return true;
 }
 
+void UPCGComponent::OnRegister() {
+  Super::OnRegister();
+  if (!bIsComponentLocal) {
+    if (UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld())) Subsystem->RegisterComponent(this);
+  }
+}
+
+void UPCGComponent::OnUnregister() {
+  if (UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld())) Subsystem->UnregisterComponent(this);
+  Super::OnUnregister();
+}
+
 void UPCGComponent::BeginPlay() {
   Super::BeginPlay();
   if (GenerationTrigger == EPCGComponentGenerationTrigger::GenerateOnLoad && bActivated) GenerateLocal(false);
@@ -62,13 +91,123 @@ void UPCGComponent::EndPlay(const EEndPlayReason::Type Reason) {
   Super::EndPlay(Reason);
 }
 
+UPCGGraph* UPCGComponent::GetGraph() const {
+  if (!Graph && !GraphAsset.IsNull()) {
+    FString Error;
+    Graph = FPCGGraphLoader::LoadGraph(GraphAsset.ToString(), Error);
+    if (!Graph) UE_LOG(LogTemp, Warning, "PCG component '%s': %s", *GetPathName(), *Error);
+  }
+  return Graph.Get();
+}
+
+bool UPCGComponent::IsGenerating() const { return CurrentTask != InvalidPCGTaskId || PendingLocalGenerations > 0; }
+
+UPCGComponent* UPCGComponent::GetOriginalComponent() const {
+  if (!bIsComponentLocal) return const_cast<UPCGComponent*>(this);
+  return OriginalComponent.Get();
+}
+
+TArray<UPCGComponent*> UPCGComponent::GetLocalComponents() const {
+  TArray<UPCGComponent*> Result;
+  for (const auto& [Cell, Local] : LocalComponents) {
+    if (UPCGComponent* Live = Local.Get()) Result.push_back(Live);
+  }
+  return Result;
+}
+
+UPCGComponent* UPCGComponent::FindOrCreateLocalComponent(const FIntVector& Cell) {
+  for (const auto& [Coord, Local] : LocalComponents) {
+    if (Coord == Cell) {
+      if (UPCGComponent* Live = Local.Get()) return Live;
+    }
+  }
+  UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld());
+  APCGPartitionActor* Actor = Subsystem ? Subsystem->FindOrCreatePartitionActor(PartitionGridSize, Cell) : nullptr;
+  UPCGComponent* Local = Actor ? Actor->GetOrAddLocalComponent(this) : nullptr;
+  if (!Local) return nullptr;
+  std::erase_if(LocalComponents, [&](const auto& Entry) { return Entry.first == Cell; });
+  LocalComponents.push_back({Cell, Local});
+  return Local;
+}
+
+void UPCGComponent::DestroyLocalComponents() {
+  const TArray<UPCGComponent*> Locals = GetLocalComponents();
+  LocalComponents.clear();
+  PendingLocalGenerations = 0;
+  for (UPCGComponent* Local : Locals) {
+    Local->Cleanup(true);
+    if (auto* Actor = Cast<APCGPartitionActor>(Local->GetOwner())) Actor->RemoveLocalComponent(Local);
+    Local->DestroyComponent();
+  }
+}
+
+namespace {
+TArray<FIntVector> GetPartitionCells(const UPCGComponent& Component) {
+  const FBox Bounds = Component.GetGridBounds();
+  return UPCGSubsystem::GetCellsInRange(Bounds, Component.PartitionGridSize, Bounds.GetCenter(), std::numeric_limits<double>::infinity());
+}
+}  // namespace
+
+void UPCGComponent::GeneratePartitioned() {
+  const TArray<FIntVector> Cells = GetPartitionCells(*this);
+  for (const FIntVector& Cell : Cells) FindOrCreateLocalComponent(Cell);
+  OnPCGGraphStartGeneratingExternal.Broadcast(this);
+  bPartitionedGenerationCancelled = false;
+  // The cells generate one at a time, in cell order: they share the graph and its inline data,
+  // which concurrent runs of one graph must not touch together. The next cell's index is the
+  // number of cells less those still pending.
+  PendingLocalGenerations = Num(Cells) + 1;
+  OnLocalComponentDone(nullptr, false);
+}
+
+void UPCGComponent::OnLocalComponentDone(UPCGComponent* Local, bool bCancelled) {
+  (void)Local;
+  bPartitionedGenerationCancelled |= bCancelled;
+  if (PendingLocalGenerations > 0) --PendingLocalGenerations;
+  if (PendingLocalGenerations > 0 && !bPartitionedGenerationCancelled) {
+    const TArray<FIntVector> Cells = GetPartitionCells(*this);
+    while (PendingLocalGenerations > 0) {
+      const int32 Index = Num(Cells) - PendingLocalGenerations;
+      UPCGComponent* Next = Index >= 0 && Index < Num(Cells) ? FindOrCreateLocalComponent(Cells[Index]) : nullptr;
+      if (Next) {
+        Next->Seed = Seed;
+        Next->GenerateLocal(EPCGComponentGenerationTrigger::GenerateOnDemand, true, PartitionGridSize);
+        if (Next->IsGenerating()) return;
+      }
+      // A cell that starts nothing (no graph or subsystem) is done at once.
+      --PendingLocalGenerations;
+    }
+  }
+  PendingLocalGenerations = 0;
+  if (bPartitionedGenerationCancelled) {
+    OnPCGGraphCancelledExternal.Broadcast(this);
+    return;
+  }
+  // The cells' outputs in the order the cells were made.
+  GeneratedGraphOutput = FPCGDataCollection();
+  for (UPCGComponent* Cell : GetLocalComponents()) {
+    for (const FPCGTaggedData& Tagged : Cell->GetGeneratedGraphOutput().TaggedData) GeneratedGraphOutput.TaggedData.push_back(Tagged);
+  }
+  bGenerated = true;
+  OnPCGGraphGeneratedExternal.Broadcast(this);
+}
+
 void UPCGComponent::GenerateLocal(bool bForce) { GenerateLocal(GenerationTrigger, bForce, 0); }
 
-void UPCGComponent::GenerateLocal(EPCGComponentGenerationTrigger, bool bForce, uint32 GridSize) {
-  if (!bActivated || !Graph || IsGenerating() || (bGenerated && !bForce)) return;
+void UPCGComponent::GenerateLocal(EPCGComponentGenerationTrigger RequestedTrigger, bool bForce, uint32 GridSize) {
+  if (!bActivated || !GetGraph() || IsGenerating() || (bGenerated && !bForce)) return;
   UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld());
   if (!Subsystem) return;
+  // A runtime component's cells are the scheduler's: generating it asks for nothing more.
+  if (!bIsComponentLocal && IsManagedByRuntimeGenSystem() &&
+      RequestedTrigger == EPCGComponentGenerationTrigger::GenerateAtRuntime) {
+    return;
+  }
   if (bGenerated) Cleanup(true);
+  if (IsPartitioned()) {
+    GeneratePartitioned();
+    return;
+  }
   if (GridSize != 0) GenerationGridSize = GridSize;
   OnPCGGraphStartGeneratingExternal.Broadcast(this);
   FPCGGraphRequest Request;
@@ -92,17 +231,25 @@ void UPCGComponent::GenerateLocal(EPCGComponentGenerationTrigger, bool bForce, u
 
 void UPCGComponent::OnGenerationDone(const FPCGGraphResult& Result) {
   CurrentTask = InvalidPCGTaskId;
+  UPCGComponent* Original = bIsComponentLocal ? OriginalComponent.Get() : nullptr;
+  const bool bPartOfPartitioned = Original && !Original->IsManagedByRuntimeGenSystem() && Original->PendingLocalGenerations > 0;
   if (Result.bCancelled) {
     OnPCGGraphCancelledExternal.Broadcast(this);
+    if (bPartOfPartitioned) Original->OnLocalComponentDone(this, true);
     return;
   }
   GeneratedGraphOutput = Result.Output;
   bGenerated = true;
   OnPCGGraphGeneratedExternal.Broadcast(this);
+  if (bPartOfPartitioned) Original->OnLocalComponentDone(this, false);
 }
 
 void UPCGComponent::Cleanup(bool bRemoveComponents) {
   CancelGeneration();
+  if (IsPartitioned()) {
+    PendingLocalGenerations = 0;
+    for (UPCGComponent* Local : GetLocalComponents()) Local->Cleanup(bRemoveComponents);
+  }
   for (auto It = ManagedResources.begin(); It != ManagedResources.end();) {
     if (!*It || (*It)->Release(bRemoveComponents)) {
       It = ManagedResources.erase(It);
@@ -115,7 +262,10 @@ void UPCGComponent::Cleanup(bool bRemoveComponents) {
 }
 
 void UPCGComponent::CancelGeneration() {
-  if (!IsGenerating()) return;
+  if (PendingLocalGenerations > 0) {
+    for (UPCGComponent* Local : GetLocalComponents()) Local->CancelGeneration();
+  }
+  if (CurrentTask == InvalidPCGTaskId) return;
   if (UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld())) Subsystem->GetExecutor().Cancel(CurrentTask);
 }
 
@@ -159,6 +309,33 @@ FBox APCGPartitionActor::GetCellBounds() const {
   return FBox(Min, Min + FVector(Size, Size, Size));
 }
 
+UPCGComponent* APCGPartitionActor::GetOrAddLocalComponent(UPCGComponent* Original) {
+  if (!Original) return nullptr;
+  for (const TObjectPtr<UPCGComponent>& Local : LocalComponents) {
+    if (Local && Local->OriginalComponent.Get() == Original && IsValid(Local.Get())) return Local.Get();
+  }
+  auto* Component = NewObject<UPCGComponent>(this);
+  Component->SetGraph(Original->GetGraph());
+  Component->Seed = Original->Seed;
+  Component->bIsComponentLocal = true;
+  Component->OriginalComponent = Original;
+  Component->GenerationTrigger = EPCGComponentGenerationTrigger::GenerateOnDemand;
+  Component->GenerationGridSize = PCGGridSize;
+  Component->SetGraphParametersFrom(*Original);
+  // The cell's column within the original's box: a cell's graph never works outside the volume.
+  const double Size = static_cast<double>(PCGGridSize);
+  const FVector Min(GridCoord.X * Size, GridCoord.Y * Size, -1e300);
+  const FBox Overlap = FBox(Min, FVector(Min.X + Size, Min.Y + Size, 1e300)).Overlap(Original->GetGridBounds());
+  Component->ExplicitBounds = Overlap.IsValid ? Overlap : GetCellBounds();
+  Component->RegisterComponent();
+  LocalComponents.push_back(Component);
+  return Component;
+}
+
+void APCGPartitionActor::RemoveLocalComponent(UPCGComponent* Local) {
+  std::erase_if(LocalComponents, [Local](const TObjectPtr<UPCGComponent>& Entry) { return !Entry || Entry.Get() == Local; });
+}
+
 UPCGComponent* APCGPartitionActor::AddGraphInstance(UPCGGraph* InGraph, int32 InSeed) {
   auto* Component = NewObject<UPCGComponent>(this);
   Component->SetGraph(InGraph);
@@ -173,4 +350,180 @@ UPCGComponent* APCGPartitionActor::AddGraphInstance(UPCGGraph* InGraph, int32 In
 
 UPCGSubsystem* UPCGSubsystem::GetInstance(UWorld* World) { return World ? World->GetSubsystem<UPCGSubsystem>() : nullptr; }
 
-void UPCGSubsystem::Tick(float) { Executor.Execute(); }
+void UPCGSubsystem::Tick(float) {
+  TickRuntimeScheduler();
+  Executor.Execute();
+}
+
+void UPCGSubsystem::Deinitialize() {
+  Components.clear();
+  Sources.clear();
+  PartitionActors.clear();
+  Super::Deinitialize();
+}
+
+void UPCGSubsystem::RegisterComponent(UPCGComponent* Component) {
+  if (!Component) return;
+  for (const auto& Entry : Components) {
+    if (Entry.Get() == Component) return;
+  }
+  std::erase_if(Components, [](const auto& Entry) { return !Entry.Get(); });
+  Components.push_back(Component);
+}
+
+void UPCGSubsystem::UnregisterComponent(UPCGComponent* Component) {
+  std::erase_if(Components, [Component](const auto& Entry) { return !Entry.Get() || Entry.Get() == Component; });
+}
+
+void UPCGSubsystem::RegisterGenerationSource(UPCGGenSourceComponent* Source) {
+  if (!Source) return;
+  for (const auto& Entry : Sources) {
+    if (Entry.Get() == Source) return;
+  }
+  std::erase_if(Sources, [](const auto& Entry) { return !Entry.Get(); });
+  Sources.push_back(Source);
+}
+
+void UPCGSubsystem::UnregisterGenerationSource(UPCGGenSourceComponent* Source) {
+  std::erase_if(Sources, [Source](const auto& Entry) { return !Entry.Get() || Entry.Get() == Source; });
+}
+
+TArray<UPCGGenSourceComponent*> UPCGSubsystem::GetGenerationSources() const {
+  TArray<UPCGGenSourceComponent*> Result;
+  for (const auto& Entry : Sources) {
+    if (UPCGGenSourceComponent* Source = Entry.Get(); Source && IsValid(Source)) Result.push_back(Source);
+  }
+  return Result;
+}
+
+namespace {
+// A cell coordinate of a world coordinate; saturating, NaN as 0.
+int32 CellOf(double Value, double Size) { return FPositionSeed::SaturatingTrunc(std::floor(Value / Size)); }
+
+double DistanceSquaredToBox(const FVector& P, const FVector& Min, const FVector& Max) {
+  const double DX = std::max({Min.X - P.X, 0.0, P.X - Max.X});
+  const double DY = std::max({Min.Y - P.Y, 0.0, P.Y - Max.Y});
+  const double DZ = std::max({Min.Z - P.Z, 0.0, P.Z - Max.Z});
+  return DX * DX + DY * DY + DZ * DZ;
+}
+
+// Runtime cells ignore height: a source generates the whole column of its cells.
+bool IsRuntimeCandidate(const UPCGComponent* Component) {
+  return Component && IsValid(Component) && Component->bActivated && Component->IsManagedByRuntimeGenSystem() &&
+         Component->GetGraph() && Component->IsRegistered();
+}
+}  // namespace
+
+TArray<FIntVector> UPCGSubsystem::GetCellsInRange(const FBox& Bounds, uint32 GridSize, const FVector& Location, double Radius) {
+  TArray<FIntVector> Cells;
+  if (!Bounds.IsValid || GridSize == 0 || std::isnan(Radius) || Radius < 0.0) return Cells;
+  if (!std::isinf(Radius) && (!std::isfinite(Location.X) || !std::isfinite(Location.Y))) return Cells;
+  const double Size = static_cast<double>(GridSize);
+  // The cells the box touches; a box's maximum on a cell border is not in the next cell.
+  // The grid is two-dimensional: a cell is a whole column (Z is always 0).
+  const FIntVector Lo(CellOf(Bounds.Min.X, Size), CellOf(Bounds.Min.Y, Size), 0);
+  const FIntVector Hi(CellOf(std::nextafter(Bounds.Max.X, -INFINITY), Size), CellOf(std::nextafter(Bounds.Max.Y, -INFINITY), Size), 0);
+  // A box too large for its grid is refused rather than walked cell by cell.
+  const int64 Count = (int64(Hi.X) - Lo.X + 1) * (int64(Hi.Y) - Lo.Y + 1) * (int64(Hi.Z) - Lo.Z + 1);
+  if (Hi.X < Lo.X || Hi.Y < Lo.Y || Hi.Z < Lo.Z || Count > MaxCellsPerComponent) return Cells;
+  TArray<std::pair<double, FIntVector>> Ranked;
+  const double RadiusSquared = Radius * Radius;
+  for (int32 X = Lo.X; X <= Hi.X; ++X) {
+    for (int32 Y = Lo.Y; Y <= Hi.Y; ++Y) {
+      for (int32 Z = Lo.Z; Z <= Hi.Z; ++Z) {
+        const FVector Min(X * Size, Y * Size, -1e300);
+        const FVector Max(Min.X + Size, Min.Y + Size, 1e300);
+        const double D = DistanceSquaredToBox(Location, Min, Max);
+        if (std::isinf(Radius) || D <= RadiusSquared) Ranked.push_back({std::isinf(Radius) ? 0.0 : D, FIntVector(X, Y, Z)});
+      }
+    }
+  }
+  std::stable_sort(Ranked.begin(), Ranked.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (const auto& [D, Cell] : Ranked) Cells.push_back(Cell);
+  return Cells;
+}
+
+APCGPartitionActor* UPCGSubsystem::FindOrCreatePartitionActor(uint32 GridSize, const FIntVector& Cell) {
+  UWorld* World = GetWorld();
+  if (!World || GridSize == 0) return nullptr;
+  const uint64 Key = (uint64(GridSize) * 0x9E3779B97F4A7C15ull) ^ (uint64(uint32(Cell.X)) << 42) ^ (uint64(uint32(Cell.Y)) << 21) ^
+                     uint64(uint32(Cell.Z));
+  if (auto It = PartitionActors.find(Key); It != PartitionActors.end()) {
+    APCGPartitionActor* Actor = It->second.Get();
+    if (Actor && IsValid(Actor) && Actor->PCGGridSize == GridSize && Actor->GridCoord == Cell) return Actor;
+  }
+  FActorSpawnParameters Params;
+  Params.Name = FName(FString::Printf("PCGPartitionActor_%u_%d_%d_%d", GridSize, Cell.X, Cell.Y, Cell.Z));
+  Params.NameMode = ESpawnActorNameMode::Requested;
+  Params.bDeferConstruction = true;
+  auto* Actor = World->SpawnActor<APCGPartitionActor>(Params);
+  if (!Actor) return nullptr;
+  Actor->PCGGridSize = GridSize;
+  Actor->GridCoord = Cell;
+  const double Size = static_cast<double>(GridSize);
+  Actor->FinishSpawning(FTransform(FVector((Cell.X + 0.5) * Size, (Cell.Y + 0.5) * Size, 0.0)));
+  PartitionActors.insert_or_assign(Key, Actor);
+  return Actor;
+}
+
+int32 UPCGSubsystem::GetNumRuntimeGenerating() const {
+  int32 Count = 0;
+  for (const auto& Entry : Components) {
+    const UPCGComponent* Component = Entry.Get();
+    if (!Component || !Component->IsManagedByRuntimeGenSystem()) continue;
+    for (const UPCGComponent* Local : Component->GetLocalComponents()) Count += Local->IsGenerating() ? 1 : 0;
+  }
+  return Count;
+}
+
+void UPCGSubsystem::TickRuntimeScheduler() {
+  if (!PCGRuntimeGeneration::IsEnabled()) return;
+  const TArray<UPCGGenSourceComponent*> Live = GetGenerationSources();
+  if (Live.empty()) return;
+  int32 Generating = GetNumRuntimeGenerating();
+  const TArray<TWeakObjectPtr<UPCGComponent>> Snapshot = Components;
+  for (UPCGGenSourceComponent* Source : Live) {
+    for (const auto& Entry : Snapshot) {
+      UPCGComponent* Component = Entry.Get();
+      if (!IsRuntimeCandidate(Component)) continue;
+      const TArray<FIntVector> Cells = GetCellsInRange(Component->GetGridBounds(), Component->PartitionGridSize,
+                                                       Source->GetGenerationSourcePosition(), Component->RuntimeGenerationRadius);
+      // One generating cell per component: cells of one graph never run at the same time.
+      const TArray<UPCGComponent*> Existing = Component->GetLocalComponents();
+      if (std::any_of(Existing.begin(), Existing.end(), [](const UPCGComponent* Local) { return Local->IsGenerating(); })) continue;
+      for (const FIntVector& Cell : Cells) {
+        if (!PCGRuntimeGeneration::CanStartGenerating(Generating)) return;
+        UPCGComponent* Local = Component->FindOrCreateLocalComponent(Cell);
+        if (!Local || Local->bGenerated || Local->IsGenerating()) continue;
+        Local->Seed = Component->Seed;
+        Local->GenerateLocal(EPCGComponentGenerationTrigger::GenerateOnDemand, true, Component->PartitionGridSize);
+        if (Local->IsGenerating()) {
+          ++Generating;
+          break;
+        }
+      }
+    }
+  }
+}
+
+bool UPCGSubsystem::IsRuntimeGenerationDoneAround(const UPCGGenSourceComponent* Source) const {
+  if (!Source) return true;
+  for (const auto& Entry : Components) {
+    UPCGComponent* Component = Entry.Get();
+    if (!IsRuntimeCandidate(Component)) continue;
+    const TArray<FIntVector> Cells = GetCellsInRange(Component->GetGridBounds(), Component->PartitionGridSize,
+                                                     Source->GetGenerationSourcePosition(), Component->RuntimeGenerationRadius);
+    for (const FIntVector& Cell : Cells) {
+      const UPCGComponent* Found = nullptr;
+      for (const auto& [Coord, Local] : Component->LocalComponents) {
+        if (Coord == Cell) Found = Local.Get();
+      }
+      if (!Found || !Found->bGenerated || Found->IsGenerating()) return false;
+    }
+  }
+  return true;
+}
+
+void UPCGSubsystem::RefreshRuntimeGenComponent(UPCGComponent* Component) {
+  if (Component && Component->IsManagedByRuntimeGenSystem()) Component->DestroyLocalComponents();
+}

@@ -34,6 +34,8 @@
 #include "ScreenshotCapture.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleSubsystem.h"
+#include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
+#include "MapPictureCapture.h"
 #include "SkyStripCapture.h"
 #include "QD_TimeOfDaySubsystem.h"
 #include "KestruneGame/Save/QD_StagingCopy.h"
@@ -494,6 +496,8 @@ int32 RunHost(const FHostOptions& Options) {
   FProcessLog::ReportUnconfigured();
   const bool bStartedUp = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
   if (bStartedUp) Report("World started up after %d frames; running.", StartupFrames);
+  const bool bMapPictured = Options.MapPicturePath.IsEmpty() ||
+                           (bStartedUp && MapPictureCapture::Write(World, Options.MapPicturePath, Options.MapPictureSize));
 
   if (bStartedUp && !IsStopRequested()) {
     UQD_ConsoleSubsystem* Panel = Options.bOpenConsole ? OpenDeveloperConsole(GameInstance, bScreenshot) : nullptr;
@@ -553,6 +557,11 @@ int32 RunHost(const FHostOptions& Options) {
   if (!Options.LoadSlot.IsEmpty()) Report("  Loaded save: %s", *Options.LoadSlot);
   if (Hosted.Enet) Report("  Listening on: %s:%d", *Hosted.Enet->GetAddress(), Hosted.Enet->GetPort());
   for (const FString& Line : Startup.Describe(World)) Report("  %s", *Line);
+  for (size_t Index = 0; Index < Hosted.Clients.size(); ++Index) {
+    if (QD_WorldStartup::HasVoxelWorld(Hosted.Clients[Index].World)) {
+      Report("  Client %d: %s", static_cast<int32>(Index + 1), *QD_PCGGenerationSummary::Describe(Hosted.Clients[Index].World));
+    }
+  }
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
 
   if (bWrite && bSaved && !Reload.IsEmpty()) Report("Load it again with: SkarnvikDruvels host --load %s", *Reload);
@@ -571,5 +580,5 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)
   // is no success.
-  return bSaved && bPictured && bSkyStripWritten && bStartupSucceeded ? 0 : 1;
+  return bSaved && bPictured && bSkyStripWritten && bMapPictured && bStartupSucceeded ? 0 : 1;
 }

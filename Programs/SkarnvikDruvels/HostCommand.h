@@ -24,6 +24,9 @@ struct FHostOptions {
   FString ScreenshotPath;
   // A PNG of one game day of the world's light, a column per game minute.
   FString SkyStripPath;
+  // A PNG of the generated world's map, MapPictureSize pixels a side, once start-up is done.
+  FString MapPicturePath;
+  int32 MapPictureSize = 512;
   // Debug windows opened at the start when pictured.
   TArray<FString> OpenDebugWindows;
   // Console lines run once start-up is ready, in order.

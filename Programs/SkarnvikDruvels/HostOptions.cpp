@@ -178,6 +178,13 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
       Host->add_option("--debug-windows", Options->DebugWindowsDir, "Folder for a picture of the open debug windows");
   Host->add_option("--screenshot", Options->ScreenshotPath, "PNG of the host's summary screen at the end");
   Host->add_option("--sky-strip", Options->SkyStripPath, "PNG of one game day of light at the end, a column per game minute");
+  // The generated world's map.
+  CLI::Option* MapPicture =
+      Host->add_option("--map-picture", Options->MapPicturePath, "PNG of the generated world's map once start-up is done");
+  Host->add_option("--map-picture-size", Options->MapPictureSize, "Pixels on each side of the map picture")
+      ->check(WholeNumber(16, 4096))
+      ->needs(MapPicture)
+      ->capture_default_str();
   Host->add_option("--open-debug-window", Options->OpenDebugWindows, "Debug window to open (with --debug-windows)")->needs(DebugWindows);
   Host->add_option("--exec", Options->ExecLines, "Console line to run once start-up is ready (repeatable)")
       ->expected(1)

@@ -1,6 +1,7 @@
 #include "HostStartup.h"
 
 #include "Core/Paths.h"
+#include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "ProcessLog.h"
 #include "QD_Location.h"
@@ -129,6 +130,7 @@ TArray<FString> FStartupReport::Describe(UWorld* World) const {
                                     FinishedTasks.empty() ? "none" : *JoinNames(FinishedTasks)));
     Lines.push_back("  Not finished: " + JoinNames(UnfinishedTasks));
   }
+  if (QD_WorldStartup::HasVoxelWorld(World)) Lines.push_back(QD_PCGGenerationSummary::Describe(World));
   Lines.push_back("Last save: " + (LastSave.IsEmpty() ? FString("none") : LastSave));
   Lines.push_back("Last autosave: " + (LastAutoSave.IsEmpty() ? FString("none") : LastAutoSave));
   if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World)) {

@@ -9,6 +9,8 @@
 #include "Framework/PlayerController.h"
 #include "GameProcess.h"
 #include "HostCommand.h"
+#include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
+#include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "ProcessLog.h"
 #include "Net/EnetTransport.h"
 #include "Net/NetConnection.h"
@@ -169,6 +171,7 @@ int32 RunJoin(const FJoinOptions& Options) {
   }
   Report("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time%s.", *Host, Port, FramesRun, Options.TickRate,
          World->GetTimeSeconds(), bLoggedIn ? "" : ", never logged in");
+  if (QD_WorldStartup::HasVoxelWorld(World)) Report("  %s", *QD_PCGGenerationSummary::Describe(World));
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   // The server hears that this player leaves rather than waiting for a timeout.
   Driver->Shutdown();

@@ -107,12 +107,12 @@ def main():
     saved_before = os.stat(save_file).st_mtime_ns
 
     host = start("host", [program, "host", "--load", "Shared", "--listen", "0", "--frames", "0",
-                          "--tick-rate", "30", "--net-timeout", "1", "--verbose", "--saved-dir", saved])
+                          "--tick-rate", "30", "--net-timeout", "3", "--verbose", "--saved-dir", saved])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
     address = f"127.0.0.1:{port}"
 
     # A client that plays its frames and leaves says goodbye.
-    polite = start("polite client", [program, "join", address, "--frames", "60", "--name", "Ann",
+    polite = start("polite client", [program, "join", address, "--frames", "240", "--name", "Ann",
                                      "--saved-dir", os.path.join(out, "AnnSaved")])
     code = polite.finish()
     if code != 0:

@@ -73,7 +73,7 @@ def check_wrong_command_lines(saved):
         (["host", "--load", "NoSuchSlot"], "there is no save 'NoSuchSlot'"),
         (["host", "--load", "Known/NoSuchSlot"], "there is no save 'Known/NoSuchSlot'"),
         (["host", "--load", "NoSuchWorld/S"], "there is no world 'NoSuchWorld'"),
-        (["host", "--world", "NoSuchWorld"], "there is no map 'NoSuchWorld'; the maps are: DefaultWorld, FrontEnd, VoxelWorld"),
+        (["host", "--world", "NoSuchWorld"], "there is no map 'NoSuchWorld'; the maps are: DefaultWorld, FrontEnd, SmallVoxelWorld, VoxelWorld"),
         (["join", "127.0.0.1:1", "--world", "NoSuchWorld"], "there is no map 'NoSuchWorld'"),
         (["host", "--frames", "-5"], "--frames: -5 is out of range: expected a whole number 0 or more"),
         (["host", "--frames", "abc"], "--frames: 'abc' is not a whole number"),

@@ -40,7 +40,7 @@ def player_id(out, name):
 
 def start_host(program, saved, tag):
     host = start(f"host ({tag})", [program, "host", "--load", "W/S0", "--listen", "0", "--frames", "0",
-                                   "--tick-rate", "30", "--net-timeout", "1", "--verbose", "--saved-dir", saved])
+                                   "--tick-rate", "30", "--net-timeout", "5", "--verbose", "--saved-dir", saved])
     port = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.").group(1)
     host.wait_for(r"World started up after \d+ frames; running\.")
     return host, f"127.0.0.1:{port}"
@@ -48,7 +48,7 @@ def start_host(program, saved, tag):
 
 def visit(program, out, host, address, name):
     """A player joins, gets his character, plays a little and leaves."""
-    client = start(name, [program, "join", address, "--frames", "45", "--name", name,
+    client = start(name, [program, "join", address, "--frames", "240", "--name", name,
                           "--saved-dir", os.path.join(out, name + "Saved")])
     if client.finish() != 0:
         fail(f"{name} could not play on the host")

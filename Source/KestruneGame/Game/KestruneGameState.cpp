@@ -4,7 +4,7 @@
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/Reflection.h"
 #include "KestruneGame/PCG/QD_PCGSaveComponent.h"
-#include "KestruneGame/World/QD_GeneratedWorldMapManager.h"
+#include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 #include "QD_SaveSessionComponent.h"
 #include "QD_SpawnPointRegistryComponent.h"
 #include "World/Engine.h"

@@ -28,6 +28,7 @@ class UQD_PCGGenerationBoostSubsystem : public UWorldSubsystem {
   void HoldRuntimeGeneration(bool bHold);
   // Some reason is active, whether or not the throttles were lifted.
   bool IsBoosting() const { return !ActiveReasons.empty(); }
+  bool IsReasonActive(FName Reason) const { return ActiveReasons.count(Reason) != 0; }
   bool IsRuntimeGenerationHeld() const { return bRuntimeGenerationHeld; }
   bool IsBoostApplied() const { return bBoostApplied; }
 

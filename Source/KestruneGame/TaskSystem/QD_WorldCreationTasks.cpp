@@ -1,6 +1,8 @@
 #include "KestruneGame/TaskSystem/QD_WorldCreationTasks.h"
 
 #include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Game/KestruneGameState.h"
+#include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 #include "Object/Reflection.h"
 #include "QD_ProximitySpawningSubsystem.h"
 #include "World/ActorIterator.h"
@@ -109,7 +111,14 @@ void UQD_WaitForLevelStreaming_Task::OnStartTask() {
 UQD_GenerateMap_Task::UQD_GenerateMap_Task() { OptionalTaskName = FName("Generate World Map"); }
 
 void UQD_GenerateMap_Task::OnStartTask() {
-  UE_LOG(LogKestrune, Error, "UQD_GenerateMap_Task::OnStartTask: GeneratedMapManager is not valid.");
+  UQD_GeneratedWorldMapManager* Manager = AKestruneGameState::GetGlobalMapManager(this);
+  if (!IsValid(Manager)) {
+    UE_LOG(LogKestrune, Error, "UQD_GenerateMap_Task::OnStartTask: GeneratedMapManager is not valid.");
+    Finish();
+    return;
+  }
+  // The map is drawn in the background; start-up does not wait for it.
+  Manager->GenerateMap();
   Finish();
 }
 

@@ -206,7 +206,8 @@ void UQD_WorldCreationSubsystem::ReleaseGenerationHolds() {
   UWorld* World = GetWorld();
   if (UQD_PCGGenerationBoostSubsystem* Boost = UQD_PCGGenerationBoostSubsystem::Get(World)) {
     Boost->HoldRuntimeGeneration(false);
-    Boost->EndBoost("WorldGeneration");
+    // The End stage has usually ended it already: a second end would only warn.
+    if (Boost->IsReasonActive("WorldGeneration")) Boost->EndBoost("WorldGeneration");
   }
   if (IConsoleVariable* Hold = IConsoleManager::Get().FindConsoleVariable("voxel.HoldNewStates")) Hold->Set("0");
   bHoldingVoxelStates = false;

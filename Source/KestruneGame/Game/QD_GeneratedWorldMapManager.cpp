@@ -1,4 +1,4 @@
-#include "KestruneGame/World/QD_GeneratedWorldMapManager.h"
+#include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 
 #include "Object/Reflection.h"
 

@@ -1,0 +1,17 @@
+#include "PCG/PCGGenSourceComponent.h"
+
+#include "Object/Reflection.h"
+#include "PCG/PCGComponent.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_CLASS(UPCGGenSourceComponent, PCG) { QD_PROPERTY(R, ShouldComponentTrackTilesInRange, CPF_Edit); }
+
+void UPCGGenSourceComponent::OnRegister() {
+  Super::OnRegister();
+  if (UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld())) Subsystem->RegisterGenerationSource(this);
+}
+
+void UPCGGenSourceComponent::OnUnregister() {
+  if (UPCGSubsystem* Subsystem = UPCGSubsystem::GetInstance(GetWorld())) Subsystem->UnregisterGenerationSource(this);
+  Super::OnUnregister();
+}

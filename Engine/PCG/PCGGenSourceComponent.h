@@ -1,0 +1,17 @@
+#pragma once
+// A generation source: runtime-generated procedural components generate their cells around
+// every registered source (a pawn carries one so that content appears where players are).
+
+#include "World/SceneComponent.h"
+
+class UPCGGenSourceComponent : public USceneComponent {
+  QD_CLASS(UPCGGenSourceComponent, USceneComponent)
+
+  void OnRegister() override;
+  void OnUnregister() override;
+  // Where the cells in range are measured from.
+  FVector GetGenerationSourcePosition() const { return GetComponentLocation(); }
+
+  // Whether the source keeps track of the cells in its range (the scheduler reads it).
+  bool ShouldComponentTrackTilesInRange = false;
+};

@@ -1,0 +1,205 @@
+// Generate PCG and Wait For All PCG Tasks: volumes by tag in registration order, the skipped
+// and vanished ones, the boost named after the task, the wait around the player's generation
+// source, its garbage collections and its status line.
+#include <gtest/gtest.h>
+
+#include "Core/Console.h"
+#include "Framework/Pawn.h"
+#include "Framework/PlayerController.h"
+#include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/TaskSystem/QD_GeneratePCG_Task.h"
+#include "KestruneGame/TaskSystem/QD_WaitForAllPCGTasks_Task.h"
+#include "Object/StrongObjectPtr.h"
+#include "Object/UObjectGlobals.h"
+#include "PCG/PCGComponent.h"
+#include "PCG/PCGGraph.h"
+#include "QD_PCGGenSourceComponent.h"
+#include "QD_WorldSeedBlueprintFunctionLibrary.h"
+#include "Testing/EngineTestFixture.h"
+#include "World/ActorIterator.h"
+#include "World/World.h"
+
+namespace {
+
+class GeneratePCGTaskTest : public FEngineTestFixture {
+ protected:
+  void SetUp() override {
+    FEngineTestFixture::SetUp();
+    FString Error;
+    Graph.Reset(FPCGGraphLoader::LoadGraphFromText(
+        "OnePoint", R"({"Nodes": [{"Id": "P", "Class": "Points", "Points": [{"Location": [0, 0, 0]}]}], "Edges": ["P.Out -> Output.Points"]})",
+        Error));
+    ASSERT_TRUE(Graph) << *Error;
+  }
+  void TearDown() override {
+    IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("1", ECVF_SetByCode);
+    Tasks.clear();
+    Graph.Reset();
+    FEngineTestFixture::TearDown();
+  }
+  APCGVolume* MakeVolume(const char* Name, FName Tag, EPCGComponentGenerationTrigger Trigger = EPCGComponentGenerationTrigger::GenerateOnDemand) {
+    FActorSpawnParameters Params;
+    Params.Name = FName(Name);
+    auto* Volume = World->SpawnActor<APCGVolume>(Params);
+    Volume->Tags.push_back(Tag);
+    Volume->BoxExtent = FVector(1000.0, 1000.0, 1000.0);
+    UPCGComponent* Component = Volume->GetPCGComponent();
+    Component->SetGraph(Graph.Get());
+    Component->GenerationTrigger = Trigger;
+    if (Trigger == EPCGComponentGenerationTrigger::GenerateAtRuntime) {
+      Component->bIsPartitioned = true;
+      Component->PartitionGridSize = 1000;
+      Component->RuntimeGenerationRadius = 500.0;
+    }
+    return Volume;
+  }
+  template <class T>
+  T* MakeTask() {
+    T* Task = NewObject<T>(World);
+    Tasks.emplace_back(Task);
+    return Task;
+  }
+  UQD_GeneratePCG_Task* StartTask(TArray<FName> Tags) {
+    auto* Task = MakeTask<UQD_GeneratePCG_Task>();
+    Task->VolumeActorTags = std::move(Tags);
+    Task->OnTaskCreated();
+    Task->Restart();
+    return Task;
+  }
+  // The first player controller, possessing a pawn that carries the game's generation source.
+  APawn* MakePlayer(const FVector& Location, bool bWithPawn = true) {
+    auto* Controller = World->SpawnActor<APlayerController>();
+    if (!bWithPawn) return nullptr;
+    auto* Pawn = World->SpawnActor<APawn>();
+    auto* Source = NewObject<UQD_PCGGenSourceComponent>(Pawn);
+    Pawn->SetRootComponent(Source);
+    Source->RegisterComponent();
+    Pawn->SetActorLocation(Location);
+    Controller->Possess(Pawn);
+    return Pawn;
+  }
+  bool TickUntil(const std::function<bool()>& Done, int32 MaxFrames = 100000) {
+    for (int32 Frame = 0; Frame < MaxFrames && !Done(); ++Frame) TickFrames(1);
+    return Done();
+  }
+  TStrongObjectPtr<UPCGGraph> Graph;
+  TArray<TStrongObjectPtr<UQD_Task>> Tasks;
+};
+
+TEST_F(GeneratePCGTaskTest, WithoutAVolumeTheTaskWarnsAndBeginsNoBoost) {
+  MakeVolume("Other", "OtherTag");
+  for (const TArray<FName>& Tags : {TArray<FName>{}, TArray<FName>{"Missing"}}) {
+    UQD_GeneratePCG_Task* Task = StartTask(Tags);
+    EXPECT_TRUE(Task->IsFinished());
+  }
+  EXPECT_EQ(Log.Count("UQD_GeneratePCG_Task::Execute: No valid PCG Volumes found with the specified tags."), 2);
+  EXPECT_FALSE(Log.ContainsSubstring("PCG generation boost begin"));
+}
+
+TEST_F(GeneratePCGTaskTest, VolumesGenerateOneAfterTheOtherWithTheWorldSeedUnderTheTasksBoost) {
+  APCGVolume* A = MakeVolume("VolumeA", "Terrain");
+  APCGVolume* Off = MakeVolume("VolumeOff", "Terrain");
+  Off->GetPCGComponent()->bActivated = false;
+  APCGVolume* B = MakeVolume("VolumeB", "Terrain");
+  UQD_GeneratePCG_Task* Task = StartTask({"Terrain"});
+  EXPECT_TRUE(Log.ContainsSubstring("Tried to activate PCG Volume 'VolumeOff' with tag 'Terrain', but it's deactivated. Remove it?"));
+  ASSERT_EQ(Task->RegisteredPCGVolumes.size(), 2u);
+  EXPECT_TRUE(A->GetPCGComponent()->IsGenerating());
+  EXPECT_FALSE(B->GetPCGComponent()->IsGenerating()) << "strictly one at a time";
+  EXPECT_FALSE(B->GetPCGComponent()->bActivated) << "registered volumes wait deactivated";
+  ASSERT_TRUE(TickUntil([&] { return Task->IsFinished(); }));
+  TArray<FString> Finished;
+  for (const FLogLine& Line : Log.GetLines()) {
+    if (Line.Message.StartsWith("Finished generating PCG Volume")) Finished.push_back(Line.Message);
+  }
+  EXPECT_EQ(Finished, (TArray<FString>{"Finished generating PCG Volume 'VolumeA'.", "Finished generating PCG Volume 'VolumeB'."}));
+  EXPECT_EQ(Log.Count("Finished generating PCG Volume 'VolumeA'."), 1);
+  EXPECT_FALSE(Off->GetPCGComponent()->bGenerated);
+  EXPECT_EQ(A->GetPCGComponent()->Seed, UQD_WorldSeedBlueprintFunctionLibrary::GetWorldSeed());
+  EXPECT_TRUE(Log.ContainsSubstring("PCG generation boost begin: 'Generate PCG'"));
+  EXPECT_TRUE(Log.ContainsSubstring("PCG generation boost end: 'Generate PCG'"));
+  EXPECT_FALSE(Log.ContainsSubstring("Wait For All PCG Tasks")) << "on-demand volumes only: no wait";
+  EXPECT_FALSE(Task->WaitForAllPCGTasks);
+}
+
+TEST_F(GeneratePCGTaskTest, AVolumeDestroyedBeforeItsTurnCountsAsFinished) {
+  MakeVolume("VolumeA", "Terrain");
+  APCGVolume* Gone = MakeVolume("VolumeGone", "Terrain");
+  APCGVolume* C = MakeVolume("VolumeC", "Terrain");
+  UQD_GeneratePCG_Task* Task = StartTask({"Terrain"});
+  World->DestroyActor(Gone);
+  ASSERT_TRUE(TickUntil([&] { return Task->IsFinished(); }));
+  EXPECT_TRUE(Log.ContainsSubstring("FQD_PCGVolumeRecord::GetPCGComponent: Volume is not valid."));
+  EXPECT_TRUE(C->GetPCGComponent()->bGenerated) << "the volumes after it still generate";
+}
+
+TEST_F(GeneratePCGTaskTest, ARuntimeVolumeWaitsForTheCellsAroundThePlayersSource) {
+  APCGVolume* Runtime = MakeVolume("RuntimeVolume", "Runtime", EPCGComponentGenerationTrigger::GenerateAtRuntime);
+  MakePlayer(FVector(0, 0, 0), false);
+  UQD_GeneratePCG_Task* Task = StartTask({"Runtime"});
+  TickFrames(5);
+  EXPECT_FALSE(Task->IsFinished()) << "a controller without a pawn: its source is still to come";
+  ASSERT_TRUE(Task->WaitForAllPCGTasks);
+  // Held generation: the cells in range wait, and so does the task.
+  IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("0", ECVF_SetByCode);
+  auto* Pawn = World->SpawnActor<APawn>();
+  auto* Source = NewObject<UQD_PCGGenSourceComponent>(Pawn);
+  Pawn->SetRootComponent(Source);
+  Source->RegisterComponent();
+  for (APlayerController* Controller : TActorRange<APlayerController>(World)) Controller->Possess(Pawn);
+  TickFrames(5);
+  EXPECT_FALSE(Task->IsFinished());
+  IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("1", ECVF_SetByCode);
+  ASSERT_TRUE(TickUntil([&] { return Task->IsFinished(); }));
+  int32 Generated = 0;
+  for (const UPCGComponent* Local : Runtime->GetPCGComponent()->GetLocalComponents()) Generated += Local->bGenerated ? 1 : 0;
+  EXPECT_EQ(Generated, 4) << "the four cells around the source at a corner";
+  EXPECT_TRUE(Log.ContainsSubstring("Finished generating PCG Volume 'RuntimeVolume'."));
+  EXPECT_TRUE(Log.ContainsSubstring("PCG generation boost end: 'Generate PCG'"));
+}
+
+TEST_F(GeneratePCGTaskTest, WithoutAnyPlayerControllerTheWaitReportsDone) {
+  MakeVolume("RuntimeVolume", "Runtime", EPCGComponentGenerationTrigger::GenerateAtRuntime);
+  UQD_GeneratePCG_Task* Task = StartTask({"Runtime"});
+  ASSERT_TRUE(TickUntil([&] { return Task->IsFinished(); }, 5)) << "a dedicated host nobody joined";
+}
+
+TEST_F(GeneratePCGTaskTest, TheWaitCollectsGarbageAtMostEveryFiveSecondsWhileMemoryIsShort) {
+  MakeVolume("RuntimeVolume", "Runtime", EPCGComponentGenerationTrigger::GenerateAtRuntime)->GetPCGComponent()->bActivated = true;
+  MakePlayer(FVector(0, 0, 0));
+  IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("0", ECVF_SetByCode);
+  auto* Wait = MakeTask<UQD_WaitForAllPCGTasks_Task>();
+  double Now = 100.0;
+  Wait->Clock = [&Now] { return Now; };
+  Wait->ReadMemoryStats = [] {
+    FPlatformMemoryStats Stats;
+    Stats.UsedPhysical = 2000ull << 20;
+    Stats.AvailablePhysical = 1000ull << 20;  // under the 4096 MB minimum
+    return Stats;
+  };
+  Wait->Restart();
+  for (int32 Second = 0; Second <= 12; ++Second) {
+    TickFrames(1);
+    Now += 1.0;
+  }
+  EXPECT_FALSE(Wait->IsFinished()) << "no timeout";
+  EXPECT_EQ(Wait->GetGarbageCollectionCount(), 3) << "at 0, 5 and 10 seconds";
+  EXPECT_TRUE(Log.ContainsSubstring(
+      "Wait For All PCG Tasks: used 2000 MB (limit 0), 1000 MB free (minimum 4096), collecting garbage (1 in this wait)."));
+  EXPECT_TRUE(Log.ContainsSubstring("no PCG component generating; the runtime generation scheduler still has tiles queued"));
+}
+
+TEST_F(GeneratePCGTaskTest, TheStatusLineListsEightComponentsThenTheRest) {
+  TArray<const UPCGComponent*> Generating;
+  for (int32 Index = 0; Index < 9; ++Index) {
+    APCGVolume* Volume = MakeVolume(FString::Printf("V%d", Index).c_str(), "Listed");
+    Generating.push_back(Volume->GetPCGComponent());
+  }
+  const FString List = UQD_WaitForAllPCGTasks_Task::FormatGeneratingList(Generating);
+  EXPECT_EQ(List, "V0 (OnePoint), V1 (OnePoint), V2 (OnePoint), V3 (OnePoint), V4 (OnePoint), V5 (OnePoint), V6 (OnePoint), "
+                  "V7 (OnePoint), +1 more");
+  Generating.resize(1);
+  EXPECT_EQ(UQD_WaitForAllPCGTasks_Task::FormatGeneratingList(Generating), "V0 (OnePoint)");
+}
+
+}  // namespace
