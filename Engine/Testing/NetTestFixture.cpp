@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Core/Threading.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
 #include "Net/LoopbackTransport.h"
@@ -138,6 +139,16 @@ bool FNetTestFixture::TickUntil(const std::function<bool()>& Done, int32 MaxFram
     Tick(1, DeltaSeconds);
   }
   return Done();
+}
+
+bool FNetTestFixture::TickUntilBackgroundDone(const std::function<bool()>& Done, double TimeoutSeconds, float DeltaSeconds) {
+  const double Deadline = FPlatformTime::Seconds() + TimeoutSeconds;
+  while (!Done()) {
+    if (FPlatformTime::Seconds() > Deadline) return Done();
+    Tick(1, DeltaSeconds);
+    FPlatformProcess::YieldThread();
+  }
+  return true;
 }
 
 UWorld* FNetTestFixture::GetServerWorld() const { return ServerWorld; }

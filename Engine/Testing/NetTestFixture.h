@@ -73,6 +73,10 @@ class FNetTestFixture {
   void Tick(int32 Frames = 1, float DeltaSeconds = -1.f);
   // Ticks until Done answers true (checked before every frame); false after MaxFrames.
   bool TickUntil(const std::function<bool()>& Done, int32 MaxFrames = 300, float DeltaSeconds = -1.f);
+  // Ticks until Done answers true, for work that finishes on worker threads (save writes): the
+  // bound is a generous real-time limit, not a frame count, so a busy machine that starves the
+  // workers cannot fail the wait; every frame yields so the workers get the core.
+  bool TickUntilBackgroundDone(const std::function<bool()>& Done, double TimeoutSeconds = 120.0, float DeltaSeconds = -1.f);
 
   UEngine* GetEngine() const { return Engine; }
   UWorld* GetServerWorld() const;

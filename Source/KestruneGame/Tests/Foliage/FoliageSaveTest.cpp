@@ -66,8 +66,7 @@ TEST_F(FoliageSaveTest, ARemovedPlantStaysRemovedAcrossASaveWithItsRestoreTimeKe
   auto* Save = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
   Save->Initialize(Server(), "W", nullptr, FString());
   Save->Save();
-  Net->TickUntil([&] { return Save->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; },
-                 100000, 0.f);
+  Net->TickUntilBackgroundDone([&] { return Save->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 120.0, 0.f);
   ASSERT_TRUE(Save->DidSaveSucceed()) << *Save->GetOperationError();
 
   StartNet();

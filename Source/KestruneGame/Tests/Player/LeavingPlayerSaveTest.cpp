@@ -68,7 +68,7 @@ class LeavingPlayerSaveTest : public ::testing::Test {
 TEST_F(LeavingPlayerSaveTest, TheLeavingPlayersDataReachesTheSaveBeforeThePawnGoes) {
   // The world has been saved before, so its folder exists.
   WorldSave->Save();
-  ASSERT_TRUE(Net->TickUntil([&] { return WorldSave->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000));
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([&] { return WorldSave->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }));
   ASSERT_TRUE(WorldSave->DidSaveSucceed());
   int32 Client = INDEX_NONE;
   TWeakObjectPtr<ACharacter> Early = Join("P1", Client);
@@ -79,7 +79,7 @@ TEST_F(LeavingPlayerSaveTest, TheLeavingPlayersDataReachesTheSaveBeforeThePawnGo
   ASSERT_TRUE(UQD_GurrowIdentitySubsystem::Get(Net->GetServerWorld())->FinalizeIdentityLibrary());
   TWeakObjectPtr<ACharacter> Later = Join("P2", Client);
   Net->RemoveClient(Client);
-  ASSERT_TRUE(Net->TickUntil([&] { return IFileManager::Get().FileExists(PlayerFile("P2")); }, 100000));
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([&] { return IFileManager::Get().FileExists(PlayerFile("P2")); }));
   EXPECT_FALSE(Later.IsValid());
 
   // Where the pawn stood was kept for the player's return.

@@ -107,7 +107,7 @@ TEST_F(AutoSaveTest, SlotsRotateOnTheWorldClockOnceTheWorldIsReady) {
   AdvanceSeconds(300.0f);
   EXPECT_EQ(RequestedSlots().size(), 4u);
   // Writes finish on the save worker; the frames only give it the chance.
-  ASSERT_TRUE(Net->TickUntil([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000));
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }));
   for (const char* Slot : {"World_0", "World_1", "World_2"}) {
     EXPECT_TRUE(IFileManager::Get().FileExists(QD_SaveLoad::GetSaveGamesDirectory() + "/" + Slot + "/" + Slot + ".json"))
         << Slot;
@@ -172,7 +172,7 @@ TEST_F(AutoSaveTest, TheRotationContinuesFromTheNewestSlotOnDisk) {
   AdvanceSeconds(150.0f);
   Component->StopAutoSave();
   ASSERT_EQ(RequestedSlots(), (TArray<FString>{"World_0", "World_1"}));
-  ASSERT_TRUE(Net->TickUntil([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 100000));
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([] { return UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }));
   // World_0 is made the newest: the next session writes World_1.
   const FString Root = QD_SaveLoad::GetSaveGamesDirectory();
   ASSERT_TRUE(IFileManager::Get().SetTimeStamp(Root + "/World_1/World_1.json", FDateTime(2020, 1, 1)));
