@@ -18,6 +18,7 @@
 #include "Core/Threading.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/HeightFieldComponent.h"
 #include "Voxel/VoxelHeightField.h"
@@ -118,7 +119,15 @@ void BM_GridAnalysis(benchmark::State& State) {
   UWorld* World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, GameInstance, FName("NavGridBenchmark"));
   auto* Actor = World->SpawnActor<AHeightFieldTerrain>(FVector::ZeroVector, FRotator::ZeroRotator);
   Actor->Field->SetHeights(Terrain.NumSamples, Terrain.NumSamples, Terrain.Spacing, Terrain.Heights);
-  const FNavGenerationData Data;
+  // The default agent profile and its trace profiles, as the game analyses with them.
+  auto* Profile = Cast<UNavGenerationDataAsset>(
+      FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+  if (!Profile || !Profile->NavGenerationData.TraceProfiles) {
+    State.SkipWithError("the default navigation profile did not load");
+    return;
+  }
+  const FNavGenerationData Data = Profile->NavGenerationData;
+  const FNavTraceProfilesCopy Traces = Data.TraceProfiles->MakeAnalysisCopy(Data.CollisionProfile);
   const TArray<FKestruneTile> Tiles = GridTilesOver(Terrain, Data);
   FQueuedThreadPool Pool;
   Pool.Create(NumThreads(), 0x41C00, TPri_Normal, "NavGridBenchmark");
@@ -131,6 +140,9 @@ void BM_GridAnalysis(benchmark::State& State) {
       Worker.bKeepRunning = true;
       Worker.GenerationData = Data;
       Worker.GridTile = Tiles[I];
+      Worker.GridCenter = UTileFunctionLibrary::GetWorldByGridTile(Tiles[I], Data.GridSize, Data.TileSize, true);
+      Worker.bHasTraceProfiles = true;
+      Worker.TraceProfiles = Traces;
       Worker.StepsPerSlice = Data.TileIterationsPerGameFrame;
       Worker.NavigationWorld = World;
       RuzavSurfaceAnalysis::Analyse(Worker);

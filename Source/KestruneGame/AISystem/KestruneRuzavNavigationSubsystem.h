@@ -87,6 +87,8 @@ class FRuzavSurfaceAnalyzerWorker : public FRuzavWorkerBase {
 
   // Inputs, copied on the game thread.
   TWeakObjectPtr<UKestruneNavGrid> Grid;
+  // The grid's liveness and timings: the worker never touches the grid object.
+  std::shared_ptr<FNavGridSharedState> GridState;
   FNavGenerationData GenerationData;
   bool bHasTraceProfiles = false;
   FNavTraceProfilesCopy TraceProfiles;
@@ -118,9 +120,14 @@ class FWorldGridTaskWorker : public FRuzavWorkerBase {
 
   TWeakObjectPtr<UQD_WorldGridController> Controller;
   std::shared_ptr<FWorldFlowFieldData> FlowFieldData;
-  // The grid's parts, taken on the game thread.
+  // The grid's parts and those of its live neighbour grids (in neighbour order), taken on the
+  // game thread, which owns the controller's grid map.
   TArray<std::shared_ptr<FKestruneGridTilePart>> NewParts;
+  TArray<TArray<std::shared_ptr<FKestruneGridTilePart>>> NeighbourParts;
+  std::shared_ptr<FNavGridSharedState> GridState;
   FKestruneTile GridTile;
+  int32 GridSize = 16;
+  int32 TileSize = 100;
   TWeakObjectPtr<UKestruneNavGrid> Grid;
   // The parts the task touched, whose links the game thread publishes.
   TArray<std::shared_ptr<FKestruneGridTilePart>> TouchedParts;
