@@ -387,7 +387,7 @@ TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterOnTheTerrainBecomeLinkedWalka
   // The seeded voxel height field at its default resolution, around the character.
   FVoxelHeightFieldInputs Inputs;
   Inputs.Seed = 1234;
-  Inputs.NumChunks = QD::Voxel::GetNumChunksForExtent(3600.0, Inputs.VoxelSize, Inputs.ChunkSize);
+  Inputs.NumChunks = QD::Voxel::GetNumChunksForExtent(2400.0, Inputs.VoxelSize, Inputs.ChunkSize);
   TArray<float> Heights(size_t(Inputs.GetNumSamples()) * Inputs.GetNumSamples(), 0.f);
   for (int32 Y = 0; Y < Inputs.NumChunks; ++Y) {
     for (int32 X = 0; X < Inputs.NumChunks; ++X) {
@@ -397,8 +397,10 @@ TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterOnTheTerrainBecomeLinkedWalka
   auto* Terrain = World->SpawnActor<ATerrainForNavigation>(FVector::ZeroVector, FRotator::ZeroRotator);
   Terrain->Field->SetHeights(Inputs.GetNumSamples(), Inputs.GetNumSamples(), Inputs.VoxelSize, Heights);
   Profile->NavGenerationData.TraceProfiles = DefaultTraceProfileAsset();
+  // Grid tiles of 4 tiles keep the test short; the analysis is the same at any size.
+  Profile->NavGenerationData.GridSize = 4;
   UQD_WorldGridController* Grids = Controller();
-  const FVector Feet(800, 800, QD::Voxel::ComputeHeight(Inputs, 800, 800));
+  const FVector Feet(200, 200, QD::Voxel::ComputeHeight(Inputs, 200, 200));
   SpawnCharacterAt(Feet + FVector(0, 0, 60));
   for (int32 Frame = 0; Frame < 400; ++Frame) {
     TickFrames(1);
@@ -409,7 +411,7 @@ TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterOnTheTerrainBecomeLinkedWalka
     }
   }
   ASSERT_EQ(Grids->Grids.size(), 27u);
-  const FKestruneTile Own = UTileFunctionLibrary::GetGridTileByWorld(Feet, 16, 100);
+  const FKestruneTile Own = UTileFunctionLibrary::GetGridTileByWorld(Feet, 4, 100);
   int32 WalkableParts = 0;
   int32 LinkedParts = 0;
   for (const auto& [Tile, Grid] : Grids->Grids) {
