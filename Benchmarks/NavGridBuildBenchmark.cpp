@@ -297,7 +297,7 @@ void BM_RecastTiledNavMesh(benchmark::State& State) {
   Pool.Destroy(true);
 }
 
-BENCHMARK(BM_GridAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_GridAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RecastTiledNavMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
