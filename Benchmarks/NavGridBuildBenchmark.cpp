@@ -93,17 +93,17 @@ void RunOnPool(FQueuedThreadPool& Pool, int32 Count, FJob&& Job) {
 
 int32 NumThreads() { return std::max(1, int32(std::thread::hardware_concurrency())); }
 
-// The grid tiles over the terrain: every column of the square, from the lowest to the highest
-// surface.
-TArray<FKestruneTile> GridTilesOver(const FTerrain& T, const FNavGenerationData& Data) {
+// The grid tiles over the terrain: every column of the square (or every Stride-th along both
+// axes, for a sample), from the lowest to the highest surface.
+TArray<FKestruneTile> GridTilesOver(const FTerrain& T, const FNavGenerationData& Data, int32 Stride) {
   const double E = double(Data.GridSize) * Data.TileSize;
   const int32 Lo = int32(std::floor(-HalfExtent / E));
   const int32 Hi = int32(std::ceil(HalfExtent / E)) - 1;
   const int32 ZLo = int32(std::floor(T.MinHeight / E));
   const int32 ZHi = int32(std::floor(T.MaxHeight / E));
   TArray<FKestruneTile> Tiles;
-  for (int32 X = Lo; X <= Hi; ++X) {
-    for (int32 Y = Lo; Y <= Hi; ++Y) {
+  for (int32 X = Lo; X <= Hi; X += Stride) {
+    for (int32 Y = Lo; Y <= Hi; Y += Stride) {
       for (int32 Z = ZLo; Z <= ZHi; ++Z) Tiles.emplace_back(X, Y, Z);
     }
   }
@@ -128,7 +128,8 @@ void BM_GridAnalysis(benchmark::State& State) {
   }
   const FNavGenerationData Data = Profile->NavGenerationData;
   const FNavTraceProfilesCopy Traces = Data.TraceProfiles->MakeAnalysisCopy(Data.CollisionProfile);
-  const TArray<FKestruneTile> Tiles = GridTilesOver(Terrain, Data);
+  const int32 Stride = int32(State.range(0));
+  const TArray<FKestruneTile> Tiles = GridTilesOver(Terrain, Data, Stride);
   FQueuedThreadPool Pool;
   Pool.Create(NumThreads(), 0x41C00, TPri_Normal, "NavGridBenchmark");
   auto Counters = std::make_shared<FRuzavWorkerCounters>();
@@ -153,6 +154,7 @@ void BM_GridAnalysis(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * int64(Tiles.size()));
   State.counters["grid_tiles"] = double(Tiles.size());
+  State.counters["stride"] = Stride;
   State.counters["walkable_tiles"] = double(WalkableTiles.load());
   State.counters["threads"] = NumThreads();
   Pool.Destroy(true);
@@ -297,7 +299,8 @@ void BM_RecastTiledNavMesh(benchmark::State& State) {
   Pool.Destroy(true);
 }
 
-BENCHMARK(BM_GridAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Arg: every column (1), or every fourth along both axes (4), a sixteenth of the square.
+BENCHMARK(BM_GridAnalysis)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RecastTiledNavMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -25,6 +25,12 @@ FRuzavWorkerBase::~FRuzavWorkerBase() {
 void FRuzavWorkerBase::Execute() {
   EState Expected = EState::Queued;
   if (!State.compare_exchange_strong(Expected, EState::Running)) return;
+  if (IsStale()) {
+    Cancel();
+    State.store(EState::Done);
+    bWorking.store(false, std::memory_order_release);
+    return;
+  }
   if (Counters) Counters->Add(0, 1);
   if (ShouldKeepRunning()) Run();
   if (Counters) Counters->Add(0, -1);

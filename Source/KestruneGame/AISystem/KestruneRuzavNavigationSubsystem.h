@@ -70,6 +70,8 @@ class FRuzavWorkerBase {
 
  protected:
   virtual void Run() = 0;
+  // A job whose subject is already gone ends before it counts as working.
+  virtual bool IsStale() const { return false; }
 
  private:
   enum class EState : uint8 { Queued, Running, Done };
@@ -109,6 +111,7 @@ class FRuzavSurfaceAnalyzerWorker : public FRuzavWorkerBase {
 
  protected:
   void Run() override;
+  bool IsStale() const override { return GridState && GridState->IsGone(); }
 };
 
 class FWorldGridTaskWorker;

@@ -94,6 +94,23 @@ TEST(RuzavStageLoop, CancellingEndsTheJobBetweenSteps) {
   EXPECT_EQ(Steps, 3);
 }
 
+TEST(RuzavStageLoop, AWorkerWhoseGridIsGoneEndsWithoutRunning) {
+  auto Counts = Counters();
+  FRuzavSurfaceAnalyzerWorker Worker(Counts);
+  Worker.bKeepRunning = true;
+  Worker.bWorking = true;
+  Worker.GridState = std::make_shared<FNavGridSharedState>();
+  Worker.GridState->bGone = true;
+  bool bRan = false;
+  Worker.Analysis = [&bRan](FRuzavSurfaceAnalyzerWorker&) { bRan = true; };
+  Worker.Execute();
+  EXPECT_FALSE(bRan);
+  EXPECT_FALSE(Worker.ShouldKeepRunning());
+  EXPECT_FALSE(Worker.IsWorking());
+  EXPECT_EQ(Counts->GetWorking(), 0);
+  EXPECT_EQ(Counts->GetAlive(), 1);
+}
+
 TEST(RuzavSurfaceKinds, SlopesAreWalkableClimbableOrHangable) {
   struct FCase {
     double Slope;
