@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -299,8 +301,13 @@ void BM_RecastTiledNavMesh(benchmark::State& State) {
   Pool.Destroy(true);
 }
 
-// Arg: every column (1), or every fourth along both axes (4), a sixteenth of the square.
-BENCHMARK(BM_GridAnalysis)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Arg: every Arg-th column along both axes. By default a sixty-fourth of the square (8), so the
+// smoke run stays short; QD_NAVGRID_FULL=1 adds a sixteenth (4) and the whole square (1).
+void GridAnalysisArgs(benchmark::internal::Benchmark* B) {
+  B->Arg(8);
+  if (const char* Full = std::getenv("QD_NAVGRID_FULL"); Full && std::string(Full) == "1") B->Arg(4)->Arg(1);
+}
+BENCHMARK(BM_GridAnalysis)->Apply(GridAnalysisArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RecastTiledNavMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
