@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "Core/Threading.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/HeightFieldComponent.h"
 #include "Voxel/VoxelHeightField.h"
@@ -92,17 +95,17 @@ void RunOnPool(FQueuedThreadPool& Pool, int32 Count, FJob&& Job) {
 
 int32 NumThreads() { return std::max(1, int32(std::thread::hardware_concurrency())); }
 
-// The grid tiles over the terrain: every column of the square, from the lowest to the highest
-// surface.
-TArray<FKestruneTile> GridTilesOver(const FTerrain& T, const FNavGenerationData& Data) {
+// The grid tiles over the terrain: every column of the square (or every Stride-th along both
+// axes, for a sample), from the lowest to the highest surface.
+TArray<FKestruneTile> GridTilesOver(const FTerrain& T, const FNavGenerationData& Data, int32 Stride) {
   const double E = double(Data.GridSize) * Data.TileSize;
   const int32 Lo = int32(std::floor(-HalfExtent / E));
   const int32 Hi = int32(std::ceil(HalfExtent / E)) - 1;
   const int32 ZLo = int32(std::floor(T.MinHeight / E));
   const int32 ZHi = int32(std::floor(T.MaxHeight / E));
   TArray<FKestruneTile> Tiles;
-  for (int32 X = Lo; X <= Hi; ++X) {
-    for (int32 Y = Lo; Y <= Hi; ++Y) {
+  for (int32 X = Lo; X <= Hi; X += Stride) {
+    for (int32 Y = Lo; Y <= Hi; Y += Stride) {
       for (int32 Z = ZLo; Z <= ZHi; ++Z) Tiles.emplace_back(X, Y, Z);
     }
   }
@@ -118,8 +121,17 @@ void BM_GridAnalysis(benchmark::State& State) {
   UWorld* World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, GameInstance, FName("NavGridBenchmark"));
   auto* Actor = World->SpawnActor<AHeightFieldTerrain>(FVector::ZeroVector, FRotator::ZeroRotator);
   Actor->Field->SetHeights(Terrain.NumSamples, Terrain.NumSamples, Terrain.Spacing, Terrain.Heights);
-  const FNavGenerationData Data;
-  const TArray<FKestruneTile> Tiles = GridTilesOver(Terrain, Data);
+  // The default agent profile and its trace profiles, as the game analyses with them.
+  auto* Profile = Cast<UNavGenerationDataAsset>(
+      FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+  if (!Profile || !Profile->NavGenerationData.TraceProfiles) {
+    State.SkipWithError("the default navigation profile did not load");
+    return;
+  }
+  const FNavGenerationData Data = Profile->NavGenerationData;
+  const FNavTraceProfilesCopy Traces = Data.TraceProfiles->MakeAnalysisCopy(Data.CollisionProfile);
+  const int32 Stride = int32(State.range(0));
+  const TArray<FKestruneTile> Tiles = GridTilesOver(Terrain, Data, Stride);
   FQueuedThreadPool Pool;
   Pool.Create(NumThreads(), 0x41C00, TPri_Normal, "NavGridBenchmark");
   auto Counters = std::make_shared<FRuzavWorkerCounters>();
@@ -131,6 +143,9 @@ void BM_GridAnalysis(benchmark::State& State) {
       Worker.bKeepRunning = true;
       Worker.GenerationData = Data;
       Worker.GridTile = Tiles[I];
+      Worker.GridCenter = UTileFunctionLibrary::GetWorldByGridTile(Tiles[I], Data.GridSize, Data.TileSize, true);
+      Worker.bHasTraceProfiles = true;
+      Worker.TraceProfiles = Traces;
       Worker.StepsPerSlice = Data.TileIterationsPerGameFrame;
       Worker.NavigationWorld = World;
       RuzavSurfaceAnalysis::Analyse(Worker);
@@ -141,6 +156,7 @@ void BM_GridAnalysis(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * int64(Tiles.size()));
   State.counters["grid_tiles"] = double(Tiles.size());
+  State.counters["stride"] = Stride;
   State.counters["walkable_tiles"] = double(WalkableTiles.load());
   State.counters["threads"] = NumThreads();
   Pool.Destroy(true);
@@ -285,7 +301,13 @@ void BM_RecastTiledNavMesh(benchmark::State& State) {
   Pool.Destroy(true);
 }
 
-BENCHMARK(BM_GridAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Arg: every Arg-th column along both axes. By default a sixty-fourth of the square (8), so the
+// smoke run stays short; QD_NAVGRID_FULL=1 adds a sixteenth (4) and the whole square (1).
+void GridAnalysisArgs(benchmark::internal::Benchmark* B) {
+  B->Arg(8);
+  if (const char* Full = std::getenv("QD_NAVGRID_FULL"); Full && std::string(Full) == "1") B->Arg(4)->Arg(1);
+}
+BENCHMARK(BM_GridAnalysis)->Apply(GridAnalysisArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RecastTiledNavMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -252,6 +252,35 @@ struct FDeepestContactCallback : btCollisionWorld::ContactResultCallback {
 // Penetration shallower than this counts as touching, so a shape resting on a surface moves freely.
 constexpr double PenetrationTolerance = 0.05;
 
+// Whether two boxes penetrate, by the separating axes (touching is no overlap). Bullet's box
+// pair test finds no contact when one box crosses the other from face to face (a slab through
+// a cube), so box pairs are decided here exactly.
+bool BoxesPenetrate(const btBoxShape& BoxA, const btTransform& A, const btBoxShape& BoxB, const btTransform& B) {
+  const btVector3 HA = BoxA.getHalfExtentsWithMargin();
+  const btVector3 HB = BoxB.getHalfExtentsWithMargin();
+  const btVector3 AxesA[3] = {A.getBasis().getColumn(0), A.getBasis().getColumn(1), A.getBasis().getColumn(2)};
+  const btVector3 AxesB[3] = {B.getBasis().getColumn(0), B.getBasis().getColumn(1), B.getBasis().getColumn(2)};
+  const btVector3 Offset = B.getOrigin() - A.getOrigin();
+  auto Separates = [&](const btVector3& L) {
+    if (L.length2() < btScalar(1e-10)) return false;
+    btScalar RA = 0, RB = 0;
+    for (int I = 0; I < 3; ++I) {
+      RA += HA[I] * btFabs(AxesA[I].dot(L));
+      RB += HB[I] * btFabs(AxesB[I].dot(L));
+    }
+    return btFabs(Offset.dot(L)) >= RA + RB;
+  };
+  for (int I = 0; I < 3; ++I) {
+    if (Separates(AxesA[I]) || Separates(AxesB[I])) return false;
+  }
+  for (int I = 0; I < 3; ++I) {
+    for (int J = 0; J < 3; ++J) {
+      if (Separates(AxesA[I].cross(AxesB[J]))) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 FQueryStats& GetQueryStats() { return GStats; }
@@ -387,6 +416,13 @@ bool OverlapMultiByChannel(const UWorld* World, TArray<FOverlapResult>& OutOverl
   for (const FCandidate& C : Candidates) {
     if (C.Response == ECR_Overlap && Params.bIgnoreTouches) continue;
     if (C.Response == ECR_Block && Params.bIgnoreBlocks) continue;
+    if (QueryShape->getShapeType() == BOX_SHAPE_PROXYTYPE && C.Shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      if (BoxesPenetrate(static_cast<const btBoxShape&>(*QueryShape), QueryObject.getWorldTransform(),
+                         static_cast<const btBoxShape&>(*C.Shape), C.Transform)) {
+        Hits.push_back(&C);
+      }
+      continue;
+    }
     btCollisionObject Object;
     Object.setCollisionShape(const_cast<btCollisionShape*>(C.Shape));
     Object.setWorldTransform(C.Transform);

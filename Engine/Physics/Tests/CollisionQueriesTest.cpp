@@ -157,6 +157,32 @@ TEST_F(CollisionQueriesTest, CapsuleOverlapsReportPenetrationNotTouching) {
   EXPECT_EQ(Overlaps[0].GetActor(), Post);
 }
 
+TEST_F(CollisionQueriesTest, BoxOverlapsFindASlabCrossingTheWholeBox) {
+  auto* Slab = Spawn<ABoxActor>(FVector(0, 0, -30));
+  Slab->Shape->SetBoxExtent(FVector(2000, 2000, 50));  // top at 20
+  auto* Tilted = Spawn<ABoxActor>(FVector(5000, 0, 0), FRotator(0, 45, 0));
+  Tilted->Shape->SetBoxExtent(FVector(100, 100, 100));
+  struct FCase {
+    FVector Centre;
+    double HalfExtent;
+    bool bOverlaps;
+  };
+  const FCase Cases[] = {
+      {{0, 0, 100}, 400, true},      // the slab runs through the box from side to side
+      {{0, 0, 420}, 400, false},     // resting on the slab's top: touching only
+      {{0, 0, 150}, 50, false},      // above it
+      {{1900, 0, 0}, 400, true},     // across the slab's edge
+      {{5000 + 110, 110, 0}, 20, false},  // inside the turned box's bounds, outside the box
+      {{5000 + 60, 60, 0}, 20, true},
+  };
+  for (const FCase& C : Cases) {
+    TArray<FOverlapResult> Overlaps;
+    QD::Physics::OverlapMultiByChannel(World, Overlaps, C.Centre, FQuat::Identity, ECC_Pawn,
+                                       FCollisionShape::MakeBox(FVector(C.HalfExtent)));
+    EXPECT_EQ(!Overlaps.empty(), C.bOverlaps) << C.Centre.X << "," << C.Centre.Y << "," << C.Centre.Z;
+  }
+}
+
 TEST_F(CollisionQueriesTest, HeightFieldsAreSolidBelowTheirSurface) {
   // A 3 x 3 grid, 100 apart, centred on (1000, 0, 50): a ramp rising 100 per step along X.
   auto* Field = Spawn<AHeightFieldActor>(FVector(1000, 0, 50));

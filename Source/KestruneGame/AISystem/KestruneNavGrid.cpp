@@ -33,38 +33,52 @@ void FWorldFlowFieldData::Reset() {
   PartsByGridTile.clear();
   PartIslands.clear();
   IslandParts.clear();
+  FreeIslandIds.clear();
   NextIslandId = 0;
   ResultPartsByGridTile.reset();
   ResultPartIslands.reset();
   ResultIslandParts.reset();
 }
 
+void FNavGridSharedState::StartStageTimer(FName Name) {
+  if (IsGone()) return;
+  std::lock_guard Guard(Lock);
+  // Grid first, then controller.
+  if (ControllerStageNames && ControllerStageNames->bControllerAlive) {
+    std::lock_guard Names(ControllerStageNames->Lock);
+    if (!ControllerStageNames->Names.contains(Name)) ControllerStageNames->Names[Name] = false;
+  }
+  FNavGridStageTimer& Timer = StageTimers[Name];
+  TimersRunning[Name] = true;
+  TimersCompleted[Name] = false;
+  Timer.StartSeconds = SecondsNow();
+}
+
+void FNavGridSharedState::StopStageTimer(FName Name) {
+  std::lock_guard Guard(Lock);
+  bool bListed = true;
+  if (ControllerStageNames && ControllerStageNames->bControllerAlive) {
+    std::lock_guard Names(ControllerStageNames->Lock);
+    bListed = ControllerStageNames->Names.contains(Name);
+  }
+  if (!bListed) return;
+  TimersRunning[Name] = false;
+  if (auto It = StageTimers.find(Name); It != StageTimers.end()) {
+    std::deque<double>& History = It.value().DurationsMs;
+    History.push_back((SecondsNow() - It->second.StartSeconds) * 1000.0);
+    if (History.size() > 30) History.pop_front();
+  }
+  TimersCompleted[Name] = true;
+}
+
 // ---- Grid -----------------------------------------------------------------------------------
 
-UKestruneNavGrid::UKestruneNavGrid() { StageTimers.reserve(5); }
+UKestruneNavGrid::UKestruneNavGrid() { Shared->StageTimers.reserve(5); }
+
+UKestruneNavGrid::~UKestruneNavGrid() { MarkGone(); }
 
 FKestruneTile UKestruneNavGrid::GetGridTile() const {
   return UTileFunctionLibrary::GetGridTileByWorld(GridCenter, NavGenerationData.GridSize, NavGenerationData.TileSize);
-}
-
-void UKestruneNavGrid::StartStageTimer(FName Name) {
-  {
-    std::lock_guard Guard(Lock);
-    StageTimers[Name].StartSeconds = SecondsNow();
-    TimersRunning[Name] = true;
-  }
-  if (UQD_WorldGridController* Owner = Controller.Get()) Owner->NoteTimedStage(Name);
-}
-
-void UKestruneNavGrid::StopStageTimer(FName Name) {
-  std::lock_guard Guard(Lock);
-  auto Running = TimersRunning.find(Name);
-  if (Running == TimersRunning.end() || !Running->second) return;
-  Running.value() = false;
-  FNavGridStageTimer& Timer = StageTimers[Name];
-  Timer.TotalSeconds += SecondsNow() - Timer.StartSeconds;
-  ++Timer.Count;
-  TimersCompleted[Name] = true;
 }
 
 void UKestruneNavGrid::StartGridAnalysis(const FNavGenerationData& Data) {
@@ -223,6 +237,7 @@ UKestruneNavGrid* UQD_WorldGridController::CreateGrid(const FVector& WorldPositi
   const FKestruneTile G = GetGridTileOf(WorldPosition);
   auto* Grid = NewObject<UKestruneNavGrid>(this);
   Grid->Controller = this;
+  Grid->Shared->ControllerStageNames = TimedStageNames;
   const FVector Centre = GetGridTileCenter(G);
   Grid->GridCenter = FVector(std::trunc(Centre.X), std::trunc(Centre.Y), std::trunc(Centre.Z));
   Grid->NavGenerationData = NavGenerationData;
@@ -327,9 +342,11 @@ void UQD_WorldGridController::RemoveBlockedTile(const FKestruneTile& Tile) {
 }
 
 void UQD_WorldGridController::NoteTimedStage(FName Name) {
-  std::lock_guard Guard(TimedStageLock);
-  if (!TimedStageNames.contains(Name)) TimedStageNames[Name] = false;
+  std::lock_guard Guard(TimedStageNames->Lock);
+  if (!TimedStageNames->Names.contains(Name)) TimedStageNames->Names[Name] = false;
 }
+
+UQD_WorldGridController::~UQD_WorldGridController() { TimedStageNames->bControllerAlive = false; }
 
 void UQD_WorldGridController::ReleaseGrids() {
   for (auto& [Tile, Ptr] : Grids) {
@@ -340,6 +357,7 @@ void UQD_WorldGridController::ReleaseGrids() {
       std::lock_guard Guard(Grid->Lock);
       Grid->GridTileParts.clear();
     }
+    Grid->MarkGone();
     Grid->MarkAsGarbage();
   }
   Grids.clear();

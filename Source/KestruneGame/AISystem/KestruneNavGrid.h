@@ -3,6 +3,8 @@
 // of one agent profile (UQD_WorldGridController) and the top of the model, one controller per
 // profile (UKestruneNavGridSystemController).
 
+#include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,24 +23,49 @@ class FWorldGridTaskWorker;
 
 DECLARE_DELEGATE_OneParam(FOnNavGridAnalysisFinished, UKestruneNavGrid*);
 
-// The timing of one named analysis step.
+// The timing of one named analysis step: its last start and the last 30 durations (ms).
 struct FNavGridStageTimer {
   double StartSeconds = 0.0;
-  double TotalSeconds = 0.0;
-  int32 Count = 0;
+  std::deque<double> DurationsMs;
+};
+
+// Every step name timed on a controller's grids, each with its tracker flag. Shared with the
+// workers, which note names from their threads.
+struct FNavTimedStageNames {
+  std::mutex Lock;
+  TMap<FName, bool> Names;
+  std::atomic<bool> bControllerAlive = true;
+};
+
+// What a grid shares with the workers that analyse it: whether it is gone (released, flagged
+// as garbage or destroyed), and its step timings. Workers never touch the grid object itself.
+struct FNavGridSharedState {
+  std::atomic<bool> bGone = false;
+  std::mutex Lock;
+  TMap<FName, FNavGridStageTimer> StageTimers;
+  TMap<FName, bool> TimersRunning;
+  TMap<FName, bool> TimersCompleted;
+  std::shared_ptr<FNavTimedStageNames> ControllerStageNames;
+
+  bool IsGone() const { return bGone.load(std::memory_order_acquire); }
+  // Skipped when the grid is gone; a stop without a start records nothing.
+  void StartStageTimer(FName Name);
+  void StopStageTimer(FName Name);
 };
 
 // The world-level data of one profile that the grid task works on: parts by grid tile, the
 // world island of each part, and the parts of each island.
 struct FWorldFlowFieldData {
   using FPartsByGridTile = TMap<FKestruneTile, TArray<std::shared_ptr<FKestruneGridTilePart>>>;
-  using FPartIslands = std::map<const FKestruneGridTilePart*, int32>;
-  using FIslandParts = std::map<int32, TArray<std::shared_ptr<FKestruneGridTilePart>>>;
+  using FPartIslands = TMap<FWeakPartRef, int32>;
+  using FIslandParts = TMap<int32, TSet<FWeakPartRef>>;
 
   std::mutex Lock;
   FPartsByGridTile PartsByGridTile;
   FPartIslands PartIslands;
   FIslandParts IslandParts;
+  // Numbers released by merges, reused last in first out.
+  TArray<int32> FreeIslandIds;
   int32 NextIslandId = 0;
   // What the last grid task produced, moved into the controller's published maps.
   std::shared_ptr<const FPartsByGridTile> ResultPartsByGridTile;
@@ -60,8 +87,10 @@ class UKestruneNavGrid : public UObject {
   std::optional<FKestruneTile> GetClosestValidTile(const FVector& WorldPosition) const;
 
   // Step timings, from any thread.
-  void StartStageTimer(FName Name);
-  void StopStageTimer(FName Name);
+  void StartStageTimer(FName Name) { Shared->StartStageTimer(Name); }
+  void StopStageTimer(FName Name) { Shared->StopStageTimer(Name); }
+  // Released: workers analysing the grid stop at their next stage.
+  void MarkGone() { Shared->bGone.store(true, std::memory_order_release); }
 
   FOnNavGridAnalysisFinished OnAnalysisFinished;
   mutable std::mutex Lock;
@@ -75,13 +104,13 @@ class UKestruneNavGrid : public UObject {
   TMap<FKestruneTile, TArray<int32>> OutsideGridConnections;
   TArray<std::shared_ptr<FKestruneGridTilePart>> GridTileParts;
   TArray<FKestruneOctreeTile> AirOctreeTiles;
-  TMap<FName, FNavGridStageTimer> StageTimers;
-  TMap<FName, bool> TimersRunning;
-  TMap<FName, bool> TimersCompleted;
+  // Timings and liveness, shared with the grid's workers.
+  std::shared_ptr<FNavGridSharedState> Shared = std::make_shared<FNavGridSharedState>();
   bool bAnalysisRequested = false;
   bool bAnalysed = false;
 
   UKestruneNavGrid();
+  ~UKestruneNavGrid() override;
 };
 
 class UQD_WorldGridController : public UObject {
@@ -129,8 +158,9 @@ class UQD_WorldGridController : public UObject {
   std::shared_ptr<const FWorldFlowFieldData::FPartsByGridTile> PartsByGridTile;
   std::shared_ptr<const FWorldFlowFieldData::FPartIslands> PartIslands;
   std::shared_ptr<const FWorldFlowFieldData::FIslandParts> IslandParts;
-  std::mutex TimedStageLock;
-  TMap<FName, bool> TimedStageNames;
+  // Every step name ever timed on one of the grids (under its own lock).
+  std::shared_ptr<FNavTimedStageNames> TimedStageNames = std::make_shared<FNavTimedStageNames>();
+  ~UQD_WorldGridController() override;
 
  private:
   void ReleaseGrids();

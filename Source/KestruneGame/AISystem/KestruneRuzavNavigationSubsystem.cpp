@@ -25,6 +25,12 @@ FRuzavWorkerBase::~FRuzavWorkerBase() {
 void FRuzavWorkerBase::Execute() {
   EState Expected = EState::Queued;
   if (!State.compare_exchange_strong(Expected, EState::Running)) return;
+  if (IsStale()) {
+    Cancel();
+    State.store(EState::Done);
+    bWorking.store(false, std::memory_order_release);
+    return;
+  }
   if (Counters) Counters->Add(0, 1);
   if (ShouldKeepRunning()) Run();
   if (Counters) Counters->Add(0, -1);
@@ -154,6 +160,7 @@ bool UKestruneRuzavNavigationSubsystem::QueueSurfaceAnalysis(UKestruneNavGrid* G
     Worker->GenerationData = Data;
     Worker->StepsPerSlice = Data.TileIterationsPerGameFrame;
     Worker->GridCenter = Grid->GridCenter;
+    Worker->GridState = Grid->Shared;
     Worker->GridTile = Grid->GetGridTile();
     if (const UNavGenerationDataTraceProfiles* Profiles = Data.TraceProfiles.Get()) {
       Worker->bHasTraceProfiles = true;
@@ -178,9 +185,20 @@ bool UKestruneRuzavNavigationSubsystem::QueueGridTask(UQD_WorldGridController* C
   Worker->Grid = Grid;
   const bool bValid = IsValid(Grid) && IsValid(Controller) && Worker->FlowFieldData;
   if (bValid) {
-    std::lock_guard Guard(Grid->Lock);
-    Worker->NewParts = Grid->GridTileParts;
+    {
+      std::lock_guard Guard(Grid->Lock);
+      Worker->NewParts = Grid->GridTileParts;
+    }
     Worker->GridTile = Grid->GetGridTile();
+    Worker->GridState = Grid->Shared;
+    Worker->GridSize = Controller->NavGenerationData.GridSize;
+    Worker->TileSize = Controller->NavGenerationData.TileSize;
+    for (const FKestruneTile& Offset : RuzavGrid::GetNeighborOffsets()) {
+      UKestruneNavGrid* Neighbour = Controller->GetGridByWorld(Controller->GetGridTileCenter(Worker->GridTile + Offset));
+      if (!Neighbour || Neighbour == Grid) continue;
+      std::lock_guard Guard(Neighbour->Lock);
+      Worker->NeighbourParts.push_back(Neighbour->GridTileParts);
+    }
   }
   Worker->Task = GridTaskFunction;
   Worker->bKeepRunning = bValid;
@@ -240,7 +258,8 @@ void UKestruneRuzavNavigationSubsystem::ProcessFinishedWork() {
       }
       for (const std::shared_ptr<FKestruneGridTilePart>& Part : Worker->TouchedParts) {
         std::lock_guard PartGuard(Part->Lock);
-        Part->PublishedLinks = Part->WorkingLinks;
+        Part->PublishedWalkLinks = Part->WalkLinks;
+        Part->PublishedAirLinks = Part->AirLinks;
       }
       Controller->bGridTaskRunning = false;
       Controller->DispatchNextGrid();

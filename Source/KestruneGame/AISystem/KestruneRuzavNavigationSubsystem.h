@@ -70,6 +70,8 @@ class FRuzavWorkerBase {
 
  protected:
   virtual void Run() = 0;
+  // A job whose subject is already gone ends before it counts as working.
+  virtual bool IsStale() const { return false; }
 
  private:
   enum class EState : uint8 { Queued, Running, Done };
@@ -87,6 +89,8 @@ class FRuzavSurfaceAnalyzerWorker : public FRuzavWorkerBase {
 
   // Inputs, copied on the game thread.
   TWeakObjectPtr<UKestruneNavGrid> Grid;
+  // The grid's liveness and timings: the worker never touches the grid object.
+  std::shared_ptr<FNavGridSharedState> GridState;
   FNavGenerationData GenerationData;
   bool bHasTraceProfiles = false;
   FNavTraceProfilesCopy TraceProfiles;
@@ -107,6 +111,7 @@ class FRuzavSurfaceAnalyzerWorker : public FRuzavWorkerBase {
 
  protected:
   void Run() override;
+  bool IsStale() const override { return GridState && GridState->IsGone(); }
 };
 
 class FWorldGridTaskWorker;
@@ -118,9 +123,14 @@ class FWorldGridTaskWorker : public FRuzavWorkerBase {
 
   TWeakObjectPtr<UQD_WorldGridController> Controller;
   std::shared_ptr<FWorldFlowFieldData> FlowFieldData;
-  // The grid's parts, taken on the game thread.
+  // The grid's parts and those of its live neighbour grids (in neighbour order), taken on the
+  // game thread, which owns the controller's grid map.
   TArray<std::shared_ptr<FKestruneGridTilePart>> NewParts;
+  TArray<TArray<std::shared_ptr<FKestruneGridTilePart>>> NeighbourParts;
+  std::shared_ptr<FNavGridSharedState> GridState;
   FKestruneTile GridTile;
+  int32 GridSize = 16;
+  int32 TileSize = 100;
   TWeakObjectPtr<UKestruneNavGrid> Grid;
   // The parts the task touched, whose links the game thread publishes.
   TArray<std::shared_ptr<FKestruneGridTilePart>> TouchedParts;

@@ -230,10 +230,63 @@ void FKestruneGridTilePart::RemoveTileFromPart(const FKestruneTile& Tile) {
     PathTileMap.erase(Tile);
   }
   BorderTileMap.erase(Tile);
-  std::erase_if(WorkingLinks, [&Tile](const FKestrunePartLink& Link) { return Link.FromTile == Tile; });
+  for (auto It = WalkLinks.begin(); It != WalkLinks.end(); ++It) std::erase(It.value(), Tile);
 }
 
+FKestruneGridTilePart::FKestruneGridTilePart(const FKestruneGridTilePart& Other)
+    : std::enable_shared_from_this<FKestruneGridTilePart>(),
+      GridTile(Other.GridTile),
+      TileSize(Other.TileSize),
+      IslandId(Other.IslandId),
+      WorldIslandId(Other.WorldIslandId.load()),
+      PathTileMap(Other.PathTileMap),
+      AirTileMap(Other.AirTileMap),
+      LinkedAirTileMap(Other.LinkedAirTileMap),
+      OpenAreaTiles(Other.OpenAreaTiles),
+      BorderTileMap(Other.BorderTileMap),
+      BorderFaceTiles(Other.BorderFaceTiles),
+      WalkLinks(Other.WalkLinks),
+      AirOverlaps(Other.AirOverlaps),
+      BorderAirTiles(Other.BorderAirTiles),
+      AirLinks(Other.AirLinks),
+      RepresentativeTile(Other.RepresentativeTile) {}
+
 namespace RuzavGrid {
+
+namespace {
+template <size_t N>
+std::array<FKestruneTile, N> OffsetsOf(const std::array<ETileDirection, N>& Directions) {
+  std::array<FKestruneTile, N> Out;
+  for (size_t I = 0; I < N; ++I) Out[I] = GetDirectionOffset(Directions[I]);
+  return Out;
+}
+}  // namespace
+
+const std::array<FKestruneTile, 26>& GetNeighborOffsets() {
+  using D = ETileDirection;
+  static const std::array<FKestruneTile, 26> Offsets = OffsetsOf<26>({
+      D::Forward, D::ForwardRight, D::ForwardLeft, D::ForwardUpLeft, D::ForwardUpRight, D::ForwardDownLeft,
+      D::ForwardDownRight, D::Backward, D::BackwardRight, D::BackwardLeft, D::BackwardUpLeft, D::BackwardUpRight,
+      D::BackwardDownLeft, D::BackwardDownRight, D::Left, D::Right, D::Up, D::ForwardUp, D::UpRight, D::BackwardUp,
+      D::UpLeft, D::Down, D::ForwardDown, D::DownRight, D::BackwardDown, D::DownLeft});
+  return Offsets;
+}
+
+const std::array<FKestruneTile, 18>& GetFaceAndEdgeNeighborOffsets() {
+  using D = ETileDirection;
+  static const std::array<FKestruneTile, 18> Offsets = OffsetsOf<18>({
+      D::Forward, D::ForwardRight, D::ForwardLeft, D::Backward, D::BackwardRight, D::BackwardLeft, D::Left, D::Right,
+      D::Up, D::ForwardUp, D::UpRight, D::BackwardUp, D::UpLeft, D::Down, D::ForwardDown, D::DownRight,
+      D::BackwardDown, D::DownLeft});
+  return Offsets;
+}
+
+const std::array<FKestruneTile, 6>& GetFaceOffsets() {
+  using D = ETileDirection;
+  static const std::array<FKestruneTile, 6> Offsets =
+      OffsetsOf<6>({D::Forward, D::Backward, D::Left, D::Right, D::Up, D::Down});
+  return Offsets;
+}
 
 FKestruneTile GetDirectionOffset(ETileDirection Direction) {
   const auto& O = DirectionOffsets[std::min<int32>(int32(Direction), NumTileDirections - 1)];

@@ -3,6 +3,7 @@
 // neighbour directions and 27 grid-tile anchors, the per-tile records, and the conversions
 // between world positions, tiles and grid tiles.
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -77,7 +78,8 @@ struct FKestruneOctreeGrid {
   QD_STRUCT(FKestruneOctreeGrid)
   FKestruneOctreeTile OctreeTile;
   int32 Depth = 0;
-  TArray<TWeakObjectPtr<UObject>> Overlaps;
+  // How many colliding objects the node's overlap query found; 0 is free (or never tested).
+  int32 Overlaps = 0;
   bool operator==(const FKestruneOctreeGrid& O) const { return OctreeTile == O.OctreeTile && Depth == O.Depth; }
 };
 uint32 GetTypeHash(const FKestruneOctreeGrid& Grid);
@@ -133,11 +135,17 @@ struct FKestruneAirConnection {
 
 struct FKestruneAirTileData {
   QD_STRUCT(FKestruneAirTileData)
+  // For each touching air tile, the connections to it.
+  TMap<FKestruneOctreeTile, TArray<FKestruneAirConnection>> AirConnections;
+  // Surface tiles this air tile overlaps from at or above their centre height.
+  TSet<FKestruneTile> OverlappingSurfaceTiles;
   FKestruneOctreeTile OctreeTile;
-  TMap<FKestruneOctreeTile, TArray<FKestruneAirConnection>> Connections;
-  // Ground tiles this free node is linked to.
-  TSet<FKestruneTile> ConnectedGroundTiles;
-  int32 IslandId = -1;
+  // The flow entry: where to fly from here towards the part's surface.
+  FVector FlowDirection = FVector::ZeroVector;
+  FVector FlowTargetLocation = FVector::ZeroVector;
+  std::optional<FKestruneTile> FlowTargetTile;
+  FKestruneOctreeTile FlowNextTile;
+  float FlowCost = 3.4028235e38f;
 };
 
 struct FKestruneBorderTile {
@@ -163,37 +171,70 @@ using FAirTileMap = TMap<FKestruneOctreeTile, FKestruneAirTileData>;
 using FBorderTileMap = TMap<FKestruneTile, FKestruneBorderTile>;
 
 struct FKestruneGridTilePart;
-// A link from a tile of one part to a tile of a neighbouring part. Parts hold each other
-// weakly, so linked parts never keep each other alive.
-struct FKestrunePartLink {
-  FKestruneTile FromTile;
-  FKestruneTile ToTile;
-  std::weak_ptr<FKestruneGridTilePart> Part;
-};
 
-// One island of a grid tile with its own copy of the tiles' records. Readers on any thread
-// hold the lock while they read the maps (removal edits PathTileMap in place).
-struct FKestruneGridTilePart {
-  mutable std::mutex Lock;
+// A weak reference to a part, keyed by the part's address. Holding the weak reference keeps the
+// part's block allocated, so the address is never reused while the key exists.
+struct FWeakPartRef {
+  FWeakPartRef() = default;
+  FWeakPartRef(const std::shared_ptr<FKestruneGridTilePart>& InPart) : Part(InPart), Address(InPart.get()) {}
+  std::shared_ptr<FKestruneGridTilePart> Pin() const { return Part.lock(); }
+  bool operator==(const FWeakPartRef& O) const { return Address == O.Address; }
+  std::weak_ptr<FKestruneGridTilePart> Part;
+  const FKestruneGridTilePart* Address = nullptr;
+};
+inline uint32 GetTypeHash(const FWeakPartRef& Ref) { return GetTypeHash(Ref.Address); }
+
+using FPartWalkLinks = TMap<FWeakPartRef, TArray<FKestruneTile>>;
+using FPartAirLinks = TMap<FWeakPartRef, TArray<FKestruneOctreeTile>>;
+
+// One island of a grid tile with its own copy of the island's records. Shared between threads:
+// readers and the grid task hold the lock while they read or change the maps (removal edits
+// PathTileMap in place, the grid task the working links and flow entries).
+struct FKestruneGridTilePart : std::enable_shared_from_this<FKestruneGridTilePart> {
+  FKestruneGridTilePart() = default;
+  FKestruneGridTilePart(const FKestruneTile& InGridTile, int32 InTileSize, int32 InIslandId)
+      : GridTile(InGridTile), TileSize(InTileSize), IslandId(InIslandId) {}
+  // Copies everything but the self reference, the published links, the lock and the
+  // invalidated flag, which start afresh.
+  FKestruneGridTilePart(const FKestruneGridTilePart& Other);
+  FKestruneGridTilePart& operator=(const FKestruneGridTilePart&) = delete;
+
+  // The island number of the air part of a grid tile without surface.
+  static constexpr int32 AirPartIslandId = -417;
+
   FKestruneTile GridTile;
+  int32 TileSize = 0;
   int32 IslandId = -1;
+  // The world island, written by the grid task.
+  std::atomic<int32> WorldIslandId = -1;
+  FPathTileMap PathTileMap;
+  // The connected air group reached from the part.
+  FAirTileMap AirTileMap;
+  // The air tiles the part's surface tiles are linked to.
+  FAirTileMap LinkedAirTileMap;
+  TArray<FKestruneTile> OpenAreaTiles;
+  FBorderTileMap BorderTileMap;
+  // For each neighbouring grid tile across a face, the part's border tiles on that face.
+  TMap<FKestruneTile, TArray<FKestruneTile>> BorderFaceTiles;
+  // For each neighbouring part, the tiles of that part this one walks into.
+  FPartWalkLinks WalkLinks;
+  FPartWalkLinks PublishedWalkLinks;
+  // For each border air tile, the touching air tiles of neighbouring parts.
+  TMap<FKestruneOctreeTile, FKestruneBorderAirTile> AirOverlaps;
+  // For each neighbouring grid tile, the part's air tiles that touch it.
+  TMap<FKestruneTile, TArray<FKestruneOctreeTile>> BorderAirTiles;
+  // For each neighbouring part, this part's border air tiles facing it.
+  FPartAirLinks AirLinks;
+  FPartAirLinks PublishedAirLinks;
+  FKestruneTile RepresentativeTile;
+  mutable std::mutex Lock;
   // Set once the owning grid replaced its parts; the grid task skips such parts.
   std::atomic<bool> bInvalidated = false;
-  FPathTileMap PathTileMap;
-  FAirTileMap AirTileMap;
-  FBorderTileMap BorderTileMap;
-  TMap<FKestruneOctreeTile, FKestruneBorderAirTile> BorderAirTileMap;
-  // Tiles whose direction count marks them as open area.
-  TArray<FKestruneTile> OpenAreaTiles;
-  // Links to neighbouring parts: the grid task writes the working ones, the game thread
-  // publishes them.
-  TArray<FKestrunePartLink> WorkingLinks;
-  TArray<FKestrunePartLink> PublishedLinks;
 
   // The part's tile nearest the position (ties keep the first in map order).
   std::optional<FKestruneTile> GetClosestValidTile(const FVector& WorldPosition) const;
   // Takes the tile out under the part's lock: its record, the neighbours' connections to it
-  // that its record lists, its border record and its working links.
+  // that its record lists, its border record and its working walk links.
   void RemoveTileFromPart(const FKestruneTile& Tile);
   bool HasTile(const FKestruneTile& Tile) const;
 };
@@ -215,6 +256,13 @@ FVector GetAnchorOffsetSign(ETileAnchor Anchor);
 int32 RoundToInt(double Value);
 // Integer division rounding toward minus infinity, saturated to 32 bits; 0 for a zero divisor.
 int32 FloorDiv(int64 N, int64 E);
+// The 26 neighbour offsets in the grid build's order (Forward, ForwardRight, ForwardLeft, ...,
+// DownLeft): it decides the order of connection keys and of neighbouring grid tiles.
+const std::array<FKestruneTile, 26>& GetNeighborOffsets();
+// The 18 face and edge neighbours (no corners), in the connectivity passes' order.
+const std::array<FKestruneTile, 18>& GetFaceAndEdgeNeighborOffsets();
+// The six faces: Forward, Backward, Left, Right, Up, Down.
+const std::array<FKestruneTile, 6>& GetFaceOffsets();
 }  // namespace RuzavGrid
 
 class UTileFunctionLibrary : public UObject {

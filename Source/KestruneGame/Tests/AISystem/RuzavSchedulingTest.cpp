@@ -16,7 +16,10 @@
 #include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "Physics/HeightFieldComponent.h"
 #include "Physics/ShapeComponent.h"
+#include "Object/DataAssetLoader.h"
+#include "Voxel/VoxelHeightField.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
@@ -29,6 +32,21 @@ class ATraceBoxForFloor : public AActor {
 };
 }  // namespace
 QD_IMPLEMENT_CLASS(ATraceBoxForFloor, KestruneGameTests) {}
+
+namespace {
+class ATerrainForNavigation : public AActor {
+  QD_CLASS(ATerrainForNavigation, AActor)
+  ATerrainForNavigation() { RootComponent = Field = CreateDefaultSubobject<UHeightFieldComponent>("Field"); }
+  UHeightFieldComponent* Field = nullptr;
+};
+
+UNavGenerationDataTraceProfiles* DefaultTraceProfileAsset() {
+  auto* Profile = Cast<UNavGenerationDataAsset>(
+      FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+  return Profile ? Profile->NavGenerationData.TraceProfiles.Get() : nullptr;
+}
+}  // namespace
+QD_IMPLEMENT_CLASS(ATerrainForNavigation, KestruneGameTests) {}
 
 namespace {
 
@@ -156,8 +174,8 @@ TEST_F(RuzavQueueTest, ARemovedTileLeavesItsPartAndQueuesItsGridTileFirst) {
   Link(B, A);
   Link(C, A);  // one way: A does not list C
   Part->BorderTileMap[A] = FKestruneBorderTile();
-  Part->WorkingLinks.push_back({A, FKestruneTile(0, 0, 0), std::weak_ptr<FKestruneGridTilePart>()});
-  Part->WorkingLinks.push_back({B, FKestruneTile(0, 0, 0), std::weak_ptr<FKestruneGridTilePart>()});
+  auto Neighbour = std::make_shared<FKestruneGridTilePart>();
+  Part->WalkLinks[FWeakPartRef(Neighbour)] = {A, B, A};
   auto Published = std::make_shared<FWorldFlowFieldData::FPartsByGridTile>();
   (*Published)[FKestruneTile(1, 0, 0)].push_back(Part);
   Grids->PartsByGridTile = Published;
@@ -167,8 +185,7 @@ TEST_F(RuzavQueueTest, ARemovedTileLeavesItsPartAndQueuesItsGridTileFirst) {
   EXPECT_FALSE(Part->PathTileMap[B].Connections.contains(A));
   EXPECT_TRUE(Part->PathTileMap[C].Connections.contains(A)) << "a one-way link A does not list stays";
   EXPECT_FALSE(Part->BorderTileMap.contains(A));
-  ASSERT_EQ(Part->WorkingLinks.size(), 1u);
-  EXPECT_EQ(Part->WorkingLinks[0].FromTile, B);
+  EXPECT_EQ(Part->WalkLinks[FWeakPartRef(Neighbour)], TArray<FKestruneTile>{B});
   ASSERT_TRUE(Grids->QueuedTilesPriority.contains(FKestruneTile(1, 0, 0)));
   EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(1, 0, 0)], 0);
 
@@ -220,7 +237,7 @@ TEST_F(RuzavSchedulingTest, FinishedAnalysesAreTakenOverAndNumberedIntoWorldIsla
   EXPECT_TRUE(Grid->PathTileMap->contains(FKestruneTile(0, 0, 0)));
   ASSERT_EQ(Grid->GridTileParts.size(), 1u);
   ASSERT_NE(Grids->PartIslands, nullptr);
-  EXPECT_EQ(Grids->PartIslands->at(Grid->GridTileParts[0].get()), 0);
+  EXPECT_EQ(Grids->PartIslands->at(FWeakPartRef(Grid->GridTileParts[0])), 0);
   EXPECT_EQ(Analyses.load(), 1) << "a grid is analysed once however often it is requested";
 
   // Queued again, it is analysed again; the old parts are invalidated and leave their island.
@@ -229,8 +246,8 @@ TEST_F(RuzavSchedulingTest, FinishedAnalysesAreTakenOverAndNumberedIntoWorldIsla
   FinishWork();
   EXPECT_EQ(Analyses.load(), 2);
   EXPECT_TRUE(Old->bInvalidated);
-  EXPECT_EQ(Grids->PartIslands->count(Old.get()), 0u);
-  EXPECT_EQ(Grids->PartIslands->at(Grid->GridTileParts[0].get()), 1);
+  EXPECT_EQ(Grids->PartIslands->count(FWeakPartRef(Old)), 0u);
+  EXPECT_EQ(Grids->PartIslands->at(FWeakPartRef(Grid->GridTileParts[0])), 1);
   EXPECT_EQ(Subsystem->GetSurfaceAnalyzerWorkersWorking(), 0);
 }
 
@@ -353,46 +370,73 @@ class RuzavFloorTest : public RuzavSchedulingTest, public ::testing::WithParamIn
       for (const auto& [PathTile, Data] : *Map) {
         Hash = HashCombine(Hash, GetTypeHash(PathTile));
         Hash = HashCombine(Hash, uint32(Data.IslandId + 1));
-        Hash = HashCombine(Hash, uint32(std::lround(Data.ImpactPointLocations[0].Z * 100.0)));
+        for (const FVector& Point : Data.ImpactPointLocations) Hash = HashCombine(Hash, uint32(std::lround(Point.Z * 100.0)));
         for (const auto& [Next, Links] : Data.Connections) Hash = HashCombine(Hash, GetTypeHash(Next));
       }
     }
     for (const auto& Part : Parts) {
       Hash = HashCombine(Hash, uint32(Part->IslandId));
+      Hash = HashCombine(Hash, uint32(Part->AirTileMap.size()));
       for (const auto& [PartTile, Data] : Part->PathTileMap) Hash = HashCombine(Hash, GetTypeHash(PartTile));
     }
     return Hash;
   }
 };
 
-TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterBecomeLinkedWalkableParts) {
-  auto* Floor = World->SpawnActor<ATraceBoxForFloor>(FVector(0, 0, -50), FRotator::ZeroRotator);
-  Floor->Shape->SetBoxExtent(FVector(4000, 4000, 50));
+TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterOnTheTerrainBecomeLinkedWalkableParts) {
+  // The seeded voxel height field at its default resolution, around the character.
+  FVoxelHeightFieldInputs Inputs;
+  Inputs.Seed = 1234;
+  Inputs.NumChunks = QD::Voxel::GetNumChunksForExtent(2400.0, Inputs.VoxelSize, Inputs.ChunkSize);
+  TArray<float> Heights(size_t(Inputs.GetNumSamples()) * Inputs.GetNumSamples(), 0.f);
+  for (int32 Y = 0; Y < Inputs.NumChunks; ++Y) {
+    for (int32 X = 0; X < Inputs.NumChunks; ++X) {
+      QD::Voxel::CopyChunkIntoField(Inputs, QD::Voxel::ComputeChunk(Inputs, X, Y), Heights);
+    }
+  }
+  auto* Terrain = World->SpawnActor<ATerrainForNavigation>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Terrain->Field->SetHeights(Inputs.GetNumSamples(), Inputs.GetNumSamples(), Inputs.VoxelSize, Heights);
+  Profile->NavGenerationData.TraceProfiles = DefaultTraceProfileAsset();
+  // Grid tiles of 4 tiles keep the test short; the analysis is the same at any size.
+  Profile->NavGenerationData.GridSize = 4;
   UQD_WorldGridController* Grids = Controller();
-  SpawnCharacterAt(FVector(800, 800, 100));
+  const FVector Feet(200, 200, QD::Voxel::ComputeHeight(Inputs, 200, 200));
+  SpawnCharacterAt(Feet + FVector(0, 0, 60));
   for (int32 Frame = 0; Frame < 400; ++Frame) {
     TickFrames(1);
     FinishWork();
-    if (Grids->QueuedTilesPriority.empty() && Grids->AnalysingGrids.empty() && !Grids->bGridTaskRunning) break;
+    if (Grids->QueuedTilesPriority.empty() && Grids->AnalysingGrids.empty() && !Grids->bGridTaskRunning &&
+        Grids->AnalysedGridQueue.empty()) {
+      break;
+    }
   }
   ASSERT_EQ(Grids->Grids.size(), 27u);
-  int32 Walkable = 0;
+  const FKestruneTile Own = UTileFunctionLibrary::GetGridTileByWorld(Feet, 4, 100);
+  int32 WalkableParts = 0;
+  int32 LinkedParts = 0;
   for (const auto& [Tile, Grid] : Grids->Grids) {
     EXPECT_TRUE(Grid->bAnalysed) << Tile.X << "," << Tile.Y << "," << Tile.Z;
-    if (Tile.Z != 0) {
-      EXPECT_TRUE(Grid->GridTileParts.empty());
-      continue;
+    for (const auto& Part : Grid->GridTileParts) {
+      EXPECT_GE(Part->WorldIslandId.load(), 0) << "every part has its world island";
+      if (Part->PathTileMap.empty()) continue;
+      ++WalkableParts;
+      std::lock_guard Guard(Part->Lock);
+      if (!Part->PublishedWalkLinks.empty()) ++LinkedParts;
     }
-    ++Walkable;
-    ASSERT_EQ(Grid->GridTileParts.size(), 1u) << Tile.X << "," << Tile.Y;
-    EXPECT_EQ(Grid->GridTileParts[0]->PathTileMap.size(), 256u);
-    // Every floor grid tile reaches its floor neighbours.
-    const int32 Sides = (Tile.X == 0 ? 2 : 1) * (Tile.Y == 0 ? 2 : 1);
-    EXPECT_GE(int32(Grid->OutsideGridConnections.size()), Sides + 1);
   }
-  EXPECT_EQ(Walkable, 9);
-  ASSERT_NE(Grids->PartIslands, nullptr);
-  EXPECT_EQ(Grids->PartIslands->size(), 9u) << "each part has its world island";
+  EXPECT_GE(WalkableParts, 9) << "the terrain crosses every column of grid tiles";
+  EXPECT_GE(LinkedParts, 9) << "and its parts walk into their neighbours'";
+  // The character stands on walkable ground of its own grid tile.
+  UKestruneNavGrid* Mine = Grids->Grids[Own].Get();
+  ASSERT_NE(Mine, nullptr);
+  ASSERT_NE(Mine->PathTileMap, nullptr);
+  const FKestruneTile FeetTile = UTileFunctionLibrary::GetTileByWorld(Feet, 100);
+  bool bStands = false;
+  for (int32 DZ = -1; DZ <= 1; ++DZ) {
+    const auto It = Mine->PathTileMap->find(FeetTile + FKestruneTile(0, 0, DZ));
+    bStands |= It != Mine->PathTileMap->end() && !It->second.Connections.empty();
+  }
+  EXPECT_TRUE(bStands);
   // The same analysis run alone on this thread gives the same results: they depend on the
   // geometry and the profile only, not on the threads or the order the grids ran in.
   for (const auto& [Tile, Grid] : Grids->Grids) {
@@ -401,9 +445,14 @@ TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterBecomeLinkedWalkableParts) {
     Alone.GenerationData = Grids->NavGenerationData;
     Alone.StepsPerSlice = Alone.GenerationData.TileIterationsPerGameFrame;
     Alone.GridTile = Tile;
+    Alone.GridCenter = Grid->GridCenter;
+    Alone.bHasTraceProfiles = true;
+    Alone.TraceProfiles = Profile->NavGenerationData.TraceProfiles->MakeAnalysisCopy(
+        Grids->NavGenerationData.CollisionProfile);
     Alone.NavigationWorld = World;
     RuzavSurfaceAnalysis::Analyse(Alone);
-    EXPECT_EQ(Digest(Grid->PathTileMap, Grid->GridTileParts), Digest(Alone.PathTileMap, Alone.GridTileParts));
+    EXPECT_EQ(Digest(Grid->PathTileMap, Grid->GridTileParts), Digest(Alone.PathTileMap, Alone.GridTileParts))
+        << Tile.X << "," << Tile.Y << "," << Tile.Z;
   }
 }
 

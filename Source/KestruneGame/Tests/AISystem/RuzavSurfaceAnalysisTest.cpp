@@ -1,13 +1,20 @@
-// The surface analysis: its stage loop, and the walkable tiles, links, islands and parts it
-// finds on simple geometry.
+// The surface analysis: its stage loop, the octree and air tiles, the slope kinds, the
+// time-sliced connection stage and its step rule, islands, and what a floor turns into.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/AISystem/RuzavOctreeAnalysis.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "KestruneGame/AISystem/RuzavSurfaceTracing.h"
+#include "KestruneGame/AISystem/RuzavTileConnections.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
+#include "Physics/CollisionQueries.h"
+#include "Physics/HeightFieldComponent.h"
 #include "Physics/ShapeComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
@@ -22,10 +29,25 @@ class ASurfaceBox : public AActor {
 QD_IMPLEMENT_CLASS(ASurfaceBox, KestruneGameTests) {}
 
 namespace {
+class AFlatGround : public AActor {
+  QD_CLASS(AFlatGround, AActor)
+  AFlatGround() { RootComponent = Field = CreateDefaultSubobject<UHeightFieldComponent>("Field"); }
+  UHeightFieldComponent* Field = nullptr;
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(AFlatGround, KestruneGameTests) {}
+
+namespace {
 
 using namespace RuzavSurfaceAnalysis;
 
 std::shared_ptr<FRuzavWorkerCounters> Counters() { return std::make_shared<FRuzavWorkerCounters>(); }
+
+FNavTraceProfilesCopy DefaultTraceProfiles() {
+  auto* Profile = Cast<UNavGenerationDataAsset>(
+      FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+  return Profile->NavGenerationData.TraceProfiles->MakeAnalysisCopy(Profile->NavGenerationData.CollisionProfile);
+}
 
 TEST(RuzavStageLoop, ResultsMoveOnRepeatOrEndTheJob) {
   struct FCase {
@@ -72,15 +94,37 @@ TEST(RuzavStageLoop, CancellingEndsTheJobBetweenSteps) {
   EXPECT_EQ(Steps, 3);
 }
 
-TEST(RuzavSurfaceKinds, TheWalkableSlopeIsInclusive) {
-  auto Normal = [](double Degrees) {
-    const double R = Degrees * 3.14159265358979323846 / 180.0;
-    return FVector(std::sin(R), 0, std::cos(R));
+TEST(RuzavStageLoop, AWorkerWhoseGridIsGoneEndsWithoutRunning) {
+  auto Counts = Counters();
+  FRuzavSurfaceAnalyzerWorker Worker(Counts);
+  Worker.bKeepRunning = true;
+  Worker.bWorking = true;
+  Worker.GridState = std::make_shared<FNavGridSharedState>();
+  Worker.GridState->bGone = true;
+  bool bRan = false;
+  Worker.Analysis = [&bRan](FRuzavSurfaceAnalyzerWorker&) { bRan = true; };
+  Worker.Execute();
+  EXPECT_FALSE(bRan);
+  EXPECT_FALSE(Worker.ShouldKeepRunning());
+  EXPECT_FALSE(Worker.IsWorking());
+  EXPECT_EQ(Counts->GetWorking(), 0);
+  EXPECT_EQ(Counts->GetAlive(), 1);
+}
+
+TEST(RuzavSurfaceKinds, SlopesAreWalkableClimbableOrHangable) {
+  struct FCase {
+    double Slope;
+    ETileSurfaceType Expected;
   };
-  EXPECT_EQ(ClassifyNormal(Normal(35.0), 35.f), ETileSurfaceType::Walkable);
-  EXPECT_EQ(ClassifyNormal(Normal(35.1), 35.f), ETileSurfaceType::Unknown);
-  EXPECT_EQ(ClassifyNormal(FVector(0, 0, 2), 35.f), ETileSurfaceType::Walkable);
-  EXPECT_EQ(ClassifyNormal(FVector(0, 0, -1), 35.f), ETileSurfaceType::Unknown);
+  const FCase Cases[] = {
+      {0.0, ETileSurfaceType::Walkable},   {35.0, ETileSurfaceType::Walkable},  {35.01, ETileSurfaceType::Climbable},
+      {90.0, ETileSurfaceType::Climbable}, {91.0, ETileSurfaceType::Unknown},   {91.01, ETileSurfaceType::Hangable},
+      {std::nan(""), ETileSurfaceType::Walkable},
+  };
+  for (const FCase& C : Cases) EXPECT_EQ(ClassifySlope(C.Slope, 35.f, 91.f), C.Expected) << C.Slope;
+  // A normal tilted by exactly the walkable slope is walkable.
+  const float R = 35.f * 3.14159265f / 180.f;
+  EXPECT_EQ(ClassifySlope(SlopeDegrees(FVector(std::sin(R), 0, std::cos(R))), 35.f, 91.f), ETileSurfaceType::Walkable);
 }
 
 class RuzavSurfaceAnalysisTest : public FEngineTestFixture {
@@ -90,54 +134,243 @@ class RuzavSurfaceAnalysisTest : public FEngineTestFixture {
     Box->Shape->SetBoxExtent(Extent);
     return Box;
   }
-  std::unique_ptr<FRuzavSurfaceAnalyzerWorker> Analyse(int32 StepsPerSlice = 10) {
+  std::unique_ptr<FRuzavSurfaceAnalyzerWorker> MakeWorker(int32 StepsPerSlice = 10,
+                                                          const FKestruneTile& GridTile = {0, 0, 0}) {
     auto Worker = std::make_unique<FRuzavSurfaceAnalyzerWorker>(Counters());
     Worker->bKeepRunning = true;
     Worker->NavigationWorld = World;
-    Worker->GridTile = FKestruneTile(0, 0, 0);
+    Worker->GridTile = GridTile;
+    Worker->GridCenter = UTileFunctionLibrary::GetWorldByGridTile(GridTile, 16, 100, true);
     Worker->StepsPerSlice = StepsPerSlice;
+    Worker->bHasTraceProfiles = true;
+    Worker->TraceProfiles = DefaultTraceProfiles();
+    return Worker;
+  }
+  std::unique_ptr<FRuzavSurfaceAnalyzerWorker> Analyse(int32 StepsPerSlice = 10) {
+    auto Worker = MakeWorker(StepsPerSlice);
     RuzavSurfaceAnalysis::Analyse(*Worker);
     return Worker;
   }
+  // A walkable point of a surface record.
+  static void AddPoint(FKestruneTileData& Record, const FVector& Point, EImpactPointComplexityType Complexity) {
+    RuzavSurfaceAnalysis::AddTraceRecord(Record, {}, {}, {}, Point, FVector(0, 0, 1),
+                                         EImpactPointType::FoundImpactPoint, ETileSurfaceType::Walkable, Point,
+                                         Complexity);
+  }
 };
 
-TEST_F(RuzavSurfaceAnalysisTest, AFloorSplitByAWallGivesThreeLinkedIslands) {
-  SpawnBox(FVector(800, 800, -50), FVector(2000, 2000, 50));  // floor, top at 0
-  SpawnBox(FVector(850, 800, 150), FVector(50, 2000, 150));   // wall on tile column x = 8, top at 300
-  auto Worker = Analyse();
-  ASSERT_NE(Worker->PathTileMap, nullptr);
-  // 18 x 18 columns: the grid tile's 16 x 16 and the ring around it.
-  EXPECT_EQ(Worker->PathTileMap->size(), 18u * 18u);
-  ASSERT_EQ(Worker->GridTileParts.size(), 3u);
-  EXPECT_EQ(Worker->GridTileParts[0]->PathTileMap.size(), 8u * 16u);
-  EXPECT_EQ(Worker->GridTileParts[1]->PathTileMap.size(), 16u) << "the wall's top";
-  EXPECT_EQ(Worker->GridTileParts[2]->PathTileMap.size(), 7u * 16u);
-  for (int32 I = 0; I < 3; ++I) EXPECT_EQ(Worker->GridTileParts[I]->IslandId, I);
-
-  const FKestrunePathTileData& Inner = Worker->PathTileMap->at(FKestruneTile(3, 3, 0));
-  EXPECT_EQ(Inner.Connections.size(), 8u) << "its eight neighbours on the floor";
-  EXPECT_FLOAT_EQ(Inner.CostToEnter, 2.f) << "the default surface cost";
-  EXPECT_NEAR(Inner.ImpactPointLocations[0].Z, 0.0, 0.01);
-  EXPECT_TRUE(Worker->PathTileMap->at(FKestruneTile(-1, 3, 0)).IsBorderTile);
-  EXPECT_FALSE(Worker->PathTileMap->at(FKestruneTile(3, 3, 0)).Connections.contains(FKestruneTile(3, 3, 3)));
-  EXPECT_TRUE(Worker->PathTileMap->at(FKestruneTile(7, 3, 0)).Connections.empty() == false);
-  EXPECT_FALSE(Worker->PathTileMap->at(FKestruneTile(7, 3, 0)).Connections.contains(FKestruneTile(8, 3, 3)))
-      << "a 300 rise is no step";
-  // Both floor islands reach the grid tiles on either side; the wall top reaches along Y.
-  EXPECT_EQ(Worker->OutsideGridConnections[FKestruneTile(-1, 0, 0)], (TArray<int32>{0}));
-  EXPECT_EQ(Worker->OutsideGridConnections[FKestruneTile(1, 0, 0)], (TArray<int32>{2}));
-  EXPECT_EQ(Worker->OutsideGridConnections[FKestruneTile(0, 1, 0)], (TArray<int32>{0, 1, 2}));
+TEST_F(RuzavSurfaceAnalysisTest, AnEmptyGridTileIsOneAirTileInOneAirPart) {
+  auto Worker = MakeWorker();
+  FJob Job(*Worker);
+  EXPECT_EQ(RunOctreeAnalysis(Job), ERuzavStageResult::Finished);
+  ASSERT_EQ(Job.OctreeLevels.size(), 2u) << "the root and one level";
+  EXPECT_EQ(Job.OctreeLevels[0].size(), 8u);
+  for (const FKestruneOctreeGrid& Node : Job.OctreeLevels[0]) {
+    EXPECT_EQ(Node.OctreeTile.Size, 8);
+    EXPECT_EQ(Node.Overlaps, 0);
+  }
+  ASSERT_EQ(Worker->AirOctreeTiles.size(), 1u);
+  EXPECT_EQ(Worker->AirOctreeTiles[0].Size, 16) << "the whole grid tile";
+  EXPECT_EQ(Worker->PathTileMap, nullptr);
+  ASSERT_NE(Worker->AirTileMap, nullptr);
+  EXPECT_EQ(Worker->AirTileMap->size(), 1u);
+  ASSERT_EQ(Worker->GridTileParts.size(), 1u);
+  const FKestruneGridTilePart& Part = *Worker->GridTileParts[0];
+  EXPECT_EQ(Part.IslandId, -417);
+  EXPECT_TRUE(Part.PathTileMap.empty());
+  EXPECT_EQ(Part.AirTileMap.size(), 1u);
+  EXPECT_EQ(Part.RepresentativeTile, FKestruneTile(0, 0, 0));
+  EXPECT_EQ(Worker->GridTileParts[0]->shared_from_this(), Worker->GridTileParts[0]);
+  // The whole grid tile touches every face: it borders all 26 neighbouring grid tiles.
+  EXPECT_EQ(Part.BorderAirTiles.size(), 26u);
 }
 
-TEST_F(RuzavSurfaceAnalysisTest, EmptySpaceAndTinySlicesBothFinish) {
-  auto Empty = Analyse();
-  EXPECT_EQ(Empty->PathTileMap, nullptr) << "nothing found: nothing published";
-  EXPECT_TRUE(Empty->GridTileParts.empty());
-  SpawnBox(FVector(800, 800, -50), FVector(2000, 2000, 50));
-  auto Sliced = Analyse(1);
-  ASSERT_NE(Sliced->PathTileMap, nullptr);
-  EXPECT_EQ(Sliced->GridTileParts.size(), 1u);
-  EXPECT_EQ(Sliced->PathTileMap->at(FKestruneTile(15, 15, 0)).Connections.size(), 8u);
+TEST_F(RuzavSurfaceAnalysisTest, GeometryInOneTileIsSplitDownToSingleTiles) {
+  SpawnBox(FVector(350, 350, 350), FVector(10, 10, 10));  // inside tile (3, 3, 3)
+  auto Worker = MakeWorker();
+  FJob Job(*Worker);
+  RunOctreeAnalysis(Job);
+  ASSERT_EQ(Job.OctreeLevels.size(), 5u) << "sizes 8, 4, 2, 1 below the root";
+  const TArray<FKestruneOctreeGrid>& Deepest = Job.OctreeLevels[3];
+  EXPECT_EQ(Deepest.size(), 8u) << "the eight single tiles of the one overlapping two-tile cube";
+  int32 Occupied = 0;
+  for (const FKestruneOctreeGrid& Node : Deepest) {
+    EXPECT_EQ(Node.OctreeTile.Size, 1);
+    if (Node.Overlaps > 0) {
+      ++Occupied;
+      EXPECT_EQ(Node.OctreeTile.Tile, FKestruneTile(3, 3, 3));
+    }
+  }
+  EXPECT_EQ(Occupied, 1);
+  // Free cubes of every level are air tiles; 7 + 7 + 7 + 7 of them.
+  EXPECT_EQ(Worker->AirOctreeTiles.size(), 28u);
+  // The six faces of the occupied tile are traced towards from its free neighbours.
+  EXPECT_FALSE(Job.NeighborTraceMap.empty());
+  const FKestruneAirTileData& Big = Job.AirTileMap.at(Worker->AirOctreeTiles[0]);
+  EXPECT_EQ(Big.OctreeTile, Worker->AirOctreeTiles[0]);
+  EXPECT_FALSE(Big.AirConnections.empty());
+}
+
+TEST_F(RuzavSurfaceAnalysisTest, AFloorBecomesOnePartOfLinkedWalkableTiles) {
+  // Ground at height 20, in tile layer 0, well past the grid tile on every side.
+  auto* Ground = World->SpawnActor<AFlatGround>(FVector(800, 800, 0), FRotator::ZeroRotator);
+  Ground->Field->SetHeights(41, 41, 100.f, TArray<float>(41 * 41, 20.f));
+  auto Worker = Analyse();
+  ASSERT_NE(Worker->PathTileMap, nullptr);
+  const FPathTileMap& Map = *Worker->PathTileMap;
+  ASSERT_TRUE(Map.contains(FKestruneTile(3, 3, 0)));
+  const FKestrunePathTileData& Inner = Map.at(FKestruneTile(3, 3, 0));
+  EXPECT_EQ(Inner.Connections.size(), 8u) << "its eight neighbours on the floor";
+  ASSERT_EQ(Inner.ImpactPointLocations.size(), 1u);
+  EXPECT_NEAR(Inner.ImpactPointLocations[0].Z, 20.0, 0.01);
+  EXPECT_FALSE(Inner.IsBorderTile);
+  EXPECT_FLOAT_EQ(Inner.CostToEnter, 32.f) << "the default surface cost plus 30 with no direction costs";
+  for (const auto& [Next, Links] : Inner.Connections) {
+    ASSERT_FALSE(Links.empty());
+    EXPECT_EQ(Links[0].PathConnection, EPathConnectionType::Walkable);
+    EXPECT_FLOAT_EQ(Links[0].ConnectionCost, Map.at(Next).CostToEnter);
+  }
+  EXPECT_FALSE(Inner.ConnectedAirTiles.empty()) << "the air over the floor";
+  ASSERT_TRUE(Map.contains(FKestruneTile(-1, 3, 0)));
+  EXPECT_TRUE(Map.at(FKestruneTile(-1, 3, 0)).IsBorderTile);
+  ASSERT_EQ(Worker->GridTileParts.size(), 1u);
+  const FKestruneGridTilePart& Part = *Worker->GridTileParts[0];
+  EXPECT_EQ(Part.IslandId, 0);
+  EXPECT_TRUE(Part.BorderFaceTiles.contains(FKestruneTile(-1, 0, 0)));
+  EXPECT_EQ(Part.BorderFaceTiles.at(FKestruneTile(-1, 0, 0)).size(), 16u) << "the floor's row on that face";
+  EXPECT_FALSE(Part.AirTileMap.empty());
+  EXPECT_TRUE(Worker->OutsideGridConnections.contains(FKestruneTile(1, 0, 0)));
+}
+
+TEST_F(RuzavSurfaceAnalysisTest, TheConnectionStageSlicesItsTilesAndEndsAsOnePassDoes) {
+  SpawnBox(FVector(800, 800, -30), FVector(2000, 2000, 50));
+  auto Run = [this](int32 Budget, TArray<ERuzavStageResult>& Results) {
+    auto Worker = MakeWorker(Budget);
+    auto Job = std::make_unique<FJob>(*Worker);
+    for (int32 X = 0; X < 7; ++X) {
+      AddPoint(Job->InnerSurfaceMap[FKestruneTile(X, 2, 0)], FVector(X * 100 + 50, 250, 20),
+               EImpactPointComplexityType::NoOverlap);
+    }
+    Job->InnerResumeTile = FKestruneTile(0, 2, 0);
+    for (int32 Step = 0; Step < 20; ++Step) {
+      Results.push_back(RunTileConnections(*Job));
+      if (Results.back() != ERuzavStageResult::Again) break;
+    }
+    FPathTileMap Map = Job->PathTileMap;
+    return std::make_pair(std::move(Worker), Map);
+  };
+  TArray<ERuzavStageResult> Sliced, Single, Tiny;
+  const auto [W1, SlicedMap] = Run(3, Sliced);
+  const auto [W2, SingleMap] = Run(100, Single);
+  const auto [W3, TinyMap] = Run(1, Tiny);
+  EXPECT_EQ(Sliced, (TArray<ERuzavStageResult>{ERuzavStageResult::Again, ERuzavStageResult::Again,
+                                               ERuzavStageResult::Next}))
+      << "tiles 1-3, 3-5, 5-7";
+  EXPECT_EQ(Single, TArray<ERuzavStageResult>{ERuzavStageResult::Next});
+  ASSERT_FALSE(Tiny.empty());
+  EXPECT_EQ(Tiny.back(), ERuzavStageResult::Next) << "a budget of one still finishes";
+  ASSERT_EQ(SlicedMap.size(), SingleMap.size());
+  for (const auto& [Tile, Entry] : SingleMap) {
+    const FKestrunePathTileData& Other = SlicedMap.at(Tile);
+    ASSERT_EQ(Other.Connections.size(), Entry.Connections.size());
+    for (const auto& [Next, Links] : Entry.Connections) EXPECT_EQ(Other.Connections.at(Next).size(), Links.size());
+    EXPECT_EQ(Other.CostToEnter, Entry.CostToEnter);
+    EXPECT_EQ(TinyMap.at(Tile).Connections.size(), Entry.Connections.size());
+  }
+  EXPECT_EQ(SingleMap.at(FKestruneTile(3, 2, 0)).Connections.size(), 2u) << "its two neighbours in the row";
+}
+
+TEST_F(RuzavSurfaceAnalysisTest, AClearPointJustBelowConnectsWithoutAQueryAndTooFarBelowNever) {
+  SpawnBox(FVector(800, 800, -30), FVector(2000, 2000, 50));
+  auto Worker = MakeWorker();
+  FJob Job(*Worker);
+  const FKestruneTile A(1, 1, 0), B(2, 1, 0);
+  FKestruneTileData RA, Near, Far;
+  AddPoint(RA, FVector(150, 150, 60), EImpactPointComplexityType::NoOverlap);
+  AddPoint(Near, FVector(250, 150, 40), EImpactPointComplexityType::NoOverlap);
+  AddPoint(Far, FVector(250, 150, 20), EImpactPointComplexityType::NoOverlap);
+  Job.PathTileMap[A].Tile = A;
+  const QD::Physics::FQueryStats Before = QD::Physics::GetQueryStats();
+  ConnectWalkableTiles(Job, A, B, Near, RA);
+  const QD::Physics::FQueryStats After = QD::Physics::GetQueryStats();
+  EXPECT_EQ(After.Sweeps + After.LineTraces + After.Overlaps, Before.Sweeps + Before.LineTraces + Before.Overlaps);
+  ASSERT_TRUE(Job.PathTileMap[A].Connections.contains(B));
+  const FKestrunePathConnection& Link = Job.PathTileMap[A].Connections[B][0];
+  EXPECT_FLOAT_EQ(Link.ConnectionCost, 999.f);
+  EXPECT_NEAR(Link.ConnectionDistance, std::sqrt(100.0 * 100.0 + 20.0 * 20.0), 1e-3);
+
+  Job.PathTileMap[A].Connections.clear();
+  ConnectWalkableTiles(Job, A, B, Far, RA);
+  EXPECT_FALSE(Job.PathTileMap[A].Connections.contains(B)) << "40 below is past the step height";
+}
+
+TEST(RuzavIslands, FloodFillFollowsEachTilesOwnConnections) {
+  const FKestruneTile A(0, 0, 0), B(1, 0, 0), Lone(5, 5, 0);
+  auto Islands = [&](bool bAFirst) {
+    FPathTileMap Map;
+    FKestrunePathTileData EA, EB, EL;
+    EA.Tile = A;
+    EA.Connections[B].push_back(FKestrunePathConnection());
+    EB.Tile = B;
+    EL.Tile = Lone;
+    if (bAFirst) {
+      Map[A] = EA;
+      Map[B] = EB;
+    } else {
+      Map[B] = EB;
+      Map[A] = EA;
+    }
+    Map[Lone] = EL;
+    FBorderTileMap Border;
+    Border[A] = FKestruneBorderTile();
+    TMap<int32, TArray<FKestruneTile>> IslandBorder;
+    TMap<int32, FPathTileMap> IslandTiles;
+    FloodFillIslands(Map, Border, IslandBorder, IslandTiles);
+    EXPECT_EQ(Border[A].IslandId, Map[A].IslandId);
+    return std::make_tuple(Map[A].IslandId, Map[B].IslandId, Map[Lone].IslandId, IslandTiles.size());
+  };
+  EXPECT_EQ(Islands(true), std::make_tuple(0, 0, 1, size_t(2))) << "A reaches B: one island";
+  EXPECT_EQ(Islands(false), std::make_tuple(1, 0, 2, size_t(3))) << "B does not reach A";
+}
+
+TEST(RuzavIslands, OuterTilesRecordTheIslandsThatReachTheirGridTile) {
+  FPathTileMap Map;
+  FTileDataMap Outer;
+  const FKestruneTile InnerTile(15, 3, 0), OuterA(16, 3, 0), OuterB(16, 4, 0), OuterOnly(16, 9, 0);
+  for (const FKestruneTile& T : {OuterA, OuterB, OuterOnly}) Outer[T];
+  auto Link = [&](const FKestruneTile& From, const FKestruneTile& To) {
+    Map[From].Tile = From;
+    Map[From].IslandId = 4;
+    Map[From].Connections[To].push_back(FKestrunePathConnection());
+  };
+  Link(OuterA, InnerTile);
+  Link(OuterB, InnerTile);
+  Link(OuterOnly, OuterA);  // only to another outer tile
+  TMap<FKestruneTile, TArray<int32>> Outside;
+  TMap<int32, TArray<FKestruneTile>> IslandOutside;
+  DetermineOutsideGridConnections(Outside, IslandOutside, Map, Outer, FNavGenerationData());
+  ASSERT_EQ(Outside.size(), 1u);
+  EXPECT_EQ(Outside[FKestruneTile(1, 0, 0)], TArray<int32>{4}) << "listed once";
+  EXPECT_EQ(IslandOutside[4], (TArray<FKestruneTile>{OuterA, OuterB}));
+}
+
+TEST(RuzavTileCosts, CostsComeFromSurfaceBorderClimbingAndDirections) {
+  FNavCostConfig Costs;
+  FKestrunePathTileData Entry;
+  Entry.Tile = {0, 0, 0};
+  Entry.Connections[FKestruneTile(0, 0, 1)];   // straight up: no direction
+  Entry.Connections[FKestruneTile(1, 0, 1)];   // ForwardUp counts as Forward
+  Entry.Connections[FKestruneTile(1, 0, 0)];   // Forward again
+  Entry.Connections[FKestruneTile(0, -1, -1)]; // DownLeft counts as Left
+  EXPECT_EQ(CountConnectionDirections(Entry), 2);
+  EXPECT_FLOAT_EQ(GetTileCost(Entry, Costs), 2.f + 30.f);
+  Entry.IsBorderTile = true;
+  Entry.IsClimbable = true;
+  Costs.DirectionCosts[2] = 1.f;
+  EXPECT_FLOAT_EQ(GetTileCost(Entry, Costs), 2.f + 5.f + 10.f + 1.f);
+  Entry.SurfaceTypes = {ETileSurfaceType::Climbable, ETileSurfaceType::Walkable, ETileSurfaceType::Walkable,
+                        ETileSurfaceType::Climbable};
+  EXPECT_EQ(GetDominantSurfaceType(Entry), ETileSurfaceType::Climbable) << "equal counts: the first wins";
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST(RuzavDefaultProfile, TheDefaultProfileAndItsTraceProfilesLoad) {
   const UNavGenerationDataTraceProfiles* Traces = Data.TraceProfiles.Get();
   ASSERT_NE(Traces, nullptr);
   EXPECT_EQ(Traces->OctreeOverlapProfile.ShapeType, ETraceShape::Box);
-  EXPECT_EQ(Traces->CharacterCapsuleOverlapProfile.TraceType, ETraceType::Blocking);
+  EXPECT_EQ(Traces->CharacterCapsuleOverlapProfile.TraceType, ETraceType::Multi);
+  EXPECT_EQ(Traces->NeighborTraceProfile.ShapeType, ETraceShape::Sphere);
   EXPECT_EQ(Traces->GridConnectionProfile.ShapeType, ETraceShape::Capsule);
   // Each analysis takes its own copy with the profile's collision profile; the asset stays.
   const FNavTraceProfilesCopy Copy = Traces->MakeAnalysisCopy("Druvel");

@@ -1,0 +1,245 @@
+#include "KestruneGame/AISystem/RuzavConnectionTests.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "Core/Threading.h"
+#include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
+#include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "Object/WeakObjectPtr.h"
+#include "World/World.h"
+
+namespace RuzavConnectionTests {
+namespace {
+
+const FVector Up(0, 0, 1);
+
+double Slope(const FVector& Normal) { return RuzavSurfaceAnalysis::SlopeDegrees(Normal); }
+
+FTraceShapeArgs Capsule(float Radius, float HalfHeight) {
+  FTraceShapeArgs Shape;
+  Shape.CollisionShapeType = ETraceShape::Capsule;
+  Shape.Radius = Radius;
+  Shape.Extent = HalfHeight;
+  return Shape;
+}
+
+bool Sweep(const FContext& Context, bool bAsync, TArray<FHitResult>& Hits, const FVector& Start, const FVector& End,
+           const FTraceProfile& Profile, const FTraceShapeArgs& Shape) {
+  if (bAsync) return SweepFromGameThread(Context, Hits, Start, End, Profile, Shape);
+  return RuzavTrace::TraceWithTraceProfile(Context.World, Hits, Start, End, Profile, Shape);
+}
+
+}  // namespace
+
+const FHitResult* EarliestHit(const TArray<FHitResult>& Hits) {
+  const FHitResult* Best = nullptr;
+  for (const FHitResult& Hit : Hits) {
+    if (!Best || Hit.Time < Best->Time) Best = &Hit;
+  }
+  return Best;
+}
+
+bool IsWalkableHit(const FHitResult& Hit, float MaxStep, float MaxSlope) {
+  return Slope(Hit.ImpactNormal) <= MaxSlope && Hit.Location.Z - Hit.TraceStart.Z <= MaxStep;
+}
+
+bool TestGroundAlongSegment(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
+                            float MaxSlope, float MaxStep, float HalfHeight) {
+  for (int32 K = 1; K <= 2; ++K) {
+    const FVector P = A + (B - A) * double(float(K) * 0.33333334f);
+    TArray<FHitResult> Hits;
+    RuzavTrace::LineTraceWithTraceProfile(Context.World, Hits, P,
+                                          P - Up * (double(MaxStep) + HalfHeight + 2.0), Profile);
+    const FHitResult* Hit = EarliestHit(Hits);
+    if (!Hit || Slope(Hit->Normal) > MaxSlope) return false;
+  }
+  return true;
+}
+
+bool TestSideStep(const FContext& Context, const FVector& Start, const FVector& End, const FHitResult& Hit,
+                  const FTraceProfile& Profile, float MaxSlope, float MaxStep, float Radius, float HalfHeight) {
+  const FVector Cross = FVector::CrossProduct(Hit.Normal, Up);
+  const FVector D = Cross.SizeSquared() < 1e-8 ? FVector::ZeroVector : Cross / Cross.Size();
+  for (const double Offset : {0.5 * Radius, 2.0 * Radius}) {
+    FVector E = End + D * Offset;
+    TArray<FHitResult> Hits;
+    RuzavTrace::TraceWithTraceProfile(Context.World, Hits, Start, E, Profile, Capsule(Radius, HalfHeight));
+    if (const FHitResult* First = EarliestHit(Hits)) {
+      if (!IsWalkableHit(*First, MaxStep, MaxSlope)) continue;
+      E.Z += MaxStep;
+    }
+    if (TestGroundAlongSegment(Context, Start, E, Profile, MaxSlope, MaxStep, HalfHeight)) return true;
+  }
+  return false;
+}
+
+bool TestWalkableStep(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
+                      float MaxSlope, float MaxStep, float Radius, float HalfHeight) {
+  const FVector Start = A + Up * 2.0;
+  const FVector End = B + Up * 2.0;
+  if (std::abs(B.Z - A.Z) > MaxStep) return false;
+  TArray<FHitResult> Hits;
+  RuzavTrace::TraceWithTraceProfile(Context.World, Hits, Start, End, Profile, Capsule(Radius, HalfHeight));
+  const FHitResult* Hit = EarliestHit(Hits);
+  if (!Hit) return TestGroundAlongSegment(Context, Start, End, Profile, MaxSlope, MaxStep, HalfHeight);
+  const double Length = (End - Start).Size();
+  const double F = Length > 0.0 ? Hit->Distance / Length : 0.0;
+  if (F > 0.8 && IsWalkableHit(*Hit, MaxStep, MaxSlope) &&
+      TestGroundAlongSegment(Context, Start, FVector(End.X, End.Y, End.Z + MaxStep), Profile, MaxSlope, MaxStep,
+                             HalfHeight)) {
+    return true;
+  }
+  return TestSideStep(Context, Start, End, *Hit, Profile, MaxSlope, MaxStep, Radius, HalfHeight);
+}
+
+bool TraceMoveSimulation(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
+                         float DistanceThreshold, float MaxSlope, float MaxStep, float Radius, float HalfHeight,
+                         int32 StepCount, bool bAsyncSweeps) {
+  const FTraceShapeArgs Shape = Capsule(Radius, HalfHeight);
+  const FVector Start = A + Up * (double(HalfHeight) + 1.0);
+  const FVector End = B + Up * (double(HalfHeight) + 1.0);
+  constexpr int32 MaxSteps = 1024;
+  int32 Count = StepCount;
+  if (Count == -1) {
+    // A radius of zero or less never moves the capsule.
+    if (!(Radius > 0.f)) return false;
+    const double Steps = std::ceil(4.0 * (End - Start).Size() / Radius);
+    Count = int32(std::min<double>(Steps, MaxSteps));
+  }
+  Count = std::min(Count, MaxSteps);
+  if (Count < 1) return false;
+  const double Threshold2 = double(DistanceThreshold) * DistanceThreshold;
+  FVector P = Start;
+  double Reference = Start.Z;
+  double Travelled = 0.0;
+  bool bStepUp = false;
+  TArray<FHitResult> Hits;
+  for (int32 Step = 0; Step < Count; ++Step) {
+    if ((End - P).SizeSquared() <= Threshold2) return true;
+    FVector Aim = End;
+    if (!bStepUp) {
+      Aim.Z = P.Z;
+    } else {
+      bStepUp = false;
+    }
+    const FVector Delta = Aim - P;
+    const FVector Dir = Delta.SizeSquared() < 1e-8 ? FVector::ZeroVector : Delta / Delta.Size();
+    FVector Q = P + Dir * (0.5 * Radius);
+    const FVector Ahead = Aim - Q;
+    const FVector AheadDir = Ahead.SizeSquared() < 1e-8 ? FVector::ZeroVector : Ahead / Ahead.Size();
+    if (std::abs((AheadDir | Dir) - 1.0) > 1e-4) Q = End;
+    Hits.clear();
+    Sweep(Context, bAsyncSweeps, Hits, P, Q, Profile, Shape);
+    if (Hits.empty()) {
+      P = Q;
+      if ((End - P).SizeSquared() <= Threshold2) return true;
+      TArray<FHitResult> Down;
+      Sweep(Context, bAsyncSweeps, Down, P, P - Up * double(HalfHeight), Profile, Shape);
+      if (const FHitResult* Ground = EarliestHit(Down)) {
+        P = Ground->Location + Up;
+        if (!(Slope(Ground->Normal) <= MaxSlope || Slope(Ground->ImpactNormal) <= MaxSlope || P.Z <= Reference)) {
+          return false;
+        }
+      }
+      Travelled += 0.25 * Radius;
+      continue;
+    }
+    const FHitResult& Hit = Hits.front();
+    const FVector P0 = P;
+    P = Hit.Location;
+    if ((End - P).SizeSquared() <= Threshold2) return true;
+    const double Horizontal = FVector::Dist2D(P0, P);
+    if (P.Z > P0.Z && Horizontal != 0.0) {
+      const double Climb = std::atan(std::abs(P.Z - P0.Z) / Horizontal) * 57.295776;
+      if (Climb > MaxSlope) return false;
+    }
+    const double S = Slope(Hit.Normal);
+    double Lift = 0.0;
+    if (S > MaxSlope) {
+      const double Contact = Hit.ImpactPoint.Z - (P.Z - HalfHeight);
+      if (Contact > 0.0 && Contact <= MaxStep) {
+        Lift = Contact + 1.0;
+        bStepUp = true;
+      }
+    } else {
+      Lift = (Q - P0).Size() * std::tan(S * 3.14159265358979323846 / 180.0);
+      if (std::abs(Lift) > MaxStep) {
+        Lift = 0.0;
+      } else if (Lift > 0.0) {
+        bStepUp = true;
+      }
+    }
+    if (Hit.Normal.Z <= 1e-4) {
+      const double W = std::clamp(FVector::Dist2D(P0, Hit.ImpactPoint) - Radius, 0.1 * Radius, 0.5 * Radius);
+      P.X += W * Hit.Normal.X;
+      P.Y += W * Hit.Normal.Y;
+    }
+    P.Z += Lift;
+    if (std::abs(Reference - P.Z) > MaxStep) return false;
+    if (0.5 * Radius <= Travelled + Hit.Distance) {
+      Reference = P.Z;
+      Travelled = 0.0;
+    } else {
+      Travelled += Hit.Distance;
+    }
+  }
+  return false;
+}
+
+bool TestClimbTrace(const FContext& Context, TArray<FHitResult>& OutHits, const FVector& A, const FVector& B,
+                    const FVector& NormalA, const FVector& NormalB, ETileSurfaceType TypeB, float Offset,
+                    const FTraceProfile& Profile, FTraceShapeArgs Shape) {
+  const FVector A1 = A + NormalA * double(Offset);
+  const FVector B1 = B + NormalB * double(Offset);
+  if (TypeB != ETileSurfaceType::Walkable) {
+    Shape.Radius *= 0.5f;
+    TArray<FHitResult> Hits;
+    return !RuzavTrace::TraceWithTraceProfile(Context.World, Hits, A1, B1, Profile, Shape);
+  }
+  return RuzavTrace::LineTraceWithTraceProfile(Context.World, OutHits, A1 + Up * 2.0, B1 - Up * (2.0 * Offset),
+                                               Profile);
+}
+
+bool SweepFromGameThread(const FContext& Context, TArray<FHitResult>& OutHits, const FVector& Start,
+                         const FVector& End, const FTraceProfile& Profile, const FTraceShapeArgs& Shape) {
+  const UWorld* World = Context.World;
+  if (!World || World->IsCleanedUp() || World->bIsTearingDown) return false;
+  if (!World->IsGameWorld()) return RuzavTrace::TraceWithTraceProfile(World, OutHits, Start, End, Profile, Shape);
+  struct FPending {
+    std::atomic<bool> bStarted = false;
+    std::atomic<bool> bDone = false;
+    bool bResult = false;
+    TArray<FHitResult> Hits;
+  };
+  auto Pending = std::make_shared<FPending>();
+  // The task may run after the worker gave up, even after the world is gone: it resolves the
+  // world again on the game thread.
+  const TWeakObjectPtr<UWorld> WeakWorld(const_cast<UWorld*>(World));
+  AsyncTask(ENamedThreads::GameThread, [Pending, WeakWorld, Start, End, Profile, Shape] {
+    Pending->bStarted = true;
+    const UWorld* World = WeakWorld.Get();
+    if (World && !World->IsCleanedUp() && !World->bIsTearingDown) {
+      Pending->bResult = RuzavTrace::TraceWithTraceProfile(World, Pending->Hits, Start, End, Profile, Shape);
+    }
+    Pending->bDone.store(true, std::memory_order_release);
+  });
+  auto Wait = [&](const std::atomic<bool>& Flag) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (!Flag.load(std::memory_order_acquire)) {
+      if (World->IsCleanedUp() || World->bIsTearingDown) return false;
+      if (Context.KeepRunning && !Context.KeepRunning->load(std::memory_order_acquire)) return false;
+      if (std::chrono::steady_clock::now() >= Deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
+  if (!Wait(Pending->bStarted) || !Wait(Pending->bDone)) return false;
+  OutHits.insert(OutHits.end(), Pending->Hits.begin(), Pending->Hits.end());
+  return Pending->bResult && !Pending->Hits.empty();
+}
+
+}  // namespace RuzavConnectionTests

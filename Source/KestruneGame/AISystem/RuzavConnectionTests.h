@@ -1,0 +1,45 @@
+#pragma once
+// Whether a character's capsule gets from one surface point to a neighbouring one: a cheap
+// raised sweep with a side step and ground checks, a stepped move simulation, and the climb
+// test. All run on analysis worker threads through trace-profile queries.
+
+#include <atomic>
+
+#include "KestruneGame/AISystem/KestruneNavigationTypes.h"
+#include "Physics/CollisionTypes.h"
+
+class UWorld;
+
+namespace RuzavConnectionTests {
+
+// Where the tests query, and the job's keep-running flag: an asynchronous sweep gives up once
+// it clears, so cancelling never waits on a game thread that is waiting for the worker.
+struct FContext {
+  const UWorld* World = nullptr;
+  const std::atomic<bool>* KeepRunning = nullptr;
+};
+
+bool IsWalkableHit(const FHitResult& Hit, float MaxStep, float MaxSlope);
+bool TestGroundAlongSegment(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
+                            float MaxSlope, float MaxStep, float HalfHeight);
+bool TestSideStep(const FContext& Context, const FVector& Start, const FVector& End, const FHitResult& Hit,
+                  const FTraceProfile& Profile, float MaxSlope, float MaxStep, float Radius, float HalfHeight);
+bool TestWalkableStep(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
+                      float MaxSlope, float MaxStep, float Radius, float HalfHeight);
+// StepCount -1 picks four steps per radius of straight distance (at most 1024).
+bool TraceMoveSimulation(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
+                         float DistanceThreshold, float MaxSlope, float MaxStep, float Radius, float HalfHeight,
+                         int32 StepCount, bool bAsyncSweeps);
+bool TestClimbTrace(const FContext& Context, TArray<FHitResult>& OutHits, const FVector& A, const FVector& B,
+                    const FVector& NormalA, const FVector& NormalB, ETileSurfaceType TypeB, float Offset,
+                    const FTraceProfile& Profile, FTraceShapeArgs Shape);
+// A sweep started on the game thread and polled from the worker: in a game world it waits at
+// most 1000 ms for the task to start and 1000 ms for the result, and gives up (no hit) when
+// the world goes or the job is cancelled. Elsewhere it is an ordinary profile sweep.
+bool SweepFromGameThread(const FContext& Context, TArray<FHitResult>& OutHits, const FVector& Start,
+                         const FVector& End, const FTraceProfile& Profile, const FTraceShapeArgs& Shape);
+
+// The earliest hit (smallest time, the first of equals); null for none.
+const FHitResult* EarliestHit(const TArray<FHitResult>& Hits);
+
+}  // namespace RuzavConnectionTests
