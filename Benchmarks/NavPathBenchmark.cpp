@@ -103,6 +103,29 @@ struct FPair {
   FVector Goal;
 };
 
+// The model's published links and island members, whichever form it keeps them in.
+template <typename TPart>
+void PublishLinks(TPart& Part) {
+  if constexpr (requires { Part.PublishedWalkLinks; }) {
+    Part.PublishedWalkLinks = Part.WalkLinks;
+  } else {
+    Part.PublishedLinks = Part.WorkingLinks;
+  }
+}
+std::shared_ptr<FKestruneGridTilePart> Pin(const std::shared_ptr<FKestruneGridTilePart>& Part) { return Part; }
+template <typename TRef>
+auto Pin(const TRef& Ref) -> decltype(Ref.Pin()) {
+  return Ref.Pin();
+}
+template <typename TMembers>
+TArray<std::shared_ptr<FKestruneGridTilePart>> LiveMembers(const TMembers& Members) {
+  TArray<std::shared_ptr<FKestruneGridTilePart>> Parts;
+  for (const auto& M : Members) {
+    if (auto P = Pin(M)) Parts.push_back(P);
+  }
+  return Parts;
+}
+
 // The analysed grid, published into a world grid controller, and the query pairs.
 struct FRuzavSetup {
   UWorld* World = nullptr;
@@ -184,7 +207,7 @@ const FRuzavSetup& GetRuzav() {
       RuzavSurfaceAnalysis::RunGridTask(Task);
       for (const auto& Part : Task.TouchedParts) {
         std::lock_guard Guard(Part->Lock);
-        Part->PublishedLinks = Part->WorkingLinks;
+        PublishLinks(*Part);
       }
     }
     S.Controller->PartsByGridTile = Flow->ResultPartsByGridTile;
@@ -199,20 +222,22 @@ const FRuzavSetup& GetRuzav() {
     S.BytesPerTile = S.PathTiles ? double(Bytes) / double(S.PathTiles) : 0.0;
     // Seeded pairs: two tiles of one island, drawn from its parts.
     FRandomStream Stream(4711);
-    TArray<int32> Islands;
-    for (const auto& [Island, Parts] : *S.Controller->IslandParts) {
+    TArray<TArray<std::shared_ptr<FKestruneGridTilePart>>> Islands;
+    for (const auto& [Island, Members] : *S.Controller->IslandParts) {
+      TArray<std::shared_ptr<FKestruneGridTilePart>> Parts = LiveMembers(Members);
       size_t Count = 0;
       for (const auto& P : Parts) Count += P->PathTileMap.size();
-      if (Count >= 32) Islands.push_back(Island);
+      if (Count >= 32) Islands.push_back(std::move(Parts));
     }
     auto RandomTile = [&](const TArray<std::shared_ptr<FKestruneGridTilePart>>& Parts) {
       const auto& Part = Parts[size_t(Stream.RandHelper(int32(Parts.size())))];
+      if (Part->PathTileMap.empty()) return FVector::ZeroVector;
       auto It = Part->PathTileMap.begin();
       std::advance(It, Stream.RandHelper(int32(Part->PathTileMap.size())));
       return It->second.ImpactPointLocations.empty() ? FVector::ZeroVector : It->second.ImpactPointLocations[0];
     };
     while (!Islands.empty() && int32(S.Pairs.size()) < NumPairs) {
-      const auto& Parts = S.Controller->IslandParts->at(Islands[size_t(Stream.RandHelper(int32(Islands.size())))]);
+      const auto& Parts = Islands[size_t(Stream.RandHelper(int32(Islands.size())))];
       const FVector A = RandomTile(Parts), B = RandomTile(Parts);
       if (FVector::Dist2D(A, B) > 300.0) S.Pairs.push_back({A + FVector(0, 0, 10), B + FVector(0, 0, 10)});
     }

@@ -32,7 +32,7 @@ UKestruneAITask_MoveTo* UKestruneAITask_MoveTo::MoveTo(AAIController* Controller
   auto* Navigation = Pawn ? Pawn->FindComponentByClass<UKestruneNavigationComponent>() : nullptr;
   if (!IsValid(Navigation)) return nullptr;
   // One move steers a pawn at a time: the new one takes the movement over.
-  if (UKestruneAITask_MoveTo* Running = Navigation->GetMoveTask()) {
+  if (UKestruneAITask_MoveTo* Running = Navigation->GetMoveTask(); Running && !Running->IsFinished()) {
     Running->FinishMove(Running->RequestId, EPathFollowingResult::Aborted);
   }
   auto* Task = NewObject<UKestruneAITask_MoveTo>(GetTransientPackage());

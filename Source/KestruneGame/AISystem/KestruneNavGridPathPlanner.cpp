@@ -78,6 +78,71 @@ FVector SafeNormal(const FVector& V) {
   return V / std::sqrt(L2);
 }
 
+// ---- Access to the published grid model, in one place ----
+// The walk links, island maps and representative tiles of parts read through these, whichever
+// form the model keeps them in.
+
+std::shared_ptr<FKestruneGridTilePart> PinPart(const std::shared_ptr<FKestruneGridTilePart>& Part) { return Part; }
+template <typename TRef>
+auto PinPart(const TRef& Ref) -> decltype(Ref.Pin()) {
+  return Ref.Pin();
+}
+
+// Calls Visit with every live part the part walks into.
+template <typename TPart, typename TVisit>
+void ForEachWalkLinkedPart(const TPart& Part, TVisit&& Visit) {
+  if constexpr (requires { Part.PublishedWalkLinks; }) {
+    for (const auto& [Ref, Tiles] : Part.PublishedWalkLinks) {
+      if (std::shared_ptr<FKestruneGridTilePart> Next = Ref.Pin()) Visit(Next);
+    }
+  } else {
+    for (const auto& Link : Part.PublishedLinks) {
+      if (std::shared_ptr<FKestruneGridTilePart> Next = Link.Part.lock()) Visit(Next);
+    }
+  }
+}
+
+template <typename TIslands>
+std::optional<int32> IslandOf(const TIslands& Islands, const std::shared_ptr<FKestruneGridTilePart>& Part) {
+  using FKey = typename TIslands::key_type;
+  typename TIslands::const_iterator It;
+  if constexpr (std::is_convertible_v<const FKestruneGridTilePart*, FKey>) {
+    It = Islands.find(Part.get());
+  } else {
+    It = Islands.find(FKey(Part));
+  }
+  if (It == Islands.end()) return std::nullopt;
+  return It->second;
+}
+
+template <typename TIslandParts>
+std::optional<TArray<std::shared_ptr<FKestruneGridTilePart>>> LivePartsOfIsland(const TIslandParts& Sets, int32 Island) {
+  const auto It = Sets.find(Island);
+  if (It == Sets.end()) return std::nullopt;
+  TArray<std::shared_ptr<FKestruneGridTilePart>> Parts;
+  for (const auto& Entry : It->second) {
+    if (std::shared_ptr<FKestruneGridTilePart> Part = PinPart(Entry)) Parts.push_back(std::move(Part));
+  }
+  return Parts;
+}
+
+template <typename TPart>
+FKestruneTile RepresentativeTileOf(const TPart& Part) {
+  if constexpr (requires { Part.RepresentativeTile; }) {
+    return Part.RepresentativeTile;
+  } else {
+    if (Part.PathTileMap.empty()) return Part.GridTile;
+    int64 X = 0, Y = 0, Z = 0;
+    for (const auto& [Tile, Data] : Part.PathTileMap) {
+      X += Tile.X;
+      Y += Tile.Y;
+      Z += Tile.Z;
+    }
+    const int64 N = int64(Part.PathTileMap.size());
+    return FKestruneTile(int32(X / N), int32(Y / N), int32(Z / N));
+  }
+}
+
 const UWorld* WorldOf(const UObject* Context) { return IsValid(Context) ? Context->GetWorld() : nullptr; }
 
 UQD_WorldGridController* ControllerFor(const UObject* Context, UNavGenerationDataAsset* Profile) {
@@ -343,17 +408,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
 
 }  // namespace
 
-FKestruneTile GetRepresentativeTile(const FKestruneGridTilePart& Part) {
-  if (Part.PathTileMap.empty()) return Part.GridTile;
-  int64 X = 0, Y = 0, Z = 0;
-  for (const auto& [Tile, Data] : Part.PathTileMap) {
-    X += Tile.X;
-    Y += Tile.Y;
-    Z += Tile.Z;
-  }
-  const int64 N = int64(Part.PathTileMap.size());
-  return FKestruneTile(int32(X / N), int32(Y / N), int32(Z / N));
-}
+FKestruneTile GetRepresentativeTile(const FKestruneGridTilePart& Part) { return RepresentativeTileOf(Part); }
 
 void ReEvaluatePathTileMapPointer(std::shared_ptr<FKestruneGridTilePart>& CurrentPart,
                                   const FKestrunePathTileData*& TileData,
@@ -502,9 +557,8 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
     const FPartNode CurrentNode = Nodes[Current.get()];
     const FKestruneTile CurrentRep = RepresentativeOf(*Current);
     TSet<const FKestruneGridTilePart*> Seen;
-    for (const FKestrunePartLink& Link : Current->PublishedLinks) {
-      std::shared_ptr<FKestruneGridTilePart> Next = Link.Part.lock();
-      if (!Next || !Seen.insert(Next.get()).second || Result.ClosedParts.contains(Next.get())) continue;
+    ForEachWalkLinkedPart(*Current, [&](const std::shared_ptr<FKestruneGridTilePart>& Next) {
+      if (!Seen.insert(Next.get()).second || Result.ClosedParts.contains(Next.get())) return;
       const FKestruneTile NextRep = RepresentativeOf(*Next);
       const float Hn = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), GoalCentre));
       auto [It, bNew] = Nodes.try_emplace(Next.get());
@@ -519,7 +573,7 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
         It->second.bHasCameFrom = true;
         if (!Contains(Open, Next)) Open.push_back(Next);
       }
-    }
+    });
   }
   // Back from the part that held the goal tile, or from the resolved goal part.
   std::shared_ptr<FKestruneGridTilePart> Walk = Reached ? Reached : GoalPart;
@@ -561,15 +615,13 @@ EPathPlanRequestResult TryFindGridTilePath(UQD_WorldGridController& Controller,
   const std::optional<FPartAndTile> Start = FindClosestGridTilePartAndTile(StartTile, PartMap.get(), Data, World);
   const std::optional<FPartAndTile> Goal = FindClosestGridTilePartAndTile(GoalTile, PartMap.get(), Data, World);
   if (!Start || !Goal || !Islands || !IslandParts) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
-  const auto StartIsland = Islands->find(Start->first.get());
-  const auto GoalIsland = Islands->find(Goal->first.get());
-  if (StartIsland == Islands->end() || GoalIsland == Islands->end() || StartIsland->second != GoalIsland->second) {
-    return EPathPlanRequestResult::Failed_InvalidGridTilePart;
-  }
-  const auto Set = IslandParts->find(StartIsland->second);
-  if (Set == IslandParts->end()) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  const std::optional<int32> StartIsland = IslandOf(*Islands, Start->first);
+  const std::optional<int32> GoalIsland = IslandOf(*Islands, Goal->first);
+  if (!StartIsland || !GoalIsland || *StartIsland != *GoalIsland) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  const auto Live = LivePartsOfIsland(*IslandParts, *StartIsland);
+  if (!Live) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
   FQD_GridTilePathResult Result;
-  FindShortestGridTilePartPath(Result, StartLocation, Request.Goal, Set->second, *PartMap, Data.GridSize,
+  FindShortestGridTilePartPath(Result, StartLocation, Request.Goal, *Live, *PartMap, Data.GridSize,
                                Data.TileSize, Request.GridTilePartPathfindingGreediness, *Start, *Goal);
   Plan->GridTileParts = Result.TilePath.Parts;
   Plan->StartTile = Result.TilePath.StartTile;

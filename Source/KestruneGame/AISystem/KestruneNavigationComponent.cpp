@@ -281,7 +281,8 @@ void UKestruneNavigationComponent::MarkTileAsStuck(const FKestruneTile& Tile, bo
   const double Now = World ? World->GetTimeSeconds() : 0.0;
   FNonNavigatableTileData& Entry = StuckTiles[Tile];
   const int32 OldCount = Entry.Count;
-  const double Previous = Entry.TimeLastAccessed;
+  // A first mark has no earlier time: it counts from now.
+  const double Previous = OldCount > 0 ? Entry.TimeLastAccessed : Now;
   ++Entry.Count;
   if (!LastReportedTile || !(*LastReportedTile == Tile) || OldCount == 0) Entry.TimeLastAccessed = Now;
   LastReportedTile = Tile;

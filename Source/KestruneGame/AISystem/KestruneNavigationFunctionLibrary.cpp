@@ -21,7 +21,8 @@ bool UKestruneNavigationFunctionLibrary::IsLocationReachable(ACharacter* FromCha
   if (!IsValid(Profile)) return false;
   UQD_WorldGridController* Controller = System->GetOrCreateWorldGridController(Profile);
   const FNavGridPathPlan Plan = NavGridPathPlanner::PlanPath(FromCharacter, Location, InEndLocation, Profile, Controller);
-  if (!Plan.IsValidForFollowing()) return false;
+  // The path must end on the goal tile: a search that stopped short found no way there.
+  if (!Plan.IsValidForFollowing() || !(Plan.TilePath.TileOrder.back() == Plan.GoalTile)) return false;
   const FNavGenerationData& Data = Profile->NavGenerationData;
   const FVector Centre = UTileFunctionLibrary::GetWorldByTile(Plan.GoalTile, Data.TileSize, true);
   const float Distance = float((InEndLocation - Centre).Size());

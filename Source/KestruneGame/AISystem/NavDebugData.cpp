@@ -84,12 +84,27 @@ void UNavDebugData::SetDefaultDebugValues() {
   Style(NinthPass_ShowBorderTiles, FColor::Red, Orange, 2.f, 0.95f);
 }
 
+namespace {
+// The controller's step names: a map under a lock, wherever the controller keeps them.
+template <typename TController, typename TUse>
+void WithTimedStageNames(TController& Controller, TUse&& Use) {
+  if constexpr (requires { Controller.TimedStageNames->Names; }) {
+    std::lock_guard Guard(Controller.TimedStageNames->Lock);
+    Use(Controller.TimedStageNames->Names);
+  } else {
+    std::lock_guard Guard(Controller.TimedStageLock);
+    Use(Controller.TimedStageNames);
+  }
+}
+}  // namespace
+
 void UNavDebugData::RefreshPerformanceTrackers(UQD_WorldGridController* Controller) {
   if (!IsValid(Controller)) return;
-  std::lock_guard Guard(Controller->TimedStageLock);
-  for (const auto& [Name, bOn] : PerformanceTrackers) {
-    if (auto It = Controller->TimedStageNames.find(Name); It != Controller->TimedStageNames.end()) It.value() = bOn;
-  }
-  PerformanceTrackers.clear();
-  for (const auto& [Name, bOn] : Controller->TimedStageNames) PerformanceTrackers[Name] = bOn;
+  WithTimedStageNames(*Controller, [&](TMap<FName, bool>& Names) {
+    for (const auto& [Name, bOn] : PerformanceTrackers) {
+      if (auto It = Names.find(Name); It != Names.end()) It.value() = bOn;
+    }
+    PerformanceTrackers.clear();
+    for (const auto& [Name, bOn] : Names) PerformanceTrackers[Name] = bOn;
+  });
 }

@@ -9,6 +9,7 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/ShapeComponent.h"
+#include "RuzavPartFixtures.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
 
@@ -58,10 +59,7 @@ FPart MakePart(FKestruneTile GridTile, int32 X0, int32 X1, int32 Y0, int32 Y1, i
   return Part;
 }
 
-void Link(const FPart& A, const FPart& B) {
-  A->PublishedLinks.push_back({FKestruneTile(), FKestruneTile(), B});
-  B->PublishedLinks.push_back({FKestruneTile(), FKestruneTile(), A});
-}
+void Link(const FPart& A, const FPart& B) { RuzavPartFixtures::LinkForWalking(A, B); }
 
 class NavGridPathPlannerTest : public ::testing::Test {
  protected:
@@ -82,17 +80,7 @@ class NavGridPathPlannerTest : public ::testing::Test {
   }
   // Publishes the parts as the grid task would: each under its grid tile, on its island.
   void Publish(const TArray<std::pair<FPart, int32>>& PartsAndIslands) {
-    auto Map = std::make_shared<FGridTilePartMap>();
-    auto Islands = std::make_shared<FWorldFlowFieldData::FPartIslands>();
-    auto Sets = std::make_shared<FWorldFlowFieldData::FIslandParts>();
-    for (const auto& [Part, Island] : PartsAndIslands) {
-      (*Map)[Part->GridTile].push_back(Part);
-      (*Islands)[Part.get()] = Island;
-      (*Sets)[Island].push_back(Part);
-    }
-    Controller->PartsByGridTile = Map;
-    Controller->PartIslands = Islands;
-    Controller->IslandParts = Sets;
+    RuzavPartFixtures::Publish(*Controller, PartsAndIslands);
   }
   std::shared_ptr<FNavGridPathPlan> Plan(const FKestruneTile& From, const FKestruneTile& To,
                                          EPathPlanRequestResult* GridResult = nullptr) {

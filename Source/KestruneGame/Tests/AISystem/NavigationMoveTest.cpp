@@ -307,6 +307,7 @@ TEST_F(NavigationComponentTest, AStandingCharacterCountsThreeBlocksThenHearsEach
   ASSERT_NE(Follower, nullptr);
   auto Plan = LinePlan(9);
   N->FollowPlan(Plan, 0);
+  N->MoveState = 0;  // only this test ticks the follower
   FAgentMovementData Still;
   Still.CurrentLocation = FVector(-500, 50, 0);  // far from every target
   TArray<std::pair<int32, int32>> Seen;          // (blocked count, events) after each evaluation
@@ -328,26 +329,26 @@ TEST_F(NavigationComponentTest, ATileMarkedStuckFiveTimesLeavesItsPartAndAnOldSt
   UKestruneNavigationComponent* N = C.Navigation;
   UQD_WorldGridController* Grids = N->GetWorldGridController();
   ASSERT_NE(Grids, nullptr);
-  const FKestruneTile Stuck(3, 0, 0);
+  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(World);
+  auto Settled = [&] {
+    return Grids->PartIslands && !Grids->PartIslands->empty() && Grids->AnalysingGrids.empty() &&
+           Grids->QueuedTilesPriority.empty() && !Grids->bGridTaskRunning;
+  };
+  for (int32 Frame = 0; Frame < 600 && !Settled(); ++Frame) FinishWork(*Subsystem, [&] { TickFrames(1); });
+  ASSERT_TRUE(Settled());
+  const FKestruneTile Stuck(8, 8, 0);
+  ASSERT_NE(Grids->FindGridTilePartOfTile(Stuck), nullptr);
   for (int32 I = 0; I < 4; ++I) N->MarkTileAsStuck(Stuck, false);
   EXPECT_EQ(N->StuckTiles[Stuck].Count, 4);
-  Grids->QueuedTilesPriority.clear();
+  EXPECT_NE(Grids->FindGridTilePartOfTile(Stuck), nullptr) << "four marks keep it";
   N->MarkTileAsStuck(Stuck, false);
   EXPECT_FALSE(N->StuckTiles.contains(Stuck)) << "the fifth mark removes it";
-  const FKestruneTile GridTile = UTileFunctionLibrary::GetGridTileByTile(Stuck, 16, 100);
-  ASSERT_TRUE(Grids->QueuedTilesPriority.contains(GridTile));
-  EXPECT_EQ(Grids->QueuedTilesPriority[GridTile], 0);
+  EXPECT_EQ(Grids->FindGridTilePartOfTile(Stuck), nullptr);
+  ASSERT_TRUE(Grids->QueuedTilesPriority.contains(FKestruneTile(0, 0, 0)));
+  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(0, 0, 0)], 0);
+  EXPECT_NEAR(C.Character->GetActorLocation().X, 50.0, 1.0) << "marks close together: no teleport";
 
-  // Marks spread over more than the threshold: the character goes back to a recent tile,
-  // which the analysed floor grid knows.
-  AdvanceSeconds(0.1);
-  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(World);
-  for (int32 Frame = 0; Frame < 600 && !(Grids->PartIslands && !Grids->PartIslands->empty() &&
-                                          Grids->AnalysingGrids.empty() && Grids->QueuedTilesPriority.empty());
-       ++Frame) {
-    FinishWork(*Subsystem, [&] { TickFrames(1); });
-  }
-  ASSERT_TRUE(Grids->PartIslands && !Grids->PartIslands->empty());
+  // Marks spread over more than the threshold: the character goes back to a recent tile.
   C.Character->GetCharacterMovement()->SetComponentTickEnabled(false);
   C.Character->SetActorLocation(FVector(1250, 50, 300));
   N->AddRecentTile(FKestruneTile(2, 0, 0));
