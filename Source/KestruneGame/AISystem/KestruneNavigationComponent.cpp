@@ -38,7 +38,10 @@ QD_IMPLEMENT_CLASS(UKestruneNavigationComponent, KestruneGame) {
   R.Function("RemoveOnScreenNavigationStateMessage", &N::RemoveOnScreenNavigationStateMessage, FUNC_Native, {"Key"});
 }
 
-UKestruneNavigationComponent::UKestruneNavigationComponent() { PrimaryComponentTick.bCanEverTick = true; }
+UKestruneNavigationComponent::UKestruneNavigationComponent() {
+  PrimaryComponentTick.bCanEverTick = true;
+  PrimaryComponentTick.bStartWithTickEnabled = true;
+}
 
 void UKestruneNavigationComponent::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);

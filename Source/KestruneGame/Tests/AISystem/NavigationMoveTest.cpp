@@ -129,6 +129,7 @@ class NavigationMoveNetTest : public FNetTest {
     FNetTestOptions Options;
     Options.NumClients = 1;
     Options.GameModeClass = AKestruneGameMode::StaticClass();
+    Options.bCreateGameInstances = true;  // the AI subsystem gives the default follower
     Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -50), FVector(4000, 4000, 50)); };
     return Options;
   }
@@ -280,7 +281,8 @@ TEST_F(NavigationComponentTest, WithMovingNotAllowedTheFollowerRestsButAgentData
   UKestruneNavigationComponent* N = C.Navigation;
   N->SetMoveTask(NewObject<UKestruneAITask_MoveTo>(N));
   N->RequestId = 0;
-  N->FollowPlan(LinePlan(9), 0);
+  auto Plan = LinePlan(9);  // the move task holds its plan; the follower only watches it
+  N->FollowPlan(Plan, 0);
   auto* Follower = Cast<UCountingFollower>(N->PathFollower.Get());
   ASSERT_NE(Follower, nullptr);
   Follower->InputVector = FVector::ZeroVector;
@@ -344,8 +346,11 @@ TEST_F(NavigationComponentTest, ATileMarkedStuckFiveTimesLeavesItsPartAndAnOldSt
   N->MarkTileAsStuck(Stuck, false);
   EXPECT_FALSE(N->StuckTiles.contains(Stuck)) << "the fifth mark removes it";
   EXPECT_EQ(Grids->FindGridTilePartOfTile(Stuck), nullptr);
-  ASSERT_TRUE(Grids->QueuedTilesPriority.contains(FKestruneTile(0, 0, 0)));
-  EXPECT_EQ(Grids->QueuedTilesPriority[FKestruneTile(0, 0, 0)], 0);
+  // Its grid tile is queued first, or already taken up by a free analysis slot.
+  const FKestruneTile GridTile(0, 0, 0);
+  const auto Queued = Grids->QueuedTilesPriority.find(GridTile);
+  const bool bAnalysing = Contains(Grids->AnalysingGrids, TWeakObjectPtr<UKestruneNavGrid>(Grids->Grids[GridTile].Get()));
+  EXPECT_TRUE(bAnalysing || (Queued != Grids->QueuedTilesPriority.end() && Queued->second == 0));
   EXPECT_NEAR(C.Character->GetActorLocation().X, 50.0, 1.0) << "marks close together: no teleport";
 
   // Marks spread over more than the threshold: the character goes back to a recent tile.

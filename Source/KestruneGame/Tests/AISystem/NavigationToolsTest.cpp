@@ -82,7 +82,8 @@ TEST_F(NavigationToolsTest, ReachableMeansAPlanToTheGoalTileWithinACapsuleHeight
 }
 
 TEST_F(NavigationToolsTest, TheEditorActorRequestsItsGridTileAndNeighboursAgainAfterAReset) {
-  auto* Editor = World->SpawnActor<AKestruneEditorNavSystem>(FVector(800, 800, 800), FRotator::ZeroRotator);
+  // In grid tile (1, 0, 0): a first focus on (0, 0, 0) counts as already seen.
+  auto* Editor = World->SpawnActor<AKestruneEditorNavSystem>(FVector(2400, 800, 800), FRotator::ZeroRotator);
   Editor->Activated = true;
   auto Tick = [&](float Dt, ELevelTick Kind) { Editor->TickActor(Dt, Kind, Editor->PrimaryActorTick); };
   Tick(1.f, LEVELTICK_ViewportsOnly);
@@ -95,7 +96,7 @@ TEST_F(NavigationToolsTest, TheEditorActorRequestsItsGridTileAndNeighboursAgainA
   UQD_WorldGridController* First = Editor->NavGridSystemController->GetOrCreateWorldGridController(Profile);
   EXPECT_EQ(First->Grids.size(), 27u);
   EXPECT_EQ(Profile->EditorNavSystems.size(), 1u);
-  EXPECT_EQ(Editor->CurrentGridTile, FKestruneTile(0, 0, 0));
+  EXPECT_EQ(Editor->CurrentGridTile, FKestruneTile(1, 0, 0));
 
   Profile->ResetGrid();
   EXPECT_EQ(Editor->NavGridSystemController, nullptr);
@@ -109,7 +110,7 @@ TEST_F(NavigationToolsTest, TheEditorActorRequestsItsGridTileAndNeighboursAgainA
   Editor->RandomPointActor = Marker;
   Editor->RandomPointRadius = 100.f;
   Editor->FindRandomValidPoint();
-  EXPECT_LE(std::abs(Marker->GetActorLocation().X - 800.0), 100.0);
+  EXPECT_LE(std::abs(Marker->GetActorLocation().X - 2400.0), 100.0);
   EXPECT_EQ(Marker->GetActorLocation(), Editor->LastRandomPoint);
 }
 
