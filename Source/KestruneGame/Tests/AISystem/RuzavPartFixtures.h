@@ -18,6 +18,15 @@ TKey KeyOf(const std::shared_ptr<TPart>& Part) {
   }
 }
 
+template <typename TMembers, typename TPartPtr>
+void AddMember(TMembers& Members, const TPartPtr& Part) {
+  if constexpr (requires { Members.push_back(Part); }) {
+    Members.push_back(Part);
+  } else {
+    Members.insert(typename TMembers::value_type(Part));
+  }
+}
+
 // A walks into B and B into A.
 template <typename TPart>
 void LinkForWalking(const std::shared_ptr<TPart>& A, const std::shared_ptr<TPart>& B) {
@@ -39,15 +48,12 @@ void Publish(UQD_WorldGridController& Controller, const TArray<std::pair<std::sh
   auto Map = std::make_shared<FWorldFlowFieldData::FPartsByGridTile>();
   auto Islands = std::make_shared<FIslands>();
   auto Sets = std::make_shared<FSets>();
-  for (const auto& [Part, Island] : Parts) {
+  for (const auto& Entry : Parts) {
+    const std::shared_ptr<TPart>& Part = Entry.first;
+    const int32 Island = Entry.second;
     (*Map)[Part->GridTile].push_back(Part);
     (*Islands)[KeyOf<typename FIslands::key_type>(Part)] = Island;
-    auto& Members = (*Sets)[Island];
-    if constexpr (requires { Members.push_back(Part); }) {
-      Members.push_back(Part);
-    } else {
-      Members.insert(typename std::remove_cvref_t<decltype(Members)>::value_type(Part));
-    }
+    AddMember((*Sets)[Island], Part);
   }
   Controller.PartsByGridTile = Map;
   Controller.PartIslands = Islands;
