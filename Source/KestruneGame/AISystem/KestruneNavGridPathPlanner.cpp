@@ -229,15 +229,22 @@ struct FHeuristic {
   }
 };
 
+// A (tile, part) key by the part's address: the plan holds every part for the whole search, so
+// the address is stable and no reference count moves on each push and pop.
+struct FSearchKey {
+  FKestruneTile Tile;
+  const FKestruneGridTilePart* Part = nullptr;
+  bool operator==(const FSearchKey&) const = default;
+};
 struct FNode {
   FKestruneTile Tile;
   float GCost = MaxFloat;
   float HCost = 0.f;
-  FTilePartRef CameFrom;
+  FSearchKey CameFrom;
   FVector ExactPosition = FVector::ZeroVector;
 };
 struct FOpenNode {
-  FTilePartRef Ref;
+  FSearchKey Ref;
   float F = 0.f;
 };
 
@@ -278,8 +285,10 @@ class FOpenHeap {
   TArray<FOpenNode> Items;
 };
 
-struct FTilePartRefHash {
-  size_t operator()(const FTilePartRef& R) const { return GetTypeHash(R); }
+struct FSearchKeyHash {
+  size_t operator()(const FSearchKey& K) const {
+    return size_t(GetTypeHash(K.Tile)) ^ (std::hash<const void*>()(K.Part) * 0x9E3779B97F4A7C15ull);
+  }
 };
 
 void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, const FPathPlanRequest& Request,
@@ -297,8 +306,8 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
   H.b2D = Settings->Use2DHeuristics;
   const FKestruneTile GoalGridTile = UTileFunctionLibrary::GetGridTileByWorld(GoalPoint, GridSize, TileSize);
 
-  std::unordered_map<FTilePartRef, FNode, FTilePartRefHash> Nodes;
-  std::unordered_map<FTilePartRef, bool, FTilePartRefHash> Closed;
+  std::unordered_map<FSearchKey, FNode, FSearchKeyHash> Nodes;
+  std::unordered_map<FSearchKey, bool, FSearchKeyHash> Closed;
   FOpenHeap Open;
   if (Settings->PreallocateEstimations) {
     size_t N = 0;
@@ -313,12 +322,12 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
     StartExact = It->second.ImpactPointLocations.front();
   }
   const float H0 = H(StartExact);
-  const FTilePartRef StartKey{StartTile, Part};
-  Nodes[StartKey] = FNode{StartTile, 0.f, H0, FTilePartRef(), StartExact};
+  const FSearchKey StartKey{StartTile, Part.get()};
+  Nodes[StartKey] = FNode{StartTile, 0.f, H0, FSearchKey(), StartExact};
   Open.Push({StartKey, H0});
   float BestH = H0;
   bool bFound = false;
-  FTilePartRef End;
+  FSearchKey End;
   const float W = Request.TilePathfindingGreediness;
 
   while (!Open.Empty()) {
@@ -342,7 +351,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
       BestH = D.HCost;
     }
     for (const auto& [Next, Links] : TileData->Connections) {
-      const FTilePartRef Key{Next, Part};
+      const FSearchKey Key{Next, Part.get()};
       if (Closed.contains(Key)) continue;
       const float NextH = H(TileCentre(Next, TileSize));
       auto [NodeIt, bNew] = Nodes.try_emplace(Key);
@@ -377,7 +386,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
   bool bFirst = true;
   TArray<FKestruneTile> Reversed;
   TArray<FVector> Points;
-  FTilePartRef Current = End;
+  FSearchKey Current = End;
   // The walk back ends at the start; every step follows a strictly improving link, so it is
   // bounded by the node count.
   for (size_t Steps = 0; !(Current == StartKey) && Steps <= Nodes.size(); ++Steps) {
