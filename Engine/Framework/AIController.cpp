@@ -1,10 +1,15 @@
 #include "Framework/AIController.h"
 
+#include "Framework/BrainComponent.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(AAIController, QDFramework) { QD_PROPERTY(R, Pawn, CPF_Transient); }
+QD_IMPLEMENT_CLASS(AAIController, QDFramework) {
+  QD_PROPERTY(R, Pawn, CPF_Transient);
+  QD_PROPERTY(R, BrainComponent, CPF_Transient);
+  QD_PROPERTY(R, PathFollowingComponent, CPF_Transient);
+}
 
 AAIController::AAIController() {
   bHidden = true;
@@ -36,3 +41,10 @@ void AAIController::UnPossess() {
 }
 
 APawn* AAIController::GetPawn() const { return Pawn.Get(); }
+
+UBrainComponent* AAIController::GetBrainComponent() const { return Cast<UBrainComponent>(BrainComponent.Get()); }
+
+void FAIMessage::Send(AAIController* Controller, const FAIMessage& Message) {
+  UBrainComponent* Brain = Controller ? Controller->GetBrainComponent() : nullptr;
+  if (IsValid(Brain)) Brain->HandleMessage(Message);
+}

@@ -3,7 +3,23 @@
 // operations a controller or script drives and the AI resource lock: while the lock is held the
 // logic must not run, and a restart asked for meanwhile is deferred until ResumeLogic.
 
+#include "Object/Delegates.h"
+#include "Object/WeakObjectPtr.h"
 #include "World/ActorComponent.h"
+
+class AAIController;
+
+// A message to a controller's brain: what happened ("MoveFinished"), who sent it, for which
+// request, and whether it went well.
+struct FAIMessage {
+  FName MessageName;
+  TWeakObjectPtr<UObject> Sender;
+  int32 RequestID = -1;
+  bool bSuccess = false;
+  // Delivers the message to the controller's brain; nothing without one.
+  static void Send(AAIController* Controller, const FAIMessage& Message);
+};
+DECLARE_MULTICAST_DELEGATE_OneParam(FOnAIMessage, const FAIMessage&);
 
 namespace EAILogicResuming {
 enum Type : uint8 { Continue, RestartedInstead };
@@ -21,6 +37,9 @@ class UBrainComponent : public UActorComponent {
   virtual EAILogicResuming::Type ResumeLogic(const FString& Reason);
   virtual bool IsRunning() const { return false; }
   virtual FString GetDebugInfoString() const { return FString(); }
+  // An AI message arrived; the base tells the observers.
+  virtual void HandleMessage(const FAIMessage& Message) { OnMessage.Broadcast(Message); }
+  FOnAIMessage OnMessage;
 
   // The AI resource lock, one bit per priority.
   void LockResource(uint8 Priority);

@@ -25,3 +25,8 @@ QD_IMPLEMENT_CLASS(UKestruneAISubsystem, KestruneGame) {
 void UKestruneAISubsystem::OnDefaultPathFollowerLoaded(UClass* LoadedClass) {
   PathFollowerClass = LoadedClass && LoadedClass->IsChildOf(UKestrunePathFollower::StaticClass()) ? LoadedClass : nullptr;
 }
+
+void UKestruneAISubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  OnDefaultPathFollowerLoaded(UKestruneDefaultPathFollower::StaticClass());
+}

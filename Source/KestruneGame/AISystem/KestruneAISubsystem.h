@@ -11,5 +11,7 @@ class UKestruneAISubsystem : public UGameInstanceSubsystem {
   QD_CLASS(UKestruneAISubsystem, UGameInstanceSubsystem)
   // The loaded default path follower becomes the class when it is a path follower.
   void OnDefaultPathFollowerLoaded(UClass* LoadedClass);
+  // The default path follower is the game's own until settings name another.
+  void Initialize(FSubsystemCollectionBase& Collection) override;
   TSubclassOf<UObject> PathFollowerClass;
 };

@@ -1,5 +1,7 @@
 #include "KestruneGame/AISystem/KestruneNavigationTypes.h"
 
+#include "KestruneGame/AISystem/KestruneEditorNavSystem.h"
+
 #include <cmath>
 
 #include "KestruneGame/AISystem/KestruneAISubsystem.h"
@@ -94,29 +96,10 @@ QD_IMPLEMENT_CLASS(UNavigationComponentDataAsset, KestruneGame) {
   QD_PROPERTY(R, BlockDetectionSampleCount, CPF_Edit);
 }  // namespace
 
-FPathFollowingResult::FPathFollowingResult(uint16 InFlags) : Flags(InFlags) {
-  using namespace FPathFollowingResultFlags;
-  if (Flags == Success) {
-    Code = EPathFollowingResult::Success;
-  } else if (Flags == Blocked) {
-    Code = EPathFollowingResult::Blocked;
-  } else if (Flags == OffPath) {
-    Code = EPathFollowingResult::OffPath;
-  } else if ((Flags & UserAbort) != 0 && (Flags & (Success | Blocked | OffPath)) == 0) {
-    Code = EPathFollowingResult::Aborted;
-  } else {
-    Code = EPathFollowingResult::Invalid;
-  }
-}
-
-FPathFollowingResult::FPathFollowingResult(EPathFollowingResult InCode) : Code(InCode) {
-  using namespace FPathFollowingResultFlags;
-  switch (InCode) {
-    case EPathFollowingResult::Success: Flags = Success; break;
-    case EPathFollowingResult::Blocked: Flags = Blocked; break;
-    case EPathFollowingResult::OffPath: Flags = OffPath; break;
-    case EPathFollowingResult::Aborted: Flags = UserAbort; break;
-    default: Flags = 0; break;
+void UNavGenerationDataAsset::ResetGrid() {
+  const TArray<TWeakObjectPtr<AActor>> Actors = EditorNavSystems;
+  for (const TWeakObjectPtr<AActor>& Actor : Actors) {
+    if (auto* EditorNav = Cast<AKestruneEditorNavSystem>(Actor.Get())) EditorNav->ResetGrid();
   }
 }
 

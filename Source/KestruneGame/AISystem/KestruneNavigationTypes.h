@@ -2,10 +2,12 @@
 // Tiles of the navigation grid, the generation settings of an agent, the navigation data
 // assets and the result of following a path.
 
+#include "AI/PathFollowingTypes.h"
 #include "Core/Math/IntVector.h"
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Object/SubclassOf.h"
 
+class AActor;
 class UKestrunePathFollower;
 
 #include "KestruneGame/AISystem/RuzavGridTypes.h"
@@ -96,7 +98,9 @@ class UNavGenerationDataAsset : public UPrimaryDataAsset {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
   FNavGenerationData GetNavGenerationData() const { return NavGenerationData; }
   // Resets the editor navigation actors that use the profile (none in a game).
-  void ResetGrid() {}
+  void ResetGrid();
+  // The editor navigation actors working on the profile; each adds itself as it ticks.
+  TArray<TWeakObjectPtr<AActor>> EditorNavSystems;
 
   float DefaultAcceptableRadius = 5.f;
   int32 GridTileSearches = 2;
@@ -118,23 +122,4 @@ class UNavigationComponentDataAsset : public UCharacterComponentDataAsset {
   float BlockDetectionDistance = 0.f;
   float BlockDetectionInterval = 0.f;
   int32 BlockDetectionSampleCount = 0;
-};
-
-enum class EPathFollowingResult : uint8 { Success = 0, Blocked = 1, OffPath = 2, Aborted = 3, Skipped_DEPRECATED = 4, Invalid = 5 };
-
-namespace FPathFollowingResultFlags {
-constexpr uint16 Success = 1 << 0;
-constexpr uint16 Blocked = 1 << 1;
-constexpr uint16 OffPath = 1 << 2;
-constexpr uint16 UserAbort = 1 << 3;
-}  // namespace FPathFollowingResultFlags
-
-// Flags, and the code the flags give.
-struct FPathFollowingResult {
-  FPathFollowingResult() = default;
-  explicit FPathFollowingResult(uint16 InFlags);
-  explicit FPathFollowingResult(EPathFollowingResult InCode);
-  uint16 Flags = 0;
-  EPathFollowingResult Code = EPathFollowingResult::Invalid;
-  bool IsSuccess() const { return Code == EPathFollowingResult::Success; }
 };

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Framework/NavigationSystem.h"
+#include "AI/NavigationSystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
 #include "KestruneGame/Game/KestruneWorldSettings.h"
 #include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"

@@ -98,7 +98,7 @@ TEST_F(NavigationRestartTest, RestartMakesAPathFollowerAndRegistersTheFeetTile) 
   const FKestruneTile Expected{0, 0, 0};
   EXPECT_EQ(Grid->RegisteredCharacters[Character], Expected);
   EXPECT_EQ(UKestruneRuzavNavigation::GetNavGenerationDataAsset(Character), Generation);
-  EXPECT_EQ(Navigation->IdleLocation, FVector(-0.5, 0, 88));
+  EXPECT_EQ(Navigation->GoalLocation, FVector(-0.5, 0, 88));
 
   AI->OnDefaultPathFollowerLoaded(UObject::StaticClass());
   EXPECT_EQ(AI->PathFollowerClass.Get(), nullptr) << "a loaded class that is no path follower is refused";
@@ -121,27 +121,28 @@ TEST_F(NavigationRestartTest, OnlyASuccessfulMoveMovesTheIdleLocation) {
   TArray<uint8> Results;
   Navigation->OnMoveResult.AddLambda([&](uint8 Code) { Results.push_back(Code); });
   Navigation->DebugMessages.clear();
-  Navigation->GoalLocation = FVector(500, 0, 0);
+  Navigation->Request.Goal = FVector(500, 0, 0);
   Navigation->MoveState = 3;
 
   Navigation->FinishMoveRequest(EPathFollowingResult::Blocked);
-  EXPECT_EQ(Navigation->IdleLocation, FVector(0, 0, 88));
+  EXPECT_EQ(Navigation->GoalLocation, FVector(0, 0, 88));
   EXPECT_TRUE(Navigation->DebugMessages.empty()) << "no Idling";
   EXPECT_EQ(Navigation->MoveState, 0);
 
   auto* Task = NewObject<UKestruneAITask_MoveTo>(Navigation);
   Task->NavigationComponent = Navigation;
-  Navigation->ActiveMoveTask = Task;
+  Navigation->SetMoveTask(Task);
   Navigation->FinishMoveRequest(EPathFollowingResult::Success);
-  EXPECT_TRUE(Task->bFinished) << "a running task finishes the move";
-  EXPECT_EQ(Navigation->ActiveMoveTask, nullptr);
-  EXPECT_EQ(Navigation->IdleLocation, FVector(500, 0, 0));
+  EXPECT_TRUE(Task->IsFinished()) << "a running task finishes the move";
+  EXPECT_EQ(Task->MoveResult, uint8(EPathFollowingResult::Success));
+  EXPECT_EQ(Navigation->GetMoveTask(), nullptr);
+  EXPECT_EQ(Navigation->GoalLocation, FVector(500, 0, 0));
   EXPECT_EQ(Navigation->DebugMessages[-1].TextToDisplay, "Idling");
   EXPECT_EQ(Results, (TArray<uint8>{1, 0}));
 
-  // Without a task a new goal ends the move as invalid (flags 3).
-  Navigation->UpdateMoveGoal({}, FVector::ZeroVector);
-  EXPECT_EQ(Results.back(), uint8(EPathFollowingResult::Invalid));
+  // Without a task a re-plan request ends the move as aborted.
+  Navigation->UpdateMoveGoal(std::nullopt, FKestruneTile());
+  EXPECT_EQ(Results.back(), uint8(EPathFollowingResult::Aborted));
 }
 
 TEST(PathFollowingResult, TheFlagsGiveTheCode) {

@@ -1,0 +1,807 @@
+#include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
+
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+
+#include "Framework/Character.h"
+#include "KestruneGame/AISystem/KestruneNavGrid.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
+#include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "Object/Reflection.h"
+#include "Physics/CollisionQueries.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_STRUCT(FQD_TilePath, KestruneGame) {
+  QD_PROPERTY(R, TilesToVectorMap);
+  QD_PROPERTY(R, TileOrder);
+  QD_PROPERTY(R, TargetTile);
+}
+QD_IMPLEMENT_STRUCT(FQD_TilePathResult, KestruneGame) {
+  QD_PROPERTY(R, StartTile);
+  QD_PROPERTY(R, TargetTile);
+  QD_PROPERTY(R, IsCompletePath);
+}
+
+void FQD_TilePath::Reset() {
+  TilesToVectorMap.clear();
+  TileOrder.clear();
+  TargetTile = FKestruneTile();
+  TileSize = 0;
+}
+
+FNavGridPathPlan::FNavGridPathPlan(const FNavGridPathPlan& O)
+    : std::enable_shared_from_this<FNavGridPathPlan>(),
+      GridTileParts(O.GridTileParts),
+      StartTile(O.StartTile),
+      GoalTile(O.GoalTile),
+      TilePath(O.TilePath),
+      ClosedParts(O.ClosedParts),
+      bTilePathPending(O.bTilePathPending) {}
+
+FNavGridPathPlan& FNavGridPathPlan::operator=(const FNavGridPathPlan& O) {
+  GridTileParts = O.GridTileParts;
+  StartTile = O.StartTile;
+  GoalTile = O.GoalTile;
+  TilePath = O.TilePath;
+  ClosedParts = O.ClosedParts;
+  bTilePathPending = O.bTilePathPending;
+  return *this;
+}
+
+void FNavGridPathPlan::Reset() {
+  GridTileParts.clear();
+  StartTile = GoalTile = FKestruneTile();
+  TilePath.Reset();
+  ClosedParts.clear();
+  bTilePathPending = false;
+}
+
+namespace NavGridPathPlanner {
+namespace {
+
+constexpr float MaxFloat = FLT_MAX;
+
+FVector TileCentre(const FKestruneTile& Tile, int32 TileSize) {
+  return UTileFunctionLibrary::GetWorldByTile(Tile, TileSize, true);
+}
+
+// floor(x + 0.5) as the grid model rounds.
+float RoundF(double Value) { return float(RuzavGrid::RoundToInt(Value)); }
+
+// Safe normalisation: unit vectors unchanged, tiny ones zero.
+FVector SafeNormal(const FVector& V) {
+  const double L2 = V.SizeSquared();
+  if (L2 == 1.0) return V;
+  if (L2 < 1e-8) return FVector::ZeroVector;
+  return V / std::sqrt(L2);
+}
+
+// ---- Access to the published grid model, in one place ----
+// The walk links, island maps and representative tiles of parts read through these, whichever
+// form the model keeps them in.
+
+std::shared_ptr<FKestruneGridTilePart> PinPart(const std::shared_ptr<FKestruneGridTilePart>& Part) { return Part; }
+template <typename TRef>
+auto PinPart(const TRef& Ref) -> decltype(Ref.Pin()) {
+  return Ref.Pin();
+}
+
+// Calls Visit with every live part the part walks into.
+template <typename TPart, typename TVisit>
+void ForEachWalkLinkedPart(const TPart& Part, TVisit&& Visit) {
+  if constexpr (requires { Part.PublishedWalkLinks; }) {
+    for (const auto& [Ref, Tiles] : Part.PublishedWalkLinks) {
+      if (std::shared_ptr<FKestruneGridTilePart> Next = Ref.Pin()) Visit(Next);
+    }
+  } else {
+    for (const auto& Link : Part.PublishedLinks) {
+      if (std::shared_ptr<FKestruneGridTilePart> Next = Link.Part.lock()) Visit(Next);
+    }
+  }
+}
+
+template <typename TIslands>
+std::optional<int32> IslandOf(const TIslands& Islands, const std::shared_ptr<FKestruneGridTilePart>& Part) {
+  using FKey = typename TIslands::key_type;
+  typename TIslands::const_iterator It;
+  if constexpr (std::is_convertible_v<const FKestruneGridTilePart*, FKey>) {
+    It = Islands.find(Part.get());
+  } else {
+    It = Islands.find(FKey(Part));
+  }
+  if (It == Islands.end()) return std::nullopt;
+  return It->second;
+}
+
+template <typename TIslandParts>
+std::optional<TArray<std::shared_ptr<FKestruneGridTilePart>>> LivePartsOfIsland(const TIslandParts& Sets, int32 Island) {
+  const auto It = Sets.find(Island);
+  if (It == Sets.end()) return std::nullopt;
+  TArray<std::shared_ptr<FKestruneGridTilePart>> Parts;
+  for (const auto& Entry : It->second) {
+    if (std::shared_ptr<FKestruneGridTilePart> Part = PinPart(Entry)) Parts.push_back(std::move(Part));
+  }
+  return Parts;
+}
+
+template <typename TPart>
+FKestruneTile RepresentativeTileOf(const TPart& Part) {
+  if constexpr (requires { Part.RepresentativeTile; }) {
+    return Part.RepresentativeTile;
+  } else {
+    if (Part.PathTileMap.empty()) return Part.GridTile;
+    int64 X = 0, Y = 0, Z = 0;
+    for (const auto& [Tile, Data] : Part.PathTileMap) {
+      X += Tile.X;
+      Y += Tile.Y;
+      Z += Tile.Z;
+    }
+    const int64 N = int64(Part.PathTileMap.size());
+    return FKestruneTile(int32(X / N), int32(Y / N), int32(Z / N));
+  }
+}
+
+const UWorld* WorldOf(const UObject* Context) { return IsValid(Context) ? Context->GetWorld() : nullptr; }
+
+UQD_WorldGridController* ControllerFor(const UObject* Context, UNavGenerationDataAsset* Profile) {
+  if (!IsValid(Context) || !IsValid(WorldOf(Context)) || !IsValid(Profile)) return nullptr;
+  UQD_WorldGridController* Controller = UKestruneRuzavNavigation::GetWorldGridController(Profile, Context);
+  return IsValid(Controller) ? Controller : nullptr;
+}
+
+// The listed cell nearest the point; R cells per axis bound the candidates.
+std::optional<FKestruneTile> ClosestTileIn(const FPathTileMap& Map, const FKestruneTile& Around, const FVector& Point,
+                                           int32 TileSize, int32 Radius, bool bAllowOutside) {
+  if (Map.contains(Around)) return Around;
+  std::optional<FKestruneTile> Best;
+  int64 BestD = 0;
+  for (int32 Pass = 0; Pass < 2 && !Best; ++Pass) {
+    if (Pass == 1 && !bAllowOutside) break;
+    for (const auto& [Tile, Data] : Map) {
+      if (Pass == 0 && (std::abs(int64(Tile.X) - Around.X) > Radius || std::abs(int64(Tile.Y) - Around.Y) > Radius ||
+                        std::abs(int64(Tile.Z) - Around.Z) > Radius)) {
+        continue;
+      }
+      const FVector C = TileCentre(Tile, TileSize);
+      const int64 Dx = int64(std::llround(C.X)) - int64(std::llround(Point.X));
+      const int64 Dy = int64(std::llround(C.Y)) - int64(std::llround(Point.Y));
+      const int64 Dz = int64(std::llround(C.Z)) - int64(std::llround(Point.Z));
+      const int64 D = Dx * Dx + Dy * Dy + Dz * Dz;
+      if (!Best || D < BestD) {
+        Best = Tile;
+        BestD = D;
+      }
+    }
+  }
+  return Best;
+}
+
+std::optional<FPartAndTile> ChooseAmong(const TArray<std::shared_ptr<FKestruneGridTilePart>>& Candidates,
+                                        const FKestruneTile& Tile, int32 TileSize) {
+  for (const auto& Part : Candidates) {
+    if (Part && Part->PathTileMap.contains(Tile)) return FPartAndTile{Part, Tile};
+  }
+  const FVector Centre = TileCentre(Tile, TileSize);
+  std::optional<FPartAndTile> Best;
+  double BestD = 0.0;
+  for (const auto& Part : Candidates) {
+    if (!Part) continue;
+    const std::optional<FKestruneTile> Proposal = ClosestTileIn(Part->PathTileMap, Tile, Centre, TileSize, 3, false);
+    if (!Proposal) continue;
+    const double D = FVector::DistSquared(TileCentre(*Proposal, TileSize), Centre);
+    if (!Best || D < BestD) {
+      Best = FPartAndTile{Part, *Proposal};
+      BestD = D;
+    }
+  }
+  return Best;
+}
+
+// The first hit of a line trace with the profile's surface trace settings.
+std::optional<FVector> VerticalTrace(const UWorld* World, const FNavGenerationData& Data, const FVector& From,
+                                     const FVector& To) {
+  const UNavGenerationDataTraceProfiles* Profiles = Data.TraceProfiles.Get();
+  if (!Profiles || !World) return std::nullopt;
+  TArray<FHitResult> Hits;
+  RuzavTrace::LineTraceWithTraceProfile(World, Hits, From, To, Profiles->SurfaceTraceProfile);
+  if (Hits.empty()) return std::nullopt;
+  return Hits.front().ImpactPoint;
+}
+
+// Heuristic of the tile search, in world units.
+struct FHeuristic {
+  FVector Goal;
+  double Span = 0.0;
+  float MinZ = 50.f;
+  float MinVerticalFactor = 0.3f;
+  bool b2D = false;
+  float operator()(const FVector& P) const {
+    if (Span >= MinZ) {
+      const float Dz = float(std::abs(P.Z - Goal.Z));
+      const float Dxy = float(std::sqrt((P.X - Goal.X) * (P.X - Goal.X) + (P.Y - Goal.Y) * (P.Y - Goal.Y)));
+      const float T = std::clamp(Dz / float(Span + 1.0), 0.f, 1.f);
+      return RoundF(double(Dxy + Dz * (1.f + T * (MinVerticalFactor - 1.f))));
+    }
+    const FVector D = P - Goal;
+    return RoundF(b2D ? std::sqrt(D.X * D.X + D.Y * D.Y) : D.Size());
+  }
+};
+
+// A (tile, part) key by the part's address: the plan holds every part for the whole search, so
+// the address is stable and no reference count moves on each push and pop.
+struct FSearchKey {
+  FKestruneTile Tile;
+  const FKestruneGridTilePart* Part = nullptr;
+  bool operator==(const FSearchKey&) const = default;
+};
+struct FNode {
+  FKestruneTile Tile;
+  float GCost = MaxFloat;
+  float HCost = 0.f;
+  FSearchKey CameFrom;
+  FVector ExactPosition = FVector::ZeroVector;
+};
+struct FOpenNode {
+  FSearchKey Ref;
+  float F = 0.f;
+};
+
+// Binary min-heap on F; sift-down takes the left child only when strictly lower.
+class FOpenHeap {
+ public:
+  void Reserve(size_t N) { Items.reserve(N); }
+  bool Empty() const { return Items.empty(); }
+  void Push(FOpenNode Node) {
+    Items.push_back(std::move(Node));
+    size_t I = Items.size() - 1;
+    while (I > 0) {
+      const size_t P = (I - 1) / 2;
+      if (!(Items[I].F < Items[P].F)) break;
+      std::swap(Items[I], Items[P]);
+      I = P;
+    }
+  }
+  FOpenNode Pop() {
+    FOpenNode Top = std::move(Items.front());
+    Items.front() = std::move(Items.back());
+    Items.pop_back();
+    size_t I = 0;
+    const size_t N = Items.size();
+    while (true) {
+      const size_t L = 2 * I + 1, R = L + 1;
+      if (L >= N) break;
+      size_t C = L;
+      if (R < N && !(Items[L].F < Items[R].F)) C = R;
+      if (!(Items[C].F < Items[I].F)) break;
+      std::swap(Items[C], Items[I]);
+      I = C;
+    }
+    return Top;
+  }
+
+ private:
+  TArray<FOpenNode> Items;
+};
+
+struct FSearchKeyHash {
+  size_t operator()(const FSearchKey& K) const {
+    return size_t(GetTypeHash(K.Tile)) ^ (std::hash<const void*>()(K.Part) * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, const FPathPlanRequest& Request,
+                   const FKestruneTile& StartTile, std::shared_ptr<FKestruneGridTilePart> Part, int32 GridSize,
+                   int32 TileSize, const UWorld* World) {
+  const UKestruneNavigationDeveloperSettings* Settings = UKestruneNavigationDeveloperSettings::Get();
+  Result = FQD_TilePathResult();
+  const FVector StartPoint = TileCentre(StartTile, TileSize);
+  const FVector GoalPoint = TileCentre(Plan.GoalTile, TileSize);
+  FHeuristic H;
+  H.Goal = GoalPoint;
+  H.Span = std::abs(GoalPoint.Z - StartPoint.Z);
+  H.MinZ = Settings->NavCostConfig.MinZDistanceToAcknowledge;
+  H.MinVerticalFactor = Settings->NavCostConfig.MinVerticalFactor;
+  H.b2D = Settings->Use2DHeuristics;
+  const FKestruneTile GoalGridTile = UTileFunctionLibrary::GetGridTileByWorld(GoalPoint, GridSize, TileSize);
+
+  std::unordered_map<FSearchKey, FNode, FSearchKeyHash> Nodes;
+  std::unordered_map<FSearchKey, bool, FSearchKeyHash> Closed;
+  FOpenHeap Open;
+  if (Settings->PreallocateEstimations) {
+    size_t N = 0;
+    for (const auto& P : Plan.GridTileParts) N += P ? P->PathTileMap.size() : 0;
+    Open.Reserve(N);
+    Nodes.reserve(N);
+    Closed.reserve(N);
+  }
+
+  FVector StartExact = StartPoint;
+  if (auto It = Part->PathTileMap.find(StartTile); It != Part->PathTileMap.end() && !It->second.ImpactPointLocations.empty()) {
+    StartExact = It->second.ImpactPointLocations.front();
+  }
+  const float H0 = H(StartExact);
+  const FSearchKey StartKey{StartTile, Part.get()};
+  Nodes[StartKey] = FNode{StartTile, 0.f, H0, FSearchKey(), StartExact};
+  Open.Push({StartKey, H0});
+  float BestH = H0;
+  bool bFound = false;
+  FSearchKey End;
+  const float W = Request.TilePathfindingGreediness;
+
+  while (!Open.Empty()) {
+    const FOpenNode Popped = Open.Pop();
+    const FNode D = Nodes[Popped.Ref];
+    const FKestrunePathTileData* TileData = nullptr;
+    if (auto It = Part->PathTileMap.find(Popped.Ref.Tile); It != Part->PathTileMap.end()) TileData = &It->second;
+    ReEvaluatePathTileMapPointer(Part, TileData, Plan.GridTileParts, Popped.Ref.Tile);
+    if (!TileData) continue;
+    if (!Closed.emplace(Popped.Ref, true).second) continue;
+    if (Popped.Ref.Tile == Plan.GoalTile &&
+        UTileFunctionLibrary::GetGridTileByWorld(TileCentre(Popped.Ref.Tile, TileSize), GridSize, TileSize) ==
+            GoalGridTile) {
+      End = Popped.Ref;
+      bFound = true;
+      break;
+    }
+    if (D.HCost < BestH && !(Popped.Ref.Tile == StartTile)) {
+      End = Popped.Ref;
+      bFound = true;
+      BestH = D.HCost;
+    }
+    for (const auto& [Next, Links] : TileData->Connections) {
+      const FSearchKey Key{Next, Part.get()};
+      if (Closed.contains(Key)) continue;
+      const float NextH = H(TileCentre(Next, TileSize));
+      auto [NodeIt, bNew] = Nodes.try_emplace(Key);
+      FNode& Node = NodeIt->second;
+      if (bNew) {
+        Node.Tile = Next;
+        Node.HCost = NextH;
+      }
+      for (const FKestrunePathConnection& C : Links) {
+        const float Candidate =
+            (1.f - W) * (C.ConnectionCost + D.GCost + C.ConnectionDistance / float(TileSize)) + W * D.GCost;
+        if (Candidate < Node.GCost) {
+          Node.GCost = Candidate;
+          Node.HCost = NextH;
+          Node.CameFrom = Popped.Ref;
+          Node.ExactPosition = C.ConnectingPoint;
+          Open.Push({Key, Node.HCost + Node.GCost});
+        }
+      }
+    }
+  }
+  if (!bFound) return;
+
+  Result.IsCompletePath = false;
+  Result.StartTile = StartTile;
+  Result.EndTile = End.Tile;
+  Result.TargetTile = Plan.GoalTile;
+  Result.Path.Reset();
+  Result.Path.TileSize = TileSize;
+  const float Cos = std::cos(float(Settings->PathDirectionDegreeSensitivity) * 3.14159265f / 180.f);
+  FVector Previous = FVector::ZeroVector;
+  bool bFirst = true;
+  TArray<FKestruneTile> Reversed;
+  TArray<FVector> Points;
+  FSearchKey Current = End;
+  // The walk back ends at the start; every step follows a strictly improving link, so it is
+  // bounded by the node count.
+  for (size_t Steps = 0; !(Current == StartKey) && Steps <= Nodes.size(); ++Steps) {
+    const auto PIt = Nodes.find(Current);
+    if (PIt == Nodes.end()) break;
+    const FNode& P = PIt->second;
+    const auto QIt = Nodes.find(P.CameFrom);
+    if (QIt == Nodes.end()) break;
+    const FVector Direction = SafeNormal(QIt->second.ExactPosition - P.ExactPosition);
+    if (bFirst || !(Settings->PathDirectionDegreeSensitivity > 0.f) || FVector::DotProduct(Previous, Direction) < Cos) {
+      Reversed.push_back(Current.Tile);
+      Points.push_back(P.ExactPosition);
+      Previous = Direction;
+      bFirst = false;
+    }
+    Current = P.CameFrom;
+  }
+  Reversed.push_back(StartTile);
+  Points.push_back(Nodes[StartKey].ExactPosition);
+  for (size_t I = Reversed.size(); I-- > 0;) {
+    Result.Path.TileOrder.push_back(Reversed[I]);
+    Result.Path.TilesToVectorMap[Reversed[I]] = Points[I];
+  }
+  Result.IsCompletePath = End.Tile == Plan.GoalTile;
+
+  if (Request.UseFunnelSmoothing) FunnelTrace(Result, Request.LOSCheckRadius, Request.LOSCollisionChannel, World);
+}
+
+}  // namespace
+
+FKestruneTile GetRepresentativeTile(const FKestruneGridTilePart& Part) { return RepresentativeTileOf(Part); }
+
+void ReEvaluatePathTileMapPointer(std::shared_ptr<FKestruneGridTilePart>& CurrentPart,
+                                  const FKestrunePathTileData*& TileData,
+                                  const TArray<std::shared_ptr<FKestruneGridTilePart>>& PlanParts,
+                                  const FKestruneTile& Tile) {
+  if (TileData && !TileData->IsBorderTile) return;
+  for (const auto& Part : PlanParts) {
+    if (!Part) continue;
+    const auto It = Part->PathTileMap.find(Tile);
+    if (It == Part->PathTileMap.end()) continue;
+    if (It->second.IsBorderTile && TileData) continue;
+    CurrentPart = Part;
+    TileData = &It->second;
+    return;
+  }
+}
+
+void FunnelTrace(FQD_TilePathResult& Result, float SphereRadius, uint8 CollisionChannel, const UWorld* World) {
+  TArray<FVector> Points;
+  for (const FKestruneTile& Tile : Result.Path.TileOrder) {
+    const auto It = Result.Path.TilesToVectorMap.find(Tile);
+    Points.push_back(It != Result.Path.TilesToVectorMap.end() ? It->second : FVector::ZeroVector);
+  }
+  if (Points.size() < 3) return;
+  const FCollisionShape Sphere = FCollisionShape::MakeSphere(SphereRadius);
+  FCollisionQueryParams Params(FName("FunnelTrace"), true);
+  // The points lie on the ground: the sphere rests just above them, so the ground it stands on
+  // never blocks and only what rises between two points does.
+  const FVector Lift(0, 0, double(SphereRadius) + 1.0);
+  size_t I = 0;
+  while (Points.size() >= 3) {
+    FHitResult Hit;
+    const bool bBlocked =
+        !World || QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift,
+                                                    FQuat::Identity, ECollisionChannel(CollisionChannel), Sphere,
+                                                    Params);
+    if (!bBlocked) {
+      Points.erase(Points.begin() + std::ptrdiff_t(I + 1));
+      I = 0;
+      continue;
+    }
+    if (++I + 2 > Points.size() - 1) break;
+  }
+  const int32 TileSize = Result.Path.TileSize;
+  Result.Path.TilesToVectorMap.clear();
+  Result.Path.TileOrder.clear();
+  for (const FVector& Point : Points) {
+    const FKestruneTile Tile = UTileFunctionLibrary::GetTileByWorld(Point, TileSize);
+    Result.Path.TileOrder.push_back(Tile);
+    Result.Path.TilesToVectorMap[Tile] = Point;
+  }
+}
+
+std::optional<FPartAndTile> FindClosestGridTilePartAndTile(const FKestruneTile& InTile, const FGridTilePartMap* PartMap,
+                                                           const FNavGenerationData& Data, const UWorld* World) {
+  if (!PartMap) return std::nullopt;
+  const int32 TileSize = Data.TileSize;
+  const int32 GridSize = Data.GridSize;
+  const double Reach = double(Data.GetCharacterCapsuleHalfHeight(true));
+  FKestruneTile Tile = InTile;
+  const FVector Centre = TileCentre(Tile, TileSize);
+  if (auto Hit = VerticalTrace(World, Data, Centre, Centre - FVector(0, 0, 4.0 * Reach))) {
+    Tile = UTileFunctionLibrary::GetTileByWorld(*Hit, TileSize);
+  }
+  const FKestruneTile GridTile = UTileFunctionLibrary::GetGridTileByTile(Tile, GridSize, TileSize);
+  if (auto It = PartMap->find(GridTile); It != PartMap->end() && !It->second.empty()) {
+    return ChooseAmong(It->second, Tile, TileSize);
+  }
+  TArray<std::shared_ptr<FKestruneGridTilePart>> Around;
+  TSet<FKestruneTile> SeenGridTiles;
+  for (int32 Dz = -1; Dz <= 1; ++Dz) {
+    for (int32 Dy = -1; Dy <= 1; ++Dy) {
+      for (int32 Dx = -1; Dx <= 1; ++Dx) {
+        const FKestruneTile G =
+            UTileFunctionLibrary::GetGridTileByTile(Tile + FKestruneTile(Dx, Dy, Dz), GridSize, TileSize);
+        if (!SeenGridTiles.insert(G).second) continue;
+        if (auto It = PartMap->find(G); It != PartMap->end()) Around.insert(Around.end(), It->second.begin(), It->second.end());
+      }
+    }
+  }
+  if (!Around.empty()) {
+    if (auto Chosen = ChooseAmong(Around, Tile, TileSize)) return Chosen;
+  }
+  const FVector C = TileCentre(Tile, TileSize);
+  if (auto Hit = VerticalTrace(World, Data, C + FVector(0, 0, 1.5 * Reach), C - FVector(0, 0, 1.5 * Reach))) {
+    const FKestruneTile HitTile = UTileFunctionLibrary::GetTileByWorld(*Hit, TileSize);
+    const FKestruneTile HitGrid = UTileFunctionLibrary::GetGridTileByWorld(*Hit, GridSize, TileSize);
+    if (auto It = PartMap->find(HitGrid); It != PartMap->end() && !It->second.empty()) {
+      return ChooseAmong(It->second, HitTile, TileSize);
+    }
+  }
+  return std::nullopt;
+}
+
+void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector& StartLocation,
+                                  const std::optional<FVector>& GoalLocation,
+                                  const TArray<std::shared_ptr<FKestruneGridTilePart>>& IslandParts,
+                                  const FGridTilePartMap& PartMap, int32 GridSize, int32 TileSize, float Greediness,
+                                  const FPartAndTile& Start, const FPartAndTile& Goal) {
+  const auto& [StartPart, StartTile] = Start;
+  const auto& [GoalPart, GoalTile] = Goal;
+  Result = FQD_GridTilePathResult();
+  Result.StartTile = StartTile;
+  Result.TilePath.StartTile = StartTile;
+  if (StartPart == GoalPart && StartPart->PathTileMap.contains(GoalTile)) {
+    Result.TilePath.Parts = {StartPart};
+    Result.TilePath.GoalTile = GoalTile;
+    Result.EndTile = GoalTile;
+    Result.IsCompletePath = true;
+    return;
+  }
+  struct FPartNode {
+    FKestruneTile Tile;
+    float GCost = MaxFloat;
+    float HCost = 0.f;
+    std::shared_ptr<FKestruneGridTilePart> CameFrom;
+    bool bHasCameFrom = false;
+  };
+  const FVector GoalCentre = TileCentre(GoalTile, TileSize);
+  std::unordered_map<const FKestruneGridTilePart*, FPartNode> Nodes;
+  std::unordered_map<const FKestruneGridTilePart*, FKestruneTile> Representative;
+  auto RepresentativeOf = [&](const FKestruneGridTilePart& P) {
+    auto [It, bNew] = Representative.try_emplace(&P);
+    if (bNew) It->second = GetRepresentativeTile(P);
+    return It->second;
+  };
+  Nodes[StartPart.get()] = FPartNode{StartTile, 0.f, RoundF(FVector::Dist(TileCentre(StartTile, TileSize), GoalCentre))};
+  // Open parts in insertion order; ties on F then H keep the earlier.
+  TArray<std::shared_ptr<FKestruneGridTilePart>> Open{StartPart};
+  std::shared_ptr<FKestruneGridTilePart> Reached;
+  while (!Open.empty()) {
+    size_t BestIndex = 0;
+    for (size_t I = 1; I < Open.size(); ++I) {
+      const FPartNode& A = Nodes[Open[I].get()];
+      const FPartNode& B = Nodes[Open[BestIndex].get()];
+      const float FA = A.GCost + A.HCost, FB = B.GCost + B.HCost;
+      if (FA < FB || (FA == FB && A.HCost < B.HCost)) BestIndex = I;
+    }
+    std::shared_ptr<FKestruneGridTilePart> Current = Open[BestIndex];
+    Open.erase(Open.begin() + std::ptrdiff_t(BestIndex));
+    Result.ClosedParts.insert(Current.get());
+    if (Current->PathTileMap.contains(GoalTile)) {
+      Reached = Current;
+      break;
+    }
+    const FPartNode CurrentNode = Nodes[Current.get()];
+    const FKestruneTile CurrentRep = RepresentativeOf(*Current);
+    TSet<const FKestruneGridTilePart*> Seen;
+    ForEachWalkLinkedPart(*Current, [&](const std::shared_ptr<FKestruneGridTilePart>& Next) {
+      if (!Seen.insert(Next.get()).second || Result.ClosedParts.contains(Next.get())) return;
+      const FKestruneTile NextRep = RepresentativeOf(*Next);
+      const float Hn = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), GoalCentre));
+      auto [It, bNew] = Nodes.try_emplace(Next.get());
+      if (bNew) It->second = FPartNode{NextRep, MaxFloat, Hn};
+      const float Step = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), TileCentre(CurrentRep, TileSize)));
+      const double U = std::trunc(double(Step) + double(CurrentNode.GCost));
+      const float Candidate = float(std::trunc(U - U * double(Greediness)));
+      if (Candidate < It->second.GCost) {
+        It->second.GCost = Candidate;
+        It->second.HCost = Hn;
+        It->second.CameFrom = Current;
+        It->second.bHasCameFrom = true;
+        if (!Contains(Open, Next)) Open.push_back(Next);
+      }
+    });
+  }
+  // Back from the part that held the goal tile, or from the resolved goal part.
+  std::shared_ptr<FKestruneGridTilePart> Walk = Reached ? Reached : GoalPart;
+  TArray<std::shared_ptr<FKestruneGridTilePart>> Reversed;
+  for (int32 Steps = 0; Walk && Walk != StartPart && Steps < 1024; ++Steps) {
+    const auto It = Nodes.find(Walk.get());
+    if (It == Nodes.end() || !It->second.bHasCameFrom || It->second.CameFrom == Walk) {
+      Walk = nullptr;
+      break;
+    }
+    Reversed.push_back(Walk);
+    Walk = It->second.CameFrom;
+  }
+  if (Walk != StartPart) Reversed.clear();  // the walk never met the start: only the start part
+  Result.TilePath.Parts.push_back(StartPart);
+  for (size_t I = Reversed.size(); I-- > 0;) Result.TilePath.Parts.push_back(Reversed[I]);
+  if (Reached) {
+    Result.TilePath.GoalTile = GoalTile;
+    Result.EndTile = GoalTile;
+    Result.IsCompletePath = true;
+  }
+}
+
+EPathPlanRequestResult TryFindGridTilePath(UQD_WorldGridController& Controller,
+                                           const std::weak_ptr<FNavGridPathPlan>& WeakPlan,
+                                           const FPathPlanRequest& Request, const FVector& StartLocation) {
+  std::shared_ptr<FNavGridPathPlan> Plan = WeakPlan.lock();
+  if (!Plan) return EPathPlanRequestResult::Failed_Invalid;
+  const FNavGenerationData& Data = Controller.NavGenerationData;
+  if (!Request.Goal || StartLocation.ContainsNaN() || Request.Goal->ContainsNaN()) {
+    return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  }
+  const std::shared_ptr<const FGridTilePartMap> PartMap = Controller.PartsByGridTile;
+  const std::shared_ptr<const FWorldFlowFieldData::FPartIslands> Islands = Controller.PartIslands;
+  const std::shared_ptr<const FWorldFlowFieldData::FIslandParts> IslandParts = Controller.IslandParts;
+  const UWorld* World = Controller.GetWorld();
+  const FKestruneTile StartTile = UTileFunctionLibrary::GetTileByWorld(StartLocation, Data.TileSize);
+  const FKestruneTile GoalTile = UTileFunctionLibrary::GetTileByWorld(*Request.Goal, Data.TileSize);
+  const std::optional<FPartAndTile> Start = FindClosestGridTilePartAndTile(StartTile, PartMap.get(), Data, World);
+  const std::optional<FPartAndTile> Goal = FindClosestGridTilePartAndTile(GoalTile, PartMap.get(), Data, World);
+  if (!Start || !Goal || !Islands || !IslandParts) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  const std::optional<int32> StartIsland = IslandOf(*Islands, Start->first);
+  const std::optional<int32> GoalIsland = IslandOf(*Islands, Goal->first);
+  if (!StartIsland || !GoalIsland || *StartIsland != *GoalIsland) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  const auto Live = LivePartsOfIsland(*IslandParts, *StartIsland);
+  if (!Live) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  FQD_GridTilePathResult Result;
+  FindShortestGridTilePartPath(Result, StartLocation, Request.Goal, *Live, *PartMap, Data.GridSize,
+                               Data.TileSize, Request.GridTilePartPathfindingGreediness, *Start, *Goal);
+  Plan->GridTileParts = Result.TilePath.Parts;
+  Plan->StartTile = Result.TilePath.StartTile;
+  // A search that missed the goal tile aims at the resolved goal tile, never at the origin.
+  Plan->GoalTile = Result.IsCompletePath ? Result.TilePath.GoalTile : Goal->second;
+  if (Plan->GridTileParts.empty()) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  if (FVector::Dist(StartLocation, TileCentre(Plan->GoalTile, Data.TileSize)) < double(Request.AcceptableRadius)) {
+    return EPathPlanRequestResult::Success_AlreadyAtGoal;
+  }
+  return EPathPlanRequestResult::Success_PathFound;
+}
+
+EPathPlanRequestResult TryFindTilePath(UQD_WorldGridController& Controller, const std::weak_ptr<FNavGridPathPlan>& WeakPlan,
+                                       const FPathPlanRequest& Request, const FVector& StartLocation) {
+  std::shared_ptr<FNavGridPathPlan> Plan = WeakPlan.lock();
+  if (!Plan) return EPathPlanRequestResult::Failed_Invalid;
+  const FNavGenerationData& Data = Controller.NavGenerationData;
+  const FKestruneTile StartTile = UTileFunctionLibrary::GetTileByWorld(StartLocation, Data.TileSize);
+  const std::shared_ptr<const FGridTilePartMap> PartMap = Controller.PartsByGridTile;
+  const std::optional<FPartAndTile> Start =
+      FindClosestGridTilePartAndTile(StartTile, PartMap.get(), Data, Controller.GetWorld());
+  if (!Start) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  return FindPath(Plan, Request, Start->second, Start->first, Data.GridSize, Data.TileSize, true, Controller.GetWorld());
+}
+
+EPathPlanRequestResult TryFindTilePathFromPart(UQD_WorldGridController& Controller,
+                                               const std::weak_ptr<FNavGridPathPlan>& WeakPlan,
+                                               const FPathPlanRequest& Request,
+                                               const std::shared_ptr<FKestruneGridTilePart>& Part,
+                                               const FKestruneTile& StartTile) {
+  std::shared_ptr<FNavGridPathPlan> Plan = WeakPlan.lock();
+  if (!Plan) return EPathPlanRequestResult::Failed_Invalid;
+  if (!Part) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  const FNavGenerationData& Data = Controller.NavGenerationData;
+  return FindPath(Plan, Request, StartTile, Part, Data.GridSize, Data.TileSize, false, Controller.GetWorld());
+}
+
+EPathPlanRequestResult TryFindGridTilePathForAgent(const UObject* Context, const std::weak_ptr<FNavGridPathPlan>& Plan,
+                                                   UNavGenerationDataAsset* Profile, const FPathPlanRequest& Request,
+                                                   const FVector& StartLocation) {
+  UQD_WorldGridController* Controller = ControllerFor(Context, Profile);
+  return Controller ? TryFindGridTilePath(*Controller, Plan, Request, StartLocation) : EPathPlanRequestResult::Failed_Invalid;
+}
+
+EPathPlanRequestResult TryFindTilePathForAgent(const UObject* Context, const std::weak_ptr<FNavGridPathPlan>& Plan,
+                                               UNavGenerationDataAsset* Profile, const FPathPlanRequest& Request,
+                                               const FVector& StartLocation) {
+  UQD_WorldGridController* Controller = ControllerFor(Context, Profile);
+  return Controller ? TryFindTilePath(*Controller, Plan, Request, StartLocation) : EPathPlanRequestResult::Failed_Invalid;
+}
+
+EPathPlanRequestResult TryFindTilePathFromPartForAgent(const std::weak_ptr<FNavGridPathPlan>& Plan,
+                                                       const ACharacter* Character, const FPathPlanRequest& Request,
+                                                       const std::shared_ptr<FKestruneGridTilePart>& Part,
+                                                       const FKestruneTile& StartTile) {
+  if (!IsValid(Character) || !Part) return EPathPlanRequestResult::Failed_Invalid;
+  UNavGenerationDataAsset* Profile = UKestruneRuzavNavigation::GetNavGenerationDataAsset(Character);
+  UQD_WorldGridController* Controller = ControllerFor(Character, Profile);
+  return Controller ? TryFindTilePathFromPart(*Controller, Plan, Request, Part, StartTile)
+                    : EPathPlanRequestResult::Failed_Invalid;
+}
+
+EPathPlanRequestResult FindPath(const std::shared_ptr<FNavGridPathPlan>& Plan, const FPathPlanRequest& Request,
+                                const FKestruneTile& StartTile, const std::shared_ptr<FKestruneGridTilePart>& StartPart,
+                                int32 GridSize, int32 TileSize, bool bResetFirst, const UWorld* World) {
+  if (!Plan) return EPathPlanRequestResult::Failed_Invalid;
+  if (!StartPart) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  if (Plan->GridTileParts.empty()) return EPathPlanRequestResult::Failed_NoPathTiles;
+  if (TileSize <= 0 || GridSize <= 0) return EPathPlanRequestResult::Failed_Invalid;
+  if (bResetFirst) {
+    Plan->TilePath.Reset();
+    Plan->bTilePathPending = true;
+  }
+  if (!Contains(Plan->GridTileParts, StartPart)) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  FQD_TilePathResult Result;
+  RunTileSearch(Result, *Plan, Request, StartTile, StartPart, GridSize, TileSize, World);
+  Plan->TilePath.TilesToVectorMap.clear();
+  Plan->TilePath.TileOrder = Result.Path.TileOrder;
+  Plan->TilePath.TargetTile = Result.TargetTile;
+  for (const FKestruneTile& Tile : Plan->TilePath.TileOrder) {
+    Plan->TilePath.TilesToVectorMap[Tile] = Result.Path.TilesToVectorMap[Tile];
+  }
+  Plan->bTilePathPending = false;
+  // A search that reached nothing is no path.
+  return Plan->TilePath.TileOrder.empty() ? EPathPlanRequestResult::Failed_NoValidPath
+                                          : EPathPlanRequestResult::Success_PathFound;
+}
+
+FNavGridPathPlan PlanPath(const UObject* WorldContextObject, const FVector& StartLocation, const FVector& GoalLocation,
+                          UNavGenerationDataAsset* Profile, UQD_WorldGridController* Controller) {
+  auto Plan = std::make_shared<FNavGridPathPlan>();
+  if (!Controller) Controller = ControllerFor(WorldContextObject, Profile);
+  if (!IsValid(Controller)) return *Plan;
+  FPathPlanRequest Request;
+  if (IsValid(Profile)) {
+    Request.Goal = GoalLocation;
+    Request.AcceptableRadius = Profile->DefaultAcceptableRadius;
+    Request.bPlanGridTilePath = true;
+    Request.bPlanHierarchically = false;
+    Request.bPlanTilePath = true;
+    Request.GridTileSearches = Profile->GridTileSearches;
+    Request.TilePathfindingGreediness = Profile->TilePathfindingGreediness;
+    Request.GridTilePartPathfindingGreediness = Profile->GridTilePartPathfindingGreediness;
+    Request.HierarchicalRefinementPasses = Profile->HierarchicalRefinementPasses;
+    Request.UseFunnelSmoothing = Profile->UseFunnelSmoothing;
+    Request.UseHierarchicalSearch = Profile->UseHierarchicalSearch;
+    Request.LOSCheckRadius = Profile->LOSCheckRadius;
+    Request.LOSCollisionChannel = Profile->LOSCollisionChannel;
+  }
+  const EPathPlanRequestResult GridResult = TryFindGridTilePath(*Controller, Plan, Request, StartLocation);
+  // Already at the goal still gets its tile path: the plan then holds the start tile.
+  if (GridResult == EPathPlanRequestResult::Success_PathFound ||
+      GridResult == EPathPlanRequestResult::Success_AlreadyAtGoal) {
+    TryFindTilePath(*Controller, Plan, Request, StartLocation);
+  }
+  return *Plan;
+}
+
+std::optional<FKestruneTile> GetClosestValidTile(const UQD_WorldGridController& Controller, const FVector& Location) {
+  const FNavGenerationData& Data = Controller.NavGenerationData;
+  auto Usable = [](const UKestruneNavGrid* Grid) {
+    return IsValid(Grid) && Grid->bAnalysed && Grid->PathTileMap && !Grid->PathTileMap->empty();
+  };
+  const FKestruneTile Own = UTileFunctionLibrary::GetGridTileByWorld(Location, Data.GridSize, Data.TileSize);
+  const UKestruneNavGrid* Grid = nullptr;
+  if (auto It = Controller.Grids.find(Own); It != Controller.Grids.end() && Usable(It->second.Get())) {
+    Grid = It->second.Get();
+  } else {
+    int64 BestD = 0;
+    for (const auto& [GridTile, Candidate] : Controller.Grids) {
+      const int64 Dx = int64(GridTile.X) - Own.X, Dy = int64(GridTile.Y) - Own.Y, Dz = int64(GridTile.Z) - Own.Z;
+      if (std::abs(Dx) > 25 || std::abs(Dy) > 25 || std::abs(Dz) > 25 || !Usable(Candidate.Get())) continue;
+      const int64 D = Dx * Dx + Dy * Dy + Dz * Dz;
+      if (!Grid || D < BestD) {
+        Grid = Candidate.Get();
+        BestD = D;
+      }
+    }
+  }
+  if (!Grid) return std::nullopt;
+  const std::shared_ptr<const FPathTileMap> Map = Grid->PathTileMap;
+  const FKestruneTile Tile = UTileFunctionLibrary::GetTileByWorld(Location, Data.TileSize);
+  if (auto It = Map->find(Tile); It != Map->end() && !It->second.Connections.empty()) return Tile;
+  std::optional<FKestruneTile> Best;
+  int64 BestD = 0;
+  const int64 R = 2 * int64(Data.GridSize);
+  for (const auto& [Candidate, TileData] : *Map) {
+    if (TileData.Connections.empty()) continue;
+    if (std::abs(int64(Candidate.X) - Tile.X) > R || std::abs(int64(Candidate.Y) - Tile.Y) > R ||
+        std::abs(int64(Candidate.Z) - Tile.Z) > R) {
+      continue;
+    }
+    const FVector C = TileCentre(Candidate, Data.TileSize);
+    const int64 Dx = std::llround(C.X) - std::llround(Location.X), Dy = std::llround(C.Y) - std::llround(Location.Y),
+                Dz = std::llround(C.Z) - std::llround(Location.Z);
+    const int64 D = Dx * Dx + Dy * Dy + Dz * Dz;
+    if (!Best || D < BestD) {
+      Best = Candidate;
+      BestD = D;
+    }
+  }
+  if (Best) return Best;
+  for (const auto& [Candidate, TileData] : *Map) {
+    const int64 Dx = int64(Candidate.X) - Tile.X, Dy = int64(Candidate.Y) - Tile.Y, Dz = int64(Candidate.Z) - Tile.Z;
+    const int64 D = Dx * Dx + Dy * Dy + Dz * Dz;
+    if (!Best || D < BestD) {
+      Best = Candidate;
+      BestD = D;
+    }
+  }
+  return Best;
+}
+
+}  // namespace NavGridPathPlanner

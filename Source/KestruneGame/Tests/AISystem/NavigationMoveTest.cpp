@@ -1,0 +1,417 @@
+// Moves over the Ruzav grid: a creature of a server world walks to a goal across analysed floor
+// while a client watches, and the follower, component and move task's edge cases around it.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AI/PathFollowingComponent.h"
+#include "Framework/BrainComponent.h"
+#include "KestruneGame/AISystem/KestruneAIController.h"
+#include "KestruneGame/AISystem/KestruneAISubsystem.h"
+#include "KestruneGame/AISystem/KestruneAITask_MoveTo.h"
+#include "KestruneGame/AISystem/KestruneNavGrid.h"
+#include "KestruneGame/AISystem/KestruneNavigationComponent.h"
+#include "KestruneGame/AISystem/KestruneNavigationFunctionLibrary.h"
+#include "KestruneGame/AISystem/KestrunePathFollower.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
+#include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Game/KestruneGameMode.h"
+#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "CharacterTestTypes.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "Framework/GameModeBase.h"
+#include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "Physics/ShapeComponent.h"
+#include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "World/World.h"
+
+namespace {
+class AMoveTestBox : public AActor {
+  QD_CLASS(AMoveTestBox, AActor)
+  AMoveTestBox() { RootComponent = Shape = CreateDefaultSubobject<UBoxComponent>("Box"); }
+  UBoxComponent* Shape = nullptr;
+};
+// A brain that keeps the messages it hears.
+class UMoveTestBrain : public UBrainComponent {
+  QD_CLASS(UMoveTestBrain, UBrainComponent)
+  void HandleMessage(const FAIMessage& Message) override { Messages.push_back(Message); }
+  TArray<FAIMessage> Messages;
+};
+// A follower that counts what script would hear.
+class UCountingFollower : public UKestrunePathFollower {
+  QD_CLASS(UCountingFollower, UKestrunePathFollower)
+  void ReceiveOnIsBlocked() override { ++BlockedEvents; }
+  FVector ReceiveOnFollowPathSegment(const FPathSegmentData&, float) override { return FVector(1, 0, 0); }
+  int32 BlockedEvents = 0;
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(AMoveTestBox, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UMoveTestBrain, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UCountingFollower, KestruneGameTests) {}
+
+namespace {
+
+void SpawnBox(UWorld& World, const FVector& Centre, const FVector& Extent) {
+  World.SpawnActor<AMoveTestBox>(Centre, FRotator::ZeroRotator)->Shape->SetBoxExtent(Extent);
+}
+
+// The assets of a creature that navigates, kept alive for the test.
+struct FCreatureAssets {
+  FCreatureAssets() {
+    Profile = NewObject<UNavGenerationDataAsset>();
+    NavData = NewObject<UNavigationComponentDataAsset>();
+    NavData->NavGenerationDataAsset = Profile;
+    NavData->UseBlockDetection = true;
+    NavData->BlockDetectionDistance = 5.f;
+    NavData->BlockDetectionInterval = 0.5f;
+    NavData->BlockDetectionSampleCount = 5;
+    DataAsset = NewObject<UCharacterPrimaryDataAsset>();
+    DataAsset->ComponentDataAssets = {NavData};
+    for (UObject* O : TArray<UObject*>{Profile, NavData, DataAsset}) O->AddToRoot();
+  }
+  ~FCreatureAssets() {
+    for (UObject* O : TArray<UObject*>{Profile, NavData, DataAsset}) {
+      O->RemoveFromRoot();
+      O->MarkAsGarbage();
+    }
+  }
+  UNavGenerationDataAsset* Profile = nullptr;
+  UNavigationComponentDataAsset* NavData = nullptr;
+  UCharacterPrimaryDataAsset* DataAsset = nullptr;
+};
+
+struct FCreature {
+  ATestCharacter* Character = nullptr;
+  AKestruneAIController* Controller = nullptr;
+  UKestruneNavigationComponent* Navigation = nullptr;
+  UMoveTestBrain* Brain = nullptr;
+};
+
+FCreature SpawnCreature(UWorld& World, const FCreatureAssets& Assets, const FVector& Location) {
+  FCreature C;
+  FActorSpawnParameters Params;
+  Params.bDeferConstruction = true;
+  C.Character = World.SpawnActor<ATestCharacter>(Location, FRotator::ZeroRotator, Params);
+  C.Character->CharacterDataAsset = Assets.DataAsset;
+  C.Character->FinishSpawning(FTransform(FRotator::ZeroRotator, Location));
+  C.Navigation = NewObject<UKestruneNavigationComponent>(C.Character, FName("Navigation"));
+  C.Navigation->RegisterComponent();
+  C.Controller = World.SpawnActor<AKestruneAIController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  C.Brain = NewObject<UMoveTestBrain>(C.Controller, FName("Brain"));
+  C.Brain->RegisterComponent();
+  C.Controller->BrainComponent = C.Brain;
+  C.Controller->Possess(C.Character);
+  return C;
+}
+
+// Lets the analysis workers finish (they end on their own; nothing waits for time), then the
+// next frame takes their results over.
+void FinishWork(UKestruneRuzavNavigationSubsystem& Subsystem, const std::function<void()>& Tick) {
+  auto AnyWorking = [&] {
+    bool bAny = false;
+    for (const auto& [Grid, Worker] : Subsystem.SurfaceAnalyzerWorkers) bAny |= Worker->IsWorking();
+    for (const auto& [C, Worker] : Subsystem.GridTaskWorkers) bAny |= Worker->IsWorking();
+    return bAny;
+  };
+  while (AnyWorking()) std::this_thread::yield();
+  Tick();
+}
+
+// A listen server with a floor and one client watching.
+class NavigationMoveNetTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    Options.bCreateGameInstances = true;  // the AI subsystem gives the default follower
+    Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -50), FVector(4000, 4000, 50)); };
+    return Options;
+  }
+  UWorld* Server() const { return Net->GetServerWorld(); }
+  // Ticks until the grids around every registered character are analysed.
+  void AnalyseAround(UNavGenerationDataAsset* Profile) {
+    auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(Server());
+    UQD_WorldGridController* Grids = UKestruneRuzavNavigation::GetWorldGridController(Profile, Server());
+    ASSERT_NE(Subsystem, nullptr);
+    ASSERT_NE(Grids, nullptr);
+    for (int32 Frame = 0; Frame < 600; ++Frame) {
+      FinishWork(*Subsystem, [&] { Net->Tick(1); });
+      if (Grids->QueuedTilesPriority.empty() && Grids->AnalysingGrids.empty() && !Grids->bGridTaskRunning &&
+          Grids->PartIslands && !Grids->PartIslands->empty()) {
+        return;
+      }
+    }
+    FAIL() << "the analysis did not settle";
+  }
+  // Ticks (finishing analysis work as it comes) until the move has ended.
+  void RunMove(const FCreature& C, int32 MaxFrames) {
+    auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(Server());
+    for (int32 Frame = 0; Frame < MaxFrames; ++Frame) {
+      FinishWork(*Subsystem, [&] { Net->Tick(1); });
+      if (!C.Brain->Messages.empty()) return;
+    }
+  }
+};
+
+TEST_F(NavigationMoveNetTest, ACreatureWalksToItsGoalWhileAClientWatches) {
+  FCreatureAssets Assets;
+  // Within one grid tile: the grid task links no parts across grid tiles yet.
+  FCreature C = SpawnCreature(*Server(), Assets, FVector(200, 800, 100));
+  ASSERT_NE(C.Navigation->PathFollower, nullptr) << "the game's default follower";
+  AnalyseAround(Assets.Profile);
+  Net->Tick(5);
+  ATestCharacter* Replica = Net->FindReplica(0, C.Character);
+  ASSERT_NE(Replica, nullptr);
+  const FVector ClientStart = Replica->GetActorLocation();
+
+  const FVector Goal(1400, 800, 0);
+  UKestruneAITask_MoveTo* Task = UKestruneAITask_MoveTo::MoveTo(C.Controller, Goal);
+  ASSERT_NE(Task, nullptr);
+  EXPECT_EQ(C.Navigation->RequestId, Task->RequestId);
+  RunMove(C, 900);
+
+  ASSERT_EQ(C.Brain->Messages.size(), 1u) << C.Navigation->GetStateLine();
+  EXPECT_EQ(C.Brain->Messages[0].MessageName, FName("MoveFinished"));
+  EXPECT_TRUE(C.Brain->Messages[0].bSuccess);
+  EXPECT_EQ(C.Brain->Messages[0].RequestID, Task->RequestId);
+  EXPECT_EQ(C.Brain->Messages[0].Sender.Get(), Task);
+  EXPECT_EQ(Task->MoveResult, uint8(EPathFollowingResult::Success));
+  EXPECT_EQ(C.Navigation->GetStateLine(), "Idling");
+  EXPECT_EQ(C.Navigation->MoveState, 0);
+  EXPECT_EQ(C.Navigation->GoalLocation, Goal);
+  const FVector Feet = C.Navigation->GetFeetLocation();
+  EXPECT_LT(FVector::Dist2D(Feet, Goal), 150.0) << Feet.X;
+  EXPECT_GE(Task->PlanCount, 1);
+  EXPECT_FALSE(C.Navigation->RecentTiles.empty());
+
+  Net->Tick(10);
+  EXPECT_GT(Replica->GetActorLocation().X - ClientStart.X, 1000.0) << "the client saw it walk";
+  EXPECT_TRUE(UKestruneNavigationFunctionLibrary::IsLocationReachable(C.Character, C.Character->GetActorLocation()))
+      << "reachable where it stands";
+}
+
+TEST_F(NavigationMoveNetTest, AWallAcrossTheWayEndsTheMoveBlockedAndAborted) {
+  FCreatureAssets Assets;
+  FCreature C = SpawnCreature(*Server(), Assets, FVector(200, 800, 100));
+  AnalyseAround(Assets.Profile);
+  // Put up after the analysis, so the grid still shows the way open.
+  SpawnBox(*Server(), FVector(800, 800, 200), FVector(20, 1000, 200));
+  UKestruneAITask_MoveTo* Task = UKestruneAITask_MoveTo::MoveTo(C.Controller, FVector(1400, 800, 0));
+  ASSERT_NE(Task, nullptr);
+  RunMove(C, 1200);
+  ASSERT_EQ(C.Brain->Messages.size(), 1u) << C.Navigation->GetStateLine();
+  EXPECT_FALSE(C.Brain->Messages[0].bSuccess);
+  EXPECT_EQ(Task->MoveResult, uint8(EPathFollowingResult::Aborted));
+  EXPECT_LT(C.Character->GetActorLocation().X, 800.0);
+  EXPECT_FALSE(C.Navigation->StuckTiles.empty()) << "the tile it stuck on was reported";
+}
+
+// One creature on a server world without analysis, for the component's own rules.
+class NavigationComponentTest : public FEngineTestFixture {
+ protected:
+  void SetUp() override {
+    PreviousGameMode = AGameModeBase::GetDefaultGameModeClass();
+    AGameModeBase::SetDefaultGameModeClass(AKestruneGameMode::StaticClass());
+    FEngineTestFixture::SetUp();
+    World->BeginPlay();
+    Assets = std::make_unique<FCreatureAssets>();
+    SpawnBox(*World, FVector(0, 0, -50), FVector(2000, 2000, 50));
+  }
+  void TearDown() override {
+    if (auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(World)) Subsystem->CancelAllWork();
+    Assets.reset();
+    FEngineTestFixture::TearDown();
+    AGameModeBase::SetDefaultGameModeClass(PreviousGameMode);
+  }
+  // A plan of one part whose tiles run along X from 0 to Last, on the floor.
+  static std::shared_ptr<FNavGridPathPlan> LinePlan(int32 Last) {
+    auto Part = std::make_shared<FKestruneGridTilePart>();
+    auto Plan = std::make_shared<FNavGridPathPlan>();
+    for (int32 X = 0; X <= Last; ++X) {
+      FKestrunePathTileData Data;
+      Data.Tile = FKestruneTile(X, 0, 0);
+      Part->PathTileMap[Data.Tile] = Data;
+      Plan->TilePath.TileOrder.push_back(Data.Tile);
+      Plan->TilePath.TilesToVectorMap[Data.Tile] = FVector(X * 100.0 + 50.0, 50.0, 0.0);
+    }
+    Plan->GridTileParts = {Part};
+    Plan->GoalTile = FKestruneTile(Last, 0, 0);
+    return Plan;
+  }
+  std::unique_ptr<FCreatureAssets> Assets;
+  UClass* PreviousGameMode = nullptr;
+};
+
+TEST_F(NavigationComponentTest, StartsAreMatchedByRequestIdAndRecentTilesStayFew) {
+  FCreature C = SpawnCreature(*World, *Assets, FVector(50, 50, 100));
+  UKestruneNavigationComponent* N = C.Navigation;
+  auto* Task = NewObject<UKestruneAITask_MoveTo>(N);
+  N->SetMoveTask(Task);
+  N->RequestId = 7;
+  N->FollowPlan(LinePlan(3), 8);
+  EXPECT_EQ(N->MoveState, 0) << "another non-zero id is ignored";
+  N->FollowPlan(LinePlan(3), 0);
+  EXPECT_EQ(N->MoveState, 3) << "id 0 is accepted";
+  EXPECT_EQ(N->GetStateLine(), "Moving");
+  N->RequestId = -1;
+  N->MoveState = 0;
+  N->FollowPlan(LinePlan(3), 7);
+  EXPECT_EQ(N->MoveState, 0) << "no running request";
+
+  for (int32 I = 0; I < 20; ++I) N->AddRecentTile(FKestruneTile(I, 0, 0));
+  ASSERT_EQ(N->RecentTiles.size(), 15u);
+  EXPECT_EQ(N->RecentTiles.front(), FKestruneTile(19, 0, 0));
+  EXPECT_EQ(N->RecentTiles.back(), FKestruneTile(5, 0, 0));
+  // The one start: a second run changes nothing.
+  UKestrunePathFollower* Follower = N->PathFollower.Get();
+  N->InitializeNavigation();
+  EXPECT_EQ(N->PathFollower.Get(), Follower);
+}
+
+TEST_F(NavigationComponentTest, WithMovingNotAllowedTheFollowerRestsButAgentDataIsFresh) {
+  Assets->NavData->PathFollower = UCountingFollower::StaticClass();
+  FCreature C = SpawnCreature(*World, *Assets, FVector(50, 50, 100));
+  C.Character->GetCharacterMovement()->SetComponentTickEnabled(false);
+  UKestruneNavigationComponent* N = C.Navigation;
+  N->SetMoveTask(NewObject<UKestruneAITask_MoveTo>(N));
+  N->RequestId = 0;
+  auto Plan = LinePlan(9);  // the move task holds its plan; the follower only watches it
+  N->FollowPlan(Plan, 0);
+  auto* Follower = Cast<UCountingFollower>(N->PathFollower.Get());
+  ASSERT_NE(Follower, nullptr);
+  Follower->InputVector = FVector::ZeroVector;
+  UKestruneRuzavNavigation::AllowedToMove() = false;
+  C.Character->SetActorLocation(FVector(350, 50, 100));
+  C.Character->ConsumeMovementInputVector();
+  TickFrames(1);
+  UKestruneRuzavNavigation::AllowedToMove() = true;
+  EXPECT_EQ(Follower->InputVector, FVector::ZeroVector) << "not ticked";
+  EXPECT_EQ(C.Character->GetPendingMovementInputVector(), FVector::ZeroVector);
+  EXPECT_EQ(N->AgentData.CurrentTile.X, 3) << "refreshed all the same";
+  TickFrames(1);
+  EXPECT_EQ(Follower->InputVector, FVector(1, 0, 0));
+  EXPECT_EQ(C.Character->GetPendingMovementInputVector(), FVector(1, 0, 0));
+}
+
+TEST_F(NavigationComponentTest, AStandingCharacterCountsThreeBlocksThenHearsEach) {
+  Assets->NavData->PathFollower = UCountingFollower::StaticClass();
+  FCreature C = SpawnCreature(*World, *Assets, FVector(50, 50, 100));
+  UKestruneNavigationComponent* N = C.Navigation;
+  N->SetMoveTask(NewObject<UKestruneAITask_MoveTo>(N));
+  N->RequestId = 0;
+  auto* Follower = Cast<UCountingFollower>(N->PathFollower.Get());
+  ASSERT_NE(Follower, nullptr);
+  auto Plan = LinePlan(9);
+  N->FollowPlan(Plan, 0);
+  N->MoveState = 0;  // only this test ticks the follower
+  FAgentMovementData Still;
+  Still.CurrentLocation = FVector(-500, 50, 0);  // far from every target
+  TArray<std::pair<int32, int32>> Seen;          // (blocked count, events) after each evaluation
+  for (int32 Sample = 1; Sample <= 9; ++Sample) {
+    AdvanceSeconds(0.51);
+    Follower->Tick(Still, 0.f);
+    if (Sample >= 5) Seen.push_back({Follower->BlockedCount, Follower->BlockedEvents});
+  }
+  EXPECT_EQ(Seen, (TArray<std::pair<int32, int32>>{{1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}}));
+  // While the tile path is pending the follower keeps its last input.
+  Follower->InputVector = FVector(0, 1, 0);
+  Plan->bTilePathPending = true;
+  Follower->Tick(Still, 0.f);
+  EXPECT_EQ(Follower->InputVector, FVector(0, 1, 0));
+}
+
+TEST_F(NavigationComponentTest, ATileMarkedStuckFiveTimesLeavesItsPartAndAnOldStuckTeleports) {
+  FCreature C = SpawnCreature(*World, *Assets, FVector(50, 50, 100));
+  UKestruneNavigationComponent* N = C.Navigation;
+  UQD_WorldGridController* Grids = N->GetWorldGridController();
+  ASSERT_NE(Grids, nullptr);
+  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(World);
+  auto Settled = [&] {
+    return Grids->PartIslands && !Grids->PartIslands->empty() && Grids->AnalysingGrids.empty() &&
+           Grids->QueuedTilesPriority.empty() && !Grids->bGridTaskRunning;
+  };
+  for (int32 Frame = 0; Frame < 600 && !Settled(); ++Frame) FinishWork(*Subsystem, [&] { TickFrames(1); });
+  ASSERT_TRUE(Settled());
+  const FKestruneTile Stuck(8, 8, 0);
+  ASSERT_NE(Grids->FindGridTilePartOfTile(Stuck), nullptr);
+  for (int32 I = 0; I < 4; ++I) N->MarkTileAsStuck(Stuck, false);
+  EXPECT_EQ(N->StuckTiles[Stuck].Count, 4);
+  EXPECT_NE(Grids->FindGridTilePartOfTile(Stuck), nullptr) << "four marks keep it";
+  N->MarkTileAsStuck(Stuck, false);
+  EXPECT_FALSE(N->StuckTiles.contains(Stuck)) << "the fifth mark removes it";
+  EXPECT_EQ(Grids->FindGridTilePartOfTile(Stuck), nullptr);
+  // Its grid tile is queued first, or already taken up by a free analysis slot.
+  const FKestruneTile GridTile(0, 0, 0);
+  const auto Queued = Grids->QueuedTilesPriority.find(GridTile);
+  const bool bAnalysing = Contains(Grids->AnalysingGrids, TWeakObjectPtr<UKestruneNavGrid>(Grids->Grids[GridTile].Get()));
+  EXPECT_TRUE(bAnalysing || (Queued != Grids->QueuedTilesPriority.end() && Queued->second == 0));
+  EXPECT_NEAR(C.Character->GetActorLocation().X, 50.0, 1.0) << "marks close together: no teleport";
+
+  // Marks spread over more than the threshold: the character goes back to a recent tile.
+  C.Character->GetCharacterMovement()->SetComponentTickEnabled(false);
+  C.Character->SetActorLocation(FVector(1250, 50, 300));
+  N->AddRecentTile(FKestruneTile(2, 0, 0));
+  N->MarkTileAsStuck(FKestruneTile(12, 0, 0), false);
+  AdvanceSeconds(6.0);
+  for (int32 I = 0; I < 4; ++I) N->MarkTileAsStuck(FKestruneTile(12, 0, 0), false);
+  EXPECT_TRUE(N->RecentTiles.empty()) << "used up";
+  EXPECT_NEAR(C.Character->GetActorLocation().X, 250.0, 60.0);
+  EXPECT_LT(C.Character->GetActorLocation().Z, 200.0);
+}
+
+TEST_F(NavigationComponentTest, MoveTaskFailuresEndOnceWithTheirStateLine) {
+  FCreature C = SpawnCreature(*World, *Assets, FVector(50, 50, 100));
+  // Cancelled within 0.2 s: it never plans.
+  UKestruneAITask_MoveTo* Early = UKestruneAITask_MoveTo::MoveTo(C.Controller, FVector(500, 50, 0));
+  ASSERT_NE(Early, nullptr);
+  AdvanceSeconds(0.1);
+  Early->EndTask();
+  AdvanceSeconds(0.3);
+  EXPECT_EQ(Early->PlanCount, 0);
+
+  // A goal actor being destroyed.
+  auto* Target = World->SpawnActor<AMoveTestBox>(FVector(900, 50, 50), FRotator::ZeroRotator);
+  UKestruneAITask_MoveTo* Chase = UKestruneAITask_MoveTo::MoveTo(C.Controller, FVector::ZeroVector, Target);
+  Target->Destroy();
+  AdvanceSeconds(0.3);
+  EXPECT_EQ(Chase->MoveResult, uint8(EPathFollowingResult::Aborted));
+  EXPECT_EQ(C.Navigation->GetStateLine(), "MoveToTask: Could not set goal... no move request goal");
+  ASSERT_EQ(C.Brain->Messages.size(), 1u);
+  EXPECT_FALSE(C.Brain->Messages[0].bSuccess);
+
+  // A character the Ruzav navigation has no profile for.
+  auto* System = UKestruneRuzavNavigation::Get(World)->NavGridSystemController.Get();
+  System->CharacterToNavGenerationDataAsset.clear();
+  UKestruneAITask_MoveTo* NoProfile = UKestruneAITask_MoveTo::MoveTo(C.Controller, FVector(500, 50, 0));
+  AdvanceSeconds(0.3);
+  EXPECT_EQ(NoProfile->MoveResult, uint8(EPathFollowingResult::Invalid));
+  EXPECT_EQ(C.Navigation->GetStateLine(), "MoveToTask: NavGenerationDataAsset is nullptr");
+  EXPECT_EQ(C.Brain->Messages.size(), 2u) << "each move ends once";
+  EXPECT_FALSE(UKestruneNavigationFunctionLibrary::IsLocationReachable(C.Character, FVector(500, 50, 0)));
+
+  // No navigation data asset at all.
+  Assets->DataAsset->ComponentDataAssets.clear();
+  FCreature Bare = SpawnCreature(*World, *Assets, FVector(-500, 50, 100));
+  EXPECT_EQ(Bare.Navigation->GetStateLine(), "Has no NavigationComponentDataAsset in its CharacterPrimaryDataAsset");
+  EXPECT_EQ(Bare.Navigation->PathFollower, nullptr);
+}
+
+TEST(NavigationQueries, TheEngineQueriesKeepTheirInputWithoutAController) {
+  FVector Out(1, 2, 3);
+  EXPECT_FALSE(UQD_NavigationFunctionLibrary::GetRandomReachablePointInRadius(nullptr, FVector(4, 5, 6), Out, 100.f,
+                                                                              nullptr));
+  EXPECT_EQ(Out, FVector(4, 5, 6));
+  EXPECT_FALSE(UQD_NavigationFunctionLibrary::ProjectPointToNavigation(nullptr, FVector(7, 8, 9), Out, nullptr,
+                                                                       FVector(10, 10, 10)));
+  EXPECT_EQ(Out, FVector(7, 8, 9));
+  EXPECT_FALSE(UQD_NavigationFunctionLibrary::TestPathToLocationSynchronously(nullptr, FVector::ZeroVector,
+                                                                              FVector(100, 0, 0), nullptr, nullptr));
+}
+
+}  // namespace
