@@ -34,6 +34,8 @@ class ULandscapeHeightfieldCollisionComponent : public UHeightFieldComponent {
   bool CookCollisionData(const TArray<uint16>& Heights, int32 SizeVerts);
   // Rebuilds the physics shape from the cooked height field.
   void RecreateCollision();
+  // Takes the component's world transform (and the shape's) anew.
+  void UpdateCollisionTransform() { UpdateComponentToWorld(); }
   // The engine's change notification on the component.
   void PostEditChange() { ++NumChangeNotifications; }
 
