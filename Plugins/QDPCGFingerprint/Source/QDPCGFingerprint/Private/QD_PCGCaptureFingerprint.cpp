@@ -1,7 +1,6 @@
 #include "QD_PCGCaptureFingerprint.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "Core/Console.h"
 #include "Object/Reflection.h"
@@ -76,20 +75,33 @@ bool FQD_PCGCaptureFingerprintElement::BuildDataFingerprint(const UPCGData* Data
   Out.NumPoints = Num(Points);
   for (const FPCGPoint& Point : Points) Out.Bounds += Point.Transform.GetLocation();
 
-  // Points are never copied or moved: the sort orders indices.
-  TArray<int32> Order(Points.size());
-  std::iota(Order.begin(), Order.end(), 0);
-  std::sort(Order.begin(), Order.end(), [&Points](int32 IA, int32 IB) {
-    const FPCGPoint& A = Points[static_cast<size_t>(IA)];
-    const FPCGPoint& B = Points[static_cast<size_t>(IB)];
-    const FVector LA = A.Transform.GetLocation(), LB = B.Transform.GetLocation();
-    if (LA.X != LB.X) return LA.X < LB.X;
-    if (LA.Y != LB.Y) return LA.Y < LB.Y;
-    if (LA.Z != LB.Z) return LA.Z < LB.Z;
+  // Points are never copied or moved: the sort orders indices, each beside its six keys so the
+  // comparisons stay in one cache-friendly array.
+  struct FKey {
+    double X, Y, Z;
+    int32 Seed;
+    float Density, Steepness;
+    int32 Index;
+  };
+  TArray<FKey> Keys;
+  Keys.reserve(Points.size());
+  for (size_t I = 0; I < Points.size(); ++I) {
+    const FPCGPoint& P = Points[I];
+    const FVector L = P.Transform.GetLocation();
+    Keys.push_back({L.X, L.Y, L.Z, P.Seed, P.Density, P.Steepness, static_cast<int32>(I)});
+  }
+  std::sort(Keys.begin(), Keys.end(), [](const FKey& A, const FKey& B) {
+    if (A.X != B.X) return A.X < B.X;
+    if (A.Y != B.Y) return A.Y < B.Y;
+    if (A.Z != B.Z) return A.Z < B.Z;
     if (A.Seed != B.Seed) return A.Seed < B.Seed;
     if (A.Density != B.Density) return A.Density < B.Density;
     return A.Steepness < B.Steepness;
   });
+  TArray<int32> Order;
+  Order.reserve(Keys.size());
+  for (const FKey& Key : Keys) Order.push_back(Key.Index);
+  Keys = TArray<FKey>();
 
   FCrcStream Transform, Density, BoundsMin, BoundsMax, Color, Steepness, Seed;
   for (int32 Index : Order) {

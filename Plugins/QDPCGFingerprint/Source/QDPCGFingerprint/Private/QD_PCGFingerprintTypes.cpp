@@ -1,8 +1,10 @@
 #include "QD_PCGFingerprintTypes.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
-#include "Core/Hash.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FQD_PCGAttributeFingerprint, QDPCGFingerprint) {
@@ -82,20 +84,29 @@ TArray<uint16> ToUtf16(const FString& Text) {
   return Units;
 }
 
+void FCrcStream::Flush() {
+  if (Used > 0) Crc = static_cast<uint32>(crc32(Crc, Buffer, static_cast<uInt>(Used)));
+  Used = 0;
+}
+
 void FCrcStream::AddBytes(const void* Data, size_t Size) {
-  if (Size > 0) Crc = FCrc::MemCrc32(Data, static_cast<int64>(Size), Crc);
+  if (Used + Size <= sizeof(Buffer)) {
+    std::memcpy(Buffer + Used, Data, Size);
+    Used += Size;
+    return;
+  }
+  Flush();
+  const auto* Bytes = static_cast<const uint8*>(Data);
+  while (Size > 0) {
+    const auto Chunk = static_cast<uInt>(std::min<size_t>(Size, 1u << 30));
+    Crc = static_cast<uint32>(crc32(Crc, Bytes, Chunk));
+    Bytes += Chunk;
+    Size -= Chunk;
+  }
 }
 
-void FCrcStream::AddDouble(double Value) {
-  uint64 Bits = 0;
-  std::memcpy(&Bits, &Value, sizeof(Bits));
-  Add(Bits);
-}
-
-void FCrcStream::AddFloat(float Value) {
-  uint32 Bits = 0;
-  std::memcpy(&Bits, &Value, sizeof(Bits));
-  Add(Bits);
+uint32 FCrcStream::Get() const {
+  return Used > 0 ? static_cast<uint32>(crc32(Crc, Buffer, static_cast<uInt>(Used))) : Crc;
 }
 
 void FCrcStream::AddString(const FString& Text) {

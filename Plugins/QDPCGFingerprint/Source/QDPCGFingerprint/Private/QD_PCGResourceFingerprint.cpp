@@ -13,7 +13,8 @@
 namespace QD_PCGFingerprint {
 namespace {
 struct FEntry {
-  FString Name;
+  int32 Name = 0;   // index into the call's name table
+  int32 Rank = 0;   // the name's place among the names compared ignoring ASCII case
   int64 Translation[3] = {0, 0, 0};
   int32 Rotation[4] = {0, 0, 0, 0};
   int32 Scale[3] = {0, 0, 0};
@@ -30,7 +31,7 @@ T Quantise(double Value, double Factor) {
   return static_cast<T>(Scaled);
 }
 
-FEntry MakeEntry(const FString& Name, const FVector& Location, const FQuat& Rotation, const FVector& Scale) {
+FEntry MakeEntry(int32 Name, const FVector& Location, const FQuat& Rotation, const FVector& Scale) {
   FEntry Entry;
   Entry.Name = Name;
   const double T[3] = {Location.X, Location.Y, Location.Z};
@@ -42,14 +43,42 @@ FEntry MakeEntry(const FString& Name, const FVector& Location, const FQuat& Rota
   return Entry;
 }
 
-FEntry MakeEntry(const FString& Name, const FTransform& Transform) {
+FEntry MakeEntry(int32 Name, const FTransform& Transform) {
   return MakeEntry(Name, Transform.GetLocation(), Transform.GetRotation(), Transform.GetScale3D());
 }
 
-void AddSplinePoints(const USplineComponent& Spline, const FString& Key, TArray<FEntry>& Entries,
+// Names repeat (every instance of a mesh carries its mesh's): each is kept once.
+class FNames {
+ public:
+  int32 Intern(const FString& Name) {
+    const auto [It, bAdded] = Index.try_emplace(Name, Num(Names));
+    if (bAdded) Names.push_back(Name);
+    return It->second;
+  }
+  const FString& operator[](int32 I) const { return Names[static_cast<size_t>(I)]; }
+  // Ranks in ascending order ignoring ASCII case; names equal that way share a rank.
+  TArray<int32> Ranks() const {
+    TArray<int32> Order(Names.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = static_cast<int32>(I);
+    std::sort(Order.begin(), Order.end(), [this](int32 A, int32 B) { return QD::Ascii::Compare((*this)[A], (*this)[B]) < 0; });
+    TArray<int32> Rank(Names.size());
+    int32 Next = -1;
+    for (size_t I = 0; I < Order.size(); ++I) {
+      if (I == 0 || QD::Ascii::Compare((*this)[Order[I - 1]], (*this)[Order[I]]) != 0) ++Next;
+      Rank[static_cast<size_t>(Order[I])] = Next;
+    }
+    return Rank;
+  }
+
+ private:
+  TArray<FString> Names;
+  TMap<FString, int32> Index;
+};
+
+void AddSplinePoints(const USplineComponent& Spline, const FString& Key, FNames& Names, TArray<FEntry>& Entries,
                      FQD_PCGResourceFingerprint& Out) {
   for (int32 I = 0; I < Spline.GetNumberOfSplinePoints(); ++I) {
-    Entries.push_back(MakeEntry(FString::Printf("%s/%d", *Key, I),
+    Entries.push_back(MakeEntry(Names.Intern(FString::Printf("%s/%d", *Key, I)),
                                 Spline.GetLocationAtSplinePoint(I, ESplineCoordinateSpace::World),
                                 Spline.GetRotationAtSplinePoint(I, ESplineCoordinateSpace::World).Quaternion(),
                                 Spline.GetScaleAtSplinePoint(I)));
@@ -58,10 +87,9 @@ void AddSplinePoints(const USplineComponent& Spline, const FString& Key, TArray<
 }
 
 bool EntryLess(const FEntry& A, const FEntry& B) {
-  if (const int Order = QD::Ascii::Compare(A.Name, B.Name); Order != 0) return Order < 0;
-  return std::tie(A.Translation[0], A.Translation[1], A.Translation[2], A.Rotation[0], A.Rotation[1], A.Rotation[2],
+  return std::tie(A.Rank, A.Translation[0], A.Translation[1], A.Translation[2], A.Rotation[0], A.Rotation[1], A.Rotation[2],
                   A.Rotation[3], A.Scale[0], A.Scale[1], A.Scale[2]) <
-         std::tie(B.Translation[0], B.Translation[1], B.Translation[2], B.Rotation[0], B.Rotation[1], B.Rotation[2],
+         std::tie(B.Rank, B.Translation[0], B.Translation[1], B.Translation[2], B.Rotation[0], B.Rotation[1], B.Rotation[2],
                   B.Rotation[3], B.Scale[0], B.Scale[1], B.Scale[2]);
 }
 }  // namespace
@@ -70,11 +98,14 @@ bool BuildResourceFingerprint(const UPCGComponent* Component, FQD_PCGResourceFin
   Out = FQD_PCGResourceFingerprint();
   if (!Component) return false;
   TArray<FEntry> Entries;
+  FNames Names;
   Component->ForEachManagedResource([&](UPCGManagedResource* Resource) {
     ++Out.NumResources;
     if (const auto* ISM = Cast<UPCGManagedISMComponent>(Resource)) {
       // The managed record holds its instances in world space, as the instanced component would.
-      const FString Name = ISM->Mesh.IsNull() ? UInstancedStaticMeshComponent::StaticClass()->GetPathName() : ISM->Mesh.ToString();
+      const int32 Name =
+          Names.Intern(ISM->Mesh.IsNull() ? UInstancedStaticMeshComponent::StaticClass()->GetPathName() : ISM->Mesh.ToString());
+      Entries.reserve(Entries.size() + ISM->Instances.size());
       for (const FTransform& Instance : ISM->Instances) {
         Entries.push_back(MakeEntry(Name, Instance));
         ++Out.NumInstances;
@@ -85,12 +116,12 @@ bool BuildResourceFingerprint(const UPCGComponent* Component, FQD_PCGResourceFin
         if (!IsValid(Actor)) continue;
         const FString ClassPath = Actor->GetClass()->GetPathName();
         const USceneComponent* Root = Actor->GetRootComponent();
-        Entries.push_back(MakeEntry(ClassPath, Root ? Root->GetComponentTransform() : FTransform::Identity));
+        Entries.push_back(MakeEntry(Names.Intern(ClassPath), Root ? Root->GetComponentTransform() : FTransform::Identity));
         ++Out.NumActors;
         TArray<USplineComponent*> Splines;
         Actor->GetComponents<USplineComponent>(Splines);
         for (const USplineComponent* Spline : Splines) {
-          AddSplinePoints(*Spline, ClassPath + "#" + Spline->GetClass()->GetName(), Entries, Out);
+          AddSplinePoints(*Spline, ClassPath + "#" + Spline->GetClass()->GetName(), Names, Entries, Out);
         }
       }
     } else if (const auto* Managed = Cast<UPCGManagedComponent>(Resource)) {
@@ -98,25 +129,27 @@ bool BuildResourceFingerprint(const UPCGComponent* Component, FQD_PCGResourceFin
       if (!IsValid(Placed)) return;
       const FString ClassPath = Placed->GetClass()->GetPathName();
       const auto* Scene = Cast<USceneComponent>(const_cast<UActorComponent*>(Placed));
-      Entries.push_back(MakeEntry(ClassPath, Scene ? Scene->GetComponentTransform() : FTransform::Identity));
+      Entries.push_back(MakeEntry(Names.Intern(ClassPath), Scene ? Scene->GetComponentTransform() : FTransform::Identity));
       if (const auto* Spline = Cast<USplineComponent>(const_cast<UActorComponent*>(Placed))) {
-        AddSplinePoints(*Spline, ClassPath, Entries, Out);
+        AddSplinePoints(*Spline, ClassPath, Names, Entries, Out);
       }
     } else {
-      Entries.push_back(MakeEntry(Resource->GetClass()->GetPathName(), FTransform::Identity));
+      Entries.push_back(MakeEntry(Names.Intern(Resource->GetClass()->GetPathName()), FTransform::Identity));
     }
   });
 
+  const TArray<int32> Ranks = Names.Ranks();
+  for (FEntry& Entry : Entries) Entry.Rank = Ranks[static_cast<size_t>(Entry.Name)];
   std::sort(Entries.begin(), Entries.end(), EntryLess);
   FCrcStream Crc;
   if (OutLines) OutLines->reserve(OutLines->size() + Entries.size());
   for (const FEntry& Entry : Entries) {
-    Crc.AddString(Entry.Name);
+    Crc.AddString(Names[Entry.Name]);
     for (int64 V : Entry.Translation) Crc.Add<int64>(V);
     for (int32 V : Entry.Rotation) Crc.Add<int32>(V);
     for (int32 V : Entry.Scale) Crc.Add<int32>(V);
     if (OutLines) {
-      OutLines->push_back(FString::Printf("%s|%lld|%lld|%lld|%d|%d|%d|%d|%d|%d|%d", *Entry.Name,
+      OutLines->push_back(FString::Printf("%s|%lld|%lld|%lld|%d|%d|%d|%d|%d|%d|%d", *Names[Entry.Name],
                                           static_cast<long long>(Entry.Translation[0]), static_cast<long long>(Entry.Translation[1]),
                                           static_cast<long long>(Entry.Translation[2]), Entry.Rotation[0], Entry.Rotation[1],
                                           Entry.Rotation[2], Entry.Rotation[3], Entry.Scale[0], Entry.Scale[1], Entry.Scale[2]));

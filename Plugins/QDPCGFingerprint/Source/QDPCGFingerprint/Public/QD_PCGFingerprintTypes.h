@@ -2,6 +2,10 @@
 // The fingerprint records: per attribute, per data item, per node execution and per label, and
 // the placed-resource fingerprint of one generation.
 
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Box.h"
 #include "Core/Math/IntVector.h"
@@ -56,17 +60,24 @@ struct FQD_PCGResourceFingerprint {
 };
 
 namespace QD_PCGFingerprint {
-// The CRC-32 byte forms the fingerprints share (little-endian values).
+// The CRC-32 byte forms the fingerprints share (little-endian values). Values are gathered in a
+// small buffer and fed to zlib's crc32 a block at a time, so that hashing a point costs no call
+// per value.
 class FCrcStream {
  public:
   template <typename T>
   void Add(T Value) {
-    uint8 Bytes[sizeof(T)];
-    for (size_t I = 0; I < sizeof(T); ++I) Bytes[I] = static_cast<uint8>(static_cast<uint64>(Value) >> (8 * I));
-    AddBytes(Bytes, sizeof(T));
+    static_assert(std::is_integral_v<T>);
+    if (Used + sizeof(T) > sizeof(Buffer)) Flush();
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(Buffer + Used, &Value, sizeof(T));
+      Used += sizeof(T);
+    } else {
+      for (size_t I = 0; I < sizeof(T); ++I) Buffer[Used++] = static_cast<uint8>(static_cast<uint64>(Value) >> (8 * I));
+    }
   }
-  void AddDouble(double Value);
-  void AddFloat(float Value);
+  void AddDouble(double Value) { Add(std::bit_cast<uint64>(Value)); }
+  void AddFloat(float Value) { Add(std::bit_cast<uint32>(Value)); }
   // A string as the engine archives one: int32 count, then one byte per character and a zero
   // when every character is ASCII (count = length + 1), else UTF-16 units and a zero unit
   // (count = -(length + 1)); the empty string is the count 0 alone.
@@ -74,10 +85,14 @@ class FCrcStream {
   // A name: each character as a 4-byte unit holding its UTF-16 code, no count, no terminator.
   void AddName(const FString& Text);
   void AddBytes(const void* Data, size_t Size);
-  uint32 Get() const { return Crc; }
+  // The CRC of everything added (0 when nothing was).
+  uint32 Get() const;
 
  private:
+  void Flush();
   uint32 Crc = 0;
+  size_t Used = 0;
+  uint8 Buffer[512];
 };
 
 // The UTF-16 code units of UTF-8 text (malformed bytes become U+FFFD).
