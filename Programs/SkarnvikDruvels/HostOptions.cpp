@@ -158,8 +158,8 @@ FString CheckConsoleVariableAssignment(const FString& Assignment) {
 bool ApplyConsoleVariables(const TArray<FString>& Assignments) {
   for (const FString& Assignment : Assignments) {
     const size_t Equals = Assignment.find('=');
-    if (!CheckConsoleVariableAssignment(Assignment).IsEmpty()) {
-      UE_LOG(LogHostOptions, Error, "%s", *CheckConsoleVariableAssignment(Assignment));
+    if (const FString Problem = CheckConsoleVariableAssignment(Assignment); !Problem.IsEmpty()) {
+      UE_LOG(LogHostOptions, Error, "%s", *Problem);
       return false;
     }
     const FString Name = Assignment.substr(0, Equals);
