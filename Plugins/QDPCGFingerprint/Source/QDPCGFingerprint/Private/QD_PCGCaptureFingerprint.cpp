@@ -1,6 +1,7 @@
 #include "QD_PCGCaptureFingerprint.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "Core/Console.h"
 #include "Object/Reflection.h"
@@ -90,13 +91,22 @@ bool FQD_PCGCaptureFingerprintElement::BuildDataFingerprint(const UPCGData* Data
     const FVector L = P.Transform.GetLocation();
     Keys.push_back({L.X, L.Y, L.Z, P.Seed, P.Density, P.Steepness, static_cast<int32>(I)});
   }
-  std::sort(Keys.begin(), Keys.end(), [](const FKey& A, const FKey& B) {
+  // Points equal in the six keys are further ordered by what else they hold, so that a node
+  // whose threads emit such points in any order still gives one fingerprint.
+  const auto Rest = [](const FPCGPoint& P) {
+    const FQuat& Q = P.Transform.GetRotation();
+    const FVector S = P.Transform.GetScale3D();
+    return std::make_tuple(Q.X, Q.Y, Q.Z, Q.W, S.X, S.Y, S.Z, P.BoundsMin.X, P.BoundsMin.Y, P.BoundsMin.Z, P.BoundsMax.X,
+                           P.BoundsMax.Y, P.BoundsMax.Z, P.Color.R, P.Color.G, P.Color.B, P.Color.A);
+  };
+  std::sort(Keys.begin(), Keys.end(), [&Points, &Rest](const FKey& A, const FKey& B) {
     if (A.X != B.X) return A.X < B.X;
     if (A.Y != B.Y) return A.Y < B.Y;
     if (A.Z != B.Z) return A.Z < B.Z;
     if (A.Seed != B.Seed) return A.Seed < B.Seed;
     if (A.Density != B.Density) return A.Density < B.Density;
-    return A.Steepness < B.Steepness;
+    if (A.Steepness != B.Steepness) return A.Steepness < B.Steepness;
+    return Rest(Points[static_cast<size_t>(A.Index)]) < Rest(Points[static_cast<size_t>(B.Index)]);
   });
   TArray<int32> Order;
   Order.reserve(Keys.size());

@@ -87,6 +87,16 @@ TEST(PCGFingerprintDataTest, PropertyCrcsIgnoreOrderAndOrderCrcDoesNot) {
                                                                      "In", {}, false, Tie, nullptr));
   EXPECT_EQ(FindAttribute(Tie, "$Seed")->Crc, CrcOf({3, 0, 0, 0, 7, 0, 0, 0}));
 
+  // Points equal in the six sort keys still hash in one order, whichever order they came in.
+  UPCGPointData* Twins = MakePoints({{FVector(0, 0, 0), 1}, {FVector(0, 0, 0), 1}});
+  Twins->Points[0].Color = FLinearColor(1.f, 0.f, 0.f, 1.f);
+  UPCGPointData* Swapped = MakePoints({{FVector(0, 0, 0), 1}, {FVector(0, 0, 0), 1}});
+  Swapped->Points[1].Color = FLinearColor(1.f, 0.f, 0.f, 1.f);
+  FQD_PCGDataFingerprint TA, TB;
+  ASSERT_TRUE(FQD_PCGCaptureFingerprintElement::BuildDataFingerprint(Twins, "In", {}, false, TA, nullptr));
+  ASSERT_TRUE(FQD_PCGCaptureFingerprintElement::BuildDataFingerprint(Swapped, "In", {}, false, TB, nullptr));
+  EXPECT_EQ(FindAttribute(TA, "$Color")->Crc, FindAttribute(TB, "$Color")->Crc);
+
   FQD_PCGDataFingerprint Empty;
   ASSERT_TRUE(FQD_PCGCaptureFingerprintElement::BuildDataFingerprint(MakePoints({}), "In", {}, true, Empty, nullptr));
   EXPECT_EQ(Empty.NumPoints, 0);
