@@ -29,6 +29,7 @@
 #include "QD_SaveSubsystem.h"
 #include "QD_SaveTypes.h"
 #include "QD_WorldSeedSubsystemActor.h"
+#include "HostFingerprints.h"
 #include "HostStartup.h"
 #include "ProcessLog.h"
 #include "ScreenshotCapture.h"
@@ -424,6 +425,7 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;
   if (!Process.Start(Options.bDeveloperConsole || Options.bOpenConsole)) return 1;
+  if (!ApplyConsoleVariables(Options.ConsoleVariables)) return ExitUsage;
   FTerminalConsole Terminal;
   UEngine* Engine = Process.GetEngine();
   auto* GameInstance = Cast<UKestruneGameInstance>(Process.GetGameInstance());
@@ -563,6 +565,9 @@ int32 RunHost(const FHostOptions& Options) {
     }
   }
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
+  for (const FString& Line : QD_HostFingerprints::Describe(World)) Report("  %s", *Line);
+  const bool bFingerprintsWritten =
+      Options.FingerprintDumpDir.IsEmpty() || QD_HostFingerprints::Write(World, Options.FingerprintDumpDir);
 
   if (bWrite && bSaved && !Reload.IsEmpty()) Report("Load it again with: SkarnvikDruvels host --load %s", *Reload);
   // Clients hear that the server is going before it goes.
@@ -580,5 +585,5 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)
   // is no success.
-  return bSaved && bPictured && bSkyStripWritten && bMapPictured && bStartupSucceeded ? 0 : 1;
+  return bSaved && bPictured && bSkyStripWritten && bMapPictured && bStartupSucceeded && bFingerprintsWritten ? 0 : 1;
 }

@@ -54,6 +54,10 @@ struct FHostOptions {
   double NetTimeoutSeconds = 15.0;
   // The longest the world's start-up may take, in seconds of the wall clock.
   double StartupTimeoutSeconds = 300.0;
+  // Console variables as "name=value", set in order before any world is made.
+  TArray<FString> ConsoleVariables;
+  // Folder the generation fingerprints are written to as JSON at the end; empty: none.
+  FString FingerprintDumpDir;
 };
 
 // Adds the "host" subcommand.
@@ -72,6 +76,12 @@ FString CheckDebugWindowNames(const TArray<FString>& WindowNames);
 
 // A seed for a new world, 1 to 32767, drawn from the system's random source.
 int32 DrawWorldSeed();
+
+// What is wrong with a --cvar "name=value": empty when it names a console variable.
+FString CheckConsoleVariableAssignment(const FString& Assignment);
+// Sets each "name=value" with the command line's priority; false, with an error logged, for
+// one that names no variable or a value the variable refuses.
+bool ApplyConsoleVariables(const TArray<FString>& Assignments);
 
 // Returns the process exit code.
 int32 RunHost(const FHostOptions& Options);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 
+#include "Core/Console.h"
 #include "Core/FileManager.h"
 #include "Core/Json.h"
 #include "Core/Paths.h"
@@ -23,6 +24,8 @@
 #include "Net/EnetTransport.h"
 #include "QD_SaveTypes.h"
 #include "World/MapLoader.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogHostOptions, Log, All)
 
 namespace {
 FString JoinNames(const TArray<FString>& Names) {
@@ -135,7 +138,47 @@ FString CheckDebugWindowNames(const TArray<FString>& WindowNames) {
   return FString();
 }
 
+FString CheckConsoleVariableAssignment(const FString& Assignment) {
+  const size_t Equals = Assignment.find('=');
+  const FString Name = Equals == FString::npos ? Assignment : FString(Assignment.substr(0, Equals));
+  const bool bNameOk = !Name.IsEmpty() && std::all_of(Name.begin(), Name.end(), [](char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '.' || C == '_';
+  });
+  if (Equals == FString::npos || !bNameOk) {
+    return "--cvar: '" + EscapeForLog(Assignment) + "' is not name=value (a name of letters, digits, '.' and '_')";
+  }
+  const bool bValueOk = std::none_of(Assignment.begin() + static_cast<std::ptrdiff_t>(Equals) + 1, Assignment.end(),
+                                     [](char C) { return static_cast<uint8>(C) < 0x20 || C == 0x7F; });
+  if (!bValueOk) return "--cvar: the value of '" + Name + "' holds control characters";
+  if (!IConsoleManager::Get().FindConsoleVariable(Name.c_str())) {
+    return "--cvar: there is no console variable '" + Name + "'";
+  }
+  return FString();
+}
+
+bool ApplyConsoleVariables(const TArray<FString>& Assignments) {
+  for (const FString& Assignment : Assignments) {
+    const size_t Equals = Assignment.find('=');
+    if (const FString Problem = CheckConsoleVariableAssignment(Assignment); !Problem.IsEmpty()) {
+      UE_LOG(LogHostOptions, Error, "%s", *Problem);
+      return false;
+    }
+    const FString Name = Assignment.substr(0, Equals);
+    const FString Value = Assignment.substr(Equals + 1);
+    IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name.c_str());
+    if (!Variable->Set(Value, ECVF_SetByCommandline)) {
+      UE_LOG(LogHostOptions, Error, "--cvar: %s does not take the value '%s'.", *Name, *EscapeForLog(Value));
+      return false;
+    }
+    UE_LOG(LogHostOptions, Display, "Console variable %s = '%s' (from the command line).", *Name, *Variable->GetString());
+  }
+  return true;
+}
+
 FString CheckHostOptions(const FHostOptions& Options) {
+  for (const FString& Assignment : Options.ConsoleVariables) {
+    if (FString Problem = CheckConsoleVariableAssignment(Assignment); !Problem.IsEmpty()) return Problem;
+  }
   if (FString Problem = CheckWorldMap(Options.WorldName); !Problem.IsEmpty()) return Problem;
   if (!Options.LoadSlot.IsEmpty()) {
     if (FString Problem = CheckLoad(Options.LoadSlot); !Problem.IsEmpty()) return Problem;
@@ -227,6 +270,14 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   Host->add_option("--startup-timeout", Options->StartupTimeoutSeconds, "Seconds the world's start-up may take")
       ->check(Number(1.0, 86400.0))
       ->capture_default_str();
+
+  // Console variables are set before any world is made, so that what a world reads when it is
+  // created (the generation profiler's switch, for one) sees them.
+  Host->add_option("--cvar", Options->ConsoleVariables, "Console variable to set before any world is made, as name=value (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  Host->add_option("--fingerprint-dump", Options->FingerprintDumpDir,
+                   "Folder for the generation fingerprints as JSON at the end (with qd.PCG.Capture and ks.PCGProfiler.Fingerprint)");
 
   FCommand Command;
   Command.App = Host;

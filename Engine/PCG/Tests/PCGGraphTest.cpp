@@ -14,6 +14,8 @@
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "PCG/PCGGraphExecutor.h"
+#include "PCG/KestruneLandscapeCache.h"
+#include "Landscape/Landscape.h"
 #include "Testing/EngineTestFixture.h"
 
 // A game-thread node that needs CallsNeeded calls, then writes one row: its context seed.
@@ -350,4 +352,20 @@ TEST_F(PCGExecutorTest, TheMeshSpawnerGathersInstancesPerMeshAttribute) {
   EXPECT_EQ(Volume->GetPCGComponent()->GetNumManagedResources(), 0);
 }
 
+}  // namespace
+
+namespace {
+TEST(KestruneLandscapeCacheTest, CopiesAreDeepAndACopyIntoItselfKeepsItsValues) {
+  FKestruneLandscapeCache Record;
+  Record.Values = {1, 2, 65535};
+  FKestruneLandscapeCache& Alias = Record;
+  Record = Alias;
+  EXPECT_EQ(Record.Values, (TArray<uint16>{1, 2, 65535}));
+  FKestruneLandscapeCache Copy(Record);
+  Copy.Values[0] = 9;
+  EXPECT_EQ(Record.Values[0], 1) << "the array is copied, not shared";
+  Copy = FKestruneLandscapeCache();
+  EXPECT_TRUE(Copy.Values.empty()) << "an empty source empties the destination";
+  EXPECT_EQ(Copy.Component.Get(), nullptr);
+}
 }  // namespace
