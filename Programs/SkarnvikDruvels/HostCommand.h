@@ -37,6 +37,9 @@ struct FHostOptions {
   bool bOpenConsole = false;
   // Starts on the front-end map and runs the front end instead of hosting.
   bool bFrontEnd = false;
+  // With the front end: the settings screen opened over the main menu on this page
+  // (Accessibility, Video, Gamma, Audio, Controls); empty: none.
+  FString SettingsPage;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";

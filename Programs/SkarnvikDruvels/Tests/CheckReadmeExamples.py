@@ -48,6 +48,8 @@ EXAMPLES = {
     "scripts/run --world DefaultWorld --frames 60": {"expect": r"World start-up: none"},
     "scripts/run --front-end --frames 120 --screenshot out/menu.png": {
         "expect": r"^Front end after 120 frames: KestruneMainScreen on UI\.Layer\.Menu\.$"},
+    "scripts/run --front-end --frames 120 --settings Audio --screenshot out/settings.png": {
+        "expect": r"^Front end after 120 frames: QD_GameSettingScreen on UI\.Layer\.Menu\.$"},
     "SkarnvikDruvels host --listen 7777 --frames 1800": {"frames": "60", "expect": r"Listening on 127\.0\.0\.1:PORT "},
     "SkarnvikDruvels host --listen 7777 --address 0.0.0.0 --frames 0 --load World1": {
         "background": True, "expect": r"Listening on 0\.0\.0\.0:PORT "},
