@@ -32,6 +32,7 @@ bool FGameSettingRegistryChangeTracker::IsSettingDirty(const UGameSetting* Setti
 void FGameSettingRegistryChangeTracker::HandleSettingChanged(UGameSetting* Setting, EGameSettingChangeReason Reason) {
   if (bRestoringSettings || !Setting || Reason == EGameSettingChangeReason::RestoreToInitial) return;
   if (!IsSettingDirty(Setting)) DirtySettings.emplace_back(Setting);
+  if (OnChangeRecorded) OnChangeRecorded();
 }
 
 void FGameSettingRegistryChangeTracker::ApplyChanges() {

@@ -3,6 +3,8 @@
 // watches its registry through one; applying stores the new values as the ones to restore,
 // cancelling restores every changed setting.
 
+#include <functional>
+
 #include "GameSettings/GameSetting.h"
 #include "Object/WeakObjectPtr.h"
 
@@ -27,6 +29,8 @@ class FGameSettingRegistryChangeTracker {
   // Every changed value goes back to what it was; the list is then empty.
   void RestoreToInitial();
   void ClearDirtyState() { DirtySettings.clear(); }
+  // Runs after each change the tracker has recorded.
+  std::function<void()> OnChangeRecorded;
 
  private:
   void HandleSettingChanged(UGameSetting* Setting, EGameSettingChangeReason Reason);

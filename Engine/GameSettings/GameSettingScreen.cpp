@@ -34,9 +34,10 @@ UGameSettingRegistry* UGameSettingScreen::GetOrCreateRegistry() {
   if (!Registry) return nullptr;
   ChangeTracker.WatchRegistry(Registry.Get());
   TWeakObjectPtr<UGameSettingScreen> WeakThis(this);
-  Registry->OnSettingChangedEvent.AddLambda([WeakThis](UGameSetting* Setting, EGameSettingChangeReason Reason) {
-    if (UGameSettingScreen* Self = WeakThis.Get()) Self->HandleSettingChanged(Setting, Reason);
-  });
+  // Told by the tracker itself, so the dirty state is read after the change is recorded.
+  ChangeTracker.OnChangeRecorded = [WeakThis] {
+    if (UGameSettingScreen* Self = WeakThis.Get()) Self->HandleSettingChanged(nullptr, EGameSettingChangeReason::Change);
+  };
   Registry->OnSettingEditConditionChangedEvent.AddLambda([WeakThis](UGameSetting* Setting) {
     if (UGameSettingScreen* Self = WeakThis.Get()) Self->HandleEditConditionChanged(Setting);
   });
@@ -143,6 +144,7 @@ void UGameSettingScreen::RemoveActionBinding(const FUIActionBindingHandle& Handl
 
 FReply UGameSettingScreen::NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
   for (const FUIActionBindingHandle& Active : TArray<FUIActionBindingHandle>(ActiveBindings)) {
+    if (!Active.Action.DataTable.IsValid()) continue;
     const FCommonInputActionDataBase* Row = Active.Action.GetRow("UGameSettingScreen");
     if (!Row || Row->GetKey(ECommonInputType::MouseAndKeyboard) != Event.Key) continue;
     for (const FRegisteredBinding& Binding : RegisteredBindings) {

@@ -26,6 +26,12 @@ FIntPoint CurrentResolution(const UGameUserSettings& Settings) { return Settings
 int32 CurrentWindowMode(const UGameUserSettings& Settings) { return static_cast<int32>(Settings.GetFullscreenMode()); }
 }  // namespace
 
+UQD_GameSettingScreen::UQD_GameSettingScreen() {
+  // The rows of the game's action table; content gives the table.
+  ApplyInputActionData.RowName = FName("SettingsApply");
+  CancelChangesInputActionData.RowName = FName("SettingsCancel");
+}
+
 FText UQD_GameSettingScreen::GetSettingsText(const FString& Key) {
   if (SettingsStringTableId.IsNone()) {
     if (const UQD_LocalizationDeveloperSettings* Localization = UQD_LocalizationDeveloperSettings::Get()) {

@@ -12,6 +12,8 @@ class UQD_TabListWidgetBase;
 class UQD_GameSettingScreen : public UGameSettingScreen {
   QD_CLASS(UQD_GameSettingScreen, UGameSettingScreen)
 
+  UQD_GameSettingScreen();
+
   void RequestApply();
   void HandleDisplayConfirmationResult(ECommonMessagingResult Result);
   // Keeps ticking while it returns true.

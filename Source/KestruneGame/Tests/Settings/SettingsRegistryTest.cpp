@@ -49,6 +49,11 @@ class SettingsRegistryTest : public FEngineTestFixture {
                       {"MENU_Settings_Selection_Off", "Off"}};
     Localization->StringTableReferences[FName("Settings")] = FSoftObjectPath(Table);
     SetTraits({"Platform.Trait.SupportsWindowedMode", "Platform.Trait.SupportsBackgroundAudio"});
+    // Only the contexts these tests make.
+    SavedMappings = UQD_GameSettingSettings::Get()->InputMappingsToRegister;
+    UQD_GameSettingSettings::Get()->InputMappingsToRegister.clear();
+    SavedOrder = UQD_GameSettingSettings::Get()->KeyBindingOrderAsset;
+    UQD_GameSettingSettings::Get()->KeyBindingOrderAsset = TSoftObjectPtr<UQD_KeyBindingOrderDataAsset>();
     GameInstance->LocalPlayerClass = UKestruneLocalPlayer::StaticClass();
     FString Error;
     Player = Cast<UKestruneLocalPlayer>(GameInstance->CreateLocalPlayer(0, Error));
@@ -60,7 +65,8 @@ class SettingsRegistryTest : public FEngineTestFixture {
     Platform->FramePacingMode = SavedPlatform.Pacing;
     Platform->DefaultDeviceProfileSuffix = SavedPlatform.Suffix;
     Platform->UserFacingDeviceProfileOptions = SavedPlatform.Options;
-    GetMutableDefault<UQD_GameSettingSettings>()->KeyBindingOrderAsset.Reset();
+    GetMutableDefault<UQD_GameSettingSettings>()->KeyBindingOrderAsset = SavedOrder;
+    UQD_GameSettingSettings::Get()->InputMappingsToRegister = SavedMappings;
     Table->RemoveFromRoot();
     FEngineTestFixture::TearDown();
     QD::Device::Reset();
@@ -116,6 +122,8 @@ class SettingsRegistryTest : public FEngineTestFixture {
   TMap<FName, FQD_ReferencedStringTable> SavedReferences;
   UStringTable* Table = nullptr;
   UKestruneLocalPlayer* Player = nullptr;
+  TArray<FQD_InputMappingContextAndPriority> SavedMappings;
+  TSoftObjectPtr<UQD_KeyBindingOrderDataAsset> SavedOrder;
 };
 
 TEST_F(SettingsRegistryTest, EveryPageListsItsSectionsAndSettingsInOrderAndTwoRegistriesShareTheValues) {
@@ -347,7 +355,8 @@ TEST_F(SettingsRegistryTest, AnApplySavesTheLocalSettingsFirstThenTheSharedOnesO
   IFileManager::Get().Delete(SharedFile);
   auto* Plain = NewObject<ULocalPlayer>(GameInstance);
   UQD_GameSettingRegistry* Other = Build(Plain);
-  Find<UGameSettingValueScalarDynamic>(Other, "MusicVolume")->SetValue(0.75);
+  EXPECT_FALSE(Visible(Other, "MusicVolume")) << "its paths start at the game's local player";
+  UKestruneSettingsLocal::Get()->SetMusicVolume(0.75f);
   Other->SaveChanges();
   EXPECT_EQ(IFileManager::Get().FileSize(SharedFile), -1);
   FString Text;
@@ -394,7 +403,7 @@ TEST_F(KeyBindingPageTest, RowsFollowTheOrderAssetThenCategoryAndName) {
   EXPECT_TRUE(Find(Registry, "KeyBindingCollection")->GetChildSettings().empty());
 
   // Without an order: category strings by code units, then display names.
-  GetMutableDefault<UQD_GameSettingSettings>()->KeyBindingOrderAsset.Reset();
+  GetMutableDefault<UQD_GameSettingSettings>()->KeyBindingOrderAsset = TSoftObjectPtr<UQD_KeyBindingOrderDataAsset>();
   EXPECT_EQ(Rows(Build()), (TArray<FString>{"Default Experiences: Aim", "Default Experiences: Zoom", "Menus: Bag",
                                             "Menus: Map", "Moves: Crouch", "Moves: Jump", "Moves: Sprint"}));
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Config.h"
 #include "Framework/StringTable.h"
 #include "GameSettings/GameSettingPanel.h"
 #include "GameSettings/GameSettingValueDiscreteDynamic.h"

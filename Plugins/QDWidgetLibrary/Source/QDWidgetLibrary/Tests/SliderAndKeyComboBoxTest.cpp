@@ -7,19 +7,20 @@
 #include "QD_ComboBoxKey.h"
 #include "Testing/EngineTestFixture.h"
 #include "UI/TextBlock.h"
+#include "World/GameInstance.h"
 
 namespace {
 
 class SliderAndKeyComboBoxTest : public FEngineTestFixture {};
 
 TEST_F(SliderAndKeyComboBoxTest, TheSliderFollowsClicksAndStepsAndTellsOnlyRealChanges) {
-  auto* Slider = NewObject<UKestruneSlider>(GameInstance);
+  auto* Slider = NewWidget<UKestruneSlider>(GameInstance);
   TArray<float> Heard;
   Slider->OnValueChanged.AddLambda([&](float Value) { Heard.push_back(Value); });
   Slider->SetStepSize(0.25f);
   const FGeometry Bar{FVector2D(100.0, 0.0), FVector2D(200.0, 20.0)};
   FPointerEvent Click;
-  Click.EffectingButton = EKeys::LeftMouseButton;
+  Click.EffectingButton = FKey("LeftMouseButton");
   Click.ScreenPosition = FVector2D(160.0, 10.0);
   Slider->NativeOnMouseButtonDown(Bar, Click);
   EXPECT_FLOAT_EQ(Slider->GetValue(), 0.3f) << "the mouse moves freely";
@@ -41,7 +42,7 @@ TEST_F(SliderAndKeyComboBoxTest, TheSliderFollowsClicksAndStepsAndTellsOnlyRealC
 }
 
 TEST_F(SliderAndKeyComboBoxTest, TheKeyComboBoxHandsOutItsGeneratorsAndSelectsOnlyHeldKeys) {
-  auto* Box = NewObject<UQD_ComboBoxKey>(GameInstance);
+  auto* Box = NewWidget<UQD_ComboBoxKey>(GameInstance);
   Box->AddOption("Low");
   Box->AddOption("High");
   TArray<FName> Selected;
@@ -53,7 +54,7 @@ TEST_F(SliderAndKeyComboBoxTest, TheKeyComboBoxHandsOutItsGeneratorsAndSelectsOn
 
   UTextBlock* Made = nullptr;
   Box->GetOnGenerateItemWidget().BindLambda([&](FName Key) -> UWidget* {
-    Made = NewObject<UTextBlock>(Box);
+    Made = NewWidget<UTextBlock>(Box);
     Made->SetText(FText::FromString(Key.ToString()));
     return Made;
   });
