@@ -7,6 +7,7 @@
 
 #include "GameProcess.h"
 #include "HostCommand.h"
+#include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "KestruneGame/Settings/QD_GameSettingScreen.h"
 #include "ScreenshotCapture.h"
 #include "UI/CommonActivatableWidgetContainer.h"
@@ -73,7 +74,9 @@ int32 RunFrontEnd(const FHostOptions& Options) {
     UE_LOG(LogFrontEnd, Error, "Could not start the front end: %s", *Error);
     return 1;
   }
-  // The player this machine plays as; the UI manager gives it its root layout.
+  // The player this machine plays as, of the game's class (its settings screens start there);
+  // the UI manager gives it its root layout.
+  if (!GameInstance->LocalPlayerClass) GameInstance->LocalPlayerClass = UKestruneLocalPlayer::StaticClass();
   ULocalPlayer* Player = GameInstance->GetFirstGamePlayer();
   if (!Player) Player = GameInstance->CreateLocalPlayer(0, Error);
   if (!Player) {

@@ -91,6 +91,12 @@ FText UQD_GameSettingRegistry::GetSettingsText(FString Key) {
   if (SettingsStringTableId.IsNone()) {
     if (const UQD_LocalizationDeveloperSettings* Localization = UQD_LocalizationDeveloperSettings::Get()) {
       SettingsStringTableId = Localization->GetStringTableIdFromReferencedData(FName("Settings"));
+      // Texts find the table or load it: a table referenced but not loaded yet is loaded now.
+      const auto Reference = Localization->StringTableReferences.find(FName("Settings"));
+      if (SettingsStringTableId.IsNone() && Reference != Localization->StringTableReferences.end() &&
+          Reference->second.StringTable.LoadSynchronous()) {
+        SettingsStringTableId = Localization->GetStringTableIdFromReferencedData(FName("Settings"));
+      }
     }
   }
   return UStringTable::FindTableText(SettingsStringTableId, Key);

@@ -7,6 +7,7 @@
 #include "KestruneGame/Settings/QD_GameSettingRegistry.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
 #include "KestruneGame/Settings/QD_SettingKeyboardInput.h"
+#include "KestruneGame/UI/KestruneButtonBase.h"
 #include "KestruneGame/UI/KestruneUIMessaging.h"
 #include "KestruneGame/UI/QD_TabListWidgetBase.h"
 #include "Object/Reflection.h"
@@ -36,6 +37,12 @@ FText UQD_GameSettingScreen::GetSettingsText(const FString& Key) {
   if (SettingsStringTableId.IsNone()) {
     if (const UQD_LocalizationDeveloperSettings* Localization = UQD_LocalizationDeveloperSettings::Get()) {
       SettingsStringTableId = Localization->GetStringTableIdFromReferencedData(FName("Settings"));
+      // Texts find the table or load it: a table referenced but not loaded yet is loaded now.
+      const auto Reference = Localization->StringTableReferences.find(FName("Settings"));
+      if (SettingsStringTableId.IsNone() && Reference != Localization->StringTableReferences.end() &&
+          Reference->second.StringTable.LoadSynchronous()) {
+        SettingsStringTableId = Localization->GetStringTableIdFromReferencedData(FName("Settings"));
+      }
     }
   }
   return UStringTable::FindTableText(SettingsStringTableId, Key);
@@ -89,7 +96,7 @@ bool UQD_GameSettingScreen::SelectPage(FName PageDevName) {
         FQD_TabDescriptor Tab;
         Tab.TabId = Page->GetDevName();
         Tab.TabText = Page->GetDisplayName();
-        Tab.TabButtonType = UCommonButtonBase::StaticClass();
+        Tab.TabButtonType = UKestruneButtonBase::StaticClass();
         TopSettingsTabs->RegisterDynamicTab(Tab);
       }
       TWeakObjectPtr<UQD_GameSettingScreen> WeakThis(this);
