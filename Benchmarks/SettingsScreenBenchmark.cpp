@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
+#include "Core/Logging.h"
+
 #include "Framework/StringTable.h"
 #include "GameSettings/GameSettingValueScalarDynamic.h"
 #include "Input/EnhancedInputSubsystems.h"
@@ -29,6 +33,7 @@ struct FSettingsBench {
   UStringTable* Table = nullptr;
 
   explicit FSettingsBench(int32 NumRows) {
+    FLogRouter::SetConsoleOutputEnabled(getenv("QD_BENCH_LOG") != nullptr);
     FinalizeRegisteredTypes();
     Engine = NewObject<UEngine>(GetTransientPackage());
     Engine->Init();
@@ -37,10 +42,15 @@ struct FSettingsBench {
     GameInstance->LocalPlayerClass = UKestruneLocalPlayer::StaticClass();
     FString Error;
     Player = GameInstance->CreateLocalPlayer(0, Error);
-    Table = NewObject<UStringTable>(GetTransientPackage(), FName("ST_SettingsBench"));
-    Table->AddToRoot();
-    for (int32 I = 0; I < 200; ++I) Table->Entries["MENU_Settings_Option_" + FString::FromInt(I)] = "Text";
-    Table->Entries["MENU_Settings_Tab_Audio"] = "Audio";
+    // One table for the whole run.
+    static UStringTable* Shared = [] {
+      auto* Made = NewObject<UStringTable>(GetTransientPackage(), FName("ST_SettingsBench"));
+      Made->AddToRoot();
+      for (int32 I = 0; I < 200; ++I) Made->Entries["MENU_Settings_Option_" + FString::FromInt(I)] = "Text";
+      Made->Entries["MENU_Settings_Tab_Audio"] = "Audio";
+      return Made;
+    }();
+    Table = Shared;
     GetMutableDefault<UQD_LocalizationDeveloperSettings>()->StringTableReferences[FName("Settings")] = FSoftObjectPath(Table);
     // Rows in 10 categories.
     auto* Context = NewObject<UInputMappingContext>(Player);
@@ -54,7 +64,6 @@ struct FSettingsBench {
     ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(Player)->GetUserSettings()->RegisterInputMappingContext(Context);
   }
   ~FSettingsBench() {
-    Table->RemoveFromRoot();
     Engine->PreExit();
   }
 };
@@ -80,6 +89,8 @@ void ApplyOnce(benchmark::State& State) {
   Screen->AddToRoot();
   Screen->SelectPage("AudioCollection");
   auto* Volume = Cast<UGameSettingValueScalarDynamic>(Screen->GetRegistry()->FindSettingByDevName("MusicVolume"));
+  // The display as the screen found it: a volume change applies without a confirmation.
+  Screen->CaptureDisplaySettings();
   double Value = 0.0;
   for (auto _ : State) {
     Value = Value > 0.5 ? 0.1 : Value + 0.1;

@@ -101,7 +101,10 @@ bool UQD_GameSettingScreen::SelectPage(FName PageDevName) {
       }
       TWeakObjectPtr<UQD_GameSettingScreen> WeakThis(this);
       TopSettingsTabs->OnTabSelected.AddLambda([WeakThis](FName TabId) {
-        if (UQD_GameSettingScreen* Self = WeakThis.Get()) Self->NavigateToSettings(TabId);
+        UQD_GameSettingScreen* Self = WeakThis.Get();
+        // The page shown already is not built again.
+        const UGameSettingCollection* Current = Self ? Self->GetCurrentCollection() : nullptr;
+        if (Self && !(Current && Current->GetDevName() == TabId && Self->GetNavigationDepth() == 1)) Self->NavigateToSettings(TabId);
       });
     }
     TopSettingsTabs->SelectTabByID(PageDevName, true);
