@@ -10,4 +10,11 @@ class UStringTable : public UObject {
 
   FName StringTableId;
   TMap<FString, FString> Entries;
+
+  // A loaded table by its id; none for an id no loaded table has.
+  static const UStringTable* FindTable(FName TableId);
+  // The text of the entry (namespace the table id, key the key); the missing-entry text when
+  // the table or the entry is missing.
+  static FText FindTableText(FName TableId, const FString& Key);
+  static FText GetMissingEntryText() { return FText::FromString("<MISSING STRING TABLE ENTRY>"); }
 };

@@ -14,6 +14,8 @@ void UEnhancedInputLocalPlayerSubsystem::Initialize(FSubsystemCollectionBase& Co
   Super::Initialize(Collection);
   UserSettings = NewObject<UEnhancedInputUserSettings>(this, FName("EnhancedInputUserSettings"), RF_Transient);
   UserSettings->CreateNewKeyProfile({UEnhancedInputUserSettings::DefaultProfileIdentifier, FText::FromString("Default")});
+  const ULocalPlayer* Player = GetLocalPlayer();
+  UserSettings->LoadSettings(UEnhancedInputUserSettings::GetSaveFilenameForUser(Player ? Player->GetControllerId() : 0));
   OnUserSettingsInitialized.Broadcast(UserSettings.Get());
 }
 

@@ -55,16 +55,39 @@ class UEnhancedInputUserSettings : public UObject {
 
   // Makes the player's keys take effect (raises OnSettingsApplied).
   void ApplySettings();
-  // Asks for the key profiles to be saved; headless the request is only counted.
-  void AsyncSaveSettings() { ++SaveRequests; }
+  // Writes the player's own keys of every profile (and the current profile) to the save file.
+  // Headless the write finishes before this returns. False without a save file or when the
+  // write fails.
+  bool AsyncSaveSettings();
   int32 GetSaveRequestCount() const { return SaveRequests; }
   FOnEnhancedInputSettingsApplied OnSettingsApplied;
+
+  // Where the keys are kept, and reads it: profiles it names are made, and each saved key goes
+  // into its row now or, for a row whose context registers later, then. A missing, damaged or
+  // oversized file leaves the game's keys. Returns whether a file was read.
+  bool LoadSettings(const FString& InSaveFilename);
+  const FString& GetSaveFilename() const { return SaveFilename; }
+  // "SaveGames/EnhancedInputUserSettings.sav" of the saved folder ("_<user>" for other users),
+  // beside the player's shared settings.
+  static FString GetSaveFilenameForUser(int32 UserIndex);
 
  private:
   UEnhancedPlayerMappableKeyProfile* FindProfileToEdit(const FMapPlayerKeyArgs& Args) const;
   static void AddContextRows(UEnhancedPlayerMappableKeyProfile& Profile, const UInputMappingContext& Context);
 
+  // A key read from the save file.
+  struct FSavedPlayerKey {
+    FName MappingName;
+    EPlayerMappableKeySlot Slot = EPlayerMappableKeySlot::First;
+    FKey Key;
+  };
+  // Puts the saved keys whose rows exist into them; the others stay waiting.
+  void ApplySavedKeys();
+
   TArray<TObjectPtr<UInputMappingContext>> Registered;
+  // Saved keys by profile whose rows no registered context has made yet.
+  TMap<FString, TArray<FSavedPlayerKey>> PendingSavedKeys;
+  FString SaveFilename;
   TMap<FString, TObjectPtr<UEnhancedPlayerMappableKeyProfile>> SavedKeyProfiles;
   FString CurrentProfileIdentifier;
   int32 SaveRequests = 0;

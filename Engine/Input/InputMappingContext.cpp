@@ -6,7 +6,21 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UInputModifier, QDInput) {}
-QD_IMPLEMENT_CLASS(UInputMappingContext, QDInput) {}
+QD_IMPLEMENT_STRUCT(FPlayerMappableKeySettings, QDInput) {
+  QD_PROPERTY(R, Name, CPF_Edit);
+  QD_PROPERTY(R, DisplayName, CPF_Edit);
+  QD_PROPERTY(R, DisplayCategory, CPF_Edit);
+}
+QD_IMPLEMENT_STRUCT(FEnhancedActionKeyMapping, QDInput) {
+  QD_PROPERTY(R, Action, CPF_Edit);
+  QD_PROPERTY(R, Key, CPF_Edit);
+  QD_PROPERTY(R, bSwizzleYXZ, CPF_Edit);
+  QD_PROPERTY(R, Scale, CPF_Edit);
+  QD_PROPERTY(R, Modifiers, CPF_Edit | CPF_InstancedReference);
+  QD_PROPERTY(R, PlayerMappableKeySettings, CPF_Edit);
+}
+// Contexts are content: their mappings are read from the asset.
+QD_IMPLEMENT_CLASS(UInputMappingContext, QDInput) { QD_PROPERTY(R, Mappings, CPF_Edit); }
 
 void UInputMappingContext::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);

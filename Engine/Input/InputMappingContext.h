@@ -7,6 +7,7 @@
 
 // What a player sees of a mapping they may remap: the row it joins in their key profiles.
 struct FPlayerMappableKeySettings {
+  QD_STRUCT(FPlayerMappableKeySettings)
   // The mapping name; none keeps the mapping out of the player's key profiles.
   FName Name;
   FText DisplayName;
@@ -14,6 +15,7 @@ struct FPlayerMappableKeySettings {
 };
 
 struct FEnhancedActionKeyMapping {
+  QD_STRUCT(FEnhancedActionKeyMapping)
   TObjectPtr<UInputAction> Action;
   FKey Key;
   // Applied to the key's value in order: swizzle (X to Y, for a key that drives an axis's

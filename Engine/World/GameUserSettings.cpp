@@ -38,6 +38,29 @@ QD_IMPLEMENT_CLASS(UGameUserSettings, Engine) {
   QD_PROPERTY(R, LastGPUBenchmarkResult, CPF_Config);
   QD_PROPERTY(R, LastCPUBenchmarkSteps, CPF_Config);
   QD_PROPERTY(R, LastGPUBenchmarkSteps, CPF_Config);
+  using C = UGameUserSettings;
+  R.Function("GetFullscreenMode", &C::GetFullscreenMode);
+  R.Function("SetFullscreenMode", &C::SetFullscreenMode, FUNC_Native, {"InFullscreenMode"});
+  R.Function("IsVSyncEnabled", &C::IsVSyncEnabled);
+  R.Function("SetVSyncEnabled", &C::SetVSyncEnabled, FUNC_Native, {"bEnable"});
+  R.Function("GetOverallScalabilityLevel", &C::GetOverallScalabilityLevel);
+  R.Function("SetOverallScalabilityLevel", &C::SetOverallScalabilityLevel, FUNC_Native, {"Value"});
+  R.Function("GetGlobalIlluminationQuality", &C::GetGlobalIlluminationQuality);
+  R.Function("SetGlobalIlluminationQuality", &C::SetGlobalIlluminationQuality, FUNC_Native, {"Value"});
+  R.Function("GetViewDistanceQuality", &C::GetViewDistanceQuality);
+  R.Function("SetViewDistanceQuality", &C::SetViewDistanceQuality, FUNC_Native, {"Value"});
+  R.Function("GetAntiAliasingQuality", &C::GetAntiAliasingQuality);
+  R.Function("SetAntiAliasingQuality", &C::SetAntiAliasingQuality, FUNC_Native, {"Value"});
+  R.Function("GetShadowQuality", &C::GetShadowQuality);
+  R.Function("SetShadowQuality", &C::SetShadowQuality, FUNC_Native, {"Value"});
+  R.Function("GetReflectionQuality", &C::GetReflectionQuality);
+  R.Function("SetReflectionQuality", &C::SetReflectionQuality, FUNC_Native, {"Value"});
+  R.Function("GetPostProcessingQuality", &C::GetPostProcessingQuality);
+  R.Function("SetPostProcessingQuality", &C::SetPostProcessingQuality, FUNC_Native, {"Value"});
+  R.Function("GetTextureQuality", &C::GetTextureQuality);
+  R.Function("SetTextureQuality", &C::SetTextureQuality, FUNC_Native, {"Value"});
+  R.Function("GetVisualEffectQuality", &C::GetVisualEffectQuality);
+  R.Function("SetVisualEffectQuality", &C::SetVisualEffectQuality, FUNC_Native, {"Value"});
 }
 
 namespace {
@@ -281,6 +304,13 @@ int32 UGameUserSettings::GetOverallScalabilityLevel() const { return Scalability
 void UGameUserSettings::SetGlobalIlluminationQuality(int32 Value) {
   ScalabilityQuality.GlobalIlluminationQuality = std::clamp(Value, 0, 4);
 }
+void UGameUserSettings::SetViewDistanceQuality(int32 Value) { ScalabilityQuality.ViewDistanceQuality = std::clamp(Value, 0, 4); }
+void UGameUserSettings::SetAntiAliasingQuality(int32 Value) { ScalabilityQuality.AntiAliasingQuality = std::clamp(Value, 0, 4); }
+void UGameUserSettings::SetShadowQuality(int32 Value) { ScalabilityQuality.ShadowQuality = std::clamp(Value, 0, 4); }
+void UGameUserSettings::SetReflectionQuality(int32 Value) { ScalabilityQuality.ReflectionQuality = std::clamp(Value, 0, 4); }
+void UGameUserSettings::SetPostProcessingQuality(int32 Value) { ScalabilityQuality.PostProcessQuality = std::clamp(Value, 0, 4); }
+void UGameUserSettings::SetTextureQuality(int32 Value) { ScalabilityQuality.TextureQuality = std::clamp(Value, 0, 4); }
+void UGameUserSettings::SetVisualEffectQuality(int32 Value) { ScalabilityQuality.EffectsQuality = std::clamp(Value, 0, 4); }
 
 void UGameUserSettings::RunHardwareBenchmark(int32 WorkScale, float CPUMultiplier, float GPUMultiplier) {
   const float Resolution = ScalabilityQuality.ResolutionQuality;

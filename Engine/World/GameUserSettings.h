@@ -62,6 +62,21 @@ class UGameUserSettings : public UObject {
   void SetGlobalIlluminationQuality(int32 Value);
   int32 GetGlobalIlluminationQuality() const { return ScalabilityQuality.GlobalIlluminationQuality; }
   const Scalability::FQualityLevels& GetQualityLevels() const { return ScalabilityQuality; }
+  // One scalability group each, 0 (low) to 4 (cinematic); values outside are clamped.
+  void SetViewDistanceQuality(int32 Value);
+  int32 GetViewDistanceQuality() const { return ScalabilityQuality.ViewDistanceQuality; }
+  void SetAntiAliasingQuality(int32 Value);
+  int32 GetAntiAliasingQuality() const { return ScalabilityQuality.AntiAliasingQuality; }
+  void SetShadowQuality(int32 Value);
+  int32 GetShadowQuality() const { return ScalabilityQuality.ShadowQuality; }
+  void SetReflectionQuality(int32 Value);
+  int32 GetReflectionQuality() const { return ScalabilityQuality.ReflectionQuality; }
+  void SetPostProcessingQuality(int32 Value);
+  int32 GetPostProcessingQuality() const { return ScalabilityQuality.PostProcessQuality; }
+  void SetTextureQuality(int32 Value);
+  int32 GetTextureQuality() const { return ScalabilityQuality.TextureQuality; }
+  void SetVisualEffectQuality(int32 Value);
+  int32 GetVisualEffectQuality() const { return ScalabilityQuality.EffectsQuality; }
 
   void RunHardwareBenchmark(int32 WorkScale = 10, float CPUMultiplier = 1.0f, float GPUMultiplier = 1.0f);
   void ApplyHardwareBenchmarkResults();

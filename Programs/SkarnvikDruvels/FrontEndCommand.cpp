@@ -7,6 +7,8 @@
 
 #include "GameProcess.h"
 #include "HostCommand.h"
+#include "KestruneGame/Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Settings/QD_GameSettingScreen.h"
 #include "ScreenshotCapture.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/GameUIManagerSubsystem.h"
@@ -38,6 +40,27 @@ FString DescribeActiveScreen(UGameInstance* GameInstance) {
   }
   return "nothing";
 }
+// The page's collection for the page's name on the command line.
+FName SettingsPageDevName(const FString& Page) {
+  if (Page == "Accessibility") return FName("AccessibilityCollection");
+  if (Page == "Video") return FName("VideoCollection");
+  if (Page == "Gamma") return FName("GammaCollection");
+  if (Page == "Audio") return FName("AudioCollection");
+  return FName("MouseAndKeyboardCollection");
+}
+
+// The settings screen on the menu layer, above the main screen, showing the page.
+bool OpenSettingsScreen(ULocalPlayer* Player, const FString& Page) {
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+  auto* Screen = Layout ? Layout->PushWidgetToLayerStack<UQD_GameSettingScreen>(QD::UI::GetLayerMenuTag(),
+                                                                                UQD_GameSettingScreen::StaticClass())
+                        : nullptr;
+  if (!Screen || !Screen->SelectPage(SettingsPageDevName(Page))) {
+    UE_LOG(LogFrontEnd, Error, "Could not open the settings screen on page %s", *Page);
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 int32 RunFrontEnd(const FHostOptions& Options) {
@@ -51,7 +74,9 @@ int32 RunFrontEnd(const FHostOptions& Options) {
     UE_LOG(LogFrontEnd, Error, "Could not start the front end: %s", *Error);
     return 1;
   }
-  // The player this machine plays as; the UI manager gives it its root layout.
+  // The player this machine plays as, of the game's class (its settings screens start there);
+  // the UI manager gives it its root layout.
+  if (!GameInstance->LocalPlayerClass) GameInstance->LocalPlayerClass = UKestruneLocalPlayer::StaticClass();
   ULocalPlayer* Player = GameInstance->GetFirstGamePlayer();
   if (!Player) Player = GameInstance->CreateLocalPlayer(0, Error);
   if (!Player) {
@@ -69,6 +94,13 @@ int32 RunFrontEnd(const FHostOptions& Options) {
     TickEngine(Engine, DeltaSeconds);
     ++FramesRun;
     if (bUntilStopped) Pacer.WaitForNextFrame();
+  }
+  if (!Options.SettingsPage.IsEmpty()) {
+    if (!OpenSettingsScreen(Player, Options.SettingsPage)) {
+      Process.Stop();
+      return 1;
+    }
+    TickEngine(Engine, DeltaSeconds);
   }
   std::printf("Front end after %d frames: %s.\n", FramesRun, DescribeActiveScreen(GameInstance).c_str());
   std::fflush(stdout);

@@ -43,6 +43,9 @@ struct FHostOptions {
   // An automated test run of this controller class instead of hosting; the run's exit code
   // ends the process. --frames bounds it.
   FString GauntletController;
+  // With the front end: the settings screen opened over the main menu on this page
+  // (Accessibility, Video, Gamma, Audio, Controls); empty: none.
+  FString SettingsPage;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";

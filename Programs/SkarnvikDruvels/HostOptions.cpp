@@ -236,7 +236,8 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   Host->add_flag("--developer-console", Options->bDeveloperConsole, "Switch the interactive developer console on");
   Host->add_flag("--open-console", Options->bOpenConsole,
                  "Open the developer console's panel once start-up is ready; --exec lines then run in it");
-  Host->add_flag("--front-end", Options->bFrontEnd, "Start on the front-end map and run the front end instead of hosting");
+  CLI::Option* FrontEnd =
+      Host->add_flag("--front-end", Options->bFrontEnd, "Start on the front-end map and run the front end instead of hosting");
   Host->add_option("--gauntlet", Options->GauntletController,
                    "Run the automated test states of this controller class instead of hosting; the run's exit code ends the process")
       ->check(CLI::Validator(
@@ -246,7 +247,11 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
             return bPlain ? std::string() : std::string("expected a class name of letters, digits and '_'");
           },
           "CLASS"))
-      ->excludes("--front-end");
+      ->excludes(FrontEnd);
+  // The settings screen's page, opened over the main menu (for --screenshot).
+  Host->add_option("--settings", Options->SettingsPage, "Open the settings screen on this page over the main menu")
+      ->check(CLI::IsMember({"Accessibility", "Video", "Gamma", "Audio", "Controls"}))
+      ->needs(FrontEnd);
   const CLI::Validator HostName(
       [](std::string& Name) {
         return QD::Net::IsValidHostName(Name) ? std::string()

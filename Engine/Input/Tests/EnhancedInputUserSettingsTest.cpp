@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/FileManager.h"
 #include "Input/EnhancedInputUserSettings.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
@@ -97,6 +98,58 @@ TEST_F(EnhancedInputUserSettingsTest, KeysAreMappedIntoTheSlotOfTheirDeviceAndRe
   EXPECT_EQ(RowText(Current, "Jump"), "0:SpaceBar 0:Gamepad_FaceButton_Bottom 1:J 2:None ")
       << "a slot the game gave no key has none again";
   EXPECT_FALSE(Settings->ResetAllPlayerKeysInRow({"Crouch"}));
+}
+
+TEST_F(EnhancedInputUserSettingsTest, ThePlayersKeysSurviveASaveAndComeBackWhenTheirContextRegisters) {
+  Settings->RegisterInputMappingContext(Context);
+  Settings->CreateNewKeyProfile({"Left", FText(), false});
+  ASSERT_TRUE(Settings->MapPlayerKey({"Jump", ESlot::First, EKeys::F}));
+  ASSERT_TRUE(Settings->MapPlayerKey({"Jump", ESlot::Third, EKeys::K}));
+  ASSERT_TRUE(Settings->MapPlayerKey({"Jump", ESlot::Second, EKeys::L, "Left"}));
+  const FString File = UEnhancedInputUserSettings::GetSaveFilenameForUser(0);
+  EXPECT_FALSE(Settings->AsyncSaveSettings()) << "no save file yet";
+  Settings->LoadSettings(File);
+  ASSERT_TRUE(Settings->AsyncSaveSettings());
+
+  // The next run: the file is read before the game registers its context.
+  auto* Next = NewObject<UEnhancedInputUserSettings>();
+  Next->AddToRoot();
+  Next->CreateNewKeyProfile({"Default", FText()});
+  EXPECT_TRUE(Next->LoadSettings(File));
+  ASSERT_NE(Next->GetKeyProfileWithIdentifier("Left"), nullptr);
+  EXPECT_EQ(Next->GetCurrentKeyProfile()->GetProfileIdentifierString(), "Default");
+  EXPECT_EQ(RowText(Next->GetCurrentKeyProfile(), "Jump"), "no row");
+  Next->RegisterInputMappingContext(Context);
+  EXPECT_EQ(RowText(Next->GetCurrentKeyProfile(), "Jump"), "0:F 0:Gamepad_FaceButton_Bottom 1:J 2:K ");
+  EXPECT_EQ(RowText(Next->GetKeyProfileWithIdentifier("Left"), "Jump"), "0:SpaceBar 0:Gamepad_FaceButton_Bottom 1:L ");
+
+  // A key reset to the game's is not kept as the player's.
+  Next->ResetAllPlayerKeysInRow({"Jump"});
+  ASSERT_TRUE(Next->AsyncSaveSettings());
+  auto* Third = NewObject<UEnhancedInputUserSettings>(Next);
+  Third->CreateNewKeyProfile({"Default", FText()});
+  Third->RegisterInputMappingContext(Context);
+  Third->LoadSettings(File);
+  EXPECT_EQ(RowText(Third->GetCurrentKeyProfile(), "Jump"), "0:SpaceBar 0:Gamepad_FaceButton_Bottom 1:J ");
+  Next->RemoveFromRoot();
+}
+
+TEST_F(EnhancedInputUserSettingsTest, AHostileKeyFileChangesOnlyWhatItMayName) {
+  Settings->RegisterInputMappingContext(Context);
+  const FString File = UEnhancedInputUserSettings::GetSaveFilenameForUser(3);
+  const char* Text =
+      "[KeyProfiles]\nCurrent=Nobody\nProfile=Default\nProfile=Bad[Id]\nProfile=Default\n"
+      "[KeyProfile.Default]\n"
+      "Jump=9:G\nJump=0:NotAKey\nJump=x:G\nJump=7:G\nJump=1\nNeverHeardOfThisMappingName=0:G\nJump=1:H\n";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, File));
+  EXPECT_TRUE(Settings->LoadSettings(File));
+  EXPECT_EQ(RowText(Current, "Jump"), "0:SpaceBar 0:Gamepad_FaceButton_Bottom 1:H ");
+  EXPECT_EQ(Settings->GetAllSavedKeyProfiles().size(), 1u) << "an unsafe identifier makes no profile";
+  EXPECT_EQ(Settings->GetCurrentKeyProfile(), Current) << "an unknown current profile is not taken";
+  EXPECT_EQ(FName("NeverHeardOfThisMappingName", FNAME_Find), FName()) << "names from the file are not interned";
+
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(1024 * 1024 + 1, 'x'), File));
+  EXPECT_FALSE(Settings->LoadSettings(File)) << "an oversized file is not read";
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ EXAMPLES = {
         "expect": r"^Test run KestruneGauntletController_SpawnCharacter ended after \d+ frames with exit code 0\.$"},
     "scripts/run --frames 60 --cvar qd.PCG.Capture=1 --cvar ks.PCGProfiler.Enabled=1 --cvar ks.PCGProfiler.Fingerprint=1 "
     "--fingerprint-dump out/fp": {"expect": r"^  Placed-resource fingerprint: \d+ generations"},
+    "scripts/run --front-end --frames 120 --settings Audio --screenshot out/settings.png": {
+        "expect": r"^Front end after 120 frames: QD_GameSettingScreen on UI\.Layer\.Menu\.$"},
     "SkarnvikDruvels host --listen 7777 --frames 1800": {"frames": "60", "expect": r"Listening on 127\.0\.0\.1:PORT "},
     "SkarnvikDruvels host --listen 7777 --address 0.0.0.0 --frames 0 --load World1": {
         "background": True, "expect": r"Listening on 0\.0\.0\.0:PORT "},

@@ -11,15 +11,6 @@ QD_IMPLEMENT_CLASS(UQD_EnhancedInputLocalPlayerSubsystem, KestruneGame) {
              FUNC_Native, {"Settings"});
 }
 
-QD_IMPLEMENT_CLASS(UQD_GameSettingSettings, KestruneGame) {
-  R.Config("Game");
-  QD_PROPERTY(R, InputMappingsToRegister, CPF_Config | CPF_Edit);
-}
-
-UQD_GameSettingSettings* UQD_GameSettingSettings::Get() {
-  return Cast<UQD_GameSettingSettings>(StaticClass()->GetDefaultObject());
-}
-
 void UQD_EnhancedInputLocalPlayerSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
   if (auto* Input = Collection.InitializeDependency<UEnhancedInputLocalPlayerSubsystem>()) {
@@ -40,7 +31,8 @@ void UQD_EnhancedInputLocalPlayerSubsystem::HandleUserSettingsInitialized(UEnhan
   UEnhancedInputUserSettings* Settings = Input ? Input->GetUserSettings() : nullptr;
   if (!Settings) return;
   const UQD_GameSettingSettings* GameSettings = UQD_GameSettingSettings::Get();
-  for (const TSoftObjectPtr<UInputMappingContext>& Entry : GameSettings->InputMappingsToRegister) {
+  for (const FQD_InputMappingContextAndPriority& Registration : GameSettings->InputMappingsToRegister) {
+    const TSoftObjectPtr<UInputMappingContext>& Entry = Registration.InputMapping;
     UInputMappingContext* Context = Entry.Get();
     if (!Context && !Entry.IsNull()) {
       Context = Cast<UInputMappingContext>(UKestruneAssetManager::LoadAssetSynchronously(Entry.ToSoftObjectPath()));

@@ -10,7 +10,10 @@
 #include "Core/Config.h"
 #include "Core/Console.h"
 #include "Object/Reflection.h"
+#include "UI/CommonInput.h"
 #include "World/DeviceProfiles.h"
+#include "World/GameInstance.h"
+#include "World/LocalPlayer.h"
 #include "World/Engine.h"
 #include "World/PlatformDevice.h"
 #include "World/World.h"
@@ -271,7 +274,7 @@ void UKestruneSettingsLocal::ApplyNonResolutionSettings() {
   if (!SoundControlBusMixLoaded) LoadUserControlBusMix();
   if (CurrentPlayWorld()) ActivateUserControlBusMix();
   SetVolumeForControlBus();
-  // The common input subsystem's gamepad type: there is none to tell headless yet.
+  if (UCommonInputSubsystem* CommonInput = FindOwningCommonInput()) CommonInput->SetGamepadInputType(ControllerPlatform);
   if (DesiredHeadphoneMode != UseHeadphoneMode) SetHeadphoneModeEnabled(DesiredHeadphoneMode);
   if (!DesiredUserChosenDeviceProfileSuffix.Equals(UserChosenDeviceProfileSuffix, ESearchCase::IgnoreCase)) {
     UserChosenDeviceProfileSuffix = DesiredUserChosenDeviceProfileSuffix;
@@ -293,8 +296,21 @@ void UKestruneSettingsLocal::ApplyNonResolutionSettings() {
 }
 
 void UKestruneSettingsLocal::SetControllerPlatform(FName InControllerPlatform) {
-  // Told to the common input subsystem when one exists for the owning player.
-  if (ControllerPlatform != InControllerPlatform) ControllerPlatform = InControllerPlatform;
+  if (ControllerPlatform == InControllerPlatform) return;
+  ControllerPlatform = InControllerPlatform;
+  if (UCommonInputSubsystem* CommonInput = FindOwningCommonInput()) CommonInput->SetGamepadInputType(ControllerPlatform);
+}
+
+UCommonInputSubsystem* UKestruneSettingsLocal::FindOwningCommonInput() const {
+  // The machine's settings belong to its first local player: the one playing in the current
+  // play world, or a player among the outers.
+  const ULocalPlayer* Player = GetTypedOuter<ULocalPlayer>();
+  if (!Player) {
+    UWorld* World = CurrentPlayWorld();
+    UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+    Player = GameInstance ? GameInstance->GetFirstGamePlayer() : nullptr;
+  }
+  return IsValid(Player) ? UCommonInputSubsystem::Get(Player) : nullptr;
 }
 
 // ---- Display and frame rate ------------------------------------------------------------------------

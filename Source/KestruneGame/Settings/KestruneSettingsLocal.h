@@ -10,6 +10,7 @@
 #include "Object/Delegates.h"
 #include "World/GameUserSettings.h"
 
+class UCommonInputSubsystem;
 class USoundControlBus;
 class USoundControlBusMix;
 
@@ -65,6 +66,7 @@ class UKestruneSettingsLocal : public UGameUserSettings {
 
   // ---- Controller platform --------------------------------------------------------------------
   FName GetControllerPlatform() const { return ControllerPlatform; }
+  // Also told to the owning player's common input as its gamepad type.
   void SetControllerPlatform(FName InControllerPlatform);
 
   // ---- Audio ------------------------------------------------------------------------------------
@@ -152,6 +154,7 @@ class UKestruneSettingsLocal : public UGameUserSettings {
   FOnAudioOutputDeviceChanged AudioOutputDeviceChanged;
 
  private:
+  UCommonInputSubsystem* FindOwningCommonInput() const;
   void ApplyLocalDefaults();
   void OnAppActivationStateChanged(bool bIsActive);
 

@@ -5,6 +5,7 @@
 #include "Object/Reflection.h"
 #include "UI/Button.h"
 #include "UI/PanelWidget.h"
+#include "UI/TextBlock.h"
 #include "UI/PrimaryGameLayout.h"
 #include "World/LocalPlayer.h"
 
@@ -15,11 +16,25 @@ QD_IMPLEMENT_CLASS(UQD_GameSettingListEntry_KBMInput, KestruneGame) {
 
 void UQD_GameSettingListEntry_KBMInput::BuildWidgetTree() {
   auto* Row = WidgetTree->ConstructWidget<UHorizontalBox>(UHorizontalBox::StaticClass(), FName("Box_Keys"));
+  Text_SettingName = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("Text_SettingName"));
+  Row->AddChildToHorizontalBox(Text_SettingName)->SetSize(FSlateChildSize(ESlateSizeRule::Fill, 1.f));
   Button_PrimaryKey = WidgetTree->ConstructWidget<UButton>(UButton::StaticClass(), FName("Button_PrimaryKey"));
   Button_SecondaryKey = WidgetTree->ConstructWidget<UButton>(UButton::StaticClass(), FName("Button_SecondaryKey"));
+  Text_PrimaryKey = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("Text_PrimaryKey"));
+  Text_SecondaryKey = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName("Text_SecondaryKey"));
+  Button_PrimaryKey->SetContent(Text_PrimaryKey);
+  Button_SecondaryKey->SetContent(Text_SecondaryKey);
   Row->AddChild(Button_PrimaryKey);
   Row->AddChild(Button_SecondaryKey);
   WidgetTree->RootWidget = Row;
+}
+
+void UQD_GameSettingListEntry_KBMInput::SetPrimaryKeyText(const FText& KeyText) {
+  if (Text_PrimaryKey) Text_PrimaryKey->SetText(KeyText);
+}
+
+void UQD_GameSettingListEntry_KBMInput::SetSecondaryKeyText(const FText& KeyText) {
+  if (Text_SecondaryKey) Text_SecondaryKey->SetText(KeyText);
 }
 
 void UQD_GameSettingListEntry_KBMInput::NativeOnInitialized() {

@@ -8,6 +8,7 @@
 #include "Input/EnhancedPlayerMappableKeyProfile.h"
 
 class UButton;
+class UTextBlock;
 class UQD_SettingKeyboardInput;
 
 class UQD_GameSettingListEntry_KBMInput : public UGameSettingListEntry_Setting {
@@ -31,14 +32,16 @@ class UQD_GameSettingListEntry_KBMInput : public UGameSettingListEntry_Setting {
   UClass* KeyAlreadyBoundWarningPanelClass = UKeyAlreadyBoundWarning::StaticClass();
   UButton* Button_PrimaryKey = nullptr;
   UButton* Button_SecondaryKey = nullptr;
+  UTextBlock* Text_PrimaryKey = nullptr;
+  UTextBlock* Text_SecondaryKey = nullptr;
 
  protected:
   void BuildWidgetTree() override;
   void NativeOnInitialized() override;
   void OnSettingChanged() override { RefreshKeyTexts(); }
-  // Script events: the texts of the key buttons.
-  virtual void SetPrimaryKeyText(const FText& KeyText) {}
-  virtual void SetSecondaryKeyText(const FText& KeyText) {}
+  // Script events: the texts of the key buttons (shown on the buttons unless a script does more).
+  virtual void SetPrimaryKeyText(const FText& KeyText);
+  virtual void SetSecondaryKeyText(const FText& KeyText);
 
  private:
   UGameSettingPressAnyKey* PushPanel(UClass* PanelClass);

@@ -30,6 +30,8 @@ class UKestruneUIMessaging : public UCommonMessagingSubsystem {
   UClass* ConfirmationDialogClassPtr = nullptr;
   UClass* ErrorDialogClassPtr = nullptr;
   UCommonGameDialog* GetActiveDialog() const { return ActiveDialog; }
+  // Forgets the dialog shown last (a caller that closed it itself).
+  void ClearActiveDialog() { ActiveDialog = nullptr; }
 
  private:
   UCommonGameDialog* PushDialog(UClass* DialogClass, UCommonGameDialogDescriptor* Descriptor,

@@ -7,6 +7,7 @@
 #include "KestruneGame/Environment/QD_EnvironmentActor.h"
 #include "KestruneGame/Environment/QD_EnvironmentPresets.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_TimeOfDaySubsystemActor.h"
 #include "Render/MaterialInterface.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
@@ -111,7 +112,10 @@ TEST_F(EnvironmentTest, TheActorTurnsTheSunWithTheDayAndBlendsIntoItsComponents)
   Actor->Settings.bOverride_BloomIntensity = true;
   Actor->Settings.BloomIntensity = 7.0f;
   Actor->CyclePreset = Cycle;
-  Actor->TimeOfDay = 0.25f;  // no clock in this world: the time is kept
+  // No clock in this world: the time is kept. (An earlier test may have left the clock's asset in
+  // memory, and the world then makes its clock at once.)
+  if (AQD_TimeOfDaySubsystemActor* Clock = AQD_TimeOfDaySubsystemActor::Get(World)) Clock->Destroy();
+  Actor->TimeOfDay = 0.25f;
   Actor->UpdateEnvironment();
   const FRotator Sun = Actor->DirectionalLightComponent->GetComponentRotation();
   EXPECT_NEAR(Sun.Yaw, 90.0, 1e-3);

@@ -109,7 +109,10 @@ TEST_F(DiscreteSettingValuesTest, AWindowModeChangeMovesToTheNearestSize) {
   auto* WindowMode = NewObject<UTestWindowModeSetting>(GameInstance);
   Setting->AddEditDependency(WindowMode);
   int32 Changes = 0;
-  Setting->OnSettingChangedEvent.AddLambda([&](UGameSetting*, EGameSettingChangeReason) { ++Changes; });
+  // Only the resolution's own changes; it also passes the dependency's change on.
+  Setting->OnSettingChangedEvent.AddLambda([&](UGameSetting*, EGameSettingChangeReason Reason) {
+    Changes += Reason == EGameSettingChangeReason::Change ? 1 : 0;
+  });
 
   // From 1366x768 the nearest windowed size is 1366x768 itself, not the last one compared well.
   Local().SetScreenResolution(FIntPoint(1366, 768));

@@ -8,6 +8,7 @@
 #include "Input/InputMappingContext.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "Object/UObjectGlobals.h"
+#include "KestruneGame/Settings/QD_GameSettingSettings.h"
 #include "KestruneGame/Settings/QD_SettingKeyboardInput.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
@@ -20,6 +21,9 @@ class KeyboardInputSettingTest : public FEngineTestFixture {
  protected:
   void SetUp() override {
     FEngineTestFixture::SetUp();
+    // Only the contexts these tests make: the game's own would bind keys of their own.
+    SavedMappings = UQD_GameSettingSettings::Get()->InputMappingsToRegister;
+    UQD_GameSettingSettings::Get()->InputMappingsToRegister.clear();
     Context = NewObject<UInputMappingContext>(GetTransientPackage(), FName("IMC_KeyboardSettingTest"));
     Context->AddToRoot();
     auto* Action = NewObject<UInputAction>(Context);
@@ -36,7 +40,9 @@ class KeyboardInputSettingTest : public FEngineTestFixture {
                                                                    FText::FromString("Movement")};
     }
   }
+  TArray<FQD_InputMappingContextAndPriority> SavedMappings;
   void TearDown() override {
+    UQD_GameSettingSettings::Get()->InputMappingsToRegister = SavedMappings;
     Context->RemoveFromRoot();
     FEngineTestFixture::TearDown();
   }

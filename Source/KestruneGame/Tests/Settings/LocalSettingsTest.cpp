@@ -14,6 +14,8 @@
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
+#include "UI/CommonInput.h"
+#include "World/GameInstance.h"
 #include "World/DeviceProfiles.h"
 #include "World/PlatformDevice.h"
 
@@ -98,6 +100,21 @@ TEST_F(LocalSettingsTest, AFreshFileGivesTheDefaultsAndTheLocalPlayerFindsThem) 
   S.SetGlobalIlluminationQuality(0);
   S.SaveSettings();
   EXPECT_EQ(Restart().GetGlobalIlluminationQuality(), 1);
+}
+
+TEST_F(LocalSettingsTest, TheControllerPlatformBecomesTheFirstPlayersGamepadType) {
+  UKestruneSettingsLocal& S = Settings();
+  S.SetControllerPlatform("XSX");  // no player yet: only stored
+  FString Error;
+  ULocalPlayer* Player = GameInstance->CreateLocalPlayer(0, Error);
+  ASSERT_NE(Player, nullptr) << *Error;
+  UCommonInputSubsystem* CommonInput = UCommonInputSubsystem::Get(Player);
+  ASSERT_NE(CommonInput, nullptr);
+  EXPECT_EQ(CommonInput->GetCurrentGamepadName(), FName("Generic"));
+  S.ApplyNonResolutionSettings();
+  EXPECT_EQ(CommonInput->GetCurrentGamepadName(), FName("XSX"));
+  S.SetControllerPlatform("PS5");
+  EXPECT_EQ(CommonInput->GetCurrentGamepadName(), FName("PS5"));
 }
 
 TEST_F(LocalSettingsTest, WhatOneProcessSavesTheNextReads) {

@@ -36,7 +36,8 @@ class KeyPromptTest : public FEngineTestFixture {
   void SetUp() override {
     FEngineTestFixture::SetUp();
     Table = NewObject<UStringTable>(GetTransientPackage(), "ST_InputKeys");
-    Table->StringTableId = "InputKeys";
+    // An id of its own: the game's own table may be in memory too.
+    Table->StringTableId = "InputKeysUnderTest";
     Table->Entries = {{"INPUTKEYS_F", "F"}, {"INPUTKEYS_Escape", "Escape key"}, {"INPUTKEYS_Escape_Short", "Esc"},
                       {"INPUTKEYS_Enter", "Enter key"}};
     Table->AddToRoot();

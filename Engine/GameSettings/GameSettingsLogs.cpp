@@ -1,0 +1,3 @@
+#include "GameSettings/GameSettingsLogs.h"
+
+DEFINE_LOG_CATEGORY(LogGameSettings)
