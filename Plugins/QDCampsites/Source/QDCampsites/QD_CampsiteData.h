@@ -1,6 +1,6 @@
 #pragma once
 // The assets of campsites: the streaming settings an anchor shares with others, the data of one
-// kind of campsite, and the occupant specifications that fill an activated campsite.
+// kind of campsite, and the occupant specs that fill an activated campsite.
 
 #include "Framework/DataAsset.h"
 #include "Framework/PrimaryDataAsset.h"
