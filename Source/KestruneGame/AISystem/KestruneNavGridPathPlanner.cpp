@@ -82,7 +82,6 @@ FVector SafeNormal(const FVector& V) {
 // The walk links, island maps and representative tiles of parts read through these, whichever
 // form the model keeps them in.
 
-[[maybe_unused]] std::shared_ptr<FKestruneGridTilePart> PinPart(const std::shared_ptr<FKestruneGridTilePart>& Part) { return Part; }
 template <typename TRef>
 auto PinPart(const TRef& Ref) -> decltype(Ref.Pin()) {
   return Ref.Pin();

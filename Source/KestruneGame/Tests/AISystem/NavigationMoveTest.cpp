@@ -23,6 +23,7 @@
 #include "CharacterTestTypes.h"
 #include "Framework/CharacterMovementComponent.h"
 #include "Framework/GameModeBase.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/ShapeComponent.h"
@@ -64,6 +65,14 @@ void SpawnBox(UWorld& World, const FVector& Centre, const FVector& Extent) {
 struct FCreatureAssets {
   FCreatureAssets() {
     Profile = NewObject<UNavGenerationDataAsset>();
+    // The analysis queries only through the profile's trace profiles: without them it finds no floor.
+    auto* Default = Cast<UNavGenerationDataAsset>(
+        FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+    if (Default) {
+      Profile->NavGenerationData.TraceProfiles = Default->NavGenerationData.TraceProfiles;
+    } else {
+      ADD_FAILURE() << "the default navigation profile did not load";
+    }
     NavData = NewObject<UNavigationComponentDataAsset>();
     NavData->NavGenerationDataAsset = Profile;
     NavData->UseBlockDetection = true;
@@ -130,7 +139,9 @@ class NavigationMoveNetTest : public FNetTest {
     Options.NumClients = 1;
     Options.GameModeClass = AKestruneGameMode::StaticClass();
     Options.bCreateGameInstances = true;  // the AI subsystem gives the default follower
-    Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -50), FVector(4000, 4000, 50)); };
+    // The floor's top lies inside the grid tiles above it, not on their lower face: the octree
+    // counts only shapes reaching into a grid tile, so a floor flush with it would leave it empty.
+    Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -30), FVector(4000, 4000, 50)); };
     return Options;
   }
   UWorld* Server() const { return Net->GetServerWorld(); }
@@ -221,7 +232,7 @@ class NavigationComponentTest : public FEngineTestFixture {
     FEngineTestFixture::SetUp();
     World->BeginPlay();
     Assets = std::make_unique<FCreatureAssets>();
-    SpawnBox(*World, FVector(0, 0, -50), FVector(2000, 2000, 50));
+    SpawnBox(*World, FVector(0, 0, -30), FVector(2000, 2000, 50));  // top inside grid tile (0, 0, 0)
   }
   void TearDown() override {
     if (auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(World)) Subsystem->CancelAllWork();
