@@ -60,7 +60,7 @@ EXAMPLES = {
     "SkarnvikDruvels host --listen 7777 --address 0.0.0.0 --frames 0 --load World1": {
         "background": True, "expect": r"Listening on 0\.0\.0\.0:PORT "},
     "SkarnvikDruvels join 127.0.0.1:7777 --frames 600 --name Ann": {
-        "frames": "60", "stops": True, "expect": r"Logged in to 127\.0\.0\.1:PORT as "},
+        "frames": "240", "stops": True, "expect": r"Logged in to 127\.0\.0\.1:PORT as "},
     "SkarnvikDruvels host --clients 2 --frames 60": {"expect": r"Player 'Client1' \(player \d+\): pawn "},
     "'~/games/SkarnvikDruvels/bin/SkarnvikDruvels' host --frames 60 --save World1": {
         "expect": r"Saved world to .*/SaveGames/World1/World1\.json"},
