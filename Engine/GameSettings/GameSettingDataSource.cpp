@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "GameSettings/GameSetting.h"
+#include "GameSettings/GameSettingsLogs.h"
 #include "Object/Class.h"
 #include "Object/Property.h"
 #include "World/LocalPlayer.h"
@@ -171,4 +173,17 @@ FString FGameSettingDataSourceDynamic::ToString() const {
   FString Joined;
   for (const FString& Name : Path) Joined += (Joined.empty() ? "" : ".") + Name;
   return Joined;
+}
+
+bool ResolveGameSettingDataSources(const UGameSetting& Setting,
+                                   std::initializer_list<FGameSettingDataSource*> Sources, FString& OutUnresolvedPath) {
+  for (FGameSettingDataSource* Source : Sources) {
+    if (Source && !Source->Resolve(Setting.GetOwningLocalPlayer())) {
+      OutUnresolvedPath = Source->ToString();
+      UE_LOG(LogGameSettings, Warning, "Setting %s: data source '%s' does not resolve; the setting is hidden",
+             *Setting.GetDevName().ToString(), *OutUnresolvedPath);
+      return false;
+    }
+  }
+  return true;
 }

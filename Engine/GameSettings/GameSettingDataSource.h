@@ -5,10 +5,12 @@
 // setter's takes it. Values travel as text: enumerators by their short name, booleans as
 // "true" or "false", numbers in their plain form.
 
+#include <initializer_list>
 #include <memory>
 
 #include "Core/CoreMinimal.h"
 
+class UGameSetting;
 class ULocalPlayer;
 class UObject;
 
@@ -43,3 +45,8 @@ class FGameSettingDataSourceDynamic : public FGameSettingDataSource {
 
   TArray<FString> Path;
 };
+
+// Resolves a setting's data sources from its owning player. The first that does not resolve is
+// named in OutUnresolvedPath, with one warning, and the answer is false (the setting then hides).
+bool ResolveGameSettingDataSources(const UGameSetting& Setting,
+                                   std::initializer_list<FGameSettingDataSource*> Sources, FString& OutUnresolvedPath);

@@ -12,16 +12,7 @@ QD_IMPLEMENT_CLASS(UGameSettingValueDiscreteDynamic_Enum, QDGameSettings) {}
 QD_IMPLEMENT_CLASS(UGameSettingValueDiscreteDynamic_Number, QDGameSettings) {}
 
 void UGameSettingValueDiscreteDynamic::OnInitialized() {
-  bSourcesResolved = true;
-  for (const auto& Source : {Getter, Setter}) {
-    if (Source && !Source->Resolve(GetOwningLocalPlayer())) {
-      bSourcesResolved = false;
-      UnresolvedPath = Source->ToString();
-      UE_LOG(LogGameSettings, Warning, "Setting %s: data source '%s' does not resolve; the setting is hidden",
-             *GetDevName().ToString(), *UnresolvedPath);
-      break;
-    }
-  }
+  bSourcesResolved = ResolveGameSettingDataSources(*this, {Getter.get(), Setter.get()}, UnresolvedPath);
 }
 
 void UGameSettingValueDiscreteDynamic::OnGatherEditState(FGameSettingEditableState& InOutEditState) const {

@@ -52,16 +52,7 @@ void UGameSettingValueScalarDynamic::SetSourceRangeAndStep(double InLower, doubl
 }
 
 void UGameSettingValueScalarDynamic::OnInitialized() {
-  bSourcesResolved = true;
-  for (const auto& Source : {Getter, Setter}) {
-    if (Source && !Source->Resolve(GetOwningLocalPlayer())) {
-      bSourcesResolved = false;
-      UnresolvedPath = Source->ToString();
-      UE_LOG(LogGameSettings, Warning, "Setting %s: data source '%s' does not resolve; the setting is hidden",
-             *GetDevName().ToString(), *UnresolvedPath);
-      break;
-    }
-  }
+  bSourcesResolved = ResolveGameSettingDataSources(*this, {Getter.get(), Setter.get()}, UnresolvedPath);
 }
 
 void UGameSettingValueScalarDynamic::OnGatherEditState(FGameSettingEditableState& InOutEditState) const {
