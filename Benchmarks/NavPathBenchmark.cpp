@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <recastnavigation/DetourNavMesh.h>
@@ -24,6 +26,7 @@
 #include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/HeightFieldComponent.h"
 #include "Voxel/VoxelHeightField.h"
@@ -35,6 +38,14 @@ namespace {
 
 constexpr double HalfExtent = 50000.0;  // 1 km square
 constexpr int32 NumPairs = 200;
+
+// Analysing the whole square takes minutes, so by default the grid covers its central 200 m x
+// 200 m (the pairs lie there; Detour still builds the whole square); QD_NAVGRID_FULL=1 analyses
+// all of it.
+double AnalysedHalfExtent() {
+  const char* Full = std::getenv("QD_NAVGRID_FULL");
+  return Full && std::string(Full) == "1" ? HalfExtent : HalfExtent / 5.0;
+}
 
 struct FTerrain {
   int32 NumSamples = 0;
@@ -161,17 +172,22 @@ const FRuzavSetup& GetRuzav() {
     S.World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, GameInstance, FName("NavPathBenchmark"));
     auto* Actor = S.World->SpawnActor<AHeightFieldTerrainForPaths>(FVector::ZeroVector, FRotator::ZeroRotator);
     Actor->Field->SetHeights(Terrain.NumSamples, Terrain.NumSamples, Terrain.Spacing, Terrain.Heights);
-    S.Profile = NewObject<UNavGenerationDataAsset>(GetTransientPackage());
+    // The default agent profile and its trace profiles, as the game analyses with them.
+    S.Profile = Cast<UNavGenerationDataAsset>(
+        FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
+    if (!S.Profile || !S.Profile->NavGenerationData.TraceProfiles) return S;
     S.Profile->AddToRoot();
     const FNavGenerationData& Data = S.Profile->NavGenerationData;
+    const FNavTraceProfilesCopy Traces = Data.TraceProfiles->MakeAnalysisCopy(Data.CollisionProfile);
     S.Controller = NewObject<UQD_WorldGridController>(GetTransientPackage());
     S.Controller->AddToRoot();
     S.Controller->InitializeController(Data);
-    // Every grid tile over the square, analysed on all cores.
+    // Every grid tile over the analysed square, on all cores.
     const double E = double(Data.GridSize) * Data.TileSize;
+    const double Half = AnalysedHalfExtent();
     TArray<FKestruneTile> Tiles;
-    for (int32 X = int32(std::floor(-HalfExtent / E)); X <= int32(std::ceil(HalfExtent / E)) - 1; ++X) {
-      for (int32 Y = int32(std::floor(-HalfExtent / E)); Y <= int32(std::ceil(HalfExtent / E)) - 1; ++Y) {
+    for (int32 X = int32(std::floor(-Half / E)); X <= int32(std::ceil(Half / E)) - 1; ++X) {
+      for (int32 Y = int32(std::floor(-Half / E)); Y <= int32(std::ceil(Half / E)) - 1; ++Y) {
         for (int32 Z = int32(std::floor(Terrain.MinHeight / E)); Z <= int32(std::floor(Terrain.MaxHeight / E)); ++Z) {
           Tiles.emplace_back(X, Y, Z);
         }
@@ -186,6 +202,9 @@ const FRuzavSetup& GetRuzav() {
       Worker->bKeepRunning = true;
       Worker->GenerationData = Data;
       Worker->GridTile = Tiles[size_t(I)];
+      Worker->GridCenter = UTileFunctionLibrary::GetWorldByGridTile(Tiles[size_t(I)], Data.GridSize, Data.TileSize, true);
+      Worker->bHasTraceProfiles = true;
+      Worker->TraceProfiles = Traces;
       Worker->StepsPerSlice = Data.TileIterationsPerGameFrame;
       Worker->NavigationWorld = S.World;
       RuzavSurfaceAnalysis::Analyse(*Worker);
@@ -255,6 +274,10 @@ void ReportPercentiles(benchmark::State& State, TArray<double>& Micros) {
 
 void BM_RuzavPlanPath(benchmark::State& State) {
   const FRuzavSetup& S = GetRuzav();
+  if (!S.Profile) {
+    State.SkipWithError("the default navigation profile did not load");
+    return;
+  }
   TArray<double> Micros;
   int64 Found = 0;
   for (auto _ : State) {
