@@ -68,6 +68,12 @@ UEnhancedPlayerInput* APlayerController::GetPlayerInput() {
 
 void APlayerController::Tick(float DeltaSeconds) {
   Super::Tick(DeltaSeconds);
+  // The server's controller of a remote player, and that player's own, measure its ping.
+  if (APlayerState* State = PlayerState.Get()) {
+    if (const UNetConnection* Connection = GetNetConnection(); Connection && Connection->AvgLag > 0.0f) {
+      State->UpdatePing(Connection->AvgLag);
+    }
+  }
   if (!IsLocalController()) return;
   if (PlayerInput) {
     TArray<UEnhancedInputComponent*> Stack;

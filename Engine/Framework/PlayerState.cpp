@@ -3,6 +3,9 @@
 #include "Framework/GameStateBase.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
+
+#include <algorithm>
+#include <cmath>
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(APlayerState, QDFramework) {
@@ -10,6 +13,7 @@ QD_IMPLEMENT_CLASS(APlayerState, QDFramework) {
   R.Function("OnRep_PlayerName", &APlayerState::OnRep_PlayerName);
   QD_PROPERTY(R, PlayerId).Replicated();
   QD_PROPERTY(R, UniqueId).Replicated();
+  QD_PROPERTY(R, CompressedPing).Replicated(COND_SkipOwner);
 }
 
 APlayerState::APlayerState() {
@@ -45,3 +49,9 @@ void APlayerState::OnRep_PlayerName() {
 }
 
 bool APlayerState::ShouldBroadCastWelcomeMessage(bool /*bExiting*/) const { return GetNetMode() != NM_Standalone; }
+
+void APlayerState::UpdatePing(float InPingSeconds) {
+  if (!std::isfinite(InPingSeconds) || InPingSeconds <= 0.0f) return;
+  ExactPing = InPingSeconds * 1000.0f;
+  CompressedPing = static_cast<uint8>(std::min(255.0f, ExactPing * 0.25f));
+}

@@ -28,10 +28,14 @@ class APlayerState : public AInfo {
   virtual bool ShouldBroadCastWelcomeMessage(bool bExiting = false) const;
   bool HasBeenWelcomed() const { return bHasBeenWelcomed; }
   int32 GetPlayerId() const { return PlayerId; }
-  // Round-trip time to the server in milliseconds: the exact figure where it was measured,
-  // else the compressed one (a quarter of the milliseconds). Nothing measures it yet: 0.
+  // Round-trip time to the server in milliseconds: the exact figure where it was measured
+  // (the server, and the player's own machine), else the compressed one everyone is sent.
   float GetPingInMilliseconds() const { return ExactPing > 0.0f ? ExactPing : float(CompressedPing) * 4.0f; }
+  // Takes the connection's average round trip in seconds; the owning controller calls it
+  // each frame on the server and on the player's machine.
+  void UpdatePing(float InPingSeconds);
   float ExactPing = 0.0f;
+  // A quarter of the milliseconds, up to 255 (1020 ms): replicated to all but the owner.
   uint8 CompressedPing = 0;
   void SetPlayerId(int32 InPlayerId) { PlayerId = InPlayerId; }
   // The player's unique net id as text; empty until the game mode assigns one.

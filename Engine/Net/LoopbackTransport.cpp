@@ -42,6 +42,7 @@ void FLoopbackLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
   FQueued Queued;
   Queued.Packet.Lane = Lane;
   Queued.Packet.Data = std::move(Data);
+  Queued.Hold = DeliveryDelay;
   if (Lane == ENetLane::Unreliable) {
     FLoopbackPacketInfo Info;
     Info.SequenceInDirection = ++UnreliableSent;
@@ -51,18 +52,22 @@ void FLoopbackLink::Send(ENetLane Lane, TArray<uint8>&& Data) {
       ++UnreliableDropped;
       return;
     }
-    Queued.Hold = Hold < 0 ? 0 : Hold;
+    Queued.Hold = DeliveryDelay + (Hold < 0 ? 0 : Hold);
   }
   Target->Deliver(std::move(Queued));
 }
 
 void FLoopbackLink::Receive(TArray<FNetPacket>& OutPackets) {
-  // Held packets move up in order; the inbox keeps its memory for the next deliveries.
+  // Held packets move up in order; the inbox keeps its memory for the next deliveries. A
+  // reliable packet waits behind one held before it.
   std::size_t Kept = 0;
+  bool bReliableHeld = false;
   for (std::size_t Index = 0; Index < Inbox.size(); ++Index) {
     FQueued& Queued = Inbox[Index];
-    if (Queued.Hold > 0) {
-      --Queued.Hold;
+    const bool bReliable = Queued.Packet.Lane == ENetLane::Reliable;
+    if (Queued.Hold > 0 || (bReliable && bReliableHeld)) {
+      if (Queued.Hold > 0) --Queued.Hold;
+      if (bReliable) bReliableHeld = true;
       if (Kept != Index) Inbox[Kept] = std::move(Queued);
       ++Kept;
     } else {

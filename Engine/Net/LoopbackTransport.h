@@ -4,7 +4,8 @@
 // receiving world and a test is the same on every run.
 //
 // Unreliable traffic can be dropped, held back or reordered per direction through a hook;
-// reliable traffic always arrives, in order, as a reliable transport would deliver it.
+// reliable traffic always arrives, in order, as a reliable transport would deliver it. Either
+// can be delayed by a number of receives, as a link's latency.
 
 #include <functional>
 #include <memory>
@@ -70,7 +71,11 @@ class FLoopbackLink final : public INetLink {
     SendObserver = std::move(Observer);
   }
 
-  // Decides the fate of each unreliable packet this end sends.
+  // Every packet this end sends from now waits this many extra Receive calls of the peer
+  // (a link's latency; 0: the next one). Reliable packets keep their order.
+  void SetDeliveryDelay(int32 Receives) { DeliveryDelay = Receives < 0 ? 0 : Receives; }
+
+  // Decides the fate of each unreliable packet this end sends (held on top of the delay).
   void SetUnreliableSendHook(FLoopbackUnreliableHook Hook) { UnreliableHook = std::move(Hook); }
   // Unreliable packets this end sent that the hook lost.
   int32 GetUnreliableDropped() const { return UnreliableDropped; }
@@ -98,5 +103,6 @@ class FLoopbackLink final : public INetLink {
   uint64 InboxBytes = 0;
   std::size_t MaxPacketSize = 0;
   int32 OversizedDropped = 0;
+  int32 DeliveryDelay = 0;
   bool bOpen = true;
 };

@@ -52,8 +52,20 @@ void UNetConnection::TickStats(float DeltaSeconds) {
   InBytesPerSecond = PerSecond(InBytesThisPeriod);
   OutPacketsPerSecond = PerSecond(PacketsSent - std::min(PacketsSent, PacketsSentAtPeriodStart));
   OutBytesPerSecond = PerSecond(BytesSent - std::min(BytesSent, BytesSentAtPeriodStart));
+  InPacketsLostPercentage = QD::Net::LossPercentage(UnreliableExpected - ExpectedAtPeriodStart,
+                                                    UnreliableReceived - ReceivedAtPeriodStart);
+  ExpectedAtPeriodStart = UnreliableExpected;
+  ReceivedAtPeriodStart = UnreliableReceived;
   PacketsSentAtPeriodStart = PacketsSent;
   BytesSentAtPeriodStart = BytesSent;
   InPacketsThisPeriod = InBytesThisPeriod = 0;
   StatPeriodSeconds = 0.0;
 }
+
+namespace QD::Net {
+float LossPercentage(uint32 Expected, uint32 Received) {
+  // A late packet counted in a later period than its gap can make Received the larger.
+  if (Expected == 0 || Received >= Expected) return 0.0f;
+  return float(double(Expected - Received) * 100.0 / double(Expected));
+}
+}  // namespace QD::Net

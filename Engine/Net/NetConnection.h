@@ -15,6 +15,11 @@ class INetLink;
 class UNetDriver;
 struct FNetConnectionState;
 
+namespace QD::Net {
+// Percent of Expected packets that did not arrive (0 when none were expected).
+float LossPercentage(uint32 Expected, uint32 Received);
+}  // namespace QD::Net
+
 enum class ENetConnectionState : uint8 {
   Pending,  // linked, not logged in
   Open,     // logged in; replication flows
@@ -50,8 +55,12 @@ class UNetConnection : public UObject {
   uint64 GetBytesSent() const;
   uint64 GetPacketsSent() const;
 
-  // Traffic over the last whole second of the driver's time. The transports here report no
-  // loss, so the loss percentages stay 0.
+  // The mean of the latest round trips in seconds, 0 until one was measured. The server
+  // stamps its traffic and times the client's echoes; a client has the server's figure.
+  float AvgLag = 0.0f;
+  // Traffic over the last whole second of the world's time. Loss is that of unreliable
+  // packets (the transport resends reliable ones): incoming from gaps in their numbers,
+  // outgoing from the peer's latest counts.
   float InPacketsLostPercentage = 0.0f;
   float OutPacketsLostPercentage = 0.0f;
   int32 InPacketsPerSecond = 0;
@@ -85,4 +94,10 @@ class UNetConnection : public UObject {
   uint64 InBytesThisPeriod = 0;
   uint64 PacketsSentAtPeriodStart = 0;
   uint64 BytesSentAtPeriodStart = 0;
+  // The peer's unreliable packets: the highest number seen (how many it sent as far as this
+  // end knows) and how many arrived, now and as the period began.
+  uint32 UnreliableExpected = 0;
+  uint32 UnreliableReceived = 0;
+  uint32 ExpectedAtPeriodStart = 0;
+  uint32 ReceivedAtPeriodStart = 0;
 };

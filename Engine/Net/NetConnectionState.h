@@ -50,8 +50,34 @@ struct FNetRefusalState {
   int32 Suppressed = 0;
 };
 
+// Round trips of one connection. The server stamps its traffic and times the echoes; the
+// client echoes the latest stamp with its next traffic, saying how long it held it.
+struct FNetPingState {
+  static constexpr int32 MaxOutstanding = 8;
+  static constexpr int32 MaxSamples = 4;
+  struct FStamp {
+    uint32 Id = 0;
+    double SentTime = 0.0;
+  };
+  // Server: stamps sent and not echoed yet, oldest first; the latest round trips.
+  TArray<FStamp> Outstanding;
+  uint32 LastStampId = 0;
+  double LastStampTime = -1.0;
+  TArray<float> Samples;
+  int32 NextSample = 0;
+  // Client: the stamp to echo (0: none) and when it came.
+  uint32 EchoId = 0;
+  double EchoReceivedTime = -1.0;
+  // Unreliable packets this end numbered, and the peer's latest counts of them.
+  uint32 UnreliableSent = 0;
+  bool bHasPeerCounts = false;
+  uint32 PeerExpected = 0;
+  uint32 PeerReceived = 0;
+};
+
 struct FNetConnectionState {
   FNetRefusalState Refusals;
+  FNetPingState Ping;
   // When the link was accepted and when the peer last sent anything (the driver's clock).
   double OpenedTime = 0.0;
   double LastReceiveTime = 0.0;

@@ -112,6 +112,9 @@ void FNetDriverInternals::ShiftStoredTimes(double Shift) {
     Move(State.OpenedTime);
     Move(State.LastReceiveTime);
     Move(State.LastSendTime);
+    Move(State.Ping.LastStampTime);
+    Move(State.Ping.EchoReceivedTime);
+    for (FNetPingState::FStamp& Stamp : State.Ping.Outstanding) Move(Stamp.SentTime);
     Move(State.Refusals.WindowStart);
     Move(State.Refusals.LastWarning);
   }

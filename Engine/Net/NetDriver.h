@@ -72,6 +72,10 @@ struct FNetDriverSettings {
   // keepalive when it has sent nothing for the interval.
   double ConnectionTimeoutSeconds = 15.0;
   double KeepAliveIntervalSeconds = 1.0;
+  // The server stamps a connection's traffic at most this often to time its round trip; the
+  // stamp rides a flush that sends anyway (a keepalive at the least), so a quiet connection
+  // sends nothing more.
+  double PingIntervalSeconds = 1.0;
   // Bytes a peer may leave unread on its link before it is disconnected as too far behind,
   // and the largest packet reassembled from the parts of a split one.
   uint64 MaxQueuedBytes = 4u << 20;

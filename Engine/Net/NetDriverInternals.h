@@ -412,6 +412,16 @@ struct FNetDriverInternals {
   void QueueKeepAlives();
 
   void ProcessPacket(UNetConnection* Connection, const FNetPacket& Packet);
+  // Round trips and loss (NetDriverPing.cpp). Before a flush sends the connection's traffic:
+  // the server adds a stamp when one is due, a client the echo it owes.
+  void QueueTiming(UNetConnection* Connection);
+  void ReceivePingStamp(UNetConnection* Connection, FBitReader& Ar);
+  void ReceivePingEcho(UNetConnection* Connection, FBitReader& Ar);
+  void ReceiveSequence(UNetConnection* Connection, FBitReader& Ar);
+  // The peer's counts of this end's unreliable packets: the outgoing loss since its last.
+  void ApplyPeerCounts(UNetConnection* Connection, uint32 Expected, uint32 Received);
+  // An unreliable call as its packet, led by its number.
+  TArray<uint8> NumberUnreliable(UNetConnection* Connection, const FBitWriter& Call);
   void WriteRemoteCall(UNetConnection* Connection, UObject* Target, UFunction* Function, void* Parms);
   void ReceiveRemoteCall(UNetConnection* Connection, FBitReader& Ar);
   // Hands what is queued to the link, the reliable part split to the link's packet size;

@@ -1,5 +1,6 @@
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
@@ -201,9 +202,11 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
   FBitReader Ar(Packet.Data.data(), static_cast<int64>(Packet.Data.size()) * 8);
   // Names a client sends are looked up, never added.
   Ar.SetLookUpNamesOnly(Driver->IsServer());
+  bool bFirst = true;
   while (Ar.GetBitsLeft() >= 8 && !Connection->IsClosed()) {
     uint8 Type = 0;
     Ar << Type;
+    const bool bFirstMessage = std::exchange(bFirst, false);
     const ENetMessage Message = static_cast<ENetMessage>(Type);
     if (Message == ENetMessage::End) break;
     const bool bServer = Driver->IsServer();
@@ -221,6 +224,15 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
       case ENetMessage::KeepAlive:
       case ENetMessage::Disconnect:
         bAllowed = true;
+        break;
+      case ENetMessage::Sequence:
+        bAllowed = bFirstMessage && Packet.Lane == ENetLane::Unreliable;
+        break;
+      case ENetMessage::PingEcho:
+        bAllowed = bServer && Connection->GetConnectionState() == ENetConnectionState::Open;
+        break;
+      case ENetMessage::PingStamp:
+        bAllowed = !bServer;
         break;
       case ENetMessage::Welcome:
       case ENetMessage::Refused:
@@ -248,6 +260,15 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         Handshake.HandleChallenge(Connection, Ar);
         break;
       case ENetMessage::KeepAlive:
+        break;
+      case ENetMessage::Sequence:
+        ReceiveSequence(Connection, Ar);
+        break;
+      case ENetMessage::PingStamp:
+        ReceivePingStamp(Connection, Ar);
+        break;
+      case ENetMessage::PingEcho:
+        ReceivePingEcho(Connection, Ar);
         break;
       case ENetMessage::Disconnect: {
         FString Reason;

@@ -261,7 +261,10 @@ void UNetDriver::TickFlush(float DeltaSeconds) {
   for (std::size_t I = 0; I < CountAfter; ++I) {
     UNetConnection* C = First[I];
     if (!C) continue;
-    if (!C->IsClosed()) Internals->SendPending(C);
+    if (!C->IsClosed()) {
+      Internals->QueueTiming(C);
+      Internals->SendPending(C);
+    }
     BytesAfter += C->GetBytesSent();
   }
   Stats.BytesSentLastFlush = BytesAfter - BytesBefore;
@@ -294,9 +297,10 @@ void FNetDriverInternals::SendPending(UNetConnection* Connection, bool bCheckBac
   }
   const std::size_t MaxSize = Link.GetMaxPacketSize();
   for (FBitWriter& Call : State.Unreliable) {
-    // An unreliable call may be lost; one too large for the link is.
-    if (MaxSize > 0 && static_cast<std::size_t>(Call.GetNumBytes()) > MaxSize) continue;
-    TArray<uint8> Bytes = Call.GetBuffer();
+    // An unreliable call may be lost; one too large for the link is (its number is taken,
+    // so the peer counts it lost).
+    TArray<uint8> Bytes = NumberUnreliable(Connection, Call);
+    if (MaxSize > 0 && Bytes.size() > MaxSize) continue;
     Link.Send(ENetLane::Unreliable, std::move(Bytes));
     bSent = true;
   }

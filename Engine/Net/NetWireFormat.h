@@ -24,8 +24,16 @@ enum class ENetMessage : uint8 {
   // Reliable packets split to fit the link: every part but the last, and the last.
   Fragment = 12,
   LastFragment = 13,
+  // Server: a round-trip stamp, with the server's figures for this connection (its average
+  // round trip, and how many of the client's unreliable packets it expected and received).
+  PingStamp = 14,
+  // Client: the latest stamp back, how long it waited here, and the same counts of the
+  // server's unreliable packets.
+  PingEcho = 15,
+  // Either way, first in an unreliable packet: its number in its direction (from 1).
+  Sequence = 16,
 };
-inline constexpr uint32 ProtocolVersion = 2;
+inline constexpr uint32 ProtocolVersion = 3;
 
 // Object kinds of a reference on the wire.
 enum class ERefKind : uint32 { None = 0, NetGUID = 1, AbsolutePath = 2, WorldPath = 3, Max = 4 };

@@ -75,6 +75,7 @@ int32 FNetTestFixture::AddClient(const FString& JoinOptions) {
   if (!Client->World) return INDEX_NONE;
   Client->LinkIndex = Network->GetNumConnections();
   Client->Driver = NewObject<UNetDriver>(Client->World);
+  if (Options.ClientClock) Client->Driver->SetClock(Options.ClientClock);
   FString Error;
   const FString Options_ = JoinOptions.empty() ? FString::Printf("?Name=Client%d", Num(Clients)) : JoinOptions;
   if (!Client->Driver->InitConnect(Client->World, Network->Connect(), Options_, Error)) return INDEX_NONE;

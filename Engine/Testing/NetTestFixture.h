@@ -44,6 +44,8 @@ struct FNetTestOptions {
   int32 MaxJoinFrames = 120;
   // The server driver's clock (seconds), set before it listens; the platform's clock when none.
   std::function<double()> ServerClock;
+  // Every client driver's clock, set before it connects; the platform's clock when none.
+  std::function<double()> ClientClock;
   // The server driver's fast paths (FNetDriverSettings::bFastPaths). A test run with the
   // environment variable QD_NET_FAST_PATHS=0 turns them off for every fixture.
   bool bFastPaths = true;

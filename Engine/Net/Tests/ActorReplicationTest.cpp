@@ -21,7 +21,12 @@ T* Spawn(UWorld* World, FName Name = NAME_None, AActor* Owner = nullptr, const F
   return SpawnNetActor<T>(World, Name, Owner, Location);
 }
 
-class ActorReplicationTest : public FNetTest {};
+class ActorReplicationTest : public FNetTest {
+ protected:
+  // The server's clock stands still: no keepalive, stamp or ping change comes at whim, so
+  // quiet frames send nothing.
+  FNetTestOptions GetNetOptions() const override { return {.ServerClock = [] { return 100.0; }}; }
+};
 
 TEST_F(ActorReplicationTest, ReplicatedActorSpawnsOnEveryClientWithClassPropertiesAndRoles) {
   auto* Actor = Spawn<ANetTestActor>(Net->GetServerWorld());

@@ -637,4 +637,66 @@ TEST_F(HostileLoginTest, ReliableTrafficIsSplitToThePacketSizeAndABacklogDisconn
   EXPECT_EQ(Net->FindReplica(1, Actor)->Label, Actor->Label);
 }
 
+// Echoes and numbers from a peer are its word: a round trip is timed only from a stamp this
+// server sent and has not had back, never below 0; counts and numbers that cannot be true
+// move no figure.
+TEST_F(HostileLoginTest, TimingFromAPeerIsBelievedOnlyWhereItCanBeTrue) {
+  auto Peer = Net->ConnectRawLink();
+  RawLogin(*Net, *Peer, "?Name=Timer");
+  UNetConnection* Connection = Net->GetServerDriver()->GetClientConnections().back();
+  ASSERT_EQ(Connection->GetConnectionState(), ENetConnectionState::Open);
+  // The welcome carried stamp 1.
+  const auto Echo = [&](uint64 Id, uint64 HoldMicros, uint64 Expected = 0, uint64 Received = 0) {
+    FBitWriter Packet;
+    QD::Net::WriteMessageType(Packet, ENetMessage::PingEcho);
+    for (uint64 Value : {Id, HoldMicros, Expected, Received}) WritePacked(Packet, Value);
+    Peer->Send(ENetLane::Reliable, Packet.GetBuffer());
+    Net->Tick(1);
+  };
+  const auto Numbered = [&](uint64 Number) {
+    FBitWriter Packet;
+    QD::Net::WriteMessageType(Packet, ENetMessage::Sequence);
+    WritePacked(Packet, Number);
+    Peer->Send(ENetLane::Unreliable, Packet.GetBuffer());
+    Net->Tick(1);
+  };
+  FLogCapture Log;
+  ClockSeconds += 0.25;
+  for (uint64 Id : {0ull, 2ull, 7777ull, 1ull << 40}) Echo(Id, 0);  // never sent, not yet, or not a number
+  EXPECT_EQ(Connection->AvgLag, 0.0f);
+  Echo(1, 50000);
+  EXPECT_NEAR(Connection->AvgLag, 0.20, 1e-6) << "the round trip less the peer's hold";
+  ClockSeconds += 0.5;
+  Echo(1, 0);
+  EXPECT_NEAR(Connection->AvgLag, 0.20, 1e-6) << "a stamp answered already";
+
+  // A hold longer than the whole round trip makes it 0, not negative.
+  ClockSeconds += Net->GetServerDriver()->GetSettings().PingIntervalSeconds;
+  Net->Tick(1);  // the keepalive carries stamp 2
+  ClockSeconds += 0.1;
+  Echo(2, 0xFFFFFFFFull);
+  EXPECT_NEAR(Connection->AvgLag, 0.10, 1e-6);
+
+  // Counts of packets this server never sent, and counts that shrink, are not believed.
+  Echo(2, 0, 5, 1);
+  EXPECT_EQ(Connection->OutPacketsLostPercentage, 0.0f);
+  // A number far ahead is refused; one that cannot be (0) ends the packet.
+  Numbered(1ull << 20);
+  Numbered(0);
+  Numbered(3);
+  // The second that holds number 3 ends within a second of world time.
+  EXPECT_TRUE(Net->TickUntil([&] { return Connection->InPacketsLostPercentage > 0.0f; }, 61));
+  EXPECT_NEAR(Connection->InPacketsLostPercentage, 200.0f / 3.0f, 1e-3) << "numbers 1 and 2 are lost";
+  EXPECT_TRUE(Log.ContainsSubstring("an unreliable packet numbered far ahead"));
+  // Only the server stamps.
+  FBitWriter Stamp;
+  QD::Net::WriteMessageType(Stamp, ENetMessage::PingStamp);
+  for (uint64 Value : {1ull, 0ull, 0ull, 0ull}) WritePacked(Stamp, Value);
+  const int32 Malformed = Net->GetServerDriver()->GetStats().MalformedPackets;
+  Peer->Send(ENetLane::Reliable, Stamp.GetBuffer());
+  Net->Tick(1);
+  EXPECT_EQ(Net->GetServerDriver()->GetStats().MalformedPackets, Malformed + 1);
+  EXPECT_TRUE(Peer->IsOpen());
+}
+
 }  // namespace

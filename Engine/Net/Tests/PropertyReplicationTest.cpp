@@ -36,7 +36,12 @@ QD_IMPLEMENT_CLASS(ANetTestListingActor, QDNetTests) {}
 
 namespace {
 
-class PropertyReplicationTest : public FNetTest {};
+class PropertyReplicationTest : public FNetTest {
+ protected:
+  // The server's clock stands still: no keepalive, stamp or ping change comes at whim, so
+  // quiet frames send nothing.
+  FNetTestOptions GetNetOptions() const override { return {.ServerClock = [] { return 100.0; }}; }
+};
 
 TEST_F(PropertyReplicationTest, OnRepRunsOncePerChangeWithThePreviousValueAfterTheUpdateIsApplied) {
   auto* Actor = SpawnNetActor<ANetTestActor>(Net->GetServerWorld());
@@ -125,7 +130,9 @@ TEST_F(PropertyReplicationTest, ConditionsDecideWhoGetsWhat) {
 // Values that change every frame go to several clients at once: each client keeps exactly what
 // its conditions let it have, so a later change of owner still sends the new owner its share.
 class PropertyReplicationThreeClientsTest : public FNetTest {
-  FNetTestOptions GetNetOptions() const override { return {.NumClients = 3}; }
+  // The server's clock stands still: no keepalive, stamp or ping change comes at whim, so
+  // quiet frames send nothing.
+  FNetTestOptions GetNetOptions() const override { return {.NumClients = 3, .ServerClock = [] { return 100.0; }}; }
 };
 
 // Plain values beyond what a pass keeps inline: each element changed on its own reaches every

@@ -32,6 +32,9 @@ namespace {
 
 class SubObjectReferenceTest : public FNetTest {
  protected:
+  // The server's clock stands still: no keepalive, stamp or ping change comes at whim, so
+  // quiet frames send nothing.
+  FNetTestOptions GetNetOptions() const override { return {.ServerClock = [] { return 100.0; }}; }
   void TearDown() override {
     // A sub-object that went with its owner has already been freed.
     for (const TWeakObjectPtr<UObject>& Object : Rooted) {
