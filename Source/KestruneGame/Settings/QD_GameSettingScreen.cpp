@@ -168,7 +168,11 @@ UQD_GammaCalibrationScreen* UQD_GameSettingScreen::ShowGammaCalibration() {
   auto* Calibration = Layout->PushWidgetToLayerStack<UQD_GammaCalibrationScreen>(
       QD::UI::GetLayerModalTag(), UQD_GammaCalibrationScreen::StaticClass(),
       [Registry](UQD_GammaCalibrationScreen& Screen) { Screen.SetRegistry(Registry); });
-  if (Calibration) Calibration->OnDeactivated().AddWeakLambda(this, [this] { RestoreFocus(); });
+  if (Calibration) {
+    // A layer may hand out the same screen again: one binding of ours at a time.
+    Calibration->OnDeactivated().RemoveAll(this);
+    Calibration->OnDeactivated().AddWeakLambda(this, [this] { RestoreFocus(); });
+  }
   return Calibration;
 }
 
