@@ -5,6 +5,7 @@
 #include "GameSettings/GameSettingValueScalarDynamic.h"
 #include "Object/Reflection.h"
 #include "UI/Button.h"
+#include "UI/GameViewportSubsystem.h"
 #include "UI/PanelWidget.h"
 #include "UI/Slider.h"
 #include "UI/TextBlock.h"
@@ -82,13 +83,60 @@ void UGameSettingListEntryBase::RefreshEditableState() {
     const TArray<FText>& Reasons = Current ? Current->GetEditState().DisabledReasons : TArray<FText>();
     Text_Warning->SetText(!bEnabled && !Reasons.empty() ? Reasons.front() : FText());
   }
+  // The warning keeps its own colour: it says why the rest is grey.
+  if (Text_SettingName) Text_SettingName->SetColorAndOpacity(GetNameColor(bEnabled));
+  TArray<UTextBlock*> Texts;
+  GetValueTexts(Texts);
+  for (UTextBlock* Text : Texts) {
+    if (Text) Text->SetColorAndOpacity(GetTextColor(bEnabled));
+  }
+}
+
+FLinearColor UGameSettingListEntryBase::GetNameColor(bool bEnabled) const { return GetTextColor(bEnabled); }
+
+bool UGameSettingListEntryBase::HasFocusedDescendants() const {
+  const UGameViewportSubsystem* Viewport = GetViewport();
+  const UWidget* Focused = Viewport ? Viewport->GetKeyboardFocusedWidget() : nullptr;
+  return Focused && (Focused == this || IsAncestorOf(Focused));
+}
+
+FLinearColor UGameSettingListEntryBase::GetTextColor(bool bEnabled) {
+  return bEnabled ? FLinearColor::White : FLinearColor(0.55f, 0.55f, 0.58f, 1.f);
+}
+
+FLinearColor UGameSettingListEntryBase::GetRowColor(bool bInSelected, bool bHovered) {
+  if (bInSelected) return FLinearColor(0.22f, 0.32f, 0.46f, 1.f);
+  if (bHovered) return FLinearColor(0.18f, 0.22f, 0.28f, 1.f);
+  return FLinearColor(0.f, 0.f, 0.f, 0.f);
+}
+
+bool UGameSettingListEntryBase::PaintSelf(FWidgetDrawElement& Element) const {
+  Element.BackgroundColor = GetRowColor(bSelected, IsHovered());
+  return true;
 }
 
 // ---- Heading ---------------------------------------------------------------------------------------
 
+FLinearColor UGameSettingListEntry_Heading::GetBandColor() { return FLinearColor(0.f, 0.f, 0.f, 0.35f); }
+
 void UGameSettingListEntry_Heading::BuildWidgetTree() {
   Text_SettingName = MakeText(*WidgetTree, "Text_SettingName");
-  WidgetTree->RootWidget = Text_SettingName;
+  Text_SettingName->SetFont(FSlateFontInfo(FName("Bold"), 18));
+  auto* Band = WidgetTree->ConstructWidget<UBorder>(UBorder::StaticClass(), FName("Border_Heading"));
+  Band->SetBrushColor(FLinearColor(0.f, 0.f, 0.f, 0.f));
+  Band->SetPadding(FMargin(4.f, 10.f, 4.f, 4.f));
+  Band->SetContent(Text_SettingName);
+  WidgetTree->RootWidget = Band;
+}
+
+FLinearColor UGameSettingListEntry_Heading::GetNameColor(bool bEnabled) const {
+  return bEnabled ? FLinearColor(1.f, 0.85f, 0.55f, 1.f) : GetTextColor(false);
+}
+
+bool UGameSettingListEntry_Heading::PaintSelf(FWidgetDrawElement& Element) const {
+  // A heading is never selected: it only names the section below it.
+  Element.BackgroundColor = GetBandColor();
+  return true;
 }
 
 // ---- Discrete --------------------------------------------------------------------------------------

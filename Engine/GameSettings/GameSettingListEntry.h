@@ -3,6 +3,10 @@
 // a choice for a discrete value, a slider for a scalar, a button for an action. A list lends a
 // row to a setting, refreshes it on every change of the setting or its edit state, and takes
 // it back when the row goes.
+//
+// Styles: a heading stands out in bold on a band of its own; the selected row (the one under
+// the pointer or holding the focus, whose description the list shows) is highlighted, and a
+// row that may not be edited draws its texts greyed with its reason beside them.
 
 #include "GameSettings/GameSetting.h"
 #include "Object/WeakObjectPtr.h"
@@ -21,9 +25,21 @@ class UGameSettingListEntryBase : public UCommonUserWidget {
   virtual void NativeOnEntryReleased();
   // The row shows the setting's name, and greys out while the setting may not be edited.
   void RefreshEditableState();
+  // The list's selected row draws highlighted.
+  void SetSelectedInternal(bool bInSelected) { bSelected = bInSelected; }
+  bool IsSelected() const { return bSelected; }
+  // The row holds the keyboard focus (itself or a widget inside it).
+  bool HasFocusedDescendants() const;
+
+  static FLinearColor GetTextColor(bool bEnabled);
+  static FLinearColor GetRowColor(bool bSelected, bool bHovered);
 
  protected:
   virtual void OnSettingChanged() {}
+  bool PaintSelf(FWidgetDrawElement& Element) const override;
+  virtual FLinearColor GetNameColor(bool bEnabled) const;
+  // The row's texts besides name and warning, greyed with them.
+  virtual void GetValueTexts(TArray<UTextBlock*>& OutTexts) const {}
   // The name's text block, when the row has one.
   UTextBlock* Text_SettingName = nullptr;
   // Why the setting may not be edited, shown while it may not; when the row has one.
@@ -33,6 +49,7 @@ class UGameSettingListEntryBase : public UCommonUserWidget {
   TWeakObjectPtr<UGameSetting> Setting;
   FDelegateHandle SettingChangedHandle;
   FDelegateHandle EditConditionHandle;
+  bool bSelected = false;
 };
 
 // A row for a setting that has a value (the rows of the game derive from it).
@@ -43,8 +60,12 @@ class UGameSettingListEntry_Setting : public UGameSettingListEntryBase {
 // The heading of a section.
 class UGameSettingListEntry_Heading : public UGameSettingListEntryBase {
   QD_CLASS(UGameSettingListEntry_Heading, UGameSettingListEntryBase)
+  static FLinearColor GetBandColor();
+
  protected:
   void BuildWidgetTree() override;
+  bool PaintSelf(FWidgetDrawElement& Element) const override;
+  FLinearColor GetNameColor(bool bEnabled) const override;
 };
 
 // A discrete value: its name, the option in force between a previous and a next button.
@@ -58,6 +79,7 @@ class UGameSettingListEntrySetting_Discrete : public UGameSettingListEntry_Setti
  protected:
   void BuildWidgetTree() override;
   void OnSettingChanged() override { Refresh(); }
+  void GetValueTexts(TArray<UTextBlock*>& OutTexts) const override { OutTexts.push_back(Text_Value); }
   void Refresh();
   UTextBlock* Text_Value = nullptr;
   UButton* Button_Decrease = nullptr;
@@ -79,6 +101,7 @@ class UGameSettingListEntrySetting_Scalar : public UGameSettingListEntry_Setting
  protected:
   void BuildWidgetTree() override;
   void OnSettingChanged() override { Refresh(); }
+  void GetValueTexts(TArray<UTextBlock*>& OutTexts) const override { OutTexts.push_back(Text_Value); }
   void Refresh();
   USlider* Slider_SettingValue = nullptr;
   UTextBlock* Text_Value = nullptr;
@@ -92,6 +115,7 @@ class UGameSettingListEntrySetting_Action : public UGameSettingListEntryBase {
 
  protected:
   void BuildWidgetTree() override;
+  void GetValueTexts(TArray<UTextBlock*>& OutTexts) const override { OutTexts.push_back(Text_Action); }
   UButton* Button_Action = nullptr;
   UTextBlock* Text_Action = nullptr;
 };

@@ -69,7 +69,9 @@ void UGameSettingPanel::RefreshList() {
       if (Child->GetEditState().IsVisible()) AddRow(Child);
     }
   }
-  if (Text_Description) Text_Description->SetText(FText());
+  // A selected setting still listed keeps its selection (and its description) over a rebuild.
+  UGameSetting* StillListed = Selected.Get() && FindEntryForSetting(Selected.Get()) ? Selected.Get() : nullptr;
+  SelectSetting(StillListed);
 }
 
 void UGameSettingPanel::AddRow(UGameSetting* Setting) {
@@ -80,6 +82,7 @@ void UGameSettingPanel::AddRow(UGameSetting* Setting) {
   Entry->SetOwningLocalPlayer(GetOwningLocalPlayer());
   Entry->Initialize();
   Entry->SetSetting(Setting);
+  Entry->SetSelectedInternal(Setting == Selected.Get());
   Entries.emplace_back(Entry);
   Box_Entries->AddChildToVerticalBox(Entry);
 }
@@ -91,8 +94,31 @@ UGameSettingListEntryBase* UGameSettingPanel::FindEntryForSetting(const UGameSet
   return nullptr;
 }
 
+void UGameSettingPanel::NativeTick(const FGeometry& MyGeometry, float InDeltaTime) {
+  Super::NativeTick(MyGeometry, InDeltaTime);
+  UpdateSelection();
+}
+
+void UGameSettingPanel::UpdateSelection() {
+  UGameSettingListEntryBase* Wanted = nullptr;
+  for (const bool bByFocus : {true, false}) {
+    for (const TObjectPtr<UGameSettingListEntryBase>& Entry : Entries) {
+      if (!Entry || Cast<UGameSettingListEntry_Heading>(Entry.Get()) || !Entry->GetSetting()) continue;
+      if (bByFocus ? Entry->HasFocusedDescendants() : Entry->IsHovered()) {
+        Wanted = Entry.Get();
+        break;
+      }
+    }
+    if (Wanted) break;
+  }
+  if (Wanted && Wanted->GetSetting() != Selected.Get()) SelectSetting(Wanted->GetSetting());
+}
+
 void UGameSettingPanel::SelectSetting(UGameSetting* Setting) {
   Selected = Setting;
+  for (const TObjectPtr<UGameSettingListEntryBase>& Entry : Entries) {
+    if (Entry) Entry->SetSelectedInternal(Setting && Entry->GetSetting() == Setting);
+  }
   if (!Text_Description) return;
   FText Description = Setting ? Setting->GetDescriptionRichText() : FText();
   if (Setting && !Setting->GetEditState().IsEnabled() && !Setting->GetEditState().DisabledReasons.empty()) {

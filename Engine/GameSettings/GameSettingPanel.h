@@ -1,7 +1,8 @@
 #pragma once
 // The list of a settings screen: the settings of one collection, each in a row of the kind its
 // setting asks for (a section's heading followed by its settings). Hidden settings take no
-// row; the description of the selected setting shows below.
+// row; the description of the selected setting shows below. Each frame the row holding the
+// focus, else the one under the pointer, becomes the selected one (headings are never selected).
 
 #include "GameSettings/GameSettingCollection.h"
 #include "GameSettings/GameSettingListEntry.h"
@@ -29,9 +30,13 @@ class UGameSettingPanel : public UCommonUserWidget {
   UGameSettingListEntryBase* FindEntryForSetting(const UGameSetting* Setting) const;
   void SelectSetting(UGameSetting* Setting);
   UGameSetting* GetSelectedSetting() const { return Selected.Get(); }
+  // Selects the row holding the focus, else the one under the pointer; with neither, the
+  // selection stays.
+  void UpdateSelection();
 
  protected:
   void BuildWidgetTree() override;
+  void NativeTick(const FGeometry& MyGeometry, float InDeltaTime) override;
 
  private:
   void AddRow(UGameSetting* Setting);

@@ -146,7 +146,11 @@ FReply UGameSettingScreen::NativeOnKeyDown(const FGeometry& Geometry, const FKey
   for (const FUIActionBindingHandle& Active : TArray<FUIActionBindingHandle>(ActiveBindings)) {
     if (!Active.Action.DataTable.IsValid()) continue;
     const FCommonInputActionDataBase* Row = Active.Action.GetRow("UGameSettingScreen");
-    if (!Row || Row->GetKey(ECommonInputType::MouseAndKeyboard) != Event.Key) continue;
+    // A gamepad's button reaches the screen as a key as well.
+    if (!Row || (Row->GetKey(ECommonInputType::MouseAndKeyboard) != Event.Key &&
+                 Row->GetKey(ECommonInputType::Gamepad) != Event.Key)) {
+      continue;
+    }
     for (const FRegisteredBinding& Binding : RegisteredBindings) {
       if (SameAction(Binding.Handle, Active) && Binding.Callback) {
         Binding.Callback();

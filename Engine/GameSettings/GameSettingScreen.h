@@ -36,7 +36,7 @@ class UGameSettingScreen : public UCommonActivatableWidget {
   void AddActionBinding(const FUIActionBindingHandle& Handle);
   void RemoveActionBinding(const FUIActionBindingHandle& Handle);
   const TArray<FUIActionBindingHandle>& GetActionBindings() const { return ActiveBindings; }
-  // An active binding whose keyboard key this is runs.
+  // An active binding whose keyboard or gamepad key this is runs.
   FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
 
   bool HaveSettingsBeenChanged() const { return ChangeTracker.HaveSettingsBeenChanged(); }

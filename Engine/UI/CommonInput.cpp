@@ -4,6 +4,8 @@
 #include "Object/Reflection.h"
 #include "World/LocalPlayer.h"
 
+#include <utility>
+
 DEFINE_LOG_CATEGORY_STATIC(LogDataTable, Log, All)
 
 QD_IMPLEMENT_ENUM(ECommonInputType, QDUI) {
@@ -11,8 +13,37 @@ QD_IMPLEMENT_ENUM(ECommonInputType, QDUI) {
   E.Value("Gamepad", static_cast<int64>(ECommonInputType::Gamepad));
   E.Value("Touch", static_cast<int64>(ECommonInputType::Touch));
 }
-QD_IMPLEMENT_CLASS(UCommonInputActionTable, QDUI) {}
+QD_IMPLEMENT_STRUCT(FCommonInputTypeInfo, QDUI) {
+  QD_PROPERTY(R, Key, CPF_Edit);
+  QD_PROPERTY(R, bActionRequiresHold, CPF_Edit);
+}
+QD_IMPLEMENT_STRUCT(FCommonInputActionDataBase, QDUI) {
+  QD_PROPERTY(R, DisplayName, CPF_Edit);
+  QD_PROPERTY(R, HoldDisplayName, CPF_Edit);
+  QD_PROPERTY(R, KeyboardInputTypeInfo, CPF_Edit);
+  QD_PROPERTY(R, DefaultGamepadInputTypeInfo, CPF_Edit);
+  QD_PROPERTY(R, TouchInputTypeInfo, CPF_Edit);
+}
+QD_IMPLEMENT_STRUCT(FDataTableRowHandle, QDUI) {
+  QD_PROPERTY(R, DataTable, CPF_Edit);
+  QD_PROPERTY(R, RowName, CPF_Edit);
+}
+QD_IMPLEMENT_CLASS(UCommonInputActionTable, QDUI) { QD_PROPERTY(R, Rows, CPF_Edit); }
 QD_IMPLEMENT_CLASS(UCommonInputSubsystem, QDUI) {}
+
+const FCommonInputTypeInfo& FCommonInputActionDataBase::GetInputTypeInfo(ECommonInputType Type) const {
+  switch (Type) {
+    case ECommonInputType::Gamepad: return DefaultGamepadInputTypeInfo;
+    case ECommonInputType::Touch: return TouchInputTypeInfo;
+    case ECommonInputType::MouseAndKeyboard:
+    case ECommonInputType::Count: break;
+  }
+  return KeyboardInputTypeInfo;
+}
+
+FCommonInputTypeInfo& FCommonInputActionDataBase::GetInputTypeInfo(ECommonInputType Type) {
+  return const_cast<FCommonInputTypeInfo&>(std::as_const(*this).GetInputTypeInfo(Type));
+}
 
 const FCommonInputActionDataBase* FDataTableRowHandle::GetRow(const FString& ContextString) const {
   const UCommonInputActionTable* Table = DataTable.Get();

@@ -15,15 +15,26 @@
 enum class ECommonInputType : uint8 { MouseAndKeyboard, Gamepad, Touch, Count };
 QD_DECLARE_ENUM(ECommonInputType)
 
-// One input action of the common UI.
+// The key of an input action for one input method, and whether it must be held.
+struct FCommonInputTypeInfo {
+  QD_STRUCT(FCommonInputTypeInfo)
+  FKey Key;
+  bool bActionRequiresHold = false;
+};
+
+// One input action of the common UI; a row of an action table (content names the fields).
 struct FCommonInputActionDataBase {
+  QD_STRUCT(FCommonInputActionDataBase)
   FText DisplayName;
   FText HoldDisplayName;
-  FKey Keys[static_cast<int32>(ECommonInputType::Count)];
-  bool bRequiresHold[static_cast<int32>(ECommonInputType::Count)] = {false, false, false};
+  FCommonInputTypeInfo KeyboardInputTypeInfo;
+  FCommonInputTypeInfo DefaultGamepadInputTypeInfo;
+  FCommonInputTypeInfo TouchInputTypeInfo;
 
-  FKey GetKey(ECommonInputType Type) const { return Keys[static_cast<int32>(Type) % 3]; }
-  bool RequiresHold(ECommonInputType Type) const { return bRequiresHold[static_cast<int32>(Type) % 3]; }
+  const FCommonInputTypeInfo& GetInputTypeInfo(ECommonInputType Type) const;
+  FCommonInputTypeInfo& GetInputTypeInfo(ECommonInputType Type);
+  FKey GetKey(ECommonInputType Type) const { return GetInputTypeInfo(Type).Key; }
+  bool RequiresHold(ECommonInputType Type) const { return GetInputTypeInfo(Type).bActionRequiresHold; }
 };
 
 // A table of input actions by row name.
@@ -33,8 +44,10 @@ class UCommonInputActionTable : public UObject {
 };
 
 // A row of an action table. GetRow warns "FDataTableRowHandle::GetRow : No DataTable for row
-// <row> (<context>)." for a named row without a table.
+// <row> (<context>)." for a named row without a table. As text (configuration):
+// (DataTable="/Game/UI/DT_Actions.DT_Actions",RowName="Apply"); the table is loaded then.
 struct FDataTableRowHandle {
+  QD_STRUCT(FDataTableRowHandle)
   TWeakObjectPtr<UCommonInputActionTable> DataTable;
   FName RowName;
   bool IsNull() const { return !DataTable.IsValid() && RowName.IsNone(); }

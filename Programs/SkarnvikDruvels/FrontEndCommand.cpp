@@ -8,7 +8,9 @@
 #include "GameProcess.h"
 #include "HostCommand.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
+#include "GameSettings/GameSettingAction.h"
 #include "KestruneGame/Settings/QD_GameSettingScreen.h"
+#include "KestruneGame/Settings/QD_GammaCalibrationScreen.h"
 #include "ScreenshotCapture.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/GameUIManagerSubsystem.h"
@@ -61,6 +63,23 @@ bool OpenSettingsScreen(ULocalPlayer* Player, const FString& Page) {
   }
   return true;
 }
+// The gamma calibration over the settings screen, opened as its button does: through the
+// video page's action.
+bool OpenGammaCalibration(ULocalPlayer* Player) {
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+  const UCommonActivatableWidgetContainerBase* Menu = Layout ? Layout->GetLayerWidget(QD::UI::GetLayerMenuTag()) : nullptr;
+  auto* Screen = Menu ? Cast<UQD_GameSettingScreen>(Menu->GetActiveWidget()) : nullptr;
+  UGameSettingRegistry* Registry = Screen ? Screen->GetRegistry() : nullptr;
+  if (auto* Action = Registry ? Cast<UGameSettingAction>(Registry->FindSettingByDevName(FName("GammaCalibration"))) : nullptr) {
+    Action->ExecuteAction();
+  }
+  const UCommonActivatableWidgetContainerBase* Modal = Layout ? Layout->GetLayerWidget(QD::UI::GetLayerModalTag()) : nullptr;
+  if (!Modal || !Cast<UQD_GammaCalibrationScreen>(Modal->GetActiveWidget())) {
+    UE_LOG(LogFrontEnd, Error, "Could not open the gamma calibration");
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 int32 RunFrontEnd(const FHostOptions& Options) {
@@ -96,7 +115,7 @@ int32 RunFrontEnd(const FHostOptions& Options) {
     if (bUntilStopped) Pacer.WaitForNextFrame();
   }
   if (!Options.SettingsPage.IsEmpty()) {
-    if (!OpenSettingsScreen(Player, Options.SettingsPage)) {
+    if (!OpenSettingsScreen(Player, Options.SettingsPage) || (Options.bGammaCalibration && !OpenGammaCalibration(Player))) {
       Process.Stop();
       return 1;
     }

@@ -46,6 +46,8 @@ struct FHostOptions {
   // With the front end: the settings screen opened over the main menu on this page
   // (Accessibility, Video, Gamma, Audio, Controls); empty: none.
   FString SettingsPage;
+  // With SettingsPage: the gamma calibration over the settings screen.
+  bool bGammaCalibration = false;
   // ENet port to listen on (0: one the system picks; -1: no listener) and the address to bind.
   int32 ListenPort = -1;
   FString ListenAddress = "127.0.0.1";

@@ -252,6 +252,10 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
   Host->add_option("--settings", Options->SettingsPage, "Open the settings screen on this page over the main menu")
       ->check(CLI::IsMember({"Accessibility", "Video", "Gamma", "Audio", "Controls"}))
       ->needs(FrontEnd);
+  // The gamma calibration the video page's button opens, over the settings screen.
+  Host->add_flag("--gamma-calibration", Options->bGammaCalibration,
+                 "Open the gamma calibration over the settings screen (with --settings)")
+      ->needs("--settings");
   const CLI::Validator HostName(
       [](std::string& Name) {
         return QD::Net::IsValidHostName(Name) ? std::string()

@@ -56,6 +56,8 @@ EXAMPLES = {
     "--fingerprint-dump out/fp": {"expect": r"^  Placed-resource fingerprint: \d+ generations"},
     "scripts/run --front-end --frames 120 --settings Audio --screenshot out/settings.png": {
         "expect": r"^Front end after 120 frames: QD_GameSettingScreen on UI\.Layer\.Menu\.$"},
+    "scripts/run --front-end --frames 120 --settings Video --gamma-calibration --screenshot out/gamma.png": {
+        "expect": r"^Front end after 120 frames: QD_GammaCalibrationScreen on UI\.Layer\.Modal\.$"},
     "SkarnvikDruvels host --listen 7777 --frames 1800": {"frames": "60", "expect": r"Listening on 127\.0\.0\.1:PORT "},
     "SkarnvikDruvels host --listen 7777 --address 0.0.0.0 --frames 0 --load World1": {
         "background": True, "expect": r"Listening on 0\.0\.0\.0:PORT "},

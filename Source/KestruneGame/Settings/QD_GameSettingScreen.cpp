@@ -3,6 +3,8 @@
 #include "Framework/StringTable.h"
 #include "GameSettings/GameSettingPanel.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Settings/KestruneSettingsLocal.h"
+#include "KestruneGame/Settings/QD_GammaCalibrationScreen.h"
 #include "KestruneGame/Settings/QD_GameSettingListEntry_KBMInput.h"
 #include "KestruneGame/Settings/QD_GameSettingRegistry.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
@@ -12,7 +14,9 @@
 #include "KestruneGame/UI/QD_TabListWidgetBase.h"
 #include "Object/Reflection.h"
 #include "UI/CommonButtonBase.h"
+#include "UI/GameViewportSubsystem.h"
 #include "UI/PanelWidget.h"
+#include "UI/PrimaryGameLayout.h"
 #include "World/GameUserSettings.h"
 #include "World/LocalPlayer.h"
 #include "World/Ticker.h"
@@ -20,7 +24,13 @@
 #include <algorithm>
 #include <cmath>
 
-QD_IMPLEMENT_CLASS(UQD_GameSettingScreen, KestruneGame) {}
+// The two input actions are class defaults a developer edits in the "Game" configuration.
+QD_IMPLEMENT_CLASS(UQD_GameSettingScreen, KestruneGame) {
+  R.Config("Game");
+  QD_PROPERTY(R, TopSettingsTabs);
+  QD_PROPERTY(R, ApplyInputActionData, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, CancelChangesInputActionData, CPF_Config | CPF_Edit);
+}
 
 namespace {
 FIntPoint CurrentResolution(const UGameUserSettings& Settings) { return Settings.GetScreenResolution(); }
@@ -28,9 +38,16 @@ int32 CurrentWindowMode(const UGameUserSettings& Settings) { return static_cast<
 }  // namespace
 
 UQD_GameSettingScreen::UQD_GameSettingScreen() {
-  // The rows of the game's action table; content gives the table.
+  // The rows of the game's action table; the configuration names the table.
   ApplyInputActionData.RowName = FName("SettingsApply");
   CancelChangesInputActionData.RowName = FName("SettingsCancel");
+  if (!HasAnyFlags(RF_ClassDefaultObject)) {
+    // Only the class default reads the configuration; every screen starts from it.
+    if (const auto* Defaults = GetDefault<UQD_GameSettingScreen>()) {
+      ApplyInputActionData = Defaults->ApplyInputActionData;
+      CancelChangesInputActionData = Defaults->CancelChangesInputActionData;
+    }
+  }
 }
 
 FText UQD_GameSettingScreen::GetSettingsText(const FString& Key) {
@@ -128,11 +145,45 @@ void UQD_GameSettingScreen::NativeOnActivated() {
   Super::NativeOnActivated();
   ResetDisplayConfirmation();
   CaptureDisplaySettings();
+  // The local settings are one per machine: only the screen in front answers the gamma action.
+  if (UKestruneSettingsLocal* Local = UKestruneSettingsLocal::Get()) {
+    Local->OnGammaCalibrationRequested.Remove(GammaCalibrationHandle);
+    GammaCalibrationHandle = Local->OnGammaCalibrationRequested.AddWeakLambda(this, [this] { ShowGammaCalibration(); });
+  }
 }
 
 void UQD_GameSettingScreen::NativeOnDeactivated() {
   ResetDisplayConfirmation();
+  if (UKestruneSettingsLocal* Local = UKestruneSettingsLocal::Get()) Local->OnGammaCalibrationRequested.Remove(GammaCalibrationHandle);
+  GammaCalibrationHandle.Reset();
   Super::NativeOnDeactivated();
+}
+
+UQD_GammaCalibrationScreen* UQD_GameSettingScreen::ShowGammaCalibration() {
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(GetOwningLocalPlayer());
+  if (!Layout) return nullptr;
+  // On the modal layer the settings screen stays active below it, so a pending display change
+  // keeps its confirmation and the gamma moved there stays a change of this screen.
+  auto* Registry = Cast<UQD_GameSettingRegistry>(GetOrCreateRegistry());
+  auto* Calibration = Layout->PushWidgetToLayerStack<UQD_GammaCalibrationScreen>(
+      QD::UI::GetLayerModalTag(), UQD_GammaCalibrationScreen::StaticClass(),
+      [Registry](UQD_GammaCalibrationScreen& Screen) { Screen.SetRegistry(Registry); });
+  if (Calibration) {
+    // A layer may hand out the same screen again: one binding of ours at a time.
+    Calibration->OnDeactivated().RemoveAll(this);
+    Calibration->OnDeactivated().AddWeakLambda(this, [this] { RestoreFocus(); });
+  }
+  return Calibration;
+}
+
+void UQD_GameSettingScreen::RestoreFocus() {
+  // A closed layer above leaves no focus behind; the keys come back to this screen.
+  UGameViewportSubsystem* Viewport = IsActivated() ? GetViewport() : nullptr;
+  if (!Viewport) return;
+  const UWidget* Focused = Viewport->GetKeyboardFocusedWidget();
+  if (Focused && (Focused == this || IsAncestorOf(Focused))) return;
+  UWidget* Target = GetDesiredFocusTarget();
+  if (!Target || !Viewport->SetKeyboardFocus(Target)) Viewport->SetKeyboardFocus(this);
 }
 
 void UQD_GameSettingScreen::CaptureDisplaySettings() {
@@ -223,6 +274,7 @@ void UQD_GameSettingScreen::HandleDisplayConfirmationResult(ECommonMessagingResu
   if (Result == ECommonMessagingResult::Confirmed) {
     ApplyChanges();
     CaptureDisplaySettings();
+    RestoreFocus();
     return;
   }
   if (UGameUserSettings* Settings = UGameUserSettings::GetGameUserSettings()) {
@@ -235,4 +287,5 @@ void UQD_GameSettingScreen::HandleDisplayConfirmationResult(ECommonMessagingResu
       if (UGameSetting* Setting = Current->FindSettingByDevName(FName(DevName))) Setting->RefreshEditableState(true);
     }
   }
+  RestoreFocus();
 }

@@ -7,6 +7,7 @@
 #include "UI/CommonGameDialog.h"
 #include "UI/CommonInput.h"
 
+class UQD_GammaCalibrationScreen;
 class UQD_TabListWidgetBase;
 
 class UQD_GameSettingScreen : public UGameSettingScreen {
@@ -26,6 +27,9 @@ class UQD_GameSettingScreen : public UGameSettingScreen {
 
   // Shows the page of the tab (the page's developer name).
   bool SelectPage(FName PageDevName);
+  // Opens the gamma calibration over this screen, on the modal layer (the gamma action's event
+  // does this while the screen is active); none without a layout.
+  UQD_GammaCalibrationScreen* ShowGammaCalibration();
 
   UQD_TabListWidgetBase* TopSettingsTabs = nullptr;
   FDataTableRowHandle ApplyInputActionData;
@@ -55,5 +59,8 @@ class UQD_GameSettingScreen : public UGameSettingScreen {
 
  private:
   FText GetSettingsText(const FString& Key);
+  // Gives this screen the keyboard focus again when it is active and nothing of it has it.
+  void RestoreFocus();
   FName SettingsStringTableId;
+  FDelegateHandle GammaCalibrationHandle;
 };

@@ -5,20 +5,27 @@
 
 #include "Core/Config.h"
 #include "Framework/StringTable.h"
+#include "GameSettings/GameSettingAction.h"
+#include "GameSettings/GameSettingListEntry.h"
 #include "GameSettings/GameSettingPanel.h"
 #include "GameSettings/GameSettingValueDiscreteDynamic.h"
 #include "GameSettings/GameSettingValueScalarDynamic.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "KestruneGame/Settings/QD_GameSettingScreen.h"
+#include "KestruneGame/Settings/QD_GammaCalibrationScreen.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
 #include "KestruneGame/UI/KestruneUIMessaging.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
+#include "UI/Button.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/DynamicEntryBox.h"
 #include "UI/GameViewportSubsystem.h"
+#include "UI/PanelWidget.h"
 #include "UI/PrimaryGameLayout.h"
+#include "UI/Slider.h"
+#include "UI/TextBlock.h"
 #include "World/GameInstance.h"
 #include "World/PlatformDevice.h"
 #include "World/Ticker.h"
@@ -40,7 +47,8 @@ class SettingsScreenTest : public FEngineTestFixture {
     Table = NewObject<UStringTable>(GetTransientPackage(), FName("ST_ScreenTest"));
     Table->AddToRoot();
     Table->Entries = {{"MENU_Settings_DisplaySettingsPrompt_Btn_Keep", "Keep"},
-                      {"MENU_Settings_DisplaySettingsPrompt_Btn_Cancel", "Revert"}};
+                      {"MENU_Settings_DisplaySettingsPrompt_Btn_Cancel", "Revert"},
+                      {"MENU_Settings_GammaCalibration_Title", "Calibrate Gamma"}};
     Localization->StringTableReferences[FName("Settings")] = FSoftObjectPath(Table);
     GameInstance->LocalPlayerClass = UKestruneLocalPlayer::StaticClass();
     FString Error;
@@ -74,6 +82,13 @@ class SettingsScreenTest : public FEngineTestFixture {
     ASSERT_NE(Resolution, nullptr);
     Resolution->SetDiscreteOptionByIndex(Resolution->GetDiscreteOptionIndex() + 1);
     ASSERT_NE(Local->GetScreenResolution(), FIntPoint(1280, 720));
+  }
+
+  UGameViewportSubsystem* Viewport() const { return GameInstance->GetSubsystem<UGameViewportSubsystem>(); }
+  TArray<FString> DrawnTexts() const {
+    TArray<FString> Texts;
+    for (const FWidgetDrawElement& Element : Viewport()->LayoutAndPaint().Elements) Texts.push_back(Element.Text);
+    return Texts;
   }
 
   UQD_LocalizationDeveloperSettings* Localization = nullptr;
@@ -172,6 +187,137 @@ TEST_F(SettingsScreenTest, TheListShowsThePageAndDrawsADisabledSettingWithItsRea
   auto* Strength = Screen->GetSettingsPanel()->FindEntryForSetting(Screen->GetRegistry()->FindSettingByDevName("ColorBlindStrength"));
   ASSERT_NE(Strength, nullptr);
   EXPECT_FALSE(Strength->GetIsEnabled());
+}
+
+// The apply and cancel actions come from the game's action table (the configuration names it)
+// and fire from the player's keys and gamepad buttons, only while something has changed.
+TEST_F(SettingsScreenTest, TheApplyAndCancelKeysActOnlyWhileSomethingChanged) {
+  ASSERT_TRUE(Screen->ApplyInputActionData.DataTable.IsValid()) << "the configured action table loads";
+  struct FCase {
+    FKey Key;
+    bool bApplies;
+  };
+  for (const FCase& Case : {FCase{EKeys::E, true}, FCase{EKeys::Gamepad_FaceButton_Left, true},
+                            FCase{EKeys::R, false}, FCase{EKeys::Gamepad_FaceButton_Top, false}}) {
+    SCOPED_TRACE(Case.Key.GetFName().ToString());
+    const float Before = Local->GetMusicVolume();
+    const float Changed = Before > 0.5f ? 0.25f : 0.75f;
+    EXPECT_FALSE(Viewport()->PressKey(Case.Key)) << "nothing changed: the actions are not bound";
+    Find<UGameSettingValueScalarDynamic>("MusicVolume")->SetValue(Changed);
+    ASSERT_TRUE(Screen->HaveSettingsBeenChanged());
+    EXPECT_TRUE(Viewport()->PressKey(Case.Key));
+    EXPECT_FALSE(Screen->HaveSettingsBeenChanged());
+    EXPECT_TRUE(Screen->GetActionBindings().empty());
+    EXPECT_FLOAT_EQ(Local->GetMusicVolume(), Case.bApplies ? Changed : Before);
+    EXPECT_TRUE(Screen->IsActivated()) << "neither action closes the screen";
+  }
+}
+
+TEST_F(SettingsScreenTest, TheApplyKeyAsksBeforeKeepingANewResolutionAndTheKeysComeBackAfter) {
+  ChangeResolution();
+  const FIntPoint Tried = Local->GetScreenResolution();
+  ASSERT_TRUE(Viewport()->PressKey(EKeys::E));
+  EXPECT_TRUE(Screen->bDisplayConfirmationPending);
+  auto* Dialog = Cast<UKestruneConfirmationScreen>(Modal()->GetActiveWidget());
+  ASSERT_NE(Dialog, nullptr);
+  ASSERT_FALSE(Dialog->GetButtonsEntryBox()->GetAllEntries().empty());
+  ASSERT_TRUE(Viewport()->ClickWidget(Dialog->GetButtonsEntryBox()->GetAllEntries().front()));  // Keep
+  EXPECT_FALSE(Screen->bDisplayConfirmationPending);
+  EXPECT_EQ(Screen->ConfirmedResolution, Tried);
+
+  Find<UGameSettingValueScalarDynamic>("MusicVolume")->SetValue(0.35);
+  EXPECT_TRUE(Viewport()->PressKey(EKeys::E)) << "with the dialog gone the screen hears its keys again";
+  EXPECT_FALSE(Screen->HaveSettingsBeenChanged());
+}
+
+// The video page's calibration button opens the calibration over the screen; its slider is the
+// gamma page's setting, so the change waits for apply or cancel like any other.
+TEST_F(SettingsScreenTest, GammaCalibrationOpensOnTheModalLayerAndBackReturnsToTheScreen) {
+  Local->bHasCompletedGammaCalibration = false;
+  Local->SetDisplayGamma(2.2f);
+  auto* Action = Find<UGameSettingAction>("GammaCalibration");
+  ASSERT_NE(Action, nullptr);
+  auto* Row = Cast<UGameSettingListEntrySetting_Action>(Screen->GetSettingsPanel()->FindEntryForSetting(Action));
+  ASSERT_NE(Row, nullptr);
+  ASSERT_TRUE(Viewport()->ClickWidget(Row->GetActionButton()));
+
+  auto* Calibration = Cast<UQD_GammaCalibrationScreen>(Modal()->GetActiveWidget());
+  ASSERT_NE(Calibration, nullptr);
+  EXPECT_TRUE(Screen->IsActivated()) << "the settings screen stays active below the modal layer";
+  EXPECT_FALSE(Screen->HaveSettingsBeenChanged()) << "opening the calibration changes nothing";
+  const TArray<FString> Texts = DrawnTexts();
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "Calibrate Gamma"), Texts.end());
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "2.20"), Texts.end()) << "the gamma slider's value";
+
+  // Darkest first, each drawn with the gamma in force; a higher gamma brightens them.
+  float Previous = 0.f;
+  for (int32 I = 0; I < UQD_GammaCalibrationScreen::NumSymbols; ++I) {
+    const float Shown = Calibration->GetSymbol(I)->BrushColor.R;
+    EXPECT_FLOAT_EQ(Shown, UQD_GammaCalibrationScreen::ShownBrightness(UQD_GammaCalibrationScreen::SymbolLevels[I], 2.2f));
+    EXPECT_GT(Shown, Previous);
+    Previous = Shown;
+  }
+  const float DarkestAt22 = Calibration->GetSymbol(0)->BrushColor.R;
+  ASSERT_NE(Calibration->GetGammaEntry(), nullptr);
+  EXPECT_EQ(Viewport()->GetKeyboardFocusedWidget(), Calibration->GetGammaEntry()->GetSlider());
+  Viewport()->PressKey(EKeys::Right);  // one step of 0.05
+  EXPECT_FLOAT_EQ(Local->GetDisplayGamma(), 2.25f);
+  EXPECT_GT(Calibration->GetSymbol(0)->BrushColor.R, DarkestAt22);
+  EXPECT_TRUE(Screen->HaveSettingsBeenChanged());
+
+  EXPECT_TRUE(Viewport()->PressKey(EKeys::Escape));
+  EXPECT_EQ(Modal()->GetNumWidgets(), 0);
+  EXPECT_TRUE(Screen->IsActivated());
+  EXPECT_TRUE(Local->bHasCompletedGammaCalibration);
+  EXPECT_TRUE(Viewport()->PressKey(EKeys::R)) << "the keys reach the settings screen again";
+  EXPECT_FLOAT_EQ(Local->GetDisplayGamma(), 2.2f);
+}
+
+TEST_F(SettingsScreenTest, OnlyAnActiveSettingsScreenAnswersTheGammaAction) {
+  Screen->DeactivateWidget();
+  UKestruneSettingsLocal::Get()->OnGammaCalibrationRequested.Broadcast();
+  EXPECT_EQ(Modal()->GetNumWidgets(), 0);
+}
+
+// Headings stand out in bold; the row holding the focus, else the one under the pointer, is the
+// selected one, drawn highlighted; a disabled row draws its texts grey.
+TEST_F(SettingsScreenTest, RowsStyleHeadingsTheSelectedRowAndDisabledSettings) {
+  ASSERT_TRUE(Screen->SelectPage("AccessibilityCollection"));
+  UGameSettingPanel* Panel = Screen->GetSettingsPanel();
+  auto Entry = [this, Panel](const char* DevName) {
+    return Panel->FindEntryForSetting(Screen->GetRegistry()->FindSettingByDevName(FName(DevName)));
+  };
+  auto NameOf = [](UGameSettingListEntryBase* Row) { return Cast<UTextBlock>(Row->GetWidgetFromName(FName("Text_SettingName"))); };
+  UGameSettingListEntryBase* Heading = Entry("ColorBlindSettings");
+  UGameSettingListEntryBase* Mode = Entry("ColorBlindMode");
+  UGameSettingListEntryBase* Strength = Entry("ColorBlindStrength");
+  UGameSettingListEntryBase* Subtitles = Entry("SubtitlesEnabled");
+  ASSERT_TRUE(Heading && Mode && Strength && Subtitles);
+  EXPECT_EQ(NameOf(Heading)->GetFont().TypefaceFontName, FName("Bold"));
+  EXPECT_EQ(NameOf(Strength)->GetColorAndOpacity(), UGameSettingListEntryBase::GetTextColor(false)) << "colour-blind mode is Off";
+  EXPECT_EQ(NameOf(Mode)->GetColorAndOpacity(), UGameSettingListEntryBase::GetTextColor(true));
+
+  Viewport()->ClearKeyboardFocus();
+  auto Centre = [](const UWidget* W) {
+    const FGeometry& G = W->GetCachedGeometry();
+    return FVector2D(G.Position.X + G.Size.X / 2.0, G.Position.Y + G.Size.Y / 2.0);
+  };
+  Viewport()->LayoutAndPaint();
+  Viewport()->ProcessMouseMoveEvent(Centre(Heading));
+  TickFrames(1);
+  EXPECT_EQ(Panel->GetSelectedSetting(), nullptr) << "a heading is never selected";
+  Viewport()->ProcessMouseMoveEvent(Centre(Mode));
+  TickFrames(1);
+  EXPECT_EQ(Panel->GetSelectedSetting(), Mode->GetSetting());
+  EXPECT_TRUE(Mode->IsSelected());
+  const FWidgetDrawElement* Drawn = Viewport()->LayoutAndPaint().FindByName(Mode->GetFName());
+  ASSERT_NE(Drawn, nullptr);
+  EXPECT_EQ(Drawn->BackgroundColor, UGameSettingListEntryBase::GetRowColor(true, true));
+
+  ASSERT_TRUE(Viewport()->SetKeyboardFocus(Subtitles));
+  TickFrames(1);
+  EXPECT_EQ(Panel->GetSelectedSetting(), Subtitles->GetSetting()) << "the focus wins over the pointer";
+  EXPECT_FALSE(Mode->IsSelected());
 }
 
 }  // namespace
