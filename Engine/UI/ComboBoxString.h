@@ -36,7 +36,7 @@ class UComboBoxString : public UWidget {
 
   FReply NativeOnMouseButtonDown(const FGeometry& Geometry, const FPointerEvent& Event) override;
   FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
-  void NativeOnFocusLost() override { bIsOpen = false; }
+  void NativeOnFocusLost(const FFocusEvent&) override { bIsOpen = false; }
   UWidget* FindWidgetUnderPoint(const FVector2D& Point) override;
 
  protected:

@@ -1,6 +1,7 @@
 #include "UI/CommonActivatableWidget.h"
 
 #include "Object/Reflection.h"
+#include "UI/CommonUIActionRouterBase.h"
 #include "UI/GameViewportSubsystem.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogCommonUI, Log, All)
@@ -45,6 +46,12 @@ void UCommonActivatableWidget::NativeOnDeactivated() {
   }
   BP_OnDeactivated();
   OnDeactivatedEvent.Broadcast();
+}
+
+void UCommonActivatableWidget::RequestRefreshInputConfig() {
+  if (UCommonUIActionRouterBase* Router = UCommonUIActionRouterBase::Get(GetOwningLocalPlayer())) {
+    Router->RefreshActiveInputConfig();
+  }
 }
 
 UWidget* UCommonActivatableWidget::GetDesiredFocusTarget() const { return NativeGetDesiredFocusTarget(); }

@@ -28,6 +28,8 @@ class UCommonActivatableWidget : public UCommonUserWidget {
   FOnWidgetActivationChanged& OnDeactivated() { return OnDeactivatedEvent; }
 
   UWidget* GetDesiredFocusTarget() const override;
+  // Asks the owning player's action router to apply the active input configuration again.
+  void RequestRefreshInputConfig();
   // Escape reaches the active widget's back handler; true when it handled it (the base
   // deactivates a back handler).
   virtual bool NativeOnHandleBackAction();

@@ -13,6 +13,7 @@ QD_IMPLEMENT_CLASS(UCommonActivatableWidgetQueue, CommonUI) {}
 void UCommonActivatableWidgetContainerBase::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);
   Collector.AddReferencedObjects(WidgetList);
+  GeneratedWidgetsPool.AddReferencedObjects(Collector);
 }
 
 void UCommonActivatableWidgetContainerBase::SetOwningLocalPlayer(ULocalPlayer* Player) { OwningLocalPlayer = Player; }
@@ -24,7 +25,7 @@ UCommonActivatableWidget* UCommonActivatableWidgetContainerBase::AddWidget(
   }
   ULocalPlayer* Player = Cast<ULocalPlayer>(OwningLocalPlayer.Get());
   UObject* Owner = Player ? static_cast<UObject*>(Player) : GetOuter();
-  UCommonActivatableWidget* Widget = CreateWidget<UCommonActivatableWidget>(Owner, ActivatableWidgetClass);
+  auto* Widget = Cast<UCommonActivatableWidget>(GeneratedWidgetsPool.GetOrCreateInstance(ActivatableWidgetClass, Owner, Player));
   if (!Widget) return nullptr;
   if (InitFunc) InitFunc(*Widget);
   AddWidgetInstance(*Widget);
@@ -50,13 +51,17 @@ void UCommonActivatableWidgetContainerBase::RemoveWidget(UCommonActivatableWidge
   if (It == WidgetList.end()) return;
   WidgetList.erase(It);
   Widget.OnDeactivated().RemoveAll(this);
-  if (DisplayedWidget.Get() == &Widget) {
+  const bool bWasDisplayed = DisplayedWidget.Get() == &Widget;
+  if (bWasDisplayed) {
     DisplayedWidget = nullptr;
     Widget.DeactivateWidget();
   }
   QD::UI::NotifyRemovedFromTree(&Widget);
   Widget.SetLogicalParentInternal(nullptr);
+  GeneratedWidgetsPool.Release(&Widget);
   UpdateDisplayedWidget();
+  // The update reports a widget shown in its place; the last one leaving is reported here.
+  if (bWasDisplayed && !DisplayedWidget.IsValid()) DisplayedWidgetChanged.Broadcast(nullptr);
 }
 
 void UCommonActivatableWidgetContainerBase::ClearWidgets() {

@@ -3,12 +3,18 @@
 // deactivates the one it covers; a displayed widget that deactivates itself is taken off and
 // the next one shows and activates again. The stack shows the widget pushed last, the queue
 // the one pushed first.
+//
+// Widgets the container makes (AddWidget) come from its pool: one that left is kept and given
+// out again for the next widget of its class, destructed on leaving and constructed again on
+// its return, as a closed screen reopened. Every change of the shown widget is reported, also
+// the last widget leaving (with none).
 
 #include <functional>
 
 #include "Core/CoreMinimal.h"
 #include "Object/Delegates.h"
 #include "UI/CommonActivatableWidget.h"
+#include "UI/UserWidgetPool.h"
 
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnDisplayedWidgetChanged, UCommonActivatableWidget*);
 
@@ -36,6 +42,7 @@ class UCommonActivatableWidgetContainerBase : public UWidget {
   int32 GetNumWidgets() const { return Num(WidgetList); }
 
   FOnDisplayedWidgetChanged& OnDisplayedWidgetChanged() { return DisplayedWidgetChanged; }
+  const FUserWidgetPool& GetGeneratedWidgetsPool() const { return GeneratedWidgetsPool; }
 
   void GetChildWidgets(TArray<UWidget*>& OutChildren) const override;
   // The owning player of widgets this container creates (set by the layout that holds it).
@@ -55,6 +62,7 @@ class UCommonActivatableWidgetContainerBase : public UWidget {
   TWeakObjectPtr<UCommonActivatableWidget> DisplayedWidget;
   FOnDisplayedWidgetChanged DisplayedWidgetChanged;
   FWeakObjectPtr OwningLocalPlayer;
+  FUserWidgetPool GeneratedWidgetsPool;
   // The container itself deactivates a covered widget: that is not the widget leaving.
   bool bSwitchingDisplayedWidget = false;
 };

@@ -89,7 +89,13 @@ void UCommonGameDialog::SetupDialog(UCommonGameDialogDescriptor* Descriptor, FCo
   OnResultCallback = std::move(ResultCallback);
   bAnswered = false;
   Results.clear();
-  if (EntryBox_Buttons) EntryBox_Buttons->ClearChildren();
+  if (EntryBox_Buttons) {
+    // A dialog shown again (its layer keeps closed dialogs for reuse) makes its buttons anew:
+    // the old ones go, and their names with them.
+    const TArray<UWidget*> OldButtons = EntryBox_Buttons->GetAllChildren();
+    EntryBox_Buttons->ClearChildren();
+    for (UWidget* Old : OldButtons) QD::UI::ForEachWidget(Old, [](UWidget* W) { W->MarkAsGarbage(); });
+  }
   if (!Descriptor) return;
   if (Text_Title) Text_Title->SetText(Descriptor->Header);
   if (RichText_Description) RichText_Description->SetText(Descriptor->Body);

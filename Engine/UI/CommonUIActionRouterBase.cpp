@@ -27,6 +27,12 @@ void UCommonUIActionRouterBase::SetActiveUIInputConfig(const FUIInputConfig& New
   ApplyUIInputConfig(NewConfig);
 }
 
+void UCommonUIActionRouterBase::RefreshActiveInputConfig() {
+  if (!ActiveInputConfig) return;
+  const FUIInputConfig Config = *ActiveInputConfig;
+  SetActiveUIInputConfig(Config, true);
+}
+
 void UCommonUIActionRouterBase::ApplyUIInputConfig(const FUIInputConfig& Config) {
   ++AppliedConfigCount;
   APlayerController* Controller = GetOwningPlayerController();

@@ -42,6 +42,9 @@ class UCommonUIActionRouterBase : public ULocalPlayerSubsystem {
   // from the one in force, or always with bForceRefresh.
   virtual void SetActiveUIInputConfig(const FUIInputConfig& NewConfig, bool bForceRefresh = false);
   const std::optional<FUIInputConfig>& GetActiveInputConfig() const { return ActiveInputConfig; }
+  // Applies the active configuration again, forced (a screen that took the focus by mouse asks
+  // for it); nothing without one.
+  void RefreshActiveInputConfig();
   // How often a configuration reached the controller.
   int32 GetAppliedConfigCount() const { return AppliedConfigCount; }
   // The active configuration's mode; All without one.

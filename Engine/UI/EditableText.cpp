@@ -163,9 +163,9 @@ FReply UEditableText::NativeOnMouseButtonDown(const FGeometry& Geometry, const F
   return FReply::Handled();
 }
 
-void UEditableText::NativeOnFocusReceived() { MoveCursor(Text.ToString().Len(), false); }
+void UEditableText::NativeOnFocusReceived(const FFocusEvent&) { MoveCursor(Text.ToString().Len(), false); }
 
-void UEditableText::NativeOnFocusLost() {
+void UEditableText::NativeOnFocusLost(const FFocusEvent&) {
   if (!bCommittingOnEscape) Commit(ETextCommit::OnUserMovedFocus);
 }
 

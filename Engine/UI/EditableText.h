@@ -41,8 +41,8 @@ class UEditableText : public UWidget {
   FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
   FReply NativeOnKeyChar(const FGeometry& Geometry, uint32 Character) override;
   FReply NativeOnMouseButtonDown(const FGeometry& Geometry, const FPointerEvent& Event) override;
-  void NativeOnFocusReceived() override;
-  void NativeOnFocusLost() override;
+  void NativeOnFocusReceived(const FFocusEvent& InFocusEvent) override;
+  void NativeOnFocusLost(const FFocusEvent& InFocusEvent) override;
 
   FText Text;
   FText HintText;

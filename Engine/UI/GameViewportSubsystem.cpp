@@ -164,16 +164,17 @@ bool UGameViewportSubsystem::SetKeyboardFocus(UWidget* Widget, EFocusCause Cause
   UWidget* Old = FocusedWidget.Get();
   if (Old == Target) return true;
   FocusedWidget = Target;
-  if (Old) Old->NativeOnFocusLost();
+  const FFocusEvent Event(Cause);
+  if (Old) Old->NativeOnFocusLost(Event);
   // The old widget's handler may have moved focus again.
-  if (FocusedWidget.Get() == Target) Target->NativeOnFocusReceived();
+  if (FocusedWidget.Get() == Target) Target->NativeOnFocusReceived(Event);
   return true;
 }
 
 void UGameViewportSubsystem::ClearKeyboardFocus(EFocusCause Cause) {
   UWidget* Old = FocusedWidget.Get();
   FocusedWidget = nullptr;
-  if (Old) Old->NativeOnFocusLost();
+  if (Old) Old->NativeOnFocusLost(FFocusEvent(Cause));
 }
 
 bool UGameViewportSubsystem::CanRoute() const { return SuspendTokens.empty(); }

@@ -22,8 +22,6 @@
 class ULocalPlayer;
 class UWidget;
 
-enum class EFocusCause : uint8 { Mouse, Navigation, SetDirectly, Cleared };
-
 class UGameViewportSubsystem : public UGameInstanceSubsystem {
   QD_CLASS(UGameViewportSubsystem, UGameInstanceSubsystem)
   void Initialize(FSubsystemCollectionBase& Collection) override;

@@ -47,6 +47,19 @@ struct FPointerEvent {
   bool bIsTouchEvent = false;
 };
 
+// Why the keyboard focus moved: a mouse press, focus navigation (Tab, arrows), a direct
+// SetFocus, or focus being cleared.
+enum class EFocusCause : uint8 { Mouse, Navigation, SetDirectly, Cleared };
+
+struct FFocusEvent {
+  FFocusEvent() = default;
+  explicit FFocusEvent(EFocusCause InCause) : Cause(InCause) {}
+  EFocusCause GetCause() const { return Cause; }
+
+ private:
+  EFocusCause Cause = EFocusCause::SetDirectly;
+};
+
 class UWidget : public UObject {
   QD_CLASS(UWidget, UObject)
 
@@ -113,8 +126,9 @@ class UWidget : public UObject {
     return FReply::Unhandled();
   }
   virtual FReply NativeOnMouseWheel(const FGeometry& Geometry, float WheelDelta) { return FReply::Unhandled(); }
-  virtual void NativeOnFocusReceived() {}
-  virtual void NativeOnFocusLost() {}
+  // Only the widget that takes or loses the focus hears, with the focus change's cause.
+  virtual void NativeOnFocusReceived(const FFocusEvent& InFocusEvent) {}
+  virtual void NativeOnFocusLost(const FFocusEvent& InFocusEvent) {}
   virtual void NativeOnMouseEnter() {}
   virtual void NativeOnMouseLeave() {}
   bool IsHovered() const { return bHovered; }

@@ -12,6 +12,7 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "World/EngineExit.h"
 #include "World/EngineLogs.h"
 #include "World/GameInstance.h"
 #include "World/GameUserSettings.h"
@@ -93,6 +94,7 @@ void UEngine::Init() {
   // Types still queued by their modules register now (their errors are logged).
   FinalizeRegisteredTypes();
   if (!GEngine) GEngine = this;
+  if (GEngine == this) QD::Engine::ResetEngineExitRequest();
   ApplyCVarSettingsFromIni("ConsoleVariables", GEngineIni, ECVF_SetByConsoleVariablesIni);
   SubsystemCollection.Initialize(this);
   if (GEngine == this) UGameUserSettings::CreateGameUserSettings();

@@ -11,6 +11,7 @@
 #include "GameSettings/GameSettingAction.h"
 #include "KestruneGame/Settings/QD_GameSettingScreen.h"
 #include "KestruneGame/Settings/QD_GammaCalibrationScreen.h"
+#include "KestruneGame/UI/KestruneFrontendScreens.h"
 #include "ScreenshotCapture.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/GameUIManagerSubsystem.h"
@@ -53,10 +54,7 @@ FName SettingsPageDevName(const FString& Page) {
 
 // The settings screen on the menu layer, above the main screen, showing the page.
 bool OpenSettingsScreen(ULocalPlayer* Player, const FString& Page) {
-  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
-  auto* Screen = Layout ? Layout->PushWidgetToLayerStack<UQD_GameSettingScreen>(QD::UI::GetLayerMenuTag(),
-                                                                                UQD_GameSettingScreen::StaticClass())
-                        : nullptr;
+  UQD_GameSettingScreen* Screen = UKestruneMainScreen::PushSettingsScreen(Player);
   if (!Screen || !Screen->SelectPage(SettingsPageDevName(Page))) {
     UE_LOG(LogFrontEnd, Error, "Could not open the settings screen on page %s", *Page);
     return false;

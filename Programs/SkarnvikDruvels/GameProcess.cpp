@@ -22,6 +22,7 @@
 #include "TerminalConsole.h"
 #include "World/ActorIterator.h"
 #include "World/Engine.h"
+#include "World/EngineExit.h"
 #include "World/GameInstance.h"
 #include "World/MapLoader.h"
 #include "World/World.h"
@@ -142,7 +143,8 @@ void TickEngine(UEngine* Engine, float DeltaSeconds) {
   SetLoggedFrame(GFrameCounter);
 }
 
-bool IsStopRequested() { return GStopRequested != 0; }
+// The game itself may ask to end (the main menu's Quit).
+bool IsStopRequested() { return GStopRequested != 0 || IsEngineExitRequested(); }
 
 TArray<FString> DescribePlayers(UWorld* World) {
   TArray<FString> Lines;

@@ -47,7 +47,8 @@ class FFramePacer {
 };
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal or SSH session) ask the frame loop to stop;
-// they do nothing else. A reader of the output that went away (SIGPIPE) stops nothing.
+// they do nothing else, as does the engine's exit request. A reader of the output that went
+// away (SIGPIPE) stops nothing.
 void InstallStopSignals();
 bool IsStopRequested();
 

@@ -94,15 +94,18 @@ TEST_F(CommonUITest, DialogsAnswerByKeysAndReportKilledWhenTakenAway) {
   auto Record = FCommonMessagingResultDelegate::CreateLambda([&Last](ECommonMessagingResult R) { Last = R; });
   auto* YesNo = UCommonGameDialogDescriptor::CreateConfirmationYesNoCancel(FText::FromString("Quit?"), FText::FromString(""));
 
-  Messaging->ShowConfirmation(YesNo, Record);
+  UCommonGameDialog* First = Messaging->ShowConfirmation(YesNo, Record);
   Viewport->PressKey(EKeys::Enter);  // the first button has the focus
   EXPECT_EQ(Last, ECommonMessagingResult::Confirmed);
 
-  Messaging->ShowConfirmation(YesNo, Record);
+  // The closed dialog is shown again, answering afresh on buttons of its own.
+  EXPECT_EQ(Messaging->ShowConfirmation(YesNo, Record), First) << "the layer reuses its closed dialog";
   Viewport->PressKey(EKeys::Escape);
   EXPECT_EQ(Last, ECommonMessagingResult::Cancelled);
 
   UCommonGameDialog* Dialog = Messaging->ShowConfirmation(YesNo, Record);
+  ASSERT_NE(Dialog->FindButton(ECommonMessagingResult::Declined), nullptr);
+  EXPECT_EQ(Dialog->FindButton(ECommonMessagingResult::Confirmed)->GetParent()->GetChildrenCount(), 3);
   Viewport->ClickWidget(Dialog->FindButton(ECommonMessagingResult::Declined));
   EXPECT_EQ(Last, ECommonMessagingResult::Declined);
 
@@ -111,6 +114,37 @@ TEST_F(CommonUITest, DialogsAnswerByKeysAndReportKilledWhenTakenAway) {
   Layout->FindAndRemoveWidgetFromLayer(Dialog);
   EXPECT_EQ(Last, ECommonMessagingResult::Killed);
   EXPECT_EQ(Modal(Layout)->GetNumWidgets(), 0);
+}
+
+TEST_F(CommonUITest, ALayerReusesAWidgetThatLeftAndReportsTheLastOneLeaving) {
+  UCommonActivatableWidgetContainerBase* Menu = Layout->GetLayerWidget(QD::UI::GetLayerMenuTag());
+  TArray<UCommonActivatableWidget*> Shown;
+  Menu->OnDisplayedWidgetChanged().AddLambda([&Shown](UCommonActivatableWidget* W) { Shown.push_back(W); });
+  auto* First = Layout->PushWidgetToLayerStack<UTestScriptScreen>(QD::UI::GetLayerMenuTag(), UTestScriptScreen::StaticClass());
+  ASSERT_NE(First, nullptr);
+  First->DeactivateWidget();
+  EXPECT_EQ(Shown, (TArray<UCommonActivatableWidget*>{First, nullptr})) << "the last widget leaving is a change";
+  EXPECT_EQ(Menu->GetGeneratedWidgetsPool().GetNumInactiveWidgets(), 1);
+
+  auto* Again = Layout->PushWidgetToLayerStack<UTestScriptScreen>(QD::UI::GetLayerMenuTag(), UTestScriptScreen::StaticClass());
+  EXPECT_EQ(Again, First);
+  EXPECT_EQ(First->Constructs, 2);
+  EXPECT_EQ(First->Destructs, 1);
+  EXPECT_TRUE(First->IsActivated());
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), First->PlayButton);
+  auto* Second = Layout->PushWidgetToLayerStack<UTestScriptScreen>(QD::UI::GetLayerMenuTag(), UTestScriptScreen::StaticClass());
+  EXPECT_NE(Second, First) << "a widget still on the layer is not handed out";
+  EXPECT_EQ(Num(Menu->GetGeneratedWidgetsPool().GetActiveWidgets()), 2);
+
+  // A released widget someone else took meanwhile is not handed out either.
+  Second->DeactivateWidget();
+  Modal(Layout)->AddWidgetInstance(*Second);
+  auto* Third = Layout->PushWidgetToLayerStack<UTestScriptScreen>(QD::UI::GetLayerMenuTag(), UTestScriptScreen::StaticClass());
+  EXPECT_NE(Third, Second);
+  EXPECT_EQ(Modal(Layout)->GetActiveWidget(), Second);
+  Modal(Layout)->ClearWidgets();
+  Menu->ClearWidgets();
+  EXPECT_EQ(Shown.back(), nullptr);
 }
 
 TEST_F(CommonUITest, ADialogWithoutALayoutReportsKilledAtOnce) {

@@ -81,6 +81,47 @@ TEST_F(WidgetInputTest, ButtonsClickOnReleaseOverThemAndNotWhenDisabled) {
   EXPECT_EQ(Num(Checks), 2);
 }
 
+namespace {
+// Records the focus changes it hears, with their causes.
+class UFocusRecordingButton : public UButton {
+  QD_CLASS(UFocusRecordingButton, UButton)
+  void NativeOnFocusReceived(const FFocusEvent& Event) override { Record("received", Event); }
+  void NativeOnFocusLost(const FFocusEvent& Event) override { Record("lost", Event); }
+  static TArray<FString>& Heard() {
+    static TArray<FString> Lines;
+    return Lines;
+  }
+
+ private:
+  void Record(const char* What, const FFocusEvent& Event) {
+    static const char* const Causes[] = {"Mouse", "Navigation", "SetDirectly", "Cleared"};
+    Heard().push_back(GetName() + " " + What + " " + Causes[static_cast<int32>(Event.GetCause())]);
+  }
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(UFocusRecordingButton, UITests) {}
+
+TEST_F(WidgetInputTest, FocusEventsCarryTheirCause) {
+  UFocusRecordingButton::Heard().clear();
+  auto* Row = NewWidget<UHorizontalBox>(GameInstance, FName("Row"));
+  auto* A = NewWidget<UFocusRecordingButton>(GameInstance, FName("A"));
+  auto* B = NewWidget<UFocusRecordingButton>(GameInstance, FName("B"));
+  for (UButton* Button : {static_cast<UButton*>(A), static_cast<UButton*>(B)}) {
+    Button->SetContent(NewWidget<UTextBlock>(GameInstance));
+    Row->AddChild(Button);
+  }
+  Viewport->AddWidget(Row);
+  Viewport->LayoutAndPaint();
+
+  ASSERT_TRUE(Viewport->ClickWidget(A));
+  Viewport->PressKey(EKeys::Tab);
+  A->SetFocus();
+  Viewport->ClearKeyboardFocus();
+  EXPECT_EQ(UFocusRecordingButton::Heard(), (TArray<FString>{"A received Mouse", "A lost Navigation", "B received Navigation",
+                                                               "B lost SetDirectly", "A received SetDirectly", "A lost Cleared"}));
+  UFocusRecordingButton::Heard().clear();
+}
+
 TEST_F(WidgetInputTest, ComboBoxOpensSelectsByClickAndKeysAndCloses) {
   auto* Canvas = NewWidget<UCanvasPanel>(GameInstance, FName("Canvas"));
   auto* Combo = NewWidget<UComboBoxString>(GameInstance, FName("Quality"));

@@ -6,6 +6,7 @@
 
 #include "Core/Threading.h"
 #include "World/ActorIterator.h"
+#include "World/EngineExit.h"
 #include "World/GameplayStatics.h"
 #include "World/Level.h"
 #include "World/LevelStreaming.h"
@@ -398,4 +399,20 @@ TEST(TickableObjects, TickWhileTickableAndNotAfterDestruction) {
   First.bTickable = false;
   FTickableGameObject::TickObjects(0.1f);
   EXPECT_EQ(First.Ticks, 1);
+}
+
+using EngineExit = FWorldTestFixture;
+
+TEST_F(EngineExit, ARequestLastsUntilTheNextEngineStarts) {
+  EXPECT_FALSE(IsEngineExitRequested());
+  RequestEngineExit("test");
+  RequestEngineExit("asked twice");
+  TickFrames(1);
+  EXPECT_TRUE(IsEngineExitRequested()) << "the frame loop reads it between frames";
+  Engine->PreExit();
+  Engine->MarkAsGarbage();
+  CollectGarbage();
+  Engine = NewObject<UEngine>();
+  Engine->Init();
+  EXPECT_FALSE(IsEngineExitRequested());
 }

@@ -28,6 +28,8 @@ QD_IMPLEMENT_CLASS(UKestruneGameInstance, KestruneGame) {
   R.Function("GetCurrentMap", &UKestruneGameInstance::GetCurrentMap, FUNC_Native);
   R.Function("OnCreateSessionComplete", &UKestruneGameInstance::OnCreateSessionComplete, FUNC_Native,
              {"InResult"});
+  R.Function("JoinGame", &UKestruneGameInstance::JoinGame, FUNC_Native, {"JoiningPlayer"});
+  R.Function("OnJoinSessionComplete", &UKestruneGameInstance::OnJoinSessionComplete, FUNC_Native, {"InResult"});
   R.Function("OnLoadingScreenVisibilityChanged", &UKestruneGameInstance::OnLoadingScreenVisibilityChanged,
              FUNC_Native, {"bIsVisible"});
 }
@@ -35,6 +37,7 @@ QD_IMPLEMENT_CLASS(UKestruneGameInstance, KestruneGame) {
 namespace {
 const FName LoadingScreenBoost("LoadingScreen");
 const FName OnCreateSessionCompleteName("OnCreateSessionComplete");
+const FName OnJoinSessionCompleteName("OnJoinSessionComplete");
 
 // Worlds at the lowest two global-illumination levels are lit without it.
 void ApplyGlobalIllumination(UWorld* World) {
@@ -61,6 +64,7 @@ void UKestruneGameInstance::Shutdown() {
   Scalability::OnScalabilitySettingsChanged.Remove(ScalabilityHandle);
   if (UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>()) {
     Sessions->OnCreateSessionCompleteEvent.RemoveAll(this);
+    Sessions->OnJoinSessionCompleteEvent.RemoveAll(this);
   }
   Super::Shutdown();
 }
@@ -121,13 +125,55 @@ UCommonSession_HostSessionRequest* UKestruneGameInstance::HostGameFromSave(APlay
   return GenericHostGame(PlayerController, ExtraArgs, MainMap);
 }
 
+bool UKestruneGameInstance::JoinGame(APlayerController* JoiningPlayer) {
+  if (CanJoinRequestedSession()) {
+    JoinRequestedSession();
+    return true;
+  }
+  UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>();
+  if (!Sessions) {
+    UE_LOG(LogKestrune, Error, "UKestruneGameInstance::JoinGame: the game instance has no session subsystem.");
+    return false;
+  }
+  // Sessions are hosted in the "Online" mode (GenericHostGame).
+  UCommonSession_SearchSessionRequest* Search = Sessions->CreateOnlineSearchSessionRequest();
+  Search->OnlineMode = ECommonSessionOnlineMode::Online;
+  Sessions->FindSessions(JoiningPlayer, Search);
+  UCommonSession_SearchResult* Found = nullptr;
+  for (UCommonSession_SearchResult* Result : Search->Results) {
+    if (Result && Result->NumOpenPublicConnections > 0) {
+      Found = Result;
+      break;
+    }
+  }
+  if (!Found) {
+    ShowErrorMessage(FText::FromString("No game to join was found."));
+    return false;
+  }
+  FCommonSessionOnJoinSessionComplete_Dynamic::FDelegate OnComplete;
+  OnComplete.BindUFunction(this, OnJoinSessionCompleteName);
+  Sessions->OnJoinSessionCompleteEvent.Add(OnComplete);
+  Sessions->JoinSession(JoiningPlayer, Found);
+  return true;
+}
+
+void UKestruneGameInstance::OnJoinSessionComplete(const FOnlineResultInformation& InResult) {
+  if (UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>()) {
+    Sessions->OnJoinSessionCompleteEvent.Remove(this, OnJoinSessionCompleteName);
+  }
+  if (!InResult.bWasSuccessful) ShowErrorMessage(InResult.ErrorText);
+}
+
 void UKestruneGameInstance::OnCreateSessionComplete(const FOnlineResultInformation& InResult) {
   if (UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>()) {
     Sessions->OnCreateSessionCompleteEvent.Remove(this, OnCreateSessionCompleteName);
   }
-  if (InResult.bWasSuccessful) return;
+  if (!InResult.bWasSuccessful) ShowErrorMessage(InResult.ErrorText);
+}
+
+void UKestruneGameInstance::ShowErrorMessage(const FText& Message) {
   if (UCommonUserSubsystem* Users = GetSubsystem<UCommonUserSubsystem>()) {
-    Users->SendSystemMessage(TAG_SystemMessage_Error, FText::FromString("Error"), InResult.ErrorText);
+    Users->SendSystemMessage(TAG_SystemMessage_Error, FText::FromString("Error"), Message);
   }
 }
 

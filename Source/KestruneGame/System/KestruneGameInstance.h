@@ -42,6 +42,10 @@ class UKestruneGameInstance : public UCommonGameInstance {
   UCommonSession_HostSessionRequest* HostGameFromSave(APlayerController* PlayerController,
                                                       const FQD_SaveFileInfo& SaveFileInfo,
                                                       const FQD_WorldInfo& WorldInfo);
+  // Joins the session the game was asked to join, or else the first listening session found
+  // with a free place, for JoiningPlayer (the first local player when none); the player is
+  // told when there is no session to join or the join failed. False when nothing was joined.
+  bool JoinGame(APlayerController* JoiningPlayer);
   FPrimaryAssetId GetCurrentMap() const { return CurrentMap; }
 
   // Raised after every change of this instance's world, with the old and the new world.
@@ -54,6 +58,8 @@ class UKestruneGameInstance : public UCommonGameInstance {
 
  private:
   void OnCreateSessionComplete(const FOnlineResultInformation& InResult);
+  void OnJoinSessionComplete(const FOnlineResultInformation& InResult);
+  void ShowErrorMessage(const FText& Message);
   void OnLoadingScreenVisibilityChanged(bool bIsVisible);
   void OnScalabilitySettingsChanged(const Scalability::FQualityLevels& Levels);
 

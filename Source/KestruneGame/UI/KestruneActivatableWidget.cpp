@@ -55,3 +55,8 @@ void UKestruneActivatableWidget::NativeOnDeactivated() {
   }
   Super::NativeOnDeactivated();
 }
+
+void UKestruneActivatableWidget::NativeOnFocusReceived(const FFocusEvent& InFocusEvent) {
+  if (InFocusEvent.GetCause() == EFocusCause::Mouse) RequestRefreshInputConfig();
+  Super::NativeOnFocusReceived(InFocusEvent);
+}

@@ -21,4 +21,7 @@ class UKestruneActivatableWidget : public UCommonActivatableWidget {
   void NativeDestruct() override;
   void NativeOnActivated() override;
   void NativeOnDeactivated() override;
+  // Taking the focus by mouse refreshes the input configuration: a click back into the screen
+  // after something outside it (a console) took the input gives the screen's cursor and mode back.
+  void NativeOnFocusReceived(const FFocusEvent& InFocusEvent) override;
 };

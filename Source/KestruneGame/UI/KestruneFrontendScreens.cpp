@@ -1,10 +1,16 @@
 #include "KestruneGame/UI/KestruneFrontendScreens.h"
 
+#include <utility>
+
 #include "KestruneGame/UI/KestruneButtonBase.h"
 #include "KestruneGame/UI/KestruneFrontendStateComponent.h"
 #include "Framework/PlayerController.h"
+#include "KestruneGame/Settings/QD_GameSettingScreen.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "Object/Reflection.h"
+#include "UI/CommonActivatableWidgetContainer.h"
+#include "UI/PrimaryGameLayout.h"
+#include "World/EngineExit.h"
 #include "World/ActorIterator.h"
 #include "World/LocalPlayer.h"
 #include "World/World.h"
@@ -63,14 +69,17 @@ void UKestruneMainScreen::BuildWidgetTree() {
     Column->AddChild(Button)->SetPadding(FMargin(0.f, 4.f));
   }
   SetDesiredFocusWidget(FindMenuButton("HostGameButton"));
-  if (UKestruneButtonBase* Host = FindMenuButton("HostGameButton")) {
-    Host->OnClicked().AddUObject(this, &UKestruneMainScreen::HandleHostGameClicked);
+  using FHandler = void (UKestruneMainScreen::*)(UCommonButtonBase*);
+  const std::pair<const char*, FHandler> Handlers[] = {{"HostGameButton", &UKestruneMainScreen::HandleHostGameClicked},
+                                                       {"JoinGameButton", &UKestruneMainScreen::HandleJoinGameClicked},
+                                                       {"SettingsButton", &UKestruneMainScreen::HandleSettingsClicked},
+                                                       {"QuitButton", &UKestruneMainScreen::HandleQuitClicked}};
+  for (const auto& [Name, Handler] : Handlers) {
+    if (UKestruneButtonBase* Button = FindMenuButton(Name)) Button->OnClicked().AddUObject(this, Handler);
   }
 }
 
-void UKestruneMainScreen::HandleHostGameClicked(UCommonButtonBase*) {
-  auto* Instance = Cast<UKestruneGameInstance>(GetGameInstance());
-  if (!Instance) return;
+APlayerController* UKestruneMainScreen::FindOwningController() const {
   const ULocalPlayer* Player = GetOwningLocalPlayer();
   UWorld* World = Player ? Player->GetWorld() : nullptr;
   APlayerController* Controller = nullptr;
@@ -79,9 +88,31 @@ void UKestruneMainScreen::HandleHostGameClicked(UCommonButtonBase*) {
       if (IsValid(*It) && It->GetLocalPlayer() == Player) Controller = *It;
     }
   }
+  return Controller;
+}
+
+void UKestruneMainScreen::HandleHostGameClicked(UCommonButtonBase*) {
+  auto* Instance = Cast<UKestruneGameInstance>(GetGameInstance());
+  if (!Instance) return;
+  APlayerController* Controller = FindOwningController();
   const FPrimaryAssetId Map = Instance->MainMap.IsValid() ? Instance->MainMap
                                                           : FPrimaryAssetId(FPrimaryAssetType("Map"), FName("VoxelWorld"));
   Instance->HostGameWithLobby(Controller, Map);
+}
+
+void UKestruneMainScreen::HandleJoinGameClicked(UCommonButtonBase*) {
+  if (auto* Instance = Cast<UKestruneGameInstance>(GetGameInstance())) Instance->JoinGame(FindOwningController());
+}
+
+void UKestruneMainScreen::HandleSettingsClicked(UCommonButtonBase*) { PushSettingsScreen(GetOwningLocalPlayer()); }
+
+void UKestruneMainScreen::HandleQuitClicked(UCommonButtonBase*) { RequestEngineExit("Quit from the main menu"); }
+
+UQD_GameSettingScreen* UKestruneMainScreen::PushSettingsScreen(ULocalPlayer* Player) {
+  UPrimaryGameLayout* Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+  return Layout ? Layout->PushWidgetToLayerStack<UQD_GameSettingScreen>(QD::UI::GetLayerMenuTag(),
+                                                                        UQD_GameSettingScreen::StaticClass())
+                : nullptr;
 }
 
 UKestruneButtonBase* UKestruneMainScreen::FindMenuButton(FName Name) const {
@@ -94,6 +125,10 @@ AKestruneFrontendGameState::AKestruneFrontendGameState() {
       TSoftClassPtr<UCommonActivatableWidget>(FSoftObjectPath("/Script/KestruneGame.KestrunePressStartScreen"));
   FrontendStateComponent->MainScreenClass =
       TSoftClassPtr<UCommonActivatableWidget>(FSoftObjectPath("/Script/KestruneGame.KestruneMainScreen"));
+}
+
+UKestruneFrontendStateComponent* AKestruneFrontendGameState::GetFrontendStateComponent() const {
+  return FrontendStateComponent.Get();
 }
 
 AKestruneFrontendGameMode::AKestruneFrontendGameMode() { GameStateClass = AKestruneFrontendGameState::StaticClass(); }

@@ -9,6 +9,7 @@
 
 class UKestruneButtonBase;
 class UKestruneFrontendStateComponent;
+class UQD_GameSettingScreen;
 
 class UKestrunePressStartScreen : public UKestruneActivatableWidget {
   QD_CLASS(UKestrunePressStartScreen, UKestruneActivatableWidget)
@@ -24,20 +25,27 @@ class UKestruneMainScreen : public UKestruneActivatableWidget {
   UKestruneMainScreen();
   // The menu's buttons by name: "HostGameButton", "JoinGameButton", "SettingsButton", "QuitButton".
   UKestruneButtonBase* FindMenuButton(FName Name) const;
+  // The settings screen on the player's menu layer, above what is there; none without a layout.
+  static UQD_GameSettingScreen* PushSettingsScreen(ULocalPlayer* Player);
 
  protected:
   void BuildWidgetTree() override;
 
  private:
   // Host Game hosts a new game of the game instance's main map (the default world without one)
-  // for the screen's player. Joining, settings and quitting have no action yet.
+  // for the screen's player; Join Game joins a game through the game instance; Settings opens
+  // the settings screen; Quit asks the engine to end.
   void HandleHostGameClicked(class UCommonButtonBase* Button);
+  void HandleJoinGameClicked(class UCommonButtonBase* Button);
+  void HandleSettingsClicked(class UCommonButtonBase* Button);
+  void HandleQuitClicked(class UCommonButtonBase* Button);
+  APlayerController* FindOwningController() const;
 };
 
 class AKestruneFrontendGameState : public AGameStateBase {
   QD_CLASS(AKestruneFrontendGameState, AGameStateBase)
   AKestruneFrontendGameState();
-  UKestruneFrontendStateComponent* GetFrontendStateComponent() const { return FrontendStateComponent.Get(); }
+  UKestruneFrontendStateComponent* GetFrontendStateComponent() const;
 
  private:
   TObjectPtr<UKestruneFrontendStateComponent> FrontendStateComponent;

@@ -22,3 +22,19 @@ void UCommonActivatableWidgetContainerSingle::OnWidgetAddedToList(UCommonActivat
 void UCommonActivatableWidgetContainerSingle::RecieveOnDisplayedWidgetChanged(UCommonActivatableWidget* Widget) {
   if (OnDisplayedWidgetChangedDelegate.IsBound()) OnDisplayedWidgetChangedDelegate.Broadcast(Widget);
 }
+
+void UQD_CommonActivatableWidgetStack::OnWidgetAddedToList(UCommonActivatableWidget& AddedWidget) {
+  if (!OnDisplayedWidgetChanged().IsBoundToObject(this)) {
+    OnDisplayedWidgetChanged().AddUObject(this, &UQD_CommonActivatableWidgetStack::HandleDisplayedWidgetChanged);
+  }
+  Super::OnWidgetAddedToList(AddedWidget);
+}
+
+void UQD_CommonActivatableWidgetStack::HandleDisplayedWidgetChanged(UCommonActivatableWidget*) {
+  if (GetWidgetList().empty()) GeneratedWidgetsPool.ResetPool();
+}
+
+void UQD_CommonActivatableWidgetStack::ReleaseSlateResources(bool bReleaseChildren) {
+  OnDisplayedWidgetChanged().RemoveAll(this);
+  Super::ReleaseSlateResources(bReleaseChildren);
+}

@@ -1,6 +1,6 @@
 #pragma once
 // The game's layer containers: one that shows a single widget (adding a widget removes the
-// one shown), and a stack.
+// one shown), and a stack that lets go of its pooled widgets once its last widget has left.
 
 #include "Object/Delegates.h"
 #include "UI/CommonActivatableWidgetContainer.h"
@@ -19,4 +19,11 @@ class UCommonActivatableWidgetContainerSingle : public UCommonActivatableWidgetC
 
 class UQD_CommonActivatableWidgetStack : public UCommonActivatableWidgetStack {
   QD_CLASS(UQD_CommonActivatableWidgetStack, UCommonActivatableWidgetStack)
+  void ReleaseSlateResources(bool bReleaseChildren) override;
+
+ protected:
+  void OnWidgetAddedToList(UCommonActivatableWidget& AddedWidget) override;
+
+ private:
+  void HandleDisplayedWidgetChanged(UCommonActivatableWidget* Widget);
 };

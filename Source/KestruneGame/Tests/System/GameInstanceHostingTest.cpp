@@ -132,6 +132,29 @@ TEST_F(GameInstanceHostingTest, HostGameWithLobbyMakesAListenServerOfTheMapThatA
   Host->OnWorldChangedEvent().Remove(ChangesHandle);
 }
 
+TEST_F(GameInstanceHostingTest, JoinGameJoinsAListeningSessionOrTellsThePlayerThereIsNone) {
+  UKestruneGameInstance* Joiner = MakeGame();
+  ASSERT_NE(Joiner, nullptr);
+  TStrongObjectPtr<UHostingTestListener> Heard(NewObject<UHostingTestListener>(Joiner));
+  Users(Joiner)->OnHandleSystemMessage.AddDynamic(Heard.Get(), &UHostingTestListener::OnSystemMessage);
+  EXPECT_FALSE(Joiner->JoinGame(LocalController(Joiner)));
+  ASSERT_EQ(Num(Heard->Messages), 1);
+  EXPECT_EQ(Heard->Messages[0].Type, "SystemMessage.Error");
+  EXPECT_EQ(Heard->Messages[0].Body, "No game to join was found.");
+
+  Host->HostGameWithLobby(nullptr, HostedMap);
+  TickFrames(1);
+  ASSERT_EQ(Host->GetWorld()->GetNetMode(), NM_ListenServer);
+  EXPECT_TRUE(Joiner->JoinGame(LocalController(Joiner)));
+  EXPECT_EQ(Sessions(Joiner)->OnJoinSessionCompleteEvent.GetNumBindings(), 0) << "the completion removed its binding";
+  ASSERT_TRUE(TickUntil([&] {
+    UNetDriver* Driver = UNetDriver::FindForWorld(Joiner->GetWorld());
+    return Driver && Driver->HasJoined() && Driver->GetServerConnection()->GetOwningActor();
+  }));
+  EXPECT_EQ(Host->GetWorld()->GetAuthGameMode<AGameModeBase>()->GetNumPlayers(), 2);
+  EXPECT_EQ(Num(Heard->Messages), 1) << "a successful join tells nothing";
+}
+
 TEST_F(GameInstanceHostingTest, AFailedCreationTellsThePlayerOnceAndLeavesNoBinding) {
   Sessions(Host)->InjectCreateSessionFailure("Test.NoService", FText::FromString("The online service is unavailable."));
   UCommonSession_HostSessionRequest* Request = Host->HostGameWithLobby(nullptr, HostedMap);

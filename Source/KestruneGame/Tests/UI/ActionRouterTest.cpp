@@ -5,12 +5,14 @@
 #include "Framework/PlayerController.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "KestruneGame/UI/Input/KestruneUIActionRouter.h"
+#include "KestruneGame/UI/KestruneActivatableWidget.h"
 #include "KestruneGame/UI/QD_DragDropSubsystem.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
 #include "UI/GameViewportClient.h"
 #include "UI/GameViewportSubsystem.h"
+#include "UI/Button.h"
 #include "UI/PanelWidget.h"
 #include "UI/UIApplication.h"
 #include "World/GameInstance.h"
@@ -26,6 +28,27 @@ class UTestDragOperation : public UQD_DragDropOperation {
 };
 }  // namespace
 QD_IMPLEMENT_CLASS(UTestDragOperation, KestruneGameTests) {}
+
+namespace {
+// A focusable screen whose backdrop takes clicks, with a button in its middle.
+class UMouseFocusTestScreen : public UKestruneActivatableWidget {
+  QD_CLASS(UMouseFocusTestScreen, UKestruneActivatableWidget)
+ public:
+  UMouseFocusTestScreen() { bIsFocusable = true; }
+
+ protected:
+  void BuildWidgetTree() override {
+    auto* Backdrop = WidgetTree->ConstructWidget<UBorder>(UBorder::StaticClass(), FName("Backdrop"));
+    Backdrop->HorizontalAlignment = HAlign_Center;
+    Backdrop->VerticalAlignment = VAlign_Center;
+    WidgetTree->RootWidget = Backdrop;
+    auto* Inner = WidgetTree->ConstructWidget<UButton>(UButton::StaticClass(), FName("Inner"));
+    Inner->SetContent(WidgetTree->ConstructWidget<UBorder>(UBorder::StaticClass(), FName("InnerFill")));
+    Backdrop->SetContent(Inner);
+  }
+};
+}  // namespace
+QD_IMPLEMENT_CLASS(UMouseFocusTestScreen, KestruneGameTests) {}
 
 class ActionRouterTest : public FEngineTestFixture {
  protected:
@@ -166,4 +189,35 @@ TEST_F(ActionRouterTest, ARecoveryWaitsForTheApplicationAndTheViewportsFocus) {
   EXPECT_TRUE(Log.Contains("Active CommonUI root did not supply an input config during console recovery."));
   EXPECT_EQ(Num(Modes), 1);
   Router->SetActiveRoot(nullptr, std::nullopt);
+}
+
+TEST_F(ActionRouterTest, AScreenFocusedByTheMouseAppliesTheActiveConfigurationAgain) {
+  MakeViewportClient();
+  auto* Screen = CreateWidget<UMouseFocusTestScreen>(Player);
+  ASSERT_NE(Screen, nullptr);
+  Screen->AddToViewport();
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  Viewport->LayoutAndPaint();
+  const FVector2D Backdrop(5.0, 5.0);
+  Viewport->ClickAt(Backdrop);
+  ASSERT_EQ(Viewport->GetKeyboardFocusedWidget(), Screen);
+  EXPECT_TRUE(Modes.empty()) << "no active configuration: nothing to apply";
+
+  Router->SetActiveUIInputConfig(Config(ECommonInputMode::Menu, EQD_MouseVisibilityMode::Show));
+  Modes.clear();
+  Viewport->ClearKeyboardFocus();
+  Screen->SetFocus();
+  ASSERT_EQ(Viewport->GetKeyboardFocusedWidget(), Screen);
+  EXPECT_TRUE(Modes.empty()) << "focus set directly refreshes nothing";
+
+  Viewport->ClearKeyboardFocus();
+  Viewport->ClickAt(Backdrop);
+  ASSERT_EQ(Viewport->GetKeyboardFocusedWidget(), Screen);
+  EXPECT_EQ(Modes, TArray<ECommonInputMode>({ECommonInputMode::Menu}));
+  EXPECT_EQ(Router->GetActiveInputConfig(), Config(ECommonInputMode::Menu, EQD_MouseVisibilityMode::Show));
+
+  Viewport->ClickWidget(Screen->GetWidgetFromName("Inner"));
+  EXPECT_NE(Viewport->GetKeyboardFocusedWidget(), Screen);
+  EXPECT_EQ(Num(Modes), 1) << "a click that focuses a widget inside the screen is not the screen's";
+  Viewport->RemoveWidget(Screen);
 }

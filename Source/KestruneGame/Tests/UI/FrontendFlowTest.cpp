@@ -229,37 +229,104 @@ TEST_F(UIManagersTest, ASingleContainerKeepsOnlyTheNewestWidget) {
   Single->ClearWidgets();
 }
 
+TEST_F(UIManagersTest, TheGameStackLetsGoOfItsPooledWidgetsWhenItsLastWidgetLeaves) {
+  auto* Stack = NewWidget<UQD_CommonActivatableWidgetStack>(GameInstance);
+  UCommonActivatableWidget* Bottom = Stack->AddWidget(UFrontendTestMainScreen::StaticClass());
+  UCommonActivatableWidget* Top = Stack->AddWidget(UFrontendTestPressStart::StaticClass());
+  ASSERT_TRUE(Bottom && Top);
+  Top->DeactivateWidget();
+  EXPECT_EQ(Stack->GetActiveWidget(), Bottom);
+  EXPECT_EQ(Stack->GetGeneratedWidgetsPool().GetNumInactiveWidgets(), 1) << "kept while a widget remains";
+  EXPECT_EQ(Stack->AddWidget(UFrontendTestPressStart::StaticClass()), Top);
+  Top->DeactivateWidget();
+  Bottom->DeactivateWidget();
+  EXPECT_EQ(Stack->GetNumWidgets(), 0);
+  EXPECT_TRUE(Stack->GetGeneratedWidgetsPool().IsEmpty());
+  UCommonActivatableWidget* Fresh = Stack->AddWidget(UFrontendTestPressStart::StaticClass());
+  EXPECT_NE(Fresh, Top);
+  Stack->ReleaseSlateResources(true);
+  Stack->ClearWidgets();
+}
+
 TEST(KestruneCommonUILibrary, TheNDAFlagOnlyEverTurnsOn) {
   UKestruneCommonUILibrary::SetHasSeenNDAPrompt();
   EXPECT_TRUE(UKestruneCommonUILibrary::GetHasSeenNDAPrompt());
 }
 
-// The main screen's Host Game button hosts a new game of the main map for the screen's player.
+// The main screen's buttons: Host Game hosts a new game of the main map, Join Game joins through
+// the game instance, Settings opens the settings screen above the menu, Quit asks the engine to end.
+#include "KestruneGame/Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Settings/QD_GameSettingScreen.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "KestruneGame/UI/KestruneButtonBase.h"
 #include "KestruneGame/UI/KestruneFrontendScreens.h"
+#include "UI/CommonGameDialog.h"
 #include "UI/GameViewportSubsystem.h"
+#include "World/EngineExit.h"
 
 class MainScreenTest : public FEngineTestFixture {
  protected:
   bool ShouldCreateWorld() const override { return false; }
+  void SetUp() override {
+    FEngineTestFixture::SetUp();
+    Instance = Cast<UKestruneGameInstance>(Engine->CreateGameInstance(UKestruneGameInstance::StaticClass()));
+    ASSERT_NE(Instance, nullptr);
+    GameInstance = Instance;
+    World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, GameInstance, FName("MainMenuTestWorld"));
+    ASSERT_NE(World, nullptr);
+    // The front end's player is the game's own: the settings screen reads its settings there.
+    GameInstance->LocalPlayerClass = UKestruneLocalPlayer::StaticClass();
+    FString Error;
+    Player = GameInstance->CreateLocalPlayer(0, Error);
+    ASSERT_NE(Player, nullptr) << *Error;
+    Layout = UPrimaryGameLayout::GetPrimaryGameLayout(Player);
+    ASSERT_NE(Layout, nullptr);
+    Screen = Layout->PushWidgetToLayerStack<UKestruneMainScreen>(QD::UI::GetLayerMenuTag(), UKestruneMainScreen::StaticClass());
+    ASSERT_NE(Screen, nullptr);
+    Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  }
+  UCommonActivatableWidget* Active(const FGameplayTag& Layer) const {
+    UCommonActivatableWidgetContainerBase* Container = Layout->GetLayerWidget(Layer);
+    return Container ? Container->GetActiveWidget() : nullptr;
+  }
+  bool Click(const char* Button) const { return Viewport->ClickWidget(Screen->FindMenuButton(Button)); }
+
+  UKestruneGameInstance* Instance = nullptr;
+  ULocalPlayer* Player = nullptr;
+  UPrimaryGameLayout* Layout = nullptr;
+  UKestruneMainScreen* Screen = nullptr;
+  UGameViewportSubsystem* Viewport = nullptr;
 };
 
 TEST_F(MainScreenTest, HostGameHostsTheMainMapAsANewGame) {
-  auto* Instance = Cast<UKestruneGameInstance>(Engine->CreateGameInstance(UKestruneGameInstance::StaticClass()));
-  ASSERT_NE(Instance, nullptr);
-  GameInstance = Instance;
-  World = UWorld::CreateWorld(EWorldType::Game, NM_Standalone, GameInstance, FName("MainMenuTestWorld"));
-  ASSERT_NE(World, nullptr);
-  FString Error;
-  ULocalPlayer* Player = GameInstance->CreateLocalPlayer(0, Error);
-  ASSERT_NE(Player, nullptr) << *Error;
-  auto* Screen = CreateWidget<UKestruneMainScreen>(Player);
-  ASSERT_NE(Screen, nullptr);
-  Screen->AddToViewport();
-  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
-  ASSERT_TRUE(Viewport->ClickWidget(Screen->FindMenuButton("HostGameButton")));
+  ASSERT_TRUE(Click("HostGameButton"));
   EXPECT_EQ(Instance->GetCurrentMap(), FPrimaryAssetId(FPrimaryAssetType("Map"), FName("VoxelWorld")))
       << "without a main map the default world";
-  Viewport->RemoveWidget(Screen);
+}
+
+TEST_F(MainScreenTest, SettingsOpensTheSettingsScreenAboveTheMenuAndBackReturnsToIt) {
+  ASSERT_EQ(Active(QD::UI::GetLayerMenuTag()), Screen);
+  ASSERT_TRUE(Click("SettingsButton"));
+  auto* Settings = Cast<UQD_GameSettingScreen>(Active(QD::UI::GetLayerMenuTag()));
+  ASSERT_NE(Settings, nullptr);
+  EXPECT_FALSE(Screen->IsActivated());
+  Settings->DeactivateWidget();
+  EXPECT_EQ(Active(QD::UI::GetLayerMenuTag()), Screen);
+  EXPECT_TRUE(Screen->IsActivated());
+  EXPECT_EQ(UKestruneMainScreen::PushSettingsScreen(nullptr), nullptr) << "no player, no layout";
+}
+
+TEST_F(MainScreenTest, JoinGameWithoutASessionTellsThePlayer) {
+  ASSERT_TRUE(Click("JoinGameButton"));
+  auto* Dialog = Cast<UCommonGameDialog>(Active(QD::UI::GetLayerModalTag()));
+  ASSERT_NE(Dialog, nullptr) << "an error dialog";
+  EXPECT_EQ(Instance->GetWorld(), World) << "nothing joined";
+  Dialog->CloseConfirmationWindow(ECommonMessagingResult::Confirmed);
+}
+
+TEST_F(MainScreenTest, QuitAsksTheEngineToEnd) {
+  EXPECT_FALSE(IsEngineExitRequested());
+  ASSERT_TRUE(Click("QuitButton"));
+  EXPECT_TRUE(IsEngineExitRequested());
+  EXPECT_EQ(Instance->GetWorld(), World) << "the game goes on until the program's frame loop ends";
 }
