@@ -52,6 +52,19 @@ bool ReadEntries(FPCGContext* Context, const TArray<FPCGTaggedData>& Inputs, TAr
   return true;
 }
 
+// What the placement of one execution reads and writes; each group writes only its own slots.
+struct FAssemblySpawnJob {
+  const TArray<FGroup>* Groups = nullptr;
+  const TArray<FPCGPoint>* Origins = nullptr;
+  TArray<FPCGPoint>* Slots = nullptr;
+  TArray<FPCGPoint>* Wildcards = nullptr;
+  UPCGPointData* Assembly = nullptr;
+  UPCGPointData* Wildcard = nullptr;
+  // The assembly output's attributes, declared before the placement, and their columns.
+  const TArray<FName>* Names = nullptr;
+  const TArray<FPCGMetadataAttribute*>* Columns = nullptr;
+};
+
 class FQd_PCGAssemblyArraySpawnerElement : public IPCGElement {
  public:
   std::unique_ptr<FPCGContext> CreateContext() const override { return std::make_unique<FQD_AssemblyArraySpawnerContext>(); }
@@ -70,7 +83,49 @@ class FQd_PCGAssemblyArraySpawnerElement : public IPCGElement {
     return PCGAsyncLoad::PrepareLoad(Context, Paths);
   }
   bool ExecuteInternal(FPCGContext* Context) const override;
+
+ private:
+  // One group's copies, placed on its run of origin points (one work item of the placement).
+  void SpawnAssemblyPoints(int32 GroupIndex, const FAssemblySpawnJob& Job) const;
 };
+
+void FQd_PCGAssemblyArraySpawnerElement::SpawnAssemblyPoints(int32 GroupIndex, const FAssemblySpawnJob& Job) const {
+  const FGroup& Group = (*Job.Groups)[static_cast<size_t>(GroupIndex)];
+  if (!Group.Asset || Group.Count <= 0) return;
+  const UPCGPointData* Points = Item(Group.Asset, 0);
+  const UPCGPointData* WildcardItem = Item(Group.Asset, 1);
+  const TArray<FPCGPoint>& AssemblyPoints = Points->GetPoints();
+  const TArray<FPCGPoint>& WildcardPoints = WildcardItem->GetPoints();
+  UPCGMetadata* Metadata = Job.Assembly->Metadata;
+  int64 Slot = Group.FirstSlot, WildcardSlot = Group.FirstWildcard;
+  for (int64 Copy = 0; Copy < Group.Count; ++Copy) {
+    const FTransform& Origin = (*Job.Origins)[static_cast<size_t>(Group.FirstOrigin + Copy)].Transform;
+    const FRotator OriginRotator = Origin.GetRotation().Rotator();
+    const int64 CopyFirstSlot = Slot;
+    for (const FPCGPoint& Relative : AssemblyPoints) {
+      (*Job.Slots)[static_cast<size_t>(Slot++)] = QD_PCGAssemblyArraySpawner::Combine(Relative, Origin, OriginRotator);
+    }
+    for (size_t W = 0; W < WildcardPoints.size(); ++W) {
+      FPCGPoint& Placed = (*Job.Wildcards)[static_cast<size_t>(WildcardSlot++)];
+      Placed = QD_PCGAssemblyArraySpawner::Combine(WildcardPoints[W], Origin, OriginRotator);
+      Placed.MetadataEntry = static_cast<PCGMetadataEntryKey>(W);
+      Job.Wildcard->Metadata->AddEntry();
+    }
+    if (!Metadata) continue;
+    // Each point takes a fresh entry with the values of its assembly point, by attribute name.
+    for (size_t P = 0; P < AssemblyPoints.size(); ++P) {
+      FPCGPoint& Placed = (*Job.Slots)[static_cast<size_t>(CopyFirstSlot) + P];
+      Placed.MetadataEntry = Metadata->AddEntry();
+      for (size_t C = 0; C < Job.Names->size(); ++C) {
+        FPCGMetadataAttribute* Column = (*Job.Columns)[C];
+        const FPCGMetadataAttribute* Source = Points->ConstMetadata()->GetConstAttribute((*Job.Names)[C]);
+        if (Source && Column && Source->GetTypeId() == Column->GetTypeId()) {
+          Column->SetValue(Placed.MetadataEntry, Source->GetValueFromItemKey(AssemblyPoints[P].MetadataEntry));
+        }
+      }
+    }
+  }
+}
 
 bool FQd_PCGAssemblyArraySpawnerElement::ExecuteInternal(FPCGContext* Context) const {
   const TArray<FPCGTaggedData> AssemblyInputs = Context->InputData.GetInputsByPin(AssemblyDataLabel);
@@ -161,39 +216,8 @@ bool FQd_PCGAssemblyArraySpawnerElement::ExecuteInternal(FPCGContext* Context) c
     Columns.push_back(Assembly->Metadata->CreateAttribute(Name, Inherited->GetDefaultValue(), Inherited->AllowsInterpolation(), false));
   }
 
-  ParallelFor(Num(Groups), [&](int32 GroupIndex) {
-    const FGroup& Group = Groups[static_cast<size_t>(GroupIndex)];
-    if (!Group.Asset || Group.Count <= 0) return;
-    const UPCGPointData* Points = Item(Group.Asset, 0);
-    const UPCGPointData* WildcardItem = Item(Group.Asset, 1);
-    const bool bFirstAsset = Group.Asset == Groups[0].Asset;
-    int64 Slot = Group.FirstSlot, WildcardSlot = Group.FirstWildcard;
-    for (int64 Copy = 0; Copy < Group.Count; ++Copy) {
-      const FTransform& Origin = Origins[static_cast<size_t>(Group.FirstOrigin + Copy)].Transform;
-      for (const FPCGPoint& Relative : Points->GetPoints()) {
-        FPCGPoint& Placed = Slots[static_cast<size_t>(Slot++)];
-        Placed = QD_PCGAssemblyArraySpawner::Combine(Relative, Origin);
-        if (bFirstAsset) {
-          Placed.MetadataEntry = Assembly->Metadata->AddEntry(Relative.MetadataEntry);
-        } else {
-          Placed.MetadataEntry = Assembly->Metadata->AddEntry();
-          for (size_t C = 0; C < Names.size(); ++C) {
-            const FPCGMetadataAttribute* Source = Points->ConstMetadata()->GetConstAttribute(Names[C]);
-            if (Source && Columns[C] && Source->GetTypeId() == Columns[C]->GetTypeId()) {
-              Columns[C]->SetValue(Placed.MetadataEntry, Source->GetValueFromItemKey(Relative.MetadataEntry));
-            }
-          }
-        }
-      }
-      const TArray<FPCGPoint>& WildcardPoints = WildcardItem->GetPoints();
-      for (size_t W = 0; W < WildcardPoints.size(); ++W) {
-        FPCGPoint& Placed = Wildcards[static_cast<size_t>(WildcardSlot++)];
-        Placed = QD_PCGAssemblyArraySpawner::Combine(WildcardPoints[W], Origin);
-        Placed.MetadataEntry = static_cast<PCGMetadataEntryKey>(W);
-        Wildcard->Metadata->AddEntry();
-      }
-    }
-  });
+  const FAssemblySpawnJob Job{&Groups, &Origins, &Slots, &Wildcards, Assembly, Wildcard, &Names, &Columns};
+  ParallelFor(Num(Groups), [this, &Job](int32 GroupIndex) { SpawnAssemblyPoints(GroupIndex, Job); });
 
   // Each copy's first point is its base mesh; the rest stay, in order, as the assembly points.
   BaseMesh->InitializeFromData(Assembly);
@@ -217,12 +241,17 @@ bool FQd_PCGAssemblyArraySpawnerElement::ExecuteInternal(FPCGContext* Context) c
 }  // namespace
 
 FPCGPoint QD_PCGAssemblyArraySpawner::Combine(const FPCGPoint& Relative, const FTransform& Origin) {
+  return Combine(Relative, Origin, Origin.GetRotation().Rotator());
+}
+
+FPCGPoint QD_PCGAssemblyArraySpawner::Combine(const FPCGPoint& Relative, const FTransform& Origin, const FRotator& OriginRotator) {
   FPCGPoint Out = Relative;
   const FVector RelativeScale = Relative.Transform.GetScale3D();
   const bool bZeroScale = std::abs(RelativeScale.X) <= 0.0001 && std::abs(RelativeScale.Y) <= 0.0001 && std::abs(RelativeScale.Z) <= 0.0001;
   const FVector Scale = bZeroScale ? FVector(1.0, 1.0, 1.0) : RelativeScale;
   const FVector OriginScale = Origin.GetScale3D();
-  const FVector Location = Origin.GetLocation() + Origin.GetRotation().RotateVector(Relative.Transform.GetLocation());
+  // The offset turns with the origin and is not scaled by it.
+  const FVector Location = Origin.GetLocation() + OriginRotator.RotateVector(Relative.Transform.GetLocation());
   Out.Transform = FTransform(Origin.GetRotation() * Relative.Transform.GetRotation(), Location,
                              FVector(OriginScale.X * Scale.X, OriginScale.Y * Scale.Y, OriginScale.Z * Scale.Z));
   Out.Seed = FPositionSeed::FromPosition(Location);

@@ -19,6 +19,9 @@ class UQd_PCGAssemblyArraySpawner : public UPCGSettings {
 struct FQD_AssemblyArraySpawnerContext : FPCGContext {};
 
 namespace QD_PCGAssemblyArraySpawner {
-// A point authored relative to an assembly origin, placed at the origin.
+// A point authored relative to an assembly origin, placed at the origin: the origin's rotation
+// after the point's, the offset turned by the origin's rotator and not scaled, a scale of
+// about zero taken as one. OriginRotator is the origin rotation's rotator, made once per origin.
 FPCGPoint Combine(const FPCGPoint& Relative, const FTransform& Origin);
+FPCGPoint Combine(const FPCGPoint& Relative, const FTransform& Origin, const FRotator& OriginRotator);
 }  // namespace QD_PCGAssemblyArraySpawner

@@ -15,9 +15,9 @@
 namespace QD_StampTies {
 namespace {
 
-FStampRecord MakeRecord(const FVoxelRuntimeStamp& Stamp) {
+FStampRecord MakeRecord(const FString& Name, const FVoxelRuntimeStamp& Stamp, const UObject* Owner) {
   FStampRecord Record;
-  Record.Name = Stamp.Name;
+  Record.Name = Name;
   Record.StampType = Stamp.StampType.ToString();
   Record.Layer = Stamp.Layer;
   Record.LayerName = Stamp.Layer ? Stamp.LayerName.ToString() : FString("None");
@@ -27,6 +27,7 @@ FStampRecord MakeRecord(const FVoxelRuntimeStamp& Stamp) {
   Record.Location = Stamp.GetLocation();
   Record.PropertyHash = Stamp.PropertyHash;
   Record.WorldBounds = Stamp.GetWorldBounds();
+  Record.Object = Owner;
   return Record;
 }
 
@@ -57,21 +58,30 @@ bool LabelMatchesDumpList(const FString& Label) {
 
 }  // namespace
 
+void BuildVoxelStampRecord(const FString& Name, const FStampRef& Stamp, TArray<FStampRecord>& OutRecords) {
+  if (!IsValid(Stamp.Component)) return;
+  const UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(Stamp.Component->GetWorld());
+  const FVoxelRuntimeStamp* Registered = Subsystem ? Subsystem->FindRegisteredStamp(Stamp.Component, Stamp.Instance) : nullptr;
+  if (Registered) OutRecords.push_back(MakeRecord(Name, *Registered, Stamp.Component));
+}
+
 TArray<FStampRecord> CollectStampRecords(UWorld* World) {
   TArray<FStampRecord> Records;
-  const UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(World);
-  if (!Subsystem) return Records;
+  if (!UVoxelSubsystem::Get(World)) return Records;
+  // The name the registry gave the stamp.
+  const auto Add = [&Records](const UObject* Component, int32 Instance) {
+    const FVoxelRuntimeStamp* Stamp = UVoxelSubsystem::Get(Component->GetWorld())->FindRegisteredStamp(Component, Instance);
+    if (Stamp) BuildVoxelStampRecord(Stamp->Name, {Component, Instance}, Records);
+  };
   ForEachObjectOfClass(UVoxelStampComponent::StaticClass(), [&](UObject* Object) {
     auto* Component = static_cast<UVoxelStampComponent*>(Object);
     if (Component->HasAnyFlags(RF_ClassDefaultObject) || Component->GetWorld() != World) return;
-    if (const FVoxelRuntimeStamp* Stamp = Subsystem->FindRegisteredStamp(Component, INDEX_NONE)) Records.push_back(MakeRecord(*Stamp));
+    Add(Component, INDEX_NONE);
   });
   ForEachObjectOfClass(UVoxelInstancedStampComponent::StaticClass(), [&](UObject* Object) {
     auto* Component = static_cast<UVoxelInstancedStampComponent*>(Object);
     if (Component->HasAnyFlags(RF_ClassDefaultObject) || Component->GetWorld() != World) return;
-    for (int32 Index = 0; Index < Num(Component->Instances); ++Index) {
-      if (const FVoxelRuntimeStamp* Stamp = Subsystem->FindRegisteredStamp(Component, Index)) Records.push_back(MakeRecord(*Stamp));
-    }
+    for (int32 Index = 0; Index < Num(Component->Instances); ++Index) Add(Component, Index);
   });
   return Records;
 }

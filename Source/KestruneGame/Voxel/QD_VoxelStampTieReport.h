@@ -9,6 +9,7 @@
 #include "Core/CoreMinimal.h"
 #include "Voxel/VoxelLayers.h"
 
+class UObject;
 class UWorld;
 
 namespace QD_StampTies {
@@ -24,6 +25,15 @@ struct FStampRecord {
   FVector Location = FVector::ZeroVector;
   uint64 PropertyHash = 0;
   TArray<FBox> WorldBounds;
+  // The object that registered the stamp (its stamp component).
+  const UObject* Object = nullptr;
+};
+
+// A registered stamp as the dump names it: a stamp component (Instance INDEX_NONE) or one
+// instance of an instanced stamp component.
+struct FStampRef {
+  const UObject* Component = nullptr;
+  int32 Instance = INDEX_NONE;
 };
 
 struct FTiePair {
@@ -34,6 +44,9 @@ struct FTiePair {
 
 void ReportStampTies(UWorld* World, const FString& Label);
 
+// Appends the record of the stamp the reference names, under the caller's Name; nothing when
+// the reference is empty or names no stamp registered in its component's world.
+void BuildVoxelStampRecord(const FString& Name, const FStampRef& Stamp, TArray<FStampRecord>& OutRecords);
 // The records of the world's registered stamps: stamp components, then instanced ones.
 TArray<FStampRecord> CollectStampRecords(UWorld* World);
 // The centre of the smallest (x, y, z) intersection of any box of A with any box of B (closed

@@ -1,5 +1,7 @@
 // The assembly, resource and tree spawners: weighted shares of the origins, leftovers, the
 // placement of assembly copies, mesh picks, and inputs outside the nodes' limits.
+#include <algorithm>
+
 #include "KestruneGame/PCG/QD_MicroBiomeReferences.h"
 #include "KestruneGame/PCG/QD_PCGAssemblyArraySpawner.h"
 #include "KestruneGame/PCG/QD_PCGSpawnResources.h"
@@ -112,14 +114,68 @@ TEST_F(SpawnerNodesTest, AssemblyInputsOutsideTheLimitsEndWithoutOutput) {
 }
 
 TEST_F(SpawnerNodesTest, AssemblyCopiesFollowTheirOrigin) {
-  FPCGPoint Relative;
-  Relative.Transform = FTransform(FQuat(FRotator(0, 0, 0)), FVector(100, 0, 0), FVector(0, 0, 0));
-  const FTransform Origin(FQuat(FRotator(0, 90, 0)), FVector(1000, 0, 0), FVector(2, 2, 2));
-  const FPCGPoint Placed = QD_PCGAssemblyArraySpawner::Combine(Relative, Origin);
-  // Rotated by the origin, not scaled by it; a zero scale takes the origin's.
-  EXPECT_NEAR(Placed.Transform.GetLocation().X, 1000.0, 1e-6);
-  EXPECT_NEAR(Placed.Transform.GetLocation().Y, 100.0, 1e-6);
-  EXPECT_EQ(Placed.Transform.GetScale3D(), FVector(2, 2, 2));
+  const FQuat Yaw90(FRotator(0, 90, 0));
+  const FQuat Roll90(FRotator(0, 0, 90));
+  struct FCase {
+    const char* Name;
+    FQuat OriginRotation;
+    FVector RelativeScale;
+    FVector Location, Scale;
+  };
+  // The relative point sits 100 along X with a roll of 90; the origin at (1000, 0, 0), scale 2:
+  // the offset turns with the origin and is not scaled by it.
+  const FCase Cases[] = {
+      {"a zero scale takes the origin's", Yaw90, FVector(0, 0, 0), FVector(1000, 100, 0), FVector(2, 2, 2)},
+      {"within 0.0001 counts as zero", Yaw90, FVector(0.0001, -0.00005, 0), FVector(1000, 100, 0), FVector(2, 2, 2)},
+      {"a small scale is kept", Yaw90, FVector(0.0002, 1, 3), FVector(1000, 100, 0), FVector(0.0004, 2, 6)},
+      {"a unit scale keeps the origin's", Yaw90, FVector(1, 1, 1), FVector(1000, 100, 0), FVector(2, 2, 2)},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    FPCGPoint Relative;
+    Relative.Transform = FTransform(Roll90, FVector(100, 0, 0), Case.RelativeScale);
+    Relative.Density = 0.25f;
+    const FTransform Origin(Case.OriginRotation, FVector(1000, 0, 0), FVector(2, 2, 2));
+    const FPCGPoint Placed = QD_PCGAssemblyArraySpawner::Combine(Relative, Origin);
+    EXPECT_TRUE(Placed.Transform.GetLocation().Equals(Case.Location, 1e-6)) << Placed.Transform.GetLocation().ToString();
+    EXPECT_TRUE(Placed.Transform.GetScale3D().Equals(Case.Scale, 1e-9)) << Placed.Transform.GetScale3D().ToString();
+    EXPECT_TRUE(Placed.Transform.GetRotation().Equals(Case.OriginRotation * Roll90, 1e-9));
+    EXPECT_EQ(Placed.Density, 0.25f);
+  }
+  // The point's roll first, then the origin's yaw: X stays X under the roll, then turns to Y.
+  FPCGPoint Rolled;
+  Rolled.Transform = FTransform(Roll90);
+  const FQuat Turned = QD_PCGAssemblyArraySpawner::Combine(Rolled, FTransform(Yaw90)).Transform.GetRotation();
+  EXPECT_TRUE(Turned.RotateVector(FVector(1, 0, 0)).Equals(FVector(0, 1, 0), 1e-6));
+}
+
+TEST_F(SpawnerNodesTest, AssemblyPointsCarryTheirAttributesAndWildcardsTheirIndex) {
+  // Two assemblies whose points are numbered in a "Part" attribute; the second one's differ.
+  auto Numbered = [this](const FString& Name, int32 First) {
+    const FString Path = MakeAssembly(Name, First);
+    auto* Asset = Cast<UPCGDataAsset>(FSoftObjectPath(Path).ResolveObject());
+    auto* Points = Cast<UPCGPointData>(Asset->Data.TaggedData[0].Data.Get());
+    FPCGMetadataAttribute* Part = Points->Metadata->CreateAttribute<int32>("Part", -1, false, false);
+    for (int32 I = 0; I < Num(Points->Points); ++I) {
+      Points->Points[static_cast<size_t>(I)].MetadataEntry = Points->Metadata->AddEntry();
+      Part->SetValue<int32>(Points->Points[static_cast<size_t>(I)].MetadataEntry, First + I);
+    }
+    return Path;
+  };
+  const FString A = Numbered("AS_PartsA", 10), B = Numbered("AS_PartsB", 20);
+  const FPCGDataCollection Out = Assemble(Row(4), Weighted("PCGDataAsset", {{A, 1}, {B, 1}}));
+  ASSERT_EQ(ByPin(Out, "Base").size(), 1u);
+  TArray<int32> Bases = Column<int32>(ByPin(Out, "Base")[0].Data.Get(), "Part");
+  TArray<int32> Rest = Column<int32>(ByPin(Out, "Rest")[0].Data.Get(), "Part");
+  std::sort(Bases.begin(), Bases.end());
+  std::sort(Rest.begin(), Rest.end());
+  EXPECT_EQ(Bases, (TArray<int32>{10, 10, 20, 20}));
+  EXPECT_EQ(Rest, (TArray<int32>{11, 11, 21, 21}));
+  // One wildcard a copy, each naming its index in the assembly's wildcards.
+  const auto* Wildcards = Cast<UPCGPointData>(ByPin(Out, "Wildcards")[0].Data.Get());
+  ASSERT_EQ(Num(Wildcards->GetPoints()), 4);
+  for (const FPCGPoint& Point : Wildcards->GetPoints()) EXPECT_EQ(Point.MetadataEntry, 0);
+  EXPECT_EQ(Wildcards->ConstMetadata()->GetItemCountForChild(), 4);
 }
 
 TEST_F(SpawnerNodesTest, ResourcesGetMeshesAndTheLastOriginMayStayEmpty) {

@@ -6,12 +6,30 @@
 #include "KestruneGame/Settings/KestrunePerformanceStatSubsystem.h"
 #include "KestruneGame/Settings/QD_PerformanceSettings.h"
 #include "Framework/PlayerController.h"
+#include "Net/LoopbackTransport.h"
 #include "Net/NetConnection.h"
+#include "Net/RemoteCall.h"
+#include "Object/Reflection.h"
+#include "World/Actor.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/GameInstance.h"
 #include "Object/UObjectGlobals.h"
 #include "World/PerformanceData.h"
+
+// Unreliable traffic from the server to every client, one call a frame.
+class APerformanceStatsChatter : public AActor {
+  QD_CLASS(APerformanceStatsChatter, AActor)
+  APerformanceStatsChatter() {
+    bReplicates = true;
+    bAlwaysRelevant = true;
+  }
+  void MC_Chatter() { QD_RPC(MC_Chatter); }
+};
+
+QD_IMPLEMENT_CLASS(APerformanceStatsChatter, KestruneGameTests) {
+  R.Function("MC_Chatter", &APerformanceStatsChatter::MC_Chatter, FUNC_Net | FUNC_NetMulticast);
+}
 
 namespace {
 
@@ -72,6 +90,42 @@ TEST_F(PerformanceStatsNetTest, AClientSeesItsConnectionsTrafficPerSecond) {
   EXPECT_NEAR(Stats->GetCachedStat(EStat::PacketSize_Incoming),
               double(Connection->InBytesPerSecond) / double(Connection->InPacketsPerSecond), 1e-3);
   EXPECT_EQ(Stats->GetCachedStat(EStat::PacketLoss_Incoming), 0.0);
+}
+
+// Ping and loss rows on a link of 30 ms each way that loses every 5th unreliable packet the
+// server sends, on one test clock.
+class PerformanceStatsLinkTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.bCreateGameInstances = true;
+    Options.DeltaSeconds = 0.01f;
+    Options.ServerClock = [this] { return ClockSeconds; };
+    Options.ClientClock = [this] { return ClockSeconds; };
+    return Options;
+  }
+  double ClockSeconds = 10.0;
+};
+
+TEST_F(PerformanceStatsLinkTest, PingAndLossRowsReadTheLink) {
+  UWorld* Client = Net->GetClientWorld(0);
+  auto* Stats = Client->GetGameInstance()->GetSubsystem<UKestrunePerformanceStatSubsystem>();
+  ASSERT_NE(Stats, nullptr);
+  auto* Chatter = Net->GetServerWorld()->SpawnActor<APerformanceStatsChatter>();
+  ASSERT_NE(Chatter, nullptr);
+  Net->GetServerEnd(0)->SetDeliveryDelay(3);
+  Net->GetClientEnd(0)->SetDeliveryDelay(3);
+  Net->GetServerEnd(0)->SetUnreliableSendHook([](const FLoopbackPacketInfo& P) { return P.SequenceInDirection % 5 == 0 ? INDEX_NONE : 0; });
+  for (int32 Frame = 0; Frame < 1000; ++Frame) {
+    Chatter->MC_Chatter();
+    ClockSeconds += 0.01;
+    Net->Tick(1);
+  }
+  // 60 ms on the wire and the frame the echo waits for the server's next receive.
+  EXPECT_NEAR(Stats->GetCachedStat(EStat::Ping), 70.0, 0.1);
+  EXPECT_NEAR(Stats->GetCachedStat(EStat::PacketLoss_Incoming), 20.0, 1.0);
+  EXPECT_EQ(Stats->GetCachedStat(EStat::PacketLoss_Outgoing), 0.0);
 }
 
 }  // namespace

@@ -72,6 +72,34 @@ TEST_F(VoxelDiagnosticsTest, IdenticalOverlappingStampsAreOneTieGroup) {
   EXPECT_TRUE(Log.GetLines().empty());
 }
 
+// One record per stamp reference: the caller's name, the stamp's type, layer, priority, blend
+// mode, location, its component, and boxes in world space; nothing for a reference that names
+// no registered stamp.
+TEST_F(VoxelDiagnosticsTest, AStampRecordDescribesTheStampItsReferenceNames) {
+  UVoxelStampComponent* Component = AddStamp(FVector(100, 200, 0), 1);
+  TArray<QD_StampTies::FStampRecord> Records;
+  QD_StampTies::BuildVoxelStampRecord("First", {Component, INDEX_NONE}, Records);
+  ASSERT_EQ(Records.size(), 1u);
+  const QD_StampTies::FStampRecord& Record = Records[0];
+  EXPECT_EQ(Record.Name, "First");
+  EXPECT_EQ(Record.StampType, "VoxelHeightStamp");
+  EXPECT_NE(Record.Layer, nullptr) << "the height stamps' default layer";
+  EXPECT_EQ(Record.Priority, 0);
+  EXPECT_EQ(Record.BlendMode, static_cast<int32>(EVoxelBlendMode::Max));
+  EXPECT_EQ(Record.Location, FVector(100, 200, 0));
+  EXPECT_EQ(Record.Object, Component);
+  ASSERT_EQ(Record.WorldBounds.size(), 1u);
+  EXPECT_EQ(Record.WorldBounds[0].Min, FVector(-400, -300, 0));
+  EXPECT_EQ(Record.WorldBounds[0].Max, FVector(600, 700, 0));
+
+  // An empty reference, an instance of a plain stamp component, an unregistered component.
+  auto* Unregistered = NewObject<UVoxelStampComponent>(World->SpawnActor<AActor>());
+  QD_StampTies::BuildVoxelStampRecord("Empty", {}, Records);
+  QD_StampTies::BuildVoxelStampRecord("Instance", {Component, 0}, Records);
+  QD_StampTies::BuildVoxelStampRecord("Unregistered", {Unregistered, INDEX_NONE}, Records);
+  EXPECT_EQ(Records.size(), 1u);
+}
+
 TEST(VoxelStampTiesTest, TouchingBoxesOverlapAtTheSmallestIntersectionCentre) {
   QD_StampTies::FStampRecord A, B;
   A.WorldBounds = {FBox(FVector(0, 0, 0), FVector(10, 10, 10)), FBox(FVector(-20, 0, 0), FVector(-10, 10, 10))};
