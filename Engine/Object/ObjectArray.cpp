@@ -1,6 +1,8 @@
 #include "Object/ObjectArray.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "Object/Class.h"
@@ -16,10 +18,12 @@ uint32 NameKeyHash(const UObject* Outer, FName Name) {
 }
 }  // namespace
 
-FUObjectArray::FUObjectArray() = default;
+FUObjectArray::FUObjectArray() : Chunks(new std::atomic<FUObjectItem*>[MaxChunks]) {
+  for (int32 I = 0; I < MaxChunks; ++I) Chunks[I].store(nullptr, std::memory_order_relaxed);
+}
 
 FUObjectArray::~FUObjectArray() {
-  for (FUObjectItem* Chunk : Chunks) delete[] Chunk;
+  for (int32 I = 0; I < NumChunks; ++I) delete[] Chunks[I].load(std::memory_order_relaxed);
 }
 
 std::atomic<FUObjectArray*> FUObjectArray::Instance{nullptr};
@@ -38,9 +42,16 @@ int32 FUObjectArray::AllocateIndex(UObject* Object) {
     Index = FreeHead;
     FreeHead = ItemAt(Index).HashNext;
   } else {
-    Index = NumItems;
-    if ((Index >> ChunkBits) >= Num(Chunks)) Chunks.push_back(new FUObjectItem[ChunkSize]);
-    ++NumItems;
+    Index = NumItems.load(std::memory_order_relaxed);
+    if ((Index >> ChunkBits) >= NumChunks) {
+      if (NumChunks >= MaxChunks) {
+        std::fprintf(stderr, "Fatal error: more than %d objects at once.\n", MaxChunks * ChunkSize);
+        std::abort();
+      }
+      Chunks[NumChunks].store(new FUObjectItem[ChunkSize], std::memory_order_release);
+      ++NumChunks;
+    }
+    NumItems.store(Index + 1, std::memory_order_release);
   }
   FUObjectItem& Item = ItemAt(Index);
   Item = FUObjectItem();

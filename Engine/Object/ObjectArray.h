@@ -6,10 +6,14 @@
 // containers per object: the name hash (outer, name) chains through the slots, and every
 // object is linked into the list of its outer and of its exact class, so finding the objects
 // inside an outer or of a class costs what it returns rather than a pass over every slot.
-// Slots live in fixed chunks that never move, so the array grows without copying.
+// Slots live in fixed chunks that never move, so the array grows without copying. Weak and
+// checked pointers resolve on worker threads while the game thread makes objects: the table of
+// chunks is allocated once at its full size and never moves either, and the slot count is
+// atomic, so a read never touches memory a growing array let go of.
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "Core/Containers.h"
@@ -68,16 +72,16 @@ class FUObjectArray {
   void FreeIndex(int32 Index);
 
   const FUObjectItem* IndexToItem(int32 Index) const {
-    return static_cast<uint32>(Index) < static_cast<uint32>(NumItems) ? &ItemAt(Index) : nullptr;
+    return static_cast<uint32>(Index) < static_cast<uint32>(NumItems.load(std::memory_order_acquire)) ? &ItemAt(Index) : nullptr;
   }
   FUObjectItem* IndexToItem(int32 Index) {
-    return static_cast<uint32>(Index) < static_cast<uint32>(NumItems) ? &ItemAt(Index) : nullptr;
+    return static_cast<uint32>(Index) < static_cast<uint32>(NumItems.load(std::memory_order_acquire)) ? &ItemAt(Index) : nullptr;
   }
   int32 GetSerialNumber(int32 Index) const {
     const FUObjectItem* Item = IndexToItem(Index);
     return Item ? Item->SerialNumber : 0;
   }
-  int32 GetObjectArrayNum() const { return NumItems; }
+  int32 GetObjectArrayNum() const { return NumItems.load(std::memory_order_acquire); }
   int32 GetObjectCount() const { return LiveCount; }
 
   // Listeners run on the game thread when an object has been fully created and when it is
@@ -119,10 +123,14 @@ class FUObjectArray {
 
   static constexpr int32 ChunkBits = 11;
   static constexpr int32 ChunkSize = 1 << ChunkBits;
+  // 134 million slots; the table of chunk pointers takes 512 KB.
+  static constexpr int32 MaxChunks = 1 << 16;
   static constexpr int32 NullOuterOwner = -2;
 
-  const FUObjectItem& ItemAt(int32 Index) const { return Chunks[Index >> ChunkBits][Index & (ChunkSize - 1)]; }
-  FUObjectItem& ItemAt(int32 Index) { return Chunks[Index >> ChunkBits][Index & (ChunkSize - 1)]; }
+  const FUObjectItem& ItemAt(int32 Index) const {
+    return Chunks[Index >> ChunkBits].load(std::memory_order_acquire)[Index & (ChunkSize - 1)];
+  }
+  FUObjectItem& ItemAt(int32 Index) { return Chunks[Index >> ChunkBits].load(std::memory_order_acquire)[Index & (ChunkSize - 1)]; }
   // The slot of a live object, or -1 when the address is not the object its slot holds.
   int32 SlotOf(const UObject* Object) const;
   int32 FirstWithOuter(const UObject* Outer) const;
@@ -137,8 +145,10 @@ class FUObjectArray {
   void RemoveListener(TArray<std::pair<int32, FObjectListener>>& Listeners, int32 Handle);
   void Notify(TArray<std::pair<int32, FObjectListener>>& Listeners, UObject* Object, int32 Index);
 
-  TArray<FUObjectItem*> Chunks;
-  int32 NumItems = 0;
+  // MaxChunks entries, made once; a chunk is published before the slot count covers it.
+  std::unique_ptr<std::atomic<FUObjectItem*>[]> Chunks;
+  int32 NumChunks = 0;
+  std::atomic<int32> NumItems{0};
   int32 FreeHead = -1;
   int32 LiveCount = 0;
   int32 NextSerial = 1;

@@ -141,44 +141,32 @@ void UPCGComponent::DestroyLocalComponents() {
   }
 }
 
-namespace {
-TArray<FIntVector> GetPartitionCells(const UPCGComponent& Component) {
-  const FBox Bounds = Component.GetGridBounds();
-  return UPCGSubsystem::GetCellsInRange(Bounds, Component.PartitionGridSize, Bounds.GetCenter(), std::numeric_limits<double>::infinity());
-}
-}  // namespace
-
 void UPCGComponent::GeneratePartitioned() {
-  const TArray<FIntVector> Cells = GetPartitionCells(*this);
-  for (const FIntVector& Cell : Cells) FindOrCreateLocalComponent(Cell);
+  const FBox Bounds = GetGridBounds();
+  if (!Bounds.IsValid) return;
+  const TArray<FIntVector> Cells =
+      UPCGSubsystem::GetCellsInRange(Bounds, PartitionGridSize, Bounds.GetCenter(), std::numeric_limits<double>::infinity());
+  TArray<UPCGComponent*> ToGenerate;
+  for (const FIntVector& Cell : Cells) {
+    if (UPCGComponent* Local = FindOrCreateLocalComponent(Cell)) ToGenerate.push_back(Local);
+  }
   OnPCGGraphStartGeneratingExternal.Broadcast(this);
   bPartitionedGenerationCancelled = false;
-  // The cells generate one at a time, in cell order: they share the graph and its inline data,
-  // which concurrent runs of one graph must not touch together. The next cell's index is the
-  // number of cells less those still pending.
-  PendingLocalGenerations = Num(Cells) + 1;
-  OnLocalComponentDone(nullptr, false);
+  PendingLocalGenerations = Num(ToGenerate);
+  for (UPCGComponent* Local : ToGenerate) {
+    Local->Seed = Seed;
+    Local->GenerateLocal(EPCGComponentGenerationTrigger::GenerateOnDemand, true, PartitionGridSize);
+    // A cell without a graph or subsystem starts nothing: it is done at once.
+    if (!Local->IsGenerating()) OnLocalComponentDone(Local, false);
+  }
+  if (ToGenerate.empty()) OnLocalComponentDone(nullptr, false);
 }
 
 void UPCGComponent::OnLocalComponentDone(UPCGComponent* Local, bool bCancelled) {
   (void)Local;
   bPartitionedGenerationCancelled |= bCancelled;
   if (PendingLocalGenerations > 0) --PendingLocalGenerations;
-  if (PendingLocalGenerations > 0 && !bPartitionedGenerationCancelled) {
-    const TArray<FIntVector> Cells = GetPartitionCells(*this);
-    while (PendingLocalGenerations > 0) {
-      const int32 Index = Num(Cells) - PendingLocalGenerations;
-      UPCGComponent* Next = Index >= 0 && Index < Num(Cells) ? FindOrCreateLocalComponent(Cells[Index]) : nullptr;
-      if (Next) {
-        Next->Seed = Seed;
-        Next->GenerateLocal(EPCGComponentGenerationTrigger::GenerateOnDemand, true, PartitionGridSize);
-        if (Next->IsGenerating()) return;
-      }
-      // A cell that starts nothing (no graph or subsystem) is done at once.
-      --PendingLocalGenerations;
-    }
-  }
-  PendingLocalGenerations = 0;
+  if (PendingLocalGenerations > 0) return;
   if (bPartitionedGenerationCancelled) {
     OnPCGGraphCancelledExternal.Broadcast(this);
     return;
@@ -488,19 +476,13 @@ void UPCGSubsystem::TickRuntimeScheduler() {
       if (!IsRuntimeCandidate(Component)) continue;
       const TArray<FIntVector> Cells = GetCellsInRange(Component->GetGridBounds(), Component->PartitionGridSize,
                                                        Source->GetGenerationSourcePosition(), Component->RuntimeGenerationRadius);
-      // One generating cell per component: cells of one graph never run at the same time.
-      const TArray<UPCGComponent*> Existing = Component->GetLocalComponents();
-      if (std::any_of(Existing.begin(), Existing.end(), [](const UPCGComponent* Local) { return Local->IsGenerating(); })) continue;
       for (const FIntVector& Cell : Cells) {
         if (!PCGRuntimeGeneration::CanStartGenerating(Generating)) return;
         UPCGComponent* Local = Component->FindOrCreateLocalComponent(Cell);
         if (!Local || Local->bGenerated || Local->IsGenerating()) continue;
         Local->Seed = Component->Seed;
         Local->GenerateLocal(EPCGComponentGenerationTrigger::GenerateOnDemand, true, Component->PartitionGridSize);
-        if (Local->IsGenerating()) {
-          ++Generating;
-          break;
-        }
+        if (Local->IsGenerating()) ++Generating;
       }
     }
   }

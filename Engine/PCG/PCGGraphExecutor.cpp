@@ -45,7 +45,10 @@ FPCGGraphExecutor::~FPCGGraphExecutor() {
   for (auto& Task : Tasks) {
     Task->CancelFlag->store(true);
     for (FNodeRun& Run : Task->Nodes) {
-      while (Run.State == FNodeRun::EState::OnWorker && Run.WorkerResult->load() < 0) std::this_thread::yield();
+      // A worker may be waiting for the game thread to make an object for it.
+      while (Run.State == FNodeRun::EState::OnWorker && Run.WorkerResult->load() < 0) {
+        if (!IsInGameThread() || FGameThreadQueue::Get().Pump() == 0) std::this_thread::yield();
+      }
     }
   }
 }

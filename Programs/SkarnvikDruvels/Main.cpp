@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "Core/Paths.h"
+#include "Core/Threading.h"
 #include "HostCommand.h"
 #include "JoinCommand.h"
 #include "PcgRunCommand.h"
@@ -29,6 +30,9 @@ int32 UsageError(const CLI::App& App, const std::string& Message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The main thread owns every object. Claimed before any worker starts: until a game thread is
+  // set every thread counts as it, and worker nodes would make objects beside the game thread.
+  FGameThreadQueue::SetGameThread();
   FCommandLine::Set(argc, argv);
   CLI::App App{"SkarnvikDruvels: a multiplayer game of exploring, building and rescuing lost Druvels.", "SkarnvikDruvels"};
   App.require_subcommand(1);

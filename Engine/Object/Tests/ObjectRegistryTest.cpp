@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "Object/UObjectGlobals.h"
 #include "ObjectTestTypes.h"
@@ -46,6 +48,8 @@ TEST(ObjectRegistry, ListsNamesAndWeakPointersStayExactThroughSlotReuse) {
   TArray<UTestThing*> Outers;
   for (int32 O = 0; O < 6; ++O) Outers.push_back(NewObject<UTestThing>(Package, FName(FString::Printf("Outer%d", O))));
   UTestDerivedThing::StaticClass()->GetDefaultObject();  // made on first use, and kept
+  // Garbage earlier tests left for a later purge must not count as live here.
+  PurgePendingGarbage();
   const int32 LiveBefore = FUObjectArray::Get().GetObjectCount();
 
   std::map<UObject*, FModelEntry> Live;
@@ -135,5 +139,44 @@ TEST(ObjectRegistry, ListenersRemovedOrAddedWhileListenersRun) {
   Array.RemoveCreationListener(Added);
   One->MarkAsGarbage();
   Two->MarkAsGarbage();
+  PurgePendingGarbage();
+}
+
+TEST(ObjectRegistry, WorkersResolvePointersWhileTheGameThreadAddsSlotChunks) {
+  // Procedural nodes on workers read checked and weak pointers while the game thread makes
+  // objects; growing the array by many chunks must never move what such a read looks at.
+  TArray<UTestThing*> Things;
+  for (int32 I = 0; I < 32; ++I) {
+    Things.push_back(NewObject<UTestThing>());
+    Things.back()->AddToRoot();
+  }
+  TArray<TObjectPtr<UTestThing>> Checked(Things.begin(), Things.end());
+  TArray<TWeakObjectPtr<UTestThing>> Weak(Things.begin(), Things.end());
+  std::atomic<bool> bStop{false};
+  std::atomic<int32> Failures{0}, Reads{0};
+  TArray<std::thread> Workers;
+  for (int32 W = 0; W < 4; ++W) {
+    Workers.emplace_back([&] {
+      while (!bStop.load(std::memory_order_relaxed)) {
+        for (std::size_t I = 0; I < Things.size(); ++I) {
+          if (Checked[I].Get() != Things[I] || Weak[I].Get() != Things[I]) ++Failures;
+        }
+        ++Reads;
+      }
+    });
+  }
+  // Wait until every worker is reading, then grow by forty chunks of slots.
+  while (Reads.load() < 4) std::this_thread::yield();
+  const int32 SlotsBefore = FUObjectArray::Get().GetObjectArrayNum();
+  TArray<UTestThing*> Made;
+  while (FUObjectArray::Get().GetObjectArrayNum() < SlotsBefore + 40 * 2048) Made.push_back(NewObject<UTestThing>());
+  bStop = true;
+  for (std::thread& Worker : Workers) Worker.join();
+  EXPECT_EQ(Failures.load(), 0);
+  for (UTestThing* Object : Made) Object->MarkAsGarbage();
+  for (UTestThing* Thing : Things) {
+    Thing->RemoveFromRoot();
+    Thing->MarkAsGarbage();
+  }
   PurgePendingGarbage();
 }

@@ -106,6 +106,10 @@ TEST_F(PCGPartitionTest, APartitionedComponentGeneratesEveryCellThenReportsOnce)
   Component->OnPCGGraphGeneratedExternal.AddLambda([&](UPCGComponent*) { ++Generated; });
   Component->GenerateLocal(true);
   EXPECT_TRUE(Component->IsGenerating());
+  // The cells run together: their workers read the graph's inline data while the game thread
+  // makes the other cells' objects.
+  ASSERT_EQ(Component->GetLocalComponents().size(), 4u);
+  for (const UPCGComponent* Local : Component->GetLocalComponents()) EXPECT_TRUE(Local->IsGenerating());
   for (int32 Frame = 0; Frame < 100000 && Generated == 0; ++Frame) TickFrames(1);
   EXPECT_EQ(Generated, 1);
   EXPECT_FALSE(Component->IsGenerating());
