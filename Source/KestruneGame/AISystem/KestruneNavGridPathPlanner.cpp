@@ -455,7 +455,10 @@ void FunnelTrace(FQD_TilePathResult& Result, float SphereRadius, uint8 Collision
                                                     Params);
     if (!bBlocked) {
       Points.erase(Points.begin() + std::ptrdiff_t(I + 1));
-      I = 0;
+      // A scan from the start would meet the same blocked triples before I - 1 again (the world
+      // does not change during a query, and their points did not): resume where the first
+      // changed triple begins. Same result, one pass of sweeps instead of one per removal.
+      I = I > 0 ? I - 1 : 0;
       continue;
     }
     if (++I + 2 > Points.size() - 1) break;
