@@ -1,10 +1,8 @@
 #include "KestruneGame/AISystem/RuzavConnectionTests.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "Core/Threading.h"
 #include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
@@ -60,21 +58,44 @@ bool TestGroundAlongSegment(const FContext& Context, const FVector& A, const FVe
   return true;
 }
 
-bool TestSideStep(const FContext& Context, const FVector& Start, const FVector& End, const FHitResult& Hit,
-                  const FTraceProfile& Profile, float MaxSlope, float MaxStep, float Radius, float HalfHeight) {
+namespace {
+
+// SweptToEnd: the hits of the same capsule swept from Start to End, when the caller has them.
+bool SideStep(const FContext& Context, const FVector& Start, const FVector& End, const FHitResult& Hit,
+              const FTraceProfile& Profile, float MaxSlope, float MaxStep, float Radius, float HalfHeight,
+              const TArray<FHitResult>* SweptToEnd) {
   const FVector Cross = FVector::CrossProduct(Hit.Normal, Up);
   const FVector D = Cross.SizeSquared() < 1e-8 ? FVector::ZeroVector : Cross / Cross.Size();
+  // Without a side direction (a hit facing straight up, as on flat ground) both offsets end at
+  // End: one try answers for both, and it repeats the caller's sweep.
+  const bool bNoSide = D.IsZero();
   for (const double Offset : {0.5 * Radius, 2.0 * Radius}) {
     FVector E = End + D * Offset;
-    TArray<FHitResult> Hits;
-    RuzavTrace::TraceWithTraceProfile(Context.World, Hits, Start, E, Profile, Capsule(Radius, HalfHeight));
-    if (const FHitResult* First = EarliestHit(Hits)) {
-      if (!IsWalkableHit(*First, MaxStep, MaxSlope)) continue;
+    TArray<FHitResult> Swept;
+    const TArray<FHitResult>* Hits = &Swept;
+    if (bNoSide && SweptToEnd) {
+      Hits = SweptToEnd;
+    } else {
+      RuzavTrace::TraceWithTraceProfile(Context.World, Swept, Start, E, Profile, Capsule(Radius, HalfHeight));
+    }
+    if (const FHitResult* First = EarliestHit(*Hits)) {
+      if (!IsWalkableHit(*First, MaxStep, MaxSlope)) {
+        if (bNoSide) break;
+        continue;
+      }
       E.Z += MaxStep;
     }
     if (TestGroundAlongSegment(Context, Start, E, Profile, MaxSlope, MaxStep, HalfHeight)) return true;
+    if (bNoSide) break;
   }
   return false;
+}
+
+}  // namespace
+
+bool TestSideStep(const FContext& Context, const FVector& Start, const FVector& End, const FHitResult& Hit,
+                  const FTraceProfile& Profile, float MaxSlope, float MaxStep, float Radius, float HalfHeight) {
+  return SideStep(Context, Start, End, Hit, Profile, MaxSlope, MaxStep, Radius, HalfHeight, nullptr);
 }
 
 bool TestWalkableStep(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
@@ -93,7 +114,7 @@ bool TestWalkableStep(const FContext& Context, const FVector& A, const FVector& 
                              HalfHeight)) {
     return true;
   }
-  return TestSideStep(Context, Start, End, *Hit, Profile, MaxSlope, MaxStep, Radius, HalfHeight);
+  return SideStep(Context, Start, End, *Hit, Profile, MaxSlope, MaxStep, Radius, HalfHeight, &Hits);
 }
 
 bool TraceMoveSimulation(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
@@ -227,13 +248,14 @@ bool SweepFromGameThread(const FContext& Context, TArray<FHitResult>& OutHits, c
     }
     Pending->bDone.store(true, std::memory_order_release);
   });
+  // Measured on the platform's high-resolution clock, which tests can hold still or move.
   auto Wait = [&](const std::atomic<bool>& Flag) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    const double Start = FPlatformTime::Seconds();
     while (!Flag.load(std::memory_order_acquire)) {
       if (World->IsCleanedUp() || World->bIsTearingDown) return false;
       if (Context.KeepRunning && !Context.KeepRunning->load(std::memory_order_acquire)) return false;
-      if (std::chrono::steady_clock::now() >= Deadline) return false;
-      std::this_thread::yield();
+      if (FPlatformTime::Seconds() - Start >= 1.0) return false;
+      FPlatformProcess::YieldThread();
     }
     return true;
   };

@@ -80,7 +80,7 @@ void AnalyzeOverlappingOctreeGrid(FJob& Job, FOctreeLevels& Levels, const FKestr
         Overlaps.clear();
         const float Edge = float(T) * float(Node.OctreeTile.Size);
         RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps, GetOctreeTileCentre(Node.OctreeTile), Profile,
-                                            RuzavTrace::MakeShapeArgs(Profile, Edge * 0.5f));
+                                            RuzavTrace::MakeShapeArgs(Profile, Edge * 0.5f + TileQueryReach));
         Node.Overlaps = int32(std::min<size_t>(Overlaps.size(), 0x7fffffff));
       }
     }
@@ -179,7 +179,7 @@ void AnalyzeNeighboringTilesConnectivity(FJob& Job, const TArray<FKestruneOctree
       const FVector Centre = UTileFunctionLibrary::GetWorldByTile(Neighbour, T, true);
       Overlaps.clear();
       if (RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps, Centre, Overlap,
-                                              RuzavTrace::MakeShapeArgs(Overlap, float(T) * 0.5f))) {
+                                              RuzavTrace::MakeShapeArgs(Overlap, float(T) * 0.5f + TileQueryReach))) {
         // Filed under the occupied tile: nothing was traced.
         AddTraceRecord(Job.NeighborTraceMap[Tile], Neighbour, Tile, Neighbour, FVector::ZeroVector,
                        FVector::ZeroVector, EImpactPointType::IsOverlappingOutsideGrid, ETileSurfaceType::Unknown,
@@ -220,7 +220,8 @@ FKestruneTileData TraceTileToTile(const UWorld* World, const FKestruneTile& From
   if (From == To) B.Z -= 1.0;
   const FVector D = SafeNormal(B - A);
   const float Half = float(TileSize) * 0.5f;
-  const FVector E = B + D * double(Half);
+  // Past the far face by the reach: a surface lying on that face is To's and must be met.
+  const FVector E = B + D * double(Half + TileQueryReach);
   TArray<FHitResult> Hits;
   if (RuzavTrace::TraceWithTraceProfile(World, Hits, A, E, Profile, RuzavTrace::MakeShapeArgs(Profile, Half))) {
     for (const FHitResult& Hit : Hits) {

@@ -20,8 +20,15 @@ void AnalyzeNeighboringTilesConnectivity(FJob& Job, const TArray<FKestruneOctree
 // The centre of an octree tile's cube.
 FVector GetOctreeTileCentre(const FKestruneOctreeTile& Tile);
 
-// A trace from the centre of From through the centre of To, half a tile beyond it; one record
-// per hit, or one NoImpactPoint record.
+// How far past a tile's faces the queries asking whether its cube holds geometry, and the
+// traces aimed at it, reach. The engine counts touching as no overlap, and a trace ending on a
+// surface may miss it; without the reach a floor flush with a grid tile's lower face, which
+// rounds into that grid tile, belongs to neither: the grid tile above finds its cubes empty and
+// its traces end on the floor, the one below files the surface outside itself.
+constexpr float TileQueryReach = 0.05f;
+
+// A trace from the centre of From through the centre of To, half a tile (and the reach) beyond
+// it; one record per hit, or one NoImpactPoint record.
 FKestruneTileData TraceTileToTile(const UWorld* World, const FKestruneTile& From, const FKestruneTile& To,
                                   int32 TileSize, const FTraceProfile& Profile);
 // Files each record of TraceTileToTile under the record's hit tile.

@@ -49,7 +49,8 @@ ERuzavStageResult RunNeighborConnectivitySecondPass(FJob& Job) {
 void CollectTraceSources(FJob& Job, FTileDataMap& Sources) {
   const FNavGenerationData& Data = Job.Data;
   const FTraceProfile& Profile = Job.Profiles->NeighborTraceProfile;
-  const FTraceShapeArgs Shape = RuzavTrace::MakeShapeArgs(Profile, float(Data.TileSize) * 0.5f, -1.f);
+  const FTraceShapeArgs Shape =
+      RuzavTrace::MakeShapeArgs(Profile, float(Data.TileSize) * 0.5f + TileQueryReach, -1.f);
   TArray<FOverlapResult> Overlaps;
   for (const auto& [Tile, Records] : Job.NeighborTraceMap) {
     if (!UTileFunctionLibrary::IsTileInsideGridTile(Tile, Job.GridCenter, Data.GridSize, Data.TileSize)) continue;

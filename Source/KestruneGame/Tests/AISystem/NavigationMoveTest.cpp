@@ -149,9 +149,8 @@ class NavigationMoveNetTest : public FNetTest {
     Options.NumClients = 1;
     Options.GameModeClass = AKestruneGameMode::StaticClass();
     Options.bCreateGameInstances = true;  // the AI subsystem gives the default follower
-    // The floor's top lies inside the grid tiles above it, not on their lower face: the octree
-    // counts only shapes reaching into a grid tile, so a floor flush with it would leave it empty.
-    Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -30), FVector(4000, 4000, 50)); };
+    // The floor's top is flush with the lower face of the grid tiles above it.
+    Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -50), FVector(4000, 4000, 50)); };
     return Options;
   }
   UWorld* Server() const { return Net->GetServerWorld(); }
@@ -317,7 +316,7 @@ class NavigationComponentTest : public FEngineTestFixture {
     FEngineTestFixture::SetUp();
     World->BeginPlay();
     Assets = std::make_unique<FCreatureAssets>();
-    SpawnBox(*World, FVector(0, 0, -30), FVector(2000, 2000, 50));  // top inside grid tile (0, 0, 0)
+    SpawnBox(*World, FVector(0, 0, -50), FVector(2000, 2000, 50));  // top on grid tile (0, 0, 0)'s lower face
   }
   void TearDown() override {
     if (auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(World)) Subsystem->CancelAllWork();

@@ -242,6 +242,48 @@ TEST_F(RuzavSurfaceAnalysisTest, AFloorBecomesOnePartOfLinkedWalkableTiles) {
   EXPECT_TRUE(Worker->OutsideGridConnections.contains(FKestruneTile(1, 0, 0)));
 }
 
+// A floor's top belongs to the tile layer it rounds into: flush with grid tile Z=0's lower face
+// that is layer 0, which grid tile Z=0 finds walkable on its own while the grid tile below finds
+// no walkable tile of its own; a little lower it is the top layer of the grid tile below.
+TEST_F(RuzavSurfaceAnalysisTest, AFloorOnAGridTileFaceIsWalkableInTheGridTileItRoundsInto) {
+  struct FCase {
+    double Top;
+    int32 OwnerZ;  // the grid tile, and the tile layer, the floor's top rounds into
+  };
+  const FCase Cases[] = {{0.0, 0}, {-0.01, 0}, {-0.6, -1}};
+  for (const FCase& C : Cases) {
+    ASurfaceBox* Floor = SpawnBox(FVector(800, 800, C.Top - 50.0), FVector(2000, 2000, 50));
+    for (const int32 GridZ : {0, -1}) {
+      const FKestruneTile GridTile(0, 0, GridZ);
+      auto Worker = MakeWorker(10, GridTile);
+      RuzavSurfaceAnalysis::Analyse(*Worker);
+      int32 Walkable = 0;
+      int32 LinkedAllRound = 0;  // tiles away from the faces, linked to all eight neighbours
+      if (Worker->PathTileMap) {
+        for (const auto& [Tile, Entry] : *Worker->PathTileMap) {
+          if (!UTileFunctionLibrary::IsTileInsideGridTile(Tile, Worker->GridCenter, 16, 100)) continue;
+          if (Entry.ImpactPointLocations.empty() || Entry.Connections.empty()) continue;
+          ++Walkable;
+          EXPECT_EQ(Tile.Z, C.OwnerZ) << C.Top;
+          const bool bInterior = Tile.X > 0 && Tile.Y > 0 && Tile.X < 15 && Tile.Y < 15;
+          if (bInterior && Entry.Connections.size() == 8) ++LinkedAllRound;
+          EXPECT_NEAR(Entry.ImpactPointLocations[0].Z, C.Top, 0.05) << C.Top;
+        }
+      }
+      int32 PartTiles = 0;
+      for (const auto& Part : Worker->GridTileParts) PartTiles += int32(Part->PathTileMap.size());
+      if (GridZ == C.OwnerZ) {
+        EXPECT_EQ(Walkable, 16 * 16) << "the whole layer, top " << C.Top;
+        EXPECT_EQ(LinkedAllRound, 14 * 14) << "top " << C.Top;
+        EXPECT_GE(PartTiles, 16 * 16) << "published as a part, top " << C.Top;
+      } else {
+        EXPECT_EQ(Walkable, 0) << "grid tile " << GridZ << ", top " << C.Top;
+      }
+    }
+    Floor->Destroy();
+  }
+}
+
 TEST_F(RuzavSurfaceAnalysisTest, TheConnectionStageSlicesItsTilesAndEndsAsOnePassDoes) {
   SpawnBox(FVector(800, 800, -30), FVector(2000, 2000, 50));
   auto Run = [this](int32 Budget, TArray<ERuzavStageResult>& Results) {

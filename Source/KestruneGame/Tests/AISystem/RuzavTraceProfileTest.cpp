@@ -1,9 +1,14 @@
-// Queries described by trace profiles: shapes from the profile, the query kind, and the merge of
-// a complex and a simple query.
+// Queries described by trace profiles: shapes from the profile, the query kind, the merge of
+// a complex and a simple query, and the sweep a worker has the game thread start.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "Core/Threading.h"
 #include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
+#include "KestruneGame/AISystem/RuzavConnectionTests.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
 #include "Testing/EngineTestFixture.h"
@@ -124,6 +129,70 @@ TEST_F(RuzavTraceProfileTest, TestKindsAnswerWithoutResults) {
       << "an overlap needs a volume";
   TArray<FHitResult> Hits;
   EXPECT_FALSE(LineTraceWithTraceProfile(nullptr, Hits, FVector(0, 0, 100), FVector(0, 0, -100), Line));
+}
+
+// A worker's sweep through the game thread, on a clock the test holds still or moves: answered
+// when the game thread runs the task; given up (no hit) once 1000 ms pass without it, or at
+// once when the job is cancelled. A task that runs after the worker gave up changes nothing.
+TEST_F(RuzavTraceProfileTest, ASweepFromTheGameThreadWaitsAtMostOneSecond) {
+  SpawnBox(FVector(0, 0, 0), true, true);
+  const FTraceProfile P = Profile(ETraceShape::Capsule, ETraceType::Single, false);
+  FTraceShapeArgs Shape;
+  Shape.CollisionShapeType = ETraceShape::Capsule;
+  Shape.Radius = 25.f;
+  Shape.Extent = 50.f;
+  const FVector Start(0, 0, 200), End(0, 0, -100);
+  TArray<FHitResult> Direct;
+  ASSERT_TRUE(TraceWithTraceProfile(World, Direct, Start, End, P, Shape));
+
+  enum class EGameThread { Pumps, Stalls, StallsButCancelled };
+  struct FCase {
+    const char* Name;
+    EGameThread GameThread;
+    bool bHit;
+    double MinWaited;  // seconds of the clock the worker waited at least
+  };
+  const FCase Cases[] = {
+      {"answered", EGameThread::Pumps, true, 0.0},
+      {"game thread stalls", EGameThread::Stalls, false, 1.0},
+      {"cancelled", EGameThread::StallsButCancelled, false, 0.0},
+  };
+  struct FHeldClock {
+    FHeldClock() { FPlatformTime::SetFakeTimeForTesting(100.0); }
+    ~FHeldClock() { FPlatformTime::ClearFakeTimeForTesting(); }
+  };
+  for (const FCase& C : Cases) {
+    FGameThreadQueue::Get().Pump();
+    const FHeldClock Clock;
+    std::atomic<bool> bKeepRunning = C.GameThread != EGameThread::StallsButCancelled;
+    std::atomic<bool> bDone = false;
+    bool bResult = true;
+    TArray<FHitResult> Hits;
+    std::thread Worker([&] {
+      const RuzavConnectionTests::FContext Context{World, &bKeepRunning};
+      bResult = RuzavConnectionTests::SweepFromGameThread(Context, Hits, Start, End, P, Shape);
+      bDone = true;
+    });
+    while (!bDone) {
+      if (C.GameThread == EGameThread::Pumps) {
+        FGameThreadQueue::Get().Pump();
+      } else if (C.GameThread == EGameThread::Stalls) {
+        FPlatformTime::AdvanceFakeTimeForTesting(0.05);
+      }
+      std::this_thread::yield();
+    }
+    Worker.join();
+    const double Waited = FPlatformTime::Seconds() - 100.0;
+    EXPECT_EQ(bResult, C.bHit) << C.Name;
+    EXPECT_GE(Waited, C.MinWaited) << C.Name;
+    if (C.bHit) {
+      ASSERT_EQ(Hits.size(), Direct.size()) << C.Name;
+      EXPECT_EQ(Hits[0].ImpactPoint, Direct[0].ImpactPoint) << C.Name;
+    } else {
+      EXPECT_EQ(FGameThreadQueue::Get().Pump(), 1) << "the late task still runs, " << C.Name;
+      EXPECT_TRUE(Hits.empty()) << C.Name;
+    }
+  }
 }
 
 }  // namespace
