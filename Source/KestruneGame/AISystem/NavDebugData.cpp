@@ -4,7 +4,6 @@
 
 #include "Framework/DebugDrawRecorder.h"
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
-#include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FTraceProfileDebugData, KestruneGame) {
@@ -369,7 +368,7 @@ int32 UNavDebugData::DrawGrids(const UWorld* World, const UQD_WorldGridControlle
         for (const auto& Part : Parts) {
           if (!Part || Part->PathTileMap.empty()) continue;
           const FVector Centre =
-              UTileFunctionLibrary::GetWorldByTile(NavGridPathPlanner::GetRepresentativeTile(*Part), TileSize, true);
+              UTileFunctionLibrary::GetWorldByTile(Part->RepresentativeTile, TileSize, true);
           if (ShowGridTilePartIslands.Show) {
             const auto Color = GridTilePartIslandColors.find(Part->WorldIslandId.load());
             Draw.Box(Centre, TileExtent, ShowGridTilePartIslands.DebugData,
@@ -386,7 +385,7 @@ int32 UNavDebugData::DrawGrids(const UWorld* World, const UQD_WorldGridControlle
             for (const auto& Next : Linked) {
               if (Next->PathTileMap.empty()) continue;
               Draw.Line(Centre,
-                        UTileFunctionLibrary::GetWorldByTile(NavGridPathPlanner::GetRepresentativeTile(*Next), TileSize,
+                        UTileFunctionLibrary::GetWorldByTile(Next->RepresentativeTile, TileSize,
                                                              true),
                         ShowGridTilePartConnections.DebugData);
             }
