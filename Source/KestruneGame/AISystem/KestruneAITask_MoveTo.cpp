@@ -198,6 +198,7 @@ void UKestruneAITask_MoveTo::UpdateMove(const std::shared_ptr<FKestruneGridTileP
     FinishMove(RequestId, EPathFollowingResult::Invalid);
     return;
   }
+  ++ReplanCount;
   const EPathPlanRequestResult Result =
       NavGridPathPlanner::TryFindTilePathFromPartForAgent(Plan, Character.Get(), Request, Part, StartTile);
   if (Result == EPathPlanRequestResult::Success_PathFound) return;

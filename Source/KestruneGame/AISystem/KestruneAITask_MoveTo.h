@@ -49,8 +49,9 @@ class UKestruneAITask_MoveTo : public UAITask {
   std::shared_ptr<FNavGridPathPlan> Plan;
   FTimerHandle StartTimer;
   uint8 MoveResult = uint8(EPathFollowingResult::Invalid);
-  // Plans made so far (debug views).
+  // Plans made so far, and tile paths re-planned from a part (debug views).
   int32 PlanCount = 0;
+  int32 ReplanCount = 0;
 
  protected:
   void Activate() override;

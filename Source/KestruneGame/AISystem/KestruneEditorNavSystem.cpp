@@ -71,6 +71,15 @@ void AKestruneEditorNavSystem::TickActor(float DeltaTime, ELevelTick TickType, F
   Tile = UTileFunctionLibrary::GetTileByWorld(Location, Data.TileSize);
   CurrentGridTile = UTileFunctionLibrary::GetGridTileByWorld(Location, Data.GridSize, Data.TileSize);
   UpdateGrid(CurrentGridTile, DeltaTime);
+  // The debug views of the grids at the focus point, redrawn every DebugTickInterval.
+  if (const UNavDebugData* Debug = NavDebugData.Get(); IsValid(Debug)) {
+    if (Debug->RefreshPerformanceTrackersOnTick) NavDebugData->RefreshPerformanceTrackers(Controller);
+    TimeSinceDebugDraw += DeltaTime;
+    if (TimeSinceDebugDraw >= DebugTickInterval) {
+      TimeSinceDebugDraw = 0.0;
+      LastDebugShapeCount = Debug->DrawGrids(GetWorld(), *Controller, FocusLocationGridTile, DebugTickInterval);
+    }
+  }
 }
 
 void AKestruneEditorNavSystem::UpdateGrid(const FKestruneTile& GridTile, float DeltaTime) {

@@ -1,7 +1,8 @@
 #pragma once
 // Editor tools of the Ruzav grid: an actor that builds and inspects the grid around a focus point
 // in editor viewports (or in game on request), and an actor that repeats one trace-profile
-// collision query between two points every tick. Their drawing switches are stored data only.
+// collision query between two points every tick. The editor actor draws the debug data's views of
+// the grids at its focus point.
 
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "KestruneGame/AISystem/KestruneNavigationTypes.h"
@@ -72,6 +73,9 @@ class AKestruneEditorNavSystem : public AActor {
   FVector ClimbTo = FVector(-55, 0, 0);
 
   double TimeSinceGridRequest = 0.0;
+  double TimeSinceDebugDraw = 0.0;
+  // Shapes the last debug drawing made (debug views).
+  int32 LastDebugShapeCount = 0;
   FKestruneTile LastFocusGridTile;
   FVector LastRandomPoint = FVector::ZeroVector;
   // Draws random points; seeded so a session repeats.

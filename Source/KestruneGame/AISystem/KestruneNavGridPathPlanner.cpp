@@ -78,68 +78,30 @@ FVector SafeNormal(const FVector& V) {
   return V / std::sqrt(L2);
 }
 
-// ---- Access to the published grid model, in one place ----
-// The walk links, island maps and representative tiles of parts read through these, whichever
-// form the model keeps them in.
-
-template <typename TRef>
-auto PinPart(const TRef& Ref) -> decltype(Ref.Pin()) {
-  return Ref.Pin();
-}
-
 // Calls Visit with every live part the part walks into.
-template <typename TPart, typename TVisit>
-void ForEachWalkLinkedPart(const TPart& Part, TVisit&& Visit) {
-  if constexpr (requires { Part.PublishedWalkLinks; }) {
-    for (const auto& [Ref, Tiles] : Part.PublishedWalkLinks) {
-      if (std::shared_ptr<FKestruneGridTilePart> Next = Ref.Pin()) Visit(Next);
-    }
-  } else {
-    for (const auto& Link : Part.PublishedLinks) {
-      if (std::shared_ptr<FKestruneGridTilePart> Next = Link.Part.lock()) Visit(Next);
-    }
+template <typename TVisit>
+void ForEachWalkLinkedPart(const FKestruneGridTilePart& Part, TVisit&& Visit) {
+  for (const auto& [Ref, Tiles] : Part.PublishedWalkLinks) {
+    if (std::shared_ptr<FKestruneGridTilePart> Next = Ref.Pin()) Visit(Next);
   }
 }
 
-template <typename TIslands>
-std::optional<int32> IslandOf(const TIslands& Islands, const std::shared_ptr<FKestruneGridTilePart>& Part) {
-  using FKey = typename TIslands::key_type;
-  typename TIslands::const_iterator It;
-  if constexpr (std::is_convertible_v<const FKestruneGridTilePart*, FKey>) {
-    It = Islands.find(Part.get());
-  } else {
-    It = Islands.find(FKey(Part));
-  }
+std::optional<int32> IslandOf(const FWorldFlowFieldData::FPartIslands& Islands,
+                              const std::shared_ptr<FKestruneGridTilePart>& Part) {
+  const auto It = Islands.find(FWeakPartRef(Part));
   if (It == Islands.end()) return std::nullopt;
   return It->second;
 }
 
-template <typename TIslandParts>
-std::optional<TArray<std::shared_ptr<FKestruneGridTilePart>>> LivePartsOfIsland(const TIslandParts& Sets, int32 Island) {
+std::optional<TArray<std::shared_ptr<FKestruneGridTilePart>>> LivePartsOfIsland(
+    const FWorldFlowFieldData::FIslandParts& Sets, int32 Island) {
   const auto It = Sets.find(Island);
   if (It == Sets.end()) return std::nullopt;
   TArray<std::shared_ptr<FKestruneGridTilePart>> Parts;
-  for (const auto& Entry : It->second) {
-    if (std::shared_ptr<FKestruneGridTilePart> Part = PinPart(Entry)) Parts.push_back(std::move(Part));
+  for (const FWeakPartRef& Entry : It->second) {
+    if (std::shared_ptr<FKestruneGridTilePart> Part = Entry.Pin()) Parts.push_back(std::move(Part));
   }
   return Parts;
-}
-
-template <typename TPart>
-FKestruneTile RepresentativeTileOf(const TPart& Part) {
-  if constexpr (requires { Part.RepresentativeTile; }) {
-    return Part.RepresentativeTile;
-  } else {
-    if (Part.PathTileMap.empty()) return Part.GridTile;
-    int64 X = 0, Y = 0, Z = 0;
-    for (const auto& [Tile, Data] : Part.PathTileMap) {
-      X += Tile.X;
-      Y += Tile.Y;
-      Z += Tile.Z;
-    }
-    const int64 N = int64(Part.PathTileMap.size());
-    return FKestruneTile(int32(X / N), int32(Y / N), int32(Z / N));
-  }
 }
 
 const UWorld* WorldOf(const UObject* Context) { return IsValid(Context) ? Context->GetWorld() : nullptr; }
@@ -416,8 +378,6 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
 
 }  // namespace
 
-FKestruneTile GetRepresentativeTile(const FKestruneGridTilePart& Part) { return RepresentativeTileOf(Part); }
-
 void ReEvaluatePathTileMapPointer(std::shared_ptr<FKestruneGridTilePart>& CurrentPart,
                                   const FKestrunePathTileData*& TileData,
                                   const TArray<std::shared_ptr<FKestruneGridTilePart>>& PlanParts,
@@ -455,7 +415,10 @@ void FunnelTrace(FQD_TilePathResult& Result, float SphereRadius, uint8 Collision
                                                     Params);
     if (!bBlocked) {
       Points.erase(Points.begin() + std::ptrdiff_t(I + 1));
-      I = 0;
+      // A scan from the start would meet the same blocked triples before I - 1 again (the world
+      // does not change during a query, and their points did not): resume where the first
+      // changed triple begins. Same result, one pass of sweeps instead of one per removal.
+      I = I > 0 ? I - 1 : 0;
       continue;
     }
     if (++I + 2 > Points.size() - 1) break;
@@ -537,12 +500,6 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
   };
   const FVector GoalCentre = TileCentre(GoalTile, TileSize);
   std::unordered_map<const FKestruneGridTilePart*, FPartNode> Nodes;
-  std::unordered_map<const FKestruneGridTilePart*, FKestruneTile> Representative;
-  auto RepresentativeOf = [&](const FKestruneGridTilePart& P) {
-    auto [It, bNew] = Representative.try_emplace(&P);
-    if (bNew) It->second = GetRepresentativeTile(P);
-    return It->second;
-  };
   Nodes[StartPart.get()] = FPartNode{StartTile, 0.f, RoundF(FVector::Dist(TileCentre(StartTile, TileSize), GoalCentre))};
   // Open parts in insertion order; ties on F then H keep the earlier.
   TArray<std::shared_ptr<FKestruneGridTilePart>> Open{StartPart};
@@ -563,11 +520,11 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
       break;
     }
     const FPartNode CurrentNode = Nodes[Current.get()];
-    const FKestruneTile CurrentRep = RepresentativeOf(*Current);
+    const FKestruneTile CurrentRep = Current->RepresentativeTile;
     TSet<const FKestruneGridTilePart*> Seen;
     ForEachWalkLinkedPart(*Current, [&](const std::shared_ptr<FKestruneGridTilePart>& Next) {
       if (!Seen.insert(Next.get()).second || Result.ClosedParts.contains(Next.get())) return;
-      const FKestruneTile NextRep = RepresentativeOf(*Next);
+      const FKestruneTile NextRep = Next->RepresentativeTile;
       const float Hn = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), GoalCentre));
       auto [It, bNew] = Nodes.try_emplace(Next.get());
       if (bNew) It->second = FPartNode{NextRep, MaxFloat, Hn};

@@ -150,6 +150,4 @@ void ReEvaluatePathTileMapPointer(std::shared_ptr<FKestruneGridTilePart>& Curren
 
 // The controller's closest tile with connections to a location (stuck recovery).
 std::optional<FKestruneTile> GetClosestValidTile(const UQD_WorldGridController& Controller, const FVector& Location);
-// The average of a part's tile coordinates.
-FKestruneTile GetRepresentativeTile(const FKestruneGridTilePart& Part);
 }  // namespace NavGridPathPlanner

@@ -3,9 +3,11 @@
 // flag that switches each one's tracking.
 
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
+#include "KestruneGame/AISystem/RuzavGridTypes.h"
 #include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
 
 class UQD_WorldGridController;
+class UWorld;
 
 struct FTraceProfileDebugData {
   QD_STRUCT(FTraceProfileDebugData)
@@ -48,27 +50,75 @@ class UNavDebugData : public UPrimaryDataAsset {
   // Brings the tracker list in line with the controller's timed steps, passing the flags of
   // known steps on to it.
   void RefreshPerformanceTrackers(UQD_WorldGridController* Controller);
+  // Draws the switched-on views of the analysed grids of the focus grid tile (and its 26
+  // neighbours with IncludeNeighborGrid) into the world's debug drawing, each shape lasting
+  // LifeTime. Only what the published grids keep can be drawn: the passes' intermediate traces
+  // live on the workers and are gone once a grid is taken over. Returns the shapes drawn.
+  int32 DrawGrids(const UWorld* World, const UQD_WorldGridController& Controller, const FKestruneTile& FocusGridTile,
+                  float LifeTime) const;
 
+  // General switches.
   bool UseDebugValues = true;
   bool ShowGridTiles = false, ShowTiles = false, ShowConnections = false, ShowGridConnections = false,
-       ShowTileBorderDirection = false, IncludeNeighborGrid = false, ShowMainGridNeighborTiles = false,
-       ShowNavMemory = false, RefreshPerformanceTrackersOnTick = false;
+       ShowTileBorderDirection = false;
   ETileDirection TileBorderDirection = ETileDirection::Left;
+  bool IncludeNeighborGrid = false, ShowMainGridNeighborTiles = false, ShowNavMemory = false;
+  // Reflected as "RefreshPerformanceTrackers": the editor actor refreshes the trackers while set.
+  bool RefreshPerformanceTrackersOnTick = false;
+  // Grid views.
   FNavDebugDataSimple_Values ShowGridTileRange, ShowMainGridExtent, ShowLoadedGrids, ShowValidBorderTiles,
-      ShowGridTilePartConnections, ShowGridTilePartIslands, ShowOctree, ShowOnlyOverlappingOctree,
-      AirTiles_ShowNavigatableOctreeTiles, AirTiles_ShowCornerTiles, AirTiles_ShowNavigatableOctreeTileConnections,
-      AirTiles_ShowGroundToAirTileConnections, AirTiles_ShowAirToGroundTileConnections, AirTiles_ShowAirBorderTiles,
-      AirTiles_ShowAirGridTileConnections, AirTiles_ShowAirGridTileAirConnections,
-      AirTiles_ShowNeighborBorderAirTiles, AirTiles_ShowAirTileToGroundFlowField;
-  int32 ShowOctreeDepth = 0;
+      ShowGridTilePartConnections, ShowGridTilePartIslands;
   TMap<int32, FColor> GridTilePartIslandColors;
-  // The per-pass views.
-  FNavDebugData_TileData FirstPass_ShowOverlappingOctreeTiles, FirstPass_ShowNonOverlappingOctreeTiles,
-      SecondPass_FoundImpactPoint, SecondPass_NoImpactPoint, ThirdPass_ShowImpactPoints, FourthPass_ShowImpactPoints,
-      FifthPass_ShowWalkableTiles, SixthPass_ShowWalkableTiles, SeventhPass_ShowResult, EighthPass_ShowGroundConnections,
-      NinthPass_ShowFloodFill, NinthPass_ShowBorderTiles;
-  TMap<int32, FColor> FloodFillColors;
+  // Octree and air views.
+  FNavDebugDataSimple_Values ShowOctree, ShowOnlyOverlappingOctree;
+  int32 ShowOctreeDepth = 0;
+  FNavDebugDataSimple_Values AirTiles_ShowNavigatableOctreeTiles, AirTiles_ShowCornerTiles,
+      AirTiles_ShowNavigatableOctreeTileConnections, AirTiles_ShowGroundToAirTileConnections,
+      AirTiles_ShowAirToGroundTileConnections, AirTiles_ShowAirBorderTiles, AirTiles_ShowAirGridTileConnections,
+      AirTiles_ShowAirGridTileAirConnections, AirTiles_ShowNeighborBorderAirTiles,
+      AirTiles_ShowAirTileToGroundFlowField;
+  // The per-pass views, in the order of the passes.
+  FNavDebugData_TileData FirstPass_ShowOverlappingOctreeTiles, FirstPass_ShowNonOverlappingOctreeTiles;
+  FNavDebugData_TileData SecondPass_FoundImpactPoint, SecondPass_FoundImpactPointOppositeNormal,
+      SecondPass_FoundImpactPointWrongTile, SecondPass_NoImpactPoint, SecondPass_IsOverlapping;
+  FNavDebugData_TileData ThirdPass_ShowImpactPoints, ThirdPass_FoundImpactPointOppositeNormal,
+      ThirdPass_FoundImpactPointWrongTile, ThirdPass_NoImpactPoint, ThirdPass_IsOverlappingNeighborGrid,
+      ThirdPass_NeighborGrid_ImpactPoints, ThirdPass_NeighborGrid_ImpactPointsOppositeNormal,
+      ThirdPass_NeighborGrid_ImpactPointsWrongTile, ThirdPass_NeighborGrid_NoImpactPoints;
+  FNavDebugData_TileData FourthPass_ShowImpactPoints, FourthPass_NeighborGrid_ShowImpactPoints,
+      FourthPass_NeighborGrid_ShowSortedImpactPoints;
+  FNavDebugData_TileData FifthPass_ShowImpactPoints, FifthPass_ShowWalkableTiles, FifthPass_ShowClimbableTiles,
+      FifthPass_ShowHangingTiles, FifthPass_NeighborGrid_ShowImpactPoints, FifthPass_NeighborGrid_ShowWalkableTiles,
+      FifthPass_NeighborGrid_ShowClimbableTiles, FifthPass_NeighborGrid_ShowHangingTiles;
+  FNavDebugData_TileData SixthPass_ShowAllWalkableTiles, SixthPass_ShowWalkableTiles, SixthPass_ShowUnwalkableTiles,
+      SixthPas_NeighborGrids_ShowAllWalkableTiles, SixthPass_NeighborGrid_ShowWalkableTiles,
+      SixthPass_NeighborGrid_ShowUnwalkableTiles;
+  // What the seventh pass shows: which impact point, trace try and step, and which two tiles.
+  int32 UseImpactPointIndex = 0;
+  int32 ShowTraceTestTry = 0;
+  FNavDebugDataSimple_Values SeventhPass_TraceTest, SeventhPass_TraceOverlapTest;
+  FNavDebugData_TileData SeventhPass_ShowResult, SeventhPass_ShowAllProcessedTiles;
+  FNavDebugDataSimple_Values SeventhPass_TileTraceComplexity;
+  FNavDebugData_TileData SeventhPass_ShowWalkableTiles, SeventhPass_ShowClimbableTiles,
+      SeventhPass_NeighborGrid_ShowClimbableTiles, SeventhPass_ShowStillOverlappingTiles,
+      SeventhPass_ShowFoundImpactPointWrongTile, SeventhPass_NeighborGrid_ShowAllProcessedTiles,
+      SeventhPass_NeighborGrid_ShowWalkableTiles, SeventhPass_NeighborGrid_ShowStillOverlappingTiles,
+      SeventhPass_NeighborGrid_ShowFoundImpactPointWrongTile;
+  int32 ShowTraceStep = 0;
+  // Algorithm views.
+  bool ShowWalkToAlgorithm = false, ShowSelectedTiles = false;
+  FKestruneTile StartTile;
+  int32 UseImpactPointIndexStartTile = 0;
+  FKestruneTile EndTile;
+  int32 UseImpactPointIndexEndTile = 0;
+  bool Show_ClimbToAlgorithm = false;
+  FNavDebugDataSimple_Values EighthPass_ShowGroundConnections, EighthPass_ShowGroundConnectionPoints,
+      EighthPass_ShowClimbingConnections, EighthPass_ShowClimbingConnectionPoints, EighthPass_ShowClimbingTraces,
+      EighthPass_ShowGroundAndAirConnections, EighthPass_ShowOneWayConnections;
   float HeightOffsetForConnectionLines = 0.f;
-  bool ShowWalkToAlgorithm = false, ShowSelectedTiles = false, Show_ClimbToAlgorithm = false;
+  FNavDebugData_TileData NinthPass_ShowFloodFill;
+  TMap<int32, FColor> FloodFillColors;
+  FNavDebugData_TileData NinthPass_ShowBorderTiles;
+  // Trackers.
   TMap<FName, bool> PerformanceTrackers;
 };

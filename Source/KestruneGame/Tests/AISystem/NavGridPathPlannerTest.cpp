@@ -7,7 +7,9 @@
 #include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
 #include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
 #include "Object/Reflection.h"
+#include "Core/Math/RandomStream.h"
 #include "Object/UObjectGlobals.h"
+#include "Physics/CollisionQueries.h"
 #include "Physics/ShapeComponent.h"
 #include "RuzavPartFixtures.h"
 #include "Testing/EngineTestFixture.h"
@@ -274,6 +276,54 @@ TEST_F(NavGridPlannerWorldTest, TheFunnelKeepsOnlyTheCornersAnObstacleForces) {
   FQD_TilePathResult Walled = MakeResult({{0, -1, 0}, {2, 2, 0}, {4, -1, 0}});
   FunnelTrace(Walled, 50.f, ECC_WorldStatic, World);
   EXPECT_EQ(Walled.Path.TileOrder.size(), 3u) << "the corner round the wall stays";
+}
+
+TEST_F(NavGridPlannerWorldTest, TheFunnelResumingAfterARemovalMatchesAFullRescan) {
+  // Pillars on a floor, and seeded wandering paths among them: the funnel must keep exactly the
+  // points that a scan restarted from the first point after every removal keeps.
+  SpawnBox(FVector(0, 0, -50), FVector(3000, 3000, 50));
+  for (const FVector& At : {FVector(300, 200, 100), FVector(700, -300, 100), FVector(1100, 400, 100),
+                            FVector(500, 800, 100), FVector(-200, 500, 100)}) {
+    SpawnBox(At, FVector(60, 60, 100));
+  }
+  auto Rescan = [&](TArray<FVector> Points) {
+    const FVector Lift(0, 0, 51.0);
+    FCollisionQueryParams Params(FName("FunnelTrace"), true);
+    size_t I = 0;
+    while (Points.size() >= 3) {
+      FHitResult Hit;
+      if (!QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift, FQuat::Identity,
+                                             ECC_WorldStatic, FCollisionShape::MakeSphere(50.f), Params)) {
+        Points.erase(Points.begin() + std::ptrdiff_t(I + 1));
+        I = 0;
+        continue;
+      }
+      if (++I + 2 > Points.size() - 1) break;
+    }
+    TArray<FKestruneTile> Tiles;
+    for (const FVector& P : Points) Tiles.push_back(UTileFunctionLibrary::GetTileByWorld(P, TileSize));
+    return Tiles;
+  };
+  FRandomStream Stream(99);
+  int32 Kept = 0;
+  for (int32 Case = 0; Case < 12; ++Case) {
+    FQD_TilePathResult R;
+    R.Path.TileSize = TileSize;
+    TArray<FVector> Points;
+    FKestruneTile T(Stream.RandRange(-3, 0), Stream.RandRange(-3, 3), 0);
+    for (int32 Step = 0; Step < 14; ++Step) {
+      T = T + FKestruneTile(1, Stream.RandRange(-1, 1), 0);
+      if (Contains(R.Path.TileOrder, T)) continue;
+      R.Path.TileOrder.push_back(T);
+      R.Path.TilesToVectorMap[T] = Floor(T);
+      Points.push_back(Floor(T));
+    }
+    const TArray<FKestruneTile> Expected = Rescan(Points);
+    FunnelTrace(R, 50.f, ECC_WorldStatic, World);
+    EXPECT_EQ(R.Path.TileOrder, Expected) << "case " << Case;
+    Kept += int32(Expected.size());
+  }
+  EXPECT_GT(Kept, 12 * 2) << "the pillars force corners in some cases";
 }
 
 }  // namespace

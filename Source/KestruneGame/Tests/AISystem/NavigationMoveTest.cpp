@@ -1,5 +1,6 @@
-// Moves over the Ruzav grid: a creature of a server world walks to a goal across analysed floor
-// while a client watches, and the follower, component and move task's edge cases around it.
+// Moves over the Ruzav grid: a creature of a server world walks to a goal across analysed floor,
+// and 40 m across the default map's terrain over linked grid tiles, while a client watches; and
+// the follower, component and move task's edge cases around it.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,11 @@
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "Physics/HeightFieldComponent.h"
 #include "Physics/ShapeComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
+#include "Voxel/VoxelHeightField.h"
 #include "World/World.h"
 
 namespace {
@@ -50,8 +53,15 @@ class UCountingFollower : public UKestrunePathFollower {
   FVector ReceiveOnFollowPathSegment(const FPathSegmentData&, float) override { return FVector(1, 0, 0); }
   int32 BlockedEvents = 0;
 };
+// The default map's seeded height field.
+class AMoveTestTerrain : public AActor {
+  QD_CLASS(AMoveTestTerrain, AActor)
+  AMoveTestTerrain() { RootComponent = Field = CreateDefaultSubobject<UHeightFieldComponent>("Field"); }
+  UHeightFieldComponent* Field = nullptr;
+};
 }  // namespace
 QD_IMPLEMENT_CLASS(AMoveTestBox, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(AMoveTestTerrain, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UMoveTestBrain, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UCountingFollower, KestruneGameTests) {}
 
@@ -220,6 +230,81 @@ TEST_F(NavigationMoveNetTest, AWallAcrossTheWayEndsTheMoveBlockedAndAborted) {
   EXPECT_EQ(Task->MoveResult, uint8(EPathFollowingResult::Aborted));
   EXPECT_LT(C.Character->GetActorLocation().X, 800.0);
   EXPECT_FALSE(C.Navigation->StuckTiles.empty()) << "the tile it stuck on was reported";
+}
+
+// The default map's terrain: its seeded voxel height field around the origin, on the server
+// and the client alike.
+FVoxelHeightFieldInputs TerrainInputs() {
+  FVoxelHeightFieldInputs Inputs;
+  Inputs.Seed = 1234;
+  Inputs.NumChunks = QD::Voxel::GetNumChunksForExtent(5600.0, Inputs.VoxelSize, Inputs.ChunkSize);
+  return Inputs;
+}
+FVector OnTerrain(double X, double Y) { return FVector(X, Y, QD::Voxel::ComputeHeight(TerrainInputs(), X, Y)); }
+
+class NavigationTerrainMoveNetTest : public NavigationMoveNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options = NavigationMoveNetTest::GetNetOptions();
+    Options.SpawnLevelActors = [](UWorld& W) {
+      static const TArray<float> Heights = [] {
+        const FVoxelHeightFieldInputs Inputs = TerrainInputs();
+        TArray<float> H(size_t(Inputs.GetNumSamples()) * Inputs.GetNumSamples(), 0.f);
+        for (int32 Y = 0; Y < Inputs.NumChunks; ++Y) {
+          for (int32 X = 0; X < Inputs.NumChunks; ++X) {
+            QD::Voxel::CopyChunkIntoField(Inputs, QD::Voxel::ComputeChunk(Inputs, X, Y), H);
+          }
+        }
+        return H;
+      }();
+      const FVoxelHeightFieldInputs Inputs = TerrainInputs();
+      auto* Terrain = W.SpawnActor<AMoveTestTerrain>(FVector::ZeroVector, FRotator::ZeroRotator);
+      Terrain->Field->SetHeights(Inputs.GetNumSamples(), Inputs.GetNumSamples(), Inputs.VoxelSize, Heights);
+    };
+    return Options;
+  }
+};
+
+TEST_F(NavigationTerrainMoveNetTest, ACreatureCrossesFortyMetresOfTerrainOverLinkedGridTiles) {
+  FCreatureAssets Assets;
+  // Grid tiles of 8 m keep the analysis short and put five grid-tile borders on the way.
+  Assets.Profile->NavGenerationData.GridSize = 8;
+  const FVector Start = OnTerrain(-1800, 300);
+  const FVector Goal = OnTerrain(2200, 300);
+  ASSERT_NEAR(FVector::Dist2D(Start, Goal), 4000.0, 1.0);
+  FCreature C = SpawnCreature(*Server(), Assets, Start + FVector(0, 0, 100));
+  // Two creatures idling beside the way: each registered character gets the grid tiles around
+  // it analysed, so together they cover the whole way.
+  for (const double X : {200.0, 2200.0}) SpawnCreature(*Server(), Assets, OnTerrain(X, -500) + FVector(0, 0, 100));
+  AnalyseAround(Assets.Profile);
+  Net->Tick(5);
+  ATestCharacter* Replica = Net->FindReplica(0, C.Character);
+  ASSERT_NE(Replica, nullptr);
+  const FVector ClientStart = Replica->GetActorLocation();
+
+  UKestruneAITask_MoveTo* Task = UKestruneAITask_MoveTo::MoveTo(C.Controller, Goal);
+  ASSERT_NE(Task, nullptr);
+  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(Server());
+  size_t PlanParts = 0;
+  TSet<FKestruneTile> GridTilesCrossed;
+  for (int32 Frame = 0; Frame < 1500 && C.Brain->Messages.empty(); ++Frame) {
+    FinishWork(*Subsystem, [&] { Net->Tick(1); });
+    if (Task->Plan) PlanParts = std::max(PlanParts, Task->Plan->GridTileParts.size());
+    GridTilesCrossed.insert(C.Navigation->AgentData.CurrentGridTile);
+  }
+  ASSERT_EQ(C.Brain->Messages.size(), 1u) << C.Navigation->GetStateLine();
+  EXPECT_TRUE(C.Brain->Messages[0].bSuccess);
+  EXPECT_EQ(C.Brain->Messages[0].MessageName, FName("MoveFinished"));
+  EXPECT_EQ(Task->MoveResult, uint8(EPathFollowingResult::Success));
+  EXPECT_EQ(C.Navigation->GetStateLine(), "Idling");
+  EXPECT_LT(FVector::Dist2D(C.Navigation->GetFeetLocation(), Goal), 150.0);
+  EXPECT_GE(GridTilesCrossed.size(), 5u) << "the way runs over several grid tiles";
+  EXPECT_GE(PlanParts, 3u) << "and over their linked parts";
+  // Entering each further part but the last re-plans the tile path from there.
+  EXPECT_EQ(Task->ReplanCount, int32(PlanParts) - 2);
+
+  Net->Tick(10);
+  EXPECT_GT(Replica->GetActorLocation().X - ClientStart.X, 3500.0) << "the client saw it walk";
 }
 
 // One creature on a server world without analysis, for the component's own rules.

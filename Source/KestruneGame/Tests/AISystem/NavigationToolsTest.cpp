@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Framework/Character.h"
+#include "Framework/DebugDrawRecorder.h"
 #include "Framework/GameModeBase.h"
 #include "KestruneGame/AISystem/KestruneEditorNavSystem.h"
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "KestruneGame/AISystem/KestruneNavigationFunctionLibrary.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
+#include "KestruneGame/AISystem/NavDebugData.h"
 #include "KestruneGame/Game/KestruneGameMode.h"
 #include "Object/UObjectGlobals.h"
 #include "RuzavPartFixtures.h"
@@ -112,6 +114,72 @@ TEST_F(NavigationToolsTest, TheEditorActorRequestsItsGridTileAndNeighboursAgainA
   Editor->FindRandomValidPoint();
   EXPECT_LE(std::abs(Marker->GetActorLocation().X - 2400.0), 100.0);
   EXPECT_EQ(Marker->GetActorLocation(), Editor->LastRandomPoint);
+}
+
+TEST_F(NavigationToolsTest, TheDebugDataDrawsTheSwitchedOnViewsOfTheFocusGrid) {
+  auto* Controller = NewObject<UQD_WorldGridController>(World);
+  Controller->InitializeController(Profile->NavGenerationData);
+  auto* Grid = NewObject<UKestruneNavGrid>(Controller);
+  Grid->bAnalysed = true;
+  Grid->GridCenter = FVector(800, 800, 800);
+  // Two inner tiles linked both ways, and a one-way link from the second into a border tile.
+  auto Tile = [](int32 X, ETileSurfaceType Surface, bool bBorder) {
+    FKestrunePathTileData D;
+    D.Tile = FKestruneTile(X, 1, 0);
+    D.IslandId = 2;
+    D.IsBorderTile = bBorder;
+    D.ImpactPointLocations = {FVector(X * 100 + 50, 150, 10)};
+    D.ImpactPointNormals = {FVector(0, 0, 1)};
+    D.SurfaceTypes = {Surface};
+    return D;
+  };
+  auto Link = [](FKestrunePathTileData& From, const FKestrunePathTileData& To) {
+    FKestrunePathConnection C;
+    C.FromPoint = From.ImpactPointLocations[0];
+    C.ConnectingPoint = To.ImpactPointLocations[0];
+    C.PathConnection = EPathConnectionType::Walkable;
+    From.Connections[To.Tile] = {C};
+  };
+  FKestrunePathTileData A = Tile(1, ETileSurfaceType::Walkable, false), B = Tile(2, ETileSurfaceType::Walkable, false),
+                        C = Tile(16, ETileSurfaceType::Climbable, true);
+  Link(A, B);
+  Link(B, A);
+  Link(B, C);
+  auto Map = std::make_shared<FPathTileMap>();
+  for (const FKestrunePathTileData& D : {A, B, C}) (*Map)[D.Tile] = D;
+  Grid->PathTileMap = Map;
+  Controller->Grids[FKestruneTile(0, 0, 0)] = Grid;
+
+  auto* Debug = NewObject<UNavDebugData>();
+  Debug->SetDefaultDebugValues();
+  UDebugDrawRecorder* Recorder = UDebugDrawRecorder::Get(World);
+  ASSERT_NE(Recorder, nullptr);
+  Recorder->Flush();
+  EXPECT_EQ(Debug->DrawGrids(World, *Controller, FKestruneTile(0, 0, 0), 1.f), 0) << "every view is off by default";
+
+  Debug->FifthPass_ShowWalkableTiles.ShowTiles = true;
+  Debug->NinthPass_ShowFloodFill.ShowTiles = true;
+  Debug->FloodFillColors = {{2, FColor::Yellow}};
+  Debug->EighthPass_ShowGroundConnections.Show = true;
+  Debug->EighthPass_ShowOneWayConnections.Show = true;
+  Debug->HeightOffsetForConnectionLines = 20.f;
+  EXPECT_EQ(Debug->DrawGrids(World, *Controller, FKestruneTile(0, 0, 0), 1.f), 2 + 2 + 3 + 1);
+  auto Count = [&](EDebugDrawKind Kind, const FColor& Color) {
+    return std::count_if(Recorder->GetShapes().begin(), Recorder->GetShapes().end(),
+                         [&](const FDebugDrawShape& S) { return S.Kind == Kind && S.Color == Color; });
+  };
+  EXPECT_EQ(Count(EDebugDrawKind::Box, Debug->FifthPass_ShowWalkableTiles.TileColor.Color), 2) << "inner walkable tiles";
+  EXPECT_EQ(Count(EDebugDrawKind::Box, FColor::Yellow), 2) << "coloured by island";
+  EXPECT_EQ(Count(EDebugDrawKind::Line, Debug->EighthPass_ShowGroundConnections.DebugData.Color), 3);
+  EXPECT_EQ(Count(EDebugDrawKind::Line, Debug->EighthPass_ShowOneWayConnections.DebugData.Color), 1) << "into the border tile";
+  EXPECT_EQ(Recorder->GetShapes().back().Start.Z, 30.0) << "lifted connection lines";
+
+  EXPECT_EQ(Debug->DrawGrids(World, *Controller, FKestruneTile(1, 0, 0), 1.f), 0) << "another focus grid tile";
+  Debug->IncludeNeighborGrid = true;
+  EXPECT_GT(Debug->DrawGrids(World, *Controller, FKestruneTile(1, 0, 0), 1.f), 0) << "its neighbours with it";
+  Debug->UseDebugValues = false;
+  EXPECT_EQ(Debug->DrawGrids(World, *Controller, FKestruneTile(0, 0, 0), 1.f), 0);
+  Controller->MarkAsGarbage();
 }
 
 }  // namespace
