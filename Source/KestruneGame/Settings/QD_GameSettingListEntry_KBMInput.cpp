@@ -77,7 +77,7 @@ void UQD_GameSettingListEntry_KBMInput::RequestKeyForSlot(EPlayerMappableKeySlot
 
 void UQD_GameSettingListEntry_KBMInput::HandleKeyChosen(EPlayerMappableKeySlot Slot, FKey Key,
                                                         UGameSettingPressAnyKey* Panel) {
-  if (Panel) Panel->OnKeySelected.RemoveAll(this);
+  UnbindPanel(Panel);
   TryRebindWithWarning(Slot, Key);
 }
 
@@ -116,13 +116,21 @@ void UQD_GameSettingListEntry_KBMInput::TryRebindWithWarning(EPlayerMappableKeyS
 
 void UQD_GameSettingListEntry_KBMInput::ConfirmDuplicateRebind(EPlayerMappableKeySlot Slot, FKey /*Key*/,
                                                                UGameSettingPressAnyKey* Panel) {
-  if (Panel) Panel->OnKeySelected.RemoveAll(this);
+  UnbindPanel(Panel);
   // Whatever key confirms, the key chosen before is the one bound.
   if (UQD_SettingKeyboardInput* Setting = KeyboardInputSetting.Get()) Setting->RebindSlot(Slot, OriginalKeyToBind);
 }
 
 void UQD_GameSettingListEntry_KBMInput::HandleKeyCaptureCanceled(UGameSettingPressAnyKey* Panel) {
-  if (Panel) Panel->OnKeySelectionCanceled.RemoveAll(this);
+  UnbindPanel(Panel);
+}
+
+// Layers hand a closed panel out again, so both of this row's handlers leave it together: a
+// handler left behind would answer the next capture for its old slot.
+void UQD_GameSettingListEntry_KBMInput::UnbindPanel(UGameSettingPressAnyKey* Panel) {
+  if (!Panel) return;
+  Panel->OnKeySelected.RemoveAll(this);
+  Panel->OnKeySelectionCanceled.RemoveAll(this);
 }
 
 void UQD_GameSettingListEntry_KBMInput::RefreshKeyTexts() {

@@ -22,6 +22,7 @@ class UQD_GameSettingListEntry_KBMInput : public UGameSettingListEntry_Setting {
   void TryRebindWithWarning(EPlayerMappableKeySlot Slot, FKey Key);
   void ConfirmDuplicateRebind(EPlayerMappableKeySlot Slot, FKey Key, UGameSettingPressAnyKey* Panel);
   void HandleKeyCaptureCanceled(UGameSettingPressAnyKey* Panel);
+  void UnbindPanel(UGameSettingPressAnyKey* Panel);
   void RefreshKeyTexts();
 
   UQD_SettingKeyboardInput* GetKeyboardInputSetting() const { return KeyboardInputSetting.Get(); }

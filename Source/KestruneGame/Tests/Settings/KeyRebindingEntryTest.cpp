@@ -125,4 +125,15 @@ TEST_F(KeyRebindingEntryTest, AFreeKeyBindsAtOnceAndACancelledCaptureKeepsTheBin
   EXPECT_EQ(Row->GetKeyboardInputSetting(), nullptr);
 }
 
+// The modal layer hands the closed capture panel out again for the next capture.
+TEST_F(KeyRebindingEntryTest, ACancelledCaptureLeavesNoHandlerOnTheReusedPanel) {
+  Row->RequestKeyForSlot(ESlot::First);
+  Viewport->PressKey(EKeys::Escape);
+  Row->RequestKeyForSlot(ESlot::Second);
+  Viewport->PressKey(EKeys::Q);
+  EXPECT_EQ(Modal()->GetNumWidgets(), 0);
+  EXPECT_EQ(Row->PrimaryText, "E");
+  EXPECT_EQ(Row->SecondaryText, "Q");
+}
+
 }  // namespace
