@@ -24,6 +24,29 @@ uint32 ToMicros(double Seconds) {
   if (!(Seconds > 0.0)) return 0;
   return static_cast<uint32>(std::min(std::llround(Seconds * 1e6), static_cast<long long>(MaxReportedMicros)));
 }
+
+// A stamp and an echo carry the same four numbers: the stamp's id, one figure (the sender's
+// average round trip in a stamp, the hold in an echo), and the counts of the other end's
+// unreliable packets expected and received.
+struct FTimingFields {
+  uint32 Id = 0, Figure = 0, Expected = 0, Received = 0;
+};
+
+void WriteTiming(FBitWriter& Ar, ENetMessage Type, FTimingFields Fields) {
+  WriteMessageType(Ar, Type);
+  Ar.SerializeIntPacked(Fields.Id);
+  Ar.SerializeIntPacked(Fields.Figure);
+  Ar.SerializeIntPacked(Fields.Expected);
+  Ar.SerializeIntPacked(Fields.Received);
+}
+
+bool ReadTiming(FBitReader& Ar, FTimingFields& Fields) {
+  Ar.SerializeIntPacked(Fields.Id);
+  Ar.SerializeIntPacked(Fields.Figure);
+  Ar.SerializeIntPacked(Fields.Expected);
+  Ar.SerializeIntPacked(Fields.Received);
+  return !Ar.IsError();
+}
 }  // namespace
 
 void FNetDriverInternals::QueueTiming(UNetConnection* Connection) {
@@ -43,33 +66,20 @@ void FNetDriverInternals::QueueTiming(UNetConnection* Connection) {
     if (Num(Ping.Outstanding) >= FNetPingState::MaxOutstanding) Ping.Outstanding.erase(Ping.Outstanding.begin());
     Ping.Outstanding.push_back({Ping.LastStampId, Now});
     Ping.LastStampTime = Now;
-    uint32 Id = Ping.LastStampId;
-    uint32 Average = ToMicros(Connection->AvgLag);
-    WriteMessageType(State.Reliable, ENetMessage::PingStamp);
-    State.Reliable.SerializeIntPacked(Id);
-    State.Reliable.SerializeIntPacked(Average);
-    State.Reliable.SerializeIntPacked(Expected);
-    State.Reliable.SerializeIntPacked(Received);
+    WriteTiming(State.Reliable, ENetMessage::PingStamp,
+                {Ping.LastStampId, ToMicros(Connection->AvgLag), Expected, Received});
     return;
   }
   if (Ping.EchoId == 0) return;
-  uint32 Id = Ping.EchoId;
-  uint32 Hold = ToMicros(Now - Ping.EchoReceivedTime);
+  const uint32 Id = Ping.EchoId;
   Ping.EchoId = 0;
-  WriteMessageType(State.Reliable, ENetMessage::PingEcho);
-  State.Reliable.SerializeIntPacked(Id);
-  State.Reliable.SerializeIntPacked(Hold);
-  State.Reliable.SerializeIntPacked(Expected);
-  State.Reliable.SerializeIntPacked(Received);
+  WriteTiming(State.Reliable, ENetMessage::PingEcho, {Id, ToMicros(Now - Ping.EchoReceivedTime), Expected, Received});
 }
 
 void FNetDriverInternals::ReceivePingStamp(UNetConnection* Connection, FBitReader& Ar) {
-  uint32 Id = 0, Average = 0, Expected = 0, Received = 0;
-  Ar.SerializeIntPacked(Id);
-  Ar.SerializeIntPacked(Average);
-  Ar.SerializeIntPacked(Expected);
-  Ar.SerializeIntPacked(Received);
-  if (Ar.IsError()) return;
+  FTimingFields Fields;
+  if (!ReadTiming(Ar, Fields)) return;
+  const auto [Id, Average, Expected, Received] = Fields;
   if (Id == 0) {
     Ar.SetError();
     return;
@@ -83,12 +93,10 @@ void FNetDriverInternals::ReceivePingStamp(UNetConnection* Connection, FBitReade
 }
 
 void FNetDriverInternals::ReceivePingEcho(UNetConnection* Connection, FBitReader& Ar) {
-  uint32 Id = 0, Hold = 0, Expected = 0, Received = 0;
-  Ar.SerializeIntPacked(Id);
-  Ar.SerializeIntPacked(Hold);
-  Ar.SerializeIntPacked(Expected);
-  Ar.SerializeIntPacked(Received);
-  if (Ar.IsError()) return;
+  FTimingFields Fields;
+  if (!ReadTiming(Ar, Fields)) return;
+  // Plain copies: a lambda below captures the id, which a structured binding cannot be here.
+  const uint32 Id = Fields.Id, Hold = Fields.Figure, Expected = Fields.Expected, Received = Fields.Received;
   FNetPingState& Ping = Connection->GetState().Ping;
   // Only a stamp this end sent and has not had back counts; anything else (never sent, not
   // sent yet, answered already, or older than the stamps kept) is ignored.
