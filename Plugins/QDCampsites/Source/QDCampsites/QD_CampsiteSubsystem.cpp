@@ -136,7 +136,11 @@ void UQD_CampsiteSubsystem::RegisterAnchor(AQD_CampsiteAnchorActor* Anchor) {
   // An anchor that begins play again is not listed twice, nor bound twice.
   if (std::find(RegisteredAnchorActors.begin(), RegisteredAnchorActors.end(), Anchor) == RegisteredAnchorActors.end()) {
     RegisteredAnchorActors.push_back(Anchor);
-    Anchor->OnCampsiteChanged.AddUObject(this, &UQD_CampsiteSubsystem::OnAnchorCampsiteChanged);
+    // Unregistering keeps the binding (the anchor's own deactivation still runs a claim pass),
+    // so an anchor that plays again must not be bound a second time.
+    if (!Anchor->OnCampsiteChanged.IsBoundToObject(this)) {
+      Anchor->OnCampsiteChanged.AddUObject(this, &UQD_CampsiteSubsystem::OnAnchorCampsiteChanged);
+    }
   }
   UpdateClaims();
 }

@@ -190,6 +190,7 @@ void UQD_SpatialLoadingSubsystem::Deinitialize() {
   std::unordered_map<int32, TObjectPtr<UQD_StreamingData>> Records;
   Records.swap(RegisteredElements);
   Grids.clear();
+  StreamRequested.clear();
   for (auto& [Handle, Record] : Records) {
     if (IsValid(Record.Get())) Record->OnRemoved(this);
   }
@@ -247,6 +248,7 @@ void UQD_SpatialLoadingSubsystem::RemoveStreamingData(int32 Handle) {
     GridIt.value().RemoveHandleFromCell(Record->CellKey, Handle);
     GridIt.value().MaybeStreamed.erase(Handle);
   }
+  StreamRequested.erase(Handle);
   Record->OnRemoved(this);
 }
 
@@ -340,6 +342,8 @@ void UQD_SpatialLoadingSubsystem::CollectGrid(FQD_StreamingGrid& Grid) {
     } else if (Record->IsStreamed()) {
       HandlesToUnstream.push_back(*It);
       ++It;
+    } else if (StreamRequested.contains(*It)) {
+      ++It;
     } else {
       It = Grid.MaybeStreamed.erase(It);
     }
@@ -369,6 +373,7 @@ void UQD_SpatialLoadingSubsystem::UpdateStreaming() {
         if (Found == RegisteredElements.end() || !IsValid(Found->second.Get())) continue;
         TObjectPtr<UQD_StreamingData> Record = Found->second;
         ProcessingHandle = Handle;
+        StreamRequested.insert(Handle);
         Record->Stream(this);
       }
       for (size_t Index = 0; Index < HandlesToUnstream.size(); ++Index) {
@@ -377,6 +382,7 @@ void UQD_SpatialLoadingSubsystem::UpdateStreaming() {
         if (Found == RegisteredElements.end() || !IsValid(Found->second.Get())) continue;
         TObjectPtr<UQD_StreamingData> Record = Found->second;
         ProcessingHandle = Handle;
+        StreamRequested.erase(Handle);
         Record->Unstream(this);
       }
       ProcessingHandle = -1;

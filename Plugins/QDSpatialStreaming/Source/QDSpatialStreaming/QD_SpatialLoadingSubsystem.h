@@ -104,6 +104,9 @@ class UQD_SpatialLoadingSubsystem : public UTickableWorldSubsystem {
   TArray<int32> HandlesToUnstream;
   // HandlesToUnstream as a set, for the removal check while an update runs.
   std::unordered_set<int32> HandlesToUnstreamSet;
+  // Records last asked to stream in and not out since. Their content may arrive later (a level
+  // that loads over frames), so they stay watched while they report not streamed.
+  std::unordered_set<int32> StreamRequested;
   int32 ProcessingHandle = -1;
   bool bInUpdate = false;
   bool bUpdateRequested = false;

@@ -66,14 +66,16 @@ TEST_F(EncounterSelectionTest, FirstPickIsTheCheapestAndLaterPicksDriftDearer) {
 }
 
 TEST_F(EncounterSelectionTest, ClassLimits) {
+  // The heavy kind is the cheapest, and a draw of 0 always takes the cheapest candidate.
   AddKind(Dear, EClass::Heavy, {1});
-  AddKind(Cheap, EClass::Light, {1});
+  AddKind(Cheap, EClass::Light, {2});
   auto Count = [](const TArray<FQD_EncounterCharacter>& Picks, const FGameplayTag& Tag) {
     return std::count_if(Picks.begin(), Picks.end(), [&](const auto& P) { return P.CharacterTag == Tag; });
   };
-  const TArray<FQD_EncounterCharacter> OneHeavy = Select(10, 0, 10, 0x7FFF, {{EClass::Heavy, 1}});
-  EXPECT_LE(Count(OneHeavy, Dear), 1);
-  EXPECT_EQ(OneHeavy.size(), 10u);
+  EXPECT_EQ(Count(Select(10, 0, 10, 0), Dear), 10);
+  const TArray<FQD_EncounterCharacter> OneHeavy = Select(10, 0, 10, 0, {{EClass::Heavy, 1}});
+  EXPECT_EQ(Count(OneHeavy, Dear), 1);  // the first pick, then the class is full
+  EXPECT_EQ(OneHeavy.size(), 5u);
 
   const TArray<FQD_EncounterCharacter> NoHeavy = Select(10, 0, 10, 0x7FFF, {{EClass::Heavy, 0}});
   EXPECT_EQ(Count(NoHeavy, Dear), 0);

@@ -75,6 +75,8 @@ class FCampsiteTest : public FEngineTestFixture {
     Subsystem->PlayerLocationsProvider.BindLambda([this](TArray<FVector>& Out) { Out = Players; });
   }
   void TearDown() override {
+    // The variable is the process's: leave it as the next test expects it.
+    IConsoleManager::Get().FindConsoleVariable("QD.Campsite.ForceStreaming")->Set(false);
     Content.Release();
     FEngineTestFixture::TearDown();
   }
@@ -104,6 +106,13 @@ TEST_F(FCampsiteTest, OneClaimPerTagThenDormancyKeepsTheOtherAnchorOut) {
   EXPECT_EQ(Marker->GetActorLocation(), Claimed->GetActorLocation() + FVector(100, 10, 0));
   EXPECT_EQ(Marker->GetRootComponent()->GetAttachParent(), Claimed->Spot.Get());
   EXPECT_EQ(Marker->GetOwner(), Claimed);
+  // The spot's tag is a grandchild of the asked one; asking for a child of the spot's tag finds none.
+  TArray<UQD_TaggedSceneComponent*> Spots;
+  UQD_TaggedSceneComponent::GetTaggedSceneComponents(Claimed, Content.SpotTag, Spots);
+  EXPECT_EQ(Spots, (TArray<UQD_TaggedSceneComponent*>{Claimed->Spot.Get()}));
+  UQD_TaggedSceneComponent::GetTaggedSceneComponents(
+      Claimed, UGameplayTagsManager::Get().AddNativeGameplayTag("Test.Campsite.Spot.Fire.Left.Ember"), Spots);
+  EXPECT_TRUE(Spots.empty());
 
   // A player exactly at the release radius keeps it.
   Players = {Claimed->GetActorLocation() + FVector(0, 20000, 0)};

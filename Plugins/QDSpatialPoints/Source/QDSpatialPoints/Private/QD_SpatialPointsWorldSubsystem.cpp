@@ -97,10 +97,13 @@ void UQD_SpatialPointsWorldSubsystem::QuerySpatialPointWithTags(const FBox& Quer
 
 void UQD_SpatialPointsWorldSubsystem::QuerySpatialPointsInRadius(const FVector& Location, float Radius,
                                                                  TArray<FQD_SpatialPoint>& OutPoints) const {
+  OutPoints.clear();
+  // No point lies within a negative distance; squaring would turn such a radius positive for the
+  // wide boxes of the spill list only.
+  if (!(Radius >= 0.f)) return;
   const FVector Reach(Radius, Radius, Radius);
   TArray<int32> Candidates;
   QueryCandidates(FBox(Location - Reach, Location + Reach), Candidates);
-  OutPoints.clear();
   OutPoints.reserve(Candidates.size());
   const double RadiusSquared = static_cast<double>(Radius * Radius);
   for (int32 Handle : Candidates) {

@@ -51,7 +51,8 @@ class UQD_SpatialPointsWorldSubsystem : public UWorldSubsystem {
   // (a point's tags count with their parents).
   void QuerySpatialPointWithTags(const FBox& QueryBounds, const FGameplayTagContainer& RequiredTags,
                                  TArray<FQD_SpatialPoint>& OutPoints) const;
-  // Points whose box is at most Radius from Location in three dimensions.
+  // Points whose box is at most Radius from Location in three dimensions; none for a negative
+  // or not-a-number radius.
   void QuerySpatialPointsInRadius(const FVector& Location, float Radius, TArray<FQD_SpatialPoint>& OutPoints) const;
 
   // Handles of the points whose box overlaps the query box in all three axes, ascending.

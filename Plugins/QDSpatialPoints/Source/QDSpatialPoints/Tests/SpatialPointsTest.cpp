@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 
 #include "Physics/ShapeComponent.h"
@@ -116,9 +117,16 @@ TEST_F(SpatialPointsTest, RadiusQueriesMeasureToTheBoxInThreeDimensions) {
   Subsystem->AddSpatialPoint(AtRadius, {});
   Subsystem->AddSpatialPoint(Inside, {});
   Subsystem->AddSpatialPoint(Above, {});
+  const FBox Wide(FVector(-700, -10, -10), FVector(0, 10, 10));  // in the spill list
+  Subsystem->AddSpatialPoint(Wide, {});
   TArray<FQD_SpatialPoint> Out;
   Subsystem->QuerySpatialPointsInRadius(FVector::ZeroVector, 300.f, Out);
-  EXPECT_EQ(BoxesOf(Out), (TArray<FBox>{Inside, AtRadius}));
+  EXPECT_EQ(BoxesOf(Out), (TArray<FBox>{Wide, Inside, AtRadius}));
+  // A negative radius reaches nothing, the spill list included.
+  for (float Radius : {-300.f, std::numeric_limits<float>::quiet_NaN()}) {
+    Subsystem->QuerySpatialPointsInRadius(FVector::ZeroVector, Radius, Out);
+    EXPECT_TRUE(Out.empty()) << Radius;
+  }
 }
 
 TEST_F(SpatialPointsTest, PointActorsPointLivesWhileTheActorPlays) {

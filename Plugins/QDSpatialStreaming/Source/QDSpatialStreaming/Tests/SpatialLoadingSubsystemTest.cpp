@@ -114,6 +114,23 @@ TEST_F(FSpatialStreamingTest, OnlyHorizontalMovesOfTheUpdateDistanceCauseTimerUp
   EXPECT_TRUE(East->bStreamed);  // centre 11000 from the source
 }
 
+TEST_F(FSpatialStreamingTest, ContentArrivingAfterItsSourceLeftIsStreamedOutByTheNextUpdate) {
+  MakeWorld();
+  UTestStreamingRecord* Slow = AddRecord({0, 0, 0});
+  Slow->bDeferStream = true;
+  ATestStreamingSourceActor* Source = SpawnSource(FVector::ZeroVector);
+  ASSERT_EQ(Slow->Streams, 1);
+  Source->SetActorLocation({100000, 0, 0});
+  AdvanceSeconds(2.5, 0.5f);
+  EXPECT_EQ(Slow->Unstreams, 0);  // nothing there yet to take out
+
+  Slow->bStreamed = true;  // the content arrives late
+  Source->SetActorLocation({101000, 0, 0});
+  AdvanceSeconds(2.5, 0.5f);
+  EXPECT_EQ(Slow->Unstreams, 1);
+  EXPECT_FALSE(Slow->bStreamed);
+}
+
 TEST_F(FSpatialStreamingTest, ReentrantRegistrationAndRemovalDuringAnUpdate) {
   MakeWorld();
   UTestStreamingRecord* Record = AddRecord({0, 0, 0});

@@ -18,7 +18,7 @@ ATestStreamingSourceActor::ATestStreamingSourceActor() {
 
 void UTestStreamingRecord::Stream(UQD_SpatialLoadingSubsystem*) {
   ++Streams;
-  bStreamed = true;
+  if (!bDeferStream) bStreamed = true;
   if (OnStream) OnStream();
 }
 

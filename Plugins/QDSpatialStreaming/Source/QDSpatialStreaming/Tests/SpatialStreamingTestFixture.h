@@ -29,6 +29,8 @@ class UTestStreamingRecord : public UQD_StreamingData {
   void OnRemoved(UQD_SpatialLoadingSubsystem* Subsystem) override { ++Removed; }
 
   bool bStreamed = false;
+  // Stream only asks for the content; the test says when it has arrived.
+  bool bDeferStream = false;
   int32 Streams = 0;
   int32 Unstreams = 0;
   int32 Removed = 0;
