@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/FileManager.h"
+#include "Object/UObjectGlobals.h"
 #include "SpatialStreamingTestFixture.h"
+#include "Testing/TemporaryDirectory.h"
 #include "World/World.h"
 
 namespace {
@@ -261,6 +264,40 @@ TEST_F(FSpatialStreamingTest, GridSettingsThatCannotMakeAGridAreLeftOut) {
     EXPECT_EQ(Subsystem->FindGrid(FName(Name)), nullptr);
     EXPECT_TRUE(Log.ContainsSubstring(FString::Printf("Spatial loading grid '%s' is left out", Name)));
   }
+}
+
+TEST_F(FSpatialStreamingTest, SettingsComeFromTheGameConfiguration) {
+  FScopedConfigSandbox Sandbox;
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(
+      "[/Script/QDSpatialStreaming.QD_SpatialStreamingSettings]\n"
+      "UpdateRate=3\n"
+      "+GridSettings=(GridMode=SpatialGrid3D,GridName=\"Caves\",CellSize=2000.0,MaxRange=4000.0,"
+      "DebuggingColor=(R=255,G=10,B=0,A=255))\n"
+      "LevelInstanceGrids=((\"/Game/Maps/Camp.Camp\",Outer))\n"
+      "+ObjectGrids=(GridObject=\"/Game/Meshes/Rock.Rock\",GridNames=(\"Rocks\",\"Default\"))\n"
+      "+ObjectGrids=(GridObject=\"/Game/Meshes/Rock.Rock\",GridNames=(\"Later\"))\n",
+      Sandbox.GetRoot() + "/Config/DefaultGame.ini"));
+  MutableSettings().LoadConfig();
+  MakeWorld();
+  EXPECT_EQ(MutableSettings().UpdateRate, 3);
+  const FQD_StreamingGrid* Caves = Subsystem->FindGrid(FName("Caves"));
+  ASSERT_NE(Caves, nullptr);
+  EXPECT_EQ(Caves->GridSettings.GridMode, EQD_SpatialStreamingGridType::SpatialGrid3D);
+  EXPECT_EQ(Caves->GridSettings.DebuggingColor, FColor(255, 10, 0, 255));
+  EXPECT_EQ(Caves->CellOffsets.size(), 125u);
+  ASSERT_EQ(MutableSettings().LevelInstanceGrids.size(), 1u);
+  EXPECT_EQ(MutableSettings().LevelInstanceGrids.begin()->second, FName("Outer"));
+
+  // The first entry for the object answers; an object without one leaves the names as they were.
+  UObject* Rock = NewObject<UTestStreamingRecord>(CreatePackage("/Game/Meshes/Rock"), FName("Rock"));
+  UObject* Tree = NewObject<UTestStreamingRecord>(CreatePackage("/Game/Meshes/Tree"), FName("Tree"));
+  TArray<FName> Names{FName("Kept")};
+  EXPECT_FALSE(MutableSettings().GetGridNamesForObject(Tree, Names));
+  EXPECT_EQ(Names, (TArray<FName>{FName("Kept")}));
+  EXPECT_TRUE(MutableSettings().GetGridNamesForObject(Rock, Names));
+  EXPECT_EQ(Names, (TArray<FName>{FName("Rocks"), FName("Default")}));
+  Rock->MarkAsGarbage();
+  Tree->MarkAsGarbage();
 }
 
 }  // namespace

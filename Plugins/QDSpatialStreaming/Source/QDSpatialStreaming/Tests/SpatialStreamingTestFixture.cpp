@@ -32,6 +32,8 @@ void FSpatialStreamingTest::SetUp() {
   FEngineTestFixture::SetUp();
   const UQD_SpatialStreamingSettings& Settings = MutableSettings();
   SavedGrids = Settings.GridSettings;
+  SavedObjectGrids = Settings.ObjectGrids;
+  SavedLevelInstanceGrids = Settings.LevelInstanceGrids;
   bSavedStart = Settings.StartStreamingOnBeginPlay;
   SavedRate = Settings.UpdateRate;
   SavedDistance = Settings.UpdateDistance;
@@ -40,6 +42,8 @@ void FSpatialStreamingTest::SetUp() {
 void FSpatialStreamingTest::TearDown() {
   UQD_SpatialStreamingSettings& Settings = MutableSettings();
   Settings.GridSettings = SavedGrids;
+  Settings.ObjectGrids = SavedObjectGrids;
+  Settings.LevelInstanceGrids = SavedLevelInstanceGrids;
   Settings.StartStreamingOnBeginPlay = bSavedStart;
   Settings.UpdateRate = SavedRate;
   Settings.UpdateDistance = SavedDistance;

@@ -58,6 +58,8 @@ class FSpatialStreamingTest : public FEngineTestFixture {
 
  private:
   TArray<FQD_PartitionedGridSettings> SavedGrids;
+  TArray<FQD_ObjectGridSettings> SavedObjectGrids;
+  TMap<TSoftObjectPtr<UWorld>, FName> SavedLevelInstanceGrids;
   bool bSavedStart = true;
   int32 SavedRate = 2;
   float SavedDistance = 1000.f;
