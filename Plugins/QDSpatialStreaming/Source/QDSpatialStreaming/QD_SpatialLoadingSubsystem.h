@@ -28,8 +28,10 @@ struct FQD_StreamingGrid {
   std::unordered_map<FQD_CellKey, FQD_CellInfo, TDefaultHash<FQD_CellKey>> Cells;
   TSet<FQD_CellKey> CellsInRange;
   // Handles, ascending (= registration order), of the records of this grid that may be streamed:
-  // registered or bound since the last update, or in range at it. The unstream pass walks only
-  // these, so its cost follows the records near sources rather than every record.
+  // registered, bound or moved since the last update, in range at it, or asked to stream in and
+  // not out since. The unstream pass walks only these, so its cost follows the records near
+  // sources rather than every record. Content that enters the world any other way is announced
+  // with NotifyMaybeStreamed.
   std::set<int32> MaybeStreamed;
 
   // False (OutError set) for settings that cannot make a grid.
