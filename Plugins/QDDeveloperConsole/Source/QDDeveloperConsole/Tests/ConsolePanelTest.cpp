@@ -17,6 +17,8 @@
 #include "Object/UObjectGlobals.h"
 #include "UI/TextBlock.h"
 #include "UI/WrapBox.h"
+#include "Core/FileManager.h"
+#include "Core/PluginManager.h"
 
 namespace {
 
@@ -64,6 +66,22 @@ TEST(ConsoleCommonCommands, TableRunsFromToolsToHud) {
   EXPECT_EQ(Commands.back().Id, FName("HUD"));
   EXPECT_EQ(Commands[3].Command, "ks.Construction.Free true");
   EXPECT_EQ(Commands[3].DefaultKey, FKey(FName("B")));
+}
+
+TEST(ConsoleOriginBrush, ProjectAndEngineIconsComeFromThePluginsFolder) {
+  const std::shared_ptr<IPlugin> Plugin = IPluginManager::Get().FindPlugin("qddeveloperconsole");
+  ASSERT_NE(Plugin, nullptr) << "plug-in names compare ignoring case";
+  EXPECT_EQ(IPluginManager::Get().FindPlugin("NoSuchPlugin"), nullptr);
+  for (const auto& [Origin, File] : {std::pair{EQD_ConsoleOrigin::Project, "Tarnwick.png"},
+                                     std::pair{EQD_ConsoleOrigin::Unreal, "Unreal.png"}}) {
+    const FSlateBrush& Brush = UQD_ConsoleView::GetOriginBrush(Origin);
+    EXPECT_EQ(Brush.ImageSize, FVector2D(64.0, 64.0));
+    EXPECT_EQ(Brush.TintColor, FLinearColor::White);
+    const FString Path = Brush.ResourceName.ToString();
+    EXPECT_EQ(Path, Plugin->GetBaseDir() + "/Resources/Icons/" + File);
+    EXPECT_TRUE(IFileManager::Get().FileExists(Path)) << Path;
+    EXPECT_EQ(&UQD_ConsoleView::GetOriginBrush(Origin), &Brush) << "built once";
+  }
 }
 
 TEST(ConsoleStateChips, MarkupSplitsTheLabelAtItsLastDotAndSortsLocalFirst) {
