@@ -13,6 +13,7 @@
 #include "QD_ConsoleOutputLabel.h"
 #include "QD_ConsoleStateWidget.h"
 #include "QD_ConsoleView.h"
+#include "UI/Console.h"
 #include "UI/GameViewportSubsystem.h"
 #include "Object/UObjectGlobals.h"
 #include "UI/TextBlock.h"
@@ -401,6 +402,17 @@ TEST_F(ConsoleToastTest, DurationRulesAndTheLastSixLines) {
   Verbose.AppendOutput(Message("hidden\n", "", EQD_ConsoleOutputLevel::Verbose));
   Toast->Show(Local, "R2", "stat", Verbose);
   EXPECT_EQ(Toast->GetRows()->GetChildrenCount(), 0) << "verbose output shows no rows";
+}
+
+TEST_F(ConsoleToastTest, OpeningTheEngineConsoleRemovesTheToastNextFrame) {
+  auto* EngineConsole = NewObject<UConsole>(Viewport);
+  Viewport->SetViewportConsole(EngineConsole);
+  Toast->Show(Local, "R1", "god", RecordWithLines(1));
+  ASSERT_TRUE(Toast->IsShown());
+  EngineConsole->FakeGotoState("Open");
+  TickFrames(1, 0.05f);
+  EXPECT_FALSE(Toast->IsShown());
+  Viewport->SetViewportConsole(nullptr);
 }
 
 }  // namespace
