@@ -337,7 +337,8 @@ void AQD_DronePawn::ToggleShowMesh() {
 void AQD_DronePawn::OnRep_bMeshHiddenInGame() { ApplyMeshHidden(); }
 
 void AQD_DronePawn::ApplyMeshHidden() {
-  if (USkeletalMeshComponent* Mesh = SkeletalMeshComponent.Get()) Mesh->SetHiddenInGame(MeshHiddenInGame, true);
+  // The mesh alone: what content attaches to it keeps its own visibility.
+  if (USkeletalMeshComponent* Mesh = SkeletalMeshComponent.Get()) Mesh->SetHiddenInGame(MeshHiddenInGame, false);
 }
 
 // ---- Fly radius ----

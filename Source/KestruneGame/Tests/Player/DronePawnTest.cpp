@@ -338,6 +338,9 @@ TEST_F(DronePawnTest, TeleportingTheCharacterNeedsTheCheatVariable) {
 
 TEST_F(DronePawnTest, TheMeshShowsOnTogglingAndPlaybackHoldsTheDroneStill) {
   USkeletalMeshComponent* Mesh = Drone->GetSkeletalMeshComponent();
+  auto* Attached = NewObject<USceneComponent>(Drone, "AttachedToMesh");
+  Attached->SetupAttachment(Mesh);
+  Attached->RegisterComponent();
   EXPECT_TRUE(Drone->MeshHiddenInGame);
   EXPECT_TRUE(Mesh->bHiddenInGame);
   EXPECT_TRUE(Mesh->bOwnerNoSee);
@@ -346,6 +349,7 @@ TEST_F(DronePawnTest, TheMeshShowsOnTogglingAndPlaybackHoldsTheDroneStill) {
   EXPECT_FALSE(Mesh->bHiddenInGame);
   Press("M");
   EXPECT_TRUE(Mesh->bHiddenInGame);
+  EXPECT_FALSE(Attached->bHiddenInGame) << "the toggle leaves what is attached to the mesh alone";
 
   // While a recording plays, move and look input do nothing; scrolling still works.
   UQD_CinematicSequenceComponent* Sequence = Drone->GetCinematicSequenceComponent();

@@ -64,6 +64,18 @@ class DebugMenuPageTest : public FEngineTestFixture {
   UKestruneUWDebugMenuPage* Page = nullptr;
 };
 
+TEST_F(DebugMenuPageTest, ThreeSourcesGoLeftRightLeftWithTheirButtonsInOneRow) {
+  for (int32 I = 0; I < 3; ++I) AddSource(FString::Printf("Source %d", I));
+  Page->ToggleDebugMenuVisibility();
+  ASSERT_EQ(Page->LeftVerticalBox->GetChildrenCount(), 2);
+  ASSERT_EQ(Page->RightVerticalBox->GetChildrenCount(), 1);
+  EXPECT_EQ(Page->LeftVerticalBox->GetChildAt(0), Page->DebugMenuDataPanels[0]);
+  EXPECT_EQ(Page->RightVerticalBox->GetChildAt(0), Page->DebugMenuDataPanels[1]);
+  EXPECT_EQ(Page->LeftVerticalBox->GetChildAt(1), Page->DebugMenuDataPanels[2]);
+  ASSERT_EQ(Page->SystemButtonVerticalBox->GetChildrenCount(), 1);
+  EXPECT_EQ(Cast<UPanelWidget>(Page->SystemButtonVerticalBox->GetChildAt(0))->GetChildrenCount(), 3);
+}
+
 TEST_F(DebugMenuPageTest, PanelsAlternateColumnsAndSystemButtonsFillRowsOfEight) {
   for (int32 I = 0; I < 9; ++I) AddSource(FString::Printf("Source %d", I));
   Page->ToggleDebugMenuVisibility();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/PluginManager.h"
 #include "Object/UObjectGlobals.h"
 #include "Object/Reflection.h"
 #include "QD_ConsoleCommandLabel.h"
@@ -118,6 +119,27 @@ FString UQD_ConsoleView::GetUIToggleLabel(EQD_ConsoleUIToggle Toggle) {
 FString UQD_ConsoleView::GetUIToggleShortcut(EQD_ConsoleUIToggle Toggle) { return ChordText(ToggleCommand(Toggle)); }
 
 FLinearColor UQD_ConsoleView::GetOutputColor(EQD_ConsoleOutputLevel Level) { return FQD_ConsoleRichText::LevelColor(Level); }
+
+const FSlateBrush& UQD_ConsoleView::GetOriginBrush(EQD_ConsoleOrigin Origin) {
+  struct FBrushes {
+    FSlateBrush Project;
+    FSlateBrush Unreal;
+  };
+  static const FBrushes Brushes = [] {
+    const std::shared_ptr<IPlugin> Plugin = IPluginManager::Get().FindPlugin("QDDeveloperConsole");
+    const FString Folder = (Plugin ? Plugin->GetBaseDir() : FString()) + "/Resources/Icons/";
+    const auto Icon = [&Folder](const char* File) {
+      FSlateBrush Brush;
+      Brush.ImageSize = FVector2D(64.0, 64.0);
+      Brush.TintColor = FLinearColor::White;
+      Brush.DrawAs = ESlateBrushDrawType::Image;
+      Brush.ResourceName = FName(Folder + File);
+      return Brush;
+    };
+    return FBrushes{Icon("Tarnwick.png"), Icon("Unreal.png")};
+  }();
+  return Origin == EQD_ConsoleOrigin::Project ? Brushes.Project : Brushes.Unreal;
+}
 
 FQD_ConsoleOutputMessage UQD_ConsoleView::GetRecordOutput(const FQD_ConsoleRecord& Record, int32 Offset, int32 Length) {
   FQD_ConsoleOutputMessage Message;

@@ -13,6 +13,7 @@
 #include "UI/Button.h"
 #include "UI/EditableText.h"
 #include "UI/MenuAnchor.h"
+#include "UI/SlateTypes.h"
 #include "UI/WrapBox.h"
 #include "UI/PanelWidget.h"
 #include "UI/UserWidget.h"
@@ -209,6 +210,9 @@ class UQD_ConsoleView : public UUserWidget {
   static FString GetUIToggleLabel(EQD_ConsoleUIToggle Toggle);
   static FString GetUIToggleShortcut(EQD_ConsoleUIToggle Toggle);
   static FLinearColor GetOutputColor(EQD_ConsoleOutputLevel Level);
+  // 64 x 64 white-tinted icon of the plug-in's "Resources/Icons": "Tarnwick.png" for Project,
+  // "Unreal.png" otherwise. Built once.
+  static const FSlateBrush& GetOriginBrush(EQD_ConsoleOrigin Origin);
   static FQD_ConsoleOutputMessage GetRecordOutput(const FQD_ConsoleRecord& Record, int32 Offset, int32 Length);
 
   // ---- Keyboard routing ----------------------------------------------------------------------

@@ -13,10 +13,13 @@
 #include "QD_ConsoleOutputLabel.h"
 #include "QD_ConsoleStateWidget.h"
 #include "QD_ConsoleView.h"
+#include "UI/Console.h"
 #include "UI/GameViewportSubsystem.h"
 #include "Object/UObjectGlobals.h"
 #include "UI/TextBlock.h"
 #include "UI/WrapBox.h"
+#include "Core/FileManager.h"
+#include "Core/PluginManager.h"
 
 namespace {
 
@@ -64,6 +67,22 @@ TEST(ConsoleCommonCommands, TableRunsFromToolsToHud) {
   EXPECT_EQ(Commands.back().Id, FName("HUD"));
   EXPECT_EQ(Commands[3].Command, "ks.Construction.Free true");
   EXPECT_EQ(Commands[3].DefaultKey, FKey(FName("B")));
+}
+
+TEST(ConsoleOriginBrush, ProjectAndEngineIconsComeFromThePluginsFolder) {
+  const std::shared_ptr<IPlugin> Plugin = IPluginManager::Get().FindPlugin("qddeveloperconsole");
+  ASSERT_NE(Plugin, nullptr) << "plug-in names compare ignoring case";
+  EXPECT_EQ(IPluginManager::Get().FindPlugin("NoSuchPlugin"), nullptr);
+  for (const auto& [Origin, File] : {std::pair{EQD_ConsoleOrigin::Project, "Tarnwick.png"},
+                                     std::pair{EQD_ConsoleOrigin::Unreal, "Unreal.png"}}) {
+    const FSlateBrush& Brush = UQD_ConsoleView::GetOriginBrush(Origin);
+    EXPECT_EQ(Brush.ImageSize, FVector2D(64.0, 64.0));
+    EXPECT_EQ(Brush.TintColor, FLinearColor::White);
+    const FString Path = Brush.ResourceName.ToString();
+    EXPECT_EQ(Path, Plugin->GetBaseDir() + "/Resources/Icons/" + File);
+    EXPECT_TRUE(IFileManager::Get().FileExists(Path)) << Path;
+    EXPECT_EQ(&UQD_ConsoleView::GetOriginBrush(Origin), &Brush) << "built once";
+  }
 }
 
 TEST(ConsoleStateChips, MarkupSplitsTheLabelAtItsLastDotAndSortsLocalFirst) {
@@ -383,6 +402,17 @@ TEST_F(ConsoleToastTest, DurationRulesAndTheLastSixLines) {
   Verbose.AppendOutput(Message("hidden\n", "", EQD_ConsoleOutputLevel::Verbose));
   Toast->Show(Local, "R2", "stat", Verbose);
   EXPECT_EQ(Toast->GetRows()->GetChildrenCount(), 0) << "verbose output shows no rows";
+}
+
+TEST_F(ConsoleToastTest, OpeningTheEngineConsoleRemovesTheToastNextFrame) {
+  auto* EngineConsole = NewObject<UConsole>(Viewport);
+  Viewport->SetViewportConsole(EngineConsole);
+  Toast->Show(Local, "R1", "god", RecordWithLines(1));
+  ASSERT_TRUE(Toast->IsShown());
+  EngineConsole->FakeGotoState("Open");
+  TickFrames(1, 0.05f);
+  EXPECT_FALSE(Toast->IsShown());
+  Viewport->SetViewportConsole(nullptr);
 }
 
 }  // namespace

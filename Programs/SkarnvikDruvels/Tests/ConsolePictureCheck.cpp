@@ -1,0 +1,101 @@
+// Checks a screenshot of the host with the developer console open, against one taken without
+// it: the panel covers the top of the screen and leaves the rest as it was; inside it, the
+// focused input line shows as a long row of its focus outline, the state chips as a long dark
+// strip above it, and the output as light text between the two.
+
+#include <stb_image.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+struct FPicture {
+  int Width = 0, Height = 0;
+  unsigned char* Pixels = nullptr;
+  const unsigned char* At(int X, int Y) const { return Pixels + (static_cast<std::size_t>(Y) * Width + X) * 4; }
+};
+bool SameColour(const unsigned char* A, const unsigned char* B) { return A[0] == B[0] && A[1] == B[1] && A[2] == B[2]; }
+bool IsFocusOutline(const unsigned char* P) { return P[0] > 200 && P[1] > 150 && P[2] < 110; }
+bool IsChipBackground(const unsigned char* P) { return P[0] < 14 && P[1] < 14 && P[2] < 14; }
+bool IsLightText(const unsigned char* P) { return P[0] > 150 && P[1] > 150 && P[2] > 150; }
+template <typename F>
+int LongestRun(const FPicture& Shot, int Y, F Test) {
+  int Best = 0, Run = 0;
+  for (int X = 0; X < Shot.Width; ++X) {
+    Run = Test(Shot.At(X, Y)) ? Run + 1 : 0;
+    if (Run > Best) Best = Run;
+  }
+  return Best;
+}
+// The console panel's default height: 360 screen units on the 1280 x 720 viewport.
+constexpr int PanelHeight = 360;
+constexpr int LongRow = 400;
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <console.png> <without-console.png>\n", argv[0]);
+    return 2;
+  }
+  FPicture Shot, Plain;
+  int Channels = 0;
+  Shot.Pixels = stbi_load(argv[1], &Shot.Width, &Shot.Height, &Channels, 4);
+  Plain.Pixels = stbi_load(argv[2], &Plain.Width, &Plain.Height, &Channels, 4);
+  if (!Shot.Pixels || !Plain.Pixels || Shot.Width != 1280 || Shot.Height != 720 || Plain.Width != 1280 ||
+      Plain.Height != 720) {
+    std::fprintf(stderr, "cannot read two 1280x720 pictures\n");
+    return 1;
+  }
+  int Failures = 0;
+  // Below the panel the game shows as before.
+  int Changed = 0, Covered = 0;
+  for (int Y = 0; Y < Shot.Height; Y += 4) {
+    for (int X = 0; X < Shot.Width; X += 4) {
+      const bool bSame = SameColour(Shot.At(X, Y), Plain.At(X, Y));
+      if (Y < PanelHeight) {
+        Covered += bSame ? 0 : 1;
+      } else {
+        Changed += bSame ? 0 : 1;
+      }
+    }
+  }
+  if (Covered < (PanelHeight / 4) * (Shot.Width / 4) * 9 / 10) {
+    std::fprintf(stderr, "only %d samples of the top %d rows changed: no panel over the game\n", Covered, PanelHeight);
+    ++Failures;
+  }
+  if (Changed > 0) {
+    std::fprintf(stderr, "%d samples below the panel changed\n", Changed);
+    ++Failures;
+  }
+  int InputRow = -1;
+  for (int Y = 0; Y < PanelHeight && InputRow < 0; ++Y) {
+    if (LongestRun(Shot, Y, IsFocusOutline) >= LongRow) InputRow = Y;
+  }
+  if (InputRow < 0) {
+    std::fprintf(stderr, "no focused input line in the panel\n");
+    return 1;
+  }
+  int ChipRow = -1;
+  for (int Y = 0; Y < InputRow && ChipRow < 0; ++Y) {
+    if (LongestRun(Shot, Y, IsChipBackground) >= LongRow) ChipRow = Y;
+  }
+  if (ChipRow < 0) {
+    std::fprintf(stderr, "no state chips above the input line (row %d)\n", InputRow);
+    ++Failures;
+  }
+  // Output lines sit between the chips' strip and the input line, right of the side lists.
+  int Text = 0;
+  for (int Y = ChipRow + 1; ChipRow >= 0 && Y < InputRow; ++Y) {
+    if (LongestRun(Shot, Y, IsChipBackground) >= LongRow) continue;  // still the chips
+    for (int X = Shot.Width / 4; X < Shot.Width; ++X) Text += IsLightText(Shot.At(X, Y)) ? 1 : 0;
+  }
+  if (ChipRow >= 0 && Text < 200) {
+    std::fprintf(stderr, "only %d light pixels of output between the chips and the input line\n", Text);
+    ++Failures;
+  }
+  std::printf("input line at row %d, chips from row %d, %d output pixels\n", InputRow, ChipRow, Text);
+  stbi_image_free(Shot.Pixels);
+  stbi_image_free(Plain.Pixels);
+  return Failures == 0 ? 0 : 1;
+}
