@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "Core/Math/Box.h"
 #include "Physics/CollisionScene.h"
@@ -154,8 +155,53 @@ bool IsPointInside(const UShapeComponent* Component, const FVector& Point) {
   return false;
 }
 
+// A ray from outside a box, by its slabs in the box's frame, in double precision from the
+// component's own place and extent. Bullet's convex cast stops within a tolerance of the face
+// (hits up to a few hundredths short) and keeps the box in single precision, so points on a box's
+// face would land on either side of a nearby whole or half unit. Unset when Start lies inside the
+// box: that case stays with Bullet.
+std::optional<bool> RayTestBox(const UBoxComponent& Box, const FVector& Start, const FVector& End,
+                               float& OutFraction, FVector& OutNormal, FVector& OutPoint) {
+  // The scene places shapes by location and rotation alone.
+  const FTransform& T = Box.GetComponentTransform();
+  const FVector S = T.InverseTransformPositionNoScale(Start);
+  const FVector D = T.InverseTransformPositionNoScale(End) - S;
+  const FVector& H = Box.BoxExtent;
+  const double SA[3] = {S.X, S.Y, S.Z}, DA[3] = {D.X, D.Y, D.Z}, HA[3] = {H.X, H.Y, H.Z};
+  if (std::abs(SA[0]) < HA[0] && std::abs(SA[1]) < HA[1] && std::abs(SA[2]) < HA[2]) return std::nullopt;
+  double Enter = -1.0, Exit = 2.0;
+  int32 Axis = -1;
+  double Sign = 0.0;
+  for (int32 I = 0; I < 3; ++I) {
+    if (DA[I] == 0.0) {
+      if (SA[I] < -HA[I] || SA[I] > HA[I]) return false;
+      continue;
+    }
+    const double T1 = (-HA[I] - SA[I]) / DA[I];
+    const double T2 = (HA[I] - SA[I]) / DA[I];
+    const double Near = std::min(T1, T2);
+    if (Near > Enter) {
+      Enter = Near;
+      Axis = I;
+      Sign = DA[I] > 0.0 ? -1.0 : 1.0;
+    }
+    Exit = std::min(Exit, std::max(T1, T2));
+  }
+  if (Axis < 0 || Enter > Exit || Enter < 0.0 || Enter > 1.0) return false;
+  FVector Local(0, 0, 0);
+  (Axis == 0 ? Local.X : Axis == 1 ? Local.Y : Local.Z) = Sign;
+  OutFraction = static_cast<float>(Enter);
+  OutNormal = T.TransformVectorNoScale(Local).GetSafeNormal();
+  // On the face's plane: the fraction alone leaves a rounding error of the ray's length.
+  const FVector Face = T.TransformPositionNoScale(Local * HA[Axis]);
+  const FVector Point = Start + (End - Start) * Enter;
+  OutPoint = Point - OutNormal * ((Point - Face) | OutNormal);
+  return true;
+}
+
 // A ray against one shape: the fraction along the ray and the surface normal.
-bool RayTestOne(const FCandidate& C, const FVector& Start, const FVector& End, float& OutFraction, FVector& OutNormal) {
+bool RayTestOne(const FCandidate& C, const FVector& Start, const FVector& End, float& OutFraction, FVector& OutNormal,
+                FVector& OutPoint) {
   if (Cast<UPlaneComponent>(C.Component)) {
     // Exact for the endless plane; Bullet's plane is bounded by a large box.
     const FTransform& T = C.Component->GetComponentTransform();
@@ -164,8 +210,12 @@ bool RayTestOne(const FCandidate& C, const FVector& Start, const FVector& End, f
     const double B = (End - T.GetLocation()) | Normal;
     if (A < 0.0 || B >= 0.0 || A == B) return false;
     OutFraction = static_cast<float>(A / (A - B));
+    OutPoint = Start + (End - Start) * double(OutFraction);
     OutNormal = Normal;
     return true;
+  }
+  if (const UBoxComponent* Box = Cast<UBoxComponent>(C.Component)) {
+    if (const std::optional<bool> Hit = RayTestBox(*Box, Start, End, OutFraction, OutNormal, OutPoint)) return *Hit;
   }
   const btTransform From(btQuaternion::getIdentity(), ToBt(Start));
   const btTransform To(btQuaternion::getIdentity(), ToBt(End));
@@ -176,6 +226,7 @@ bool RayTestOne(const FCandidate& C, const FVector& Start, const FVector& End, f
   btCollisionWorld::rayTestSingle(From, To, &Object, const_cast<btCollisionShape*>(C.Shape), C.Transform, Callback);
   if (!Callback.hasHit()) return false;
   OutFraction = static_cast<float>(Callback.m_closestHitFraction);
+  OutPoint = Start + (End - Start) * double(OutFraction);
   OutNormal = FromBt(Callback.m_hitNormalWorld).GetSafeNormal();
   return true;
 }
@@ -363,16 +414,18 @@ bool LineTraceImpl(const UWorld* World, TArray<FHitResult>& OutHits, const FVect
     if (!KeepsResponse(Params, C.Response, bMulti)) continue;
     float Fraction = 1.f;
     FVector Normal;
+    FVector Point = Start;
     bool bStartInside = false;
     if (Params.bFindInitialOverlaps && IsPointInside(C.Component, Start)) {
       Fraction = 0.f;
       Normal = -Direction;
       bStartInside = true;
-    } else if (!RayTestOne(C, Start, End, Fraction, Normal)) {
+    } else if (!RayTestOne(C, Start, End, Fraction, Normal, Point)) {
       continue;
     }
-    Found.emplace_back(MakeHit(C, Start, End, Fraction, Normal, Start + (End - Start) * double(Fraction), bStartInside),
-                       C.Component);
+    FHitResult Hit = MakeHit(C, Start, End, Fraction, Normal, Point, bStartInside);
+    Hit.Location = Point;
+    Found.emplace_back(std::move(Hit), C.Component);
   }
   return FinishHits(World, Found, bMulti, OutHits);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"
 #include "Physics/HeightFieldComponent.h"
@@ -95,6 +97,42 @@ TEST_F(CollisionQueriesTest, LineTracesHitEachShapeAtItsSurface) {
   EXPECT_FALSE(TraceDown(FVector(300, 0, 100), 150, Miss)) << "the plane lies below the end";
   EXPECT_TRUE(TraceDown(FVector(300, 0, 100), 250, Miss));
   EXPECT_EQ(Miss.GetComponent(), Plane->Shape);
+}
+
+// A box's face is met exactly, not within the convex cast's tolerance: a long ray's hit lies on
+// the face to the last digits, so the side of a nearby whole or half unit it falls on is sure.
+TEST_F(CollisionQueriesTest, LineTracesMeetABoxExactlyOnItsFace) {
+  auto* Floor = Spawn<ABoxActor>(FVector(0, 0, -50.52));
+  Floor->Shape->SetBoxExtent(FVector(2000, 2000, 50));
+  auto* Turned = Spawn<ABoxActor>(FVector(5000, 0, 0), FRotator(0, 45, 0));
+  Turned->Shape->SetBoxExtent(FVector(100, 100, 100));
+  struct FCase {
+    FVector From, To;
+    bool bHit;
+    FVector Point, Normal;
+  };
+  const double R = 100.0 * std::sqrt(2.0);
+  const FCase Cases[] = {
+      {FVector(49.5, 49.5, 149.5), FVector(49.5, 49.5, -100.55), true, FVector(49.5, 49.5, -0.52), FVector(0, 0, 1)},
+      {FVector(-1500.25, 730.75, 1000), FVector(-1500.25, 730.75, -1000), true, FVector(-1500.25, 730.75, -0.52),
+       FVector(0, 0, 1)},
+      // The turned box's corner points along -X; a ray along +X beside it meets the face behind.
+      {FVector(4000, 50, 0), FVector(6000, 50, 0), true, FVector(5000 - R + 50, 50, 0),
+       FVector(-std::sqrt(0.5), std::sqrt(0.5), 0)},
+      {FVector(0, 0, 500), FVector(0, 0, 0), false, {}, {}},           // ends above the floor
+      {FVector(2100, 0, -0.52), FVector(2100, 0, -100), false, {}, {}},  // beside it
+  };
+  for (const FCase& C : Cases) {
+    FHitResult Hit;
+    const bool bHit = QD::Physics::LineTraceSingleByChannel(World, Hit, C.From, C.To, ECC_Pawn, {});
+    ASSERT_EQ(bHit, C.bHit) << C.From.X << " " << C.From.Y;
+    if (!bHit) continue;
+    EXPECT_NEAR(Hit.ImpactPoint.X, C.Point.X, 1e-6);
+    EXPECT_NEAR(Hit.ImpactPoint.Y, C.Point.Y, 1e-6);
+    EXPECT_NEAR(Hit.ImpactPoint.Z, C.Point.Z, 1e-9) << C.From.X;
+    EXPECT_EQ(Hit.Location, Hit.ImpactPoint);
+    EXPECT_NEAR((Hit.ImpactNormal - C.Normal).Size(), 0.0, 1e-6) << C.From.X << " " << C.From.Y;
+  }
 }
 
 TEST_F(CollisionQueriesTest, ClosestHitWinsAndStartingInsideIsPenetrating) {

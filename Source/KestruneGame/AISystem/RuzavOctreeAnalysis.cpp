@@ -13,6 +13,15 @@ FVector GetOctreeTileCentre(const FKestruneOctreeTile& Tile) {
   return UTileFunctionLibrary::GetWorldByTile(Tile.Tile, Tile.TileSize * Tile.Size, true);
 }
 
+FVector GetTileQueryCentre(const FKestruneTile& Tile, int32 Edge) {
+  // Shifted after widening: the single-precision centre cannot hold half a unit far out.
+  return UTileFunctionLibrary::GetWorldByTile(Tile, Edge, true) - FVector(0.5);
+}
+
+FVector GetOctreeTileQueryCentre(const FKestruneOctreeTile& Tile) {
+  return GetTileQueryCentre(Tile.Tile, Tile.TileSize * Tile.Size);
+}
+
 ERuzavStageResult RunOctreeAnalysis(FJob& Job) {
   if (Job.IsGridGone()) return ERuzavStageResult::Abort;
   Job.StartStageTimer("AnalyzeOverlappingOctreeGrid");
@@ -79,7 +88,7 @@ void AnalyzeOverlappingOctreeGrid(FJob& Job, FOctreeLevels& Levels, const FKestr
       for (FKestruneOctreeGrid& Node : Level) {
         Overlaps.clear();
         const float Edge = float(T) * float(Node.OctreeTile.Size);
-        RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps, GetOctreeTileCentre(Node.OctreeTile), Profile,
+        RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps, GetOctreeTileQueryCentre(Node.OctreeTile), Profile,
                                             RuzavTrace::MakeShapeArgs(Profile, Edge * 0.5f + TileQueryReach));
         Node.Overlaps = int32(std::min<size_t>(Overlaps.size(), 0x7fffffff));
       }
@@ -176,10 +185,10 @@ void AnalyzeNeighboringTilesConnectivity(FJob& Job, const TArray<FKestruneOctree
         AddTileToTileTrace(Job.World, Job.NeighborTraceMap, Neighbour, Tile, T, Trace);
         continue;
       }
-      const FVector Centre = UTileFunctionLibrary::GetWorldByTile(Neighbour, T, true);
+      const FVector Centre = GetTileQueryCentre(Neighbour, T);
       Overlaps.clear();
       if (RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps, Centre, Overlap,
-                                              RuzavTrace::MakeShapeArgs(Overlap, float(T) * 0.5f + TileQueryReach))) {
+                                              RuzavTrace::MakeShapeArgs(Overlap, float(T) * 0.5f))) {
         // Filed under the occupied tile: nothing was traced.
         AddTraceRecord(Job.NeighborTraceMap[Tile], Neighbour, Tile, Neighbour, FVector::ZeroVector,
                        FVector::ZeroVector, EImpactPointType::IsOverlappingOutsideGrid, ETileSurfaceType::Unknown,
@@ -215,12 +224,12 @@ void CopyTraceRecord(FKestruneTileData& Data, const FKestruneTileData& S, size_t
 FKestruneTileData TraceTileToTile(const UWorld* World, const FKestruneTile& From, const FKestruneTile& To,
                                   int32 TileSize, const FTraceProfile& Profile) {
   FKestruneTileData Records;
-  const FVector A = UTileFunctionLibrary::GetWorldByTile(From, TileSize, true);
-  FVector B = UTileFunctionLibrary::GetWorldByTile(To, TileSize, true);
+  const FVector A = GetTileQueryCentre(From, TileSize);
+  FVector B = GetTileQueryCentre(To, TileSize);
   if (From == To) B.Z -= 1.0;
   const FVector D = SafeNormal(B - A);
   const float Half = float(TileSize) * 0.5f;
-  // Past the far face by the reach: a surface lying on that face is To's and must be met.
+  // Past the far face by the reach: a surface lying on To's lower face is To's and must be met.
   const FVector E = B + D * double(Half + TileQueryReach);
   TArray<FHitResult> Hits;
   if (RuzavTrace::TraceWithTraceProfile(World, Hits, A, E, Profile, RuzavTrace::MakeShapeArgs(Profile, Half))) {

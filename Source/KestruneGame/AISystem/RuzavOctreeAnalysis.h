@@ -20,14 +20,24 @@ void AnalyzeNeighboringTilesConnectivity(FJob& Job, const TArray<FKestruneOctree
 // The centre of an octree tile's cube.
 FVector GetOctreeTileCentre(const FKestruneOctreeTile& Tile);
 
-// How far past a tile's faces the queries asking whether its cube holds geometry, and the
-// traces aimed at it, reach. The engine counts touching as no overlap, and a trace ending on a
-// surface may miss it; without the reach a floor flush with a grid tile's lower face, which
-// rounds into that grid tile, belongs to neither: the grid tile above finds its cubes empty and
-// its traces end on the floor, the one below files the surface outside itself.
+// The centre of the space whose points round into the cube of edge Edge at Tile. Positions
+// round to whole units first, so a cube holds [k * Edge - 0.5, (k + 1) * Edge - 0.5) on each
+// axis: its geometric span shifted half a unit down. Every query that asks what lies in a tile
+// uses this space, so that a surface is found by the grid tile its points round into and by no
+// other; the cubes' published centres stay the geometric ones.
+FVector GetTileQueryCentre(const FKestruneTile& Tile, int32 Edge);
+FVector GetOctreeTileQueryCentre(const FKestruneOctreeTile& Tile);
+
+// How far past its faces an octree cube's overlap query, and a trace aimed at a tile, reach.
+// The engine counts touching as no overlap, and a trace ending on a surface may miss it, while a
+// cube's lower faces are its own: without the reach a floor exactly on a grid tile's lower face
+// would be found by no grid tile. Reaching into the next tile is harmless there, as hits are
+// filed under the tile they round into. The test of a face neighbour outside the grid tile and
+// the test of a trace source do not reach: they decide that a tile is filled and skip its trace,
+// so reaching would lose a surface just below that tile's lower face.
 constexpr float TileQueryReach = 0.05f;
 
-// A trace from the centre of From through the centre of To, half a tile (and the reach) beyond
+// A trace from the query centre of From through that of To, half a tile (and the reach) beyond
 // it; one record per hit, or one NoImpactPoint record.
 FKestruneTileData TraceTileToTile(const UWorld* World, const FKestruneTile& From, const FKestruneTile& To,
                                   int32 TileSize, const FTraceProfile& Profile);

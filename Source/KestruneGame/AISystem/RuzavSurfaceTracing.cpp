@@ -49,8 +49,7 @@ ERuzavStageResult RunNeighborConnectivitySecondPass(FJob& Job) {
 void CollectTraceSources(FJob& Job, FTileDataMap& Sources) {
   const FNavGenerationData& Data = Job.Data;
   const FTraceProfile& Profile = Job.Profiles->NeighborTraceProfile;
-  const FTraceShapeArgs Shape =
-      RuzavTrace::MakeShapeArgs(Profile, float(Data.TileSize) * 0.5f + TileQueryReach, -1.f);
+  const FTraceShapeArgs Shape = RuzavTrace::MakeShapeArgs(Profile, float(Data.TileSize) * 0.5f, -1.f);
   TArray<FOverlapResult> Overlaps;
   for (const auto& [Tile, Records] : Job.NeighborTraceMap) {
     if (!UTileFunctionLibrary::IsTileInsideGridTile(Tile, Job.GridCenter, Data.GridSize, Data.TileSize)) continue;
@@ -60,8 +59,7 @@ void CollectTraceSources(FJob& Job, FTileDataMap& Sources) {
       const FKestruneTile& From = Records.TraceFromTiles[I];
       if (Type == EImpactPointType::IsOverlapping || Type == EImpactPointType::IsOverlappingOutsideGrid) {
         Overlaps.clear();
-        if (RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps,
-                                                UTileFunctionLibrary::GetWorldByTile(From, Data.TileSize, true),
+        if (RuzavTrace::OverlapWithTraceProfile(Job.World, Overlaps, GetTileQueryCentre(From, Data.TileSize),
                                                 Profile, Shape)) {
           Job.OverlappingTiles.insert(From);
           continue;
@@ -293,7 +291,8 @@ FStandingPosition FindStandingPosition(const FJob& Job, const FVector& P) {
   const double MaxSlope = Data.MaxWalkableSlopeAngle;
   const FKestruneTile Home = UTileFunctionLibrary::GetTileByWorld(P, Data.TileSize);
   FVector Start = P + FVector(0, 0, 3.0 * E + 1.0);
-  FVector End(P.X, P.Y, double(Home.Z) * Data.TileSize);
+  // The lower face of the space that rounds into the home tile, half a unit below its geometric one.
+  FVector End(P.X, P.Y, double(Home.Z) * Data.TileSize - 0.5);
   auto BlockedAbove = [&](const FVector& Q) {
     TArray<FHitResult> Hits;
     RuzavTrace::TraceWithTraceProfile(Job.World, Hits, Q + FVector(0, 0, 1), Q + FVector(0, 0, 3.0 * E), Profile,

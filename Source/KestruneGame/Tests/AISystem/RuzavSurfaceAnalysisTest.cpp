@@ -242,45 +242,72 @@ TEST_F(RuzavSurfaceAnalysisTest, AFloorBecomesOnePartOfLinkedWalkableTiles) {
   EXPECT_TRUE(Worker->OutsideGridConnections.contains(FKestruneTile(1, 0, 0)));
 }
 
-// A floor's top belongs to the tile layer it rounds into: flush with grid tile Z=0's lower face
-// that is layer 0, which grid tile Z=0 finds walkable on its own while the grid tile below finds
-// no walkable tile of its own; a little lower it is the top layer of the grid tile below.
+// A surface belongs to the tile its points round into, and so to exactly one grid tile: one up to
+// half a unit below a grid tile's lower face rounds into that grid tile, one further down into
+// the grid tile below. Each grid tile of the pair is analysed alone; the one the surface rounds
+// into finds its whole layer usable, linked and published, the other finds none of it.
 TEST_F(RuzavSurfaceAnalysisTest, AFloorOnAGridTileFaceIsWalkableInTheGridTileItRoundsInto) {
   struct FCase {
-    double Top;
-    int32 OwnerZ;  // the grid tile, and the tile layer, the floor's top rounds into
+    const char* Name;
+    int32 Axis;       // 2: a floor whose top is at Face; 0: a wall whose face, towards +X, is at Face
+    double Face;
+    int32 OwnerGrid;  // along Axis: the grid tile the surface rounds into, and the other one
+    int32 OtherGrid;
   };
-  const FCase Cases[] = {{0.0, 0}, {-0.01, 0}, {-0.6, -1}};
+  const FCase Cases[] = {
+      {"floor flush with the lower face", 2, 0.0, 0, -1},
+      {"floor just below the lower face", 2, -0.01, 0, -1},
+      {"floor a third of a unit below", 2, -0.3, 0, -1},
+      {"floor just within half a unit below", 2, -0.45, 0, -1},
+      {"floor exactly half a unit below", 2, -0.5, 0, -1},
+      {"floor just beyond half a unit below", 2, -0.52, -1, 0},
+      {"floor well beyond half a unit below", 2, -0.6, -1, 0},
+      {"floor a third of a unit below the top face", 2, 1599.7, 1, 0},
+      {"floor beyond half a unit below the top face", 2, 1599.4, 0, 1},
+      {"wall a third of a unit before the side face", 0, -0.3, 0, -1},
+  };
+  auto On = [](const FVector& V, int32 Axis) { return Axis == 0 ? V.X : Axis == 1 ? V.Y : V.Z; };
+  auto Layer = [](const FKestruneTile& T, int32 Axis) { return Axis == 0 ? T.X : Axis == 1 ? T.Y : T.Z; };
   for (const FCase& C : Cases) {
-    ASurfaceBox* Floor = SpawnBox(FVector(800, 800, C.Top - 50.0), FVector(2000, 2000, 50));
-    for (const int32 GridZ : {0, -1}) {
-      const FKestruneTile GridTile(0, 0, GridZ);
+    // 100 thick, well past the grid tile across the other two axes.
+    FVector Centre(800, 800, 800), Extent(2000, 2000, 2000);
+    (C.Axis == 0 ? Centre.X : Centre.Z) = C.Face - 50.0;
+    (C.Axis == 0 ? Extent.X : Extent.Z) = 50.0;
+    ASurfaceBox* Surface = SpawnBox(Centre, Extent);
+    const ETileSurfaceType Kind = C.Axis == 2 ? ETileSurfaceType::Walkable : ETileSurfaceType::Climbable;
+    for (const int32 Grid : {C.OwnerGrid, C.OtherGrid}) {
+      FKestruneTile GridTile(0, 0, 0);
+      (C.Axis == 0 ? GridTile.X : GridTile.Z) = Grid;
       auto Worker = MakeWorker(10, GridTile);
       RuzavSurfaceAnalysis::Analyse(*Worker);
-      int32 Walkable = 0;
-      int32 LinkedAllRound = 0;  // tiles away from the faces, linked to all eight neighbours
+      int32 Found = 0;
+      int32 LinkedAllRound = 0;  // tiles away from the grid tile's edges, linked to all eight neighbours
       if (Worker->PathTileMap) {
         for (const auto& [Tile, Entry] : *Worker->PathTileMap) {
           if (!UTileFunctionLibrary::IsTileInsideGridTile(Tile, Worker->GridCenter, 16, 100)) continue;
-          if (Entry.ImpactPointLocations.empty() || Entry.Connections.empty()) continue;
-          ++Walkable;
-          EXPECT_EQ(Tile.Z, C.OwnerZ) << C.Top;
-          const bool bInterior = Tile.X > 0 && Tile.Y > 0 && Tile.X < 15 && Tile.Y < 15;
-          if (bInterior && Entry.Connections.size() == 8) ++LinkedAllRound;
-          EXPECT_NEAR(Entry.ImpactPointLocations[0].Z, C.Top, 0.05) << C.Top;
+          // Only this surface: the box's far side is a surface of its own.
+          if (Entry.ImpactPointLocations.empty() || std::abs(On(Entry.ImpactPointLocations[0], C.Axis) - C.Face) > 0.05)
+            continue;
+          if (Entry.Connections.empty()) continue;
+          ++Found;
+          EXPECT_EQ(Layer(Tile, C.Axis), C.OwnerGrid * 16 + (C.OwnerGrid > C.OtherGrid ? 0 : 15)) << C.Name;
+          EXPECT_EQ(Entry.SurfaceTypes[0], Kind) << C.Name;
+          const int32 A = C.Axis == 0 ? Tile.Y : Tile.X;
+          const int32 B = C.Axis == 0 ? Tile.Z : Tile.Y;
+          if (A > 0 && B > 0 && A < 15 && B < 15 && Entry.Connections.size() == 8) ++LinkedAllRound;
         }
       }
       int32 PartTiles = 0;
       for (const auto& Part : Worker->GridTileParts) PartTiles += int32(Part->PathTileMap.size());
-      if (GridZ == C.OwnerZ) {
-        EXPECT_EQ(Walkable, 16 * 16) << "the whole layer, top " << C.Top;
-        EXPECT_EQ(LinkedAllRound, 14 * 14) << "top " << C.Top;
-        EXPECT_GE(PartTiles, 16 * 16) << "published as a part, top " << C.Top;
+      if (Grid == C.OwnerGrid) {
+        EXPECT_EQ(Found, 16 * 16) << "the whole layer: " << C.Name;
+        EXPECT_EQ(LinkedAllRound, 14 * 14) << C.Name;
+        EXPECT_GE(PartTiles, 16 * 16) << "published as parts: " << C.Name;
       } else {
-        EXPECT_EQ(Walkable, 0) << "grid tile " << GridZ << ", top " << C.Top;
+        EXPECT_EQ(Found, 0) << "grid tile " << Grid << ": " << C.Name;
       }
     }
-    Floor->Destroy();
+    Surface->Destroy();
   }
 }
 
