@@ -2,9 +2,15 @@
 
 #include "Object/Reflection.h"
 #include "PCG/PCGComponent.h"
+#include "World/Actor.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UPCGGenSourceComponent, PCG) { QD_PROPERTY(R, ShouldComponentTrackTilesInRange, CPF_Edit); }
+
+FVector UPCGGenSourceComponent::GetGenerationSourcePosition() const {
+  const AActor* Owner = GetOwner();
+  return Owner && Owner->GetRootComponent() ? Owner->GetActorLocation() : GetComponentLocation();
+}
 
 void UPCGGenSourceComponent::OnRegister() {
   Super::OnRegister();

@@ -9,8 +9,9 @@ class UPCGGenSourceComponent : public USceneComponent {
 
   void OnRegister() override;
   void OnUnregister() override;
-  // Where the cells in range are measured from.
-  FVector GetGenerationSourcePosition() const { return GetComponentLocation(); }
+  // Where the cells in range are measured from: the owner's place, as a pawn's sources need
+  // not be attached to its root; a component without an owning actor uses its own place.
+  FVector GetGenerationSourcePosition() const;
 
   // Whether the source keeps track of the cells in its range (the scheduler reads it).
   bool ShouldComponentTrackTilesInRange = false;

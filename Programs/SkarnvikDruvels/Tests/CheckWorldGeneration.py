@@ -5,7 +5,9 @@ A host with one client world of its own process starts the default world with a 
 has the stages in order with each volume's "Finished generating PCG Volume" line and no
 boost warning, stamps, rivers, resources and trees are counted above 0, alike on the host and
 the client. A second run of the seed gives the same counts and map picture bytes, another seed
-others. A process joining a listening host over ENet counts what the host counts.
+others. On the small map with a runtime volume, host and client start up only once the cells
+around their player have generated. A process joining a listening host over ENet counts what the
+host counts.
 
 Usage: CheckWorldGeneration.py PROGRAM OUT_DIR
 """
@@ -74,12 +76,26 @@ def main():
         position = found
     if "was not active." in log:
         fail("a good start logged a boost that was not active")
+    if "GeneratedMapManager is not valid." in log:
+        fail("the world map task found no map manager")
     again, _, picture_again = host(program, out, "Seed42Again", 42)
     if again != counts or picture_again != picture:
         fail(f"one seed, two results: {counts} / {again}")
     other, _, picture_other = host(program, out, "Seed43", 43)
     if other[0] == counts[0] and picture_other == picture:
         fail("another seed gave the same world")
+
+    # The small map generates its resources at run time: each machine's start-up waits for the
+    # cells around its player's loading pawn, so both count resources once started.
+    output, log = run(program, out, "Small", ["host", "--world", "SmallVoxelWorld", "--frames", "1", "--clients", "1",
+                                              "--seed", "42", "--save", "W/S"])
+    small = COUNTS.findall(output)
+    if len(small) != 2 or "Finished generating PCG Volume 'PCGVolume_RuntimeResources'." not in log:
+        fail(f"SmallVoxelWorld: expected the runtime volume and two counts:\n{output}")
+    for name, line in zip(("host", "client"), small):
+        match = re.search(r"(\d+) resources", line)
+        if not match or int(match.group(1)) <= 0:
+            fail(f"SmallVoxelWorld: the {name} started up before its runtime cells generated: '{line}'")
 
     # A joining process generates the same world as the host it joins.
     saved = os.path.join(out, "Listening")

@@ -6,6 +6,7 @@
 #include "Object/Reflection.h"
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
+#include "KestruneGame/Player/QD_LoadingPawn.h"
 #include "QD_PlayerStartSubsystem.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/Save/QD_AutoSaveComponent.h"
@@ -28,6 +29,9 @@ AKestruneGameMode::AKestruneGameMode() {
   PlayerControllerClass = AKestrunePlayerController::StaticClass();
   PlayerStateClass = AKestrunePlayerState::StaticClass();
   HUDClass = AKestruneHUD::StaticClass();
+  // A player holds the loading pawn until their Druvel is spawned: its sources make the world
+  // stream and generate around them while it starts up.
+  DefaultPawnClass = AQD_LoadingPawn::StaticClass();
   AutoSaveComponent = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSaveComponent");
   RuzavNavigation = CreateDefaultSubobject<UKestruneRuzavNavigation>("RuzavNavigation");
 }

@@ -33,6 +33,23 @@ IConsoleVariable* FindEngineVariable(const char* Name) {
 
 FString ReasonText(FName Reason) { return EscapeForLog(Reason.ToString()); }
 
+// The scheduler's variables belong to the process, and the worlds of one process (a host with
+// client worlds of its own) begin and end their boosts and holds in any order: the first world
+// to lift or hold a variable saves its value and the last one to let go puts it back, or a world
+// ending after another would restore the other's boosted or held value for good.
+struct FProcessThrottles {
+  int32 NumBoosted = 0;
+  float SavedFrameTime = -1.0f;
+  int32 SavedNumGeneratingComponents = 0;
+  int32 NumHolding = 0;
+  bool bSavedRuntimeGenerationEnabled = true;
+};
+
+FProcessThrottles& ProcessThrottles() {
+  static FProcessThrottles Throttles;
+  return Throttles;
+}
+
 void LogHoldState(bool bHeld, const IConsoleVariable& Enable) {
   UE_LOG(LogKestrune, Display, "PCG runtime generation %s (pcg.RuntimeGeneration.Enable=%d).",
          bHeld ? "held" : "released", Enable.GetBool() ? 1 : 0);
@@ -62,11 +79,7 @@ void UQD_PCGGenerationBoostSubsystem::Deinitialize() {
   ActiveReasons.clear();
   if (bRuntimeGenerationHeld) {
     UE_LOG(LogKestrune, Log, "PCG runtime generation still held at world teardown; releasing.");
-    if (IConsoleVariable* Enable = FindEngineVariable(EnableName)) {
-      Enable->Set(bSavedRuntimeGenerationEnabled, ECVF_SetByCode);
-      bRuntimeGenerationHeld = false;
-      LogHoldState(false, *Enable);
-    }
+    if (IConsoleVariable* Enable = FindEngineVariable(EnableName)) SetRuntimeGenerationHeld(*Enable, false);
   }
   Super::Deinitialize();
 }
@@ -96,8 +109,15 @@ void UQD_PCGGenerationBoostSubsystem::ApplyBoost() {
   const int32 BoostNumGenerating =
       KestruneConsoleVariables::CVarks_PCG_Boost_NumGeneratingComponents.GetValueOnGameThread();
   const float CurrentFrameTime = FrameTime->GetFloat();
-  SavedFrameTime = BoostFrameTime > 0.0f ? CurrentFrameTime : -1.0f;
-  SavedNumGeneratingComponents = NumGenerating->GetInt();
+  FProcessThrottles& Process = ProcessThrottles();
+  if (Process.NumBoosted == 0) {
+    Process.SavedFrameTime = -1.0f;
+    Process.SavedNumGeneratingComponents = NumGenerating->GetInt();
+  }
+  if (BoostFrameTime > 0.0f && Process.SavedFrameTime < 0.0f) Process.SavedFrameTime = CurrentFrameTime;
+  ++Process.NumBoosted;
+  SavedFrameTime = BoostFrameTime > 0.0f ? Process.SavedFrameTime : -1.0f;
+  SavedNumGeneratingComponents = Process.SavedNumGeneratingComponents;
   if (BoostFrameTime > 0.0f) FrameTime->Set(BoostFrameTime, ECVF_SetByCode);
   NumGenerating->Set(BoostNumGenerating, ECVF_SetByCode);
   bBoostApplied = true;
@@ -112,9 +132,18 @@ void UQD_PCGGenerationBoostSubsystem::ApplyBoost() {
 void UQD_PCGGenerationBoostSubsystem::RestoreBoost() {
   IConsoleVariable* FrameTime = FindEngineVariable(FrameTimeName);
   IConsoleVariable* NumGenerating = FindEngineVariable(NumGeneratingName);
+  bBoostApplied = false;
+  FProcessThrottles& Process = ProcessThrottles();
+  if (Process.NumBoosted > 0) --Process.NumBoosted;
+  if (Process.NumBoosted > 0) {
+    UE_LOG(LogKestrune, Log, "PCG generation boost ended in this world; %d other world(s) of this process keep it applied.",
+           Process.NumBoosted);
+    return;
+  }
+  SavedFrameTime = Process.SavedFrameTime;
+  SavedNumGeneratingComponents = Process.SavedNumGeneratingComponents;
   if (FrameTime && SavedFrameTime >= 0.0f) FrameTime->Set(SavedFrameTime, ECVF_SetByCode);
   if (NumGenerating) NumGenerating->Set(SavedNumGeneratingComponents, ECVF_SetByCode);
-  bBoostApplied = false;
   const FString FrameTimeText =
       SavedFrameTime >= 0.0f ? FString::Printf("%.1f ms", SavedFrameTime) : FString("not touched");
   UE_LOG(LogKestrune, Display,
@@ -126,12 +155,19 @@ void UQD_PCGGenerationBoostSubsystem::HoldRuntimeGeneration(bool bHold) {
   if (bHold == bRuntimeGenerationHeld) return;
   IConsoleVariable* Enable = FindEngineVariable(EnableName);
   if (!Enable) return;
+  SetRuntimeGenerationHeld(*Enable, bHold);
+}
+
+void UQD_PCGGenerationBoostSubsystem::SetRuntimeGenerationHeld(IConsoleVariable& Enable, bool bHold) {
+  FProcessThrottles& Process = ProcessThrottles();
   if (bHold) {
-    bSavedRuntimeGenerationEnabled = Enable->GetBool();
-    Enable->Set("0", ECVF_SetByCode);
-  } else {
-    Enable->Set(bSavedRuntimeGenerationEnabled, ECVF_SetByCode);
+    if (Process.NumHolding++ == 0) Process.bSavedRuntimeGenerationEnabled = Enable.GetBool();
+    Enable.Set("0", ECVF_SetByCode);
+  } else if (Process.NumHolding > 0 && --Process.NumHolding == 0) {
+    // Only the last world to let go restores it; until then another world's hold stands.
+    Enable.Set(Process.bSavedRuntimeGenerationEnabled, ECVF_SetByCode);
   }
+  bSavedRuntimeGenerationEnabled = Process.bSavedRuntimeGenerationEnabled;
   bRuntimeGenerationHeld = bHold;
-  LogHoldState(bHold, *Enable);
+  LogHoldState(bHold, Enable);
 }

@@ -11,6 +11,8 @@
 #include "Core/Name.h"
 #include "World/WorldSubsystem.h"
 
+class IConsoleVariable;
+
 class UQD_PCGGenerationBoostSubsystem : public UWorldSubsystem {
   QD_CLASS(UQD_PCGGenerationBoostSubsystem, UWorldSubsystem)
 
@@ -35,6 +37,7 @@ class UQD_PCGGenerationBoostSubsystem : public UWorldSubsystem {
  private:
   void ApplyBoost();
   void RestoreBoost();
+  void SetRuntimeGenerationHeld(IConsoleVariable& Enable, bool bHold);
 
   TSet<FName> ActiveReasons;
   bool bBoostApplied = false;

@@ -131,8 +131,15 @@ TEST_F(GeneratedContentStreamingTest, TheSpawnerLoadsOneCopyPerNameAndItsRecordR
   UPCGComponent* Component = Volume->GetPCGComponent();
   Component->SetGraph(Spawn.Get());
   ASSERT_TRUE(UQD_SpatialLoadingSubsystem::Get(World));
-  // Two executions of the graph for the component, without a cleanup between them.
   FPCGGraphExecutor& Executor = UPCGSubsystem::GetInstance(World)->GetExecutor();
+  {
+    // Without a source component there is no owner to file copies for: done, placing nothing.
+    FPCGGraphRequest Request;
+    Request.Graph = Spawn.Get();
+    ASSERT_TRUE(Executor.ExecuteBlocking(Executor.Schedule(std::move(Request))));
+    EXPECT_TRUE(World->GetStreamingLevels().empty());
+  }
+  // Two executions of the graph for the component, without a cleanup between them.
   for (int32 Run = 0; Run < 2; ++Run) {
     FPCGGraphRequest Request;
     Request.Graph = Spawn.Get();

@@ -159,6 +159,36 @@ TEST_F(ClientGenerationHold, AClientWithAVoxelWorldHoldsFromBeginPlayUntilReleas
   EXPECT_TRUE(PCGRuntimeGeneration::IsEnabled());
 }
 
+// The scheduler's variables are the process's: a server and a client world of one process (a host
+// with client worlds) lift and hold them in turn, and the world that lets go first must not
+// restore what the other still needs, nor the last one a value the first had set.
+TEST_F(ClientGenerationHold, WorldsOfOneProcessRestoreTheVariablesOnlyWhenTheLastLetsGo) {
+  auto* ClientBoost = UQD_PCGGenerationBoostSubsystem::Get(Net->GetClientWorld(0));
+  auto* ServerBoost = UQD_PCGGenerationBoostSubsystem::Get(Net->GetServerWorld());
+  ASSERT_TRUE(ClientBoost && ServerBoost && ClientBoost->IsRuntimeGenerationHeld());
+  ServerBoost->HoldRuntimeGeneration(true);
+  ServerBoost->HoldRuntimeGeneration(false);
+  EXPECT_FALSE(PCGRuntimeGeneration::IsEnabled()) << "the client still holds";
+  ServerBoost->HoldRuntimeGeneration(true);
+  ClientBoost->HoldRuntimeGeneration(false);
+  EXPECT_FALSE(PCGRuntimeGeneration::IsEnabled()) << "the server holds again";
+  ServerBoost->HoldRuntimeGeneration(false);
+  EXPECT_TRUE(PCGRuntimeGeneration::IsEnabled());
+
+  Var("pcg.FrameTime").Set(5.0f, ECVF_SetByCode);
+  Var("pcg.RuntimeGeneration.NumGeneratingComponents").Set(2, ECVF_SetByCode);
+  Var("ks.PCG.Boost.FrameTimeMs").Set(50.0f, ECVF_SetByConsole);
+  Var("ks.PCG.Boost.NumGeneratingComponents").Set(8, ECVF_SetByConsole);
+  ServerBoost->BeginBoost("WorldGeneration");
+  ClientBoost->BeginBoost("WorldGeneration");
+  ServerBoost->EndBoost("WorldGeneration");
+  EXPECT_EQ(Var("pcg.FrameTime").GetFloat(), 50.0f) << "the client still boosts";
+  EXPECT_EQ(PCGRuntimeGeneration::GetMaxGeneratingComponents(), 8);
+  ClientBoost->EndBoost("WorldGeneration");
+  EXPECT_EQ(Var("pcg.FrameTime").GetFloat(), 5.0f);
+  EXPECT_EQ(PCGRuntimeGeneration::GetMaxGeneratingComponents(), 2);
+}
+
 class ClientWithoutVoxelWorld : public ClientGenerationHold {
  protected:
   ClientWithoutVoxelWorld() { bWithVoxelWorld = false; }

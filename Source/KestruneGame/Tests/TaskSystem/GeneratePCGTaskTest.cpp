@@ -1,12 +1,18 @@
 // Generate PCG and Wait For All PCG Tasks: volumes by tag in registration order, the skipped
 // and vanished ones, the boost named after the task, the wait around the player's generation
 // source, its garbage collections and its status line.
+#include <algorithm>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "Core/Console.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Framework/GameModeBase.h"
 #include "KestruneGame/Core/KestruneConsoleVariables.h"
+#include "KestruneGame/Game/KestruneGameMode.h"
+#include "KestruneGame/Player/QD_LoadingPawn.h"
 #include "KestruneGame/TaskSystem/QD_GeneratePCG_Task.h"
 #include "KestruneGame/TaskSystem/QD_WaitForAllPCGTasks_Task.h"
 #include "Object/StrongObjectPtr.h"
@@ -16,6 +22,7 @@
 #include "QD_PCGGenSourceComponent.h"
 #include "QD_WorldSeedBlueprintFunctionLibrary.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
 
@@ -120,6 +127,7 @@ TEST_F(GeneratePCGTaskTest, VolumesGenerateOneAfterTheOtherWithTheWorldSeedUnder
   EXPECT_TRUE(Log.ContainsSubstring("PCG generation boost end: 'Generate PCG'"));
   EXPECT_FALSE(Log.ContainsSubstring("Wait For All PCG Tasks")) << "on-demand volumes only: no wait";
   EXPECT_FALSE(Task->WaitForAllPCGTasks);
+  EXPECT_FALSE(Log.ContainsSubstring("Starting Task: Run Garbage Collection")) << "and no garbage collection";
 }
 
 TEST_F(GeneratePCGTaskTest, AVolumeDestroyedBeforeItsTurnCountsAsFinished) {
@@ -154,6 +162,7 @@ TEST_F(GeneratePCGTaskTest, ARuntimeVolumeWaitsForTheCellsAroundThePlayersSource
   int32 Generated = 0;
   for (const UPCGComponent* Local : Runtime->GetPCGComponent()->GetLocalComponents()) Generated += Local->bGenerated ? 1 : 0;
   EXPECT_EQ(Generated, 4) << "the four cells around the source at a corner";
+  EXPECT_TRUE(Log.ContainsSubstring("Starting Task: Run Garbage Collection")) << "the wait is followed by a garbage collection";
   EXPECT_TRUE(Log.ContainsSubstring("Finished generating PCG Volume 'RuntimeVolume'."));
   EXPECT_TRUE(Log.ContainsSubstring("PCG generation boost end: 'Generate PCG'"));
 }
@@ -200,6 +209,88 @@ TEST_F(GeneratePCGTaskTest, TheStatusLineListsEightComponentsThenTheRest) {
                   "V7 (OnePoint), +1 more");
   Generating.resize(1);
   EXPECT_EQ(UQD_WaitForAllPCGTasks_Task::FormatGeneratingList(Generating), "V0 (OnePoint)");
+}
+
+// The game's player holds the loading pawn while the world starts up: on the server and on a
+// joined client, the wait of a runtime volume ends only once the cells around that pawn (not
+// around the world's origin, where its unattached source component sits) are generated.
+class LoadingPawnGenerationTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    return Options;
+  }
+  void TearDown() override {
+    IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("1", ECVF_SetByCode);
+    FNetTest::TearDown();
+  }
+};
+
+TEST_F(LoadingPawnGenerationTest, EachMachinesWaitEndsOnceTheCellsAroundThePlayersLoadingPawnAreGenerated) {
+  FString Error;
+  TStrongObjectPtr<UPCGGraph> Graph(FPCGGraphLoader::LoadGraphFromText(
+      "OnePoint", R"({"Nodes": [{"Id": "P", "Class": "Points", "Points": [{"Location": [0, 0, 0]}]}], "Edges": ["P.Out -> Output.Points"]})",
+      Error));
+  ASSERT_TRUE(Graph) << *Error;
+  UWorld* Worlds[] = {Net->GetServerWorld(), Net->GetClientWorld(0)};
+  APCGVolume* Volumes[2] = {};
+  for (int32 W = 0; W < 2; ++W) {
+    FActorSpawnParameters Params;
+    Params.Name = FName("RuntimeVolume");
+    Volumes[W] = Worlds[W]->SpawnActor<APCGVolume>(Params);
+    Volumes[W]->Tags.push_back("Runtime");
+    Volumes[W]->BoxExtent = FVector(4000.0, 4000.0, 1000.0);
+    UPCGComponent* Component = Volumes[W]->GetPCGComponent();
+    Component->SetGraph(Graph.Get());
+    Component->GenerationTrigger = EPCGComponentGenerationTrigger::GenerateAtRuntime;
+    Component->bIsPartitioned = true;
+    Component->PartitionGridSize = 1000;
+    Component->RuntimeGenerationRadius = 500.0;
+  }
+  IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("0", ECVF_SetByCode);
+
+  APlayerController* Player = Net->GetServerPlayerController(0);
+  auto* GameMode = Net->GetServerWorld()->GetAuthGameMode<AGameModeBase>();
+  ASSERT_TRUE(GameMode);
+  auto* Pawn = Cast<AQD_LoadingPawn>(GameMode->SpawnDefaultPawnFor(Player, nullptr));
+  ASSERT_TRUE(Pawn) << "the game's default pawn is the loading pawn";
+  Pawn->SetActorLocation(FVector(2500.0, 2500.0, 100.0));
+  Player->Possess(Pawn);
+  APlayerController* ClientPlayer = Net->GetClientPlayerController(0);
+  ASSERT_TRUE(Net->TickUntil([&] {
+    const APawn* Replica = ClientPlayer->GetPawn();
+    return Replica && Replica->GetActorLocation().Equals(FVector(2500.0, 2500.0, 100.0));
+  }));
+
+  TArray<TStrongObjectPtr<UQD_GeneratePCG_Task>> Tasks;
+  for (UWorld* World : Worlds) {
+    Tasks.emplace_back(NewObject<UQD_GeneratePCG_Task>(World));
+    Tasks.back()->VolumeActorTags = {"Runtime"};
+    Tasks.back()->OnTaskCreated();
+    Tasks.back()->Restart();
+  }
+  Net->Tick(5);
+  for (const auto& Task : Tasks) EXPECT_FALSE(Task->IsFinished()) << "held: the cells around the pawn are still to come";
+  IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("1", ECVF_SetByCode);
+  ASSERT_TRUE(Net->TickUntil([&] { return Tasks[0]->IsFinished() && Tasks[1]->IsFinished(); }, 2000));
+
+  // The pawn's cell and the four within 500 units of it, on each machine.
+  const TArray<FIntVector> Expected = {{1, 2, 0}, {2, 1, 0}, {2, 2, 0}, {2, 3, 0}, {3, 2, 0}};
+  for (int32 W = 0; W < 2; ++W) {
+    SCOPED_TRACE(W);
+    TArray<FIntVector> Generated;
+    for (const UPCGComponent* Local : Volumes[W]->GetPCGComponent()->GetLocalComponents()) {
+      const auto* Cell = Cast<APCGPartitionActor>(Local->GetOwner());
+      if (Cell && Local->bGenerated) Generated.push_back(Cell->GridCoord);
+    }
+    std::sort(Generated.begin(), Generated.end(),
+              [](const FIntVector& A, const FIntVector& B) { return std::tie(A.X, A.Y) < std::tie(B.X, B.Y); });
+    EXPECT_EQ(Generated, Expected);
+  }
+  Tasks.clear();
+  Graph.Reset();
 }
 
 }  // namespace
