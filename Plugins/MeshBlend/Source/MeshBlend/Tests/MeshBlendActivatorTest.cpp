@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "Core/Console.h"
+#include "Framework/PlayerController.h"
 #include "MeshBlendActivatorSubsystem.h"
 #include "MeshBlendBPLibrary.h"
 #include "MeshBlendProcessor.h"
 #include "MeshBlendTestWorld.h"
 #include "Object/PackageDirty.h"
 #include "Object/Reflection.h"
+#include "World/GameInstance.h"
 
 // Stands in for the landscape area's proxy class, found by name.
 class ALandscapeProxy : public AActor {
@@ -75,6 +77,21 @@ TEST_F(MeshBlendActivatorTest, NothingAdvancesWithoutAView) {
   World->ViewLocationsRenderedLastFrame = {FVector(0.0)};
   TickFrames(3);
   EXPECT_TRUE(IsDone(Actor));
+}
+
+TEST_F(MeshBlendActivatorTest, ALocalPlayersViewDrivesItInARunningWorld) {
+  World->ViewLocationsRenderedLastFrame.clear();
+  AActor* Ahead = SpawnMeshActor(FVector(3000.0, 0.0, 0.0), {FName("AutoBlend_Small")});
+  TickFrames(3);
+  EXPECT_FALSE(IsDone(Ahead)) << "nobody looks at the world yet";
+
+  FString Error;
+  ASSERT_NE(GameInstance->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  TickFrames(3);
+  EXPECT_EQ(World->ViewLocationsRenderedLastFrame, TArray<FVector>{FVector(0.0)});
+  EXPECT_EQ(MeshOf(Ahead)->LastRenderTime, World->GetTimeSeconds()) << "in front of the view";
+  EXPECT_TRUE(IsDone(Ahead));
 }
 
 TEST_F(MeshBlendActivatorTest, TheEnableSwitchEmptiesQueuesAndComesBackWithASoftRefresh) {
