@@ -9,7 +9,6 @@
 #include "Framework/PlayerController.h"
 #include "Framework/StaticMeshComponent.h"
 #include "World/ActorIterator.h"
-#include "World/Engine.h"
 #include "World/GameInstance.h"
 #include "World/PrimitiveComponent.h"
 #include "World/World.h"
@@ -43,7 +42,8 @@ FSceneRendererHooks GSceneRendererHooks;
 namespace QD::Rendering {
 bool IsWorldDrawn(const UWorld* World) {
   if (!IsValid(World) || !World->IsGameWorld() || World->bIsTearingDown) return false;
-  if (World->GetNetMode() == NM_DedicatedServer || IsRunningDedicatedServer()) return false;
+  // By the world's own mode: a hosting process may also run client worlds, which draw.
+  if (World->GetNetMode() == NM_DedicatedServer) return false;
   const UGameInstance* GameInstance = World->GetGameInstance();
   return GameInstance && !GameInstance->GetLocalPlayers().empty();
 }

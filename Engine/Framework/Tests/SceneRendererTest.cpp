@@ -8,6 +8,8 @@
 #include "Framework/StaticMeshComponent.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "World/ActorIterator.h"
 #include "World/Actor.h"
 #include "World/GameInstance.h"
 #include "Object/Reflection.h"
@@ -142,6 +144,43 @@ TEST_F(SceneRendererTest, ADedicatedServerDrawsNothing) {
   TickFrames(2);
   EXPECT_TRUE(World->ViewLocationsRenderedLastFrame.empty());
   EXPECT_EQ(Ahead->LastRenderTime, -1000.0);
+}
+
+// Each machine draws its own players' views: the client with a local player marks what its
+// camera sees, a client without one and the dedicated server draw nothing.
+TEST(SceneRendererNetTest, EachClientDrawsOnlyItsOwnPlayersView) {
+  FNetTestOptions Options;
+  Options.NumClients = 2;
+  Options.bCreateGameInstances = true;
+  Options.SpawnLevelActors = [](UWorld& InWorld) {
+    AActor* Actor = InWorld.SpawnActor<AActor>();
+    Actor->Tags = {FName("Drawn")};
+    auto* Component = Cast<UStaticMeshComponent>(
+        Actor->AddComponentByClass(UStaticMeshComponent::StaticClass(), false, FTransform(FVector(1000.0, 0.0, 0.0)), false));
+    Component->SetStaticMesh(NewObject<UStaticMesh>(&InWorld));
+  };
+  FNetTestFixture Net(Options);
+  ASSERT_TRUE(Net.Start());
+  FString Error;
+  ASSERT_NE(Net.GetClientWorld(0)->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  Net.Tick(3);
+  auto MeshIn = [](UWorld* InWorld) -> UStaticMeshComponent* {
+    for (AActor* Actor : TActorRange<AActor>(InWorld)) {
+      if (Contains(Actor->Tags, FName("Drawn"))) return Actor->FindComponentByClass<UStaticMeshComponent>();
+    }
+    return nullptr;
+  };
+  UWorld* Drawn = Net.GetClientWorld(0);
+  ASSERT_NE(MeshIn(Drawn), nullptr);
+  FVector Eye;
+  FRotator Facing;
+  Net.GetClientPlayerController(0)->GetPlayerViewPoint(Eye, Facing);
+  EXPECT_EQ(Drawn->ViewLocationsRenderedLastFrame, TArray<FVector>{Eye});
+  EXPECT_EQ(MeshIn(Drawn)->LastRenderTime, Drawn->GetTimeSeconds());
+  for (UWorld* Undrawn : {Net.GetClientWorld(1), Net.GetServerWorld()}) {
+    EXPECT_TRUE(Undrawn->ViewLocationsRenderedLastFrame.empty()) << Undrawn->GetName();
+    EXPECT_EQ(MeshIn(Undrawn)->LastRenderTime, -1000.0) << Undrawn->GetName();
+  }
 }
 
 }  // namespace

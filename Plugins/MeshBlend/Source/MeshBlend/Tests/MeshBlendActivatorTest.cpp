@@ -180,6 +180,43 @@ TEST_F(MeshBlendActivatorTest, DistanceSearchStopsAtTheFirstCloseActorAndRoundsF
   EXPECT_FLOAT_EQ(L->CurrentMaxRadius, 20000.0f);
 }
 
+TEST_F(MeshBlendActivatorTest, AnExhaustedBudgetStillMovesEveryStageOneEntryACall) {
+  World->ViewLocationsRenderedLastFrame.clear();  // ticks leave the stages to the test
+  TArray<AActor*> Actors;
+  for (int32 I = 0; I < 3; ++I) Actors.push_back(SpawnMeshActor(FVector(10.0 * I, 0.0, 0.0), {FName("AutoBlend_Small")}));
+  UMeshBlendActivatorLogic* L = Logic();
+  const double Past = FPlatformTime::Seconds() - 1.0;
+
+  // Levels: one actor of the level per call.
+  int32 Calls = 0;
+  for (int32 Before = L->NumQueuedItems(); !L->ProcessNewLevels(Past) && Calls < 1000; ++Calls) {
+    EXPECT_LE(L->NumQueuedItems(), Before + 1);
+    Before = L->NumQueuedItems();
+  }
+  EXPECT_LT(Calls, 1000);
+  EXPECT_EQ(L->NumQueuedLevels(), 0);
+
+  // Items: one per call, the last call reporting the queue empty.
+  while (L->NumQueuedItems() > 1) {
+    const int32 Before = L->NumQueuedItems();
+    EXPECT_FALSE(L->ProcessQueue(Past));
+    EXPECT_EQ(L->NumQueuedItems(), Before - 1);
+  }
+  EXPECT_TRUE(L->ProcessQueue(Past));
+  ASSERT_EQ(L->NumQueuedActors(), 3);
+
+  // Actors: one finished per call.
+  L->CurrentMaxRadius = 20000.0f;
+  for (int32 Done = 1; Done <= 3; ++Done) {
+    const bool bFinished = L->ProcessActors(World, FVector(0.0), FPlatformTime::Seconds(), Past);
+    EXPECT_EQ(bFinished, Done == 3);
+    int32 Count = 0;
+    for (AActor* Actor : Actors) Count += IsDone(Actor) ? 1 : 0;
+    EXPECT_EQ(Count, Done);
+  }
+  EXPECT_EQ(L->NumPending(), 0);
+}
+
 TEST_F(MeshBlendActivatorTest, PooledActorsAreReexaminedWhenTheirInstancesChange) {
   AActor* Pool = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Small"), FName("AutoBlend_PooledActor")}, nullptr, true);
   auto* Instanced = Cast<UInstancedStaticMeshComponent>(MeshOf(Pool));
