@@ -131,8 +131,7 @@ void UMeshBlendSubSystem::AddReferencedObjects(FReferenceCollector& Collector) {
 void UMeshBlendSubSystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
   SceneViewExtension = SceneViewExtensions::NewExtension<FMeshBlendSceneViewExtension>();
-  // The noise loads on the first refresh (the command, or a caller), not while the engine
-  // starts: until then the pass samples the engine's default texture.
+  RefreshNoiseTexture();
 }
 
 void UMeshBlendSubSystem::Deinitialize() {

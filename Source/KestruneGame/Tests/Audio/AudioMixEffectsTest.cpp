@@ -69,7 +69,11 @@ TEST_F(AudioMixEffectsTest, TheSettingsMixCarriesTheFourVolumesOnlyWhenEveryBusI
   ASSERT_NE(Settings, nullptr);
   Settings->SetMusicVolume(0.25f);
   Recorder().Clear();
+  LogTemp.SetVerbosity(ELogVerbosity::Verbose);  // the lines are verbose
   Effects->ApplyVolumeFromSettings(World);
+  LogTemp.ResetVerbosity();
+  EXPECT_TRUE(Log.Contains("AudioSystem : ApplyVolumeFromSettings Set Vol Bus_Music to 0.250000"));
+  EXPECT_GE(Log.CountAtVerbosity(ELogVerbosity::Verbose), 6) << "world, settings and one line per bus";
   float Music = -1.0f;
   EXPECT_TRUE(Recorder().GetLastStageValue(FName("Mix_User"), FName("Bus_Music"), Music));
   EXPECT_FLOAT_EQ(Music, 0.25f);
@@ -80,7 +84,11 @@ TEST_F(AudioMixEffectsTest, TheSettingsMixCarriesTheFourVolumesOnlyWhenEveryBusI
 
   Effects->MusicControlBus = nullptr;
   Recorder().Clear();
+  Log.Clear();
+  LogTemp.SetVerbosity(ELogVerbosity::Verbose);
   Effects->ApplyVolumeFromSettings(World);
+  LogTemp.ResetVerbosity();
+  EXPECT_FALSE(Log.ContainsSubstring("Set Vol")) << "no stages, no volume lines";
   EXPECT_EQ(Active(), TArray<FName>{FName("Mix_User")});
   EXPECT_EQ(Recorder().CountCalls(EAudioMixCall::Update), 0) << "a bus missing: the mix without stages";
 

@@ -12,6 +12,7 @@
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "MeshBlendActivatorSubsystem.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
@@ -196,6 +197,22 @@ TEST_F(CharacterBaseNetTest, IgnoredActorsAndDeathReachClientsInOrder) {
   Character->SetIsDead(true);
   ASSERT_TRUE(Net->TickUntil([&] { return Replica->GetIsDead(); }));
   EXPECT_EQ(Listener->Dead, TArray<bool>{true});
+}
+
+TEST_F(CharacterBaseNetTest, ATeleportRefreshesMeshBlendOnTheOwningClientOnly) {
+  auto* Character = SpawnOnServer<ATestCharacter>(FVector::ZeroVector);
+  Net->GetServerPlayerController(0)->Possess(Character);
+  ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, Character) && Net->FindReplica(1, Character); }));
+  auto Requests = [&](int32 Client) {
+    return UMeshBlendActivatorSubsystem::GetInstance(Net->GetClientWorld(Client))->GetFullRefreshRequestCount();
+  };
+  const int32 Owner = Requests(0), Other = Requests(1);
+  Character->TeleportSucceeded(true);  // a test teleport asks for nothing
+  Character->TeleportSucceeded(false);
+  ASSERT_TRUE(Net->TickUntil([&] { return Requests(0) > Owner; }, 10));
+  Net->Tick(3);
+  EXPECT_EQ(Requests(0), Owner + 1);
+  EXPECT_EQ(Requests(1), Other);
 }
 
 TEST_F(CharacterBaseNetTest, OnlyTheOwningClientMayHideItsCharacter) {

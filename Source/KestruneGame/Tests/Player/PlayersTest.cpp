@@ -19,6 +19,7 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/Player/QD_PlayerFastTravelComponent.h"
+#include "MeshBlendActivatorSubsystem.h"
 #include "QD_PlayerDialogueComponent.h"
 #include "QD_PlayerStart.h"
 #include "Physics/ShapeComponent.h"
@@ -421,6 +422,9 @@ class PlayersFastTravelTest : public PlayersNetTest {
 
 TEST_F(PlayersFastTravelTest, RequestsRunOneAfterTheOtherAndLandOnTheDestination) {
   const FVector First(1000, 0, 200), Second(-300, 4000, 50);
+  UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(Travel->GetWorld());
+  ASSERT_NE(MeshBlend, nullptr);
+  const int32 Refreshes = MeshBlend->GetFullRefreshRequestCount();
   Travel->TriggerFastTravel(First, {});
   Travel->TriggerFastTravel(Second, {});
   EXPECT_EQ(Travel->GetNumQueuedRequests(), 2);
@@ -429,6 +433,7 @@ TEST_F(PlayersFastTravelTest, RequestsRunOneAfterTheOtherAndLandOnTheDestination
   EXPECT_EQ(Listener->Finished, Expected) << "the second starts after the first finished";
   EXPECT_EQ(Travel->GetNumQueuedRequests(), 0);
   EXPECT_EQ(ServerPawn->GetActorLocation(), Second) << "no standing place found: exactly the destination";
+  EXPECT_EQ(MeshBlend->GetFullRefreshRequestCount(), Refreshes + 2) << "each arrival asks for a blend refresh";
 
   // The server's copy queues nothing: only the local controller's machine does.
   ServerController(0)->FastTravel->TriggerFastTravel(First, {});

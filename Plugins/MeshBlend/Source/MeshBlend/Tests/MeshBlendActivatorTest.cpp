@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "Core/Console.h"
+#include "Framework/PlayerController.h"
 #include "MeshBlendActivatorSubsystem.h"
 #include "MeshBlendBPLibrary.h"
 #include "MeshBlendProcessor.h"
 #include "MeshBlendTestWorld.h"
 #include "Object/PackageDirty.h"
 #include "Object/Reflection.h"
+#include "World/GameInstance.h"
 
 // Stands in for the landscape area's proxy class, found by name.
 class ALandscapeProxy : public AActor {
@@ -75,6 +77,21 @@ TEST_F(MeshBlendActivatorTest, NothingAdvancesWithoutAView) {
   World->ViewLocationsRenderedLastFrame = {FVector(0.0)};
   TickFrames(3);
   EXPECT_TRUE(IsDone(Actor));
+}
+
+TEST_F(MeshBlendActivatorTest, ALocalPlayersViewDrivesItInARunningWorld) {
+  World->ViewLocationsRenderedLastFrame.clear();
+  AActor* Ahead = SpawnMeshActor(FVector(3000.0, 0.0, 0.0), {FName("AutoBlend_Small")});
+  TickFrames(3);
+  EXPECT_FALSE(IsDone(Ahead)) << "nobody looks at the world yet";
+
+  FString Error;
+  ASSERT_NE(GameInstance->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  World->SpawnActor<APlayerController>(FVector::ZeroVector, FRotator::ZeroRotator);
+  TickFrames(3);
+  EXPECT_EQ(World->ViewLocationsRenderedLastFrame, TArray<FVector>{FVector(0.0)});
+  EXPECT_EQ(MeshOf(Ahead)->LastRenderTime, World->GetTimeSeconds()) << "in front of the view";
+  EXPECT_TRUE(IsDone(Ahead));
 }
 
 TEST_F(MeshBlendActivatorTest, TheEnableSwitchEmptiesQueuesAndComesBackWithASoftRefresh) {
@@ -161,6 +178,43 @@ TEST_F(MeshBlendActivatorTest, DistanceSearchStopsAtTheFirstCloseActorAndRoundsF
   L->CurrentMaxRadius = 3.402823466e+38f;
   EXPECT_TRUE(L->FindDistance(World, FVector(0.0), FPlatformTime::Seconds() + 1.0));
   EXPECT_FLOAT_EQ(L->CurrentMaxRadius, 20000.0f);
+}
+
+TEST_F(MeshBlendActivatorTest, AnExhaustedBudgetStillMovesEveryStageOneEntryACall) {
+  World->ViewLocationsRenderedLastFrame.clear();  // ticks leave the stages to the test
+  TArray<AActor*> Actors;
+  for (int32 I = 0; I < 3; ++I) Actors.push_back(SpawnMeshActor(FVector(10.0 * I, 0.0, 0.0), {FName("AutoBlend_Small")}));
+  UMeshBlendActivatorLogic* L = Logic();
+  const double Past = FPlatformTime::Seconds() - 1.0;
+
+  // Levels: one actor of the level per call.
+  int32 Calls = 0;
+  for (int32 Before = L->NumQueuedItems(); !L->ProcessNewLevels(Past) && Calls < 1000; ++Calls) {
+    EXPECT_LE(L->NumQueuedItems(), Before + 1);
+    Before = L->NumQueuedItems();
+  }
+  EXPECT_LT(Calls, 1000);
+  EXPECT_EQ(L->NumQueuedLevels(), 0);
+
+  // Items: one per call, the last call reporting the queue empty.
+  while (L->NumQueuedItems() > 1) {
+    const int32 Before = L->NumQueuedItems();
+    EXPECT_FALSE(L->ProcessQueue(Past));
+    EXPECT_EQ(L->NumQueuedItems(), Before - 1);
+  }
+  EXPECT_TRUE(L->ProcessQueue(Past));
+  ASSERT_EQ(L->NumQueuedActors(), 3);
+
+  // Actors: one finished per call.
+  L->CurrentMaxRadius = 20000.0f;
+  for (int32 Done = 1; Done <= 3; ++Done) {
+    const bool bFinished = L->ProcessActors(World, FVector(0.0), FPlatformTime::Seconds(), Past);
+    EXPECT_EQ(bFinished, Done == 3);
+    int32 Count = 0;
+    for (AActor* Actor : Actors) Count += IsDone(Actor) ? 1 : 0;
+    EXPECT_EQ(Count, Done);
+  }
+  EXPECT_EQ(L->NumPending(), 0);
 }
 
 TEST_F(MeshBlendActivatorTest, PooledActorsAreReexaminedWhenTheirInstancesChange) {

@@ -92,8 +92,7 @@ TEST_F(MeshBlendPassTest, ForwardMobileAndDisabledGetNoPass) {
 }
 
 TEST_F(MeshBlendPassTest, NoiseTextureLoadsTheDefaultAndKeepsItWhenAPathFails) {
-  // The plug-in's own record at the default path.
-  Subsystem()->RefreshNoiseTexture();
+  // Loaded as the subsystem starts: the plug-in's own record at the default path.
   UTexture2D* Default = Subsystem()->NoiseTexture.Get();
   ASSERT_NE(Default, nullptr);
   EXPECT_EQ(Default->GetPathName(), "/MeshBlend/Materials/TilingNoise05.TilingNoise05");
@@ -104,6 +103,9 @@ TEST_F(MeshBlendPassTest, NoiseTextureLoadsTheDefaultAndKeepsItWhenAPathFails) {
   FOutputDeviceCapture Out;
   EXPECT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput("r.MeshBlend.RefreshNoiseTexture", Out, nullptr));
   EXPECT_EQ(Subsystem()->NoiseTexture.Get(), Default);
+  Var("r.MeshBlend.NoiseTexture")->Set("");
+  Subsystem()->RefreshNoiseTexture();
+  EXPECT_EQ(Subsystem()->NoiseTexture.Get(), Default) << "an empty path is the default again";
 }
 
 TEST(MeshBlendModule, MapsItsShaderFolder) {

@@ -74,6 +74,8 @@ TEST_F(ColdProfileTest, BakedSamplesShapeTheRiseOnlyWhenValid) {
   for (int32 Count : {255, 257}) {
     Bake(Count);
     EXPECT_FLOAT_EQ(At(-5000.0), 2.0f) << Count << " samples fall back to the line";
+    Profile->UpdateMaterialParameters(World, Collection, 5.0f, 6.0f, 7.0f);
+    EXPECT_EQ(Read("ColdHeightParams"), FLinearColor(0.0f, -10000.0f, 3.0f, 0.0f)) << Count;
   }
   Bake(256);
   Profile->BakedTexture = NewObject<UTexture2D>(World);  // baked for another texture

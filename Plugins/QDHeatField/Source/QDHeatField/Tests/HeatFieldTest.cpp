@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Core/Console.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
@@ -190,14 +193,18 @@ TEST_F(HeatFieldTest, SourcesAreCulledCappedNearestFirstAndClamped) {
   EXPECT_EQ(Passes[0].PermutationId, 3) << "target pass with several sources";
   EXPECT_DOUBLE_EQ(Passes[0].Value(FName("SourceData"), 0), 3300.0) << "relative to the minimum corner";
   EXPECT_DOUBLE_EQ(Passes[0].Value(FName("FalloffSamples"), 63), 1.0) << "strength 3 is sent as 1";
-  (void)OnFace;
-  (void)Strong;
 
-  for (int32 I = 0; I < 300; ++I) SpawnSource(FVector(-1000.0 + I, 0.0, 0.0), 400.0f);
-  Renderer->Tick(1.0f);
-  FlushRenderingCommands();
+  // Exactly 300 in range: the 128 nearest the centre are sent.
+  OnFace->GetOwner()->Destroy();
+  Strong->GetOwner()->Destroy();
+  for (int32 I = 0; I < 300; ++I) SpawnSource(FVector(I % 2 ? -1000.0 + I : 1000.0 - I, 0.0, 0.0), 400.0f);
+  Passes = Update(Renderer, 1.0f);
   EXPECT_EQ(Renderer->ActiveSourceCount, 128);
-  EXPECT_EQ(Renderer->DroppedSourceCount, 174);
+  EXPECT_EQ(Renderer->DroppedSourceCount, 172);
+  ASSERT_FALSE(Passes.empty());
+  double Farthest = 0.0;
+  for (int32 I = 0; I < 128; ++I) Farthest = std::max(Farthest, std::abs(Passes[0].Value(FName("SourceData"), I * 8) - 1600.0));
+  EXPECT_LE(Farthest, 1000.0 - 172.0) << "the nearest first";
 }
 
 TEST_F(HeatFieldTest, RenderSideRunsOnlyThePassesItNeeds) {
@@ -247,6 +254,26 @@ TEST(HeatFieldShader, OnlyValidPermutationsCompileOnSM5) {
   }
   EXPECT_EQ(Compiled, (TArray<int32>{0, 1, 3, 4, 8}));
   EXPECT_FALSE(Type->ShouldCompile(0, FShaderPlatformInfo{ERHIFeatureLevel::ES3_1}));
+}
+
+TEST_F(HeatFieldTest, AWorldWithoutTheRegistryLeavesTheFieldUnclaimed) {
+  // A game-preview world makes no world subsystems.
+  UWorld* Preview = UWorld::CreateWorld(EWorldType::GamePreview, NM_Standalone, nullptr, FName("HeatPreviewWorld"));
+  ASSERT_EQ(Preview->GetSubsystem<UQD_HeatFieldSubsystem>(), nullptr);
+  auto* Renderer = Preview->SpawnActorDeferred<AQD_HeatFieldRenderer>(nullptr, FTransform());
+  Renderer->HeatVolume = NewObject<UTextureRenderTargetVolume>(Preview);
+  Renderer->ParameterCollection = Collection;
+  Renderer->FinishSpawning(FTransform());
+  AActor* Holder = Preview->SpawnActor<AActor>();
+  Holder->AddComponentByClass(UQD_HeatSourceComponent::StaticClass(), false, FTransform(), false);
+  EXPECT_FALSE(Renderer->IsFieldClaimed());
+  EXPECT_TRUE(Log.Contains(Renderer->GetName() + " found no heat field subsystem in its world."));
+  Renderer->Tick(0.1f);
+  EXPECT_EQ(RenderingThread::GetNumQueuedCommands(), 0);
+  Holder->Destroy();
+  Preview->DestroyWorld();
+  // The volume stays free for this world's renderer.
+  EXPECT_TRUE(SpawnRenderer()->IsFieldClaimed());
 }
 
 class HeatFieldServerTest : public HeatFieldTest {
