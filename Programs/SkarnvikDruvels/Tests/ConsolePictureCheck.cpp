@@ -9,13 +9,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "PictureCheck.h"
+
 namespace {
-struct FPicture {
-  int Width = 0, Height = 0;
-  unsigned char* Pixels = nullptr;
-  const unsigned char* At(int X, int Y) const { return Pixels + (static_cast<std::size_t>(Y) * Width + X) * 4; }
-};
-bool SameColour(const unsigned char* A, const unsigned char* B) { return A[0] == B[0] && A[1] == B[1] && A[2] == B[2]; }
 bool IsFocusOutline(const unsigned char* P) { return P[0] > 200 && P[1] > 150 && P[2] < 110; }
 bool IsChipBackground(const unsigned char* P) { return P[0] < 14 && P[1] < 14 && P[2] < 14; }
 bool IsLightText(const unsigned char* P) { return P[0] > 150 && P[1] > 150 && P[2] > 150; }

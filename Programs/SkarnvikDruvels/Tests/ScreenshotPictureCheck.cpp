@@ -9,14 +9,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
-struct FPicture {
-  int Width = 0, Height = 0;
-  unsigned char* Pixels = nullptr;
-  const unsigned char* At(int X, int Y) const { return Pixels + (static_cast<std::size_t>(Y) * Width + X) * 4; }
-};
-bool SameColour(const unsigned char* A, const unsigned char* B) { return A[0] == B[0] && A[1] == B[1] && A[2] == B[2]; }
-}  // namespace
+#include "PictureCheck.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

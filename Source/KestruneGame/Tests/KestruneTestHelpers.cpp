@@ -3,6 +3,7 @@
 #include "KestruneGame/Compendium/QD_LoreDataAsset.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "KestruneGame/Game/KestruneGameMode.h"
 #include "Framework/PlayerState.h"
 #include "Framework/AssetManager.h"
 #include "Object/DataAssetLoader.h"
@@ -28,6 +29,13 @@ UQD_GurrowIdentityRuntimeData* KestruneTest::SavePlayerLocation(APlayerState* Pl
       Identities->GetOrCreatePlayer(PlayerState, UQD_GurrowIdentityRuntimeData::StaticClass());
   if (Identity) Identity->SavedWorldLocation.Value = FQD_IdentityWorldLocation{Transform, FName(Level)};
   return Identity;
+}
+
+FNetTestOptions KestruneTest::GameNetOptions(int32 NumClients) {
+  FNetTestOptions Options;
+  Options.NumClients = NumClients;
+  Options.GameModeClass = AKestruneGameMode::StaticClass();
+  return Options;
 }
 
 void KestruneTest::SetClassesToSave(std::initializer_list<UClass*> Classes) {

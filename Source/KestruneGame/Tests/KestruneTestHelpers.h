@@ -24,6 +24,8 @@ UQD_LoreDataAsset* MakeLoreAsset(const FString& Name);
 // its last location in Level.
 UQD_GurrowIdentityRuntimeData* SavePlayerLocation(APlayerState* PlayerState, const FTransform& Transform,
                                                   const FString& Level);
+// Net options of a server world running the game's own game mode, with NumClients clients.
+FNetTestOptions GameNetOptions(int32 NumClients = 1);
 // The save settings save exactly these classes, without handlers; an empty list saves none.
 void SetClassesToSave(std::initializer_list<UClass*> Classes);
 

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "KestruneTestHelpers.h"
 #include "AI/PathFollowingComponent.h"
 #include "Framework/BrainComponent.h"
 #include "KestruneGame/AISystem/KestruneAIController.h"
@@ -145,9 +146,7 @@ void FinishWork(UKestruneRuzavNavigationSubsystem& Subsystem, const std::functio
 class NavigationMoveNetTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {
-    FNetTestOptions Options;
-    Options.NumClients = 1;
-    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    FNetTestOptions Options = KestruneTest::GameNetOptions(1);
     Options.bCreateGameInstances = true;  // the AI subsystem gives the default follower
     // The floor's top is flush with the lower face of the grid tiles above it.
     Options.SpawnLevelActors = [](UWorld& W) { SpawnBox(W, FVector(1600, 800, -50), FVector(4000, 4000, 50)); };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "KestruneTestHelpers.h"
 #include "Framework/Character.h"
 #include "Framework/GameModeBase.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
@@ -462,10 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, RuzavFloorTest, ::testing::Values(1, 4));
 class RuzavNetTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {
-    FNetTestOptions Options;
-    Options.NumClients = 1;
-    Options.GameModeClass = AKestruneGameMode::StaticClass();
-    return Options;
+    return KestruneTest::GameNetOptions();
   }
 };
 

@@ -380,10 +380,7 @@ TEST_F(CharacterSpawningTest, InTheMainLevelThePlayerWaitsForTheIdentityLibrary)
 class PlayerSpawnNetTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {
-    FNetTestOptions Options;
-    Options.NumClients = 1;
-    Options.GameModeClass = AKestruneGameMode::StaticClass();
-    return Options;
+    return KestruneTest::GameNetOptions();
   }
 };
 
@@ -443,9 +440,7 @@ TEST_F(PlayerSpawnNetTest, AControllerWithoutAPawnGetsNoDruvel) {
 class PlayerStartNetTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {
-    FNetTestOptions Options;
-    Options.NumClients = 2;
-    Options.GameModeClass = AKestruneGameMode::StaticClass();
+    FNetTestOptions Options = KestruneTest::GameNetOptions(2);
     Options.SpawnLevelActors = [](UWorld& W) {
       W.SpawnActor<ATestFloor>(FVector::ZeroVector, FRotator::ZeroRotator);
       W.SpawnActor<AQD_PlayerStart>(FVector(0, 0, 600), FRotator::ZeroRotator);

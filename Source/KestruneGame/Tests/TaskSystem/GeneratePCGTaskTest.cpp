@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KestruneTestHelpers.h"
 #include "Core/Console.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
@@ -217,10 +218,7 @@ TEST_F(GeneratePCGTaskTest, TheStatusLineListsEightComponentsThenTheRest) {
 class LoadingPawnGenerationTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {
-    FNetTestOptions Options;
-    Options.NumClients = 1;
-    Options.GameModeClass = AKestruneGameMode::StaticClass();
-    return Options;
+    return KestruneTest::GameNetOptions();
   }
   void TearDown() override {
     IConsoleManager::Get().FindConsoleVariable("pcg.RuntimeGeneration.Enable")->Set("1", ECVF_SetByCode);
