@@ -39,7 +39,7 @@ FString ReasonText(FName Reason) { return EscapeForLog(Reason.ToString()); }
 // ending after another would restore the other's boosted or held value for good.
 struct FProcessThrottles {
   int32 NumBoosted = 0;
-  float SavedFrameTime = -1.0f;
+  float SavedFrameTime = -1.0f;  // -1 while no boost has touched "pcg.FrameTime"
   int32 SavedNumGeneratingComponents = 0;
   int32 NumHolding = 0;
   bool bSavedRuntimeGenerationEnabled = true;
@@ -116,17 +116,15 @@ void UQD_PCGGenerationBoostSubsystem::ApplyBoost() {
   }
   if (BoostFrameTime > 0.0f && Process.SavedFrameTime < 0.0f) Process.SavedFrameTime = CurrentFrameTime;
   ++Process.NumBoosted;
-  SavedFrameTime = BoostFrameTime > 0.0f ? Process.SavedFrameTime : -1.0f;
-  SavedNumGeneratingComponents = Process.SavedNumGeneratingComponents;
   if (BoostFrameTime > 0.0f) FrameTime->Set(BoostFrameTime, ECVF_SetByCode);
   NumGenerating->Set(BoostNumGenerating, ECVF_SetByCode);
   bBoostApplied = true;
   const FString FrameTimeText = BoostFrameTime > 0.0f
-                                    ? FString::Printf("%.1f -> %.1f ms", SavedFrameTime, BoostFrameTime)
+                                    ? FString::Printf("%.1f -> %.1f ms", Process.SavedFrameTime, BoostFrameTime)
                                     : FString::Printf("left at %.1f ms", CurrentFrameTime);
   UE_LOG(LogKestrune, Display,
          "PCG generation boost applied: pcg.FrameTime %s, pcg.RuntimeGeneration.NumGeneratingComponents %d -> %d",
-         *FrameTimeText, SavedNumGeneratingComponents, BoostNumGenerating);
+         *FrameTimeText, Process.SavedNumGeneratingComponents, BoostNumGenerating);
 }
 
 void UQD_PCGGenerationBoostSubsystem::RestoreBoost() {
@@ -140,8 +138,8 @@ void UQD_PCGGenerationBoostSubsystem::RestoreBoost() {
            Process.NumBoosted);
     return;
   }
-  SavedFrameTime = Process.SavedFrameTime;
-  SavedNumGeneratingComponents = Process.SavedNumGeneratingComponents;
+  const float SavedFrameTime = Process.SavedFrameTime;
+  const int32 SavedNumGeneratingComponents = Process.SavedNumGeneratingComponents;
   if (FrameTime && SavedFrameTime >= 0.0f) FrameTime->Set(SavedFrameTime, ECVF_SetByCode);
   if (NumGenerating) NumGenerating->Set(SavedNumGeneratingComponents, ECVF_SetByCode);
   const FString FrameTimeText =
@@ -167,7 +165,6 @@ void UQD_PCGGenerationBoostSubsystem::SetRuntimeGenerationHeld(IConsoleVariable&
     // Only the last world to let go restores it; until then another world's hold stands.
     Enable.Set(Process.bSavedRuntimeGenerationEnabled, ECVF_SetByCode);
   }
-  bSavedRuntimeGenerationEnabled = Process.bSavedRuntimeGenerationEnabled;
   bRuntimeGenerationHeld = bHold;
   LogHoldState(bHold, Enable);
 }

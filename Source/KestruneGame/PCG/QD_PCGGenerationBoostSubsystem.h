@@ -41,9 +41,5 @@ class UQD_PCGGenerationBoostSubsystem : public UWorldSubsystem {
 
   TSet<FName> ActiveReasons;
   bool bBoostApplied = false;
-  // -1 when the boost left "pcg.FrameTime" alone.
-  float SavedFrameTime = -1.0f;
-  int32 SavedNumGeneratingComponents = 0;
   bool bRuntimeGenerationHeld = false;
-  bool bSavedRuntimeGenerationEnabled = true;
 };
