@@ -21,10 +21,10 @@ QD_IMPLEMENT_CLASS(ACharacter, QDFramework) {
   QD_PROPERTY(R, ReplicatedMovement)
       .Replicated(COND_SimulatedOnly)
       .RepNotify(&ACharacter::OnRep_ReplicatedMovement);
-  R.Function("OnRep_ReplicatedMovement", &ACharacter::OnRep_ReplicatedMovement);
-  R.Function("ServerMove", &ACharacter::ServerMove, FUNC_Net | FUNC_NetServer,
+  QD_FUNCTION(R, OnRep_ReplicatedMovement);
+  QD_FUNCTION(R, ServerMove, FUNC_Net | FUNC_NetServer,
              {"ClientAcceleration", "ClientDeltaTime", "ClientLocation", "ClientMovementMode"});
-  R.Function("ClientAdjustPosition", &ACharacter::ClientAdjustPosition, FUNC_Net | FUNC_NetClient | FUNC_NetReliable,
+  QD_FUNCTION(R, ClientAdjustPosition, FUNC_Net | FUNC_NetClient | FUNC_NetReliable,
              {"NewLocation", "NewVelocity", "NewMovementMode"});
 }
 

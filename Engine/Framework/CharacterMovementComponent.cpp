@@ -34,7 +34,7 @@ QD_IMPLEMENT_CLASS(UCharacterMovementComponent, Engine) {
   QD_PROPERTY(R, MaxStepHeight, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, GravityScale, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, JumpZVelocity, CPF_Edit | CPF_BlueprintVisible);
-  R.Function("SetMovementMode", &UCharacterMovementComponent::SetMovementMode, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, SetMovementMode, FUNC_Native | FUNC_BlueprintCallable,
              {"NewMovementMode", "NewCustomMode"});
 }
 

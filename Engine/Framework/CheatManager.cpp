@@ -11,11 +11,11 @@ QD_IMPLEMENT_CLASS(UCheatManagerExtension, QDFramework) {}
 QD_IMPLEMENT_CLASS(UCheatManager, QDFramework) {
   QD_PROPERTY(R, CheatManagerExtensions, CPF_Transient);
   QD_PROPERTY(R, DebugCameraControllerRef, CPF_Transient);
-  R.Function("Fly", &UCheatManager::Fly, FUNC_Native | FUNC_Exec);
-  R.Function("Ghost", &UCheatManager::Ghost, FUNC_Native | FUNC_Exec);
-  R.Function("Walk", &UCheatManager::Walk, FUNC_Native | FUNC_Exec);
-  R.Function("PlayersOnly", &UCheatManager::PlayersOnly, FUNC_Native | FUNC_Exec);
-  R.Function("ToggleDebugCamera", &UCheatManager::ToggleDebugCamera, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, Fly, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, Ghost, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, Walk, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, PlayersOnly, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, ToggleDebugCamera, FUNC_Native | FUNC_Exec);
 }
 QD_IMPLEMENT_CLASS(ADebugCameraController, QDFramework) {}
 

@@ -13,8 +13,8 @@ QD_IMPLEMENT_CLASS(AHUD, QDFramework) {
   QD_PROPERTY(R, bShowDebugInfo, CPF_Transient);
   QD_PROPERTY(R, DebugDisplay, CPF_Transient);
   QD_PROPERTY(R, DebugCanvas, CPF_Transient);
-  R.Function("GetOwningPlayerController", &AHUD::GetOwningPlayerController, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("GetOwningPawn", &AHUD::GetOwningPawn, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetOwningPlayerController, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetOwningPawn, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 FOnShowDebugInfo AHUD::OnShowDebugInfo;

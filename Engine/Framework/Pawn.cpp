@@ -14,12 +14,12 @@
 QD_IMPLEMENT_CLASS(APawn, QDFramework) {
   QD_PROPERTY(R, Controller).RepNotify(&APawn::OnRep_Controller);
   QD_PROPERTY(R, InputComponent, CPF_Transient);
-  R.Function("OnRep_Controller", &APawn::OnRep_Controller);
-  R.Function("ReceivePossessed", &APawn::ReceivePossessed, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"NewController"});
-  R.Function("GetMovementComponent", &APawn::GetMovementComponent,
+  QD_FUNCTION(R, OnRep_Controller);
+  QD_FUNCTION(R, ReceivePossessed, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"NewController"});
+  QD_FUNCTION(R, GetMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
   QD_PROPERTY(R, PlayerState).RepNotify(&APawn::OnRep_PlayerState);
-  R.Function("OnRep_PlayerState", &APawn::OnRep_PlayerState);
+  QD_FUNCTION(R, OnRep_PlayerState);
 }
 
 APawn::APawn() {

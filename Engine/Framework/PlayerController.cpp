@@ -40,10 +40,10 @@ QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   QD_PROPERTY(R, CheatManager, CPF_Transient);
   QD_PROPERTY(R, PlayerCameraManager, CPF_Transient);
   QD_PROPERTY(R, bShowMouseCursor);
-  R.Function("OnRep_Pawn", &APlayerController::OnRep_Pawn);
-  R.Function("ClientSetHUD", &APlayerController::ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
-  R.Function("OnRep_PlayerState", &APlayerController::OnRep_PlayerState);
-  R.Function("ClientTravel", &APlayerController::ClientTravel, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"URL"});
+  QD_FUNCTION(R, OnRep_Pawn);
+  QD_FUNCTION(R, ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
+  QD_FUNCTION(R, OnRep_PlayerState);
+  QD_FUNCTION(R, ClientTravel, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"URL"});
 }
 
 APlayerController::APlayerController() {

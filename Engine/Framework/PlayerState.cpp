@@ -10,7 +10,7 @@
 
 QD_IMPLEMENT_CLASS(APlayerState, QDFramework) {
   QD_PROPERTY(R, PlayerName).RepNotify(&APlayerState::OnRep_PlayerName);
-  R.Function("OnRep_PlayerName", &APlayerState::OnRep_PlayerName);
+  QD_FUNCTION(R, OnRep_PlayerName);
   QD_PROPERTY(R, PlayerId).Replicated();
   QD_PROPERTY(R, UniqueId).Replicated();
   QD_PROPERTY(R, CompressedPing).Replicated(COND_SkipOwner);

@@ -3,7 +3,7 @@
 // where it runs, registers it with its net flags, and starts its body with QD_RPC:
 //
 //   void Server_SetValue(int32 V);                                   // header
-//   R.Function("Server_SetValue", &AMyActor::Server_SetValue,
+//   QD_FUNCTION(R, Server_SetValue,
 //              FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"V"}); // registration
 //   void AMyActor::Server_SetValue(int32 V) {
 //     QD_RPC(Server_SetValue, V);   // sent on, and left, where this machine is not the one

@@ -632,6 +632,11 @@ class TPropertyOptions {
 #define QD_PROPERTY(Builder, Name, ...) \
   (Builder).Property(#Name, &std::remove_reference_t<decltype(Builder)>::FOwner::Name __VA_OPT__(, ) __VA_ARGS__)
 
+// Registers the builder's member function Name under its own name:
+//   QD_FUNCTION(R, ServerMove, FUNC_Net | FUNC_NetServer);
+#define QD_FUNCTION(Builder, Name, ...) \
+  (Builder).Function(#Name, &std::remove_reference_t<decltype(Builder)>::FOwner::Name __VA_OPT__(, ) __VA_ARGS__)
+
 template <typename TOwner>
 class TReflectionBuilder {
  public:

@@ -30,13 +30,13 @@ QD_IMPLEMENT_CLASS(UMaterialParameterCollectionSubsystem, Engine) {}
 
 QD_IMPLEMENT_CLASS(UKismetMaterialLibrary, Engine) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("SetScalarParameterValue", &UKismetMaterialLibrary::SetScalarParameterValue, Callable,
+  QD_FUNCTION(R, SetScalarParameterValue, Callable,
              {"WorldContextObject", "Collection", "ParameterName", "ParameterValue"});
-  R.Function("SetVectorParameterValue", &UKismetMaterialLibrary::SetVectorParameterValue, Callable,
+  QD_FUNCTION(R, SetVectorParameterValue, Callable,
              {"WorldContextObject", "Collection", "ParameterName", "ParameterValue"});
-  R.Function("GetScalarParameterValue", &UKismetMaterialLibrary::GetScalarParameterValue, Callable,
+  QD_FUNCTION(R, GetScalarParameterValue, Callable,
              {"WorldContextObject", "Collection", "ParameterName"});
-  R.Function("GetVectorParameterValue", &UKismetMaterialLibrary::GetVectorParameterValue, Callable,
+  QD_FUNCTION(R, GetVectorParameterValue, Callable,
              {"WorldContextObject", "Collection", "ParameterName"});
 }
 

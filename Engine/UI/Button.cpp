@@ -6,8 +6,8 @@
 
 QD_IMPLEMENT_CLASS(UButton, UMG) {}
 QD_IMPLEMENT_CLASS(UCheckBox, UMG) {
-  R.Function("IsChecked", &UCheckBox::IsChecked, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("SetIsChecked", &UCheckBox::SetIsChecked, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, IsChecked, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetIsChecked, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 namespace {

@@ -5,9 +5,9 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UComboBoxString, UMG) {
-  R.Function("GetSelectedOption", &UComboBoxString::GetSelectedOption,
+  QD_FUNCTION(R, GetSelectedOption,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("SetSelectedOption", &UComboBoxString::SetSelectedOption, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, SetSelectedOption, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 UComboBoxString::UComboBoxString() { bIsFocusable = true; }

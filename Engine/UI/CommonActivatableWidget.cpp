@@ -8,9 +8,9 @@ DEFINE_LOG_CATEGORY_STATIC(LogCommonUI, Log, All)
 
 QD_IMPLEMENT_CLASS(UCommonUserWidget, CommonUI) {}
 QD_IMPLEMENT_CLASS(UCommonActivatableWidget, CommonUI) {
-  R.Function("ActivateWidget", &UCommonActivatableWidget::ActivateWidget, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("DeactivateWidget", &UCommonActivatableWidget::DeactivateWidget, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("IsActivated", &UCommonActivatableWidget::IsActivated,
+  QD_FUNCTION(R, ActivateWidget, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, DeactivateWidget, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, IsActivated,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 

@@ -9,8 +9,8 @@ QD_IMPLEMENT_CLASS(UCommonTextStyle, CommonUI) {}
 QD_IMPLEMENT_CLASS(UCommonButtonStyle, CommonUI) {}
 
 QD_IMPLEMENT_CLASS(UCommonButtonBase, CommonUI) {
-  R.Function("SetIsSelected", &UCommonButtonBase::SetIsSelected, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetSelected", &UCommonButtonBase::GetSelected, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetIsSelected, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetSelected, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 UCommonButtonBase::UCommonButtonBase() { bIsFocusable = true; }

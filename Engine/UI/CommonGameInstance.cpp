@@ -10,7 +10,7 @@
 #include "World/LocalPlayer.h"
 
 QD_IMPLEMENT_CLASS(UCommonGameInstance, QDUI) {
-  R.Function("HandleSystemMessage", &UCommonGameInstance::HandleSystemMessage, FUNC_Native, {"MessageType", "Title", "Message"});
+  QD_FUNCTION(R, HandleSystemMessage, FUNC_Native, {"MessageType", "Title", "Message"});
 }
 
 void UCommonGameInstance::Init() {

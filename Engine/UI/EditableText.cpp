@@ -6,8 +6,8 @@
 #include "UI/GameViewportSubsystem.h"
 
 QD_IMPLEMENT_CLASS(UEditableText, UMG) {
-  R.Function("SetText", &UEditableText::SetText, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetText", &UEditableText::GetText, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetText, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetText, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 QD_IMPLEMENT_CLASS(UEditableTextBox, UMG) {}
 

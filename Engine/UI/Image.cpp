@@ -9,8 +9,8 @@
 
 QD_IMPLEMENT_CLASS(UImage, UMG) {}
 QD_IMPLEMENT_CLASS(UProgressBar, UMG) {
-  R.Function("SetPercent", &UProgressBar::SetPercent, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetPercent", &UProgressBar::GetPercent, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetPercent, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetPercent, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 void UImage::SetBrushFromTexture(UObject* Texture, bool bMatchSize, FVector2D TextureSize) {

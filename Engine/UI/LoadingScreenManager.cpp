@@ -13,10 +13,9 @@ DEFINE_LOG_CATEGORY_STATIC(LogLoadingScreen, Log, All)
 QD_IMPLEMENT_CLASS(ULoadingProcessInterface, CommonLoadingScreen) {}
 
 QD_IMPLEMENT_CLASS(ULoadingScreenManager, CommonLoadingScreen) {
-  R.Function("IsShowingLoadingScreen", &ULoadingScreenManager::IsShowingLoadingScreen,
+  QD_FUNCTION(R, IsShowingLoadingScreen,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("GetDebugReasonForShowingOrHidingLoadingScreen",
-             &ULoadingScreenManager::GetDebugReasonForShowingOrHidingLoadingScreen,
+  QD_FUNCTION(R, GetDebugReasonForShowingOrHidingLoadingScreen,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 

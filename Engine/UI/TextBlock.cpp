@@ -6,12 +6,12 @@
 
 QD_IMPLEMENT_CLASS(UTextLayoutWidget, UMG) {}
 QD_IMPLEMENT_CLASS(UTextBlock, UMG) {
-  R.Function("SetText", &UTextBlock::SetText, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetText", &UTextBlock::GetText, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetText, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetText, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 QD_IMPLEMENT_CLASS(URichTextBlock, UMG) {
-  R.Function("SetText", &URichTextBlock::SetText, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetText", &URichTextBlock::GetText, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetText, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetText, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 float UTextLayoutWidget::GetEffectiveWrapWidth(float AvailableWidth) const {

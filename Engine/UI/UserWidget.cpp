@@ -15,8 +15,8 @@
 
 QD_IMPLEMENT_CLASS(UWidgetTree, UMG) {}
 QD_IMPLEMENT_CLASS(UUserWidget, UMG) {
-  R.Function("AddToViewport", &UUserWidget::AddToViewport, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("IsInViewport", &UUserWidget::IsInViewport, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, AddToViewport, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, IsInViewport, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 void UWidgetTree::AddReferencedObjects(FReferenceCollector& Collector) {

@@ -14,9 +14,9 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UWidget, UMG) {
-  R.Function("GetIsEnabled", &UWidget::GetIsEnabled, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("SetIsEnabled", &UWidget::SetIsEnabled, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("RemoveFromParent", &UWidget::RemoveFromParent, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetIsEnabled, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetIsEnabled, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, RemoveFromParent, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 void UWidget::SetVisibility(ESlateVisibility InVisibility) { Visibility = InVisibility; }

@@ -7,7 +7,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UWidgetLayoutLibrary, UMG) {
-  R.Function("GetViewportScale", &UWidgetLayoutLibrary::GetViewportScale, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, GetViewportScale, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
              {"WorldContextObject"});
 }
 

@@ -32,8 +32,8 @@ QD_IMPLEMENT_CLASS(AActor, Engine) {
   // Roles are swapped by the net layer on the way, never copied as they are.
   QD_PROPERTY(R, Role, CPF_Transient);
   QD_PROPERTY(R, RemoteRole, CPF_Transient);
-  R.Function("OnRep_Owner", &AActor::OnRep_Owner);
-  R.Function("OnRep_Instigator", &AActor::OnRep_Instigator);
+  QD_FUNCTION(R, OnRep_Owner);
+  QD_FUNCTION(R, OnRep_Instigator);
 }
 
 AActor::AActor() {

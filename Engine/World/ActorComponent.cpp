@@ -11,7 +11,7 @@ QD_IMPLEMENT_CLASS(UActorComponent, Engine) {
   QD_PROPERTY(R, bAutoActivate);
   QD_PROPERTY(R, bReplicates).Replicated();
   QD_PROPERTY(R, bIsActive).RepNotify(&UActorComponent::OnRep_IsActive);
-  R.Function("OnRep_IsActive", &UActorComponent::OnRep_IsActive);
+  QD_FUNCTION(R, OnRep_IsActive);
 }
 
 UActorComponent::UActorComponent() {

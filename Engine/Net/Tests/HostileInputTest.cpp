@@ -54,13 +54,13 @@ class ANetHostileTarget : public ANetTestActor {
 };
 
 QD_IMPLEMENT_CLASS(ANetHostileTarget, QDNetTests) {
-  R.Function("Server_SetList", &ANetHostileTarget::Server_SetList, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, Server_SetList, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"NewList"});
-  R.Function("Server_SetTag", &ANetHostileTarget::Server_SetTag, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, Server_SetTag, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"NewTag"});
-  R.Function("Server_Touch", &ANetHostileTarget::Server_Touch, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, Server_Touch, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"Target"});
-  R.Function("Server_Ping", &ANetHostileTarget::Server_Ping, FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
+  QD_FUNCTION(R, Server_Ping, FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
 }
 
 namespace {

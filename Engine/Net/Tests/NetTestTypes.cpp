@@ -39,16 +39,16 @@ QD_IMPLEMENT_CLASS(ANetTestActor, QDNetTests) {
   QD_PROPERTY(R, Payload).Replicated();
   QD_PROPERTY(R, Friend).Replicated();
   QD_PROPERTY(R, Items).Replicated();
-  R.Function("OnRep_Health", &ANetTestActor::OnRep_Health, FUNC_Native, {"OldHealth"});
-  R.Function("OnRep_Label", &ANetTestActor::OnRep_Label);
-  R.Function("Server_SetHealth", &ANetTestActor::Server_SetHealth, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, OnRep_Health, FUNC_Native, {"OldHealth"});
+  QD_FUNCTION(R, OnRep_Label);
+  QD_FUNCTION(R, Server_SetHealth, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"NewHealth"});
-  R.Function("Server_Unreliable", &ANetTestActor::Server_Unreliable, FUNC_Net | FUNC_NetServer, {"Value"});
-  R.Function("Server_SetFriend", &ANetTestActor::Server_SetFriend, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, Server_Unreliable, FUNC_Net | FUNC_NetServer, {"Value"});
+  QD_FUNCTION(R, Server_SetFriend, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"NewFriend"});
-  R.Function("Client_Ping", &ANetTestActor::Client_Ping, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"Text"});
-  R.Function("MC_Reliable", &ANetTestActor::MC_Reliable, FUNC_Net | FUNC_NetMulticast | FUNC_NetReliable, {"Value"});
-  R.Function("MC_Unreliable", &ANetTestActor::MC_Unreliable, FUNC_Net | FUNC_NetMulticast, {"Value"});
+  QD_FUNCTION(R, Client_Ping, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"Text"});
+  QD_FUNCTION(R, MC_Reliable, FUNC_Net | FUNC_NetMulticast | FUNC_NetReliable, {"Value"});
+  QD_FUNCTION(R, MC_Unreliable, FUNC_Net | FUNC_NetMulticast, {"Value"});
 }
 
 QD_IMPLEMENT_CLASS(ANetTestPlainActor, QDNetTests) {
@@ -135,7 +135,7 @@ void ANetTestActor::PreReplication(IRepChangedPropertyTracker& ChangedPropertyTr
 
 QD_IMPLEMENT_CLASS(UNetTestComponent, QDNetTests) {
   QD_PROPERTY(R, Counter).Replicated();
-  R.Function("Server_Bump", &UNetTestComponent::Server_Bump, FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"By"});
+  QD_FUNCTION(R, Server_Bump, FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"By"});
 }
 UNetTestComponent::UNetTestComponent() { SetIsReplicatedByDefault(true); }
 void UNetTestComponent::Server_Bump(int32 By) {
@@ -145,8 +145,8 @@ void UNetTestComponent::Server_Bump(int32 By) {
 
 QD_IMPLEMENT_CLASS(UNetTestSubObject, QDNetTests) {
   QD_PROPERTY(R, Score).RepNotify(&UNetTestSubObject::OnRep_Score);
-  R.Function("OnRep_Score", &UNetTestSubObject::OnRep_Score);
-  R.Function("Server_AddScore", &UNetTestSubObject::Server_AddScore, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, OnRep_Score);
+  QD_FUNCTION(R, Server_AddScore, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"By"});
 }
 int32 UNetTestSubObject::GetFunctionCallspace(UFunction* Function) {

@@ -58,10 +58,10 @@ class UDelegateHolder : public UObject {
 };
 
 QD_IMPLEMENT_CLASS(UDelegateListener, DelegateTests) {
-  R.Function("OnPing", &UDelegateListener::OnPing);
-  R.Function("OnPingFrom", &UDelegateListener::OnPingFrom);
-  R.Function("Twice", &UDelegateListener::Twice);
-  R.Function("Bump", &UDelegateListener::Bump);
+  QD_FUNCTION(R, OnPing);
+  QD_FUNCTION(R, OnPingFrom);
+  QD_FUNCTION(R, Twice);
+  QD_FUNCTION(R, Bump);
 }
 
 QD_IMPLEMENT_CLASS(UDelegateHolder, DelegateTests) {

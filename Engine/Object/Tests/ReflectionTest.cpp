@@ -49,8 +49,8 @@ QD_IMPLEMENT_CLASS(UTestThing, ObjectTests) {
   QD_PROPERTY(R, Where);
   QD_PROPERTY(R, Id);
   QD_PROPERTY(R, SoftPath);
-  R.Function("OnRep_I32", &UTestThing::OnRep_I32);
-  R.Function("Add", &UTestThing::Add, FUNC_Native, {"A", "B"});
+  QD_FUNCTION(R, OnRep_I32);
+  QD_FUNCTION(R, Add, FUNC_Native, {"A", "B"});
 }
 
 QD_IMPLEMENT_CLASS(UTestDerivedThing, ObjectTests) { QD_PROPERTY(R, DerivedValue); }

@@ -62,13 +62,13 @@ QD_IMPLEMENT_RUNTIME_CLASS(UUnregisteredNotify, RegistrationTests) {
 QD_IMPLEMENT_RUNTIME_CLASS(UWrongNotifySignature, RegistrationTests) {
   QD_PROPERTY(R, Health).Flags(CPF_Net | CPF_RepNotify).Get()->RepNotifyFunc =
       FName("OnRep_Health");
-  R.Function("OnRep_Health", &UWrongNotifySignature::OnRep_Health);
+  QD_FUNCTION(R, OnRep_Health);
 }
 QD_IMPLEMENT_RUNTIME_CLASS(USoundNotifies, RegistrationTests) {
   QD_PROPERTY(R, Health).RepNotify(&USoundNotifies::OnRep_Health);
   QD_PROPERTY(R, Label).RepNotify(&USoundNotifies::OnRep_Label);
-  R.Function("OnRep_Health", &USoundNotifies::OnRep_Health);
-  R.Function("OnRep_Label", &USoundNotifies::OnRep_Label);
+  QD_FUNCTION(R, OnRep_Health);
+  QD_FUNCTION(R, OnRep_Label);
 }
 QD_IMPLEMENT_RUNTIME_CLASS(ULateThreadedThing, RegistrationTests) {}
 

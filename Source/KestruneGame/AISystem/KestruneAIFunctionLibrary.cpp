@@ -6,8 +6,8 @@
 #include "Object/UObjectGlobals.h"
 
 QD_IMPLEMENT_CLASS(UKestruneAIFunctionLibrary, KestruneGame) {
-  R.Function("IsConsideredOpenArea", &UKestruneAIFunctionLibrary::IsConsideredOpenArea);
-  R.Function("CreateAITask", &UKestruneAIFunctionLibrary::CreateAITask, FUNC_Native,
+  QD_FUNCTION(R, IsConsideredOpenArea);
+  QD_FUNCTION(R, CreateAITask, FUNC_Native,
              {"TaskType", "InController", "NewInstanceName"});
 }
 

@@ -23,10 +23,10 @@ QD_IMPLEMENT_CLASS(AKestruneEditorNavSystem, KestruneGame) {
   QD_PROPERTY(R, RandomPointRadius);
   QD_PROPERTY(R, RandomPointActor);
   QD_PROPERTY(R, TestPathResult);
-  R.Function("FindRandomValidPoint", &A::FindRandomValidPoint);
-  R.Function("ResetGrid", &A::ResetGrid);
-  R.Function("ResetIsolatedLocation", &A::ResetIsolatedLocation);
-  R.Function("RunOnce", &A::RunOnce);
+  QD_FUNCTION(R, FindRandomValidPoint);
+  QD_FUNCTION(R, ResetGrid);
+  QD_FUNCTION(R, ResetIsolatedLocation);
+  QD_FUNCTION(R, RunOnce);
 }
 
 QD_IMPLEMENT_CLASS(AKestruneTraceTester, KestruneGame) {

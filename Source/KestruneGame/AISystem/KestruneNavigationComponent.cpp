@@ -31,11 +31,11 @@ QD_IMPLEMENT_CLASS(UKestruneNavigationComponent, KestruneGame) {
   QD_PROPERTY(R, RequestId);
   QD_PROPERTY(R, DebugMessages);
   QD_PROPERTY(R, ActiveMoveTask, CPF_Transient);
-  R.Function("ReceiveOnPathFinished", &N::ReceiveOnPathFinished, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent,
+  QD_FUNCTION(R, ReceiveOnPathFinished, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent,
              {"Result"});
-  R.Function("AddOnScreenNavigationStateMessage", &N::AddOnScreenNavigationStateMessage, FUNC_Native,
+  QD_FUNCTION(R, AddOnScreenNavigationStateMessage, FUNC_Native,
              {"Text", "Duration", "Key"});
-  R.Function("RemoveOnScreenNavigationStateMessage", &N::RemoveOnScreenNavigationStateMessage, FUNC_Native, {"Key"});
+  QD_FUNCTION(R, RemoveOnScreenNavigationStateMessage, FUNC_Native, {"Key"});
 }
 
 UKestruneNavigationComponent::UKestruneNavigationComponent() {

@@ -8,8 +8,8 @@
 
 QD_IMPLEMENT_CLASS(UKestruneNavigationFunctionLibrary, KestruneGame) {
   using L = UKestruneNavigationFunctionLibrary;
-  R.Function("IsLocationReachable", &L::IsLocationReachable, FUNC_Native, {"FromCharacter", "InEndLocation"});
-  R.Function("IsCharacterReachable", &L::IsCharacterReachable, FUNC_Native, {"FromCharacter", "ToCharacter"});
+  QD_FUNCTION(R, IsLocationReachable, FUNC_Native, {"FromCharacter", "InEndLocation"});
+  QD_FUNCTION(R, IsCharacterReachable, FUNC_Native, {"FromCharacter", "ToCharacter"});
 }
 
 bool UKestruneNavigationFunctionLibrary::IsLocationReachable(ACharacter* FromCharacter, const FVector& InEndLocation) {

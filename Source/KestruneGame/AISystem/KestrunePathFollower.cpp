@@ -45,13 +45,13 @@ QD_IMPLEMENT_CLASS(UKestrunePathFollower, KestruneGame) {
   QD_PROPERTY(R, MinimumBlockCountUntilNotification);
   QD_PROPERTY(R, HasMovementAuthority);
   QD_PROPERTY(R, UseBlockDetection);
-  R.Function("IsBlocked", &F::IsBlocked);
-  R.Function("IsClimbing", &F::IsClimbing);
-  R.Function("RequestJump", &F::RequestJump);
-  R.Function("RequestStopClimb", &F::RequestStopClimb);
-  R.Function("SetInputScale", &F::SetInputScale, FUNC_Native, {"InScale"});
-  R.Function("StopPathing", &F::StopPathing);
-  R.Function("ReportMovementIsBlocked", &F::ReportMovementIsBlocked);
+  QD_FUNCTION(R, IsBlocked);
+  QD_FUNCTION(R, IsClimbing);
+  QD_FUNCTION(R, RequestJump);
+  QD_FUNCTION(R, RequestStopClimb);
+  QD_FUNCTION(R, SetInputScale, FUNC_Native, {"InScale"});
+  QD_FUNCTION(R, StopPathing);
+  QD_FUNCTION(R, ReportMovementIsBlocked);
 }
 QD_IMPLEMENT_CLASS(UKestruneDefaultPathFollower, KestruneGame) {}
 

@@ -135,7 +135,7 @@ QD_IMPLEMENT_CLASS(UNavDebugData, KestruneGame) {
   QD_PROPERTY(R, FloodFillColors);
   QD_PROPERTY(R, NinthPass_ShowBorderTiles);
   QD_PROPERTY(R, PerformanceTrackers);
-  R.Function("SetDefaultDebugValues", &UNavDebugData::SetDefaultDebugValues);
+  QD_FUNCTION(R, SetDefaultDebugValues);
 }
 
 UNavDebugData::UNavDebugData() {

@@ -9,11 +9,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_NavigationFunctionLibrary, KestruneGame) {
   using L = UQD_NavigationFunctionLibrary;
-  R.Function("GetRandomReachablePointInRadius", &L::GetRandomReachablePointInRadius, FUNC_Native,
+  QD_FUNCTION(R, GetRandomReachablePointInRadius, FUNC_Native,
              {"InController", "Origin", "RandomLocation", "Radius", "FilterClass"});
-  R.Function("ProjectPointToNavigation", &L::ProjectPointToNavigation, FUNC_Native,
+  QD_FUNCTION(R, ProjectPointToNavigation, FUNC_Native,
              {"InController", "Point", "ProjectedLocation", "FilterClass", "QueryExtent"});
-  R.Function("TestPathToLocationSynchronously", &L::TestPathToLocationSynchronously, FUNC_Native,
+  QD_FUNCTION(R, TestPathToLocationSynchronously, FUNC_Native,
              {"WorldContextObject", "PathStart", "PathEnd", "PathfindingContext", "FilterClass"});
 }
 

@@ -7,10 +7,10 @@
 
 QD_IMPLEMENT_CLASS(UQD_PathFollowingComponent, KestruneGame) {
   using C = UQD_PathFollowingComponent;
-  R.Function("GetBlockDetectionInterval", &C::GetBlockDetectionInterval);
-  R.Function("SetBlockDetectionInterval", &C::SetBlockDetectionInterval, FUNC_Native, {"Interval"});
-  R.Function("GetBlockDetectionSampleCount", &C::GetBlockDetectionSampleCount);
-  R.Function("SetBlockDetectionSampleCount", &C::SetBlockDetectionSampleCount, FUNC_Native, {"Count"});
+  QD_FUNCTION(R, GetBlockDetectionInterval);
+  QD_FUNCTION(R, SetBlockDetectionInterval, FUNC_Native, {"Interval"});
+  QD_FUNCTION(R, GetBlockDetectionSampleCount);
+  QD_FUNCTION(R, SetBlockDetectionSampleCount, FUNC_Native, {"Count"});
 }
 
 void UQD_PathFollowingComponent::FollowPathSegment(float DeltaTime) {

@@ -28,10 +28,10 @@ QD_IMPLEMENT_CLASS(UKestruneAudioMixEffectsSubsystem, KestruneGame) {
   QD_PROPERTY(R, HDRSubmixEffectChain, CPF_Transient);
   QD_PROPERTY(R, LDRSubmixEffectChain, CPF_Transient);
   const auto Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("ApplyVolumeFromSettings", &UKestruneAudioMixEffectsSubsystem::ApplyVolumeFromSettings, Callable,
+  QD_FUNCTION(R, ApplyVolumeFromSettings, Callable,
              {"WorldContextObject"});
-  R.Function("SetVideoIsPlaying", &UKestruneAudioMixEffectsSubsystem::SetVideoIsPlaying, Callable, {"bIsPlayingVideo"});
-  R.Function("ApplySubmixEffectChains", &UKestruneAudioMixEffectsSubsystem::ApplySubmixEffectChains, FUNC_Native, {"bHDR"});
+  QD_FUNCTION(R, SetVideoIsPlaying, Callable, {"bIsPlayingVideo"});
+  QD_FUNCTION(R, ApplySubmixEffectChains, FUNC_Native, {"bHDR"});
 }
 
 namespace {

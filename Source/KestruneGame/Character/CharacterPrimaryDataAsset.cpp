@@ -12,7 +12,7 @@ QD_IMPLEMENT_CLASS(UCharacterPrimaryDataAsset, KestruneGame) {
   QD_PROPERTY(R, CharacterTag, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, StartEquipment, CPF_Edit);
   QD_PROPERTY(R, BaseCustomizationPresets, CPF_Edit);
-  R.Function("GetDataAssetForComponent", &A::GetDataAssetForComponent, FUNC_Native | FUNC_BlueprintCallable, {"Class"});
+  QD_FUNCTION(R, GetDataAssetForComponent, FUNC_Native | FUNC_BlueprintCallable, {"Class"});
   QD_PROPERTY(R, VuzareSkinParameterOverrideAsset, CPF_Edit);
 }
 

@@ -10,34 +10,31 @@
 QD_IMPLEMENT_CLASS(UQD_ActorComponentInterface, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_ActorComponent, KestruneGame) {
   R.Interface<UQD_ActorComponentInterface>();
-  R.Function("ReceivePreInitialize", &UQD_ActorComponent::ReceivePreInitialize,
+  QD_FUNCTION(R, ReceivePreInitialize,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
-  R.Function("ReceivePostInitialize", &UQD_ActorComponent::ReceivePostInitialize,
+  QD_FUNCTION(R, ReceivePostInitialize,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
 }
 QD_IMPLEMENT_CLASS(UQD_CharacterActorComponentInterface, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_CharacterActorComponent, KestruneGame) {
   R.Interface<UQD_CharacterActorComponentInterface>();
-  R.Function("ReceiveRestart", &UQD_CharacterActorComponent::ReceiveRestart,
+  QD_FUNCTION(R, ReceiveRestart,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
-  R.Function("ReceiveSetupInput", &UQD_CharacterActorComponent::ReceiveSetupInput,
+  QD_FUNCTION(R, ReceiveSetupInput,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"EnhancedInputComponent"});
-  R.Function("CacheOwnerAsBaseCharacter", &UQD_CharacterActorComponent::CacheOwnerAsBaseCharacter,
+  QD_FUNCTION(R, CacheOwnerAsBaseCharacter,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("CacheDidodDruvelCharacterMovementComponent",
-             &UQD_CharacterActorComponent::CacheDidodDruvelCharacterMovementComponent,
+  QD_FUNCTION(R, CacheDidodDruvelCharacterMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("CacheKestruneAbilitySystemComponent", &UQD_CharacterActorComponent::CacheKestruneAbilitySystemComponent,
+  QD_FUNCTION(R, CacheKestruneAbilitySystemComponent,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("CacheKestruneCharacterMovementComponent",
-             &UQD_CharacterActorComponent::CacheKestruneCharacterMovementComponent,
+  QD_FUNCTION(R, CacheKestruneCharacterMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetAsBaseCharacter", &UQD_CharacterActorComponent::GetAsBaseCharacter,
+  QD_FUNCTION(R, GetAsBaseCharacter,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
-  R.Function("GetAsCharacterMovementComponent", &UQD_CharacterActorComponent::GetAsCharacterMovementComponent,
+  QD_FUNCTION(R, GetAsCharacterMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
-  R.Function("GetAsDidodDruvelCharacterMovementComponent",
-             &UQD_CharacterActorComponent::GetAsDidodDruvelCharacterMovementComponent,
+  QD_FUNCTION(R, GetAsDidodDruvelCharacterMovementComponent,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
 }
 

@@ -48,31 +48,31 @@ QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Event = FUNC_Native | FUNC_Event | FUNC_BlueprintEvent;
-  R.Function("OnRep_MoveIgnoreActorsReplicated", &C::OnRep_MoveIgnoreActorsReplicated, FUNC_Native, {"OldArray"});
-  R.Function("OnRep_IsDead", &C::OnRep_IsDead);
-  R.Function("GetCharacterDataAsset", &C::GetCharacterDataAsset, Pure);
-  R.Function("GetCharacterTag", &C::GetCharacterTag, Pure);
-  R.Function("GetIsDead", &C::GetIsDead, Pure);
-  R.Function("GetKestruneAbilitySystemComponent", &C::GetKestruneAbilitySystemComponent, Pure);
-  R.Function("DoGetMovementBase", &C::DoGetMovementBase, Pure);
-  R.Function("SetMovementBase", &C::SetMovementBase, Callable, {"NewBase", "BoneName", "bNotifyActor"});
-  R.Function("SetIsDead", &C::SetIsDead, Callable, {"NewDead"});
-  R.Function("IgnoreActorWhenMoving", &C::IgnoreActorWhenMoving, Callable, {"Actor", "ShouldIgnore"});
-  R.Function("GetDialogueViewTransform", &C::GetDialogueViewTransform, Event | FUNC_BlueprintCallable | FUNC_Const);
-  R.Function("ReceiveGetSpeakerName", &C::ReceiveGetSpeakerName, Event | FUNC_Const);
-  R.Function("ReceiveGetSpeakerTag", &C::ReceiveGetSpeakerTag, Event | FUNC_Const);
-  R.Function("OnSpawned", &C::OnSpawned, Event);
-  R.Function("OnDespawned", &C::OnDespawned, Event);
-  R.Function("ResetCamera", &C::ResetCamera, Event, {"SkipCameraBlend"});
-  R.Function("ReceivePostInitializeComponents", &C::ReceivePostInitializeComponents, Event);
-  R.Function("ReceiveRestart", &C::ReceiveRestart, Event);
-  R.Function("ReceiveSetupPlayerInputComponent", &C::ReceiveSetupPlayerInputComponent, Event, {"PlayerInputComponent"});
-  R.Function("ReceiveOnPlayerStateChanged", &C::ReceiveOnPlayerStateChanged, Event, {"NewPlayerState", "OldPlayerState"});
-  R.Function("ReceiveOnCharacterEnteredDialogue", &C::ReceiveOnCharacterEnteredDialogue, Event, {"InDialogueScene"});
-  R.Function("Server_ClientReady", &C::Server_ClientReady, FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
-  R.Function("Server_SetCharacterHiddenInGame", &C::Server_SetCharacterHiddenInGame,
+  QD_FUNCTION(R, OnRep_MoveIgnoreActorsReplicated, FUNC_Native, {"OldArray"});
+  QD_FUNCTION(R, OnRep_IsDead);
+  QD_FUNCTION(R, GetCharacterDataAsset, Pure);
+  QD_FUNCTION(R, GetCharacterTag, Pure);
+  QD_FUNCTION(R, GetIsDead, Pure);
+  QD_FUNCTION(R, GetKestruneAbilitySystemComponent, Pure);
+  QD_FUNCTION(R, DoGetMovementBase, Pure);
+  QD_FUNCTION(R, SetMovementBase, Callable, {"NewBase", "BoneName", "bNotifyActor"});
+  QD_FUNCTION(R, SetIsDead, Callable, {"NewDead"});
+  QD_FUNCTION(R, IgnoreActorWhenMoving, Callable, {"Actor", "ShouldIgnore"});
+  QD_FUNCTION(R, GetDialogueViewTransform, Event | FUNC_BlueprintCallable | FUNC_Const);
+  QD_FUNCTION(R, ReceiveGetSpeakerName, Event | FUNC_Const);
+  QD_FUNCTION(R, ReceiveGetSpeakerTag, Event | FUNC_Const);
+  QD_FUNCTION(R, OnSpawned, Event);
+  QD_FUNCTION(R, OnDespawned, Event);
+  QD_FUNCTION(R, ResetCamera, Event, {"SkipCameraBlend"});
+  QD_FUNCTION(R, ReceivePostInitializeComponents, Event);
+  QD_FUNCTION(R, ReceiveRestart, Event);
+  QD_FUNCTION(R, ReceiveSetupPlayerInputComponent, Event, {"PlayerInputComponent"});
+  QD_FUNCTION(R, ReceiveOnPlayerStateChanged, Event, {"NewPlayerState", "OldPlayerState"});
+  QD_FUNCTION(R, ReceiveOnCharacterEnteredDialogue, Event, {"InDialogueScene"});
+  QD_FUNCTION(R, Server_ClientReady, FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
+  QD_FUNCTION(R, Server_SetCharacterHiddenInGame,
              FUNC_Net | FUNC_NetServer | FUNC_NetReliable, {"NewHiddenInGame"});
-  R.Function("ClientRefreshMeshBlend", &C::ClientRefreshMeshBlend, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
+  QD_FUNCTION(R, ClientRefreshMeshBlend, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
 }
 
 AQD_CharacterBase::AQD_CharacterBase() : AQD_CharacterBase(UQD_DidodDruvelCharacterMovementComponent::StaticClass()) {}

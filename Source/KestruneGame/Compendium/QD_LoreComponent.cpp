@@ -18,10 +18,10 @@ QD_IMPLEMENT_CLASS(UQD_LoreComponent, KestruneGame) {
   QD_PROPERTY(R, OnUnlockedLoreAssetsChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnLoreUnlocked, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnLoreLoaded, CPF_BlueprintAssignable);
-  R.Function("OnRep_UnlockedLoreAssets", &UQD_LoreComponent::OnRep_UnlockedLoreAssets, FUNC_Native,
+  QD_FUNCTION(R, OnRep_UnlockedLoreAssets, FUNC_Native,
              {"PreviousUnlockedLoreAssets"});
-  R.Function("OnRep_UnlockedAdditionalSlots", &UQD_LoreComponent::OnRep_UnlockedAdditionalSlots);
-  R.Function("UnlockLoreAsset", &UQD_LoreComponent::UnlockLoreAsset, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, OnRep_UnlockedAdditionalSlots);
+  QD_FUNCTION(R, UnlockLoreAsset, FUNC_Native | FUNC_BlueprintCallable,
              {"LoreAsset"});
 }
 

@@ -16,9 +16,9 @@ QD_IMPLEMENT_CLASS(UCameraComponentDataAsset, KestruneGame) {
 }
 QD_IMPLEMENT_CLASS(UKestruneCameraComponent, KestruneGame) {
   QD_PROPERTY(R, InputActionLook, CPF_Transient);
-  R.Function("SetSensMultiplier", &UKestruneCameraComponent::SetSensMultiplier, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, SetSensMultiplier, FUNC_Native | FUNC_BlueprintCallable,
              {"NewMultiplier"});
-  R.Function("InitializeDataAssetBP", &UKestruneCameraComponent::InitializeDataAssetBP,
+  QD_FUNCTION(R, InitializeDataAssetBP,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
 }
 

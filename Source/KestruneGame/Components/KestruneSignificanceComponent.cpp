@@ -28,7 +28,7 @@ QD_IMPLEMENT_CLASS(UKestruneSignificanceComponent, KestruneGame) {
   QD_PROPERTY(R, HighSignificanceThreshold, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, ShouldRecentlyRenderedAlterSignificance, CPF_Edit);
   QD_PROPERTY(R, RenderThreshold, CPF_Edit | CPF_BlueprintVisible);
-  R.Function("UnregisterSignificanceComponent", &C::UnregisterSignificanceComponent, FUNC_Native,
+  QD_FUNCTION(R, UnregisterSignificanceComponent, FUNC_Native,
              {"Actor"});
 }
 

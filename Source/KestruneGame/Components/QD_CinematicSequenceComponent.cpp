@@ -33,15 +33,15 @@ QD_IMPLEMENT_CLASS(UQD_CinematicSequenceComponent, KestruneGame) {
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure | FUNC_Const;
-  R.Function("StartRecording", &C::StartRecording, Callable);
-  R.Function("StopRecording", &C::StopRecording, Callable);
-  R.Function("StartPlayback", &C::StartPlayback, Callable);
-  R.Function("StopPlayback", &C::StopPlayback, Callable);
-  R.Function("GetSequenceState", &C::GetSequenceState, Pure);
-  R.Function("IsPlaying", &C::IsPlaying, Pure);
-  R.Function("HasRecording", &C::HasRecording, Pure);
-  R.Function("GetRecordingDuration", &C::GetRecordingDuration, Pure);
-  R.Function("GetPlaybackProgress", &C::GetPlaybackProgress, Pure);
+  QD_FUNCTION(R, StartRecording, Callable);
+  QD_FUNCTION(R, StopRecording, Callable);
+  QD_FUNCTION(R, StartPlayback, Callable);
+  QD_FUNCTION(R, StopPlayback, Callable);
+  QD_FUNCTION(R, GetSequenceState, Pure);
+  QD_FUNCTION(R, IsPlaying, Pure);
+  QD_FUNCTION(R, HasRecording, Pure);
+  QD_FUNCTION(R, GetRecordingDuration, Pure);
+  QD_FUNCTION(R, GetPlaybackProgress, Pure);
 }
 
 namespace {

@@ -34,16 +34,16 @@ QD_IMPLEMENT_CLASS(UQD_MeshSocketTrackerComponent, KestruneGame) {
   QD_PROPERTY(R, MeshSocketStates, CPF_SaveGame).Replicated();
   QD_PROPERTY(R, TrackedSockets, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("AddMeshSocketState", &C::AddMeshSocketState, Callable, {"SocketName", "NewState"});
-  R.Function("UpdateMeshSocketState", &C::UpdateMeshSocketState, Callable, {"SocketName", "NewState"});
-  R.Function("ResetMeshSocketState", &C::ResetMeshSocketState, Callable, {"SocketName", "DefaultMesh"});
-  R.Function("ApplyAllMeshSocketStates", &C::ApplyAllMeshSocketStates, Callable);
-  R.Function("RegisterSocket", &C::RegisterSocket, Callable, {"Socket"});
-  R.Function("RegisterSocketsUnder", &C::RegisterSocketsUnder, Callable, {"Root"});
-  R.Function("UnregisterSocket", &C::UnregisterSocket, Callable, {"Socket"});
-  R.Function("FindSocketComponentByName", &C::FindSocketComponentByName, Callable, {"SocketName"});
-  R.Function("GetTrackedSocketsCopy", &C::GetTrackedSocketsCopy, Callable);
-  R.Function("GetMeshSocketStates", &C::GetMeshSocketStates, Callable);
+  QD_FUNCTION(R, AddMeshSocketState, Callable, {"SocketName", "NewState"});
+  QD_FUNCTION(R, UpdateMeshSocketState, Callable, {"SocketName", "NewState"});
+  QD_FUNCTION(R, ResetMeshSocketState, Callable, {"SocketName", "DefaultMesh"});
+  QD_FUNCTION(R, ApplyAllMeshSocketStates, Callable);
+  QD_FUNCTION(R, RegisterSocket, Callable, {"Socket"});
+  QD_FUNCTION(R, RegisterSocketsUnder, Callable, {"Root"});
+  QD_FUNCTION(R, UnregisterSocket, Callable, {"Socket"});
+  QD_FUNCTION(R, FindSocketComponentByName, Callable, {"SocketName"});
+  QD_FUNCTION(R, GetTrackedSocketsCopy, Callable);
+  QD_FUNCTION(R, GetMeshSocketStates, Callable);
 }
 
 // ---- State array ----------------------------------------------------------------------------

@@ -12,9 +12,9 @@ QD_IMPLEMENT_CLASS(UQD_StaticMeshSocketComponent, KestruneGame) {
   QD_PROPERTY(R, OnCollisionChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, RequestedMesh, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("InitializeSocket", &C::InitializeSocket, Callable, {"NewState", "InSocketTags"});
-  R.Function("ApplySocketState", &C::ApplySocketState, Callable, {"NewState"});
-  R.Function("IsSocketSet", &C::IsSocketSet, Callable);
+  QD_FUNCTION(R, InitializeSocket, Callable, {"NewState", "InSocketTags"});
+  QD_FUNCTION(R, ApplySocketState, Callable, {"NewState"});
+  QD_FUNCTION(R, IsSocketSet, Callable);
 }
 
 UQD_StaticMeshSocketComponent::~UQD_StaticMeshSocketComponent() {

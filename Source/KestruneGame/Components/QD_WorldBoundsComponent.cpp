@@ -13,9 +13,9 @@ QD_IMPLEMENT_CLASS(UQD_WorldBoundsComponent, KestruneGame) {
   QD_PROPERTY(R, TickInterval, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, OnCurrentlyOutsideWorldBoundsChanged,
              CPF_BlueprintAssignable);
-  R.Function("GetIsOutsideWorldBounds", &UQD_WorldBoundsComponent::GetIsOutsideWorldBounds,
+  QD_FUNCTION(R, GetIsOutsideWorldBounds,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
-  R.Function("GetDistanceToWorldBounds", &UQD_WorldBoundsComponent::GetDistanceToWorldBounds,
+  QD_FUNCTION(R, GetDistanceToWorldBounds,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
 }
 

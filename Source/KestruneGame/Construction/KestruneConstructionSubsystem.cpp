@@ -6,9 +6,9 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestruneConstructionSubsystem, KestruneGame) {
-  R.Function("OnLevelCollisionChanging", &UKestruneConstructionSubsystem::OnLevelCollisionChanging,
+  QD_FUNCTION(R, OnLevelCollisionChanging,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"Level"});
-  R.Function("OnLevelCollisionChanged", &UKestruneConstructionSubsystem::OnLevelCollisionChanged,
+  QD_FUNCTION(R, OnLevelCollisionChanged,
              FUNC_Native | FUNC_Event | FUNC_BlueprintEvent, {"Level"});
 }
 

@@ -5,8 +5,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_RevelDebugViewContext, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("SetInspectedWorld", &UQD_RevelDebugViewContext::SetInspectedWorld, FUNC_Native | FUNC_BlueprintCallable, {"World"});
-  R.Function("DrawInContext", &UQD_RevelDebugViewContext::DrawInContext, FUNC_Native | FUNC_BlueprintCallable, {"DeltaTime"});
+  QD_FUNCTION(R, SetInspectedWorld, FUNC_Native | FUNC_BlueprintCallable, {"World"});
+  QD_FUNCTION(R, DrawInContext, FUNC_Native | FUNC_BlueprintCallable, {"DeltaTime"});
 }
 
 namespace {

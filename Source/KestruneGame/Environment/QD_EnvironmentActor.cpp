@@ -33,7 +33,7 @@ QD_IMPLEMENT_CLASS(AQD_EnvironmentActor, KestruneGame) {
   QD_PROPERTY(R, SkySphereComponent, Visible);
   QD_PROPERTY(R, TimeOfDay, Visible | CPF_Transient);
   QD_PROPERTY(R, TimeOfDayHourly, Visible | CPF_Transient);
-  R.Function("UpdateEnvironment", &AQD_EnvironmentActor::UpdateEnvironment, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, UpdateEnvironment, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 QD_IMPLEMENT_CLASS(AQD_PrototypeEnvironmentActor, KestruneGame) {
@@ -43,7 +43,7 @@ QD_IMPLEMENT_CLASS(AQD_PrototypeEnvironmentActor, KestruneGame) {
   QD_PROPERTY(R, ExponentialHeightFogComponent, CPF_BlueprintVisible);
   QD_PROPERTY(R, SkyAtmosphereComponent, CPF_BlueprintVisible);
   QD_PROPERTY(R, SkyLightComponent, CPF_BlueprintVisible);
-  R.Function("SetThisAsOnlyActiveEnvironment", &AQD_PrototypeEnvironmentActor::SetThisAsOnlyActiveEnvironment,
+  QD_FUNCTION(R, SetThisAsOnlyActiveEnvironment,
              FUNC_Native | FUNC_BlueprintCallable);
 }
 
@@ -51,18 +51,18 @@ QD_IMPLEMENT_CLASS(AKestruneEnvironmentActor, KestruneGame) {
   R.Config("Engine");
   QD_PROPERTY(R, OnAnyPropertyChangedDelegate, CPF_BlueprintAssignable);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("TriggerEnvironmentSettingsUpdated", &AKestruneEnvironmentActor::TriggerEnvironmentSettingsUpdated, Callable);
-  R.Function("TriggerEnvironmentSwitched", &AKestruneEnvironmentActor::TriggerEnvironmentSwitched, Callable);
+  QD_FUNCTION(R, TriggerEnvironmentSettingsUpdated, Callable);
+  QD_FUNCTION(R, TriggerEnvironmentSwitched, Callable);
 }
 
 QD_IMPLEMENT_CLASS(UQD_EnvironmentFunctionLibrary, KestruneGame) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("IsUsingStaticLighting", &UQD_EnvironmentFunctionLibrary::IsUsingStaticLighting, Callable);
-  R.Function("SetUseStaticLighting", &UQD_EnvironmentFunctionLibrary::SetUseStaticLighting, Callable,
+  QD_FUNCTION(R, IsUsingStaticLighting, Callable);
+  QD_FUNCTION(R, SetUseStaticLighting, Callable,
              {"WorldContextObject"});
-  R.Function("SetUseDynamicLighting", &UQD_EnvironmentFunctionLibrary::SetUseDynamicLighting, Callable,
+  QD_FUNCTION(R, SetUseDynamicLighting, Callable,
              {"WorldContextObject"});
-  R.Function("GetFogInscatteringColor", &UQD_EnvironmentFunctionLibrary::GetFogInscatteringColor, Callable,
+  QD_FUNCTION(R, GetFogInscatteringColor, Callable,
              {"FogComponent"});
 }
 

@@ -25,7 +25,7 @@ QD_IMPLEMENT_STRUCT(FQD_FoliageRestoreRegistry, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_FoliageReplacementWorldSubsystem, KestruneGame) {
   QD_PROPERTY(R, RestoreRegistry, CPF_SaveGame);
   QD_PROPERTY(R, FoliagePartitionActors, CPF_SaveGame);
-  R.Function("ResumeRestores", &UQD_FoliageReplacementWorldSubsystem::ResumeRestores);
+  QD_FUNCTION(R, ResumeRestores);
 }
 QD_IMPLEMENT_CLASS(UQD_FoliageReplacementWorldSubsystem_SaveLoadHandler, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_FoliageReplacementLibrary, KestruneGame) {}

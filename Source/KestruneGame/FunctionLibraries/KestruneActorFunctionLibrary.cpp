@@ -32,12 +32,12 @@ using namespace GameplayLibraries;
 QD_IMPLEMENT_CLASS(UKestruneActorFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UKestruneActorFunctionLibrary;
-  R.Function("DelayedDestroyActor", &L::DelayedDestroyActor, Callable, {"Actor", "Delay"});
-  R.Function("IsBeingDelayedDestroyed", &L::IsBeingDelayedDestroyed, Pure, {"Actor"});
-  R.Function("GetCapsuleBoundingBox", &L::GetCapsuleBoundingBox, Pure, {"Actor"});
-  R.Function("GetVisibleBoundingBox", &L::GetVisibleBoundingBox, Pure, {"Actor", "ComponentClass"});
-  R.Function("GetInputComponent", &L::GetInputComponent, Pure, {"Actor"});
-  R.Function("GetEnhancedInputComponent", &L::GetEnhancedInputComponent, Pure, {"Actor"});
+  QD_FUNCTION(R, DelayedDestroyActor, Callable, {"Actor", "Delay"});
+  QD_FUNCTION(R, IsBeingDelayedDestroyed, Pure, {"Actor"});
+  QD_FUNCTION(R, GetCapsuleBoundingBox, Pure, {"Actor"});
+  QD_FUNCTION(R, GetVisibleBoundingBox, Pure, {"Actor", "ComponentClass"});
+  QD_FUNCTION(R, GetInputComponent, Pure, {"Actor"});
+  QD_FUNCTION(R, GetEnhancedInputComponent, Pure, {"Actor"});
 }
 
 // ---- Actors ----

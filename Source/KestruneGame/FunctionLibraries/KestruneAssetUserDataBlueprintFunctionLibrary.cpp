@@ -20,9 +20,9 @@ using namespace AssetUserDataLibraries;
 QD_IMPLEMENT_CLASS(UKestruneAssetUserDataBlueprintFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
-  R.Function("GetTagAssetUserData", &UKestruneAssetUserDataBlueprintFunctionLibrary::GetTagAssetUserData, Callable,
+  QD_FUNCTION(R, GetTagAssetUserData, Callable,
              {"Object"});
-  R.Function("AddTagAssetUserData", &UKestruneAssetUserDataBlueprintFunctionLibrary::AddTagAssetUserData, Callable,
+  QD_FUNCTION(R, AddTagAssetUserData, Callable,
              {"Object"});
 }  // namespace
 

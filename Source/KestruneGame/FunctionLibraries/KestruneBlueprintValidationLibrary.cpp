@@ -22,7 +22,7 @@ using namespace MeshAndTraceLibraries;
 
 QD_IMPLEMENT_CLASS(UKestruneBlueprintValidationLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("CheckCollisionBounds", &UKestruneBlueprintValidationLibrary::CheckCollisionBounds, Pure,
+  QD_FUNCTION(R, CheckCollisionBounds, Pure,
              {"MeshToValidate"});
 }
 

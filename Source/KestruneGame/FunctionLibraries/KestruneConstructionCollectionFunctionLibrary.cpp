@@ -6,7 +6,7 @@ QD_IMPLEMENT_STRUCT(FKestruneConstructionCollection, KestruneGame) {}
 
 QD_IMPLEMENT_CLASS(UKestruneConstructionCollectionFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetTileVariations", &UKestruneConstructionCollectionFunctionLibrary::GetTileVariations,
+  QD_FUNCTION(R, GetTileVariations,
              FUNC_Native | FUNC_BlueprintCallable, {"TileCollection", "AtIndex", "OutVariations"});
 }
 

@@ -24,16 +24,16 @@ QD_IMPLEMENT_CLASS(UKestruneEngineBlueprintFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UKestruneEngineBlueprintFunctionLibrary;
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("GetPrimaryAssetTypeHash", &L::GetPrimaryAssetTypeHash, Pure, {"Key"});
-  R.Function("FindFirstClass", &L::FindFirstClass, Pure, {"ClassName"});
-  R.Function("GetBranchName", &L::GetBranchName, Pure, {"WithStreamRoot"});
-  R.Function("GetBuildConfiguration", &L::GetBuildConfiguration, Pure);
-  R.Function("GetBuildDate", &L::GetBuildDate, Pure);
-  R.Function("GetBuildDateAndTime", &L::GetBuildDateAndTime, Pure);
-  R.Function("GetCurrentChangelist", &L::GetCurrentChangelist, Pure);
-  R.Function("GetPrimaryAssetType", &L::GetPrimaryAssetType, Pure, {"Object"});
-  R.Function("IsShippingOrTest", &L::IsShippingOrTest, Pure);
-  R.Function("ToString", &L::ToString, Pure, {"BuildConfiguration"});
+  QD_FUNCTION(R, GetPrimaryAssetTypeHash, Pure, {"Key"});
+  QD_FUNCTION(R, FindFirstClass, Pure, {"ClassName"});
+  QD_FUNCTION(R, GetBranchName, Pure, {"WithStreamRoot"});
+  QD_FUNCTION(R, GetBuildConfiguration, Pure);
+  QD_FUNCTION(R, GetBuildDate, Pure);
+  QD_FUNCTION(R, GetBuildDateAndTime, Pure);
+  QD_FUNCTION(R, GetCurrentChangelist, Pure);
+  QD_FUNCTION(R, GetPrimaryAssetType, Pure, {"Object"});
+  QD_FUNCTION(R, IsShippingOrTest, Pure);
+  QD_FUNCTION(R, ToString, Pure, {"BuildConfiguration"});
 }
 
 uint32 UKestruneEngineBlueprintFunctionLibrary::GetPrimaryAssetTypeHash(const FPrimaryAssetId& Key) {

@@ -31,8 +31,8 @@ using namespace GameplayLibraries;
 
 QD_IMPLEMENT_CLASS(UKestrunePawnFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetAllPlayerPawns", &UKestrunePawnFunctionLibrary::GetAllPlayerPawns, Pure, {"WorldContextObject"});
-  R.Function("GetLocalPlayerPawn", &UKestrunePawnFunctionLibrary::GetLocalPlayerPawn, Pure, {"WorldContextObject"});
+  QD_FUNCTION(R, GetAllPlayerPawns, Pure, {"WorldContextObject"});
+  QD_FUNCTION(R, GetLocalPlayerPawn, Pure, {"WorldContextObject"});
 }
 
 TArray<APawn*> UKestrunePawnFunctionLibrary::GetAllPlayerPawns(const UObject* WorldContextObject) {

@@ -32,13 +32,13 @@ using namespace GameplayLibraries;
 QD_IMPLEMENT_CLASS(UKestrunePlayerFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UKestrunePlayerFunctionLibrary;
-  R.Function("GetAllValidPlayerStates", &L::GetAllValidPlayerStates, Pure, {"WorldContextObject"});
-  R.Function("GetAllPlayerControllers", &L::GetAllPlayerControllers, Pure, {"WorldContextObject"});
-  R.Function("GetLocalPlayerController", &L::GetLocalPlayerController, Pure, {"WorldContextObject"});
-  R.Function("GetLocalPlayer", &L::GetLocalPlayer, Pure, {"PlayerController"});
-  R.Function("GetRandomPlayer", &L::GetRandomPlayer, Callable, {"WorldContextObject"});
-  R.Function("GetKestrunePlayerController", &L::GetKestrunePlayerController, Pure, {"Pawn"});
-  R.Function("ToggleShowMouseCursor", &L::ToggleShowMouseCursor, Callable, {"PlayerController", "NewShow"});
+  QD_FUNCTION(R, GetAllValidPlayerStates, Pure, {"WorldContextObject"});
+  QD_FUNCTION(R, GetAllPlayerControllers, Pure, {"WorldContextObject"});
+  QD_FUNCTION(R, GetLocalPlayerController, Pure, {"WorldContextObject"});
+  QD_FUNCTION(R, GetLocalPlayer, Pure, {"PlayerController"});
+  QD_FUNCTION(R, GetRandomPlayer, Callable, {"WorldContextObject"});
+  QD_FUNCTION(R, GetKestrunePlayerController, Pure, {"Pawn"});
+  QD_FUNCTION(R, ToggleShowMouseCursor, Callable, {"PlayerController", "NewShow"});
 }
 
 // ---- Players and pawns ----

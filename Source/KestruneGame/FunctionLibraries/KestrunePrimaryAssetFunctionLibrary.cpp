@@ -7,15 +7,13 @@
 
 QD_IMPLEMENT_CLASS(UKestrunePrimaryAssetFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("ConvertGameplayTagToPrimaryAssetId",
-             &UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId,
+  QD_FUNCTION(R, ConvertGameplayTagToPrimaryAssetId,
              FUNC_Native | FUNC_BlueprintCallable, {"InAssetTag", "TagIndents", "OutAssetId"});
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("GetGameplayTagFromClassName", &UKestrunePrimaryAssetFunctionLibrary::GetGameplayTagFromClassName, Pure,
+  QD_FUNCTION(R, GetGameplayTagFromClassName, Pure,
              {"ClassName", "InCategoryTag"});
-  R.Function("GetPrimaryAssetType", &UKestrunePrimaryAssetFunctionLibrary::GetPrimaryAssetType, Pure, {"InClass"});
-  R.Function("GetPrimaryDataAssetFromGameplayTag",
-             &UKestrunePrimaryAssetFunctionLibrary::GetPrimaryDataAssetFromGameplayTag,
+  QD_FUNCTION(R, GetPrimaryAssetType, Pure, {"InClass"});
+  QD_FUNCTION(R, GetPrimaryDataAssetFromGameplayTag,
              FUNC_Native | FUNC_BlueprintCallable, {"InAssetTag", "TagIndents"});
 }
 

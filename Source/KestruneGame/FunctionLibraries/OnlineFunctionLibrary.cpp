@@ -13,9 +13,9 @@ UOnlineFunctionLibrary::FSubsystemLookup& SubsystemLookup() {
 
 QD_IMPLEMENT_CLASS(UOnlineFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("ShowInviteUI", &UOnlineFunctionLibrary::ShowInviteUI, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, ShowInviteUI, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
              {"WorldContextObject", "LocalUserNum"});
-  R.Function("DumpSearchResult", &UOnlineFunctionLibrary::DumpSearchResult,
+  QD_FUNCTION(R, DumpSearchResult,
              FUNC_Native | FUNC_Static | FUNC_BlueprintCallable, {"SearchResult"});
 }
 

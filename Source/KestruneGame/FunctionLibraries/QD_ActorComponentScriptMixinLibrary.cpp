@@ -21,22 +21,22 @@ using namespace ScriptMixinLibraries;
 QD_IMPLEMENT_CLASS(UQD_ActorComponentScriptMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_ActorComponentScriptMixinLibrary;
-  R.Function("BuildTreeIfOutdated", &L::BuildTreeIfOutdated, Callable, {"Self", "Async", "Force"});
-  R.Function("ForceSetCollision", &L::ForceSetCollision, Callable, {"Self", "Index", "CollisionType"});
-  R.Function("GetCollisionResponseToChannels", &L::GetCollisionResponseToChannels, Pure, {"Self"});
-  R.Function("GetComponentDataAssetByType", &L::GetComponentDataAssetByType, Pure, {"Self", "InType"});
-  R.Function("GetController", &L::GetController, Pure, {"Self"});
-  R.Function("HasPhysicsBody", &L::HasPhysicsBody, Pure, {"Self", "Index", "BoneName", "bGetWelded"});
-  R.Function("InitInstanceBody", &L::InitInstanceBody, Callable, {"Self", "Index"});
-  R.Function("IsLocalPlayerController", &L::IsLocalPlayerController, Pure, {"Self"});
-  R.Function("IsPhysicsStateCreated", &L::IsPhysicsStateCreated, Pure, {"Self"});
-  R.Function("IsPlayerControlled", &L::IsPlayerControlled, Pure, {"Self"});
-  R.Function("IsRegistered", &L::IsRegistered, Pure, {"Self"});
-  R.Function("RecreatePhysicsState", &L::RecreatePhysicsState, Callable, {"Self"});
-  R.Function("SetCollisionResponseToChannels", &L::SetCollisionResponseToChannels, Callable, {"Self", "InContainer"});
-  R.Function("SetGenerateHitEvents", &L::SetGenerateHitEvents, Callable, {"Self", "NewState"});
-  R.Function("ShouldCreatePhysicsState", &L::ShouldCreatePhysicsState, Pure, {"Self"});
-  R.Function("UpdateBounds", &L::UpdateBounds, Callable, {"Self"});
+  QD_FUNCTION(R, BuildTreeIfOutdated, Callable, {"Self", "Async", "Force"});
+  QD_FUNCTION(R, ForceSetCollision, Callable, {"Self", "Index", "CollisionType"});
+  QD_FUNCTION(R, GetCollisionResponseToChannels, Pure, {"Self"});
+  QD_FUNCTION(R, GetComponentDataAssetByType, Pure, {"Self", "InType"});
+  QD_FUNCTION(R, GetController, Pure, {"Self"});
+  QD_FUNCTION(R, HasPhysicsBody, Pure, {"Self", "Index", "BoneName", "bGetWelded"});
+  QD_FUNCTION(R, InitInstanceBody, Callable, {"Self", "Index"});
+  QD_FUNCTION(R, IsLocalPlayerController, Pure, {"Self"});
+  QD_FUNCTION(R, IsPhysicsStateCreated, Pure, {"Self"});
+  QD_FUNCTION(R, IsPlayerControlled, Pure, {"Self"});
+  QD_FUNCTION(R, IsRegistered, Pure, {"Self"});
+  QD_FUNCTION(R, RecreatePhysicsState, Callable, {"Self"});
+  QD_FUNCTION(R, SetCollisionResponseToChannels, Callable, {"Self", "InContainer"});
+  QD_FUNCTION(R, SetGenerateHitEvents, Callable, {"Self", "NewState"});
+  QD_FUNCTION(R, ShouldCreatePhysicsState, Pure, {"Self"});
+  QD_FUNCTION(R, UpdateBounds, Callable, {"Self"});
 }
 
 // ---- Components ----

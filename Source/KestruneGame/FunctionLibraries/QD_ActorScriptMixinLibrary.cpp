@@ -21,9 +21,9 @@ using namespace ScriptMixinLibraries;
 QD_IMPLEMENT_CLASS(UQD_ActorScriptMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_ActorScriptMixinLibrary;
-  R.Function("GetCapsuleBoundingBox", &L::GetCapsuleBoundingBox, Pure, {"InActor"});
-  R.Function("GetKestruneAbilitySystemComponent", &L::GetKestruneAbilitySystemComponent, Pure, {"InActor"});
-  R.Function("GetVisibleBoundingBox", &L::GetVisibleBoundingBox, Pure, {"InActor"});
+  QD_FUNCTION(R, GetCapsuleBoundingBox, Pure, {"InActor"});
+  QD_FUNCTION(R, GetKestruneAbilitySystemComponent, Pure, {"InActor"});
+  QD_FUNCTION(R, GetVisibleBoundingBox, Pure, {"InActor"});
 }
 
 // ---- Actors ----

@@ -16,7 +16,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_AnimationFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetAnimNotifies", &UQD_AnimationFunctionLibrary::GetAnimNotifies,
+  QD_FUNCTION(R, GetAnimNotifies,
              FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Animation"});
 }
 

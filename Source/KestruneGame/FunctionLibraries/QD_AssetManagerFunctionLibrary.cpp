@@ -16,7 +16,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_AssetManagerFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetPrimaryAssetObjectList", &UQD_AssetManagerFunctionLibrary::GetPrimaryAssetObjectList,
+  QD_FUNCTION(R, GetPrimaryAssetObjectList,
              FUNC_Native | FUNC_Static | FUNC_BlueprintCallable, {"PrimaryAssetType", "ObjectList"});
 }
 

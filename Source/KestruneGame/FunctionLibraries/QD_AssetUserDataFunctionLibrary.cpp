@@ -17,8 +17,8 @@
 QD_IMPLEMENT_CLASS(UQD_AssetUserDataFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
-  R.Function("GetAssetUserData", &UQD_AssetUserDataFunctionLibrary::GetAssetUserData, Callable, {"Object", "Class"});
-  R.Function("GetAssetUserData_NoTypeEnsure", &UQD_AssetUserDataFunctionLibrary::GetAssetUserData_NoTypeEnsure,
+  QD_FUNCTION(R, GetAssetUserData, Callable, {"Object", "Class"});
+  QD_FUNCTION(R, GetAssetUserData_NoTypeEnsure,
              Callable, {"Object", "Class"});
 }
 

@@ -10,12 +10,12 @@
 
 QD_IMPLEMENT_CLASS(UQD_CharacterFunctionLibrary, KestruneGame) {
   const EFunctionFlags Static = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("GetCharacterDataAsset", &UQD_CharacterFunctionLibrary::GetCharacterDataAsset, Static, {"Actor"});
-  R.Function("GetCharacterTag", &UQD_CharacterFunctionLibrary::GetCharacterTag, Static, {"Actor"});
-  R.Function("GetIdentityDescription", &UQD_CharacterFunctionLibrary::GetIdentityDescription, Static, {"Actor"});
-  R.Function("GetIdentityRuntimeData", &UQD_CharacterFunctionLibrary::GetIdentityRuntimeData, Static, {"Actor"});
-  R.Function("IsDead", &UQD_CharacterFunctionLibrary::IsDead, Static, {"Actor"});
-  R.Function("IsLocallyControlled", &UQD_CharacterFunctionLibrary::IsLocallyControlled, Static, {"Pawn"});
+  QD_FUNCTION(R, GetCharacterDataAsset, Static, {"Actor"});
+  QD_FUNCTION(R, GetCharacterTag, Static, {"Actor"});
+  QD_FUNCTION(R, GetIdentityDescription, Static, {"Actor"});
+  QD_FUNCTION(R, GetIdentityRuntimeData, Static, {"Actor"});
+  QD_FUNCTION(R, IsDead, Static, {"Actor"});
+  QD_FUNCTION(R, IsLocallyControlled, Static, {"Pawn"});
 }
 
 namespace {

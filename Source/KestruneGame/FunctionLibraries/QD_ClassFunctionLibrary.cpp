@@ -31,7 +31,7 @@ using namespace GameplayLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_ClassFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("LoadClass_Synchronous_DoNotOveruseThis", &UQD_ClassFunctionLibrary::LoadClass_Synchronous_DoNotOveruseThis,
+  QD_FUNCTION(R, LoadClass_Synchronous_DoNotOveruseThis,
              Callable, {"Class"});
 }
 

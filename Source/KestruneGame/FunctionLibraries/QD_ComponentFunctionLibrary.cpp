@@ -31,9 +31,9 @@ using namespace GameplayLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_ComponentFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetExpected", &UQD_ComponentFunctionLibrary::GetExpected, Callable,
+  QD_FUNCTION(R, GetExpected, Callable,
              {"ComponentClass", "Actor", "bEnsureIfNotFound"});
-  R.Function("RegisterComponent", &UQD_ComponentFunctionLibrary::RegisterComponent, Callable, {"Component"});
+  QD_FUNCTION(R, RegisterComponent, Callable, {"Component"});
 }
 
 // ---- Components ----

@@ -32,7 +32,7 @@ using namespace GameplayLibraries;
 QD_IMPLEMENT_STRUCT(FQD_Counter, KestruneGame) { QD_PROPERTY(R, Counter, CPF_BlueprintVisible); }
 QD_IMPLEMENT_CLASS(UQD_CounterFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("IncAndGet", &UQD_CounterFunctionLibrary::IncAndGet, Callable, {"Counter"});
+  QD_FUNCTION(R, IncAndGet, Callable, {"Counter"});
 }
 
 // ---- Counters and classes ----

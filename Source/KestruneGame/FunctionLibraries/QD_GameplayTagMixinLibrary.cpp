@@ -5,8 +5,8 @@
 QD_IMPLEMENT_CLASS(UQD_GameplayTagMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("GetSimpleName", &UQD_GameplayTagMixinLibrary::GetSimpleName, Pure, {"InTag"});
-  R.Function("GetSubTags", &UQD_GameplayTagMixinLibrary::GetSubTags, Pure, {"InTagCategory"});
+  QD_FUNCTION(R, GetSimpleName, Pure, {"InTag"});
+  QD_FUNCTION(R, GetSubTags, Pure, {"InTagCategory"});
 }
 
 FName UQD_GameplayTagMixinLibrary::GetSimpleName(const FGameplayTag& InTag) {

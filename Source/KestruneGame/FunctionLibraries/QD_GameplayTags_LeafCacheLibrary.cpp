@@ -5,7 +5,7 @@
 QD_IMPLEMENT_STRUCT(FQD_GameplayTags_LeafCache, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_GameplayTags_LeafCacheLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetAllLeafTagsFrom", &UQD_GameplayTags_LeafCacheLibrary::GetAllLeafTagsFrom,
+  QD_FUNCTION(R, GetAllLeafTagsFrom,
              FUNC_Native | FUNC_Static | FUNC_BlueprintCallable, {"Cache", "Root", "From", "OutLeaves"});
 }
 

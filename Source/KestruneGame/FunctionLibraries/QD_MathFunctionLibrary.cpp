@@ -39,12 +39,12 @@ QD_IMPLEMENT_ENUM(EQD_Axis, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_MathFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_MathFunctionLibrary;
-  R.Function("BuildCameraBasis", &L::BuildCameraBasis, Callable, {"Rotation", "OutForward", "OutRight", "OutUp"});
-  R.Function("GetScaledAxis", &L::GetScaledAxis, Pure, {"Rotation", "InAxis"});
-  R.Function("Min3", &L::Min3, Pure, {"A", "B", "C"});
-  R.Function("MinFloat", &L::MinFloat, Pure);
-  R.Function("MinInt", &L::MinInt, Pure);
-  R.Function("RoundUpToPowerOfTwo", &L::RoundUpToPowerOfTwo, Pure, {"Value"});
+  QD_FUNCTION(R, BuildCameraBasis, Callable, {"Rotation", "OutForward", "OutRight", "OutUp"});
+  QD_FUNCTION(R, GetScaledAxis, Pure, {"Rotation", "InAxis"});
+  QD_FUNCTION(R, Min3, Pure, {"A", "B", "C"});
+  QD_FUNCTION(R, MinFloat, Pure);
+  QD_FUNCTION(R, MinInt, Pure);
+  QD_FUNCTION(R, RoundUpToPowerOfTwo, Pure, {"Value"});
 }
 
 // ---- Math ----

@@ -17,7 +17,7 @@ QD_IMPLEMENT_CLASS(UQD_PCGHelperFunctions, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   R.Function("ShufflePointMetadataEntries", &ScriptShufflePointMetadataEntries, Callable, {"InPoints", "Context"});
-  R.Function("ShufflePointTransforms", &UQD_PCGHelperFunctions::ShufflePointTransforms, Callable,
+  QD_FUNCTION(R, ShufflePointTransforms, Callable,
              {"InPoints", "Context"});
 }
 

@@ -21,11 +21,11 @@ using namespace ScriptMixinLibraries;
 QD_IMPLEMENT_CLASS(UQD_PawnScriptMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_PawnScriptMixinLibrary;
-  R.Function("GetCharacterHeadOffset", &L::GetCharacterHeadOffset, Pure, {"Pawn"});
-  R.Function("GetFeetTransform", &L::GetFeetTransform, Pure, {"Pawn"});
-  R.Function("IsLocalPlayerController", &L::IsLocalPlayerController, Pure, {"Pawn"});
-  R.Function("PawnClientRestart", &L::PawnClientRestart, Callable, {"Pawn"});
-  R.Function("TryTeleportTo", &L::TryTeleportTo, Callable, {"Pawn", "InDestination", "InRotation", "IsATest", "NoCheck"});
+  QD_FUNCTION(R, GetCharacterHeadOffset, Pure, {"Pawn"});
+  QD_FUNCTION(R, GetFeetTransform, Pure, {"Pawn"});
+  QD_FUNCTION(R, IsLocalPlayerController, Pure, {"Pawn"});
+  QD_FUNCTION(R, PawnClientRestart, Callable, {"Pawn"});
+  QD_FUNCTION(R, TryTeleportTo, Callable, {"Pawn", "InDestination", "InRotation", "IsATest", "NoCheck"});
 }
 
 // ---- Pawns ----

@@ -26,28 +26,28 @@ QD_IMPLEMENT_STRUCT(FQD_OverlapResult, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_PhysTraceFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_PhysTraceFunctionLibrary;
-  R.Function("CreateTraceForCollisionProfile", &L::CreateTraceForCollisionProfile, Pure,
+  QD_FUNCTION(R, CreateTraceForCollisionProfile, Pure,
              {"WorldContextObject", "CollisionProfile"});
-  R.Function("CreateTracerForCollisionChannel", &L::CreateTracerForCollisionChannel, Pure,
+  QD_FUNCTION(R, CreateTracerForCollisionChannel, Pure,
              {"WorldContextObject", "CollisionChannel"});
-  R.Function("CreateTracerForTraceType", &L::CreateTracerForTraceType, Pure, {"WorldContextObject", "TraceType"});
-  R.Function("CreateTracerForPrimitive", &L::CreateTracerForPrimitive, Pure, {"PrimitiveComponent"});
-  R.Function("IgnoreActor", &L::IgnoreActor, Callable, {"Tracer", "ActorToIgnore"});
-  R.Function("IgnoreComponent", &L::IgnoreComponent, Callable, {"Tracer", "ComponentToIgnore"});
-  R.Function("SetToLine", &L::SetToLine, Callable, {"Tracer"});
-  R.Function("SetToBox", &L::SetToBox, Callable, {"Tracer", "Extents"});
-  R.Function("SetToSphere", &L::SetToSphere, Callable, {"Tracer", "Radius"});
-  R.Function("SetToCapsule", &L::SetToCapsule, Callable, {"Tracer", "HalfHeight", "Radius"});
-  R.Function("SetRotation", &L::SetRotation, Callable, {"Tracer", "Rotation"});
-  R.Function("SetRotationFromFacingDirection", &L::SetRotationFromFacingDirection, Callable,
+  QD_FUNCTION(R, CreateTracerForTraceType, Pure, {"WorldContextObject", "TraceType"});
+  QD_FUNCTION(R, CreateTracerForPrimitive, Pure, {"PrimitiveComponent"});
+  QD_FUNCTION(R, IgnoreActor, Callable, {"Tracer", "ActorToIgnore"});
+  QD_FUNCTION(R, IgnoreComponent, Callable, {"Tracer", "ComponentToIgnore"});
+  QD_FUNCTION(R, SetToLine, Callable, {"Tracer"});
+  QD_FUNCTION(R, SetToBox, Callable, {"Tracer", "Extents"});
+  QD_FUNCTION(R, SetToSphere, Callable, {"Tracer", "Radius"});
+  QD_FUNCTION(R, SetToCapsule, Callable, {"Tracer", "HalfHeight", "Radius"});
+  QD_FUNCTION(R, SetRotation, Callable, {"Tracer", "Rotation"});
+  QD_FUNCTION(R, SetRotationFromFacingDirection, Callable,
              {"Tracer", "FacingDirection", "UpDirection"});
-  R.Function("Trace", &L::Trace, Callable, {"Tracer", "From", "To"});
-  R.Function("TraceDelta", &L::TraceDelta, Callable, {"Tracer", "From", "Delta"});
-  R.Function("Overlap", &L::Overlap, Callable, {"Tracer", "Location"});
+  QD_FUNCTION(R, Trace, Callable, {"Tracer", "From", "To"});
+  QD_FUNCTION(R, TraceDelta, Callable, {"Tracer", "From", "Delta"});
+  QD_FUNCTION(R, Overlap, Callable, {"Tracer", "Location"});
 }
 QD_IMPLEMENT_CLASS(UFO_OverlapResultFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("HasBlocks", &UFO_OverlapResultFunctionLibrary::HasBlocks, Pure, {"Overlaps"});
+  QD_FUNCTION(R, HasBlocks, Pure, {"Overlaps"});
 }
 
 // ---- Traces ----

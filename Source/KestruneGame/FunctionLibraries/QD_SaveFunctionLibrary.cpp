@@ -10,9 +10,9 @@ QD_IMPLEMENT_CLASS(UQD_SaveFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_SaveFunctionLibrary;
   const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
-  R.Function("GetLocalPlayerData", &L::GetLocalPlayerData, Callable | FUNC_BlueprintPure, {"PlayerController"});
-  R.Function("IsLocalPlayerInitialized", &L::IsLocalPlayerInitialized, Callable | FUNC_BlueprintPure, {"PlayerController"});
-  R.Function("MarkLocalPlayerInitialized", &L::MarkLocalPlayerInitialized, Callable, {"PlayerController"});
+  QD_FUNCTION(R, GetLocalPlayerData, Callable | FUNC_BlueprintPure, {"PlayerController"});
+  QD_FUNCTION(R, IsLocalPlayerInitialized, Callable | FUNC_BlueprintPure, {"PlayerController"});
+  QD_FUNCTION(R, MarkLocalPlayerInitialized, Callable, {"PlayerController"});
 }
 
 UQD_GameLocalPlayerSaveLoadObject* UQD_SaveFunctionLibrary::GetLocalPlayerData(const APlayerController* PlayerController) {

@@ -23,16 +23,16 @@ using namespace MeshAndTraceLibraries;
 QD_IMPLEMENT_CLASS(UQD_StaticMeshFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   using L = UQD_StaticMeshFunctionLibrary;
-  R.Function("ApplyStaticMeshActorSettings", &L::ApplyStaticMeshActorSettings, Callable,
+  QD_FUNCTION(R, ApplyStaticMeshActorSettings, Callable,
              {"StaticMesh", "StaticMeshComponent", "ApplyCollisionProfile"});
-  R.Function("CopyBodyInstanceToComponent", &L::CopyBodyInstanceToComponent, Callable,
+  QD_FUNCTION(R, CopyBodyInstanceToComponent, Callable,
              {"TargetMeshComponent", "SourceBodyInstance"});
-  R.Function("GetAllowInteractionFocus", &L::GetAllowInteractionFocus, Pure, {"StaticMesh"});
-  R.Function("GetAssetPhysicalMaterial", &L::GetAssetPhysicalMaterial, Pure, {"Mesh"});
-  R.Function("GetBodyInstance", &L::GetBodyInstance, Callable, {"StaticMesh", "OutBodyInstance"});
-  R.Function("GetCollisionProfileName", &L::GetCollisionProfileName, Pure, {"StaticMesh"});
-  R.Function("GetGenerateMeshDistanceField", &L::GetGenerateMeshDistanceField, Pure, {"StaticMesh"});
-  R.Function("IsUsingCustomCollisionProfile", &L::IsUsingCustomCollisionProfile, Pure, {"StaticMesh"});
+  QD_FUNCTION(R, GetAllowInteractionFocus, Pure, {"StaticMesh"});
+  QD_FUNCTION(R, GetAssetPhysicalMaterial, Pure, {"Mesh"});
+  QD_FUNCTION(R, GetBodyInstance, Callable, {"StaticMesh", "OutBodyInstance"});
+  QD_FUNCTION(R, GetCollisionProfileName, Pure, {"StaticMesh"});
+  QD_FUNCTION(R, GetGenerateMeshDistanceField, Pure, {"StaticMesh"});
+  QD_FUNCTION(R, IsUsingCustomCollisionProfile, Pure, {"StaticMesh"});
 }
 
 // ---- Static mesh settings ----

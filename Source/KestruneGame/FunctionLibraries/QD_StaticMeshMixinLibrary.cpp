@@ -20,7 +20,7 @@ using namespace ScriptMixinLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("CreateBodySetup", &UQD_StaticMeshMixinLibrary::CreateBodySetup, Callable, {"Self"});
+  QD_FUNCTION(R, CreateBodySetup, Callable, {"Self"});
 }
 
 // ---- Static meshes ----

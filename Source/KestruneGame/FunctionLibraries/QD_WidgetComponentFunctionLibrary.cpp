@@ -5,7 +5,7 @@
 #include "UI/WidgetComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_WidgetComponentFunctionLibrary, KestruneGame) {
-  R.Function("SetWidgetClass", &UQD_WidgetComponentFunctionLibrary::SetWidgetClass, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, SetWidgetClass, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable,
              {"WidgetComponent", "InWidgetClass"});
 }
 

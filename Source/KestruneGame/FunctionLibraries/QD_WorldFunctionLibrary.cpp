@@ -7,11 +7,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_WorldFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("IsInMainLevel", &UQD_WorldFunctionLibrary::IsInMainLevel,
+  QD_FUNCTION(R, IsInMainLevel,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"});
-  R.Function("FindTeleportSpot", &UQD_WorldFunctionLibrary::FindTeleportSpot, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, FindTeleportSpot, FUNC_Native | FUNC_BlueprintCallable,
              {"TestActor", "PlaceLocation", "PlaceRotation", "WorldContextObject"});
-  R.Function("GetGravityZ", &UQD_WorldFunctionLibrary::GetGravityZ,
+  QD_FUNCTION(R, GetGravityZ,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"});
 }
 

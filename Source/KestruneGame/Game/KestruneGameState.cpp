@@ -19,7 +19,7 @@ QD_IMPLEMENT_CLASS(AKestruneGameState, KestruneGame) {
   QD_PROPERTY(R, LoreComponent, ReadOnly);
   QD_PROPERTY(R, PCGSaveComponent, ReadOnly);
   QD_PROPERTY(R, SpawnPointRegistryComponent, ReadOnly);
-  R.Function("GetGlobalMapManager", &C::GetGlobalMapManager, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure,
+  QD_FUNCTION(R, GetGlobalMapManager, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure,
              {"WorldContextObject"});
 }
 

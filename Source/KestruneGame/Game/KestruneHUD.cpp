@@ -8,10 +8,10 @@
 #include "UI/PrimaryGameLayout.h"
 
 QD_IMPLEMENT_CLASS(AKestruneHUD, KestruneGame) {
-  R.Function("InitializeHUD", &AKestruneHUD::InitializeHUD, FUNC_Event | FUNC_BlueprintEvent);
-  R.Function("ResetHUD", &AKestruneHUD::ResetHUD, FUNC_Event | FUNC_BlueprintEvent);
-  R.Function("OnPossessedPawnChanged", &AKestruneHUD::OnPossessedPawnChanged, FUNC_Native, {"OldPawn", "NewPawn"});
-  R.Function("OnPlayerStateChanged", &AKestruneHUD::OnPlayerStateChanged, FUNC_Native, {"Pawn", "NewPlayerState"});
+  QD_FUNCTION(R, InitializeHUD, FUNC_Event | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, ResetHUD, FUNC_Event | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, OnPossessedPawnChanged, FUNC_Native, {"OldPawn", "NewPawn"});
+  QD_FUNCTION(R, OnPlayerStateChanged, FUNC_Native, {"Pawn", "NewPlayerState"});
 }
 
 void AKestruneHUD::BeginPlay() {

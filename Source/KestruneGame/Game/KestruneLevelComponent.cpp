@@ -8,9 +8,9 @@
 
 QD_IMPLEMENT_CLASS(UKestruneLevelComponent, KestruneGame) {
   R.Interface<UKestruneDebugMenu>();
-  R.Function("ReceiveGetDebugData", &UKestruneLevelComponent::ReceiveGetDebugData, FUNC_Event | FUNC_BlueprintEvent,
+  QD_FUNCTION(R, ReceiveGetDebugData, FUNC_Event | FUNC_BlueprintEvent,
              {"OutData"});
-  R.Function("ReceiveOnDebugMenuButtonPressed", &UKestruneLevelComponent::ReceiveOnDebugMenuButtonPressed,
+  QD_FUNCTION(R, ReceiveOnDebugMenuButtonPressed,
              FUNC_Event | FUNC_BlueprintEvent, {"ButtonData"});
 }
 

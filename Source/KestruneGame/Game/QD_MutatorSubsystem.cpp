@@ -17,12 +17,12 @@ QD_IMPLEMENT_STRUCT(FQD_Mutators, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(AQD_MutatorSyncActor, KestruneGame) {
   QD_PROPERTY(R, Mutators).RepNotify(&AQD_MutatorSyncActor::OnRep_Mutators);
-  R.Function("OnRep_Mutators", &AQD_MutatorSyncActor::OnRep_Mutators, FUNC_Native, {"PreviousMutators"});
+  QD_FUNCTION(R, OnRep_Mutators, FUNC_Native, {"PreviousMutators"});
 }
 
 QD_IMPLEMENT_CLASS(UQD_MutatorSubsystem, KestruneGame) {
   QD_PROPERTY(R, Mutators, CPF_Transient | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Function("GetMutators", &UQD_MutatorSubsystem::GetMutators,
+  QD_FUNCTION(R, GetMutators,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 

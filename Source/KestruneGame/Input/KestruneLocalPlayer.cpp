@@ -11,8 +11,8 @@ QD_IMPLEMENT_CLASS(UKestruneLocalPlayer, KestruneGame) {
   R.Config("Engine");
   QD_PROPERTY(R, SharedSettings, CPF_Transient);
   // The first step of every settings screen's data-source path.
-  R.Function("GetLocalSettings", &UKestruneLocalPlayer::GetLocalSettings);
-  R.Function("GetSharedSettings", &UKestruneLocalPlayer::GetSharedSettings);
+  QD_FUNCTION(R, GetLocalSettings);
+  QD_FUNCTION(R, GetSharedSettings);
 }
 QD_IMPLEMENT_CLASS(UQD_InputModifierAimInversion, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_InputModifierSensitivity, KestruneGame) {}

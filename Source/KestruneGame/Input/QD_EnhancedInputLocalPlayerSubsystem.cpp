@@ -7,7 +7,7 @@
 #include "World/LocalPlayer.h"
 
 QD_IMPLEMENT_CLASS(UQD_EnhancedInputLocalPlayerSubsystem, KestruneGame) {
-  R.Function("HandleUserSettingsInitialized", &UQD_EnhancedInputLocalPlayerSubsystem::HandleUserSettingsInitialized,
+  QD_FUNCTION(R, HandleUserSettingsInitialized,
              FUNC_Native, {"Settings"});
 }
 

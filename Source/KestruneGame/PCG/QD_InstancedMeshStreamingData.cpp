@@ -8,7 +8,7 @@
 QD_IMPLEMENT_CLASS(UQD_InstancedMeshStreamingData, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_ImpostorStreamingData, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_SettingsApplier, KestruneGame) {
-  R.Function("OnGraphGenerated", &UQD_SettingsApplier::OnGraphGenerated, FUNC_Native, {"Component"});
+  QD_FUNCTION(R, OnGraphGenerated, FUNC_Native, {"Component"});
 }
 
 void UQD_InstancedMeshStreamingData::CaptureInstances() {

@@ -12,8 +12,8 @@ QD_IMPLEMENT_CLASS(AQD_LevelInstanceManager, KestruneGame) {
   QD_PROPERTY(R, DefaultSceneRoot, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, LevelInstance, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, LevelStreaming, CPF_BlueprintVisible);
-  R.Function("OnStreamed", &AQD_LevelInstanceManager::OnStreamed, FUNC_Native);
-  R.Function("OnUnloaded", &AQD_LevelInstanceManager::OnUnloaded, FUNC_Native);
+  QD_FUNCTION(R, OnStreamed, FUNC_Native);
+  QD_FUNCTION(R, OnUnloaded, FUNC_Native);
 }
 
 void UQD_LevelInstanceStreamingData::Stream(UQD_SpatialLoadingSubsystem*) {

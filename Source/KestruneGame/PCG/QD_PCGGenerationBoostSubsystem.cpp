@@ -11,11 +11,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_PCGGenerationBoostSubsystem, KestruneGame) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("BeginBoost", &UQD_PCGGenerationBoostSubsystem::BeginBoost, Callable, {"Reason"});
-  R.Function("EndBoost", &UQD_PCGGenerationBoostSubsystem::EndBoost, Callable, {"Reason"});
-  R.Function("HoldRuntimeGeneration", &UQD_PCGGenerationBoostSubsystem::HoldRuntimeGeneration, Callable, {"bHold"});
-  R.Function("IsBoosting", &UQD_PCGGenerationBoostSubsystem::IsBoosting, Callable | FUNC_BlueprintPure);
-  R.Function("IsRuntimeGenerationHeld", &UQD_PCGGenerationBoostSubsystem::IsRuntimeGenerationHeld,
+  QD_FUNCTION(R, BeginBoost, Callable, {"Reason"});
+  QD_FUNCTION(R, EndBoost, Callable, {"Reason"});
+  QD_FUNCTION(R, HoldRuntimeGeneration, Callable, {"bHold"});
+  QD_FUNCTION(R, IsBoosting, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, IsRuntimeGenerationHeld,
              Callable | FUNC_BlueprintPure);
 }
 

@@ -9,9 +9,9 @@
 
 QD_IMPLEMENT_CLASS(UKestruneMessageComponent, KestruneGame) {
   using C = UKestruneMessageComponent;
-  R.Function("Server_SendMessageToAllClients", &C::Server_SendMessageToAllClients,
+  QD_FUNCTION(R, Server_SendMessageToAllClients,
              FUNC_Net | FUNC_NetServer | FUNC_NetReliable | FUNC_BlueprintCallable, {"Message"});
-  R.Function("Client_ReceiveMessage", &C::Client_ReceiveMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"Message"});
+  QD_FUNCTION(R, Client_ReceiveMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"Message"});
 }
 
 namespace {

@@ -33,12 +33,12 @@ QD_IMPLEMENT_CLASS(AKestrunePlayerController, KestruneGame) {
   QD_PROPERTY(R, PlayerSpawnComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, CustomizationScreenComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, PlayerIdentityComponent, CPF_BlueprintVisible);
-  R.Function("ClientGenericPlayerInitialization", &C::ClientGenericPlayerInitialization,
+  QD_FUNCTION(R, ClientGenericPlayerInitialization,
              FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
-  R.Function("ClientReceiveWelcomeMessage", &C::ClientReceiveWelcomeMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable,
+  QD_FUNCTION(R, ClientReceiveWelcomeMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable,
              {"Message"});
-  R.Function("ToggleShowMouseCursor", &C::ToggleShowMouseCursor, FUNC_Native | FUNC_BlueprintCallable, {"NewShow"});
-  R.Function("GetKestruneAbilitySystemComponent", &C::GetKestruneAbilitySystemComponent,
+  QD_FUNCTION(R, ToggleShowMouseCursor, FUNC_Native | FUNC_BlueprintCallable, {"NewShow"});
+  QD_FUNCTION(R, GetKestruneAbilitySystemComponent,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 

@@ -17,8 +17,8 @@ QD_IMPLEMENT_CLASS(AKestrunePlayerState, KestruneGame) {
   QD_PROPERTY(R, UIVisibilityComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, PlayerSaveComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, CharacterIdentity).RepNotify(&C::OnRep_CharacterIdentity);
-  R.Function("OnRep_CharacterIdentity", &C::OnRep_CharacterIdentity, FUNC_Native, {"PreviousIdentity"});
-  R.Function("OnIdentityDisplayNameChanged", &C::OnIdentityDisplayNameChanged);
+  QD_FUNCTION(R, OnRep_CharacterIdentity, FUNC_Native, {"PreviousIdentity"});
+  QD_FUNCTION(R, OnIdentityDisplayNameChanged);
 }
 
 AKestrunePlayerState::AKestrunePlayerState() {

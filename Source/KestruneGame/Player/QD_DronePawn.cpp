@@ -66,17 +66,17 @@ QD_IMPLEMENT_CLASS(AQD_DronePawn, KestruneGame) {
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure | FUNC_Const;
-  R.Function("InitializeDrone", &C::InitializeDrone, Callable, {"InOriginalPawn", "InPlayerController"});
-  R.Function("EjectDrone", &C::EjectDrone, Callable);
-  R.Function("DestroyDrone", &C::DestroyDrone, Callable);
-  R.Function("Move", &C::Move, Callable, {"Value"});
-  R.Function("Look", &C::Look, Callable, {"Value"});
-  R.Function("Scroll", &C::Scroll, Callable, {"Value"});
-  R.Function("ToggleFollowTarget", &C::ToggleFollowTarget, Callable);
-  R.Function("TeleportOwnerToDrone", &C::TeleportOwnerToDrone, Callable);
-  R.Function("GetFollowTarget", &C::GetFollowTarget, Pure);
-  R.Function("IsFollowingTarget", &C::IsFollowingTarget, Pure);
-  R.Function("OnRep_bMeshHiddenInGame", &C::OnRep_bMeshHiddenInGame, Callable);
+  QD_FUNCTION(R, InitializeDrone, Callable, {"InOriginalPawn", "InPlayerController"});
+  QD_FUNCTION(R, EjectDrone, Callable);
+  QD_FUNCTION(R, DestroyDrone, Callable);
+  QD_FUNCTION(R, Move, Callable, {"Value"});
+  QD_FUNCTION(R, Look, Callable, {"Value"});
+  QD_FUNCTION(R, Scroll, Callable, {"Value"});
+  QD_FUNCTION(R, ToggleFollowTarget, Callable);
+  QD_FUNCTION(R, TeleportOwnerToDrone, Callable);
+  QD_FUNCTION(R, GetFollowTarget, Pure);
+  QD_FUNCTION(R, IsFollowingTarget, Pure);
+  QD_FUNCTION(R, OnRep_bMeshHiddenInGame, Callable);
 }
 
 QD_IMPLEMENT_CLASS(UQD_DroneMovementComponent, KestruneGame) {

@@ -11,14 +11,14 @@
 QD_IMPLEMENT_CLASS(AQD_PlayerCameraManager, KestruneGame) {
   using C = AQD_PlayerCameraManager;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("OnInitializeFor", &C::OnInitializeFor, FUNC_Event | FUNC_BlueprintEvent | FUNC_Native, {"PC"});
-  R.Function("AS_GetCameraCacheView", &C::AS_GetCameraCacheView, Callable | FUNC_BlueprintPure);
-  R.Function("AS_SetCameraCachePOV", &C::AS_SetCameraCachePOV, Callable, {"InPOV"});
-  R.Function("AS_SetViewTarget", &C::AS_SetViewTarget, Callable, {"NewViewTarget", "TransitionParams"});
-  R.Function("AS_UpdateCamera", &C::AS_UpdateCamera, Callable, {"DeltaTime"});
-  R.Function("GetPCOwner", &C::GetPCOwner, Callable | FUNC_BlueprintPure);
-  R.Function("SetPCOwner", &C::SetPCOwner, Callable, {"InOwner"});
-  R.Function("SetDefaultColorScale", &C::SetDefaultColorScale, Callable);
+  QD_FUNCTION(R, OnInitializeFor, FUNC_Event | FUNC_BlueprintEvent | FUNC_Native, {"PC"});
+  QD_FUNCTION(R, AS_GetCameraCacheView, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, AS_SetCameraCachePOV, Callable, {"InPOV"});
+  QD_FUNCTION(R, AS_SetViewTarget, Callable, {"NewViewTarget", "TransitionParams"});
+  QD_FUNCTION(R, AS_UpdateCamera, Callable, {"DeltaTime"});
+  QD_FUNCTION(R, GetPCOwner, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetPCOwner, Callable, {"InOwner"});
+  QD_FUNCTION(R, SetDefaultColorScale, Callable);
 }
 
 void AQD_PlayerCameraManager::InitializeFor(APlayerController* PC) { OnInitializeFor(PC); }

@@ -30,14 +30,14 @@ QD_IMPLEMENT_CLASS(UQD_PlayerFastTravelComponent, KestruneGame) {
   QD_PROPERTY(R, CameraFadeDuration, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, CurrentFastTravelLocation, CPF_BlueprintVisible);
   QD_PROPERTY(R, OnFastTravelFinishedDelegate, CPF_BlueprintAssignable);
-  R.Function("TriggerFastTravel", &C::TriggerFastTravel, FUNC_Native | FUNC_BlueprintCallable | FUNC_Event,
+  QD_FUNCTION(R, TriggerFastTravel, FUNC_Native | FUNC_BlueprintCallable | FUNC_Event,
              {"InFastTravelLocation", "Options"});
-  R.Function("PerformFastTravelMovement", &C::PerformFastTravelMovement, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, PerformFastTravelMovement, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"InFastTravelLocation"});
-  R.Function("TriggerFastTravelTasks", &C::TriggerFastTravelTasks, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
-  R.Function("ClientAbortFastTravel", &C::ClientAbortFastTravel, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
-  R.Function("OnInitialCameraFadeFinished", &C::OnInitialCameraFadeFinished);
-  R.Function("OnFastTravelTasksFinished", &C::OnFastTravelTasksFinished, FUNC_Native, {"InTaskHandle"});
+  QD_FUNCTION(R, TriggerFastTravelTasks, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
+  QD_FUNCTION(R, ClientAbortFastTravel, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
+  QD_FUNCTION(R, OnInitialCameraFadeFinished);
+  QD_FUNCTION(R, OnFastTravelTasksFinished, FUNC_Native, {"InTaskHandle"});
 }
 
 namespace {

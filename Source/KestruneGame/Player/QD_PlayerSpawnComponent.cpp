@@ -17,8 +17,8 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_PlayerSpawnComponent, KestruneGame) {
-  R.Function("SpawnPlayerCharacter", &UQD_PlayerSpawnComponent::SpawnPlayerCharacter, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("Server_SpawnPlayerCharacter", &UQD_PlayerSpawnComponent::Server_SpawnPlayerCharacter,
+  QD_FUNCTION(R, SpawnPlayerCharacter, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, Server_SpawnPlayerCharacter,
              FUNC_Net | FUNC_NetServer | FUNC_NetReliable);
 }
 

@@ -21,11 +21,11 @@
 QD_IMPLEMENT_CLASS(UQD_AutoSaveComponent, KestruneGame) {
   R.Config("Engine");
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("InitializeAutoSave", &UQD_AutoSaveComponent::InitializeAutoSave, Callable,
+  QD_FUNCTION(R, InitializeAutoSave, Callable,
              {"AutoSaveInterval", "InCustomName", "InMaxAutoSaveCount"});
-  R.Function("StopAutoSave", &UQD_AutoSaveComponent::StopAutoSave, Callable);
-  R.Function("TryRequestAutoSave", &UQD_AutoSaveComponent::TryRequestAutoSave, Callable);
-  R.Function("CanAutoSave", &UQD_AutoSaveComponent::CanAutoSave, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, StopAutoSave, Callable);
+  QD_FUNCTION(R, TryRequestAutoSave, Callable);
+  QD_FUNCTION(R, CanAutoSave, Callable | FUNC_BlueprintPure);
 }
 
 bool UQD_AutoSaveComponent::IsWorldReadyForSave(const UWorld* World) {

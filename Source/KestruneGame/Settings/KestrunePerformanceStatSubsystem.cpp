@@ -10,7 +10,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestrunePerformanceStatSubsystem, KestruneGame) {
-  R.Function("GetCachedStat", &UKestrunePerformanceStatSubsystem::GetCachedStat);
+  QD_FUNCTION(R, GetCachedStat);
 }
 
 void FKestrunePerformanceStatCache::ProcessFrame(const FFrameData& FrameData) {

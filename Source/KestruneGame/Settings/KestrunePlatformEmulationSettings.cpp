@@ -24,8 +24,8 @@ QD_IMPLEMENT_CLASS(UKestrunePlatformEmulationSettings, KestruneGame) {
              ConfigEdit);
   QD_PROPERTY(R, ApplyFrontEndPerformanceOptionsInPIE, ConfigEdit);
   QD_PROPERTY(R, ApplyDeviceProfilesInPIE, ConfigEdit);
-  R.Function("GetKnownPlatformIds", &UKestrunePlatformEmulationSettings::GetKnownPlatformIds);
-  R.Function("GetKnownDeviceProfiles", &UKestrunePlatformEmulationSettings::GetKnownDeviceProfiles);
+  QD_FUNCTION(R, GetKnownPlatformIds);
+  QD_FUNCTION(R, GetKnownDeviceProfiles);
 }
 const UKestrunePlatformEmulationSettings* UKestrunePlatformEmulationSettings::Get() {
   return GetSettingsDefault<UKestrunePlatformEmulationSettings>();

@@ -15,7 +15,7 @@ using namespace SettingsRegistration;
 
 QD_IMPLEMENT_CLASS(UQD_DeveloperLoreSettings, KestruneGame) {
   R.Config("Game");
-  R.Function("GetDefaultSettings", &UQD_DeveloperLoreSettings::GetDefaultSettings,
+  QD_FUNCTION(R, GetDefaultSettings,
              FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 const UQD_DeveloperLoreSettings* UQD_DeveloperLoreSettings::GetDefaultSettings() {

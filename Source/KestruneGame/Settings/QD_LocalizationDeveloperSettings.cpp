@@ -22,10 +22,10 @@ QD_IMPLEMENT_CLASS(UQD_LocalizationDeveloperSettings, KestruneGame) {
   R.Config("Localization");
   QD_PROPERTY(R, StringTableReferences, ConfigEdit);
   QD_PROPERTY(R, LocalizationDataAssets, ConfigEdit);
-  R.Function("Get", &UQD_LocalizationDeveloperSettings::Get, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("GetReferencedStringTable", &UQD_LocalizationDeveloperSettings::GetReferencedStringTable,
+  QD_FUNCTION(R, Get, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetReferencedStringTable,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TableName"});
-  R.Function("GetStringTableIdFromReferencedData", &UQD_LocalizationDeveloperSettings::GetStringTableIdFromReferencedData,
+  QD_FUNCTION(R, GetStringTableIdFromReferencedData,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TableName"});
 }
 const UQD_LocalizationDeveloperSettings* UQD_LocalizationDeveloperSettings::Get() {

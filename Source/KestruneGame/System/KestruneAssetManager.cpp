@@ -25,14 +25,14 @@ QD_IMPLEMENT_CLASS(UKestruneAssetManager, KestruneGame) {
   QD_PROPERTY(R, RevelSubsystemActor, CPF_Transient);
   QD_PROPERTY(R, StartupJobs, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("K2_AddStartUpJobWithName", &UKestruneAssetManager::K2_AddStartUpJobWithName, Callable,
+  QD_FUNCTION(R, K2_AddStartUpJobWithName, Callable,
              {"JobName", "DoJob"});
-  R.Function("K2_AddStartUpJobWithTag", &UKestruneAssetManager::K2_AddStartUpJobWithTag, Callable, {"Tag", "DoJob"});
-  R.Function("FinishStartupJobWithName", &UKestruneAssetManager::FinishStartupJobWithName, Callable, {"JobName"});
-  R.Function("FinishStartupJobWithTag", &UKestruneAssetManager::FinishStartupJobWithTag, Callable, {"Tag"});
-  R.Function("LoadAndWaitPrimaryAssetTypes", &UKestruneAssetManager::LoadAndWaitPrimaryAssetTypes, Callable,
+  QD_FUNCTION(R, K2_AddStartUpJobWithTag, Callable, {"Tag", "DoJob"});
+  QD_FUNCTION(R, FinishStartupJobWithName, Callable, {"JobName"});
+  QD_FUNCTION(R, FinishStartupJobWithTag, Callable, {"Tag"});
+  QD_FUNCTION(R, LoadAndWaitPrimaryAssetTypes, Callable,
              {"PrimaryAssetType", "Bundles", "OptionalCallbackObject", "OptionalFinishedCallbackFunctionName"});
-  R.Function("LoadSoftObjectPointer", &UKestruneAssetManager::LoadSoftObjectPointer, Callable,
+  QD_FUNCTION(R, LoadSoftObjectPointer, Callable,
              {"SoftObjectReference", "WaitUntilDone"});
 }
 

@@ -20,17 +20,17 @@
 QD_IMPLEMENT_CLASS(UKestruneGameInstance, KestruneGame) {
   QD_PROPERTY(R, CurrentMap, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, MainMap, CPF_Edit);
-  R.Function("GenericHostGame", &UKestruneGameInstance::GenericHostGame, FUNC_Native, {"HostingPlayer", "ExtraArgs", "Map"});
-  R.Function("HostGameWithLobby", &UKestruneGameInstance::HostGameWithLobby, FUNC_Native, {"HostingPlayer", "Map"});
-  R.Function("HostGameNoLobby", &UKestruneGameInstance::HostGameNoLobby, FUNC_Native, {"HostingPlayer", "Map"});
-  R.Function("HostGameFromSave", &UKestruneGameInstance::HostGameFromSave, FUNC_Native,
+  QD_FUNCTION(R, GenericHostGame, FUNC_Native, {"HostingPlayer", "ExtraArgs", "Map"});
+  QD_FUNCTION(R, HostGameWithLobby, FUNC_Native, {"HostingPlayer", "Map"});
+  QD_FUNCTION(R, HostGameNoLobby, FUNC_Native, {"HostingPlayer", "Map"});
+  QD_FUNCTION(R, HostGameFromSave, FUNC_Native,
              {"PlayerController", "SaveFileInfo", "WorldInfo"});
-  R.Function("GetCurrentMap", &UKestruneGameInstance::GetCurrentMap, FUNC_Native);
-  R.Function("OnCreateSessionComplete", &UKestruneGameInstance::OnCreateSessionComplete, FUNC_Native,
+  QD_FUNCTION(R, GetCurrentMap, FUNC_Native);
+  QD_FUNCTION(R, OnCreateSessionComplete, FUNC_Native,
              {"InResult"});
-  R.Function("JoinGame", &UKestruneGameInstance::JoinGame, FUNC_Native, {"JoiningPlayer"});
-  R.Function("OnJoinSessionComplete", &UKestruneGameInstance::OnJoinSessionComplete, FUNC_Native, {"InResult"});
-  R.Function("OnLoadingScreenVisibilityChanged", &UKestruneGameInstance::OnLoadingScreenVisibilityChanged,
+  QD_FUNCTION(R, JoinGame, FUNC_Native, {"JoiningPlayer"});
+  QD_FUNCTION(R, OnJoinSessionComplete, FUNC_Native, {"InResult"});
+  QD_FUNCTION(R, OnLoadingScreenVisibilityChanged,
              FUNC_Native, {"bIsVisible"});
 }
 

@@ -27,7 +27,7 @@ QD_IMPLEMENT_CLASS(UQD_GeneratePCG_Task, KestruneGame) {
   QD_PROPERTY(R, RegisteredPCGVolumes, CPF_Transient);
   QD_PROPERTY(R, FinishedPCGComponents, CPF_Transient);
   QD_PROPERTY(R, WaitForAllPCGTasks, CPF_Transient);
-  R.Function("OnPCGGenerationFinished", &UQD_GeneratePCG_Task::OnPCGGenerationFinished, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, OnPCGGenerationFinished, FUNC_Native | FUNC_BlueprintCallable,
              {"Component"});
 }
 

@@ -9,13 +9,13 @@ QD_IMPLEMENT_CLASS(ATestCharacter, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestIdentityCharacter, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UTestCharacterListener, KestruneGameTests) {
   using L = UTestCharacterListener;
-  R.Function("OnSpawned", &L::OnSpawned, FUNC_Native, {"InCharacter"});
-  R.Function("OnDespawned", &L::OnDespawned, FUNC_Native, {"InCharacter"});
-  R.Function("OnDead", &L::OnDead, FUNC_Native, {"bIsDead"});
-  R.Function("OnShrink", &L::OnShrink);
-  R.Function("OnUnshrink", &L::OnUnshrink);
-  R.Function("OnSignificance", &L::OnSignificance);
-  R.Function("OnOutside", &L::OnOutside, FUNC_Native, {"IsOutside"});
+  QD_FUNCTION(R, OnSpawned, FUNC_Native, {"InCharacter"});
+  QD_FUNCTION(R, OnDespawned, FUNC_Native, {"InCharacter"});
+  QD_FUNCTION(R, OnDead, FUNC_Native, {"bIsDead"});
+  QD_FUNCTION(R, OnShrink);
+  QD_FUNCTION(R, OnUnshrink);
+  QD_FUNCTION(R, OnSignificance);
+  QD_FUNCTION(R, OnOutside, FUNC_Native, {"IsOutside"});
 }
 QD_IMPLEMENT_CLASS(ATestFloor, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestBlock, KestruneGameTests) {}

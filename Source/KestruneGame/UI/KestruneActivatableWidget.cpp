@@ -10,7 +10,7 @@ QD_IMPLEMENT_CLASS(UKestruneActivatableWidget, KestruneGame) {
   QD_PROPERTY(R, WidgetGameplayTag, CPF_Edit);
   QD_PROPERTY(R, WidgetUnlockedVisibility, CPF_Edit);
   QD_PROPERTY(R, WidgetLockedVisibility, CPF_Edit);
-  R.Function("OnVisibleUIGameplayTagsChanged", &C::OnVisibleUIGameplayTagsChanged, FUNC_Native,
+  QD_FUNCTION(R, OnVisibleUIGameplayTagsChanged, FUNC_Native,
              {"VisibleUIGameplayTagsContainer"});
 }
 

@@ -18,9 +18,9 @@ QD_IMPLEMENT_CLASS(UKestruneFrontendStateComponent, KestruneGame) {
   R.Interface<ULoadingProcessInterface>();
   QD_PROPERTY(R, PressStartScreenClass, CPF_Edit);
   QD_PROPERTY(R, MainScreenClass, CPF_Edit);
-  R.Function("OnUserInitialized", &C::OnUserInitialized, FUNC_Native,
+  QD_FUNCTION(R, OnUserInitialized, FUNC_Native,
              {"UserInfo", "bSuccess", "Error", "RequestedPrivilege", "OnlineContext"});
-  R.Function("HandleJoinSessionComplete", &C::HandleJoinSessionComplete, FUNC_Native, {"Result"});
+  QD_FUNCTION(R, HandleJoinSessionComplete, FUNC_Native, {"Result"});
 }
 
 namespace {

@@ -15,7 +15,7 @@ QD_IMPLEMENT_CLASS(UQD_CommonUserWidget, KestruneGame) {
   QD_PROPERTY(R, WidgetLockedVisibility, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, bForceHidden, CPF_Transient);
   QD_PROPERTY(R, PreferredVisibility);
-  R.Function("OnVisibleUIGameplayTagsChanged", &C::OnVisibleUIGameplayTagsChanged, FUNC_Native,
+  QD_FUNCTION(R, OnVisibleUIGameplayTagsChanged, FUNC_Native,
              {"VisibleUIGameplayTagsContainer"});
 }
 

@@ -18,13 +18,13 @@ QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponent, KestruneGame) {
   QD_PROPERTY(R, OnUIGameplayTagVisibilityEvent, CPF_BlueprintAssignable);
   QD_PROPERTY(R, PlayerVisibleUIGameplayTags, CPF_SaveGame | CPF_BlueprintVisible | CPF_BlueprintReadOnly)
       .RepNotify(&C::OnRep_PlayerVisibleUIGameplayTags);
-  R.Function("OnRep_PlayerVisibleUIGameplayTags", &C::OnRep_PlayerVisibleUIGameplayTags, FUNC_Native);
-  R.Function("OnUnlockedLoreEntriesChanged", &C::OnUnlockedLoreEntriesChanged, FUNC_Native, {"LoreComponent"});
+  QD_FUNCTION(R, OnRep_PlayerVisibleUIGameplayTags, FUNC_Native);
+  QD_FUNCTION(R, OnUnlockedLoreEntriesChanged, FUNC_Native, {"LoreComponent"});
   const EFunctionFlags ServerCall = FUNC_Net | FUNC_NetServer | FUNC_NetReliable;
-  R.Function("ServerAddVisibleUIGameplayTag", &C::ServerAddVisibleUIGameplayTag, ServerCall, {"UIGameplayTag"});
-  R.Function("ServerAddVisibleUIGameplayTags", &C::ServerAddVisibleUIGameplayTags, ServerCall, {"UIGameplayTags"});
-  R.Function("ServerRemoveVisibleUIGameplayTag", &C::ServerRemoveVisibleUIGameplayTag, ServerCall, {"UIGameplayTag"});
-  R.Function("ServerRemoveVisibleUIGameplayTags", &C::ServerRemoveVisibleUIGameplayTags, ServerCall,
+  QD_FUNCTION(R, ServerAddVisibleUIGameplayTag, ServerCall, {"UIGameplayTag"});
+  QD_FUNCTION(R, ServerAddVisibleUIGameplayTags, ServerCall, {"UIGameplayTags"});
+  QD_FUNCTION(R, ServerRemoveVisibleUIGameplayTag, ServerCall, {"UIGameplayTag"});
+  QD_FUNCTION(R, ServerRemoveVisibleUIGameplayTags, ServerCall,
              {"UIGameplayTags"});
 }
 

@@ -8,9 +8,9 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_VoxelCameraFreezeSubsystem, KestruneGame) {
-  R.Function("FreezeVoxelCamera", &UQD_VoxelCameraFreezeSubsystem::FreezeVoxelCamera, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, FreezeVoxelCamera, FUNC_Native | FUNC_BlueprintCallable,
              {"bFreeze"});
-  R.Function("IsVoxelCameraFrozen", &UQD_VoxelCameraFreezeSubsystem::IsVoxelCameraFrozen,
+  QD_FUNCTION(R, IsVoxelCameraFrozen,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 

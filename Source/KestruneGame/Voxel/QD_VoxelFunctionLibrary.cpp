@@ -8,8 +8,8 @@
 QD_IMPLEMENT_CLASS(UQD_VoxelFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("GetSeed", &UQD_VoxelFunctionLibrary::GetSeed, Pure);
-  R.Function("GetWaterLevel", &UQD_VoxelFunctionLibrary::GetWaterLevel, Pure);
+  QD_FUNCTION(R, GetSeed, Pure);
+  QD_FUNCTION(R, GetWaterLevel, Pure);
 }
 
 FVoxelSeed UQD_VoxelFunctionLibrary::GetSeed() { return FVoxelSeed(UQD_WorldSeedBlueprintFunctionLibrary::GetWorldSeed()); }

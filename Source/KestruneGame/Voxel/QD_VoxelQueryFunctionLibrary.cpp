@@ -12,12 +12,12 @@ QD_IMPLEMENT_CLASS(UQD_VoxelQueryFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure;
-  R.Function("CancelComponentQuerySafe", &UQD_VoxelQueryFunctionLibrary::CancelComponentQuerySafe, Callable, {"QueryOwner"});
-  R.Function("HasPendingComponentQuery", &UQD_VoxelQueryFunctionLibrary::HasPendingComponentQuery, Pure, {"QueryOwner"});
-  R.Function("GetBiomeLocations", &UQD_VoxelQueryFunctionLibrary::GetBiomeLocations, Callable, {"Pawn", "BiomeName"});
-  R.Function("GetFloatFromQueryResult", &UQD_VoxelQueryFunctionLibrary::GetFloatFromQueryResult, Pure,
+  QD_FUNCTION(R, CancelComponentQuerySafe, Callable, {"QueryOwner"});
+  QD_FUNCTION(R, HasPendingComponentQuery, Pure, {"QueryOwner"});
+  QD_FUNCTION(R, GetBiomeLocations, Callable, {"Pawn", "BiomeName"});
+  QD_FUNCTION(R, GetFloatFromQueryResult, Pure,
              {"QueryResult", "VoxelMetadata"});
-  R.Function("GetMetadataFromQueryResult", &UQD_VoxelQueryFunctionLibrary::GetMetadataFromQueryResult, Pure, {"QueryResult"});
+  QD_FUNCTION(R, GetMetadataFromQueryResult, Pure, {"QueryResult"});
 }
 
 void UQD_VoxelQueryFunctionLibrary::CancelComponentQuerySafe(UActorComponent* QueryOwner) {

@@ -28,11 +28,11 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_WorldCreationSubsystem, KestruneGame) {
-  R.Function("OnWorldCreated", &UQD_WorldCreationSubsystem::OnWorldCreated, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, OnWorldCreated, FUNC_Native | FUNC_BlueprintCallable,
              {"CompletedTaskHandle"});
-  R.Function("GetHasFinishedWorldCreation", &UQD_WorldCreationSubsystem::GetHasFinishedWorldCreation,
+  QD_FUNCTION(R, GetHasFinishedWorldCreation,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("RunTerrainProbe", &UQD_WorldCreationSubsystem::RunTerrainProbe, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, RunTerrainProbe, FUNC_Native | FUNC_BlueprintCallable,
              {"Label"});
 }
 

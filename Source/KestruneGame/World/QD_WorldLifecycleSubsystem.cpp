@@ -29,19 +29,19 @@ QD_IMPLEMENT_STRUCT(FQD_WorldSaveData, KestruneGame) {
 QD_IMPLEMENT_CLASS(UQD_WorldLifecycleSubsystem, KestruneGame) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure;
-  R.Function("CreateNewWorldInfo", &UQD_WorldLifecycleSubsystem::CreateNewWorldInfo, Callable,
+  QD_FUNCTION(R, CreateNewWorldInfo, Callable,
              {"WorldName", "Seed"});
-  R.Function("DeleteWorld", &UQD_WorldLifecycleSubsystem::DeleteWorld, Callable, {"WorldName"});
-  R.Function("DoesMetadataExistOnDisk", &UQD_WorldLifecycleSubsystem::DoesMetadataExistOnDisk, Pure, {"WorldName"});
-  R.Function("GetMetaDataFiles", &UQD_WorldLifecycleSubsystem::GetMetaDataFiles, Pure);
-  R.Function("GetAllWorldSaves", &UQD_WorldLifecycleSubsystem::GetAllWorldSaves, Callable,
+  QD_FUNCTION(R, DeleteWorld, Callable, {"WorldName"});
+  QD_FUNCTION(R, DoesMetadataExistOnDisk, Pure, {"WorldName"});
+  QD_FUNCTION(R, GetMetaDataFiles, Pure);
+  QD_FUNCTION(R, GetAllWorldSaves, Callable,
              {"OutWorldSaveData", "bSortByDate"});
-  R.Function("GetMostRecentSavedWorld", &UQD_WorldLifecycleSubsystem::GetMostRecentSavedWorld, Callable,
+  QD_FUNCTION(R, GetMostRecentSavedWorld, Callable,
              {"OutSaveData"});
-  R.Function("GetWorldInfo", &UQD_WorldLifecycleSubsystem::GetWorldInfo, Pure);
-  R.Function("SetWorldInfo", &UQD_WorldLifecycleSubsystem::SetWorldInfo, Callable, {"NewSessionData"});
-  R.Function("InvalidateWorldInfo", &UQD_WorldLifecycleSubsystem::InvalidateWorldInfo, Callable);
-  R.Function("HasValidWorldInfo", &UQD_WorldLifecycleSubsystem::HasValidWorldInfo, Pure);
+  QD_FUNCTION(R, GetWorldInfo, Pure);
+  QD_FUNCTION(R, SetWorldInfo, Callable, {"NewSessionData"});
+  QD_FUNCTION(R, InvalidateWorldInfo, Callable);
+  QD_FUNCTION(R, HasValidWorldInfo, Pure);
 }
 
 namespace QD_WorldLifecycle {

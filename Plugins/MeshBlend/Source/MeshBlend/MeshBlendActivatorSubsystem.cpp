@@ -9,7 +9,7 @@
 QD_IMPLEMENT_CLASS(UMeshBlendActivatorSubsystem, MeshBlend) {
   QD_PROPERTY(R, MeshBlendActivatorLogic, CPF_Transient);
   QD_PROPERTY(R, CachedCVarMeshBlendEnable, CPF_Transient);
-  R.Function("RefreshActor", &UMeshBlendActivatorSubsystem::RefreshActor, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, RefreshActor, FUNC_Native | FUNC_BlueprintCallable,
              {"Actor", "bSoftReset"});
 }
 

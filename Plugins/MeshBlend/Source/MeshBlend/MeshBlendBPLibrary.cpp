@@ -10,12 +10,12 @@
 
 QD_IMPLEMENT_CLASS(UMeshBlendBPLibrary, MeshBlend) {
   const auto Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
-  R.Function("SetBlendOptionOnActor", &UMeshBlendBPLibrary::SetBlendOptionOnActor, Callable, {"Actor", "NewBlendOption"});
-  R.Function("ClearBlendOptionFromActor", &UMeshBlendBPLibrary::ClearBlendOptionFromActor, Callable, {"Actor"});
-  R.Function("DisableBlendOnActor", &UMeshBlendBPLibrary::DisableBlendOnActor, Callable, {"Actor"});
-  R.Function("RefreshBlendOnActor", &UMeshBlendBPLibrary::RefreshBlendOnActor, Callable, {"Actor", "bSoftReset"});
-  R.Function("SetBlendUserDataOnMesh", &UMeshBlendBPLibrary::SetBlendUserDataOnMesh, Callable, {"Mesh", "NewBlendOption"});
-  R.Function("ClearBlendUserDataFromMesh", &UMeshBlendBPLibrary::ClearBlendUserDataFromMesh, Callable, {"Mesh"});
+  QD_FUNCTION(R, SetBlendOptionOnActor, Callable, {"Actor", "NewBlendOption"});
+  QD_FUNCTION(R, ClearBlendOptionFromActor, Callable, {"Actor"});
+  QD_FUNCTION(R, DisableBlendOnActor, Callable, {"Actor"});
+  QD_FUNCTION(R, RefreshBlendOnActor, Callable, {"Actor", "bSoftReset"});
+  QD_FUNCTION(R, SetBlendUserDataOnMesh, Callable, {"Mesh", "NewBlendOption"});
+  QD_FUNCTION(R, ClearBlendUserDataFromMesh, Callable, {"Mesh"});
 }
 
 namespace {

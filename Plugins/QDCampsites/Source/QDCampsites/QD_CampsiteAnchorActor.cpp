@@ -12,7 +12,7 @@ QD_IMPLEMENT_CLASS(AQD_CampsiteAnchorActor, QDCampsites) {
   QD_PROPERTY(R, StreamingSettings, CPF_Edit);
   QD_PROPERTY(R, ActiveCampsiteData, CPF_Transient).RepNotify(&AQD_CampsiteAnchorActor::OnRep_ActiveCampsiteData);
   QD_PROPERTY(R, SpawnedActors, CPF_Transient);
-  R.Function("OnRep_ActiveCampsiteData", &AQD_CampsiteAnchorActor::OnRep_ActiveCampsiteData);
+  QD_FUNCTION(R, OnRep_ActiveCampsiteData);
 }
 
 AQD_CampsiteAnchorActor::AQD_CampsiteAnchorActor() {

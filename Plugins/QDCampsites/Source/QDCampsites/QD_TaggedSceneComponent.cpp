@@ -5,7 +5,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_TaggedSceneComponent, QDCampsites) {
   QD_PROPERTY(R, SocketTag, CPF_Edit);
-  R.Function("GetSocketTag", &UQD_TaggedSceneComponent::GetSocketTag);
+  QD_FUNCTION(R, GetSocketTag);
 }
 
 UQD_TaggedSceneComponent::UQD_TaggedSceneComponent() { PrimaryComponentTick.bCanEverTick = false; }

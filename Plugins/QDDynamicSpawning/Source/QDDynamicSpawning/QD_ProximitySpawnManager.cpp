@@ -29,10 +29,10 @@ QD_IMPLEMENT_CLASS(UQD_ProximitySpawnManager, QDDynamicSpawning) {
   QD_PROPERTY(R, RecycledRegistry, CPF_SaveGame);
   QD_PROPERTY(R, ActorTypeSettings, CPF_SaveGame);
   QD_PROPERTY(R, ActiveActors, CPF_Transient);
-  R.Function("GetActorRecord", &UQD_ProximitySpawnManager::GetActorRecord, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("QueryActorsWithinBounds", &UQD_ProximitySpawnManager::QueryActorsWithinBounds, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("TeardownActorRecord", &UQD_ProximitySpawnManager::TeardownActorRecord, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("ResumeRecycling", &UQD_ProximitySpawnManager::ResumeRecycling, FUNC_Native);
+  QD_FUNCTION(R, GetActorRecord, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, QueryActorsWithinBounds, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, TeardownActorRecord, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, ResumeRecycling, FUNC_Native);
 }
 
 QD_IMPLEMENT_CLASS(UQD_ProximitySpawnManager_SaveLoadHandler, QDDynamicSpawning) {}

@@ -19,11 +19,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_ProximitySpawningSubsystem, QDDynamicSpawning) {
   QD_PROPERTY(R, ProximitySpawnManagers, CPF_SaveGame);
-  R.Function("StartSpawning", &UQD_ProximitySpawningSubsystem::StartSpawning, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, StartSpawning, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 QD_IMPLEMENT_CLASS(UQD_DynamicSpawningBlueprintFunctionLibrary, QDDynamicSpawning) {
-  R.Function("RequestActorTeardown", &UQD_DynamicSpawningBlueprintFunctionLibrary::RequestActorTeardown,
+  QD_FUNCTION(R, RequestActorTeardown,
              FUNC_Native | FUNC_Static | FUNC_BlueprintCallable);
 }
 

@@ -37,8 +37,8 @@ QD_IMPLEMENT_STRUCT(FQD_PopulatorArchetypeEntry, QDDynamicSpawning) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_ActorGridBlueprintFunctionLibrary, QDDynamicSpawning) {
-  R.Function("GetCellSize", &UQD_ActorGridBlueprintFunctionLibrary::GetCellSize, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("GetCellSampleRadius", &UQD_ActorGridBlueprintFunctionLibrary::GetCellSampleRadius, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetCellSize, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetCellSampleRadius, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 void UQD_ActorStreamingSettings::PostLoad() {

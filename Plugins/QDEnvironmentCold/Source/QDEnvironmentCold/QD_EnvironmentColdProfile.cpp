@@ -22,11 +22,11 @@ QD_IMPLEMENT_CLASS(UQD_EnvironmentColdProfile, QDEnvironmentCold) {
   QD_PROPERTY(R, BakedSamples);
   QD_PROPERTY(R, BakedTexture);
   const auto Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetHeightColdMultiplierAtLocation", &UQD_EnvironmentColdProfile::GetHeightColdMultiplierAtLocation, Callable,
+  QD_FUNCTION(R, GetHeightColdMultiplierAtLocation, Callable,
              {"WorldPosition"});
-  R.Function("GetColdAtLocation", &UQD_EnvironmentColdProfile::GetColdAtLocation, Callable,
+  QD_FUNCTION(R, GetColdAtLocation, Callable,
              {"WorldPosition", "BaseAndNightCold"});
-  R.Function("UpdateMaterialParameters", &UQD_EnvironmentColdProfile::UpdateMaterialParameters, Callable,
+  QD_FUNCTION(R, UpdateMaterialParameters, Callable,
              {"WorldContextObject", "Collection", "BaseAndNightCold", "FrostStartCold", "FrostFullCold"});
 }
 

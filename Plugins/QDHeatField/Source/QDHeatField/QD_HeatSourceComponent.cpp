@@ -15,7 +15,7 @@ QD_IMPLEMENT_CLASS(UQD_HeatSourceComponent, QDHeatField) {
   QD_PROPERTY(R, IntensityCurve, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, bLinearIntensity, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, InnerRadiusFraction, CPF_Edit | CPF_BlueprintVisible);
-  R.Function("GetHeatStrength", &UQD_HeatSourceComponent::GetHeatStrength, FUNC_Native | FUNC_BlueprintCallable, {});
+  QD_FUNCTION(R, GetHeatStrength, FUNC_Native | FUNC_BlueprintCallable, {});
 }
 
 void UQD_HeatSourceComponent::AddReferencedObjects(FReferenceCollector& Collector) {

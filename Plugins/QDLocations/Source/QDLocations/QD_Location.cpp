@@ -18,8 +18,8 @@ QD_IMPLEMENT_CLASS(UQD_Location, QDLocations) {
   QD_PROPERTY(R, GenStreamingDynamic, CPF_Transient);
   QD_PROPERTY(R, TempActors, CPF_Transient);
   QD_PROPERTY(R, OnActivated, CPF_BlueprintAssignable);
-  R.Function("OnLevelLoaded", &UQD_Location::OnLevelLoaded);
-  R.Function("OnGenLevelLoaded", &UQD_Location::OnGenLevelLoaded);
+  QD_FUNCTION(R, OnLevelLoaded);
+  QD_FUNCTION(R, OnGenLevelLoaded);
 }
 
 namespace {

@@ -13,12 +13,12 @@
 
 QD_IMPLEMENT_CLASS(UQD_LocationsCheatManagerExtension, QDLocations) {
   using C = UQD_LocationsCheatManagerExtension;
-  R.Function("LoadAllLocations", &C::LoadAllLocations, FUNC_Native | FUNC_Exec);
-  R.Function("UnloadAllLocations", &C::UnloadAllLocations, FUNC_Native | FUNC_Exec);
-  R.Function("LoadClosestLocation", &C::LoadClosestLocation, FUNC_Native | FUNC_Exec);
-  R.Function("UnloadClosestLocation", &C::UnloadClosestLocation, FUNC_Native | FUNC_Exec);
-  R.Function("TeleportToClosestLocation", &C::TeleportToClosestLocation, FUNC_Native | FUNC_Exec);
-  R.Function("TeleportToLocation", &C::TeleportToLocation, FUNC_Native | FUNC_Exec, {"LocationName"});
+  QD_FUNCTION(R, LoadAllLocations, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, UnloadAllLocations, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, LoadClosestLocation, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, UnloadClosestLocation, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, TeleportToClosestLocation, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, TeleportToLocation, FUNC_Native | FUNC_Exec, {"LocationName"});
 }
 
 namespace {

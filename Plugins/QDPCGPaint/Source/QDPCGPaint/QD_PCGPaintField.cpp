@@ -52,8 +52,8 @@ QD_IMPLEMENT_CLASS(AQD_PCGPaintField, QDPCGPaint) {
   QD_PROPERTY(R, RuntimeGraph, CPF_Transient);
   QD_PROPERTY(R, PaintMask);
   QD_PROPERTY(R, PaintDabs);
-  R.Function("ReprojectAtRuntime", &AQD_PCGPaintField::ReprojectAtRuntime, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("OnRuntimeGenerated", &AQD_PCGPaintField::OnRuntimeGenerated, FUNC_Native, {"GeneratedComponent"});
+  QD_FUNCTION(R, ReprojectAtRuntime, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, OnRuntimeGenerated, FUNC_Native, {"GeneratedComponent"});
 }
 
 namespace {

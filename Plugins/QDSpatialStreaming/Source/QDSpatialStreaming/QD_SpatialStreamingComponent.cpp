@@ -17,8 +17,8 @@ QD_IMPLEMENT_CLASS(UQD_SpatialStreamingComponent, QDSpatialStreaming) {
   QD_PROPERTY(R, StreamingType, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, OnStreamedDelegate);
   QD_PROPERTY(R, OnUnloadedDelegate);
-  R.Function("OnStreamedEvent", &UQD_SpatialStreamingComponent::OnStreamedEvent);
-  R.Function("OnUnloadedEvent", &UQD_SpatialStreamingComponent::OnUnloadedEvent);
+  QD_FUNCTION(R, OnStreamedEvent);
+  QD_FUNCTION(R, OnUnloadedEvent);
 }
 
 UQD_SpatialStreamingComponent::UQD_SpatialStreamingComponent() { PrimaryComponentTick.bCanEverTick = false; }

@@ -7,7 +7,7 @@
 
 QD_IMPLEMENT_CLASS(UQD_RunGarbageCollection_Task, QDTasks) {
   QD_PROPERTY(R, PerformFullPurge, CPF_Edit | CPF_BlueprintVisible);
-  R.Function("RunGarbageCollection", &UQD_RunGarbageCollection_Task::RunGarbageCollection,
+  QD_FUNCTION(R, RunGarbageCollection,
              FUNC_Native | FUNC_BlueprintCallable, {"bFullPurge"});
 }
 

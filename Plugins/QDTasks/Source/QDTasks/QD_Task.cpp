@@ -14,11 +14,11 @@ QD_IMPLEMENT_CLASS(UQD_Task, QDTasks) {
   QD_PROPERTY(R, StartTime, CPF_Transient);
   QD_PROPERTY(R, FailureReason, CPF_Transient);
   QD_PROPERTY(R, bFinished, CPF_Transient);
-  R.Function("Finish", &UQD_Task::Finish, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("Fail", &UQD_Task::Fail, FUNC_Native | FUNC_BlueprintCallable, {"Reason"});
-  R.Function("Restart", &UQD_Task::Restart, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetTaskName", &UQD_Task::GetTaskName, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("HasAuthority", &UQD_Task::HasAuthority, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, Finish, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, Fail, FUNC_Native | FUNC_BlueprintCallable, {"Reason"});
+  QD_FUNCTION(R, Restart, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetTaskName, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, HasAuthority, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 namespace {

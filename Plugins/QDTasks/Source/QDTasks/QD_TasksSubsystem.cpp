@@ -16,11 +16,11 @@ QD_IMPLEMENT_CLASS(UQD_TasksSubsystem, QDTasks) {
   R.Interface<ULoadingProcessInterface>();
   QD_PROPERTY(R, RegisteredTasks, CPF_Transient);
   QD_PROPERTY(R, OnAllTasksFinished, CPF_BlueprintAssignable);
-  R.Function("AreTasksCompleted", &UQD_TasksSubsystem::AreTasksCompleted,
+  QD_FUNCTION(R, AreTasksCompleted,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TaskHandle"});
-  R.Function("GetRemainingTaskCount", &UQD_TasksSubsystem::GetRemainingTaskCount,
+  QD_FUNCTION(R, GetRemainingTaskCount,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"TaskHandle"});
-  R.Function("GetRunningTaskNames", &UQD_TasksSubsystem::GetRunningTaskNames,
+  QD_FUNCTION(R, GetRunningTaskNames,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"OutTaskNames"});
 }
 

@@ -7,7 +7,7 @@ QD_IMPLEMENT_CLASS(UQD_WorldDeveloperSettings, QDWorldSettings) {
   R.ClassFlags(CLASS_DefaultConfig);
   QD_PROPERTY(R, WorldSize, CPF_Config | CPF_Edit);
   QD_PROPERTY(R, HeightLayers, CPF_Config | CPF_Edit);
-  R.Function("GetHeightLayer", &UQD_WorldDeveloperSettings::GetHeightLayer);
+  QD_FUNCTION(R, GetHeightLayer);
 }
 
 const UQD_WorldDeveloperSettings* UQD_WorldDeveloperSettings::Get() {

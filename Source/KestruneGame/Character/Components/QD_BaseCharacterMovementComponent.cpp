@@ -22,35 +22,35 @@ QD_IMPLEMENT_CLASS(UQD_BaseCharacterMovementComponent, KestruneGame) {
   QD_PROPERTY(R, NormalLanding_RequiredTimeInAir, CPF_Edit);
   QD_PROPERTY(R, HardLanding_RequiredTimeInAir, CPF_Edit);
   QD_PROPERTY(R, CriticalLanding_RequiredTimeInAir, CPF_Edit);
-  R.Function("StartBranchWalking", &C::StartBranchWalking, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, StartBranchWalking, FUNC_Native | FUNC_BlueprintCallable,
              {"BranchWalkableFloorAngle"});
-  R.Function("EndBranchWalking", &C::EndBranchWalking, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("ForceCriticalLandingModeUntilLanded", &C::ForceCriticalLandingModeUntilLanded,
+  QD_FUNCTION(R, EndBranchWalking, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, ForceCriticalLandingModeUntilLanded,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("ResetCriticalLandingModeUntilLanded", &C::ResetCriticalLandingModeUntilLanded,
+  QD_FUNCTION(R, ResetCriticalLandingModeUntilLanded,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("ResetFallingFast", &C::ResetFallingFast, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetCurrentLandingMode", &C::GetCurrentLandingMode, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetIsFallingFast", &C::GetIsFallingFast, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("UpdateCurrentFloor", &C::UpdateCurrentFloor, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, ResetFallingFast, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetCurrentLandingMode, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetIsFallingFast, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, UpdateCurrentFloor, FUNC_Native | FUNC_BlueprintCallable,
              {"bCanUseCachedLocation"});
-  R.Function("ScriptRequestDirectMove", &C::ScriptRequestDirectMove, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, ScriptRequestDirectMove, FUNC_Native | FUNC_BlueprintCallable,
              {"MoveVelocity", "bForceMaxSpeed"});
-  R.Function("GetExtraRootMotionVelocity", &C::GetExtraRootMotionVelocity, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("SetExtraRootMotionVelocity", &C::SetExtraRootMotionVelocity, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, GetExtraRootMotionVelocity, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, SetExtraRootMotionVelocity, FUNC_Native | FUNC_BlueprintCallable,
              {"ExtraVelocity"});
-  R.Function("GetLastLandLocation", &C::GetLastLandLocation, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetStartedFallingTimeStamp", &C::GetStartedFallingTimeStamp, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetWalkableFloorAngleBase", &C::GetWalkableFloorAngleBase, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetJumpZVelocity", &C::GetJumpZVelocity, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("SetJumpZVelocity", &C::SetJumpZVelocity, FUNC_Native | FUNC_BlueprintCallable, {"NewZVelocity"});
-  R.Function("GetMinTickTime", &C::GetMinTickTime, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetCurrentRootMotionHasOverrideVelocity", &C::GetCurrentRootMotionHasOverrideVelocity,
+  QD_FUNCTION(R, GetLastLandLocation, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetStartedFallingTimeStamp, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetWalkableFloorAngleBase, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetJumpZVelocity, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, SetJumpZVelocity, FUNC_Native | FUNC_BlueprintCallable, {"NewZVelocity"});
+  QD_FUNCTION(R, GetMinTickTime, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetCurrentRootMotionHasOverrideVelocity,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetHasAnimRootMotion", &C::GetHasAnimRootMotion, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetMoveSpeedMultiplier", &C::GetMoveSpeedMultiplier, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetRotationRateMultiplier", &C::GetRotationRateMultiplier, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("IsClimbing", &C::IsClimbing, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetHasAnimRootMotion, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetMoveSpeedMultiplier, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetRotationRateMultiplier, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, IsClimbing, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 double UQD_BaseCharacterMovementComponent::GetWorldTime() const {

@@ -97,18 +97,18 @@ QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationCollection, KestruneGame) {
   QD_PROPERTY(R, CustomizationParameterAssets,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, CustomizationDeformAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Function("GatherAllCustomizationAssets", &C::GatherAllCustomizationAssets, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetAllNamesForDeforms", &C::GetAllNamesForDeforms, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetAllNamesForMeshSlot", &C::GetAllNamesForMeshSlot, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, GatherAllCustomizationAssets, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetAllNamesForDeforms, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetAllNamesForMeshSlot, FUNC_Native | FUNC_BlueprintCallable,
              {"InSlotTag", "InGenderTag"});
-  R.Function("GetAllNamesForParameterSlot", &C::GetAllNamesForParameterSlot, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, GetAllNamesForParameterSlot, FUNC_Native | FUNC_BlueprintCallable,
              {"InSlotTag", "InGenderTag"});
-  R.Function("GetCollectionCharacterType", &C::GetCollectionCharacterType, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetCollectionCharacterType, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationSubsystem, KestruneGame) {
   QD_PROPERTY(R, CustomizationCollections, CPF_None);
-  R.Function("GetCustomizationCollection", &UQD_CharacterCustomizationSubsystem::GetCustomizationCollection,
+  QD_FUNCTION(R, GetCustomizationCollection,
              FUNC_Native | FUNC_BlueprintCallable, {"InCharacterType"});
 }
 

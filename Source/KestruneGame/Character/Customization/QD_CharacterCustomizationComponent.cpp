@@ -43,25 +43,25 @@ QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationComponent, KestruneGame) {
   QD_PROPERTY(R, SkinOverrideName).RepNotify(&C::OnRep_SkinOverrideName);
   QD_PROPERTY(R, SkinOverrideParameters, Visible | CPF_Transient);
   QD_PROPERTY(R, OnCustomizationUpdateFinished, CPF_BlueprintAssignable);
-  R.Function("OnRep_FinalCustomizationDescriptor", &C::OnRep_FinalCustomizationDescriptor);
-  R.Function("OnRep_SkinOverrideName", &C::OnRep_SkinOverrideName);
+  QD_FUNCTION(R, OnRep_FinalCustomizationDescriptor);
+  QD_FUNCTION(R, OnRep_SkinOverrideName);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("SetBaseCustomizationDescriptor", &C::SetBaseCustomizationDescriptor, Callable,
+  QD_FUNCTION(R, SetBaseCustomizationDescriptor, Callable,
              {"InDescriptor", "GenerateNewDescriptor"});
-  R.Function("SetBaseCustomizationDescriptorFromPreset", &C::SetBaseCustomizationDescriptorFromPreset, Callable,
+  QD_FUNCTION(R, SetBaseCustomizationDescriptorFromPreset, Callable,
              {"InPreset", "GenerateNewDescriptor"});
-  R.Function("AddSlotOverride", &C::AddSlotOverride, Callable, {"SlotDescriptor", "GenerateNewDescriptor"});
-  R.Function("RemoveSlotOverride", &C::RemoveSlotOverride, Callable, {"SlotTag", "GenerateNewDescriptor"});
-  R.Function("ClearAllSlotOverrides", &C::ClearAllSlotOverrides, Callable, {"GenerateNewDescriptor"});
-  R.Function("HasAnyCustomization", &C::HasAnyCustomization, Callable);
-  R.Function("SetSkinOverrideFromName", &C::SetSkinOverrideFromName, Callable, {"InAssetName"});
-  R.Function("ClearSkinOverride", &C::ClearSkinOverride, Callable);
-  R.Function("SetForcedLodLevel", &C::SetForcedLodLevel, Callable, {"InLodLevel"});
-  R.Function("SetLightChannels", &C::SetLightChannels, Callable,
+  QD_FUNCTION(R, AddSlotOverride, Callable, {"SlotDescriptor", "GenerateNewDescriptor"});
+  QD_FUNCTION(R, RemoveSlotOverride, Callable, {"SlotTag", "GenerateNewDescriptor"});
+  QD_FUNCTION(R, ClearAllSlotOverrides, Callable, {"GenerateNewDescriptor"});
+  QD_FUNCTION(R, HasAnyCustomization, Callable);
+  QD_FUNCTION(R, SetSkinOverrideFromName, Callable, {"InAssetName"});
+  QD_FUNCTION(R, ClearSkinOverride, Callable);
+  QD_FUNCTION(R, SetForcedLodLevel, Callable, {"InLodLevel"});
+  QD_FUNCTION(R, SetLightChannels, Callable,
              {"bInLightChannel0", "bInLightChannel1", "bInLightChannel2"});
-  R.Function("SetMainCustomizationMesh", &C::SetMainCustomizationMesh, Callable, {"InMainCustomizationMesh"});
-  R.Function("CleanupAllSlots", &C::CleanupAllSlots, Callable);
-  R.Function("CleanupGeneratedData", &C::CleanupGeneratedData, Callable);
+  QD_FUNCTION(R, SetMainCustomizationMesh, Callable, {"InMainCustomizationMesh"});
+  QD_FUNCTION(R, CleanupAllSlots, Callable);
+  QD_FUNCTION(R, CleanupGeneratedData, Callable);
 }
 
 namespace {

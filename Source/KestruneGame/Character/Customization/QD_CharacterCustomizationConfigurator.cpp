@@ -20,12 +20,12 @@ QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationConfigurator, KestruneGame) {
   QD_PROPERTY(R, CharacterMeshDeform, Visible);
   QD_PROPERTY(R, CustomizationSlots, Visible);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("Reset", &C::Reset, Callable);
-  R.Function("SetSlotDescriptorValue", &C::SetSlotDescriptorValue, Callable,
+  QD_FUNCTION(R, Reset, Callable);
+  QD_FUNCTION(R, SetSlotDescriptorValue, Callable,
              {"Tag", "CustomizationValueType", "Value"});
-  R.Function("LoadFromDescriptor", &C::LoadFromDescriptor, Callable, {"InDescriptor"});
-  R.Function("PopulateDescriptor", &C::PopulateDescriptor, Callable, {"InDescriptor"});
-  R.Function("ToStrings", &C::ToStrings, Callable, {"Tags"});
+  QD_FUNCTION(R, LoadFromDescriptor, Callable, {"InDescriptor"});
+  QD_FUNCTION(R, PopulateDescriptor, Callable, {"InDescriptor"});
+  QD_FUNCTION(R, ToStrings, Callable, {"Tags"});
 }
 
 namespace {

@@ -5,7 +5,7 @@
 
 QD_IMPLEMENT_CLASS(AQD_CharacterCustomizationInputHandler, KestruneGame) {
   R.Config("Game");
-  R.Function("ReceiveSetupPlayerInputComponent", &AQD_CharacterCustomizationInputHandler::ReceiveSetupPlayerInputComponent,
+  QD_FUNCTION(R, ReceiveSetupPlayerInputComponent,
              FUNC_Native | FUNC_BlueprintEvent, {"PlayerInputComponent"});
 }
 

@@ -9,7 +9,7 @@ QD_IMPLEMENT_CLASS(UQD_CustomizationScreenComponent, KestruneGame) {
   using C = UQD_CustomizationScreenComponent;
   QD_PROPERTY(R, CustomizationWidgetClass, CPF_Edit | CPF_DisableEditOnInstance);
   QD_PROPERTY(R, LayerTag, CPF_Edit | CPF_DisableEditOnInstance);
-  R.Function("OpenCustomizationScreenForPlayer", &C::OpenCustomizationScreenForPlayer,
+  QD_FUNCTION(R, OpenCustomizationScreenForPlayer,
              FUNC_Native | FUNC_BlueprintCallable);
 }
 

@@ -39,7 +39,7 @@ class UTestSpawnListener : public UObject {
   TArray<int32> Ids;
 };
 QD_IMPLEMENT_CLASS(UTestSpawnListener, KestruneGameTests) {
-  R.Function("OnSpawned", &UTestSpawnListener::OnSpawned, FUNC_Native, {"Tag", "Character", "Id"});
+  QD_FUNCTION(R, OnSpawned, FUNC_Native, {"Tag", "Character", "Id"});
 }
 
 namespace {

@@ -59,7 +59,7 @@ class UTestRopeListener : public UObject {
 
 QD_IMPLEMENT_CLASS(UTestRopeMovement, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ADruvelMoveTester, KestruneGameTests) {}
-QD_IMPLEMENT_CLASS(UTestRopeListener, KestruneGameTests) { R.Function("OnRopeChange", &UTestRopeListener::OnRopeChange); }
+QD_IMPLEMENT_CLASS(UTestRopeListener, KestruneGameTests) { QD_FUNCTION(R, OnRopeChange); }
 
 namespace {
 

@@ -23,7 +23,7 @@ class ULoreChangeCounter : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(ULoreChangeCounter, KestruneGameTests) {
-  R.Function("OnChanged", &ULoreChangeCounter::OnChanged, FUNC_Native, {"Component"});
+  QD_FUNCTION(R, OnChanged, FUNC_Native, {"Component"});
 }
 
 namespace {

@@ -33,7 +33,7 @@ class USequenceTestListener : public UObject {
 
 QD_IMPLEMENT_CLASS(ASequenceTestPawn, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(USequenceTestListener, KestruneGameTests) {
-  R.Function("OnStateChanged", &USequenceTestListener::OnStateChanged, FUNC_Native, {"NewState"});
+  QD_FUNCTION(R, OnStateChanged, FUNC_Native, {"NewState"});
 }
 
 namespace {

@@ -46,8 +46,8 @@ QD_IMPLEMENT_CLASS(AMeshSocketTestActor, KestruneGameTests) {
   QD_PROPERTY(R, Tracker);
   QD_PROPERTY(R, Left);
   QD_PROPERTY(R, Right);
-  R.Function("CountInitialStates", &AMeshSocketTestActor::CountInitialStates, FUNC_Native);
-  R.Function("CountCollisionChanges", &AMeshSocketTestActor::CountCollisionChanges, FUNC_Native);
+  QD_FUNCTION(R, CountInitialStates, FUNC_Native);
+  QD_FUNCTION(R, CountCollisionChanges, FUNC_Native);
 }
 
 namespace {

@@ -172,8 +172,8 @@ QD_IMPLEMENT_CLASS(UPlayersTestPostCamera, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestWaitTask, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestOtherTask, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UPlayersTestListener, KestruneGameTests) {
-  R.Function("OnName", &UPlayersTestListener::OnName, FUNC_Native, {"Name"});
-  R.Function("OnTravelFinished", &UPlayersTestListener::OnTravelFinished);
+  QD_FUNCTION(R, OnName, FUNC_Native, {"Name"});
+  QD_FUNCTION(R, OnTravelFinished);
 }
 
 namespace {

@@ -32,7 +32,7 @@ class UVisibleTagsListener : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UVisibleTagsListener, KestruneGameTests) {
-  R.Function("OnChanged", &UVisibleTagsListener::OnChanged, FUNC_Native, {"Tags"});
+  QD_FUNCTION(R, OnChanged, FUNC_Native, {"Tags"});
 }
 
 namespace {

@@ -28,7 +28,7 @@ class APerformanceStatsChatter : public AActor {
 };
 
 QD_IMPLEMENT_CLASS(APerformanceStatsChatter, KestruneGameTests) {
-  R.Function("MC_Chatter", &APerformanceStatsChatter::MC_Chatter, FUNC_Net | FUNC_NetMulticast);
+  QD_FUNCTION(R, MC_Chatter, FUNC_Net | FUNC_NetMulticast);
 }
 
 namespace {

@@ -49,8 +49,8 @@ class UTestKestruneAssetManager : public UKestruneAssetManager {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UAssetManagerTestListener, KestruneGameTests) {
-  R.Function("OnLoaded", &UAssetManagerTestListener::OnLoaded);
-  R.Function("DoScriptJob", &UAssetManagerTestListener::DoScriptJob);
+  QD_FUNCTION(R, OnLoaded);
+  QD_FUNCTION(R, DoScriptJob);
 }
 QD_IMPLEMENT_CLASS(UTestKestruneAssetManager, KestruneGameTests) {}
 

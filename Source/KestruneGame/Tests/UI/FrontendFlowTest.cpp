@@ -211,7 +211,7 @@ class UDisplayedListener : public UObject {
 };
 }  // namespace
 QD_IMPLEMENT_CLASS(UDisplayedListener, KestruneGameTests) {
-  R.Function("OnDisplayed", &UDisplayedListener::OnDisplayed, FUNC_Native, {"Widget"});
+  QD_FUNCTION(R, OnDisplayed, FUNC_Native, {"Widget"});
 }
 
 TEST_F(UIManagersTest, ASingleContainerKeepsOnlyTheNewestWidget) {

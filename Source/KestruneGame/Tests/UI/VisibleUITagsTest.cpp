@@ -59,7 +59,7 @@ class UTestHotbarScreen : public UKestruneActivatableWidget {
 
 QD_IMPLEMENT_CLASS(ATagsTestGameMode, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UTagsListener, KestruneGameTests) {
-  R.Function("OnChanged", &UTagsListener::OnChanged, FUNC_Native, {"Tags"});
+  QD_FUNCTION(R, OnChanged, FUNC_Native, {"Tags"});
 }
 QD_IMPLEMENT_CLASS(UTestTaggedWidget, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UTestHotbarScreen, KestruneGameTests) {}

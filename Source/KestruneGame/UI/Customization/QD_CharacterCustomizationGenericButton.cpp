@@ -11,7 +11,7 @@
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationGenericButton, KestruneGame) {
   using B = UQD_CharacterCustomizationGenericButton;
   QD_PROPERTY(R, IconImage, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Function("SetIconImage", &B::SetIconImage, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
+  QD_FUNCTION(R, SetIconImage, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
 }
 
 UWidget* UQD_CharacterCustomizationGenericButton::BuildButtonContent() {

@@ -63,7 +63,7 @@ QD_IMPLEMENT_STRUCT(FTestBigMessage, GameplayMessageRuntimeTests) {
 }
 QD_IMPLEMENT_STRUCT(FOtherMessage, GameplayMessageRuntimeTests) { QD_PROPERTY(R, Amount); }
 QD_IMPLEMENT_RUNTIME_CLASS(UTestMessageListener, GameplayMessageRuntimeTests) {
-  R.Function("NativeOnly", &UTestMessageListener::NativeOnly, FUNC_Native, {"Channel", "Message"});
+  QD_FUNCTION(R, NativeOnly, FUNC_Native, {"Channel", "Message"});
 }
 
 namespace {

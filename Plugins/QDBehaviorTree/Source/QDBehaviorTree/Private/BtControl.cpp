@@ -260,20 +260,20 @@ QD_IMPLEMENT_CLASS(UBtControl, QDBehaviorTree) {
   QD_PROPERTY(R, MinChildren);
   QD_PROPERTY(R, MaxChildren);
   QD_PROPERTY(R, bConcurrentChildren);
-  R.Function("EvaluateChild", &UBtControl::EvaluateChild);
-  R.Function("ProbeChild", &UBtControl::ProbeChild);
-  R.Function("ResetChild", &UBtControl::ResetChild);
-  R.Function("TryCancelChild", &UBtControl::TryCancelChild);
-  R.Function("ClaimResource", &UBtControl::ClaimResource);
-  R.Function("DrawRandom", &UBtControl::DrawRandom);
-  R.Function("TraceDecision", &UBtControl::TraceDecision);
-  R.Function("GetChildCount", &UBtControl::GetChildCount);
-  R.Function("GetChildDeclaration", &UBtControl::GetChildDeclaration);
-  R.Function("GetChildInputs", &UBtControl::GetChildInputs);
-  R.Function("IsChildActive", &UBtControl::IsChildActive);
-  R.Function("IsChildProtected", &UBtControl::IsChildProtected);
-  R.Function("GetGameTime", &UBtControl::GetGameTime);
-  R.Function("GetTickNumber", &UBtControl::GetTickNumber);
-  R.Function("WasCancelled", &UBtControl::WasCancelled);
+  QD_FUNCTION(R, EvaluateChild);
+  QD_FUNCTION(R, ProbeChild);
+  QD_FUNCTION(R, ResetChild);
+  QD_FUNCTION(R, TryCancelChild);
+  QD_FUNCTION(R, ClaimResource);
+  QD_FUNCTION(R, DrawRandom);
+  QD_FUNCTION(R, TraceDecision);
+  QD_FUNCTION(R, GetChildCount);
+  QD_FUNCTION(R, GetChildDeclaration);
+  QD_FUNCTION(R, GetChildInputs);
+  QD_FUNCTION(R, IsChildActive);
+  QD_FUNCTION(R, IsChildProtected);
+  QD_FUNCTION(R, GetGameTime);
+  QD_FUNCTION(R, GetTickNumber);
+  QD_FUNCTION(R, WasCancelled);
 }
 QD_IMPLEMENT_CLASS(UBtSubtree, QDBehaviorTree) { R.ClassFlags(CLASS_Abstract); }

@@ -406,12 +406,12 @@ QD_IMPLEMENT_CLASS(UBtDefinition, QDBehaviorTree) {
   QD_PROPERTY(R, Version);
   QD_PROPERTY(R, bCompiled);
   QD_PROPERTY(R, LastError);
-  R.Function("IsCompiled", &UBtDefinition::IsCompiled);
-  R.Function("GetLastError", &UBtDefinition::GetLastError);
-  R.Function("GetVersion", &UBtDefinition::GetVersion);
-  R.Function("GetOccurrenceCount", &UBtDefinition::GetOccurrenceCount);
-  R.Function("GetOccurrenceDefinition", &UBtDefinition::GetOccurrenceDefinition);
-  R.Function("GetOccurrencePath", &UBtDefinition::GetOccurrencePath);
-  R.Function("GetGlobalOccurrences", &UBtDefinition::GetGlobalOccurrences);
-  R.Function("Compile", &UBtDefinition::Compile);
+  QD_FUNCTION(R, IsCompiled);
+  QD_FUNCTION(R, GetLastError);
+  QD_FUNCTION(R, GetVersion);
+  QD_FUNCTION(R, GetOccurrenceCount);
+  QD_FUNCTION(R, GetOccurrenceDefinition);
+  QD_FUNCTION(R, GetOccurrencePath);
+  QD_FUNCTION(R, GetGlobalOccurrences);
+  QD_FUNCTION(R, Compile);
 }

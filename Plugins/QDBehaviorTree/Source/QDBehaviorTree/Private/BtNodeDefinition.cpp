@@ -156,11 +156,11 @@ QD_IMPLEMENT_CLASS(UBtNodeDefinition, QDBehaviorTree) {
   QD_PROPERTY(R, bSealed);
   QD_PROPERTY(R, bUninterruptible);
   QD_PROPERTY(R, ProtectionReason);
-  R.Function("GetLabel", &UBtNodeDefinition::GetLabel);
-  R.Function("GetChildCount", &UBtNodeDefinition::GetChildCount);
-  R.Function("GetChild", &UBtNodeDefinition::GetChild);
-  R.Function("GetProvider", &UBtNodeDefinition::GetProvider);
-  R.Function("IsSealed", &UBtNodeDefinition::IsSealed);
-  R.Function("IsUninterruptible", &UBtNodeDefinition::IsUninterruptible);
-  R.Function("GetProtectionReason", &UBtNodeDefinition::GetProtectionReason);
+  QD_FUNCTION(R, GetLabel);
+  QD_FUNCTION(R, GetChildCount);
+  QD_FUNCTION(R, GetChild);
+  QD_FUNCTION(R, GetProvider);
+  QD_FUNCTION(R, IsSealed);
+  QD_FUNCTION(R, IsUninterruptible);
+  QD_FUNCTION(R, GetProtectionReason);
 }

@@ -61,8 +61,8 @@ QD_IMPLEMENT_CLASS(UBtParameters, QDBehaviorTree) {
   QD_PROPERTY(R, Entries);
   QD_PROPERTY(R, LastError);
   QD_PROPERTY(R, bSealed);
-  R.Function("GetCount", &UBtParameters::GetCount);
-  R.Function("GetParameter", &UBtParameters::GetParameter);
-  R.Function("GetLastError", &UBtParameters::GetLastError);
-  R.Function("IsSealed", &UBtParameters::IsSealed);
+  QD_FUNCTION(R, GetCount);
+  QD_FUNCTION(R, GetParameter);
+  QD_FUNCTION(R, GetLastError);
+  QD_FUNCTION(R, IsSealed);
 }

@@ -188,16 +188,16 @@ QD_IMPLEMENT_CLASS(UBtRuntimeNode, QDBehaviorTree) {
   QD_PROPERTY(R, Instance);
   QD_PROPERTY(R, Context);
   QD_PROPERTY(R, OccurrenceId);
-  R.Function("GetActivationToken", &UBtRuntimeNode::GetActivationToken);
-  R.Function("Complete", &UBtRuntimeNode::Complete);
-  R.Function("AcknowledgeCancellation", &UBtRuntimeNode::AcknowledgeCancellation);
-  R.Function("SendEvent", &UBtRuntimeNode::SendEvent);
-  R.Function("GetContext", &UBtRuntimeNode::GetContext);
-  R.Function("GetOccurrenceId", &UBtRuntimeNode::GetOccurrenceId);
-  R.Function("GetDeclaration", &UBtRuntimeNode::GetDeclaration);
-  R.Function("GetInputs", &UBtRuntimeNode::GetInputs);
-  R.Function("RecordDebugValue", &UBtRuntimeNode::RecordDebugValue);
-  R.Function("RecordDebugTimer", &UBtRuntimeNode::RecordDebugTimer);
+  QD_FUNCTION(R, GetActivationToken);
+  QD_FUNCTION(R, Complete);
+  QD_FUNCTION(R, AcknowledgeCancellation);
+  QD_FUNCTION(R, SendEvent);
+  QD_FUNCTION(R, GetContext);
+  QD_FUNCTION(R, GetOccurrenceId);
+  QD_FUNCTION(R, GetDeclaration);
+  QD_FUNCTION(R, GetInputs);
+  QD_FUNCTION(R, RecordDebugValue);
+  QD_FUNCTION(R, RecordDebugTimer);
 }
 QD_IMPLEMENT_CLASS(UBtTask, QDBehaviorTree) { R.ClassFlags(CLASS_Abstract); }
 QD_IMPLEMENT_CLASS(UBtSetTo, QDBehaviorTree) {}

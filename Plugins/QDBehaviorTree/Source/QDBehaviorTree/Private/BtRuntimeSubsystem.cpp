@@ -246,6 +246,6 @@ QD_IMPLEMENT_CLASS(UBtRuntimeSubsystem, QDBehaviorTree) {
   QD_PROPERTY(R, Definitions);
   QD_PROPERTY(R, Retired);
   QD_PROPERTY(R, Components);
-  R.Function("InvalidateDefinitions", &UBtRuntimeSubsystem::InvalidateDefinitions);
-  R.Function("GetPendingCleanupCount", &UBtRuntimeSubsystem::GetPendingCleanupCount);
+  QD_FUNCTION(R, InvalidateDefinitions);
+  QD_FUNCTION(R, GetPendingCleanupCount);
 }

@@ -21,9 +21,9 @@ QD_IMPLEMENT_CLASS(UBtSubtreeDefinition, QDBehaviorTree) {
   QD_PROPERTY(R, Root);
   QD_PROPERTY(R, Label);
   QD_PROPERTY(R, bSealed);
-  R.Function("GetRoot", &UBtSubtreeDefinition::GetRoot);
-  R.Function("GetLabel", &UBtSubtreeDefinition::GetLabel);
-  R.Function("IsSealed", &UBtSubtreeDefinition::IsSealed);
-  R.Function("SetRoot", &UBtSubtreeDefinition::SetRoot);
-  R.Function("TrySetRoot", &UBtSubtreeDefinition::TrySetRoot);
+  QD_FUNCTION(R, GetRoot);
+  QD_FUNCTION(R, GetLabel);
+  QD_FUNCTION(R, IsSealed);
+  QD_FUNCTION(R, SetRoot);
+  QD_FUNCTION(R, TrySetRoot);
 }

@@ -14,15 +14,15 @@ QD_IMPLEMENT_CLASS(UQD_CallbackObjectTriggerBase, QDCallbackSystem) {
 
 QD_IMPLEMENT_CLASS(UQD_CallbackObjectAngelscriptBase, QDCallbackSystem) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("K2_Validate", &UQD_CallbackObjectAngelscriptBase::K2_Validate,
+  QD_FUNCTION(R, K2_Validate,
              FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable | FUNC_Const, {"ValidationContext"});
-  R.Function("K2_DescribeCallback", &UQD_CallbackObjectAngelscriptBase::K2_DescribeCallback,
+  QD_FUNCTION(R, K2_DescribeCallback,
              FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable | FUNC_Const, {"WorldContext"});
-  R.Function("K2_GetPayloadCategory", &UQD_CallbackObjectAngelscriptBase::K2_GetPayloadCategory,
+  QD_FUNCTION(R, K2_GetPayloadCategory,
              FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable | FUNC_Const);
-  R.Function("K2_GetPayloadType", &UQD_CallbackObjectAngelscriptBase::K2_GetPayloadType,
+  QD_FUNCTION(R, K2_GetPayloadType,
              FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable | FUNC_Const);
-  R.Function("K2_ProcessCallback", &UQD_CallbackObjectAngelscriptBase::K2_ProcessCallback,
+  QD_FUNCTION(R, K2_ProcessCallback,
              FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable | FUNC_Const, {"WorldContext", "Payload"});
 }
 

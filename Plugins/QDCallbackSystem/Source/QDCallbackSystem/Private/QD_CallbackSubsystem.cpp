@@ -23,12 +23,12 @@ int64 CurrentTimestamp() {
 QD_IMPLEMENT_CLASS(UQD_CallbackSubsystem, QDCallbackSystem) {
   QD_PROPERTY(R, CallbackTypes, CPF_Transient);
   QD_PROPERTY(R, K2_Callbacks, CPF_Transient);
-  R.Function("Get", &UQD_CallbackSubsystem::Get, FUNC_Native | FUNC_BlueprintCallable, {"WorldContextObject"});
-  R.Function("RegisterCallback", &UQD_CallbackSubsystem::RegisterCallback, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, Get, FUNC_Native | FUNC_BlueprintCallable, {"WorldContextObject"});
+  QD_FUNCTION(R, RegisterCallback, FUNC_Native | FUNC_BlueprintCallable,
              {"Category", "Type", "CallbackDelegate"});
-  R.Function("UnregisterCallback", &UQD_CallbackSubsystem::UnregisterCallback, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, UnregisterCallback, FUNC_Native | FUNC_BlueprintCallable,
              {"Category", "CallbackDelegate"});
-  R.Function("EmitCallback", &UQD_CallbackSubsystem::EmitCallback, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, EmitCallback, FUNC_Native | FUNC_BlueprintCallable,
              {"Category", "Payload"});
 }
 

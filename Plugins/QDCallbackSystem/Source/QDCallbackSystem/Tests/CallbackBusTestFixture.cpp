@@ -17,7 +17,7 @@ QD_IMPLEMENT_STRUCT(FTestDerivedPayload, QDCallbackSystemTests) { QD_PROPERTY(R,
 QD_IMPLEMENT_STRUCT(FTestOtherPayload, QDCallbackSystemTests) { QD_PROPERTY(R, Text); }
 
 QD_IMPLEMENT_CLASS(UTestCallbackListener, QDCallbackSystemTests) {
-  R.Function("OnCallback", &UTestCallbackListener::OnCallback, FUNC_Native | FUNC_BlueprintEvent,
+  QD_FUNCTION(R, OnCallback, FUNC_Native | FUNC_BlueprintEvent,
              {"World", "Payload"});
 }
 

@@ -8,11 +8,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_GameStateSubsystem, QDCommonMultiplayer) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetLocalRole", &UQD_GameStateSubsystem::GetLocalRole, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("HasAuthority", &UQD_GameStateSubsystem::HasAuthority, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("K2_GetGameState", &UQD_GameStateSubsystem::K2_GetGameState, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("ReceiveBeginPlay", &UQD_GameStateSubsystem::ReceiveBeginPlay, FUNC_Native | FUNC_BlueprintEvent);
-  R.Function("ReceiveEndPlay", &UQD_GameStateSubsystem::ReceiveEndPlay, FUNC_Native | FUNC_BlueprintEvent,
+  QD_FUNCTION(R, GetLocalRole, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, HasAuthority, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, K2_GetGameState, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, ReceiveBeginPlay, FUNC_Native | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, ReceiveEndPlay, FUNC_Native | FUNC_BlueprintEvent,
              {"EndPlayReason"});
 }
 

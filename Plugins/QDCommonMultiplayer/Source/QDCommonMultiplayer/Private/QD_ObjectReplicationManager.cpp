@@ -7,9 +7,9 @@
 #include "World/Actor.h"
 
 QD_IMPLEMENT_CLASS(UQD_ObjectReplicationManager, QDCommonMultiplayer) {
-  R.Function("RegisterReplicatedObject", &UQD_ObjectReplicationManager::RegisterReplicatedObject,
+  QD_FUNCTION(R, RegisterReplicatedObject,
              FUNC_Native | FUNC_BlueprintCallable, {"ObjectToRegister"});
-  R.Function("UnregisterReplicatedObject", &UQD_ObjectReplicationManager::UnregisterReplicatedObject,
+  QD_FUNCTION(R, UnregisterReplicatedObject,
              FUNC_Native | FUNC_BlueprintCallable, {"ObjectToUnregister", "bDestroyObject"});
 }
 

@@ -13,11 +13,11 @@ QD_IMPLEMENT_ENUM(EQD_ReplicationState, QDCommonMultiplayer) {
 
 QD_IMPLEMENT_CLASS(UQD_ReplicatedObject, QDCommonMultiplayer) {
   QD_PROPERTY(R, ReplicationState, CPF_Edit | CPF_BlueprintVisible);
-  R.Function("GetOwningActor", &UQD_ReplicatedObject::GetOwningActor,
+  QD_FUNCTION(R, GetOwningActor,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("DestroyObject", &UQD_ReplicatedObject::DestroyObject,
+  QD_FUNCTION(R, DestroyObject,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintAuthorityOnly);
-  R.Function("OnDestroyed", &UQD_ReplicatedObject::OnDestroyed, FUNC_Native | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, OnDestroyed, FUNC_Native | FUNC_BlueprintEvent);
 }
 
 UWorld* UQD_ReplicatedObject::GetWorld() const {

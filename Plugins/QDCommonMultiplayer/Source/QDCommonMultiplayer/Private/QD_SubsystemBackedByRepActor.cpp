@@ -10,8 +10,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_SubsystemBackedByRepActor, QDCommonMultiplayer) {
   R.ClassFlags(CLASS_Abstract);
-  R.Function("GetActor", &UQD_SubsystemBackedByRepActor::GetActor, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetWeakActor", &UQD_SubsystemBackedByRepActor::GetWeakActor, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetActor, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetWeakActor, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 bool UQD_SubsystemBackedByRepActor::ShouldCreateSubsystem(UObject* Outer) const {

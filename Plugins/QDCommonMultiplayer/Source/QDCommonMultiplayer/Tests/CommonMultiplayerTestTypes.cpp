@@ -8,7 +8,7 @@ FQD_ProbeConfig GQD_Probe;
 
 QD_IMPLEMENT_CLASS(AQD_CounterSubsystemActor, QDCommonMultiplayerTests) {
   QD_PROPERTY(R, Counter).RepNotify(&AQD_CounterSubsystemActor::OnRep_Counter);
-  R.Function("OnRep_Counter", &AQD_CounterSubsystemActor::OnRep_Counter, FUNC_Native, {"Previous"});
+  QD_FUNCTION(R, OnRep_Counter, FUNC_Native, {"Previous"});
 }
 QD_IMPLEMENT_CLASS(UQD_CounterSubsystem, QDCommonMultiplayerTests) {}
 QD_IMPLEMENT_CLASS(UQD_AbstractPairSubsystem, QDCommonMultiplayerTests) { R.ClassFlags(CLASS_Abstract); }
@@ -17,7 +17,7 @@ QD_IMPLEMENT_CLASS(UQD_ProbeSubsystem, QDCommonMultiplayerTests) {}
 
 QD_IMPLEMENT_CLASS(UQD_TestReplicatedObject, QDCommonMultiplayerTests) {
   QD_PROPERTY(R, Value).Replicated();
-  R.Function("Server_Submit", &UQD_TestReplicatedObject::Server_Submit, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
+  QD_FUNCTION(R, Server_Submit, FUNC_Net | FUNC_NetServer | FUNC_NetReliable,
              {"V"});
 }
 void UQD_TestReplicatedObject::Server_Submit(int32 V) {
@@ -34,8 +34,8 @@ AQD_ManagerActor::AQD_ManagerActor() {
 
 QD_IMPLEMENT_CLASS(UQD_TestGameStateSubsystem, QDCommonMultiplayerTests) {
   QD_PROPERTY(R, Score).RepNotify(&UQD_TestGameStateSubsystem::OnRep_Score);
-  R.Function("OnRep_Score", &UQD_TestGameStateSubsystem::OnRep_Score);
-  R.Function("MC_Announce", &UQD_TestGameStateSubsystem::MC_Announce,
+  QD_FUNCTION(R, OnRep_Score);
+  QD_FUNCTION(R, MC_Announce,
              FUNC_Net | FUNC_NetMulticast | FUNC_NetReliable, {"Value"});
 }
 TArray<FQD_EndPlayRecord> GQD_EndPlays;

@@ -9,15 +9,15 @@ DEFINE_LOG_CATEGORY(LogQDDataCoordinatorSubsystem)
 
 QD_IMPLEMENT_CLASS(UQD_DataCoordinatorSubsystem, QDDataCoordinator) {
   QD_PROPERTY(R, DataCoordinators, CPF_Transient);
-  R.Function("GetEntityData", &UQD_DataCoordinatorSubsystem::GetEntityData,
+  QD_FUNCTION(R, GetEntityData,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"DataType", "Entity"});
-  R.Function("SetEntityData", &UQD_DataCoordinatorSubsystem::SetEntityData, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, SetEntityData, FUNC_Native | FUNC_BlueprintCallable,
              {"DataType", "Entity", "Data"});
-  R.Function("RemoveEntity", &UQD_DataCoordinatorSubsystem::RemoveEntity, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, RemoveEntity, FUNC_Native | FUNC_BlueprintCallable,
              {"DataType", "Entity"});
-  R.Function("RegisterEntityEvent", &UQD_DataCoordinatorSubsystem::RegisterEntityEvent,
+  QD_FUNCTION(R, RegisterEntityEvent,
              FUNC_Native | FUNC_BlueprintCallable, {"DataType", "Entity", "Delegate"});
-  R.Function("UnregisterEntityEvent", &UQD_DataCoordinatorSubsystem::UnregisterEntityEvent,
+  QD_FUNCTION(R, UnregisterEntityEvent,
              FUNC_Native | FUNC_BlueprintCallable, {"DataType", "Entity", "Delegate"});
 }
 

@@ -61,7 +61,7 @@ QD_IMPLEMENT_STRUCT(FDataCoordinatorTestOther, QDDataCoordinatorTests) {
   QD_PROPERTY(R, Weight);
 }
 QD_IMPLEMENT_CLASS(UDataCoordinatorTestListener, QDDataCoordinatorTests) {
-  R.Function("OnEntityEvent", &UDataCoordinatorTestListener::OnEntityEvent, FUNC_Native,
+  QD_FUNCTION(R, OnEntityEvent, FUNC_Native,
              {"Category", "EntityID", "EventType"});
 }
 

@@ -5,8 +5,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleAssetValues, QDDeveloperConsole) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
-  R.Function("Enumerate", &UQD_ConsoleAssetValues::Enumerate, Callable, {"Type"});
-  R.Function("LoadedObject", &UQD_ConsoleAssetValues::LoadedObject, Callable, {"Option"});
+  QD_FUNCTION(R, Enumerate, Callable, {"Type"});
+  QD_FUNCTION(R, LoadedObject, Callable, {"Option"});
 }
 
 TArray<FQD_ConsoleOption> UQD_ConsoleAssetValues::Enumerate(FPrimaryAssetType Type) {

@@ -12,9 +12,9 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleEngineStates, QDDeveloperConsole) {
-  R.Function("ReadMovement", &UQD_ConsoleEngineStates::ReadMovement, FUNC_Native, {"Context"});
-  R.Function("ReadPlayersOnly", &UQD_ConsoleEngineStates::ReadPlayersOnly, FUNC_Native, {"Context"});
-  R.Function("ReadDebugCamera", &UQD_ConsoleEngineStates::ReadDebugCamera, FUNC_Native, {"Context"});
+  QD_FUNCTION(R, ReadMovement, FUNC_Native, {"Context"});
+  QD_FUNCTION(R, ReadPlayersOnly, FUNC_Native, {"Context"});
+  QD_FUNCTION(R, ReadDebugCamera, FUNC_Native, {"Context"});
 }
 
 namespace {

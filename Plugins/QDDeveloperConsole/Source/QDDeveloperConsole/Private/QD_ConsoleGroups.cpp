@@ -9,7 +9,7 @@
 #include "QD_ConsoleRegistry.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleGroupRunCheat, QDDeveloperConsole) {
-  R.Function("Run", &UQD_ConsoleGroupRunCheat::Run, FUNC_Native, {"Context", "Group"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Context", "Group"});
 }
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleGroupValueProvider, QDDeveloperConsole) {}

@@ -9,7 +9,7 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleMaterialState, QDDeveloperConsole) {
-  R.Function("ReadScalar", &UQD_ConsoleMaterialState::ReadScalar, FUNC_Native | FUNC_Static,
+  QD_FUNCTION(R, ReadScalar, FUNC_Native | FUNC_Static,
              {"Context", "Collection", "Parameter"});
 }
 

@@ -8,8 +8,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleThumbnail, QDDeveloperConsole) {
   QD_PROPERTY(R, ShownObject, CPF_Transient);
-  R.Function("SetPreview", &UQD_ConsoleThumbnail::SetPreview, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
-  R.Function("SetOption", &UQD_ConsoleThumbnail::SetOption, FUNC_Native | FUNC_BlueprintCallable, {"Option"});
+  QD_FUNCTION(R, SetPreview, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
+  QD_FUNCTION(R, SetOption, FUNC_Native | FUNC_BlueprintCallable, {"Option"});
 }
 
 void UQD_ConsoleThumbnail::SetPreview(const TSoftObjectPtr<UObject>& Texture) {

@@ -10,11 +10,11 @@
 QD_IMPLEMENT_CLASS(UQD_ConsoleTransport, QDDeveloperConsole) {
   const EFunctionFlags ToServer = FUNC_Net | FUNC_NetServer | FUNC_NetReliable;
   const EFunctionFlags ToClient = FUNC_Net | FUNC_NetClient | FUNC_NetReliable;
-  R.Function("ServerRun", &UQD_ConsoleTransport::ServerRun, ToServer, {"Id", "Command"});
-  R.Function("ClientOutput", &UQD_ConsoleTransport::ClientOutput, ToClient, {"Id", "Output", "State"});
-  R.Function("ServerState", &UQD_ConsoleTransport::ServerState, ToServer, {"Request", "Categories"});
-  R.Function("ServerEndState", &UQD_ConsoleTransport::ServerEndState, ToServer, {"Request"});
-  R.Function("ClientState", &UQD_ConsoleTransport::ClientState, ToClient,
+  QD_FUNCTION(R, ServerRun, ToServer, {"Id", "Command"});
+  QD_FUNCTION(R, ClientOutput, ToClient, {"Id", "Output", "State"});
+  QD_FUNCTION(R, ServerState, ToServer, {"Request", "Categories"});
+  QD_FUNCTION(R, ServerEndState, ToServer, {"Request"});
+  QD_FUNCTION(R, ClientState, ToClient,
              {"Request", "Entries", "Omitted", "bAvailable", "bUnchanged"});
 }
 

@@ -19,9 +19,9 @@ QD_IMPLEMENT_CLASS(UQD_ConsolePreviewProvider, QDDeveloperConsole) {
   QD_PROPERTY(R, bComplete);
   QD_PROPERTY(R, bLimited);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("Add", &UQD_ConsolePreviewProvider::Add, Callable, {"Label", "Detail", "Depth"});
-  R.Function("BeginPreview", &UQD_ConsolePreviewProvider::BeginPreview, Callable, {"Context", "Option", "Asset"});
-  R.Function("ResetPreview", &UQD_ConsolePreviewProvider::ResetPreview, Callable);
+  QD_FUNCTION(R, Add, Callable, {"Label", "Detail", "Depth"});
+  QD_FUNCTION(R, BeginPreview, Callable, {"Context", "Option", "Asset"});
+  QD_FUNCTION(R, ResetPreview, Callable);
 }
 
 FQD_ConsoleValueResult UQD_ConsoleValueProvider::ResolveValue(const FQD_ConsoleValueContext& Query,

@@ -29,8 +29,8 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleReorderGrip, QDDeveloperConsole) {}
 QD_IMPLEMENT_CLASS(UQD_ConsoleView, QDDeveloperConsole) {
   R.ClassFlags(CLASS_Abstract);
   // Bound by name, as the anchor and the button ask for them.
-  R.Function("CreatePreferencesContent", &UQD_ConsoleView::CreatePreferencesContent, FUNC_Native);
-  R.Function("HandlePreferencesClicked", &UQD_ConsoleView::HandlePreferencesClicked, FUNC_Native);
+  QD_FUNCTION(R, CreatePreferencesContent, FUNC_Native);
+  QD_FUNCTION(R, HandlePreferencesClicked, FUNC_Native);
   QD_PROPERTY(R, Console, CPF_None);
   QD_PROPERTY(R, SuggestionRegion, CPF_None);
   QD_PROPERTY(R, HistoryRegion, CPF_None);

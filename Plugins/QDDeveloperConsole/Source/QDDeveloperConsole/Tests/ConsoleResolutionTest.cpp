@@ -63,7 +63,7 @@ class UConsoleTestDebugCheats : public UConsoleTestCheatManager {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UConsoleTestReceiver, QDDeveloperConsoleTests) {
-  R.Function("Ping", &UConsoleTestReceiver::Ping, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, Ping, FUNC_Native | FUNC_Exec);
 }
 QD_IMPLEMENT_CLASS(AConsoleTestFullController, QDDeveloperConsoleTests) {
   QD_PROPERTY(R, PlayerInput);

@@ -27,8 +27,8 @@ class UConsoleTestStates : public UQD_ConsoleDefinitions {
   void ReadTwo(UQD_ConsoleStateContext* Context, int32 Extra) const {}
 };
 QD_IMPLEMENT_CLASS(UConsoleTestStates, QDDeveloperConsoleTests) {
-  R.Function("ReadGood", &UConsoleTestStates::ReadGood, FUNC_Native, {"Context"});
-  R.Function("ReadTwo", &UConsoleTestStates::ReadTwo, FUNC_Native, {"Context", "Extra"});
+  QD_FUNCTION(R, ReadGood, FUNC_Native, {"Context"});
+  QD_FUNCTION(R, ReadTwo, FUNC_Native, {"Context", "Extra"});
 }
 
 bool& ConsoleTestStatesBad() {

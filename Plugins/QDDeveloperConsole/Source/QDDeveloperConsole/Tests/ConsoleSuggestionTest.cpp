@@ -61,7 +61,7 @@ class UConsoleTestPick : public UQD_ConsoleCheat {
   void Run(UQD_ConsoleExecution* Execution, const FString& Fruit) {}
 };
 QD_IMPLEMENT_CLASS(UConsoleTestPick, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestPick::Run, FUNC_Native, {"Execution", "Fruit"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "Fruit"});
 }
 
 class UConsoleTestLevel : public UQD_ConsoleCheat {
@@ -75,7 +75,7 @@ class UConsoleTestLevel : public UQD_ConsoleCheat {
   void Run(UQD_ConsoleExecution* Execution, int32 Level) {}
 };
 QD_IMPLEMENT_CLASS(UConsoleTestLevel, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestLevel::Run, FUNC_Native, {"Execution", "Level"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "Level"});
 }
 
 // A pawn with an Exec function of the cheat manager's name: an earlier receiver.
@@ -84,7 +84,7 @@ class AConsoleTestGodPawn : public APawn {
   void God() {}
 };
 QD_IMPLEMENT_CLASS(AConsoleTestGodPawn, QDDeveloperConsoleTests) {
-  R.Function("God", &AConsoleTestGodPawn::God, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, God, FUNC_Native | FUNC_Exec);
 }
 
 namespace {

@@ -31,7 +31,7 @@ void Record(UQD_ConsoleExecution* Execution, const FString& Argument) {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UConsoleTestToggleRecording, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestToggleRecording::Run, FUNC_Native, {"Execution", "ShouldRecord"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "ShouldRecord"});
 }
 void UConsoleTestToggleRecording::Define(UQD_ConsoleCommandBuilder* Command) const {
   Command->Name("ks.Debug.VisualLogger.ToggleRecording")
@@ -47,7 +47,7 @@ void UConsoleTestToggleRecording::Run(UQD_ConsoleExecution* Execution, bool Shou
 }
 
 QD_IMPLEMENT_CLASS(UConsoleTestBadName, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestBadName::Run, FUNC_Native, {"Execution"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution"});
 }
 void UConsoleTestBadName::Define(UQD_ConsoleCommandBuilder* Command) const {
   Command->Name("bad name!")->Local()->ExecuteByName("Run");
@@ -55,7 +55,7 @@ void UConsoleTestBadName::Define(UQD_ConsoleCommandBuilder* Command) const {
 void UConsoleTestBadName::Run(UQD_ConsoleExecution* Execution) { Record(Execution, FString()); }
 
 QD_IMPLEMENT_CLASS(UConsoleTestOutput, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestOutput::Run, FUNC_Native, {"Execution", "Mode"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "Mode"});
 }
 void UConsoleTestOutput::Define(UQD_ConsoleCommandBuilder* Command) const {
   Command->Name("qd.Test.Output")->Arg("Mode", UQD_ConsoleArgs::Int()->Range(0, 2))->OnServer()->ExecuteByName("Run");
@@ -73,7 +73,7 @@ void UConsoleTestOutput::Run(UQD_ConsoleExecution* Execution, int32 Mode) {
 }
 
 QD_IMPLEMENT_CLASS(UConsoleTestSlot, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestSlot::Run, FUNC_Native, {"Execution", "SlotName"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "SlotName"});
 }
 void UConsoleTestSlot::Define(UQD_ConsoleCommandBuilder* Command) const {
   Command->Name("qd.Test.Slot")->Arg("SlotName", UQD_ConsoleArgs::String()->PlainName())->OnServer()->ExecuteByName("Run");
@@ -81,7 +81,7 @@ void UConsoleTestSlot::Define(UQD_ConsoleCommandBuilder* Command) const {
 void UConsoleTestSlot::Run(UQD_ConsoleExecution* Execution, const FString& SlotName) { Record(Execution, SlotName); }
 
 QD_IMPLEMENT_CLASS(UConsoleTestDeferred, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestDeferred::Run, FUNC_Native, {"Execution"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution"});
 }
 UQD_ConsoleExecution*& GetDeferredTestExecution() {
   static UQD_ConsoleExecution* Execution = nullptr;
@@ -98,7 +98,7 @@ void UConsoleTestDeferred::Run(UQD_ConsoleExecution* Execution) {
 }
 
 QD_IMPLEMENT_CLASS(UConsoleTestCount, QDDeveloperConsoleTests) {
-  R.Function("Run", &UConsoleTestCount::Run, FUNC_Native, {"Execution", "Count"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "Count"});
 }
 void UConsoleTestCount::Define(UQD_ConsoleCommandBuilder* Command) const {
   Command->Name("qd.Test.Count")->Arg("Count", UQD_ConsoleArgs::Inferred())->Local()->ExecuteByName("Run");
@@ -115,11 +115,11 @@ void UConsoleTestDefinitions::Define(UQD_ConsoleRegistry* Registry) const {
 }
 
 QD_IMPLEMENT_CLASS(UConsoleTestCheatManager, QDDeveloperConsoleTests) {
-  R.Function("God", &UConsoleTestCheatManager::God, FUNC_Native | FUNC_Exec);
-  R.Function("Count", &UConsoleTestCheatManager::Count, FUNC_Native | FUNC_Exec, {"N"});
-  R.Function("Summon", &UConsoleTestCheatManager::Summon, FUNC_Native | FUNC_Exec | FUNC_BlueprintAuthorityOnly,
+  QD_FUNCTION(R, God, FUNC_Native | FUNC_Exec);
+  QD_FUNCTION(R, Count, FUNC_Native | FUNC_Exec, {"N"});
+  QD_FUNCTION(R, Summon, FUNC_Native | FUNC_Exec | FUNC_BlueprintAuthorityOnly,
              {"What"});
-  R.Function("NotExec", &UConsoleTestCheatManager::NotExec, FUNC_Native);
+  QD_FUNCTION(R, NotExec, FUNC_Native);
 }
 
 FConsoleRegistryScope::FConsoleRegistryScope(TArray<UClass*> Classes) {

@@ -60,13 +60,13 @@ class UImpatientProvider : public UQD_ConsoleValueProvider {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UStaticHandlerCheat, QDDeveloperConsoleTests) {
-  R.Function("Run", &UStaticHandlerCheat::Run, FUNC_Native, {"Execution"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution"});
 }
 QD_IMPLEMENT_CLASS(UOmittedMiddleCheat, QDDeveloperConsoleTests) {
-  R.Function("Run", &UOmittedMiddleCheat::Run, FUNC_Native, {"Execution", "A", "B", "C"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Execution", "A", "B", "C"});
 }
 QD_IMPLEMENT_CLASS(UUndeclaredParameterCheat, QDDeveloperConsoleTests) {
-  R.Function("Run", &UUndeclaredParameterCheat::Run, FUNC_Native, {"Count", "Execution"});
+  QD_FUNCTION(R, Run, FUNC_Native, {"Count", "Execution"});
 }
 QD_IMPLEMENT_CLASS(UThingProviderA, QDDeveloperConsoleTests) {}
 QD_IMPLEMENT_CLASS(UThingProviderB, QDDeveloperConsoleTests) {}

@@ -50,7 +50,7 @@ QD_IMPLEMENT_CLASS(UTestWolfArchetype, QDDynamicSpawningTests) {}
 QD_IMPLEMENT_CLASS(UTestBearArchetype, QDDynamicSpawningTests) {}
 QD_IMPLEMENT_CLASS(UTestHalfScaler, QDDynamicSpawningTests) {}
 QD_IMPLEMENT_CLASS(UTestScriptTripleScaler, QDDynamicSpawningTests) {
-  R.Function("ReceiveOnGetScale", &UTestScriptTripleScaler::ReceiveOnGetScale, FUNC_Native | FUNC_Event);
+  QD_FUNCTION(R, ReceiveOnGetScale, FUNC_Native | FUNC_Event);
 }
 QD_IMPLEMENT_CLASS(UTestPassCondition, QDDynamicSpawningTests) {}
 QD_IMPLEMENT_CLASS(UTestFailCondition, QDDynamicSpawningTests) {}

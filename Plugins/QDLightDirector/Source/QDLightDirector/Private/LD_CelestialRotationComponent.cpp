@@ -9,16 +9,16 @@
 QD_IMPLEMENT_CLASS(ULD_CelestialRotationComponent, QDLightDirector) {
   R.Config("Engine");
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("Update", &ULD_CelestialRotationComponent::Update, Callable, {"TotalNormalizedTimePassed"});
-  R.Function("GetSunRotationRaw", &ULD_CelestialRotationComponent::GetSunRotationRaw, Callable);
-  R.Function("GetMoonRotationRaw", &ULD_CelestialRotationComponent::GetMoonRotationRaw, Callable);
-  R.Function("GetSunRotationForLights", &ULD_CelestialRotationComponent::GetSunRotationForLights, Callable);
-  R.Function("GetMoonRotationForLights", &ULD_CelestialRotationComponent::GetMoonRotationForLights, Callable);
-  R.Function("GetSunAlpha", &ULD_CelestialRotationComponent::GetSunAlpha, Callable);
-  R.Function("GetMoonAlpha", &ULD_CelestialRotationComponent::GetMoonAlpha, Callable);
-  R.Function("GetCelestialElevationPhase", &ULD_CelestialRotationComponent::GetCelestialElevationPhase, Callable);
-  R.Function("GetCelestialCyclePhase", &ULD_CelestialRotationComponent::GetCelestialCyclePhase, Callable);
-  R.Function("TryGetLightAboveHorizon", &ULD_CelestialRotationComponent::TryGetLightAboveHorizon, Callable,
+  QD_FUNCTION(R, Update, Callable, {"TotalNormalizedTimePassed"});
+  QD_FUNCTION(R, GetSunRotationRaw, Callable);
+  QD_FUNCTION(R, GetMoonRotationRaw, Callable);
+  QD_FUNCTION(R, GetSunRotationForLights, Callable);
+  QD_FUNCTION(R, GetMoonRotationForLights, Callable);
+  QD_FUNCTION(R, GetSunAlpha, Callable);
+  QD_FUNCTION(R, GetMoonAlpha, Callable);
+  QD_FUNCTION(R, GetCelestialElevationPhase, Callable);
+  QD_FUNCTION(R, GetCelestialCyclePhase, Callable);
+  QD_FUNCTION(R, TryGetLightAboveHorizon, Callable,
              {"OutIndex", "OutRotator"});
 }
 

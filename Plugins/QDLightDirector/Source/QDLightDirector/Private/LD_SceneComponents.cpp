@@ -17,9 +17,9 @@ QD_IMPLEMENT_CLASS(ULD_DirectionalLightComponent, QDLightDirector) {
   QD_PROPERTY(R, SceneLight, CPF_Transient);
   QD_PROPERTY(R, bUsesSeparateSceneLight);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("ApplySettings", &ULD_DirectionalLightComponent::ApplySettings, Callable, {"StaticSettings"});
-  R.Function("ApplyDynamicSettings", &ULD_DirectionalLightComponent::ApplyDynamicSettings, Callable, {"DynamicSettings"});
-  R.Function("Update", &ULD_DirectionalLightComponent::Update, Callable, {"IntensityAlpha"});
+  QD_FUNCTION(R, ApplySettings, Callable, {"StaticSettings"});
+  QD_FUNCTION(R, ApplyDynamicSettings, Callable, {"DynamicSettings"});
+  QD_FUNCTION(R, Update, Callable, {"IntensityAlpha"});
 }
 
 QD_IMPLEMENT_CLASS(ULD_SkySphereComponent, QDLightDirector) {

@@ -30,14 +30,14 @@ QD_IMPLEMENT_CLASS(ULD_TrackingSourceComponent, QDLightDirector) {
   QD_PROPERTY(R, GroundQueryInterval, CPF_Edit);
   QD_PROPERTY(R, TrackingTarget, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("SetTrackingTarget", &ULD_TrackingSourceComponent::SetTrackingTarget, Callable, {"NewTarget"});
-  R.Function("ClearTrackingTarget", &ULD_TrackingSourceComponent::ClearTrackingTarget, Callable);
-  R.Function("GetTrackedActor", &ULD_TrackingSourceComponent::GetTrackedActor, Callable);
-  R.Function("HasExplicitTarget", &ULD_TrackingSourceComponent::HasExplicitTarget, Callable);
-  R.Function("TryGetTrackedLocation", &ULD_TrackingSourceComponent::TryGetTrackedLocation, Callable, {"OutLocation"});
-  R.Function("TryGetActiveCameraLocation", &ULD_TrackingSourceComponent::TryGetActiveCameraLocation, Callable,
+  QD_FUNCTION(R, SetTrackingTarget, Callable, {"NewTarget"});
+  QD_FUNCTION(R, ClearTrackingTarget, Callable);
+  QD_FUNCTION(R, GetTrackedActor, Callable);
+  QD_FUNCTION(R, HasExplicitTarget, Callable);
+  QD_FUNCTION(R, TryGetTrackedLocation, Callable, {"OutLocation"});
+  QD_FUNCTION(R, TryGetActiveCameraLocation, Callable,
              {"OutLocation"});
-  R.Function("TryGetVolumeQueryLocation", &ULD_TrackingSourceComponent::TryGetVolumeQueryLocation, Callable,
+  QD_FUNCTION(R, TryGetVolumeQueryLocation, Callable,
              {"OutLocation"});
 }
 
@@ -58,9 +58,9 @@ QD_IMPLEMENT_CLASS(ULD_TargetFollowerComponent, QDLightDirector) {
   QD_PROPERTY(R, TrackingSource, CPF_Transient);
   QD_PROPERTY(R, ChildHeightCaps, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("SetHeightClampZ", &ULD_TargetFollowerComponent::SetHeightClampZ, Callable, {"InHeightClampZ"});
-  R.Function("SetHeightOffset", &ULD_TargetFollowerComponent::SetHeightOffset, Callable, {"NewHeightOffset"});
-  R.Function("SetTrackingSource", &ULD_TargetFollowerComponent::SetTrackingSource, Callable, {"InSource"});
+  QD_FUNCTION(R, SetHeightClampZ, Callable, {"InHeightClampZ"});
+  QD_FUNCTION(R, SetHeightOffset, Callable, {"NewHeightOffset"});
+  QD_FUNCTION(R, SetTrackingSource, Callable, {"InSource"});
 }
 
 QD_IMPLEMENT_CLASS(ULD_TrackingPostProcessComponent, QDLightDirector) {

@@ -55,12 +55,12 @@ QD_IMPLEMENT_CLASS(AQD_LightDirector, QDLightDirector) {
   QD_PROPERTY(R, BoundPreset, CPF_Transient);
   QD_PROPERTY(R, BoundPC, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetTrackingSource", &AQD_LightDirector::GetTrackingSource, Callable);
-  R.Function("RegisterPlayerController", &AQD_LightDirector::RegisterPlayerController, Callable, {"InPC"});
-  R.Function("UnregisterPlayerController", &AQD_LightDirector::UnregisterPlayerController, Callable, {"InPC"});
-  R.Function("SetTrackingTarget", &AQD_LightDirector::SetTrackingTarget, Callable, {"Pawn"});
-  R.Function("RefreshCameraFollowMeshes", &AQD_LightDirector::RefreshCameraFollowMeshes, Callable);
-  R.Function("HandlePossessedPawnChanged", &AQD_LightDirector::HandlePossessedPawnChanged, FUNC_Native,
+  QD_FUNCTION(R, GetTrackingSource, Callable);
+  QD_FUNCTION(R, RegisterPlayerController, Callable, {"InPC"});
+  QD_FUNCTION(R, UnregisterPlayerController, Callable, {"InPC"});
+  QD_FUNCTION(R, SetTrackingTarget, Callable, {"Pawn"});
+  QD_FUNCTION(R, RefreshCameraFollowMeshes, Callable);
+  QD_FUNCTION(R, HandlePossessedPawnChanged, FUNC_Native,
              {"OldPawn", "NewPawn"});
 }
 

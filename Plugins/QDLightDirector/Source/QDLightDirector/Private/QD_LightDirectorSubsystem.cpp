@@ -14,9 +14,9 @@ QD_IMPLEMENT_CLASS(UQD_LightDirectorSubsystem, QDLightDirector) {
   QD_PROPERTY(R, LightDirector, CPF_Transient);
   QD_PROPERTY(R, OverrideVolumes, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetDirector", &UQD_LightDirectorSubsystem::GetDirector, Callable);
-  R.Function("SetDistantFocusEnabled", &UQD_LightDirectorSubsystem::SetDistantFocusEnabled, Callable, {"bEnabled"});
-  R.Function("SetDistantFocusWeight", &UQD_LightDirectorSubsystem::SetDistantFocusWeight, Callable, {"Weight"});
+  QD_FUNCTION(R, GetDirector, Callable);
+  QD_FUNCTION(R, SetDistantFocusEnabled, Callable, {"bEnabled"});
+  QD_FUNCTION(R, SetDistantFocusWeight, Callable, {"Weight"});
 }
 
 UQD_LightDirectorSubsystem* UQD_LightDirectorSubsystem::Get(const UObject* WorldContextObject) {

@@ -18,7 +18,7 @@ class UActivationCounter : public UObject {
     return Counter;
   }
 };
-QD_IMPLEMENT_CLASS(UActivationCounter, QDLocationsTests) { R.Function("Activated", &UActivationCounter::Activated); }
+QD_IMPLEMENT_CLASS(UActivationCounter, QDLocationsTests) { QD_FUNCTION(R, Activated); }
 
 namespace {
 

@@ -26,16 +26,16 @@ QD_IMPLEMENT_STRUCT(FQD_ReferenceBinding, QDPersistentReferences) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_ReferenceSubsystem, QDPersistentReferences) {
-  R.Function("BeginBinding", &UQD_ReferenceSubsystem::BeginBinding, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, BeginBinding, FUNC_Native | FUNC_BlueprintCallable,
              {"Object", "Identity"});
-  R.Function("BeginSavedBinding", &UQD_ReferenceSubsystem::BeginSavedBinding, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, BeginSavedBinding, FUNC_Native | FUNC_BlueprintCallable,
              {"Object"});
-  R.Function("Publish", &UQD_ReferenceSubsystem::Publish, FUNC_Native | FUNC_BlueprintCallable, {"Binding"});
-  R.Function("Withdraw", &UQD_ReferenceSubsystem::Withdraw, FUNC_Native | FUNC_BlueprintCallable, {"Binding"});
-  R.Function("RemovePermanently", &UQD_ReferenceSubsystem::RemovePermanently, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, Publish, FUNC_Native | FUNC_BlueprintCallable, {"Binding"});
+  QD_FUNCTION(R, Withdraw, FUNC_Native | FUNC_BlueprintCallable, {"Binding"});
+  QD_FUNCTION(R, RemovePermanently, FUNC_Native | FUNC_BlueprintCallable,
              {"Binding"});
   // Reflected so actors' end-of-play events can name it.
-  R.Function("OnActorEndPlay", &UQD_ReferenceSubsystem::OnActorEndPlay, FUNC_Native,
+  QD_FUNCTION(R, OnActorEndPlay, FUNC_Native,
              {"Actor", "Reason"});
 }
 
@@ -45,10 +45,10 @@ QD_IMPLEMENT_CLASS(UQD_ReferenceObservation, QDPersistentReferences) {
   QD_PROPERTY(R, OnChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, ExpectedType);
   QD_PROPERTY(R, ComponentType);
-  R.Function("GetStatus", &UQD_ReferenceObservation::GetStatus, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("IsActive", &UQD_ReferenceObservation::IsActive, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("Stop", &UQD_ReferenceObservation::Stop, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("OnConsumerEndPlay", &UQD_ReferenceObservation::OnConsumerEndPlay, FUNC_Native,
+  QD_FUNCTION(R, GetStatus, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, IsActive, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, Stop, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, OnConsumerEndPlay, FUNC_Native,
              {"Actor", "Reason"});
 }
 

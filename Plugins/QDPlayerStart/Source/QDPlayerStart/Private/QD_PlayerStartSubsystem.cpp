@@ -23,25 +23,25 @@ const FVector UQD_PlayerStartSubsystem::OutsideOfCaveOffset(4838.357, -10364.892
 
 QD_IMPLEMENT_CLASS(UQD_PlayerStartSubsystem, QDPlayerStart) {
   QD_PROPERTY(R, PlayerStarts, CPF_Transient);
-  R.Function("AddPlayerStart", &UQD_PlayerStartSubsystem::AddPlayerStart, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, AddPlayerStart, FUNC_Native | FUNC_BlueprintCallable,
              {"PlayerStart"});
   // Scripts receive the list as a copy.
   QD::Reflection::RegisterFunctionWith<TArray<TObjectPtr<APlayerStart>>>(
       R.GetStruct(), "GetPlayerStarts", FUNC_Native | FUNC_BlueprintCallable | FUNC_Const, {},
       [](UObject* Self) { return static_cast<const UQD_PlayerStartSubsystem*>(Self)->GetPlayerStarts(); });
-  R.Function("GetRandomPlayerStart", &UQD_PlayerStartSubsystem::GetRandomPlayerStart,
+  QD_FUNCTION(R, GetRandomPlayerStart,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetRandomPlayerStartWithTag", &UQD_PlayerStartSubsystem::GetRandomPlayerStartWithTag,
+  QD_FUNCTION(R, GetRandomPlayerStartWithTag,
              FUNC_Native | FUNC_BlueprintCallable, {"Tag"});
-  R.Function("GetAverageSpawnLocation", &UQD_PlayerStartSubsystem::GetAverageSpawnLocation,
+  QD_FUNCTION(R, GetAverageSpawnLocation,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetStartPOILocation", &UQD_PlayerStartSubsystem::GetStartPOILocation,
+  QD_FUNCTION(R, GetStartPOILocation,
              FUNC_Native | FUNC_BlueprintCallable, {"WorldContextObject"});
-  R.Function("GetStartPointLocationOutsideOfCave", &UQD_PlayerStartSubsystem::GetStartPointLocationOutsideOfCave,
+  QD_FUNCTION(R, GetStartPointLocationOutsideOfCave,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("HasAnyPlayerStarts", &UQD_PlayerStartSubsystem::HasAnyPlayerStarts, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("CanSpawn", &UQD_PlayerStartSubsystem::CanSpawn, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("IsSimulatingSpawnFlow", &UQD_PlayerStartSubsystem::IsSimulatingSpawnFlow,
+  QD_FUNCTION(R, HasAnyPlayerStarts, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, CanSpawn, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, IsSimulatingSpawnFlow,
              FUNC_Native | FUNC_BlueprintCallable);
 }
 

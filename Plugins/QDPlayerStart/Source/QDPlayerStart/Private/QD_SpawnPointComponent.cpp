@@ -23,21 +23,21 @@ QD_IMPLEMENT_CLASS(UQD_SpawnPointComponent, QDPlayerStart) {
   QD_PROPERTY(R, SpawnPointProviderInstance, CPF_Transient);
   QD_PROPERTY(R, SpawnPointState, CPF_SaveGame).RepNotify(&UQD_SpawnPointComponent::OnRep_SpawnPointState);
   QD_PROPERTY(R, PersistentReference).Replicated();
-  R.Function("OnRep_SpawnPointState", &UQD_SpawnPointComponent::OnRep_SpawnPointState, FUNC_Native);
+  QD_FUNCTION(R, OnRep_SpawnPointState, FUNC_Native);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("AddSpawnPoint", &UQD_SpawnPointComponent::AddSpawnPoint, Callable);
-  R.Function("RemoveSpawnPoint", &UQD_SpawnPointComponent::RemoveSpawnPoint, Callable);
-  R.Function("ConsumeSpawnPointCharge", &UQD_SpawnPointComponent::ConsumeSpawnPointCharge, Callable);
-  R.Function("SetSpawnPointName", &UQD_SpawnPointComponent::SetSpawnPointName, Callable, {"NewName"});
-  R.Function("SetSpawnPointOwner", &UQD_SpawnPointComponent::SetSpawnPointOwner, Callable, {"NewOwner"});
-  R.Function("PublishPersistentReference", &UQD_SpawnPointComponent::PublishPersistentReference, Callable,
+  QD_FUNCTION(R, AddSpawnPoint, Callable);
+  QD_FUNCTION(R, RemoveSpawnPoint, Callable);
+  QD_FUNCTION(R, ConsumeSpawnPointCharge, Callable);
+  QD_FUNCTION(R, SetSpawnPointName, Callable, {"NewName"});
+  QD_FUNCTION(R, SetSpawnPointOwner, Callable, {"NewOwner"});
+  QD_FUNCTION(R, PublishPersistentReference, Callable,
              {"Reference", "Map"});
-  R.Function("GetSpawnPointTag", &UQD_SpawnPointComponent::GetSpawnPointTag, Callable);
-  R.Function("GetReferenceIdentity", &UQD_SpawnPointComponent::GetReferenceIdentity, Callable);
-  R.Function("GetSpawnPoint", &UQD_SpawnPointComponent::GetSpawnPoint, Callable);
-  R.Function("GetSpawnPointOwner", &UQD_SpawnPointComponent::GetSpawnPointOwner, Callable);
-  R.Function("IsAvailableForIdentity", &UQD_SpawnPointComponent::IsAvailableForIdentity, Callable, {"Identity"});
-  R.Function("IsRegisteredSpawnPoint", &UQD_SpawnPointComponent::IsRegisteredSpawnPoint, Callable);
+  QD_FUNCTION(R, GetSpawnPointTag, Callable);
+  QD_FUNCTION(R, GetReferenceIdentity, Callable);
+  QD_FUNCTION(R, GetSpawnPoint, Callable);
+  QD_FUNCTION(R, GetSpawnPointOwner, Callable);
+  QD_FUNCTION(R, IsAvailableForIdentity, Callable, {"Identity"});
+  QD_FUNCTION(R, IsRegisteredSpawnPoint, Callable);
 }
 
 UQD_SpawnPointComponent::UQD_SpawnPointComponent() {

@@ -20,11 +20,11 @@ QD_IMPLEMENT_CLASS(UQD_SpawnPointPrimaryDataAsset, QDPlayerStart) {
 
 QD_IMPLEMENT_CLASS(UQD_SpawnPointBlueprintFunctionLibrary, QDPlayerStart) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetEntryReferenceIdentity", &UQD_SpawnPointBlueprintFunctionLibrary::GetEntryReferenceIdentity, Callable,
+  QD_FUNCTION(R, GetEntryReferenceIdentity, Callable,
              {"Entry"});
-  R.Function("GetSpawnPointDataAsset", &UQD_SpawnPointBlueprintFunctionLibrary::GetSpawnPointDataAsset, Callable,
+  QD_FUNCTION(R, GetSpawnPointDataAsset, Callable,
              {"SpawnPointTag"});
-  R.Function("ResolveEntry", &UQD_SpawnPointBlueprintFunctionLibrary::ResolveEntry, Callable,
+  QD_FUNCTION(R, ResolveEntry, Callable,
              {"WorldContextObject", "Entry"});
 }
 

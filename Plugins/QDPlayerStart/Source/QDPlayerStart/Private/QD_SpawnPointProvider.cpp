@@ -10,8 +10,8 @@ QD_IMPLEMENT_CLASS(UQD_SpawnPointProvider, QDPlayerStart) {
   R.ClassFlags(CLASS_Transient);
   QD_PROPERTY(R, SpawnPointComponent,
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  R.Function("GetSpawnPoint", &UQD_SpawnPointProvider::GetSpawnPoint, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("K2_OnGetSpawnPoint", &UQD_SpawnPointProvider::K2_OnGetSpawnPoint, FUNC_Event | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, GetSpawnPoint, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, K2_OnGetSpawnPoint, FUNC_Event | FUNC_BlueprintEvent);
 }
 QD_IMPLEMENT_CLASS(UQD_PlayerStart_SpawnPointProvider, QDPlayerStart) {}
 QD_IMPLEMENT_CLASS(AQD_SpawnPointProviderActor, QDPlayerStart) {}

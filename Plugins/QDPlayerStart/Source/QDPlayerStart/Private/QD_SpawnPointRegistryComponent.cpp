@@ -11,12 +11,11 @@ QD_IMPLEMENT_CLASS(UQD_SpawnPointRegistryComponent, QDPlayerStart) {
   QD::Reflection::RegisterFunctionWith<TArray<FQD_SpawnPointEntry>>(
       R.GetStruct(), "GetSpawnPointList", FUNC_Native | FUNC_BlueprintCallable | FUNC_Const, {},
       [](UObject* Self) { return static_cast<const UQD_SpawnPointRegistryComponent*>(Self)->GetSpawnPointList(); });
-  R.Function("ListenForSpawnPointListUpdates", &UQD_SpawnPointRegistryComponent::ListenForSpawnPointListUpdates,
+  QD_FUNCTION(R, ListenForSpawnPointListUpdates,
              FUNC_Native | FUNC_BlueprintCallable, {"Listener"});
-  R.Function("StopListeningForSpawnPointListUpdates",
-             &UQD_SpawnPointRegistryComponent::StopListeningForSpawnPointListUpdates,
+  QD_FUNCTION(R, StopListeningForSpawnPointListUpdates,
              FUNC_Native | FUNC_BlueprintCallable, {"Listener"});
-  R.Function("OnReferenceAvailabilityChanged", &UQD_SpawnPointRegistryComponent::OnReferenceAvailabilityChanged,
+  QD_FUNCTION(R, OnReferenceAvailabilityChanged,
              FUNC_Native | FUNC_BlueprintCallable);
 }
 

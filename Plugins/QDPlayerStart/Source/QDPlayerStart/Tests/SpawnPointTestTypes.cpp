@@ -8,7 +8,7 @@ QD_IMPLEMENT_CLASS(ASpawnPointTestActor, QDPlayerStartTests) {}
 QD_IMPLEMENT_CLASS(USpawnPointTestOwner, QDPlayerStartTests) {}
 QD_IMPLEMENT_CLASS(USpawnPointListListener, QDPlayerStartTests) {}
 QD_IMPLEMENT_RUNTIME_CLASS(UScriptTestSpawnPointProvider, QDPlayerStartTests) {
-  R.Function("K2_OnGetSpawnPoint", &UScriptTestSpawnPointProvider::K2_OnGetSpawnPoint, FUNC_Event | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, K2_OnGetSpawnPoint, FUNC_Event | FUNC_BlueprintEvent);
 }
 
 ASpawnPointTestGameState::ASpawnPointTestGameState() {

@@ -14,7 +14,7 @@ QD_IMPLEMENT_STRUCT(FQD_LevelPersistenceData, QDSaveLoad) {
 
 QD_IMPLEMENT_CLASS(UQD_ActorPersistenceSubsystem, QDSaveLoad) {
   QD_PROPERTY(R, DestroyedPlacedActors, CPF_SaveGame);
-  R.Function("RegisterDestroyedActor", &UQD_ActorPersistenceSubsystem::RegisterDestroyedActor,
+  QD_FUNCTION(R, RegisterDestroyedActor,
              FUNC_Native | FUNC_BlueprintCallable, {"Actor"});
 }
 

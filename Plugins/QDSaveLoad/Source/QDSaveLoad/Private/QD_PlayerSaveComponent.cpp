@@ -27,11 +27,11 @@ QD_IMPLEMENT_CLASS(UQD_PlayerSaveComponent, QDSaveLoad) {
   QD_PROPERTY(R, LocalPlayerData, CPF_Transient);
   QD_PROPERTY(R, ServerPlayerData, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("InitializeFrom", &UQD_PlayerSaveComponent::InitializeFrom, Callable, {"PlayerController"});
-  R.Function("GetServerPlayerData", &UQD_PlayerSaveComponent::GetServerPlayerData, Callable, {"ParentSlot"});
-  R.Function("LoadPlayerData", &UQD_PlayerSaveComponent::LoadPlayerData, Callable, {"ParentSlot", "Pawn"});
-  R.Function("SaveServerPlayerData", &UQD_PlayerSaveComponent::SaveServerPlayerData, Callable, {"ParentSlot"});
-  R.Function("ClientTriggerLocalSave", &UQD_PlayerSaveComponent::ClientTriggerLocalSave,
+  QD_FUNCTION(R, InitializeFrom, Callable, {"PlayerController"});
+  QD_FUNCTION(R, GetServerPlayerData, Callable, {"ParentSlot"});
+  QD_FUNCTION(R, LoadPlayerData, Callable, {"ParentSlot", "Pawn"});
+  QD_FUNCTION(R, SaveServerPlayerData, Callable, {"ParentSlot"});
+  QD_FUNCTION(R, ClientTriggerLocalSave,
              Callable | FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
 }
 

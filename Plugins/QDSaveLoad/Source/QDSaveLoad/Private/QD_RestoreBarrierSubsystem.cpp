@@ -12,17 +12,17 @@
 
 QD_IMPLEMENT_CLASS(UQD_RestoreBarrierSubsystem, QDSaveLoad) {
   QD_PROPERTY(R, OnWorldReady, CPF_BlueprintAssignable);
-  R.Function("IsWorldReady", &UQD_RestoreBarrierSubsystem::IsWorldReady,
+  QD_FUNCTION(R, IsWorldReady,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("IsGeometryReady", &UQD_RestoreBarrierSubsystem::IsGeometryReady,
+  QD_FUNCTION(R, IsGeometryReady,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("IsPersistentStateRestored", &UQD_RestoreBarrierSubsystem::IsPersistentStateRestored,
+  QD_FUNCTION(R, IsPersistentStateRestored,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("GetStartupFailure", &UQD_RestoreBarrierSubsystem::GetStartupFailure,
+  QD_FUNCTION(R, GetStartupFailure,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
-  R.Function("IsReady", &UQD_RestoreBarrierSubsystem::IsReady,
+  QD_FUNCTION(R, IsReady,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Level"});
-  R.Function("CanSimulate", &UQD_RestoreBarrierSubsystem::CanSimulate,
+  QD_FUNCTION(R, CanSimulate,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Level"});
 }
 

@@ -20,18 +20,18 @@ QD_IMPLEMENT_STRUCT(FQD_SaveFileInfo, QDSaveLoad) {
 
 QD_IMPLEMENT_CLASS(UQD_SaveBlueprintFunctionLibrary, QDSaveLoad) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
-  R.Function("GetSaveGameDirectory", &UQD_SaveBlueprintFunctionLibrary::GetSaveGameDirectory, Callable);
-  R.Function("GetSaveSlots", &UQD_SaveBlueprintFunctionLibrary::GetSaveSlots, Callable,
+  QD_FUNCTION(R, GetSaveGameDirectory, Callable);
+  QD_FUNCTION(R, GetSaveSlots, Callable,
              {"BaseFolder", "OutSlots", "SortByDate"});
-  R.Function("GetLatestModifiedSaveFile", &UQD_SaveBlueprintFunctionLibrary::GetLatestModifiedSaveFile, Callable,
+  QD_FUNCTION(R, GetLatestModifiedSaveFile, Callable,
              {"BaseFolder", "OutSlot"});
-  R.Function("IsSlotOccupied", &UQD_SaveBlueprintFunctionLibrary::IsSlotOccupied, Callable, {"SlotName"});
-  R.Function("DeleteSave", &UQD_SaveBlueprintFunctionLibrary::DeleteSave, Callable, {"Path"});
-  R.Function("GetFormattedDateTime", &UQD_SaveBlueprintFunctionLibrary::GetFormattedDateTime, Callable,
+  QD_FUNCTION(R, IsSlotOccupied, Callable, {"SlotName"});
+  QD_FUNCTION(R, DeleteSave, Callable, {"Path"});
+  QD_FUNCTION(R, GetFormattedDateTime, Callable,
              {"SaveFileInfo"});
-  R.Function("GetFormattedFileSize", &UQD_SaveBlueprintFunctionLibrary::GetFormattedFileSize, Callable,
+  QD_FUNCTION(R, GetFormattedFileSize, Callable,
              {"SaveFileInfo"});
-  R.Function("RequestAutoSave", &UQD_SaveBlueprintFunctionLibrary::RequestAutoSave, Callable,
+  QD_FUNCTION(R, RequestAutoSave, Callable,
              {"WorldContextObject", "CustomName"});
 }
 

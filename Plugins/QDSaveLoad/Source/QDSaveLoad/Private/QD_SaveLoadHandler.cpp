@@ -10,13 +10,13 @@
 
 QD_IMPLEMENT_CLASS(UQD_SaveLoadHandler, QDSaveLoad) {
   const EFunctionFlags Event = FUNC_Native | FUNC_BlueprintEvent | FUNC_Const;
-  R.Function("K2_CanSave", &UQD_SaveLoadHandler::K2_CanSave, Event, {"ObjectToSave"});
-  R.Function("K2_PrepareSave", &UQD_SaveLoadHandler::K2_PrepareSave, Event, {"ObjectToSave"});
-  R.Function("K2_OnSaved", &UQD_SaveLoadHandler::K2_OnSaved, Event, {"SavedObject"});
-  R.Function("K2_OnLoaded", &UQD_SaveLoadHandler::K2_OnLoaded, Event, {"LoadedObject"});
-  R.Function("K2_ValidateSave", &UQD_SaveLoadHandler::K2_ValidateSave, Event, {"Object"});
-  R.Function("K2_ValidateLoaded", &UQD_SaveLoadHandler::K2_ValidateLoaded, Event, {"Object"});
-  R.Function("GetSaveLoadObject", &UQD_SaveLoadHandler::GetSaveLoadObject,
+  QD_FUNCTION(R, K2_CanSave, Event, {"ObjectToSave"});
+  QD_FUNCTION(R, K2_PrepareSave, Event, {"ObjectToSave"});
+  QD_FUNCTION(R, K2_OnSaved, Event, {"SavedObject"});
+  QD_FUNCTION(R, K2_OnLoaded, Event, {"LoadedObject"});
+  QD_FUNCTION(R, K2_ValidateSave, Event, {"Object"});
+  QD_FUNCTION(R, K2_ValidateLoaded, Event, {"Object"});
+  QD_FUNCTION(R, GetSaveLoadObject,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
 }
 

@@ -23,30 +23,30 @@ QD_IMPLEMENT_CLASS(UQD_SaveLoadObject, QDSaveLoad) {
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   const EFunctionFlags Pure = Callable | FUNC_BlueprintPure;
-  R.Function("Save", &UQD_SaveLoadObject::Save, Callable);
-  R.Function("Load", &UQD_SaveLoadObject::Load, Callable);
-  R.Function("LoadSlotFromDisk", &UQD_SaveLoadObject::LoadSlotFromDisk, Callable);
-  R.Function("ReportFailure", &UQD_SaveLoadObject::ReportFailure, Callable, {"Reason"});
-  R.Function("SetFolderName", &UQD_SaveLoadObject::SetFolderName, Callable, {"InFolderName"});
-  R.Function("GetFolderName", &UQD_SaveLoadObject::GetFolderName, Pure);
-  R.Function("GetSaveFileName", &UQD_SaveLoadObject::GetSaveFileName, Pure);
-  R.Function("GetSaveFileNameWithExtension", &UQD_SaveLoadObject::GetSaveFileNameWithExtension, Pure);
-  R.Function("GetSaveFilePath", &UQD_SaveLoadObject::GetSaveFilePath, Pure);
-  R.Function("GetSaveFolderPath", &UQD_SaveLoadObject::GetSaveFolderPath, Pure);
-  R.Function("SetParentSaveLoadObject", &UQD_SaveLoadObject::SetParentSaveLoadObject, Callable, {"ParentSlot"});
-  R.Function("GetParentSaveLoadObject", &UQD_SaveLoadObject::GetParentSaveLoadObject, Pure);
-  R.Function("SetLevel", &UQD_SaveLoadObject::SetLevel, Callable, {"Level"});
-  R.Function("SetWorldContext", &UQD_SaveLoadObject::SetWorldContext, Callable, {"WorldContextObject"});
-  R.Function("ExistsOnDisk", &UQD_SaveLoadObject::ExistsOnDisk, Pure);
-  R.Function("DoesSaveFileExistOnDisk", &UQD_SaveLoadObject::DoesSaveFileExistOnDisk, Pure);
-  R.Function("DidSaveSucceed", &UQD_SaveLoadObject::DidSaveSucceed, Pure);
-  R.Function("IsSavePending", &UQD_SaveLoadObject::IsSavePending, Pure);
-  R.Function("GetOperationError", &UQD_SaveLoadObject::GetOperationError, Pure);
-  R.Function("HasLoadCompleted", &UQD_SaveLoadObject::HasLoadCompleted, Pure);
-  R.Function("DidLoadSucceed", &UQD_SaveLoadObject::DidLoadSucceed, Pure);
-  R.Function("HasSerializedData", &UQD_SaveLoadObject::HasSerializedData, Pure);
-  R.Function("GetSavedWorldTime", &UQD_SaveLoadObject::GetSavedWorldTime, Pure);
-  R.Function("DeleteSaveFileFromDisk", &UQD_SaveLoadObject::DeleteSaveFileFromDisk, Callable);
+  QD_FUNCTION(R, Save, Callable);
+  QD_FUNCTION(R, Load, Callable);
+  QD_FUNCTION(R, LoadSlotFromDisk, Callable);
+  QD_FUNCTION(R, ReportFailure, Callable, {"Reason"});
+  QD_FUNCTION(R, SetFolderName, Callable, {"InFolderName"});
+  QD_FUNCTION(R, GetFolderName, Pure);
+  QD_FUNCTION(R, GetSaveFileName, Pure);
+  QD_FUNCTION(R, GetSaveFileNameWithExtension, Pure);
+  QD_FUNCTION(R, GetSaveFilePath, Pure);
+  QD_FUNCTION(R, GetSaveFolderPath, Pure);
+  QD_FUNCTION(R, SetParentSaveLoadObject, Callable, {"ParentSlot"});
+  QD_FUNCTION(R, GetParentSaveLoadObject, Pure);
+  QD_FUNCTION(R, SetLevel, Callable, {"Level"});
+  QD_FUNCTION(R, SetWorldContext, Callable, {"WorldContextObject"});
+  QD_FUNCTION(R, ExistsOnDisk, Pure);
+  QD_FUNCTION(R, DoesSaveFileExistOnDisk, Pure);
+  QD_FUNCTION(R, DidSaveSucceed, Pure);
+  QD_FUNCTION(R, IsSavePending, Pure);
+  QD_FUNCTION(R, GetOperationError, Pure);
+  QD_FUNCTION(R, HasLoadCompleted, Pure);
+  QD_FUNCTION(R, DidLoadSucceed, Pure);
+  QD_FUNCTION(R, HasSerializedData, Pure);
+  QD_FUNCTION(R, GetSavedWorldTime, Pure);
+  QD_FUNCTION(R, DeleteSaveFileFromDisk, Callable);
 }
 
 namespace {

@@ -4,8 +4,8 @@
 
 QD_IMPLEMENT_CLASS(UQD_SaveSessionComponent, QDSaveLoad) {
   QD_PROPERTY(R, SessionID).RepNotify(&UQD_SaveSessionComponent::OnRep_SessionID);
-  R.Function("OnRep_SessionID", &UQD_SaveSessionComponent::OnRep_SessionID);
-  R.Function("GetSessionID", &UQD_SaveSessionComponent::GetSessionID,
+  QD_FUNCTION(R, OnRep_SessionID);
+  QD_FUNCTION(R, GetSessionID,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const);
 }
 

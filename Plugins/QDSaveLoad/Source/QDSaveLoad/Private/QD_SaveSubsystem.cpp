@@ -15,13 +15,13 @@ QD_IMPLEMENT_CLASS(UQD_SaveSubsystem, QDSaveLoad) {
   QD_PROPERTY(R, OnSaveFilesChanged, CPF_BlueprintAssignable);
 
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("K2_CreateSaveLoadObject", &UQD_SaveSubsystem::K2_CreateSaveLoadObject, Callable,
+  QD_FUNCTION(R, K2_CreateSaveLoadObject, Callable,
              {"WorldContextObject", "SlotName", "SaveObjectClass", "FolderName"});
-  R.Function("SetOutermostSaveObject", &UQD_SaveSubsystem::SetOutermostSaveObject, Callable, {"SaveObject"});
-  R.Function("GetOutermostSaveObject", &UQD_SaveSubsystem::GetOutermostSaveObject, Callable | FUNC_BlueprintPure);
-  R.Function("IsASaveGameActive", &UQD_SaveSubsystem::IsASaveGameActive, Callable | FUNC_BlueprintPure);
-  R.Function("FindOrAddGuidByObject", &UQD_SaveSubsystem::FindOrAddGuidByObject, Callable, {"Object"});
-  R.Function("GetObjectByGuid", &UQD_SaveSubsystem::GetObjectByGuid, Callable, {"Guid"});
+  QD_FUNCTION(R, SetOutermostSaveObject, Callable, {"SaveObject"});
+  QD_FUNCTION(R, GetOutermostSaveObject, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, IsASaveGameActive, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, FindOrAddGuidByObject, Callable, {"Object"});
+  QD_FUNCTION(R, GetObjectByGuid, Callable, {"Guid"});
 }
 
 namespace {

@@ -35,7 +35,7 @@ class UBarrierReadyListener : public UObject {
   int32 Count = 0;
 };
 QD_IMPLEMENT_CLASS(UBarrierReadyListener, RestoreBarrierTests) {
-  R.Function("OnWorldReady", &UBarrierReadyListener::OnWorldReady);
+  QD_FUNCTION(R, OnWorldReady);
 }
 
 namespace {

@@ -16,7 +16,7 @@ class UTestSaveListener : public UObject {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UTestSaveListener, QDSaveLoadTests) {
-  R.Function("OnSaveFilesChanged", &UTestSaveListener::OnSaveFilesChanged);
+  QD_FUNCTION(R, OnSaveFilesChanged);
 }
 
 TEST_F(SaveLoadTest, ChildrenSavedDuringTheirParentsSaveAreWrittenAsOneBatch) {

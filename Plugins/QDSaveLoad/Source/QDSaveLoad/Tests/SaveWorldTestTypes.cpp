@@ -12,14 +12,14 @@ QD_IMPLEMENT_CLASS(UTestWorldStats, QDSaveLoadWorldTests) {
 QD_IMPLEMENT_CLASS(UTestWorldArm, QDSaveLoadWorldTests) { QD_PROPERTY(R, Reach, CPF_SaveGame); }
 QD_IMPLEMENT_CLASS(UTestWorldGadget, QDSaveLoadWorldTests) {
   QD_PROPERTY(R, Charge, CPF_SaveGame).RepNotify(&UTestWorldGadget::OnRep_Charge);
-  R.Function("OnRep_Charge", &UTestWorldGadget::OnRep_Charge);
+  QD_FUNCTION(R, OnRep_Charge);
 }
 QD_IMPLEMENT_CLASS(ATestWorldActor, QDSaveLoadWorldTests) {
   QD_PROPERTY(R, Score, CPF_SaveGame);
   QD_PROPERTY(R, Level, CPF_SaveGame).RepNotify(&ATestWorldActor::OnRep_Level);
   QD_PROPERTY(R, Gadget, CPF_SaveGame);
   QD_PROPERTY(R, Friend, CPF_SaveGame);
-  R.Function("OnRep_Level", &ATestWorldActor::OnRep_Level);
+  QD_FUNCTION(R, OnRep_Level);
 }
 QD_IMPLEMENT_CLASS(ATestBareActor, QDSaveLoadWorldTests) {}
 QD_IMPLEMENT_CLASS(ATestRootlessActor, QDSaveLoadWorldTests) {
@@ -27,7 +27,7 @@ QD_IMPLEMENT_CLASS(ATestRootlessActor, QDSaveLoadWorldTests) {
 }
 QD_IMPLEMENT_CLASS(UTestLoadOnlyHandler, QDSaveLoadWorldTests) {
   R.ClassFlags(CLASS_CompiledFromBlueprint);
-  R.Function("K2_OnLoaded", &UTestLoadOnlyHandler::K2_OnLoaded, FUNC_Native | FUNC_BlueprintEvent | FUNC_Const,
+  QD_FUNCTION(R, K2_OnLoaded, FUNC_Native | FUNC_BlueprintEvent | FUNC_Const,
              {"LoadedObject"});
 }
 QD_IMPLEMENT_CLASS(UTestNativeHandler, QDSaveLoadWorldTests) {}

@@ -9,10 +9,10 @@ QD_IMPLEMENT_STRUCT(FQD_SpatialPointHandle, QDSpatialPoints) {}
 QD_IMPLEMENT_STRUCT(FQD_SpatialPoint, QDSpatialPoints) {}
 
 QD_IMPLEMENT_CLASS(UQD_SpatialPointsWorldSubsystem, QDSpatialPoints) {
-  R.Function("AddSpatialPoint", &UQD_SpatialPointsWorldSubsystem::AddSpatialPoint);
-  R.Function("RemoveSpatialPoint", &UQD_SpatialPointsWorldSubsystem::RemoveSpatialPoint);
-  R.Function("QuerySpatialPoints", &UQD_SpatialPointsWorldSubsystem::QuerySpatialPoints);
-  R.Function("QuerySpatialPointWithTags", &UQD_SpatialPointsWorldSubsystem::QuerySpatialPointWithTags);
+  QD_FUNCTION(R, AddSpatialPoint);
+  QD_FUNCTION(R, RemoveSpatialPoint);
+  QD_FUNCTION(R, QuerySpatialPoints);
+  QD_FUNCTION(R, QuerySpatialPointWithTags);
 }
 
 namespace {

@@ -51,8 +51,8 @@ class UTestStreamingListener : public UObject {
   int32 Unloaded = 0;
 };
 QD_IMPLEMENT_CLASS(UTestStreamingListener, QDSpatialStreamingTests) {
-  R.Function("OnStreamed", &UTestStreamingListener::OnStreamed);
-  R.Function("OnUnloaded", &UTestStreamingListener::OnUnloaded);
+  QD_FUNCTION(R, OnStreamed);
+  QD_FUNCTION(R, OnUnloaded);
 }
 
 namespace {

@@ -53,7 +53,7 @@ class UTestAllFinishedListener : public UObject {
   int32 Count = 0;
 };
 QD_IMPLEMENT_CLASS(UTestAllFinishedListener, QDTasksTests) {
-  R.Function("OnAllFinished", &UTestAllFinishedListener::OnAllFinished);
+  QD_FUNCTION(R, OnAllFinished);
 }
 
 namespace {

@@ -10,11 +10,11 @@
 
 QD_IMPLEMENT_CLASS(UQD_TimeSegmentScriptMixinLibrary, QDTimeOfDay) {
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("IsTimeWithinSegment", &UQD_TimeSegmentScriptMixinLibrary::IsTimeWithinSegment, Callable,
+  QD_FUNCTION(R, IsTimeWithinSegment, Callable,
              {"Segment", "InTime"});
-  R.Function("ComputeNormalizedLinearProgress", &UQD_TimeSegmentScriptMixinLibrary::ComputeNormalizedLinearProgress,
+  QD_FUNCTION(R, ComputeNormalizedLinearProgress,
              Callable, {"Segment", "InHour24"});
-  R.Function("ComputeNormalizedSineMidPeak", &UQD_TimeSegmentScriptMixinLibrary::ComputeNormalizedSineMidPeak,
+  QD_FUNCTION(R, ComputeNormalizedSineMidPeak,
              Callable, {"Segment", "InHour24"});
 }
 QD_IMPLEMENT_CLASS(UQD_SegmentTrackerComponent, QDTimeOfDay) {}

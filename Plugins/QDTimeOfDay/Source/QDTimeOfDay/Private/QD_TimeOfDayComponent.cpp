@@ -4,7 +4,7 @@
 #include "QD_TimeOfDayTypes.h"
 
 QD_IMPLEMENT_CLASS(UQD_TimeOfDayComponent, QDTimeOfDay) {
-  R.Function("UpdateTimeOfDay", &UQD_TimeOfDayComponent::UpdateTimeOfDay, FUNC_Native, {"InTimeOfDay"});
+  QD_FUNCTION(R, UpdateTimeOfDay, FUNC_Native, {"InTimeOfDay"});
 }
 
 UQD_TimeOfDayComponent::UQD_TimeOfDayComponent() { PrimaryComponentTick.bCanEverTick = false; }

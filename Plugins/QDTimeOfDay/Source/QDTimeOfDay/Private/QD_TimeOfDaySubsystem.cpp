@@ -14,22 +14,22 @@
 QD_IMPLEMENT_CLASS(UQD_TimeOfDaySubsystem, QDTimeOfDay) {
   QD_PROPERTY(R, TimeOfDaySettingsInstance, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("PauseTime", &UQD_TimeOfDaySubsystem::PauseTime, Callable);
-  R.Function("ResumeTime", &UQD_TimeOfDaySubsystem::ResumeTime, Callable);
-  R.Function("GetTimeOfDaySettings", &UQD_TimeOfDaySubsystem::GetTimeOfDaySettings, Callable);
-  R.Function("RegisterOnSegmentStartEvent", &UQD_TimeOfDaySubsystem::RegisterOnSegmentStartEvent, Callable,
+  QD_FUNCTION(R, PauseTime, Callable);
+  QD_FUNCTION(R, ResumeTime, Callable);
+  QD_FUNCTION(R, GetTimeOfDaySettings, Callable);
+  QD_FUNCTION(R, RegisterOnSegmentStartEvent, Callable,
              {"InSegmentTag", "InEvent"});
-  R.Function("RegisterOnSegmentEndEvent", &UQD_TimeOfDaySubsystem::RegisterOnSegmentEndEvent, Callable,
+  QD_FUNCTION(R, RegisterOnSegmentEndEvent, Callable,
              {"InSegmentTag", "InEvent"});
-  R.Function("RegisterOnSegmentUpdateEvent", &UQD_TimeOfDaySubsystem::RegisterOnSegmentUpdateEvent, Callable,
+  QD_FUNCTION(R, RegisterOnSegmentUpdateEvent, Callable,
              {"InSegmentTag", "InEvent"});
-  R.Function("UnregisterOnSegmentStartEvent", &UQD_TimeOfDaySubsystem::UnregisterOnSegmentStartEvent, Callable,
+  QD_FUNCTION(R, UnregisterOnSegmentStartEvent, Callable,
              {"InSegmentTag", "InEvent"});
-  R.Function("UnregisterOnSegmentEndEvent", &UQD_TimeOfDaySubsystem::UnregisterOnSegmentEndEvent, Callable,
+  QD_FUNCTION(R, UnregisterOnSegmentEndEvent, Callable,
              {"InSegmentTag", "InEvent"});
-  R.Function("UnregisterOnSegmentUpdateEvent", &UQD_TimeOfDaySubsystem::UnregisterOnSegmentUpdateEvent, Callable,
+  QD_FUNCTION(R, UnregisterOnSegmentUpdateEvent, Callable,
              {"InSegmentTag", "InEvent"});
-  R.Function("GetActiveTimeSegments", &UQD_TimeOfDaySubsystem::GetActiveTimeSegments, Callable);
+  QD_FUNCTION(R, GetActiveTimeSegments, Callable);
 }
 
 void UQD_TimeOfDaySubsystem::Initialize(FSubsystemCollectionBase& Collection) {

@@ -21,17 +21,17 @@ QD_IMPLEMENT_CLASS(AQD_TimeOfDaySubsystemActor, QDTimeOfDay) {
   QD_PROPERTY(R, TimeSpeedScale, CPF_BlueprintVisible);
   QD_PROPERTY(R, IsNewGame, CPF_BlueprintVisible);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("OnRep_HasTimeStarted", &AQD_TimeOfDaySubsystemActor::OnRep_HasTimeStarted);
-  R.Function("StartTime", &AQD_TimeOfDaySubsystemActor::StartTime, Callable);
-  R.Function("PauseTime", &AQD_TimeOfDaySubsystemActor::PauseTime, Callable);
-  R.Function("ResumeTime", &AQD_TimeOfDaySubsystemActor::ResumeTime, Callable);
-  R.Function("SetTimeSpeedScale", &AQD_TimeOfDaySubsystemActor::SetTimeSpeedScale, Callable, {"InTimeSpeedScale"});
-  R.Function("SetTimeOfDay", &AQD_TimeOfDaySubsystemActor::SetTimeOfDay, Callable, {"InHour"});
-  R.Function("GetTimeAsString", &AQD_TimeOfDaySubsystemActor::GetTimeAsString, Callable, {"Use12HFormat"});
-  R.Function("GetNormalizedDayTime", &AQD_TimeOfDaySubsystemActor::GetNormalizedDayTime, Callable);
-  R.Function("GetTotalNormalizedTimePassed", &AQD_TimeOfDaySubsystemActor::GetTotalNormalizedTimePassed, Callable);
-  R.Function("GetDaysPassed", &AQD_TimeOfDaySubsystemActor::GetDaysPassed, Callable);
-  R.Function("GetTimeSpeedScale", &AQD_TimeOfDaySubsystemActor::GetTimeSpeedScale, Callable);
+  QD_FUNCTION(R, OnRep_HasTimeStarted);
+  QD_FUNCTION(R, StartTime, Callable);
+  QD_FUNCTION(R, PauseTime, Callable);
+  QD_FUNCTION(R, ResumeTime, Callable);
+  QD_FUNCTION(R, SetTimeSpeedScale, Callable, {"InTimeSpeedScale"});
+  QD_FUNCTION(R, SetTimeOfDay, Callable, {"InHour"});
+  QD_FUNCTION(R, GetTimeAsString, Callable, {"Use12HFormat"});
+  QD_FUNCTION(R, GetNormalizedDayTime, Callable);
+  QD_FUNCTION(R, GetTotalNormalizedTimePassed, Callable);
+  QD_FUNCTION(R, GetDaysPassed, Callable);
+  QD_FUNCTION(R, GetTimeSpeedScale, Callable);
 }
 
 AQD_TimeOfDaySubsystemActor::AQD_TimeOfDaySubsystemActor() {

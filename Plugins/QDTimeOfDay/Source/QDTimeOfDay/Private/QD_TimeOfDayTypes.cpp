@@ -32,7 +32,7 @@ QD_IMPLEMENT_CLASS(UQD_TimeOfDayDataAsset, QDTimeOfDay) {
 QD_IMPLEMENT_CLASS(UQD_TimeOfDayDeveloperSettings, QDTimeOfDay) {
   R.Config("TimeOfDay");
   QD_PROPERTY(R, Settings, CPF_Edit | CPF_Config);
-  R.Function("Get", &UQD_TimeOfDayDeveloperSettings::Get, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, Get, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 UQD_TimeOfDayDeveloperSettings* UQD_TimeOfDayDeveloperSettings::Get() {

@@ -28,9 +28,9 @@ class USegmentEventRecorder : public UObject {
 };
 
 QD_IMPLEMENT_CLASS(USegmentEventRecorder, QDTimeOfDayTests) {
-  R.Function("OnStart", &USegmentEventRecorder::OnStart, FUNC_Native, {"SegmentTag"});
-  R.Function("OnEnd", &USegmentEventRecorder::OnEnd, FUNC_Native, {"SegmentTag"});
-  R.Function("OnUpdate", &USegmentEventRecorder::OnUpdate, FUNC_Native, {"SegmentTag", "LerpCurve01", "SineCurve01"});
+  QD_FUNCTION(R, OnStart, FUNC_Native, {"SegmentTag"});
+  QD_FUNCTION(R, OnEnd, FUNC_Native, {"SegmentTag"});
+  QD_FUNCTION(R, OnUpdate, FUNC_Native, {"SegmentTag", "LerpCurve01", "SineCurve01"});
 }
 
 namespace {

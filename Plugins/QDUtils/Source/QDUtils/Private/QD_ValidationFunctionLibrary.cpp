@@ -17,9 +17,9 @@ QD_IMPLEMENT_ENUM(EQD_CompilationState, QDUtils) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_ValidationFunctionLibrary, QDUtils) {
-  R.Function("AddError", &UQD_ValidationFunctionLibrary::AddError, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, AddError, FUNC_Native | FUNC_BlueprintCallable,
              {"Context", "ErrorMessage"});
-  R.Function("AddWarning", &UQD_ValidationFunctionLibrary::AddWarning, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, AddWarning, FUNC_Native | FUNC_BlueprintCallable,
              {"Context", "WarningMessage"});
 }
 

@@ -6,7 +6,7 @@
 #include "World/Engine.h"
 
 QD_IMPLEMENT_CLASS(UQD_VoxelBlueprintLibrary, QDVoxel) {
-  R.Function("GetVoxelWorld", &UQD_VoxelBlueprintLibrary::GetVoxelWorld, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, GetVoxelWorld, FUNC_Native | FUNC_BlueprintCallable,
              {"WorldContextObject"});
 }
 

@@ -6,17 +6,17 @@
 #include "UI/UserWidget.h"
 
 QD_IMPLEMENT_CLASS(UQD_CommonRichTextBlock, QDWidgetLibrary) {
-  R.Function("SetFontSizeMultiplier", &UQD_CommonRichTextBlock::SetFontSizeMultiplier, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, SetFontSizeMultiplier, FUNC_Native | FUNC_BlueprintCallable,
              {"InFontSizeMultiplier"});
-  R.Function("SetFontSizeOverride", &UQD_CommonRichTextBlock::SetFontSizeOverride, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, SetFontSizeOverride, FUNC_Native | FUNC_BlueprintCallable,
              {"InFontSize"});
 }
 QD_IMPLEMENT_CLASS(UQD_MenuAnchor, QDWidgetLibrary) {
-  R.Function("BindToUserMenuContentEventCallback", &UQD_MenuAnchor::BindToUserMenuContentEventCallback,
+  QD_FUNCTION(R, BindToUserMenuContentEventCallback,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("UnbindFromUserMenuContentEventCallback", &UQD_MenuAnchor::UnbindFromUserMenuContentEventCallback,
+  QD_FUNCTION(R, UnbindFromUserMenuContentEventCallback,
              FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("OnGetUserMenuContentEvent_Response", &UQD_MenuAnchor::OnGetUserMenuContentEvent_Response, FUNC_Native);
+  QD_FUNCTION(R, OnGetUserMenuContentEvent_Response, FUNC_Native);
 }
 
 namespace {

@@ -11,7 +11,7 @@ int32 QD::WorldSeed::GetProcessSeed() { return GProcessWorldSeed; }
 void QD::WorldSeed::SetProcessSeed(int32 Seed) { GProcessWorldSeed = Seed; }
 
 QD_IMPLEMENT_CLASS(UQD_WorldSeedBlueprintFunctionLibrary, QDWorldSeed) {
-  R.Function("GetWorldSeed", &UQD_WorldSeedBlueprintFunctionLibrary::GetWorldSeed,
+  QD_FUNCTION(R, GetWorldSeed,
              FUNC_Native | FUNC_BlueprintCallable);
 }
 

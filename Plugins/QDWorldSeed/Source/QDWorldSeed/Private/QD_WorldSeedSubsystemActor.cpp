@@ -13,7 +13,7 @@ QD_IMPLEMENT_CLASS(AQD_WorldSeedSubsystemActor, QDWorldSeed) {
   QD_PROPERTY(R, WorldSeed, CPF_Protected)
       .Replicated(COND_InitialOnly)
       .RepNotify(&AQD_WorldSeedSubsystemActor::OnRep_WorldSeed);
-  R.Function("OnRep_WorldSeed", &AQD_WorldSeedSubsystemActor::OnRep_WorldSeed);
+  QD_FUNCTION(R, OnRep_WorldSeed);
 }
 
 AQD_WorldSeedSubsystemActor::AQD_WorldSeedSubsystemActor() { PrimaryActorTick.bCanEverTick = false; }

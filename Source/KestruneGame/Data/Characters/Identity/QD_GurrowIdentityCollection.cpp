@@ -14,15 +14,15 @@ QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, KestruneGame) {
   QD_PROPERTY(R, IdentityName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, IdentityType, CPF_Edit | CPF_BlueprintVisible);
   const EFunctionFlags Event = FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable;
-  R.Function("GetAvatarClass", &C::GetAvatarClass, Event);
-  R.Function("GetIdentityCustomizationPreset", &C::GetIdentityCustomizationPreset, Event);
-  R.Function("SetIdentityCustomizationPreset", &C::SetIdentityCustomizationPreset, Event, {"InPreset"});
-  R.Function("GetIdentityRuntimeDataClass", &C::GetIdentityRuntimeDataClass, Event);
-  R.Function("InitializeAvatar", &C::InitializeAvatar, Event, {"Avatar"});
-  R.Function("TryPopulateRuntimeData", &C::TryPopulateRuntimeData, Event, {"DataToPopulate"});
-  R.Function("TryInitializeRuntimeIdentity", &C::TryInitializeRuntimeIdentity, Event, {"RuntimeIdentity"});
-  R.Function("TryPopulateEditorPreviewRuntimeData", &C::TryPopulateEditorPreviewRuntimeData, Event, {"DataToPopulate"});
-  R.Function("ReceiveRestoreRuntimeData", &C::ReceiveRestoreRuntimeData, Event, {"DataToRestore"});
+  QD_FUNCTION(R, GetAvatarClass, Event);
+  QD_FUNCTION(R, GetIdentityCustomizationPreset, Event);
+  QD_FUNCTION(R, SetIdentityCustomizationPreset, Event, {"InPreset"});
+  QD_FUNCTION(R, GetIdentityRuntimeDataClass, Event);
+  QD_FUNCTION(R, InitializeAvatar, Event, {"Avatar"});
+  QD_FUNCTION(R, TryPopulateRuntimeData, Event, {"DataToPopulate"});
+  QD_FUNCTION(R, TryInitializeRuntimeIdentity, Event, {"RuntimeIdentity"});
+  QD_FUNCTION(R, TryPopulateEditorPreviewRuntimeData, Event, {"DataToPopulate"});
+  QD_FUNCTION(R, ReceiveRestoreRuntimeData, Event, {"DataToRestore"});
 }
 
 UClass* UQD_BaseGurrowIdentityData::GetIdentityRuntimeDataClass() const {
@@ -36,9 +36,9 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityCollection, KestruneGame) {
   QD_PROPERTY(R, RandomizedGurrowIdentityList, CPF_BlueprintVisible);
   QD_PROPERTY(R, DruvelIdentityList, CPF_BlueprintVisible);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetAllIdentityNames", &C::GetAllIdentityNames, Callable);
-  R.Function("GetIdentityObject", &C::GetIdentityObject, Callable, {"InDescription"});
-  R.Function("GetRandomDruvelIdentity", &C::GetRandomDruvelIdentity, Callable);
+  QD_FUNCTION(R, GetAllIdentityNames, Callable);
+  QD_FUNCTION(R, GetIdentityObject, Callable, {"InDescription"});
+  QD_FUNCTION(R, GetRandomDruvelIdentity, Callable);
 }
 
 const UQD_GurrowIdentityCollection::FIdentityList* UQD_GurrowIdentityCollection::GetList(EQD_GurrowIdentityType Type) const {

@@ -15,15 +15,15 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityComponent, KestruneGame) {
   QD_PROPERTY(R, CharacterIdentity, CPF_Edit | CPF_BlueprintVisible).Replicated();
   QD_PROPERTY(R, IdentityRuntime, CPF_BlueprintVisible).RepNotify(&C::OnRep_IdentityRuntime);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
-  R.Function("GetAttachedIdentityRuntimeData", &C::GetAttachedIdentityRuntimeData, Pure);
-  R.Function("GetIdentityRuntimeData", &C::GetIdentityRuntimeData, Pure);
-  R.Function("GetIdentityDescription", &C::GetIdentityDescription, Pure);
-  R.Function("SetIdentity", &C::SetIdentity, FUNC_Native | FUNC_BlueprintCallable, {"InCharacterIdentity"});
-  R.Function("OnRep_IdentityRuntime", &C::OnRep_IdentityRuntime, FUNC_Native, {"PreviousIdentityRuntime"});
-  R.Function("OnIdentityLibraryReady", &C::OnIdentityLibraryReady);
-  R.Function("OnIdentityRuntimeInitializedEvent", &C::OnIdentityRuntimeInitializedEvent, FUNC_Native,
+  QD_FUNCTION(R, GetAttachedIdentityRuntimeData, Pure);
+  QD_FUNCTION(R, GetIdentityRuntimeData, Pure);
+  QD_FUNCTION(R, GetIdentityDescription, Pure);
+  QD_FUNCTION(R, SetIdentity, FUNC_Native | FUNC_BlueprintCallable, {"InCharacterIdentity"});
+  QD_FUNCTION(R, OnRep_IdentityRuntime, FUNC_Native, {"PreviousIdentityRuntime"});
+  QD_FUNCTION(R, OnIdentityLibraryReady);
+  QD_FUNCTION(R, OnIdentityRuntimeInitializedEvent, FUNC_Native,
              {"InitializedIdentityRuntime"});
-  R.Function("ReceiveIdentityUpdated", &C::ReceiveIdentityUpdated, FUNC_Native | FUNC_BlueprintEvent);
+  QD_FUNCTION(R, ReceiveIdentityUpdated, FUNC_Native | FUNC_BlueprintEvent);
 }
 
 UQD_GurrowIdentityComponent::UQD_GurrowIdentityComponent() {

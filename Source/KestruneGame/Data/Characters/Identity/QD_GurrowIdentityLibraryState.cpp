@@ -15,10 +15,10 @@ QD_IMPLEMENT_CLASS(AQD_GurrowIdentityLibraryState, KestruneGame) {
   QD_PROPERTY(R, ObjectReplicationManager, CPF_BlueprintVisible);
   QD_PROPERTY(R, RuntimeIdentities, CPF_SaveGame).RepNotify(&C::OnRep_RuntimeIdentities);
   QD_PROPERTY(R, ReplicatedReadiness).RepNotify(&C::OnRep_IdentityLibraryReady);
-  R.Function("OnRep_RuntimeIdentities", &C::OnRep_RuntimeIdentities);
-  R.Function("OnRep_IdentityLibraryReady", &C::OnRep_IdentityLibraryReady);
-  R.Function("OnLoadedFromSave", &C::OnLoadedFromSave, FUNC_Native | FUNC_BlueprintCallable);
-  R.Function("GetAllRuntimeIdentities", &C::GetAllRuntimeIdentities, FUNC_Native | FUNC_BlueprintCallable,
+  QD_FUNCTION(R, OnRep_RuntimeIdentities);
+  QD_FUNCTION(R, OnRep_IdentityLibraryReady);
+  QD_FUNCTION(R, OnLoadedFromSave, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, GetAllRuntimeIdentities, FUNC_Native | FUNC_BlueprintCallable,
              {"OutRuntimeIdentities"});
 }
 

@@ -69,23 +69,23 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityRuntimeData, KestruneGame) {
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetIdentityDescription", &C::GetIdentityDescription, Pure);
-  R.Function("IsPlayerIdentity", &C::IsPlayerIdentity, Pure);
-  R.Function("GetWorldPlacementState", &C::GetWorldPlacementState, Pure);
-  R.Function("GetBaseGurrowIdentityData", &C::GetBaseGurrowIdentityData, Pure);
-  R.Function("GetCurrentAvatar", &C::GetCurrentAvatar, Pure);
-  R.Function("GetSavedWorldLocation", &C::GetSavedWorldLocation, Pure);
-  R.Function("GetPersonalFlags", &C::GetPersonalFlags, Pure);
-  R.Function("CaptureWorldLocation", &C::CaptureWorldLocation, Callable, {"Character"});
-  R.Function("TryRecordPersonalEvent", &C::TryRecordPersonalEvent, Callable, {"Event"});
-  R.Function("TrySetCustomization", &C::TrySetCustomization, Callable, {"Customization"});
-  R.Function("TrySetDisplayName", &C::TrySetDisplayName, Callable, {"DisplayName"});
-  R.Function("TrySetCampsiteSystemPlacementState", &C::TrySetCampsiteSystemPlacementState, Callable);
-  R.Function("TrySetNoAvatarPlacementState", &C::TrySetNoAvatarPlacementState, Callable);
-  R.Function("OnRep_IdentityDescription", &C::OnRep_IdentityDescription);
-  R.Function("OnRep_WorldPlacementState", &C::OnRep_WorldPlacementState, FUNC_Native, {"PreviousPlacementState"});
-  R.Function("OnRep_DisplayName", &C::OnRep_DisplayName);
-  R.Function("OnRep_Customization", &C::OnRep_Customization);
+  QD_FUNCTION(R, GetIdentityDescription, Pure);
+  QD_FUNCTION(R, IsPlayerIdentity, Pure);
+  QD_FUNCTION(R, GetWorldPlacementState, Pure);
+  QD_FUNCTION(R, GetBaseGurrowIdentityData, Pure);
+  QD_FUNCTION(R, GetCurrentAvatar, Pure);
+  QD_FUNCTION(R, GetSavedWorldLocation, Pure);
+  QD_FUNCTION(R, GetPersonalFlags, Pure);
+  QD_FUNCTION(R, CaptureWorldLocation, Callable, {"Character"});
+  QD_FUNCTION(R, TryRecordPersonalEvent, Callable, {"Event"});
+  QD_FUNCTION(R, TrySetCustomization, Callable, {"Customization"});
+  QD_FUNCTION(R, TrySetDisplayName, Callable, {"DisplayName"});
+  QD_FUNCTION(R, TrySetCampsiteSystemPlacementState, Callable);
+  QD_FUNCTION(R, TrySetNoAvatarPlacementState, Callable);
+  QD_FUNCTION(R, OnRep_IdentityDescription);
+  QD_FUNCTION(R, OnRep_WorldPlacementState, FUNC_Native, {"PreviousPlacementState"});
+  QD_FUNCTION(R, OnRep_DisplayName);
+  QD_FUNCTION(R, OnRep_Customization);
 }
 
 namespace {

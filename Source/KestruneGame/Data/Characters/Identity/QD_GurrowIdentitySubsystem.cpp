@@ -27,19 +27,19 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("IsReady", &C::IsReady, Pure);
-  R.Function("GetLibraryPhase", &C::GetLibraryPhase, Pure);
-  R.Function("GetLibraryState", &C::GetLibraryState, Pure);
-  R.Function("HasRestoredFromSave", &C::HasRestoredFromSave, Pure);
-  R.Function("FindGurrowIdentity", &C::FindGurrowIdentity, Pure, {"InDescription"});
-  R.Function("GetGurrowIdentity", &C::GetGurrowIdentity, Pure, {"InDescription"});
-  R.Function("FindPlayerIdentity", &C::FindPlayerIdentity, Pure, {"PlayerState"});
-  R.Function("GetIdentityObject", &C::GetIdentityObject, Pure, {"InDescription"});
-  R.Function("GetAllIdentitiesByType", &C::GetAllIdentitiesByType, Pure, {"InType"});
-  R.Function("GetIdentityCountByType", &C::GetIdentityCountByType, Pure, {"InType"});
-  R.Function("FinalizeIdentityLibrary", &C::FinalizeIdentityLibrary, Callable);
-  R.Function("GetOrCreate", &C::GetOrCreate, Callable, {"InDescription"});
-  R.Function("GetOrCreatePlayer", &C::GetOrCreatePlayer, Callable, {"PlayerState", "RuntimeClass"});
+  QD_FUNCTION(R, IsReady, Pure);
+  QD_FUNCTION(R, GetLibraryPhase, Pure);
+  QD_FUNCTION(R, GetLibraryState, Pure);
+  QD_FUNCTION(R, HasRestoredFromSave, Pure);
+  QD_FUNCTION(R, FindGurrowIdentity, Pure, {"InDescription"});
+  QD_FUNCTION(R, GetGurrowIdentity, Pure, {"InDescription"});
+  QD_FUNCTION(R, FindPlayerIdentity, Pure, {"PlayerState"});
+  QD_FUNCTION(R, GetIdentityObject, Pure, {"InDescription"});
+  QD_FUNCTION(R, GetAllIdentitiesByType, Pure, {"InType"});
+  QD_FUNCTION(R, GetIdentityCountByType, Pure, {"InType"});
+  QD_FUNCTION(R, FinalizeIdentityLibrary, Callable);
+  QD_FUNCTION(R, GetOrCreate, Callable, {"InDescription"});
+  QD_FUNCTION(R, GetOrCreatePlayer, Callable, {"PlayerState", "RuntimeClass"});
 }
 
 namespace {

@@ -32,12 +32,12 @@ QD_IMPLEMENT_CLASS(UQD_PlayerIdentityComponent, KestruneGame) {
   QD_PROPERTY(R, RuntimeIdentityClass, CPF_Edit);
   QD_PROPERTY(R, RuntimeIdentity, CPF_Transient).RepNotify(&C::OnRep_RuntimeIdentity);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
-  R.Function("GetRuntimeIdentity", &C::GetRuntimeIdentity, Callable | FUNC_BlueprintPure);
-  R.Function("RefreshAttachment", &C::RefreshAttachment, Callable);
-  R.Function("RequestAttachmentRefresh", &C::RequestAttachmentRefresh, Callable);
-  R.Function("TryAttachCurrentPawn", &C::TryAttachCurrentPawn, Callable);
-  R.Function("OnIdentityInitialized", &C::OnIdentityInitialized, FUNC_Native, {"Identity"});
-  R.Function("OnRep_RuntimeIdentity", &C::OnRep_RuntimeIdentity);
+  QD_FUNCTION(R, GetRuntimeIdentity, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, RefreshAttachment, Callable);
+  QD_FUNCTION(R, RequestAttachmentRefresh, Callable);
+  QD_FUNCTION(R, TryAttachCurrentPawn, Callable);
+  QD_FUNCTION(R, OnIdentityInitialized, FUNC_Native, {"Identity"});
+  QD_FUNCTION(R, OnRep_RuntimeIdentity);
 }
 
 namespace {

@@ -87,9 +87,9 @@ QD_IMPLEMENT_CLASS(UIdentityTestEmber, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestEmberTwin, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AIdentityTestGameMode, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestListener, KestruneGameTests) {
-  R.Function("OnInitialized", &UIdentityTestListener::OnInitialized, FUNC_Native, {"Identity"});
-  R.Function("OnNameChanged", &UIdentityTestListener::OnNameChanged);
-  R.Function("OnPlacementChanged", &UIdentityTestListener::OnPlacementChanged, FUNC_Native,
+  QD_FUNCTION(R, OnInitialized, FUNC_Native, {"Identity"});
+  QD_FUNCTION(R, OnNameChanged);
+  QD_FUNCTION(R, OnPlacementChanged, FUNC_Native,
              {"IdentityRuntime", "PreviousPlacement", "NewPlacement"});
 }
 
