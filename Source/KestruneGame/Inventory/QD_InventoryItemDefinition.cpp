@@ -4,6 +4,7 @@
 
 #include "Core/FileManager.h"
 #include "Core/Json.h"
+#include "Framework/AssetManager.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
@@ -119,6 +120,17 @@ namespace QD_Items {
 FPrimaryAssetType GetItemDefinitionAssetType() {
   static const FPrimaryAssetType Type("InventoryItemDefinition");
   return Type;
+}
+
+void RegisterItemDefinitionAssets(UAssetManager& Manager) {
+  TArray<UClass*> Classes;
+  GetDerivedClasses(UQD_InventoryItemDefinition::StaticClass(), Classes);
+  for (UClass* Class : Classes) {
+    if (Class->HasAnyClassFlags(CLASS_Abstract)) continue;
+    const auto* Defaults = Class->GetDefaultObject<UQD_InventoryItemDefinition>();
+    const FPrimaryAssetId Id = Defaults ? Defaults->GetPrimaryAssetId() : FPrimaryAssetId();
+    if (Id.IsValid()) Manager.AddDynamicAsset(Id, FSoftObjectPath(Class));
+  }
 }
 
 const UQD_InventoryItemDefinition* GetDefinitionDefaults(const UClass* ItemDefinition) {

@@ -14,6 +14,7 @@
 #include "Framework/PrimaryDataAsset.h"
 #include "Tags/GameplayTagContainer.h"
 
+class UAssetManager;
 class UQD_InventoryItemInstance;
 class UQD_InventoryItemFragment;
 
@@ -48,6 +49,9 @@ class UQD_InventoryItemDefinition : public UObject {
 namespace QD_Items {
 // "InventoryItemDefinition": the primary asset type of item definitions.
 FPrimaryAssetType GetItemDefinitionAssetType();
+// Names every item definition class to the asset manager as a primary asset of that type
+// (its class defaults' id), so that item counts by id find them.
+void RegisterItemDefinitionAssets(UAssetManager& Manager);
 // The class defaults of a live item definition class, or none.
 const UQD_InventoryItemDefinition* GetDefinitionDefaults(const UClass* ItemDefinition);
 bool HasStatsFragment(const UClass* ItemDefinition);
@@ -108,6 +112,8 @@ class UQD_InventoryItemInstance : public UObject {
   QD_CLASS(UQD_InventoryItemInstance, UObject)
 
   UWorld* GetWorld() const override;
+  // Instances replicate as sub-objects of the inventory that holds them.
+  bool IsSupportedForNetworking() const override { return true; }
 
   TSubclassOf<UQD_InventoryItemDefinition> GetItemDefinition() const { return ItemDefinition; }
   const UQD_InventoryItemDefinition* GetClassDefaults() const;

@@ -1,13 +1,10 @@
-// What gaining items means for a player: the gather trigger on the callback bus and the HUD's
-// inventory and crafting shortcuts. Installed into the inventory, which sits below the player.
+// What gaining items means for a player: the HUD's inventory and crafting shortcuts. Installed into the inventory, which sits below the player.
 
 #include "Framework/Pawn.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Inventory/QD_InventoryComponent.h"
-#include "KestruneGame/Inventory/QD_InventoryTriggers.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/UI/QD_UIVisibilityComponent.h"
-#include "QD_CallbackSubsystem.h"
 
 namespace {
 AKestrunePlayerState* PlayerStateOf(const UQD_InventoryComponent* Inventory, APawn*& OutPawn) {
@@ -15,18 +12,10 @@ AKestrunePlayerState* PlayerStateOf(const UQD_InventoryComponent* Inventory, APa
   return OutPawn ? Cast<AKestrunePlayerState>(OutPawn->GetPlayerState()) : nullptr;
 }
 
-void OnItemGained(UQD_InventoryComponent* Inventory, FQD_ItemDefinitionClass ItemDefinition) {
+void OnItemGained(UQD_InventoryComponent* Inventory, FQD_ItemDefinitionClass) {
   APawn* Pawn = nullptr;
   AKestrunePlayerState* PlayerState = PlayerStateOf(Inventory, Pawn);
   if (!PlayerState) return;
-  if (UQD_CallbackSubsystem* Callbacks = UQD_CallbackSubsystem::Get(Inventory)) {
-    FTriggerPayload_Gather Payload;
-    Payload.PlayerContext = PlayerState;
-    if (QD_Items::GetDefinitionDefaults(ItemDefinition.Get())) {
-      Payload.GatheredItem = TSoftClassPtr<UQD_InventoryItemDefinition>(ItemDefinition.Get());
-    }
-    Callbacks->EmitCallback(KestruneGameplayTags::TAG_Triggers_Gather, FInstancedStruct::Make(Payload));
-  }
   UQD_UIVisibilityComponent* Visibility = PlayerState->GetUIVisibilityComponent();
   if (!IsValid(Visibility)) return;
   if (Pawn->IsLocallyControlled()) {
