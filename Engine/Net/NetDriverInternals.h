@@ -226,6 +226,12 @@ UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
 inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
   return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
 }
+// The class's reflected functions as remote calls number them on the wire: its super classes'
+// first, each class's in the order it registered them; a function a subclass declares again
+// keeps the number of the one it replaces. Both ends run one build, so they number alike.
+const TArray<UFunction*>& FunctionTableOf(const UClass* Class);
+// Function's number in Class's table; -1 when the class has no such function.
+int32 FunctionIndexOf(const UClass* Class, const UFunction* Function);
 // Whether a value under Condition goes to a connection (bInitial: the channel's opening).
 inline bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
   switch (Condition) {

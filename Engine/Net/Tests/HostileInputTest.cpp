@@ -68,19 +68,26 @@ namespace {
 using QD::Net::ENetMessage;
 using QD::Net::ERefKind;
 
-// A server call as the wire carries it; BlockBits replaces the true length of the arguments.
-TArray<uint8> CallPacket(FNetworkGUID Target, const FString& Function, const FBitWriter& Args,
-                         const uint64* BlockBits = nullptr) {
+// A server call as the wire carries it, the function by its number in the class's table;
+// BlockBits replaces the true length of the arguments.
+TArray<uint8> CallPacket(FNetworkGUID Target, uint32 Function, const FBitWriter& Args, const uint64* BlockBits = nullptr) {
   FBitWriter Packet;
   QD::Net::WriteMessageType(Packet, ENetMessage::RemoteCall);
   uint32 GUID = Target;
-  FString Name = Function;
   Packet.SerializeIntPacked(GUID);
-  Packet << Name;
+  Packet.SerializeIntPacked(Function);
   uint64 Bits = BlockBits ? *BlockBits : static_cast<uint64>(Args.GetNumBits());
   Packet.SerializeIntPacked64(Bits);
   Packet.AppendBits(Args);
   return Packet.GetBuffer();
+}
+// A call of the target's function of that name.
+TArray<uint8> CallPacket(FNetworkGUID Target, const char* Function, const FBitWriter& Args,
+                         const uint64* BlockBits = nullptr) {
+  UFunction* Found = ANetHostileTarget::StaticClass()->FindFunctionByName(FName(Function));
+  const int32 Number = QD::Net::FunctionIndexOf(ANetHostileTarget::StaticClass(), Found);
+  EXPECT_GE(Number, 0) << Function;
+  return CallPacket(Target, static_cast<uint32>(Number), Args, BlockBits);
 }
 
 void WriteInt(FBitWriter& Ar, int32 Value) { Ar << Value; }
@@ -258,9 +265,12 @@ TEST_F(HostileInputTest, ArraysCannotPromiseMoreThanThePacketHolds) {
 
 TEST_F(HostileInputTest, MadeUpNamesAreLookedUpNeverAdded) {
   std::mt19937 Random(12);
+  const auto Functions = static_cast<uint32>(QD::Net::FunctionTableOf(ANetHostileTarget::StaticClass()).size());
   TArray<TArray<uint8>> Short;
-  for (int32 I = 0; I < 50; ++I) Short.push_back(CallPacket(TargetGUID, MadeUpName(Random, 40), IntArgs({1})));
-  ExpectContained("unknown function names", Short);
+  Short.push_back(CallPacket(TargetGUID, Functions, IntArgs({1})));
+  Short.push_back(CallPacket(TargetGUID, 0xFFFFFFFFu, IntArgs({1})));
+  for (int32 I = 0; I < 48; ++I) Short.push_back(CallPacket(TargetGUID, Functions + Random() % 100000, IntArgs({1})));
+  ExpectContained("unknown function numbers", Short);
 
   TArray<TArray<uint8>> Tags;
   for (int32 I = 0; I < 50; ++I) {
@@ -277,10 +287,10 @@ TEST_F(HostileInputTest, MadeUpNamesAreLookedUpNeverAdded) {
   EXPECT_EQ(Target->Tag, FName("Health"));
 
   // More than the refusal threshold: the connection closes on the way.
-  TArray<TArray<uint8>> Functions;
-  for (int32 I = 0; I < 600; ++I) Functions.push_back(CallPacket(TargetGUID, MadeUpName(Random, 4096), IntArgs({1})));
+  TArray<TArray<uint8>> Unknown;
+  for (int32 I = 0; I < 600; ++I) Unknown.push_back(CallPacket(TargetGUID, Functions + Random(), IntArgs({1})));
   Target->Tag = FName();
-  ExpectContained("600 function names of 4 KB", Functions);
+  ExpectContained("600 unknown function numbers", Unknown);
 }
 
 TEST_F(HostileInputTest, ReferencesToServerOnlyObjectsAndClassDefaultsResolveToNone) {

@@ -4,10 +4,11 @@
 
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterSubsystem.h"
-#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/KestruneSignificanceComponent.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/AIController.h"
 #include "Framework/PlayerState.h"
@@ -97,6 +98,9 @@ AQD_CharacterBase::AQD_CharacterBase(UClass* MovementComponentClass) : ACharacte
 }
 
 UCharacterPrimaryDataAsset* AQD_CharacterBase::GetCharacterDataAsset() const { return CharacterDataAsset.Get(); }
+UCharacterComponentDataAsset* AQD_CharacterBase::FindComponentDataAsset(const UClass* Class) const {
+  return UQD_CharacterFunctionLibrary::GetComponentDataAssetByType(this, Class);
+}
 UKestruneAbilitySystemComponent* AQD_CharacterBase::GetKestruneAbilitySystemComponent() const {
   return AbilitySystemComponent.Get();
 }

@@ -11,6 +11,11 @@ QD_IMPLEMENT_CLASS(UBehaviourComponentDataAsset, KestruneGame) {
   QD_PROPERTY(R, AIControllerClass, CPF_Edit);
 }
 
+UCharacterComponentDataAsset* FindComponentDataAssetOf(const AActor* Actor, const UClass* Class) {
+  const auto* Source = dynamic_cast<const IKestruneComponentDataSource*>(Actor);
+  return Source ? Source->FindComponentDataAsset(Class) : nullptr;
+}
+
 UCharacterComponentDataAsset* UKestrunePrimaryDataAsset::GetComponentDataAssetByType(const UClass* Class) const {
   if (!Class) return nullptr;
   for (const TObjectPtr<UCharacterComponentDataAsset>& Asset : ComponentDataAssets) {

@@ -13,6 +13,21 @@ class UCharacterComponentDataAsset : public UPrimaryDataAsset {
   QD_CLASS(UCharacterComponentDataAsset, UPrimaryDataAsset)
 };
 
+// An actor whose components take their settings from a primary data asset (the character):
+// code below the actor layer asks it without knowing the actor's class.
+class IKestruneComponentDataSource {
+ public:
+  virtual ~IKestruneComponentDataSource() = default;
+  // The first live component data asset of the class, or none.
+  virtual UCharacterComponentDataAsset* FindComponentDataAsset(const UClass* Class) const = 0;
+};
+// Actor's component data asset of the class; none when the actor has no source or none such.
+UCharacterComponentDataAsset* FindComponentDataAssetOf(const AActor* Actor, const UClass* Class);
+template <class T>
+T* FindComponentDataAssetOf(const AActor* Actor) {
+  return Cast<T>(FindComponentDataAssetOf(Actor, T::StaticClass()));
+}
+
 // How a game data asset names itself: from its identity tag, or by a fixed id.
 enum class EKestrunePrimaryAssetIdMode : uint8 { IdentityTag, FixedId };
 

@@ -1,8 +1,8 @@
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "KestruneGame/GAS/KestruneAbilitySet.h"
 #include "KestruneGame/GAS/KestruneGameplayAbility.h"
 #include "Object/Reflection.h"
@@ -24,7 +24,7 @@ bool UKestruneAbilitySystemComponent::InitializeFromDataAssetOnce() {
 bool UKestruneAbilitySystemComponent::CacheAbilitySystemDataAsset() {
   if (!AbilitySystemDataAsset.Get()) {
     AbilitySystemDataAsset =
-        UQD_CharacterFunctionLibrary::GetComponentDataAssetByType<UAbilitySystemComponentDataAsset>(GetOwner());
+        FindComponentDataAssetOf<UAbilitySystemComponentDataAsset>(GetOwner());
   }
   return AbilitySystemDataAsset.Get() != nullptr;
 }

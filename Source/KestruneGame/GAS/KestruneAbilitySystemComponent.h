@@ -3,7 +3,7 @@
 // authority, and reactivates its on-spawn abilities when a client is ready.
 
 #include "Abilities/AbilitySystemComponent.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 
 class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public IQD_ActorComponentInterface {

@@ -8,7 +8,7 @@
 #include "Framework/Character.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
-#include "KestruneGame/FunctionLibraries/QD_WorldFunctionLibrary.h"
+#include "KestruneGame/Core/QD_WorldFunctionLibrary.h"
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"

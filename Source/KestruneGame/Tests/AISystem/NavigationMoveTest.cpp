@@ -21,7 +21,7 @@
 #include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Game/KestruneGameMode.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "CharacterTestTypes.h"
 #include "Framework/CharacterMovementComponent.h"
 #include "Framework/GameModeBase.h"

@@ -11,7 +11,7 @@
 #include "Framework/PlayerController.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Object/UObjectGlobals.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "MeshBlendActivatorSubsystem.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Testing/EngineTestFixture.h"
