@@ -258,7 +258,11 @@ void UQD_BtCharacterComponent::SetRestoring(bool bInRestoring) {
 }
 
 void UQD_BtCharacterComponent::PreAdvance() {
-  SetStopCount(WorldStartup, QD_Brains::CanOwnerSimulate(GetOwner()) ? 0 : 1);
+  // The barrier is found once: every brain asks it on every advance.
+  if (!Barrier.Get()) Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld());
+  const UQD_RestoreBarrierSubsystem* Gate = Barrier.Get();
+  const AActor* Owner = GetOwner();
+  SetStopCount(WorldStartup, !Gate || (Owner && Gate->CanSimulate(Owner->GetLevel())) ? 0 : 1);
   if (!bSelectionPending || SelectionFrame >= GFrameCounter || !IsAuthorityOwner()) return;
   if (UBtInstance* Current = GetInstance(); Current && Current->HasActiveWork()) return;
   UQD_StateTreeComponent* StateTree = StateTreeComponent.Get();
@@ -284,9 +288,13 @@ UBtInstance* UQD_BtCharacterComponent::BeginAdvance(double DeltaTime, double& Ou
 bool UQD_BtCharacterComponent::IsContextReady() {
   if (bRestoring || bSelectionPending || SelectedBrain != EQD_BrainKind::ScriptableBehaviorTree) return false;
   AQD_CharacterBase* Owner = Character.Get();
-  if (!Owner || !QD_Brains::CanOwnerSimulate(Owner) || QD_SaveLoad::GetLoadCount(GetWorld()) > 0) return false;
+  if (!Owner) return false;
+  // The start-up gate and the world's load count as every advance and load event last set them.
+  if (StopSources.count(WorldStartup) || StopSources.count(SaveLoad)) return false;
   if (!Owner->HasActorBegunPlay() || !Owner->GetCharacterDataAsset()) return false;
-  if (!Cast<AAIController>(Owner->GetController())) return false;
+  // The bound controller is the pawn's AI controller; only another one needs the class test.
+  AActor* Controller = Owner->GetController();
+  if (!Controller || (Controller != BoundController.Get() && !Cast<AAIController>(Controller))) return false;
   const UAbilitySystemComponent* Abilities = Owner->GetKestruneAbilitySystemComponent();
-  return Abilities && Abilities->GetAbilityActorInfo().AvatarActor.Get() == Owner;
+  return Abilities && Abilities->GetAvatarActor() == Owner;
 }

@@ -76,6 +76,7 @@ class UQD_BtCharacterComponent : public UQD_BtComponent, public IQD_ActorCompone
   TWeakObjectPtr<UAbilitySystemComponent> AbilitySystem;
   TWeakObjectPtr<UQD_StateTreeComponent> StateTreeComponent;
   TWeakObjectPtr<UKestruneSignificanceComponent> SignificanceComponent;
+  TWeakObjectPtr<class UQD_RestoreBarrierSubsystem> Barrier;
   TWeakObjectPtr<AAIController> BoundController;
   TWeakObjectPtr<UBrainComponent> PreviousControllerBrain;
   EQD_BrainKind SelectedBrain = EQD_BrainKind::LegacyStateTree;

@@ -25,7 +25,9 @@
 #include "KestruneGame/AISystem/KestrunePathFollower.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/AISystem/QD_BtCharacterComponent.h"
 #include "KestruneGame/AISystem/QD_BtMoveToTask.h"
+#include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
 #include "KestruneGame/AISystem/QD_RequestPathTask.h"
 #include "KestruneGame/AISystem/QD_StateTreeComponent.h"
@@ -625,4 +627,35 @@ TEST_F(NavigationMoveNetTest, APathOfOnePointFailsAndFoundPointsAreTakenOnce) {
   Context.Stop();
 }
 
+}  // namespace
+
+namespace {
+TEST_F(NavigationMoveNetTest, TheGurrowOfTheDefaultWorldWandersOverTheGrid) {
+  auto* Gurrow = Cast<UCharacterPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Characters/Gurrow/Gurrow.Gurrow"));
+  ASSERT_NE(Gurrow, nullptr);
+  auto* Behaviour = Gurrow->GetComponentDataAssetByType<UBehaviourComponentDataAsset>();
+  auto* Navigation = Gurrow->GetComponentDataAssetByType<UNavigationComponentDataAsset>();
+  ASSERT_NE(Behaviour, nullptr);
+  ASSERT_NE(Navigation, nullptr);
+  EXPECT_EQ(Behaviour->BrainKind, EQD_BrainKind::ScriptableBehaviorTree);
+  ASSERT_EQ(Gurrow->Character.Get(), AQD_CreatureCharacter::StaticClass());
+
+  const FVector Start(1600, 800, 100);
+  FActorSpawnParameters Params;
+  Params.bDeferConstruction = true;
+  auto* Creature = Server()->SpawnActor<AQD_CreatureCharacter>(Start, FRotator::ZeroRotator, Params);
+  Creature->CharacterDataAsset = Gurrow;
+  Creature->FinishSpawning(FTransform(FRotator::ZeroRotator, Start));
+  ASSERT_NE(Cast<AKestruneAIController>(Creature->GetController()), nullptr) << "its data asset names the controller";
+  AnalyseAround(Navigation->NavGenerationDataAsset);
+
+  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(Server());
+  double Farthest = 0.0;
+  for (int32 Frame = 0; Frame < 600 && Farthest < 300.0; ++Frame) {
+    FinishWork(*Subsystem, [&] { Net->Tick(1); });
+    Farthest = std::max(Farthest, FVector::Dist2D(Creature->GetActorLocation(), Start));
+  }
+  EXPECT_GE(Farthest, 300.0) << "it walks off towards a wander point";
+  EXPECT_NE(Creature->BtCharacterComponent->GetInstance(), nullptr);
+}
 }  // namespace
