@@ -210,11 +210,7 @@ EStateTreeRunStatus FStateTreeExecutionContext::Start(const FStateTreeParameters
   }
   InstanceData.RunStatus = EStateTreeRunStatus::Running;
   const EStateTreeRunStatus StateStatus = EnterState(0, INDEX_NONE);
-  if (StateStatus != EStateTreeRunStatus::Running) {
-    FollowTransition(StateStatus == EStateTreeRunStatus::Succeeded ? EStateTreeTransitionTrigger::OnStateSucceeded
-                                                                    : EStateTreeTransitionTrigger::OnStateFailed,
-                     nullptr, StateStatus);
-  }
+  if (StateStatus != EStateTreeRunStatus::Running) CompleteState(StateStatus);
   return InstanceData.RunStatus;
 }
 
@@ -251,11 +247,7 @@ EStateTreeRunStatus FStateTreeExecutionContext::Tick(float DeltaTime) {
     return InstanceData.RunStatus;
   }
   InstanceData.ActiveTasks = std::move(Tasks);
-  if (StateStatus != EStateTreeRunStatus::Running) {
-    FollowTransition(StateStatus == EStateTreeRunStatus::Succeeded ? EStateTreeTransitionTrigger::OnStateSucceeded
-                                                                    : EStateTreeTransitionTrigger::OnStateFailed,
-                     nullptr, StateStatus);
-  }
+  if (StateStatus != EStateTreeRunStatus::Running) CompleteState(StateStatus);
   return InstanceData.RunStatus;
 }
 
@@ -366,6 +358,12 @@ bool FStateTreeExecutionContext::FollowTransition(EStateTreeTransitionTrigger Tr
   ExitActiveState(INDEX_NONE);
   Finish(EStateTreeRunStatus::Failed);
   return true;
+}
+
+void FStateTreeExecutionContext::CompleteState(EStateTreeRunStatus StateStatus) {
+  FollowTransition(StateStatus == EStateTreeRunStatus::Succeeded ? EStateTreeTransitionTrigger::OnStateSucceeded
+                                                                  : EStateTreeTransitionTrigger::OnStateFailed,
+                   nullptr, StateStatus);
 }
 
 EStateTreeRunStatus FStateTreeExecutionContext::Finish(EStateTreeRunStatus Status) {

@@ -235,6 +235,8 @@ struct FStateTreeExecutionContext {
   void ExitActiveState(int32 TargetState);
   // Follows the transition of the active state for its completion or an event; the new status.
   bool FollowTransition(EStateTreeTransitionTrigger Trigger, const FGameplayTag* EventTag, EStateTreeRunStatus StateStatus);
+  // The active state ended with StateStatus (Succeeded or Failed): its transition follows.
+  void CompleteState(EStateTreeRunStatus StateStatus);
   EStateTreeRunStatus Finish(EStateTreeRunStatus Status);
 
   UObject& Owner;

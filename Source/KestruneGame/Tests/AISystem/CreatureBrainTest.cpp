@@ -12,6 +12,7 @@
 #include "BtRuntimeNode.h"
 #include "Framework/BehaviorTree.h"
 #include "KestruneGame/AISystem/KestruneAIController.h"
+#include "KestruneGame/AISystem/KestruneAIFunctionLibrary.h"
 #include "KestruneGame/AISystem/QD_BtCharacterComponent.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/AISystem/QD_StateTreeComponent.h"
@@ -331,6 +332,40 @@ TEST(CreatureBrainStateTreeTaskTest, AnEventWithoutATagOrComponentIsNotSent) {
   Task->SendEventWithTag_Safe(QD_Brains::BrainStopTag());
   EXPECT_TRUE(Log.ContainsSubstring("failed since the fetching of the StateTreeComponent failed"));
   Task->MarkAsGarbage();
+}
+
+TEST(CreatureBrainLibraryTest, ClosestMapValuesOpenAreasAndTransitionStateNames) {
+  struct FCase {
+    TArray<std::pair<int32, float>> Entries;
+    int32 Target;
+    float Expected;
+  };
+  const FCase Cases[] = {
+      {{}, 3, 0.f},
+      {{{2, 20.f}, {6, 60.f}}, 6, 60.f},
+      {{{2, 20.f}, {6, 60.f}}, 4, 20.f},  // a tie: the first key in map order
+      {{{6, 60.f}, {2, 20.f}}, 4, 60.f},
+      {{{-5, 1.f}, {100, 2.f}}, 90, 2.f},
+  };
+  for (const FCase& Case : Cases) {
+    TMap<int32, float> Map;
+    for (const auto& [Key, Value] : Case.Entries) Map.emplace(Key, Value);
+    EXPECT_EQ(UKestruneAIFunctionLibrary::GetClosestValueFromMap(Map, Case.Target), Case.Expected) << Case.Target;
+  }
+  EXPECT_FALSE(UKestruneAIFunctionLibrary::IsConsideredOpenArea(4));
+  EXPECT_TRUE(UKestruneAIFunctionLibrary::IsConsideredOpenArea(5));
+
+  UStateTree* Tree = NewObject<UStateTree>();
+  Tree->AddState("Wander");
+  Tree->AddState("Rest");
+  FStateTreeTransitionResult Transition;
+  EXPECT_EQ(UQD_StateTreeFunctionLibrary::GetStateName(Transition), NAME_None) << "no source tree";
+  Transition.SourceStateTree = Tree;
+  Transition.TargetState = 1;
+  EXPECT_EQ(UQD_StateTreeFunctionLibrary::GetStateName(Transition), FName("Rest"));
+  Transition.TargetState = 2;
+  EXPECT_EQ(UQD_StateTreeFunctionLibrary::GetStateName(Transition), NAME_None) << "no such state";
+  Tree->MarkAsGarbage();
 }
 
 }  // namespace
