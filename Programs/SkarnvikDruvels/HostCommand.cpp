@@ -397,6 +397,8 @@ class FPlayerRoster {
 }  // namespace
 
 int32 RunHost(const FHostOptions& Options) {
+  // A stop from the first moment is heard, and waits for the start-up like any other.
+  InstallStopSignals();
   // Two hosts on one saved folder would autosave into the same saves.
   FSavedFolderLock SavedFolderLock;
   if (FString Error; !SavedFolderLock.Acquire(FPaths::ProjectSavedDir(), Error)) {
@@ -424,7 +426,6 @@ int32 RunHost(const FHostOptions& Options) {
       SetIsRunningDedicatedServer(false);
     }
   } HostingScope;
-  InstallStopSignals();
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
   // The game mode spawns nothing for a joining player: the session gives each a stand-in pawn.
