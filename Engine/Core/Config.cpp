@@ -8,6 +8,7 @@
 #include "Core/FileManager.h"
 #include "Core/Logging.h"
 #include "Core/Paths.h"
+#include "Core/SavedFolders.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogConfig, Log, All)
 
@@ -80,56 +81,76 @@ bool TextToBool(const FString& Text) {
 // FConfigSection / FConfigFile
 // ---------------------------------------------------------------------------------------------
 const TArray<FString>* FConfigSection::Find(std::string_view Key) const {
-  for (const FEntry& E : Entries) {
-    if (QD::Ascii::Equals(E.Key, Key)) return &E.Values;
-  }
-  return nullptr;
+  const auto It = Index.find(FString(Key).ToLower());
+  return It != Index.end() ? &Entries[It->second].Values : nullptr;
 }
 
 TArray<FString>& FConfigSection::FindOrAdd(std::string_view Key) {
-  for (FEntry& E : Entries) {
-    if (QD::Ascii::Equals(E.Key, Key)) return E.Values;
-  }
-  Entries.push_back({FString(Key), {}});
-  return Entries.back().Values;
+  const auto [It, bAdded] = Index.try_emplace(FString(Key).ToLower(), Entries.size());
+  if (bAdded) Entries.push_back({FString(Key), {}});
+  return Entries[It->second].Values;
 }
 
 bool FConfigSection::Remove(std::string_view Key) {
-  return std::erase_if(Entries, [Key](const FEntry& E) { return QD::Ascii::Equals(E.Key, Key); }) > 0;
+  const auto It = Index.find(FString(Key).ToLower());
+  if (It == Index.end()) return false;
+  Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(It->second));
+  Index.clear();
+  for (size_t Position = 0; Position < Entries.size(); ++Position) Index.emplace(Entries[Position].Key.ToLower(), Position);
+  return true;
 }
 
-void FConfigFile::ParseText(std::string_view Text) {
+FConfigParseResult FConfigFile::ParseText(std::string_view Text) {
   Sections.clear();
-  CombineText(Text);
+  SectionIndex.clear();
+  return CombineText(Text);
 }
 
-void FConfigFile::CombineText(std::string_view Text) {
+FConfigParseResult FConfigFile::CombineText(std::string_view Text) {
+  FConfigParseResult Result;
   if (Text.size() >= 3 && static_cast<uint8>(Text[0]) == 0xEF && static_cast<uint8>(Text[1]) == 0xBB &&
       static_cast<uint8>(Text[2]) == 0xBF) {
     Text.remove_prefix(3);
   }
   FString SectionName;
   FConfigSection* Current = nullptr;
+  bool bDroppingSection = false;
   // Keys already given a plain value in this layer: later plain lines append instead of replacing.
   std::unordered_set<FString> Replaced;
+  auto Malformed = [&Result](int32 LineNumber) {
+    if (Result.FirstMalformedLine == 0) Result.FirstMalformedLine = LineNumber;
+  };
 
   std::size_t Start = 0;
+  int32 LineNumber = 0;
   while (Start <= Text.size()) {
     std::size_t End = Text.find('\n', Start);
     if (End == std::string_view::npos) End = Text.size();
     const std::string_view Line = TrimView(Text.substr(Start, End - Start));
     Start = End + 1;
+    ++LineNumber;
 
     if (Line.empty() || Line.front() == ';' || Line.front() == '#') continue;
     if (Line.front() == '[') {
       const std::size_t Close = Line.find(']');
       if (Close != std::string_view::npos) {
         SectionName = FString(Line.substr(1, Close - 1));
-        Current = &FindOrAddSection(SectionName);
+        Current = FindOrAddSectionBounded(SectionName);
+        bDroppingSection = Current == nullptr;
+        if (bDroppingSection) ++Result.DroppedLines;
+      } else {
+        Malformed(LineNumber);
       }
       continue;
     }
-    if (!Current) continue;
+    if (!Current) {
+      if (bDroppingSection) {
+        ++Result.DroppedLines;
+      } else {
+        Malformed(LineNumber);
+      }
+      continue;
+    }
 
     char Op = ' ';
     std::string_view Body = Line;
@@ -139,7 +160,14 @@ void FConfigFile::CombineText(std::string_view Text) {
     }
     const std::size_t Equals = Body.find('=');
     const std::string_view Key = TrimView(Body.substr(0, Equals));
-    if (Key.empty()) continue;
+    if (Key.empty() || (Equals == std::string_view::npos && Op != '!')) {
+      Malformed(LineNumber);
+      continue;
+    }
+    if (Current->Num() >= MaxKeysPerSection && !Current->Find(Key)) {
+      ++Result.DroppedLines;
+      continue;
+    }
     const FString Value = Equals == std::string_view::npos ? FString() : Unquote(TrimView(Body.substr(Equals + 1)));
     TArray<FString>& Values = Current->FindOrAdd(Key);
     const FString Seen = LowerKey(SectionName, Key);
@@ -164,6 +192,7 @@ void FConfigFile::CombineText(std::string_view Text) {
         break;
     }
   }
+  return Result;
 }
 
 FString FConfigFile::ToText() const {
@@ -210,22 +239,31 @@ FString FConfigFile::DiffText(const FConfigFile& Base) const {
 }
 
 const FConfigSection* FConfigFile::FindSection(std::string_view Section) const {
-  for (const auto& [Name, Content] : Sections) {
-    if (QD::Ascii::Equals(Name, Section)) return &Content;
-  }
-  return nullptr;
+  const auto It = SectionIndex.find(FString(Section).ToLower());
+  return It != SectionIndex.end() ? &Sections[It->second].second : nullptr;
 }
 
 FConfigSection& FConfigFile::FindOrAddSection(std::string_view Section) {
-  for (auto& [Name, Content] : Sections) {
-    if (QD::Ascii::Equals(Name, Section)) return Content;
-  }
-  Sections.emplace_back(FString(Section), FConfigSection());
-  return Sections.back().second;
+  const auto [It, bAdded] = SectionIndex.try_emplace(FString(Section).ToLower(), Sections.size());
+  if (bAdded) Sections.emplace_back(FString(Section), FConfigSection());
+  return Sections[It->second].second;
+}
+
+// A section of the file, or none once the file holds MaxSections others.
+FConfigSection* FConfigFile::FindOrAddSectionBounded(std::string_view Section) {
+  if (static_cast<int32>(Sections.size()) >= MaxSections && !FindSection(Section)) return nullptr;
+  return &FindOrAddSection(Section);
+}
+
+void FConfigFile::RebuildSectionIndex() {
+  SectionIndex.clear();
+  for (size_t Position = 0; Position < Sections.size(); ++Position) SectionIndex.emplace(Sections[Position].first.ToLower(), Position);
 }
 
 bool FConfigFile::RemoveSection(std::string_view Section) {
-  return std::erase_if(Sections, [Section](const auto& S) { return QD::Ascii::Equals(S.first, Section); }) > 0;
+  const bool bRemoved = std::erase_if(Sections, [Section](const auto& S) { return QD::Ascii::Equals(S.first, Section); }) > 0;
+  if (bRemoved) RebuildSectionIndex();
+  return bRemoved;
 }
 
 TArray<FString> FConfigFile::GetSectionNames() const {
@@ -258,10 +296,8 @@ void FConfigFile::SetArray(std::string_view Section, std::string_view Key, const
 }
 
 bool FConfigFile::RemoveKey(std::string_view Section, std::string_view Key) {
-  for (auto& [Name, Content] : Sections) {
-    if (QD::Ascii::Equals(Name, Section)) return Content.Remove(Key);
-  }
-  return false;
+  const auto It = SectionIndex.find(FString(Section).ToLower());
+  return It != SectionIndex.end() && Sections[It->second].second.Remove(Key);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,17 +326,39 @@ struct FConfigCacheIni::FImpl {
       Entry.SavedPath = ConfigName;
     } else {
       Entry.SavedPath = GetSavedFilename(ConfigName);
-      if (FFileHelper::LoadFileToString(Text, GetDefaultFilename(ConfigName))) Entry.Defaults.ParseText(Text);
+      if (ReadFile(GetDefaultFilename(ConfigName), Text)) {
+        Report(GetDefaultFilename(ConfigName), Entry.Defaults.ParseText(Text));
+      }
       Entry.Combined = Entry.Defaults;
     }
-    if (IFileManager::Get().FileExists(Entry.SavedPath)) {
-      if (FFileHelper::LoadFileToString(Text, Entry.SavedPath)) {
-        Entry.Combined.CombineText(Text);
-      } else {
-        UE_LOG(LogConfig, Warning, "Could not read config file '%s'", *Entry.SavedPath);
-      }
+    if (!Entry.bSingleFile && IFileManager::Get().GetLinkStatData(FPaths::GetPath(Entry.SavedPath)).bIsSymbolicLink) {
+      UE_LOG(LogConfig, Warning, "The saved config folder '%s' is a link; its settings are left out", *FPaths::GetPath(Entry.SavedPath));
+    } else if (ReadFile(Entry.SavedPath, Text)) {
+      Report(Entry.SavedPath, Entry.Combined.CombineText(Text));
     }
     return Entry;
+  }
+
+  // The file's text; false, and a warning naming the file and the cause, when it is there but
+  // cannot be read whole (not a regular file, too large, unreadable). A missing file is no fault.
+  static bool ReadFile(const FString& Path, FString& OutText) {
+    OutText.clear();
+    if (IFileManager::Get().GetLinkStatData(Path).bIsMissing) return false;
+    FString Error;
+    if (FFileHelper::LoadFileToStringBounded(OutText, Path, FConfigFile::MaxFileBytes, &Error)) return true;
+    UE_LOG(LogConfig, Warning, "Could not read config file '%s': %s; its settings are left out", *Path, *Error);
+    return false;
+  }
+
+  static void Report(const FString& Path, const FConfigParseResult& Result) {
+    if (Result.FirstMalformedLine > 0) {
+      UE_LOG(LogConfig, Warning, "Config file '%s': line %d is neither \"[Section]\" nor \"Key=Value\" inside a section; it is ignored",
+             *Path, Result.FirstMalformedLine);
+    }
+    if (Result.DroppedLines > 0) {
+      UE_LOG(LogConfig, Warning, "Config file '%s' holds more than %d sections or %d keys in a section; %d lines are ignored",
+             *Path, FConfigFile::MaxSections, FConfigFile::MaxKeysPerSection, Result.DroppedLines);
+    }
   }
 
   // Applies Change to the combined file and marks it dirty when something changed.
@@ -466,6 +524,12 @@ bool FConfigCacheIni::Flush(const FString& ConfigName) {
   if (It == I.Files.end() || !It->second.bDirty) return true;
   FImpl::FEntry& Entry = It->second;
   const FString Text = Entry.bSingleFile ? Entry.Combined.ToText() : Entry.Combined.DiffText(Entry.Defaults);
+  // The saved folder's "Config" is written only as a real folder, never through a link.
+  FString FolderError;
+  if (!Entry.bSingleFile && !QD::MakeFolderWithoutLinks(FPaths::ProjectSavedDir(), FPaths::GetPath(Entry.SavedPath), &FolderError)) {
+    UE_LOG(LogConfig, Warning, "Could not write config file '%s': %s", *Entry.SavedPath, *FolderError);
+    return false;
+  }
   if (!FFileHelper::SaveStringToFile(Text, Entry.SavedPath)) {
     UE_LOG(LogConfig, Warning, "Could not write config file '%s'", *Entry.SavedPath);
     return false;

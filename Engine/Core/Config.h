@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "Core/Containers.h"
 #include "Core/CoreTypes.h"
@@ -25,15 +26,31 @@ class FConfigSection {
   bool Remove(std::string_view Key);
   const TArray<FEntry>& GetEntries() const { return Entries; }
   bool IsEmpty() const { return Entries.empty(); }
+  int32 Num() const { return static_cast<int32>(Entries.size()); }
 
  private:
   TArray<FEntry> Entries;
+  // Entry positions by lower-case key, so that a long section reads in linear time.
+  std::unordered_map<FString, size_t> Index;
+};
+
+// What a parse left out: sections and keys past the caps, and the first line that is neither a
+// comment, a section nor a key (1-based; 0 when there is none).
+struct FConfigParseResult {
+  int32 DroppedLines = 0;
+  int32 FirstMalformedLine = 0;
 };
 
 class FConfigFile {
  public:
+  // Bounds on what a file may hold; lines past them are dropped (and counted).
+  static constexpr int32 MaxSections = 4096;
+  static constexpr int32 MaxKeysPerSection = 4096;
+  // The largest ini file read: a saved file is far smaller, a shipped one too.
+  static constexpr int64 MaxFileBytes = 1024 * 1024;
+
   // Replaces the content with the parse of Text.
-  void ParseText(std::string_view Text);
+  FConfigParseResult ParseText(std::string_view Text);
   // Applies Text as a layer over the current content. Per line, after trimming:
   //   "; ..." and "# ..."  comments;  "[Name]"  starts a section;
   //   "Key=Value"   the first such line for a key in this layer replaces the key's values, later
@@ -41,7 +58,7 @@ class FConfigFile {
   //   "+Key=Value"  appends unless the value is present;  ".Key=Value" appends always;
   //   "-Key=Value"  removes that value;  "!Key" (any "=..." ignored) clears the key.
   // A value wholly in double quotes loses them, with \" and \\ unescaped.
-  void CombineText(std::string_view Text);
+  FConfigParseResult CombineText(std::string_view Text);
   // The file form: sections in order, each key's values as repeated "Key=Value" lines, a cleared
   // key as "!Key=ClearArray". Values with edge blanks, or starting with a quote, are quoted.
   FString ToText() const;
@@ -65,7 +82,10 @@ class FConfigFile {
   void Empty() { Sections.clear(); }
 
  private:
+  FConfigSection* FindOrAddSectionBounded(std::string_view Section);
+  void RebuildSectionIndex();
   TArray<std::pair<FString, FConfigSection>> Sections;
+  std::unordered_map<FString, size_t> SectionIndex;  // by lower-case name
 };
 
 class FConfigCacheIni {

@@ -613,6 +613,27 @@ bool FFileHelper::LoadFileToString(FString& Result, const FString& Filename) {
   return true;
 }
 
+bool FFileHelper::LoadFileToStringBounded(FString& Result, const FString& Filename, int64 MaxBytes, FString* OutError) {
+  Result.clear();
+  FString Error;
+  const FFileStatData Stat = IFileManager::Get().GetStatData(Filename);
+  if (!Stat.bIsValid) {
+    Error = Stat.bIsMissing ? FString::Printf("the file '%s' does not exist", *Filename)
+                            : FString::Printf("the file '%s' could not be inspected", *Filename);
+  } else if (!Stat.bIsRegularFile) {
+    Error = FString::Printf("the file '%s' is not a regular file", *Filename);
+  } else if (Stat.FileSize < 0 || static_cast<uint64>(Stat.FileSize) > static_cast<uint64>(std::max<int64>(MaxBytes, 0))) {
+    Error = FString::Printf("the file '%s' is larger than %lld bytes", *Filename, static_cast<long long>(MaxBytes));
+  } else if (!LoadFileToString(Result, Filename)) {
+    Error = FString::Printf("the file '%s' could not be read", *Filename);
+  } else {
+    return true;
+  }
+  Result.clear();
+  if (OutError) *OutError = Error;
+  return false;
+}
+
 bool FFileHelper::LoadFileToStringArray(TArray<FString>& Result, const FString& Filename) {
   FString Text;
   if (!LoadFileToString(Text, Filename)) return false;

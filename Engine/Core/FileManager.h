@@ -132,6 +132,10 @@ struct FFileHelper {
   static bool LoadFileToArray(TArray<uint8>& Result, const FString& Filename);
   // Accepts UTF-8 with or without a BOM and UTF-16 (LE or BE) with a BOM; the result is UTF-8.
   static bool LoadFileToString(FString& Result, const FString& Filename);
+  // As LoadFileToString, for outside documents: only a regular file of at most MaxBytes is read.
+  // False with OutError saying why ("the file '…' is larger than N bytes", "… is not a regular
+  // file", "… does not exist", "… could not be read").
+  static bool LoadFileToStringBounded(FString& Result, const FString& Filename, int64 MaxBytes, FString* OutError = nullptr);
   // The file's lines without their "\n" or "\r\n".
   static bool LoadFileToStringArray(TArray<FString>& Result, const FString& Filename);
   static bool SaveArrayToFile(const TArray<uint8>& Array, const FString& Filename);

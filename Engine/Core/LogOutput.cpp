@@ -65,9 +65,21 @@ bool IsSameFile(int Fd, const FString& Path) {
          Open.st_dev == OnDisk.st_dev && Open.st_ino == OnDisk.st_ino;
 }
 
+constexpr int NotAPlainFile = -2;
+
+// The file opened for appending and locked; -1 when it cannot be (another process holds it),
+// NotAPlainFile when the name is a FIFO, a device, a link or a file with another name elsewhere
+// (a hard link): the log is never written through such a name. Opening does not wait: a FIFO
+// without a reader would block here for ever.
 int OpenLocked(const FString& Path, int Flags) {
-  const int Fd = ::open(Path.c_str(), Flags | O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (Fd < 0) return -1;
+  const int Fd = ::open(Path.c_str(), Flags | O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (Fd < 0) return errno == ELOOP || errno == ENXIO || errno == EISDIR ? NotAPlainFile : -1;
+  struct stat Info {};
+  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_nlink != 1) {
+    ::close(Fd);
+    return NotAPlainFile;
+  }
+  ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
   if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(Fd);
     return -1;
@@ -82,6 +94,13 @@ int TakeLogFile(const FString& Folder, const FString& Name) {
   // A process that is rotating may move the file between the open and the lock: try again.
   for (int32 Attempt = 0; Attempt < 4; ++Attempt) {
     const int Fd = OpenLocked(Current, O_CREAT);
+    if (Fd == NotAPlainFile) {
+      // Only the name goes (what it names is left as it is); a fresh file takes its place.
+      struct stat Info {};
+      if (::lstat(Current.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) return -1;
+      ::unlink(Current.c_str());
+      continue;
+    }
     if (Fd < 0) return -1;
     if (!IsSameFile(Fd, Current)) {
       ::close(Fd);

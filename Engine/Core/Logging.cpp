@@ -206,14 +206,38 @@ bool QD_Ensure(bool bValue, const char* Expr, const char* File, int Line) {
   return bValue;
 }
 
+namespace {
+// The length of the valid UTF-8 sequence at Text[Index] of a character a terminal shows as
+// text (U+00A0 and above); 0 for anything else (a C1 control, an overlong form, a surrogate, a
+// stray or cut byte).
+std::size_t PrintableUtf8Length(std::string_view Text, std::size_t Index) {
+  const auto Lead = static_cast<uint8>(Text[Index]);
+  const std::size_t Length = Lead >= 0xF0 && Lead <= 0xF4 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : 0;
+  if (Length == 0 || Lead > 0xF4 || Index + Length > Text.size()) return 0;
+  uint32 CodePoint = Lead & (0x7F >> Length);
+  for (std::size_t Next = 1; Next < Length; ++Next) {
+    const auto Byte = static_cast<uint8>(Text[Index + Next]);
+    if ((Byte & 0xC0) != 0x80) return 0;
+    CodePoint = (CodePoint << 6) | (Byte & 0x3F);
+  }
+  static constexpr uint32 Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (CodePoint < Smallest[Length] || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) return 0;
+  return CodePoint >= 0xA0 ? Length : 0;
+}
+}  // namespace
+
 FString EscapeForLog(std::string_view Text) {
   FString Out;
   Out.reserve(Text.size());
   static constexpr char Hex[] = "0123456789ABCDEF";
-  for (const char C : Text) {
+  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
+    const char C = Text[Index];
     const auto Byte = static_cast<uint8>(C);
-    if (Byte >= 0x20 && Byte != 0x7F) {
+    if (Byte >= 0x20 && Byte < 0x7F) {
       Out += C;
+    } else if (const std::size_t Length = Byte >= 0x80 ? PrintableUtf8Length(Text, Index) : 0; Length > 0) {
+      Out.append(Text.substr(Index, Length));
+      Index += Length - 1;
     } else if (C == '\n') {
       Out += "\\n";
     } else if (C == '\r') {

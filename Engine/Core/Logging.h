@@ -29,8 +29,8 @@ bool FromString(std::string_view Text, Type& Out);
 }  // namespace ELogVerbosity
 
 // Text from outside (names, peer or file text) made safe for one log line: control characters
-// become "\n", "\r", "\t" or "\xHH", so that such text can neither end the line nor steer a
-// terminal. Everything else, UTF-8 included, is kept.
+// (C0, DEL and C1) and bytes that are not valid UTF-8 become "\n", "\r", "\t" or "\xHH", so
+// that such text can neither end the line nor steer a terminal. Valid UTF-8 text is kept.
 FString EscapeForLog(std::string_view Text);
 
 class FLogCategoryBase {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <system_error>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -123,12 +124,20 @@ bool FQueuedThreadPool::Create(uint32 NumThreads, uint32 InStackSize, EThreadPri
   bRunning = true;
   bStopping = false;
   for (uint32 I = 0; I < NumThreads; ++I) {
-    Threads.emplace_back([this] { WorkerLoop(); });
+    // The system may refuse a thread (a count from a settings file, a busy machine): the pool
+    // keeps those it has, and fails only when it has none.
+    try {
+      Threads.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+      UE_LOG(LogThreading, Warning, "Pool '%s': the system refused thread %u of %u; it runs with %u", *PoolName, I + 1, NumThreads, I);
+      break;
+    }
     // Thread names show in debuggers and profilers; Linux allows 15 characters.
     const FString ThreadName = PoolName.Left(15);
     pthread_setname_np(Threads.back().native_handle(), ThreadName.c_str());
   }
-  return true;
+  if (Threads.empty()) bRunning = false;
+  return !Threads.empty();
 }
 
 void FQueuedThreadPool::Destroy(bool bCompleteQueuedWork) {

@@ -344,7 +344,7 @@ FString APlayerController::ConsoleCommand(const FString& Command, bool bWriteToL
     }
   }
   if (!IConsoleManager::Get().ProcessUserConsoleInput(*Line, Output, GetWorld())) {
-    ConsoleOutputLine(Output, FString::Printf("Command not recognized: %s", *Line));
+    ConsoleOutputLine(Output, FString::Printf("Command not recognized: %s", *EscapeForLog(Line)));
   }
   return bWriteToLog ? FString() : Captured.GetText();
 }

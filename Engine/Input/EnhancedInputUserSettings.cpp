@@ -30,6 +30,8 @@ bool UEnhancedInputUserSettings::RegisterInputMappingContext(const UInputMapping
   return true;
 }
 
+DEFINE_LOG_CATEGORY_STATIC(LogEnhancedInputUserSettings, Log, All)
+
 bool UEnhancedInputUserSettings::IsMappingContextRegistered(const UInputMappingContext* Context) const {
   return Context && std::any_of(Registered.begin(), Registered.end(),
                                 [Context](const TObjectPtr<UInputMappingContext>& Entry) { return Entry.Get() == Context; });
@@ -39,9 +41,20 @@ void UEnhancedInputUserSettings::AddContextRows(UEnhancedPlayerMappableKeyProfil
                                                 const UInputMappingContext& Context) {
   // Slots are counted per name and device.
   TMap<FName, int32> NextSlot[2];
+  // A name belongs to the first action that uses it: another action of the same name would
+  // merge into its row, and rebinding one would rebind both.
+  TMap<FName, const UInputAction*> Owners;
   for (const FEnhancedActionKeyMapping& Mapping : Context.Mappings) {
     if (!Mapping.IsPlayerMappable() || !Mapping.Key.IsValid()) continue;
     const FPlayerMappableKeySettings& Settings = Mapping.PlayerMappableKeySettings;
+    const auto [Owner, bFirst] = Owners.try_emplace(Settings.Name, Mapping.Action.Get());
+    if (!bFirst && Owner->second != Mapping.Action.Get()) {
+      UE_LOG(LogEnhancedInputUserSettings, Warning,
+             "Input mapping context '%s': the mappable name '%s' is used by two actions; the mapping of '%s' is left out",
+             *EscapeForLog(Context.GetName()), *EscapeForLog(Settings.Name.ToString()),
+             Mapping.Action ? *EscapeForLog(Mapping.Action->GetName()) : "none");
+      continue;
+    }
     const bool bGamepad = Mapping.Key.IsGamepadKey();
     const int32 SlotIndex = NextSlot[bGamepad ? 1 : 0][Settings.Name]++;
     if (SlotIndex >= static_cast<int32>(EPlayerMappableKeySlot::Unspecified)) continue;  // more keys than slots
@@ -104,7 +117,6 @@ void UEnhancedInputUserSettings::ApplySettings() { OnSettingsApplied.Broadcast()
 
 // ---- Saved keys ------------------------------------------------------------------------------------
 
-DEFINE_LOG_CATEGORY_STATIC(LogEnhancedInputUserSettings, Log, All)
 
 namespace {
 constexpr const char* ProfilesSection = "KeyProfiles";

@@ -214,7 +214,7 @@ void UNetDriver::Shutdown() {
   for (UNetConnection* Connection : ClientConnections) {
     if (Connection->IsClosed()) continue;
     NotifyLogout(Connection);
-    Internals->SendDisconnect(Connection, "The server shut down.");
+    Internals->SendDisconnect(Connection, ServerShutDownReason);
   }
   if (ServerConnection && !ServerConnection->IsClosed()) Internals->SendDisconnect(ServerConnection, "The client left.");
   DetachFromWorld();

@@ -27,6 +27,9 @@
 #include "World/Actor.h"
 #include "World/EngineTypes.h"
 
+// The reason a server gives its clients when it ends its session normally.
+inline constexpr const char* ServerShutDownReason = "The server shut down.";
+
 class INetReplicationHooks;
 class UClass;
 class UFunction;

@@ -292,6 +292,9 @@ void FNetDriverInternals::ProcessPacket(UNetConnection* Connection, const FNetPa
         if (bServer) {
           UE_LOG(LogNet, Log, "%s disconnected: %s", *Describe(Connection), *EscapePeerText(Reason, 256));
           if (Connection->GetConnectionState() == ENetConnectionState::Open) Driver->NotifyLogout(Connection);
+        } else if (Reason == ServerShutDownReason) {
+          // The server ending its session is the normal end of a client's, not a fault.
+          UE_LOG(LogNet, Log, "The server closed the connection: %s", *EscapePeerText(Reason, 256));
         } else {
           UE_LOG(LogNet, Warning, "The server closed the connection: %s", *EscapePeerText(Reason, 256));
         }

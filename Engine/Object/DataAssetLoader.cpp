@@ -1,5 +1,9 @@
 #include "Object/DataAssetLoader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "Core/FileManager.h"
@@ -190,16 +194,47 @@ struct FAssetValueApplier {
     Bool->SetPropertyValue(Value, Json.get<bool>());
     return true;
   }
+  // A number outside the property's range (or a fraction for an integer) is refused as a wrong
+  // type is: converting it would be undefined or silently another value.
   bool operator()(const FNumericProperty* Numeric) const {
     if (!Json.is_number()) return Import(Numeric);
+    const int32 Bits = std::clamp(Numeric->GetElementSize(), 1, 8) * 8;
+    bool bFits = true;
     if (Numeric->IsFloatingPoint()) {
-      Numeric->SetFloatingPointPropertyValue(Value, Json.get<double>());
-    } else if (Json.is_number_unsigned()) {
-      Numeric->SetIntPropertyValue(Value, Json.get<uint64>());
+      const double Number = Json.get<double>();
+      const double Largest = Bits == 32 ? static_cast<double>(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+      bFits = std::isfinite(Number) && std::fabs(Number) <= Largest;
+      if (bFits) Numeric->SetFloatingPointPropertyValue(Value, Number);
+    } else if (Numeric->IsUnsigned()) {
+      const uint64 Largest = Bits == 64 ? std::numeric_limits<uint64>::max() : (uint64{1} << Bits) - 1;
+      if (Json.is_number_unsigned()) {
+        bFits = Json.get<uint64>() <= Largest;
+      } else if (Json.is_number_integer()) {
+        bFits = Json.get<int64>() >= 0 && static_cast<uint64>(Json.get<int64>()) <= Largest;
+      } else {
+        const double Number = Json.get<double>();
+        bFits = Number >= 0 && Number == std::trunc(Number) && Number < 18446744073709551616.0 && static_cast<uint64>(Number) <= Largest;
+      }
+      if (bFits) Numeric->SetIntPropertyValue(Value, Json.is_number_float() ? static_cast<uint64>(Json.get<double>()) : Json.get<uint64>());
     } else {
-      Numeric->SetIntPropertyValue(Value, static_cast<int64>(Json.get<double>()));
+      const int64 Largest = Bits == 64 ? std::numeric_limits<int64>::max() : (int64{1} << (Bits - 1)) - 1;
+      const int64 Smallest = -Largest - 1;
+      int64 Integer = 0;
+      if (Json.is_number_unsigned()) {
+        bFits = Json.get<uint64>() <= static_cast<uint64>(Largest);
+        Integer = bFits ? static_cast<int64>(Json.get<uint64>()) : 0;
+      } else if (Json.is_number_integer()) {
+        Integer = Json.get<int64>();
+      } else {
+        const double Number = Json.get<double>();
+        bFits = Number == std::trunc(Number) && Number >= -9223372036854775808.0 && Number < 9223372036854775808.0;
+        Integer = bFits ? static_cast<int64>(Number) : 0;
+      }
+      bFits = bFits && Integer >= Smallest && Integer <= Largest;
+      if (bFits) Numeric->SetIntPropertyValue(Value, Integer);
     }
-    return true;
+    if (!bFits) Error = FString::Printf("'%s' cannot take the value %s", *Numeric->GetName(), Json.dump().c_str());
+    return bFits;
   }
   bool operator()(const FEnumProperty* Property) const { return Import(Property); }
   bool operator()(const FStrProperty* Property) const { return Import(Property); }
@@ -316,8 +351,15 @@ UObject* FDataAssetLoader::LoadAsset(const FString& ObjectPath) {
   const FString File = GetContentFilename(ObjectPath);
   if (File.empty()) return nullptr;
   FString Text;
-  if (!FFileHelper::LoadFileToString(Text, File)) return nullptr;
   FString Error;
+  // A data document is a few kilobytes; a huge one, a FIFO or a link loop is refused by name.
+  constexpr int64 MaxDocumentBytes = 16 * 1024 * 1024;
+  if (!FFileHelper::LoadFileToStringBounded(Text, File, MaxDocumentBytes, &Error)) {
+    // A missing document is a soft reference to nothing: callers decide whether that matters.
+    if (IFileManager::Get().GetLinkStatData(File).bIsMissing) return nullptr;
+    UE_LOG(LogDataAsset, Warning, "Could not load data asset '%s': %s", *ObjectPath, *Error);
+    return nullptr;
+  }
   UObject* Asset = LoadAssetFromText(ObjectPath, Text, &Error);
   if (!Asset) UE_LOG(LogDataAsset, Warning, "Could not load data asset '%s': %s", *ObjectPath, *Error);
   return Asset;

@@ -146,6 +146,11 @@ void UPCGComponent::GeneratePartitioned() {
   if (!Bounds.IsValid) return;
   const TArray<FIntVector> Cells =
       UPCGSubsystem::GetCellsInRange(Bounds, PartitionGridSize, Bounds.GetCenter(), std::numeric_limits<double>::infinity());
+  if (Cells.empty()) {
+    UE_LOG(LogPCG, Warning, "'%s': the box spans more than %lld cells of grid size %u (or none); it is not partitioned",
+           *EscapeForLog(GetOwner() ? GetOwner()->GetName() : GetName()), static_cast<long long>(UPCGSubsystem::MaxCellsPerComponent),
+           PartitionGridSize);
+  }
   TArray<UPCGComponent*> ToGenerate;
   for (const FIntVector& Cell : Cells) {
     if (UPCGComponent* Local = FindOrCreateLocalComponent(Cell)) ToGenerate.push_back(Local);
@@ -411,9 +416,12 @@ TArray<FIntVector> UPCGSubsystem::GetCellsInRange(const FBox& Bounds, uint32 Gri
   // The grid is two-dimensional: a cell is a whole column (Z is always 0).
   const FIntVector Lo(CellOf(Bounds.Min.X, Size), CellOf(Bounds.Min.Y, Size), 0);
   const FIntVector Hi(CellOf(std::nextafter(Bounds.Max.X, -INFINITY), Size), CellOf(std::nextafter(Bounds.Max.Y, -INFINITY), Size), 0);
-  // A box too large for its grid is refused rather than walked cell by cell.
-  const int64 Count = (int64(Hi.X) - Lo.X + 1) * (int64(Hi.Y) - Lo.Y + 1) * (int64(Hi.Z) - Lo.Z + 1);
-  if (Hi.X < Lo.X || Hi.Y < Lo.Y || Hi.Z < Lo.Z || Count > MaxCellsPerComponent) return Cells;
+  // A box too large for its grid is refused rather than walked cell by cell. Each side is
+  // bounded before the product, which then cannot overflow (a side spans up to 2^32 cells).
+  if (Hi.X < Lo.X || Hi.Y < Lo.Y || Hi.Z < Lo.Z) return Cells;
+  const uint64 Cap = static_cast<uint64>(MaxCellsPerComponent);
+  const uint64 SideX = static_cast<uint64>(int64(Hi.X) - Lo.X) + 1, SideY = static_cast<uint64>(int64(Hi.Y) - Lo.Y) + 1;
+  if (SideX > Cap || SideY > Cap || SideX * SideY > Cap) return Cells;
   TArray<std::pair<double, FIntVector>> Ranked;
   const double RadiusSquared = Radius * Radius;
   for (int32 X = Lo.X; X <= Hi.X; ++X) {

@@ -1,6 +1,9 @@
 #include "PCG/PCGGraph.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
 
 #include "Core/FileManager.h"
 #include "Core/Json.h"
@@ -78,9 +81,41 @@ struct FReader {
     const FJsonValueList* List = nullptr;
     if (!Value || !Value->TryGetArray(List) || List->size() != static_cast<size_t>(Count)) return false;
     for (int32 Index = 0; Index < Count; ++Index) {
-      if (!(*List)[Index] || !(*List)[Index]->TryGetNumber(Out[Index])) return false;
+      if (!(*List)[Index] || !ReadDouble((*List)[Index].get(), Out[Index])) return false;
     }
     return true;
+  }
+
+  // A finite number; strings and booleans are not numbers here.
+  static bool ReadDouble(const FJsonValue* Json, double& Out) {
+    return Json && Json->Type == EJson::Number && Json->TryGetNumber(Out) && std::isfinite(Out);
+  }
+
+  // A finite number a float holds: a larger one would convert to infinity or worse.
+  static bool ReadFloat(const FJsonValue* Json, float& Out) {
+    double Number = 0;
+    if (!ReadDouble(Json, Number) || std::fabs(Number) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    Out = static_cast<float>(Number);
+    return true;
+  }
+
+  // An integral number within [Min, Max]: a fraction or a number outside is refused, not rounded.
+  static bool ReadInteger(const FJsonValue* Json, int64 Min, int64 Max, int64& Out) {
+    if (!Json || Json->Type != EJson::Number) return false;
+    const auto* Number = static_cast<const FJsonValueNumber*>(Json);
+    if (Number->IsExactInteger()) {
+      uint64 Unsigned = 0;
+      Number->TryGetNumber(Out);
+      Number->TryGetNumber(Unsigned);
+      if (Out >= 0 && Unsigned != static_cast<uint64>(Out)) return false;  // above the int64 range
+    } else {
+      const double Value = Number->GetValue();
+      if (!std::isfinite(Value) || Value != std::trunc(Value) || Value < -9223372036854775808.0 || Value >= 9223372036854775808.0) {
+        return false;
+      }
+      Out = static_cast<int64>(Value);
+    }
+    return Out >= Min && Out <= Max;
   }
 
   // A value of the type from JSON: numbers, booleans, strings, arrays of numbers for vectors.
@@ -89,23 +124,25 @@ struct FReader {
     double D[4] = {0, 0, 0, 0};
     FString Text;
     switch (Type) {
-      case EPCGMetadataTypes::Float:
-        if (!Json->TryGetNumber(D[0])) return false;
-        Out = static_cast<float>(D[0]);
+      case EPCGMetadataTypes::Float: {
+        float F = 0;
+        if (!ReadFloat(Json, F)) return false;
+        Out = F;
         return true;
+      }
       case EPCGMetadataTypes::Double:
-        if (!Json->TryGetNumber(D[0])) return false;
+        if (!ReadDouble(Json, D[0])) return false;
         Out = D[0];
         return true;
       case EPCGMetadataTypes::Integer32: {
         int64 I = 0;
-        if (!Json->TryGetNumber(I) || I < INT32_MIN || I > INT32_MAX) return false;
+        if (!ReadInteger(Json, INT32_MIN, INT32_MAX, I)) return false;
         Out = static_cast<int32>(I);
         return true;
       }
       case EPCGMetadataTypes::Integer64: {
         int64 I = 0;
-        if (!Json->TryGetNumber(I)) return false;
+        if (!ReadInteger(Json, INT64_MIN, INT64_MAX, I)) return false;
         Out = I;
         return true;
       }
@@ -177,7 +214,12 @@ struct FReader {
       EPCGMetadataTypes Type;
       const FJsonValueList* Values;
     };
+    if (Attributes->size() > static_cast<size_t>(FPCGGraphLoader::MaxColumns)) {
+      Fail(Id, "Out", FString::Printf("more than %d attributes", FPCGGraphLoader::MaxColumns));
+      return false;
+    }
     TArray<FColumn> Columns;
+    TSet<FName> Names;
     size_t Rows = 0;
     for (const auto& Entry : *Attributes) {
       const TSharedPtr<FJsonObject>* Object = nullptr;
@@ -190,6 +232,11 @@ struct FReader {
       const EPCGMetadataTypes Type = PCGMetadata::FindTypeByName(TypeName);
       if (Type == EPCGMetadataTypes::Unknown || Name.IsEmpty()) {
         Fail(Id, "Out", FString::Printf("attribute '%s' has an unknown type '%s'", *Name, *TypeName));
+        return false;
+      }
+      // A second column of the name would replace the first one's attribute under it.
+      if (!Names.insert(FName(Name)).second) {
+        Fail(Id, "Out", FString::Printf("attribute '%s' is given twice", *Name));
         return false;
       }
       FPCGMetadataValue Default = PCGMetadata::MakeDefaultValue(Type);
@@ -250,17 +297,34 @@ struct FReader {
       }
       FPCGPoint Point;
       double V[3];
-      if (ReadDoubles((*Object)->TryGetField("Location").get(), V, 3)) Point.Transform.SetLocation(FVector(V[0], V[1], V[2]));
-      if (ReadDoubles((*Object)->TryGetField("Rotation").get(), V, 3)) {
-        Point.Transform.SetRotation(FQuat(FRotator(V[0], V[1], V[2])));
+      // A field given is three finite numbers; anything else is refused, not left out.
+      bool bVectorsFit = true;
+      auto ReadVector = [&](const char* Field) {
+        auto Json = (*Object)->TryGetField(Field);
+        if (!Json) return false;
+        if (ReadDoubles(Json.get(), V, 3)) return true;
+        if (bVectorsFit) Fail(Id, "Out", FString::Printf("a point's \"%s\" is not three finite numbers", Field));
+        bVectorsFit = false;
+        return false;
+      };
+      if (ReadVector("Location")) Point.Transform.SetLocation(FVector(V[0], V[1], V[2]));
+      if (ReadVector("Rotation")) Point.Transform.SetRotation(FQuat(FRotator(V[0], V[1], V[2])));
+      if (ReadVector("Scale")) Point.Transform.SetScale3D(FVector(V[0], V[1], V[2]));
+      if (ReadVector("BoundsMin")) Point.BoundsMin = FVector(V[0], V[1], V[2]);
+      if (ReadVector("BoundsMax")) Point.BoundsMax = FVector(V[0], V[1], V[2]);
+      if (!bVectorsFit) return nullptr;
+      if (auto Density = (*Object)->TryGetField("Density"); Density && !ReadFloat(Density.get(), Point.Density)) {
+        Fail(Id, "Out", "a point's \"Density\" is not a number a float holds");
+        return nullptr;
       }
-      if (ReadDoubles((*Object)->TryGetField("Scale").get(), V, 3)) Point.Transform.SetScale3D(FVector(V[0], V[1], V[2]));
-      if (ReadDoubles((*Object)->TryGetField("BoundsMin").get(), V, 3)) Point.BoundsMin = FVector(V[0], V[1], V[2]);
-      if (ReadDoubles((*Object)->TryGetField("BoundsMax").get(), V, 3)) Point.BoundsMax = FVector(V[0], V[1], V[2]);
-      double Density = 1.0;
-      if ((*Object)->TryGetNumberField("Density", Density)) Point.Density = static_cast<float>(Density);
-      int32 Seed = 0;
-      if ((*Object)->TryGetNumberField("Seed", Seed)) Point.Seed = Seed;
+      if (auto Seed = (*Object)->TryGetField("Seed")) {
+        int64 Value = 0;
+        if (!ReadInteger(Seed.get(), INT32_MIN, INT32_MAX, Value)) {
+          Fail(Id, "Out", "a point's \"Seed\" is not an int32");
+          return nullptr;
+        }
+        Point.Seed = static_cast<int32>(Value);
+      }
       Data->Points.push_back(Point);
     }
     // "Attributes" give the points values, one per point in order; every point then has an entry.
@@ -302,6 +366,11 @@ struct FReader {
   }
 };
 
+// A node's connected pins are few; each is listed once however many edges it has.
+void AddUniquePin(TArray<FName>& Pins, FName Label) {
+  if (std::find(Pins.begin(), Pins.end(), Label) == Pins.end()) Pins.push_back(Label);
+}
+
 bool HasPin(const TArray<FPCGPinProperties>& Pins, FName Label) {
   return std::any_of(Pins.begin(), Pins.end(), [Label](const FPCGPinProperties& Pin) { return Pin.Label == Label; });
 }
@@ -312,6 +381,31 @@ TMap<FString, TStrongObjectPtr<UPCGGraph>>& LoadedGraphs() {
 }
 
 }  // namespace
+
+bool FPCGGraphLoader::ApplyParameter(UPCGSettings* Settings, FName PropertyName, const FPCGMetadataValue& Value) {
+  FProperty* Property = Settings ? Settings->GetClass()->FindPropertyByName(PropertyName) : nullptr;
+  if (!Property) return false;
+  void* Address = Property->ContainerPtrToValuePtr<void>(Settings);
+  if (auto* Numeric = CastField<FNumericProperty>(Property)) {
+    return std::visit(
+        [&](const auto& V) {
+          using T = std::decay_t<decltype(V)>;
+          if constexpr (std::is_arithmetic_v<T>) {
+            if (Numeric->IsFloatingPoint()) {
+              Numeric->SetFloatingPointPropertyValue(Address, static_cast<double>(V));
+              return true;
+            } else if constexpr (std::is_integral_v<T>) {
+              Numeric->SetIntPropertyValue(Address, static_cast<int64>(V));
+              return true;
+            }
+          }
+          // A vector, a text or a fraction for an integer: another type.
+          return false;
+        },
+        Value);
+  }
+  return Property->ImportText(PCGMetadata::ValueToString(Value).c_str(), Address);
+}
 
 UPCGGraph* FPCGGraphLoader::LoadGraphFromText(const FString& GraphName, const FString& Text, FString& OutError,
                                              UObject* Outer) {
@@ -417,6 +511,16 @@ UPCGGraph* FPCGGraphLoader::LoadGraphFromText(const FString& GraphName, const FS
             Reader.Fail(Id, "", FString::Printf("setting '%s' names an unknown parameter", *Property.ToString()));
             break;
           }
+          // Tried on a copy: a parameter the setting cannot hold would be ignored at every run.
+          auto* Trial = DuplicateObject<UPCGSettings>(Settings, GetTransientPackage());
+          const bool bFits = ApplyParameter(Trial, Property, Graph->FindParameter(FName(Parameter))->Value);
+          Trial->MarkAsGarbage();
+          if (!bFits) {
+            Reader.Fail(Id, "", FString::Printf("setting '%s' cannot take parameter '%s' of type %s", *Property.ToString(),
+                                                *Parameter,
+                                                PCGMetadata::GetTypeName(GetMetadataType(Graph->FindParameter(FName(Parameter))->Value))));
+            break;
+          }
           GraphNode->ParameterOverrides.emplace_back(Property, FName(Parameter));
         }
       }
@@ -469,7 +573,7 @@ UPCGGraph* FPCGGraphLoader::LoadGraphFromText(const FString& GraphName, const FS
         break;
       }
       Graph->Outputs.push_back({Edge.ToPin, Edge.FromNode, Edge.FromPin});
-      Graph->Nodes[Edge.FromNode]->ConnectedOutputPins.push_back(Edge.FromPin);
+      AddUniquePin(Graph->Nodes[Edge.FromNode]->ConnectedOutputPins, Edge.FromPin);
       continue;
     }
     auto It = NodeIndex.find(ToNode);
@@ -488,38 +592,43 @@ UPCGGraph* FPCGGraphLoader::LoadGraphFromText(const FString& GraphName, const FS
       Reader.Fail(ToNode, ToPin, "the pin takes a single connection");
       break;
     }
-    if (Edge.FromNode != INDEX_NONE) Graph->Nodes[Edge.FromNode]->ConnectedOutputPins.push_back(Edge.FromPin);
-    Graph->Nodes[It->second]->ConnectedInputPins.push_back(Edge.ToPin);
+    if (Edge.FromNode != INDEX_NONE) AddUniquePin(Graph->Nodes[Edge.FromNode]->ConnectedOutputPins, Edge.FromPin);
+    AddUniquePin(Graph->Nodes[It->second]->ConnectedInputPins, Edge.ToPin);
     Graph->Edges.push_back(Edge);
   }
 
-  // Order: repeatedly take the first node in document order whose inputs are all placed.
+  // Order: repeatedly take the first node in document order whose inputs are all placed (a heap
+  // of ready nodes, so that the order takes time linear in nodes and edges, times a logarithm).
   if (Reader.Error.IsEmpty()) {
     const int32 NumNodes = Num(Graph->Nodes);
     TArray<int32> Pending(static_cast<size_t>(NumNodes), 0);
+    TArray<TArray<int32>> Successors(static_cast<size_t>(NumNodes));
     for (const FPCGEdge& Edge : Graph->Edges) {
-      if (Edge.FromNode != INDEX_NONE) ++Pending[Edge.ToNode];
+      if (Edge.FromNode == INDEX_NONE) continue;
+      ++Pending[Edge.ToNode];
+      Successors[Edge.FromNode].push_back(Edge.ToNode);
+    }
+    std::priority_queue<int32, std::vector<int32>, std::greater<int32>> Ready;
+    for (int32 Node = 0; Node < NumNodes; ++Node) {
+      if (Pending[Node] == 0) Ready.push(Node);
     }
     TArray<bool> Placed(static_cast<size_t>(NumNodes), false);
-    for (int32 Step = 0; Step < NumNodes; ++Step) {
-      int32 Next = INDEX_NONE;
-      for (int32 Node = 0; Node < NumNodes && Next == INDEX_NONE; ++Node) {
-        if (!Placed[Node] && Pending[Node] == 0) Next = Node;
-      }
-      if (Next == INDEX_NONE) {
-        // Every node left waits on another one left: name the first such edge.
-        for (const FPCGEdge& Edge : Graph->Edges) {
-          if (Edge.FromNode != INDEX_NONE && !Placed[Edge.FromNode] && !Placed[Edge.ToNode]) {
-            Reader.Fail(Graph->Nodes[Edge.ToNode]->NodeId, Edge.ToPin.ToString(), "the graph has a cycle through this pin");
-            break;
-          }
-        }
-        break;
-      }
+    while (!Ready.empty()) {
+      const int32 Next = Ready.top();
+      Ready.pop();
       Placed[Next] = true;
       Graph->ExecutionOrder.push_back(Next);
+      for (int32 To : Successors[Next]) {
+        if (--Pending[To] == 0) Ready.push(To);
+      }
+    }
+    if (Num(Graph->ExecutionOrder) < NumNodes) {
+      // Every node left waits on another one left: name the first such edge.
       for (const FPCGEdge& Edge : Graph->Edges) {
-        if (Edge.FromNode == Next) --Pending[Edge.ToNode];
+        if (Edge.FromNode != INDEX_NONE && !Placed[Edge.FromNode] && !Placed[Edge.ToNode]) {
+          Reader.Fail(Graph->Nodes[Edge.ToNode]->NodeId, Edge.ToPin.ToString(), "the graph has a cycle through this pin");
+          break;
+        }
       }
     }
   }
@@ -546,9 +655,14 @@ UPCGGraph* FPCGGraphLoader::LoadGraph(const FString& PathOrName, FString& OutErr
   } else {
     Filename = FPaths::Combine(FPaths::ProjectContentDir(), "PCG", PathOrName + ".json");
   }
-  FString Text;
-  if (Filename.IsEmpty() || !FFileHelper::LoadFileToString(Text, Filename)) {
+  FString Text, ReadError;
+  if (Filename.IsEmpty()) {
     OutError = FString::Printf("Graph '%s': node '', pin '': the document '%s' cannot be read", *Name, *Filename);
+    return nullptr;
+  }
+  // The size is checked first: a huge document would take long to be found not a graph.
+  if (!FFileHelper::LoadFileToStringBounded(Text, Filename, MaxDocumentBytes, &ReadError)) {
+    OutError = FString::Printf("Graph '%s': node '', pin '': the document cannot be read: %s", *Name, *ReadError);
     return nullptr;
   }
   UPCGGraph* Graph = LoadGraphFromText(Name, Text, OutError);

@@ -103,6 +103,13 @@ struct FPCGGraphLoader {
   static constexpr int32 MaxNodes = 4096;
   static constexpr int32 MaxEdges = 65536;
   static constexpr int32 MaxInlineRows = 1 << 20;
+  static constexpr int32 MaxColumns = 1024;
+  // The largest graph document read; a real one is a few kilobytes.
+  static constexpr int64 MaxDocumentBytes = 16 * 1024 * 1024;
+
+  // Writes a parameter's value into the settings' property of that name; false (nothing
+  // written) when the property is unknown or cannot hold a value of that type.
+  static bool ApplyParameter(UPCGSettings* Settings, FName PropertyName, const FPCGMetadataValue& Value);
 
   // Builds a graph from a document; none, with the error, when it is refused.
   static UPCGGraph* LoadGraphFromText(const FString& GraphName, const FString& Text, FString& OutError,

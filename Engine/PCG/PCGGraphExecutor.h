@@ -24,6 +24,8 @@ inline constexpr FPCGTaskId InvalidPCGTaskId = -1;
 struct FPCGGraphResult {
   FPCGDataCollection Output;
   bool bCancelled = false;
+  // Why the graph stopped when it failed (it is then cancelled too); empty otherwise.
+  FString Error;
 };
 
 struct FPCGGraphRequest {
@@ -41,6 +43,12 @@ struct FPCGGraphRequest {
 
 class FPCGGraphExecutor : public FGCObject {
  public:
+  // Bounds on the data one graph run may hold: a node's input records, and the points and
+  // records its finished nodes hold together. Past them the graph fails with one error.
+  static constexpr int32 MaxRecordsPerNode = 16384;
+  static constexpr int64 MaxRecordsPerTask = 1 << 18;
+  static constexpr int64 MaxPointsPerTask = 1ll << 24;
+
   FPCGGraphExecutor();
   ~FPCGGraphExecutor() override;
 
@@ -72,6 +80,11 @@ class FPCGGraphExecutor : public FGCObject {
   bool StartNode(FTask& Task, int32 NodeIndex);
   void FinishNode(FTask& Task, int32 NodeIndex);
   bool StepTask(FTask& Task, double FrameStart, double Budget, bool& bRanGameThread);
+  void StepNode(FTask& Task, int32 NodeIndex, FNodeRun& Run, double FrameStart, double Budget, bool& bRanGameThread,
+                bool& bProgress);
+  void Fail(FTask& Task, const FString& Error);
+  // Returns once a worker finished a node, or after MaxSeconds.
+  void WaitForAWorker(double MaxSeconds) const;
   void CompleteTask(FTask& Task, bool bCancelled);
 
   TArray<std::unique_ptr<FTask>> Tasks;

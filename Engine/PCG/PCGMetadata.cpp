@@ -200,29 +200,28 @@ void FPCGMetadataAttribute::CopyEntryValue(const FPCGMetadataAttribute& Source, 
 // Domains.
 // ---------------------------------------------------------------------------------------------
 const FPCGMetadataAttribute* FPCGMetadataDomain::GetConstAttribute(FName AttributeName) const {
-  for (const auto& Attribute : Attributes) {
-    if (Attribute->Name == AttributeName) return Attribute.get();
-  }
+  if (auto It = AttributesByName.find(AttributeName); It != AttributesByName.end()) return It->second;
   if (Parent && !HiddenParentAttributes.contains(AttributeName)) return Parent->GetConstAttribute(AttributeName);
   return nullptr;
 }
 
 FPCGMetadataAttribute* FPCGMetadataDomain::GetMutableAttribute(FName AttributeName) {
-  for (auto& Attribute : Attributes) {
-    if (Attribute->Name == AttributeName) return Attribute.get();
-  }
-  return nullptr;
+  auto It = AttributesByName.find(AttributeName);
+  return It != AttributesByName.end() ? It->second : nullptr;
+}
+
+void FPCGMetadataDomain::RemoveOwnAttribute(FName AttributeName) {
+  AttributesByName.erase(AttributeName);
+  std::erase_if(Attributes, [AttributeName](const auto& Attribute) { return Attribute->Name == AttributeName; });
 }
 
 FPCGMetadataAttribute* FPCGMetadataDomain::CreateAttribute(FName AttributeName, FPCGMetadataValue DefaultValue,
                                                            bool bAllowsInterpolation, bool bOverrideParent) {
   if (AttributeName.IsNone()) return nullptr;
-  for (auto It = Attributes.begin(); It != Attributes.end(); ++It) {
-    if ((*It)->Name != AttributeName) continue;
+  if (FPCGMetadataAttribute* Existing = GetMutableAttribute(AttributeName)) {
     // An inherited copy is replaced when the caller overrides the parent.
-    if ((*It)->GetTypeId() == GetMetadataType(DefaultValue) && !((*It)->GetParent() && bOverrideParent)) return It->get();
-    Attributes.erase(It);
-    break;
+    if (Existing->GetTypeId() == GetMetadataType(DefaultValue) && !(Existing->GetParent() && bOverrideParent)) return Existing;
+    RemoveOwnAttribute(AttributeName);
   }
   const FPCGMetadataAttribute* ParentAttribute = nullptr;
   if (Parent) {
@@ -234,16 +233,15 @@ FPCGMetadataAttribute* FPCGMetadataDomain::CreateAttribute(FName AttributeName, 
   }
   Attributes.push_back(std::make_unique<FPCGMetadataAttribute>(this, AttributeName, std::move(DefaultValue),
                                                                bAllowsInterpolation, ParentAttribute));
+  AttributesByName.insert_or_assign(AttributeName, Attributes.back().get());
   return Attributes.back().get();
 }
 
 bool FPCGMetadataDomain::DeleteAttribute(FName AttributeName) {
-  for (auto It = Attributes.begin(); It != Attributes.end(); ++It) {
-    if ((*It)->Name == AttributeName) {
-      Attributes.erase(It);
-      if (Parent) HiddenParentAttributes.insert(AttributeName);
-      return true;
-    }
+  if (GetMutableAttribute(AttributeName)) {
+    RemoveOwnAttribute(AttributeName);
+    if (Parent) HiddenParentAttributes.insert(AttributeName);
+    return true;
   }
   if (Parent && Parent->GetConstAttribute(AttributeName) && !HiddenParentAttributes.contains(AttributeName)) {
     HiddenParentAttributes.insert(AttributeName);
@@ -265,7 +263,7 @@ void FPCGMetadataDomain::GetAttributes(TArray<FName>& OutNames, TArray<EPCGMetad
   Parent->GetAttributes(ParentNames, ParentTypes);
   for (size_t Index = 0; Index < ParentNames.size(); ++Index) {
     const FName Name = ParentNames[Index];
-    if (HiddenParentAttributes.contains(Name) || std::find(OutNames.begin(), OutNames.end(), Name) != OutNames.end()) {
+    if (HiddenParentAttributes.contains(Name) || AttributesByName.contains(Name)) {
       continue;
     }
     OutNames.push_back(Name);

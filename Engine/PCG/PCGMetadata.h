@@ -98,11 +98,14 @@ class FPCGMetadataDomain {
  private:
   friend class UPCGMetadata;
   friend class FPCGMetadataAttribute;
+  void RemoveOwnAttribute(FName AttributeName);
   UPCGMetadata* Owner;
   FName Name;
   const FPCGMetadataDomain* Parent = nullptr;
   int64 ItemKeyOffset = 0;
   TArray<std::unique_ptr<FPCGMetadataAttribute>> Attributes;
+  // Own attributes by name, so that a document of many columns loads in linear time.
+  TMap<FName, FPCGMetadataAttribute*> AttributesByName;
   TSet<FName> HiddenParentAttributes;
   mutable std::shared_mutex EntryLock;
   TArray<PCGMetadataEntryKey> ParentKeys;

@@ -166,8 +166,10 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
     const double D = DistanceBetweenPoints;
     const double Inv = 1.0 / D;
     int32 XStart = 0, XEnd = -1, YStart = 0, YEnd = -1;
-    const bool bX = D > 0.0 && PCGVoxelSamplerV2::GetGridRange(Bounds.Min.X, Bounds.Max.X, Inv, XStart, XEnd);
-    const bool bY = D > 0.0 && PCGVoxelSamplerV2::GetGridRange(Bounds.Min.Y, Bounds.Max.Y, Inv, YStart, YEnd);
+    // An infinite spacing passes "D > 0" and puts every point at infinity.
+    const bool bSpacing = D > 0.0 && std::isfinite(D) && std::isfinite(Looseness);
+    const bool bX = bSpacing && PCGVoxelSamplerV2::GetGridRange(Bounds.Min.X, Bounds.Max.X, Inv, XStart, XEnd);
+    const bool bY = bSpacing && PCGVoxelSamplerV2::GetGridRange(Bounds.Min.Y, Bounds.Max.Y, Inv, YStart, YEnd);
     if (!bX || !bY) {
       ReportInvalidDistance();
       return std::nullopt;
@@ -188,6 +190,11 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
         PCGVoxelSamplerV2::GetJitteredPoint(Seed, X, Y, DistanceBetweenPoints, Looseness, Positions[K].X, Positions[K].Y, Seeds[K]);
       }
     });
+    // A spacing or a looseness large enough overflows the single-precision positions.
+    if (!std::all_of(Positions.begin(), Positions.end(), [](const FVector2D& P) { return std::isfinite(P.X) && std::isfinite(P.Y); })) {
+      ReportInvalidDistance();
+      return std::nullopt;
+    }
     TArray<float> Heights;
     TArray<TArray<float>> MetadataValues;
     const int32 IntNx = static_cast<int32>(Nx), IntNy = static_cast<int32>(Ny);
@@ -254,7 +261,7 @@ class FPCGVoxelSamplerV2Output : public FVoxelPCGOutput, public std::enable_shar
     const double D = DistanceBetweenPoints;
     const double Inv = 1.0 / D;
     int32 S = 0, E = -1;
-    if (!(D > 0.0) || !PCGVoxelSamplerV2::GetGridRange(Bounds.Min.X, Bounds.Max.X, Inv, S, E) ||
+    if (!(D > 0.0) || !std::isfinite(D) || !PCGVoxelSamplerV2::GetGridRange(Bounds.Min.X, Bounds.Max.X, Inv, S, E) ||
         !PCGVoxelSamplerV2::GetGridRange(Bounds.Min.Y, Bounds.Max.Y, Inv, S, E) ||
         !PCGVoxelSamplerV2::GetGridRange(Bounds.Min.Z, Bounds.Max.Z, Inv, S, E)) {
       ReportInvalidDistance();

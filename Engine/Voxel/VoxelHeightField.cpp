@@ -34,8 +34,10 @@ float SampleNoiseHeight(const FVoxelTerrainNoise& Noise, int32 Seed, double X, d
   for (int32 Octave = 0; Octave < Octaves; ++Octave) {
     const double GX = X / Wavelength;
     const double GY = Y / Wavelength;
-    const double FloorX = std::floor(GX);
-    const double FloorY = std::floor(GY);
+    // Lattice cells past 2^62 (or NaN from an authored number) would not convert to integers.
+    constexpr double Limit = 4.0e18;
+    const double FloorX = std::isfinite(GX) ? std::clamp(std::floor(GX), -Limit, Limit) : 0.0;
+    const double FloorY = std::isfinite(GY) ? std::clamp(std::floor(GY), -Limit, Limit) : 0.0;
     const int64 IX = static_cast<int64>(FloorX);
     const int64 IY = static_cast<int64>(FloorY);
     const double TX = Fade(GX - FloorX);

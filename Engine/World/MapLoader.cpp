@@ -188,6 +188,10 @@ int32 PlaceActorsOfDocument(UWorld& World, ULevel* Level, const FTransform& Leve
     Error = FString::Printf("%zu actors is more than a map may place (%d)", It->size(), FMapLoader::MaxActors);
   } else if (!Level) {
     Error = "the world has no persistent level";
+  } else if (Level != World.PersistentLevel.Get() && Doc.contains("WorldSettings")) {
+    // A whole world's map streamed in as a level would bring a second world (its terrain, its
+    // generation) into this one.
+    Error = "the document is a world's map (it has \"WorldSettings\"), not a level";
   } else {
     Actors = &*It;
   }
@@ -218,17 +222,9 @@ bool ReadMapDocument(const FString& MapPackage, FString& OutText, FString& Error
   const FString File = FMapLoader::GetMapFilename(MapPackage);
   if (File.IsEmpty()) {
     Error = "the name is not a map of the content folder";
-  } else if (const int64 Size = IFileManager::Get().FileSize(File); Size < 0) {
-    Error = FString::Printf("the file '%s' does not exist", *File);
-  } else if (Size > FMapLoader::MaxDocumentBytes) {
-    Error = FString::Printf("the file '%s' is larger than %lld bytes", *File,
-                            static_cast<long long>(FMapLoader::MaxDocumentBytes));
-  } else if (!FFileHelper::LoadFileToString(OutText, File)) {
-    Error = FString::Printf("the file '%s' could not be read", *File);
-  } else {
-    return true;
+    return false;
   }
-  return false;
+  return FFileHelper::LoadFileToStringBounded(OutText, File, FMapLoader::MaxDocumentBytes, &Error);
 }
 }  // namespace
 

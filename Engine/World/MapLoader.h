@@ -37,8 +37,8 @@ struct FMapLoader {
   // Whether the content folder holds the map's document.
   static bool HasMapDocument(const FString& MapPackage);
   // Places the actors of a map's document into a streamed level, each relative to the level's
-  // transform (the document's world settings are not applied). Returns as LoadMap does, without
-  // logging the failure.
+  // transform. A world's map (a document with "WorldSettings") is refused: it is no level.
+  // Returns as LoadMap does, without logging the failure.
   static int32 LoadLevelDocument(UWorld& World, ULevel& Level, const FString& MapPackage,
                                  const FTransform& LevelTransform, FString* OutError = nullptr);
 };

@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "Core/Console.h"
 #include "Core/FileManager.h"
@@ -37,9 +39,15 @@ FString JoinNames(const TArray<FString>& Names) {
 // The maps of the content folder, by short name.
 TArray<FString> FindMapNames() {
   TArray<FString> Files;
-  IFileManager::Get().FindFiles(Files, FPaths::Combine(FPaths::ProjectContentDir(), "Maps"), "*.json");
+  const FString Folder = FPaths::Combine(FPaths::ProjectContentDir(), "Maps");
+  IFileManager::Get().FindFiles(Files, Folder, "*.json");
   TArray<FString> Names;
-  for (const FString& File : Files) Names.push_back(FPaths::GetBaseFilename(File));
+  for (const FString& File : Files) {
+    // Only what the map loader reads: a FIFO or a device of that name is no map.
+    if (IFileManager::Get().GetStatData(FPaths::Combine(Folder, File)).bIsRegularFile) {
+      Names.push_back(FPaths::GetBaseFilename(File));
+    }
+  }
   std::sort(Names.begin(), Names.end());
   return Names;
 }
@@ -175,7 +183,32 @@ bool ApplyConsoleVariables(const TArray<FString>& Assignments) {
   return true;
 }
 
+// A picture or dump named on the command line: its folder is made now, as the user named it,
+// so that a path that cannot be written is told before any world exists, alike for every option.
+FString CheckOutputPath(const char* Option, const FString& Path, bool bFolder) {
+  if (Path.IsEmpty()) return FString();
+  namespace fs = std::filesystem;
+  const fs::path Named(Path.c_str());
+  std::error_code Error;
+  const fs::file_status Status = fs::status(Named, Error);
+  if (!bFolder && fs::is_directory(Status)) return FString::Printf("%s: '%s' is a folder, not a file", Option, *EscapeForLog(Path));
+  const fs::path Folder = bFolder ? Named : Named.parent_path();
+  if (Folder.empty()) return FString();
+  fs::create_directories(Folder, Error);
+  if (!fs::is_directory(Folder, Error)) {
+    return FString::Printf("%s: the folder '%s' cannot be made: %s", Option, *EscapeForLog(FString(Folder.string())),
+                           Error ? Error.message().c_str() : "it is not a folder");
+  }
+  return FString();
+}
+
 FString CheckHostOptions(const FHostOptions& Options) {
+  for (const auto& [Option, Path, bFolder] : {std::tuple<const char*, const FString&, bool>{"--screenshot", Options.ScreenshotPath, false},
+                                              {"--sky-strip", Options.SkyStripPath, false},
+                                              {"--map-picture", Options.MapPicturePath, false},
+                                              {"--debug-windows", Options.DebugWindowsDir, true}}) {
+    if (FString Problem = CheckOutputPath(Option, Path, bFolder); !Problem.IsEmpty()) return Problem;
+  }
   for (const FString& Assignment : Options.ConsoleVariables) {
     if (FString Problem = CheckConsoleVariableAssignment(Assignment); !Problem.IsEmpty()) return Problem;
   }

@@ -1,6 +1,11 @@
 #include "PcgRunCommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -26,12 +31,50 @@ void ApplyThreads(int Threads) {
 }
 
 // Every value of the data in the fingerprints' byte form: each point's seven properties in
-// order, then each attribute's value per row (per point for point data).
-uint32 ComputeDataCrc(const UPCGData* Data, int64& OutCount) {
-  TArray<uint8> Bytes;
+// order, then each attribute's value per row (per point for point data). The bytes go through
+// the CRC in blocks, so that millions of points need no buffer of their size.
+class FCrcStream {
+ public:
+  TArray<uint8>& Bytes() { return Buffer; }
+  void FlushIfFull() {
+    if (Buffer.size() >= 64 * 1024) Flush();
+  }
+  uint32 Finish() {
+    Flush();
+    return bAny ? Crc : 0u;
+  }
+
+ private:
+  void Flush() {
+    if (Buffer.empty()) return;
+    Crc = FCrc::MemCrc32(Buffer.data(), static_cast<int64>(Buffer.size()), Crc);
+    bAny = true;
+    Buffer.clear();
+  }
+  TArray<uint8> Buffer;
+  uint32 Crc = 0;
+  bool bAny = false;
+};
+
+// The rows of the data: its points' entries, or every entry of its metadata.
+TArray<PCGMetadataEntryKey> RowKeys(const UPCGData* Data, int64& OutCount) {
   TArray<PCGMetadataEntryKey> Keys;
+  OutCount = 0;
   if (const auto* Points = Cast<UPCGPointData>(const_cast<UPCGData*>(Data))) {
     OutCount = Num(Points->Points);
+    Keys.reserve(Points->Points.size());
+    for (const FPCGPoint& Point : Points->Points) Keys.push_back(Point.MetadataEntry);
+  } else if (const UPCGMetadata* Metadata = Data->ConstMetadata()) {
+    OutCount = Metadata->GetItemCountForChild();
+    for (int64 Key = 0; Key < OutCount; ++Key) Keys.push_back(Key);
+  }
+  return Keys;
+}
+
+uint32 ComputeDataCrc(const UPCGData* Data, const TArray<PCGMetadataEntryKey>& Keys) {
+  FCrcStream Stream;
+  TArray<uint8>& Bytes = Stream.Bytes();
+  if (const auto* Points = Cast<UPCGPointData>(const_cast<UPCGData*>(Data))) {
     for (const FPCGPoint& Point : Points->Points) {
       PCGMetadata::AppendValueBytes(FTransform(Point.Transform), Bytes);
       PCGMetadata::AppendValueBytes(Point.Density, Bytes);
@@ -40,11 +83,8 @@ uint32 ComputeDataCrc(const UPCGData* Data, int64& OutCount) {
       PCGMetadata::AppendValueBytes(FVector4(Point.Color.R, Point.Color.G, Point.Color.B, Point.Color.A), Bytes);
       PCGMetadata::AppendValueBytes(Point.Steepness, Bytes);
       PCGMetadata::AppendValueBytes(Point.Seed, Bytes);
-      Keys.push_back(Point.MetadataEntry);
+      Stream.FlushIfFull();
     }
-  } else if (const UPCGMetadata* Metadata = Data->ConstMetadata()) {
-    OutCount = Metadata->GetItemCountForChild();
-    for (int64 Key = 0; Key < OutCount; ++Key) Keys.push_back(Key);
   }
   if (const UPCGMetadata* Metadata = Data->ConstMetadata()) {
     TArray<FName> Names;
@@ -52,58 +92,144 @@ uint32 ComputeDataCrc(const UPCGData* Data, int64& OutCount) {
     Metadata->GetAttributes(Names, Types);
     for (FName Name : Names) {
       const FPCGMetadataAttribute* Attribute = Metadata->GetConstAttribute(Name);
-      for (PCGMetadataEntryKey Key : Keys) PCGMetadata::AppendValueBytes(Attribute->GetValueFromItemKey(Key), Bytes);
+      for (PCGMetadataEntryKey Key : Keys) {
+        PCGMetadata::AppendValueBytes(Attribute->GetValueFromItemKey(Key), Bytes);
+        Stream.FlushIfFull();
+      }
     }
   }
-  return Bytes.empty() ? 0u : FCrc::MemCrc32(Bytes.data(), static_cast<int32>(Bytes.size()), 0);
+  return Stream.Finish();
 }
 
-TSharedPtr<FJsonValue> Numbers(std::initializer_list<double> Values) {
-  TArray<TSharedPtr<FJsonValue>> List;
-  for (double Value : Values) List.push_back(std::make_shared<FJsonValueNumber>(Value));
-  return std::make_shared<FJsonValueArray>(List);
-}
+// The outputs as a JSON document, written as they are walked (a point costs its text, not a
+// document object). The file is opened as the user named it: a FIFO or a device is written
+// through, never replaced; every write error is kept and reported.
+class FJsonOutFile {
+ public:
+  bool Open(const FString& Path, FString& OutError) {
+    Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0) {
+      OutError = std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  ~FJsonOutFile() { Close(); }
+  // Closes the file; false when any write failed.
+  bool Close() {
+    if (Fd < 0) return Error == 0;
+    Flush();
+    if (::close(Fd) != 0 && Error == 0) Error = errno;
+    Fd = -1;
+    return Error == 0;
+  }
+  const char* GetError() const { return std::strerror(Error); }
 
-TSharedPtr<FJsonObject> DataToJson(const FPCGTaggedData& Tagged, int64 Count, uint32 Crc) {
-  auto Object = std::make_shared<FJsonObject>();
-  Object->SetStringField("Label", Tagged.Pin.ToString());
-  Object->SetStringField("Class", Tagged.Data->GetClass()->GetName());
-  Object->SetIntegerField("Count", Count);
-  Object->SetStringField("Crc", FString::Printf("%08X", Crc));
-  TArray<PCGMetadataEntryKey> Keys;
+  void Raw(std::string_view Text) {
+    Buffer.append(Text);
+    if (Buffer.size() >= 64 * 1024) Flush();
+  }
+  void String(std::string_view Text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    Raw("\"");
+    for (const char C : Text) {
+      const auto Byte = static_cast<uint8>(C);
+      if (C == '"' || C == '\\') {
+        Buffer += '\\';
+        Buffer += C;
+      } else if (Byte < 0x20) {
+        Buffer += "\\u00";
+        Buffer += Hex[Byte >> 4];
+        Buffer += Hex[Byte & 0xF];
+      } else {
+        Buffer += C;
+      }
+    }
+    Raw("\"");
+  }
+  void Number(double Value) {
+    char Text[FJsonValueNumber::MaxTextLength + 1];
+    const char* End = FJsonValueNumber(Value).WriteJsonText(Text);
+    Raw(End ? std::string_view(Text, static_cast<size_t>(End - Text)) : std::string_view("null"));
+  }
+  void Integer(int64 Value) { Raw(std::to_string(Value)); }
+  void Numbers(std::initializer_list<double> Values) {
+    Raw("[");
+    bool bFirst = true;
+    for (double Value : Values) {
+      if (!bFirst) Raw(",");
+      bFirst = false;
+      Number(Value);
+    }
+    Raw("]");
+  }
+
+ private:
+  void Flush() {
+    size_t Written = 0;
+    while (Error == 0 && Written < Buffer.size()) {
+      const ssize_t Count = ::write(Fd, Buffer.data() + Written, Buffer.size() - Written);
+      if (Count < 0 && errno == EINTR) continue;
+      if (Count <= 0) {
+        Error = Count < 0 ? errno : EIO;
+        break;
+      }
+      Written += static_cast<size_t>(Count);
+    }
+    Buffer.clear();
+  }
+  int Fd = -1;
+  int Error = 0;
+  std::string Buffer;
+};
+
+void WriteDataJson(FJsonOutFile& Out, const FPCGTaggedData& Tagged, int64 Count, uint32 Crc, const TArray<PCGMetadataEntryKey>& Keys) {
+  Out.Raw("{\"Label\":");
+  Out.String(Tagged.Pin.ToString());
+  Out.Raw(",\"Class\":");
+  Out.String(Tagged.Data->GetClass()->GetName());
+  Out.Raw(",\"Count\":");
+  Out.Integer(Count);
+  Out.Raw(",\"Crc\":");
+  Out.String(FString::Printf("%08X", Crc));
   if (const auto* Points = Cast<UPCGPointData>(Tagged.Data.Get())) {
-    TArray<TSharedPtr<FJsonValue>> List;
+    Out.Raw(",\"Points\":[");
+    bool bFirst = true;
     for (const FPCGPoint& Point : Points->Points) {
-      auto P = std::make_shared<FJsonObject>();
       const FVector L = Point.Transform.GetLocation();
       const FQuat Q = Point.Transform.GetRotation();
-      P->SetField("Location", Numbers({L.X, L.Y, L.Z}));
-      P->SetField("Rotation", Numbers({Q.X, Q.Y, Q.Z, Q.W}));
-      P->SetNumberField("Density", Point.Density);
-      P->SetIntegerField("Seed", Point.Seed);
-      List.push_back(std::make_shared<FJsonValueObject>(P));
-      Keys.push_back(Point.MetadataEntry);
+      Out.Raw(bFirst ? "{\"Location\":" : ",{\"Location\":");
+      bFirst = false;
+      Out.Numbers({L.X, L.Y, L.Z});
+      Out.Raw(",\"Rotation\":");
+      Out.Numbers({Q.X, Q.Y, Q.Z, Q.W});
+      Out.Raw(",\"Density\":");
+      Out.Number(Point.Density);
+      Out.Raw(",\"Seed\":");
+      Out.Integer(Point.Seed);
+      Out.Raw("}");
     }
-    Object->SetArrayField("Points", List);
-  } else {
-    for (int64 Key = 0; Key < Count; ++Key) Keys.push_back(Key);
+    Out.Raw("]");
   }
   if (const UPCGMetadata* Metadata = Tagged.Data->ConstMetadata()) {
-    auto Attributes = std::make_shared<FJsonObject>();
+    Out.Raw(",\"Attributes\":{");
     TArray<FName> Names;
     TArray<EPCGMetadataTypes> Types;
     Metadata->GetAttributes(Names, Types);
-    for (FName Name : Names) {
-      const FPCGMetadataAttribute* Attribute = Metadata->GetConstAttribute(Name);
-      TArray<TSharedPtr<FJsonValue>> Values;
-      for (PCGMetadataEntryKey Key : Keys) {
-        Values.push_back(std::make_shared<FJsonValueString>(PCGMetadata::ValueToString(Attribute->GetValueFromItemKey(Key))));
+    for (size_t Index = 0; Index < Names.size(); ++Index) {
+      const FPCGMetadataAttribute* Attribute = Metadata->GetConstAttribute(Names[Index]);
+      if (Index > 0) Out.Raw(",");
+      Out.String(Names[Index].ToString());
+      Out.Raw(":[");
+      for (size_t Row = 0; Row < Keys.size(); ++Row) {
+        if (Row > 0) Out.Raw(",");
+        Out.String(PCGMetadata::ValueToString(Attribute->GetValueFromItemKey(Keys[Row])));
       }
-      Attributes->SetArrayField(Name.ToString(), Values);
+      Out.Raw("]");
     }
-    Object->SetObjectField("Attributes", Attributes);
+    Out.Raw("}");
   }
-  return Object;
+  Out.Raw("}");
 }
 
 struct FPcgRunOptions {
@@ -149,7 +275,7 @@ int32 RunPcg(const FPcgRunOptions& Options) {
   FString Error;
   UPCGGraph* Graph = FPCGGraphLoader::LoadGraph(FString(Options.Graph), Error);
   if (!Graph) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
+    std::fprintf(stderr, "%s\n", *EscapeForLog(Error));
     return 1;
   }
   UWorld* World = CreateGameWorld(Process.GetGameInstance(), "DefaultWorld", NM_Standalone);
@@ -184,29 +310,48 @@ int32 RunPcg(const FPcgRunOptions& Options) {
   Request.TaskName = Graph->GraphName;
   Request.OnComplete = [&Result](const FPCGGraphResult& Done) { Result = Done; };
   if (!Executor.ExecuteBlocking(Executor.Schedule(std::move(Request)))) {
-    std::fprintf(stderr, "Graph '%s' did not finish.\n", Graph->GraphName.c_str());
+    std::fprintf(stderr, "Graph '%s' did not finish.\n", *EscapeForLog(Graph->GraphName));
     return 1;
   }
 
-  TArray<TSharedPtr<FJsonValue>> Outputs;
-  std::printf("Graph '%s', seed %d, %d worker threads: %d outputs\n", Graph->GraphName.c_str(), Seed, QD::GetWorkerThreadCount(),
+  const FString GraphName = EscapeForLog(Graph->GraphName);
+  if (!Result.Error.IsEmpty()) {
+    std::fprintf(stderr, "%s\n", *EscapeForLog(Result.Error));
+    return 1;
+  }
+  FJsonOutFile Out;
+  const FString OutPath(Options.OutPath);
+  if (!OutPath.IsEmpty()) {
+    FString OpenError;
+    if (!Out.Open(OutPath, OpenError)) {
+      std::fprintf(stderr, "Could not write %s: %s\n", *EscapeForLog(OutPath), *OpenError);
+      return 1;
+    }
+    Out.Raw("{\"Graph\":");
+    Out.String(Graph->GraphName);
+    Out.Raw(",\"Seed\":");
+    Out.Integer(Seed);
+    Out.Raw(",\"Outputs\":[");
+  }
+  std::printf("Graph '%s', seed %d, %d worker threads: %d outputs\n", *GraphName, Seed, QD::GetWorkerThreadCount(),
               Num(Result.Output.TaggedData));
+  bool bFirstOutput = true;
   for (const FPCGTaggedData& Tagged : Result.Output.TaggedData) {
     if (!Tagged.Data) continue;
     int64 Count = 0;
-    const uint32 Crc = ComputeDataCrc(Tagged.Data.Get(), Count);
-    std::printf("Output '%s': %s, %lld, CRC %08X\n", Tagged.Pin.ToString().c_str(), Tagged.Data->GetClass()->GetName().c_str(),
-                static_cast<long long>(Count), Crc);
-    if (!Options.OutPath.empty()) Outputs.push_back(std::make_shared<FJsonValueObject>(DataToJson(Tagged, Count, Crc)));
+    const TArray<PCGMetadataEntryKey> Keys = RowKeys(Tagged.Data.Get(), Count);
+    const uint32 Crc = ComputeDataCrc(Tagged.Data.Get(), Keys);
+    std::printf("Output '%s': %s, %lld, CRC %08X\n", *EscapeForLog(Tagged.Pin.ToString()),
+                *EscapeForLog(Tagged.Data->GetClass()->GetName()), static_cast<long long>(Count), Crc);
+    if (OutPath.IsEmpty()) continue;
+    if (!bFirstOutput) Out.Raw(",");
+    bFirstOutput = false;
+    WriteDataJson(Out, Tagged, Count, Crc, Keys);
   }
-  if (!Options.OutPath.empty()) {
-    auto Root = std::make_shared<FJsonObject>();
-    Root->SetStringField("Graph", Graph->GraphName);
-    Root->SetIntegerField("Seed", Seed);
-    Root->SetArrayField("Outputs", Outputs);
-    FString Text;
-    if (!FJsonSerializer::Serialize(Root, Text) || !FFileHelper::SaveStringToFile(Text, FString(Options.OutPath))) {
-      std::fprintf(stderr, "Could not write %s\n", Options.OutPath.c_str());
+  if (!OutPath.IsEmpty()) {
+    Out.Raw("]}");
+    if (!Out.Close()) {
+      std::fprintf(stderr, "Could not write %s: %s\n", *EscapeForLog(OutPath), Out.GetError());
       return 1;
     }
   }

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "Object/CoreDelegates.h"
@@ -50,7 +52,14 @@ void FTerminalConsole::StartReading() {
     for (const FString& Command : Recent) std::printf("  %s\n", *Command);
     std::fflush(stdout);
   }
+  bPrompt = ::isatty(STDIN_FILENO) == 1;
+  if (bPrompt) PrintPrompt();
   Reader = std::thread([this] { ReadLoop(); });
+}
+
+void FTerminalConsole::PrintPrompt() {
+  std::fputs("> ", stdout);
+  std::fflush(stdout);
 }
 
 void FTerminalConsole::RunTypedLine(UWorld* World, const FString& Line) {
@@ -65,6 +74,8 @@ void FTerminalConsole::RunTypedLine(UWorld* World, const FString& Line) {
 
 void FTerminalConsole::PushLine(std::string Line) {
   if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+  // A blank line asks nothing of the console.
+  if (std::all_of(Line.begin(), Line.end(), [](char C) { return C == ' ' || C == '\t' || C == '\r'; })) return;
   std::lock_guard<std::mutex> Guard(Lock);
   Pending.push_back(FString(std::move(Line)));
 }
@@ -103,6 +114,14 @@ bool FTerminalConsole::ReadAvailable(int TimeoutMs) {
 
 void FTerminalConsole::ReadLoop() {
   while (!bStopping) {
+    {
+      // Standard input may hold far more than the game thread runs: it waits in the pipe.
+      std::unique_lock<std::mutex> Guard(Lock);
+      if (Pending.size() >= MaxPendingLines) {
+        Room.wait_for(Guard, std::chrono::milliseconds(50));
+        continue;
+      }
+    }
     if (!ReadAvailable(50)) {
       bEndOfInput = true;
       return;
@@ -114,8 +133,11 @@ void FTerminalConsole::RunPendingLines(UWorld* World) {
   TArray<FString> Lines;
   {
     std::lock_guard<std::mutex> Guard(Lock);
-    Lines.swap(Pending);
+    const size_t Taken = std::min(Pending.size(), MaxPendingLines);
+    Lines.assign(std::make_move_iterator(Pending.begin()), std::make_move_iterator(Pending.begin() + static_cast<std::ptrdiff_t>(Taken)));
+    Pending.erase(Pending.begin(), Pending.begin() + static_cast<std::ptrdiff_t>(Taken));
   }
+  Room.notify_one();
   for (const FString& Line : Lines) {
     if (bQuit) return;
     if (QD::Ascii::Equals(Line.TrimStartAndEnd(), "quit")) {
@@ -123,6 +145,8 @@ void FTerminalConsole::RunPendingLines(UWorld* World) {
       return;
     }
     RunTypedLine(World, Line);
+    // Someone types at a terminal: the prompt says the console waits for the next line.
+    if (bPrompt) PrintPrompt();
   }
 }
 
@@ -138,11 +162,24 @@ void FTerminalConsole::Finish(UWorld* World) {
     bStopping = true;
     Reader.join();
     // Input that was already written before the last frame still runs.
-    while (!bEndOfInput) {
+    while (!bEndOfInput && !bQuit) {
       pollfd Fd{STDIN_FILENO, POLLIN, 0};
       if (poll(&Fd, 1, 0) <= 0 || !ReadAvailable(0)) break;
+      bool bFull = false;
+      {
+        std::lock_guard<std::mutex> Guard(Lock);
+        bFull = Pending.size() >= MaxPendingLines;
+      }
+      if (bFull) RunPendingLines(World);
     }
   }
-  RunPendingLines(World);
+  // Every line already read runs, a frame's worth at a time.
+  while (!bQuit) {
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      if (Pending.empty()) break;
+    }
+    RunPendingLines(World);
+  }
   History.Flush();
 }

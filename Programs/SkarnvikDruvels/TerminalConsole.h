@@ -5,6 +5,7 @@
 // reading; the lines after it do not run.
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,14 +43,20 @@ class FTerminalConsole {
   // Reads what is available now, waiting at most TimeoutMs; false at the end of input.
   bool ReadAvailable(int TimeoutMs);
   void PushLine(std::string Line);
+  static void PrintPrompt();
 
   std::thread Reader;
   std::atomic<bool> bStopping{false};
   mutable std::mutex Lock;
+  // The reader waits while this many lines are pending; a frame runs at most as many.
+  static constexpr size_t MaxPendingLines = 256;
+  std::condition_variable Room;
   TArray<FString> Pending;
   std::string Partial;
   bool bDiscardingLongLine = false;
   std::atomic<bool> bEndOfInput{false};
   bool bQuit = false;
+  // Standard input is a terminal: a prompt follows every answer.
+  bool bPrompt = false;
   FQD_ConsoleTerminalHistory History;
 };

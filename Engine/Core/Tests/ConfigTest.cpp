@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Core/Config.h"
 #include "Core/FileManager.h"
 #include "Core/FileManagerFaults.h"
+#include "Core/Logging.h"
 #include "Core/Paths.h"
 #include "Testing/TemporaryDirectory.h"
 
@@ -86,6 +88,49 @@ TEST(ConfigFile, LineSyntax) {
   EXPECT_EQ(Again.ToText(), File.ToText());
   EXPECT_TRUE(Again.GetString("Main", "Quoted", Value));
   EXPECT_EQ(Value, "  keeps \"edges\"  ");
+}
+
+// A hostile ini: sections and keys past the caps are dropped and counted, the first line that
+// is no ini line is named; lookups stay by name (a file of many sections loads in linear time).
+TEST(ConfigFile, CapsSectionsAndKeysAndNamesTheFirstMalformedLine) {
+  FString Text = "[First]\nKey=1\nno equals sign here\n";
+  for (int32 Index = 0; Index < FConfigFile::MaxSections + 5; ++Index) Text += FString::Printf("[S%d]\nK=%d\n", Index, Index);
+  Text += "[First]\n";
+  for (int32 Index = 0; Index < FConfigFile::MaxKeysPerSection + 3; ++Index) Text += FString::Printf("K%d=1\n", Index);
+  FConfigFile File;
+  const FConfigParseResult Result = File.ParseText(Text);
+  EXPECT_EQ(Result.FirstMalformedLine, 3);
+  // Six sections past the cap (each with its key line), then four keys past the key cap (one
+  // of "First"'s slots went to "Key").
+  EXPECT_EQ(Result.DroppedLines, 6 * 2 + 4);
+  EXPECT_EQ(Num(File.GetSections()), FConfigFile::MaxSections);
+  FString Value;
+  EXPECT_TRUE(File.GetString("s4094", "k", Value));
+  EXPECT_EQ(Value, "4094");
+  EXPECT_FALSE(File.GetString("S4095", "K", Value));
+  EXPECT_EQ(File.FindSection("First")->Num(), FConfigFile::MaxKeysPerSection);
+  EXPECT_TRUE(File.RemoveSection("S10"));
+  EXPECT_TRUE(File.GetString("S11", "K", Value)) << "the index follows a removal";
+  EXPECT_EQ(Value, "11");
+}
+
+TEST_F(ConfigTest, AnIniThatCannotBeReadWholeIsLeftOutWithItsNameAndCause) {
+  FLogCapture Log;
+  WriteFile(FPaths::Combine(Root, "Config/DefaultGame.ini"), FString::Printf("[%s]\nMaxSlots=4\n", Section));
+  const FString Saved = FPaths::Combine(Root, "Saved/Config/Game.ini");
+  WriteFile(Saved, FString::Printf("[%s]\nMaxSlots=8\n", Section) + FString(FConfigFile::MaxFileBytes, ';'));
+  int32 MaxSlots = 0;
+  EXPECT_TRUE(GConfig->GetInt(Section, "MaxSlots", MaxSlots, GGameIni));
+  EXPECT_EQ(MaxSlots, 4) << "the saved layer is too large and left out";
+  EXPECT_TRUE(Log.Contains(FString::Printf("Could not read config file '%s': the file '%s' is larger than %lld bytes; its settings "
+                                           "are left out",
+                                           *Saved, *Saved, static_cast<long long>(FConfigFile::MaxFileBytes))));
+  // A default file that is not a regular file is named too.
+  ASSERT_EQ(::mkfifo(*FPaths::Combine(Root, "Config/DefaultEngine.ini"), 0600), 0);
+  GConfig->GetInt("Any", "Key", MaxSlots, GEngineIni);
+  EXPECT_TRUE(Log.ContainsSubstring("Could not read config file '" + FPaths::Combine(Root, "Config/DefaultEngine.ini") +
+                                    "': the file '" + FPaths::Combine(Root, "Config/DefaultEngine.ini") +
+                                    "' is not a regular file"));
 }
 
 TEST_F(ConfigTest, SavedLayerOverridesDefaults) {

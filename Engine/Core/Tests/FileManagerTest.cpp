@@ -9,6 +9,7 @@
 #include "Core/FileManager.h"
 #include "Core/FileManagerFaults.h"
 #include "Core/Paths.h"
+#include "Core/SavedFolders.h"
 
 namespace {
 // A fresh folder per test, removed afterwards.
@@ -329,4 +330,44 @@ TEST_F(FileManagerTest, WritesAndReadsRefuseLinksAndSpecialFiles) {
   EXPECT_FALSE(FFileHelper::SaveStringToFile("new", P("ro.txt")));
   FM.SetReadOnly(P("ro.txt"), false);
   EXPECT_EQ(Read("ro.txt"), "keep");
+}
+
+// Outside documents are read only as regular files of a bounded size; the refusal says why.
+TEST_F(FileManagerTest, BoundedReadsRefuseSpecialFilesAndLargeFilesBeforeReading) {
+  Write("small.txt", "1234");
+  Write("large.txt", "12345");
+  ASSERT_EQ(::mkfifo(std::string(P("fifo.json")).c_str(), 0600), 0);
+  const struct {
+    const char* Name;
+    bool bRead;
+    const char* Error;
+  } Cases[] = {
+      {"small.txt", true, ""},
+      {"large.txt", false, "the file '%s' is larger than 4 bytes"},
+      {"fifo.json", false, "the file '%s' is not a regular file"},
+      {"missing.txt", false, "the file '%s' does not exist"},
+  };
+  for (const auto& Case : Cases) {
+    FString Text, Error;
+    EXPECT_EQ(FFileHelper::LoadFileToStringBounded(Text, P(Case.Name), 4, &Error), Case.bRead) << Case.Name;
+    EXPECT_EQ(Error, Case.bRead ? FString() : FString::Printf(Case.Error, *P(Case.Name)));
+    EXPECT_EQ(Text, Case.bRead ? FString("1234") : FString());
+  }
+}
+
+// The saved folder's own folders are made and used only as real folders.
+TEST_F(FileManagerTest, SavedFoldersRefuseALinkAnywhereBelowTheRoot) {
+  namespace fs = std::filesystem;
+  fs::create_directories(std::string(P("Outside")));
+  fs::create_directories(std::string(P("Saved/Profiling")));
+  fs::create_directory_symlink(std::string(P("Outside")), std::string(P("Saved/Profiling/PCG")));
+  fs::create_directory_symlink(std::string(P("Outside")), std::string(P("Saved/Config")));
+  FString Error;
+  EXPECT_TRUE(QD::MakeFolderWithoutLinks(P("Saved"), P("Saved/DamagedSaves/Deep"), &Error)) << *Error;
+  EXPECT_TRUE(fs::is_directory(std::string(P("Saved/DamagedSaves/Deep"))));
+  for (const char* Folder : {"Saved/Profiling/PCG/Fingerprints", "Saved/Config"}) {
+    EXPECT_FALSE(QD::MakeFolderWithoutLinks(P("Saved"), P(Folder), &Error)) << Folder;
+    EXPECT_TRUE(Error.Contains("is a link or no folder")) << *Error;
+  }
+  EXPECT_TRUE(fs::is_empty(std::string(P("Outside")))) << "nothing was made through the links";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -71,26 +72,35 @@ TEST(LogOutputTest, AFileInUseIsLeftToItsRunAndAGrownFileMovesAside) {
   EXPECT_NE(ReadAll(std::string(Logs + "/Game_2.log")).find("second run"), std::string::npos);
 }
 
-TEST(LogOutputTest, LinksAreNotFollowed) {
+TEST(LogOutputTest, LinksFifosAndHardLinksAreNeverWrittenThrough) {
   FTemporaryDirectory Temp;
   const std::filesystem::path Root = std::string(Temp.GetPath());
   std::filesystem::create_directories(Root / "Elsewhere");
   {
     std::ofstream(Root / "Elsewhere" / "Target.txt") << "keep";
+    std::ofstream(Root / "Elsewhere" / "Empty.txt");
   }
   // A log folder that is a link is refused.
   std::filesystem::create_directory_symlink(Root / "Elsewhere", Root / "LinkedLogs");
   FString Error;
   EXPECT_FALSE(FLogFileOutput::Open(FString((Root / "LinkedLogs").string()), "Game", FixedStamps(), &Error));
   EXPECT_NE(Error.find("link"), std::string::npos) << Error;
-  // A log file that is a link is left alone, and so is what it points at.
+  // A log file that is a link, a FIFO (which would block the open for ever) or a hard link to
+  // an outside file loses its name to a fresh file; what it named is left as it was.
   std::filesystem::create_directories(Root / "Logs");
-  std::filesystem::create_symlink(Root / "Elsewhere" / "Target.txt", Root / "Logs" / "Game.log");
-  auto File = FLogFileOutput::Open(FString((Root / "Logs").string()), "Game", FixedStamps());
-  ASSERT_TRUE(File);
-  File->Serialize(MakeLine("text"));
-  EXPECT_EQ(File->GetPath(), FString((Root / "Logs" / "Game_2.log").string()));
+  std::filesystem::create_symlink(Root / "Elsewhere" / "Target.txt", Root / "Logs" / "Link.log");
+  ASSERT_EQ(::mkfifo((Root / "Logs" / "Fifo.log").c_str(), 0644), 0);
+  std::filesystem::create_hard_link(Root / "Elsewhere" / "Empty.txt", Root / "Logs" / "Hard.log");
+  for (const char* Name : {"Link", "Fifo", "Hard"}) {
+    auto File = FLogFileOutput::Open(FString((Root / "Logs").string()), Name, FixedStamps());
+    ASSERT_TRUE(File) << Name;
+    File->Serialize(MakeLine("text"));
+    EXPECT_EQ(File->GetPath(), FString((Root / "Logs" / (std::string(Name) + ".log")).string()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Root / "Logs" / (std::string(Name) + ".log"))));
+    EXPECT_NE(ReadAll(Root / "Logs" / (std::string(Name) + ".log")).find("text"), std::string::npos) << Name;
+  }
   EXPECT_EQ(ReadAll(Root / "Elsewhere" / "Target.txt"), "keep");
+  EXPECT_EQ(ReadAll(Root / "Elsewhere" / "Empty.txt"), "");
 }
 
 TEST(LogOutputTest, TheConsolePrinterShowsWhatItsFilterPasses) {

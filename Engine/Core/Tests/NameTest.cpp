@@ -69,6 +69,13 @@ TEST(Logging, EscapeForLogKeepsOutsideTextOnOneLine) {
       {std::string_view("nul\0end", 7), "nul\\x00end"},
       {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
       {"Dr\xc3\xbcvel", "Dr\xc3\xbcvel"},
+      // A C1 control (CSI, U+009B) steers a terminal as ESC [ does; bytes that are not UTF-8
+      // (a stray continuation, a cut or overlong sequence, a surrogate) are escaped one by one.
+      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},
+      {"a\x9b" "b\xff", "a\\x9Bb\\xFF"},
+      {"cut\xe2\x82", "cut\\xE2\\x82"},
+      {"\xc0\xaf\xed\xa0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},
+      {"\xe2\x82\xac\xf0\x9f\x98\x80", "\xe2\x82\xac\xf0\x9f\x98\x80"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(EscapeForLog(Case.In), FString(Case.Out)) << Case.Out;
 }

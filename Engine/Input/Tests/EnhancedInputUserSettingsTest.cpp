@@ -67,6 +67,16 @@ TEST_F(EnhancedInputUserSettingsTest, ARegisteredContextBecomesRowsOfEveryProfil
   EXPECT_EQ(RowText(Current, "Jump"), "0:F 0:Gamepad_FaceButton_Bottom 1:J ");
 }
 
+// Two actions of one context under one mappable name would merge into one row (rebinding one
+// rebinds both): the later one is left out, by name.
+TEST_F(EnhancedInputUserSettingsTest, AMappableNameTwoActionsShareKeepsTheFirstActionsKeys) {
+  auto* Crouch = NewObject<UInputAction>(Context, FName("IA_Crouch"));
+  Context->MapKey(Crouch, EKeys::C).PlayerMappableKeySettings = {"Jump", FText(), FText()};
+  ASSERT_TRUE(Settings->RegisterInputMappingContext(Context));
+  EXPECT_EQ(RowText(Current, "Jump"), "0:SpaceBar 0:Gamepad_FaceButton_Bottom 1:J ");
+  EXPECT_TRUE(Log.ContainsSubstring("the mappable name 'Jump' is used by two actions; the mapping of 'IA_Crouch' is left out"));
+}
+
 TEST_F(EnhancedInputUserSettingsTest, KeysAreMappedIntoTheSlotOfTheirDeviceAndResetToTheGamesKeys) {
   Settings->RegisterInputMappingContext(Context);
   EXPECT_TRUE(Settings->MapPlayerKey({"Jump", ESlot::First, EKeys::F}));

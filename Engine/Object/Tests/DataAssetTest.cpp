@@ -99,3 +99,45 @@ TEST(DataAsset, ClassDefaultObjectsLoadTheirConfiguration) {
   GConfig->Reset();
   std::filesystem::remove_all(Saved);
 }
+
+// A number outside a property's range, or a fraction for an integer, is refused as a wrong type
+// is; converting it would be undefined or silently another value. The edges of a range load.
+TEST(DataAsset, NumbersOutsideTheirPropertysRangeAreRefused) {
+  const struct {
+    const char* Json;
+    const char* Error;
+  } Refused[] = {
+      {R"({"I32": 1e30})", "'I32' cannot take the value 1e+30"},
+      {R"({"I32": 2147483648})", "'I32' cannot take the value 2147483648"},
+      {R"({"I8": -129})", "'I8' cannot take the value -129"},
+      {R"({"U8": -1})", "'U8' cannot take the value -1"},
+      {R"({"U16": 65536})", "'U16' cannot take the value 65536"},
+      {R"({"I64": 1.5})", "'I64' cannot take the value 1.5"},
+      {R"({"I64": 9.3e18})", "'I64' cannot take the value 9.3e+18"},
+      {R"({"U64": 1e20})", "'U64' cannot take the value 1e+20"},
+      {R"({"F": 1e308})", "'F' cannot take the value 1e+308"},
+  };
+  for (const auto& Case : Refused) {
+    auto* Thing = NewObject<UTestThing>();
+    FString Error;
+    EXPECT_FALSE(FDataAssetLoader::ApplyPropertiesFromText(Thing, Case.Json, &Error)) << Case.Json;
+    EXPECT_EQ(Error, FString(Case.Error));
+    Thing->MarkAsGarbage();
+  }
+  auto* Thing = NewObject<UTestThing>();
+  FString Error;
+  ASSERT_TRUE(FDataAssetLoader::ApplyPropertiesFromText(
+      Thing, R"({"I8": -128, "U8": 255, "I32": 2147483647, "I64": -9223372036854775808, "U64": 18446744073709551615,
+                 "F": 3.0e38, "D": 1e308, "I16": 4.0})",
+      &Error))
+      << *Error;
+  EXPECT_EQ(Thing->I8, -128);
+  EXPECT_EQ(Thing->U8, 255);
+  EXPECT_EQ(Thing->I32, 2147483647);
+  EXPECT_EQ(Thing->I64, INT64_MIN);
+  EXPECT_EQ(Thing->U64, UINT64_MAX);
+  EXPECT_FLOAT_EQ(Thing->F, 3.0e38f);
+  EXPECT_DOUBLE_EQ(Thing->D, 1e308);
+  EXPECT_EQ(Thing->I16, 4);
+  Thing->MarkAsGarbage();
+}

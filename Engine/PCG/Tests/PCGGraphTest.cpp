@@ -186,12 +186,63 @@ TEST(PCGGraphLoaderTest, RefusesBadDocumentsWithOneErrorNamingGraphNodeAndPin) {
       {R"({"Nodes":[{"Id":"A","Class":"AttributeSet","Attributes":[{"Name":"N","Type":"Int32x"}]}]})",
        "Graph 'G': node 'A', pin 'Out': attribute 'N' has an unknown type 'Int32x'"},
       {R"([1,2])", "Graph 'G': node '', pin '': not a JSON object"},
+      // Hostile documents: two columns of one name, numbers outside their type, an override
+      // of another type.
+      {R"({"Nodes":[{"Id":"A","Class":"AttributeSet","Attributes":[{"Name":"N","Type":"Integer32","Values":[1]},
+          {"Name":"N","Type":"String","Values":["x"]}]}]})",
+       "Graph 'G': node 'A', pin 'Out': attribute 'N' is given twice"},
+      {R"({"Nodes":[{"Id":"P","Class":"Points","Points":[{}],"Attributes":[{"Name":"N","Type":"Double"},
+          {"Name":"N","Type":"Vector"}]}]})",
+       "Graph 'G': node 'P', pin 'Out': attribute 'N' is given twice"},
+      {R"({"Parameters":[{"Name":"P","Type":"Integer64","Value":1e300}],"Nodes":[]})",
+       "Graph 'G': node 'Parameters', pin '': parameter 'P' has an unknown type or a value of another type"},
+      {R"({"Parameters":[{"Name":"P","Type":"Integer64","Value":18446744073709551615}],"Nodes":[]})",
+       "Graph 'G': node 'Parameters', pin '': parameter 'P' has an unknown type or a value of another type"},
+      {R"({"Parameters":[{"Name":"P","Type":"Float","Value":1e308}],"Nodes":[]})",
+       "Graph 'G': node 'Parameters', pin '': parameter 'P' has an unknown type or a value of another type"},
+      {R"({"Nodes":[{"Id":"A","Class":"AttributeSet","Attributes":[{"Name":"N","Type":"Integer32","Default":1.5}]}]})",
+       "Graph 'G': node 'A', pin 'Out': attribute 'N' has a default of another type"},
+      {R"({"Nodes":[{"Id":"P","Class":"Points","Points":[{"Density":1e308}]}]})",
+       "Graph 'G': node 'P', pin 'Out': a point's \"Density\" is not a number a float holds"},
+      {R"({"Nodes":[{"Id":"P","Class":"Points","Points":[{"Location":[1,"x",0]}]}]})",
+       "Graph 'G': node 'P', pin 'Out': a point's \"Location\" is not three finite numbers"},
+      {R"({"Nodes":[{"Id":"A","Class":"TestPCGSlowSettings","Settings":{"CallsNeeded":1e30}}]})",
+       "Graph 'G': node 'A', pin '': settings do not fit: 'CallsNeeded' cannot take the value 1e+30"},
+      {R"({"Parameters":[{"Name":"S","Type":"String","Value":"x"}],
+          "Nodes":[{"Id":"A","Class":"TestPCGSlowSettings","Overrides":{"Scale":"S"}}]})",
+       "Graph 'G': node 'A', pin '': setting 'Scale' cannot take parameter 'S' of type String"},
+      {R"({"Parameters":[{"Name":"F","Type":"Double","Value":2.5}],
+          "Nodes":[{"Id":"A","Class":"TestPCGSlowSettings","Overrides":{"CallsNeeded":"F"}}]})",
+       "Graph 'G': node 'A', pin '': setting 'CallsNeeded' cannot take parameter 'F' of type Double"},
   };
   for (const FCase& Case : Cases) {
     FString Error;
     EXPECT_EQ(FPCGGraphLoader::LoadGraphFromText("G", Case.Text, Error), nullptr) << Case.Text;
     EXPECT_EQ(Error, FString(Case.Error));
   }
+  // More columns than a document may hold are refused before any is made.
+  FString Many = R"({"Nodes":[{"Id":"A","Class":"AttributeSet","Attributes":[)";
+  for (int32 Index = 0; Index <= FPCGGraphLoader::MaxColumns; ++Index) {
+    Many += FString::Printf("%s{\"Name\":\"C%d\",\"Type\":\"Float\"}", Index ? "," : "", Index);
+  }
+  Many += "]}]}";
+  FString Error;
+  EXPECT_EQ(FPCGGraphLoader::LoadGraphFromText("G", Many, Error), nullptr);
+  EXPECT_EQ(Error, FString::Printf("Graph 'G': node 'A', pin 'Out': more than %d attributes", FPCGGraphLoader::MaxColumns));
+}
+
+TEST(PCGGraphLoaderTest, ExactIntegersAtTheEdgesOfTheirRangeLoad) {
+  FString Error;
+  UPCGGraph* Graph = FPCGGraphLoader::LoadGraphFromText(
+      "G", R"({"Parameters":[{"Name":"Max","Type":"Integer64","Value":9223372036854775807},
+                              {"Name":"Min","Type":"Integer32","Value":-2147483648},
+                              {"Name":"Whole","Type":"Integer32","Value":4.0}],"Nodes":[]})",
+      Error);
+  ASSERT_NE(Graph, nullptr) << *Error;
+  TStrongObjectPtr<UPCGGraph> Keep(Graph);
+  EXPECT_EQ(std::get<int64>(Graph->FindParameter("Max")->Value), INT64_MAX);
+  EXPECT_EQ(std::get<int32>(Graph->FindParameter("Min")->Value), INT32_MIN);
+  EXPECT_EQ(std::get<int32>(Graph->FindParameter("Whole")->Value), 4);
 }
 
 class PCGExecutorTest : public FEngineTestFixture {
@@ -241,6 +292,52 @@ TEST_F(PCGExecutorTest, OutputsFollowTheGraphsOrderAndWorkersRunOffTheGameThread
   EXPECT_EQ(std::get<int32>(Row->Metadata->GetConstAttribute("Seed")->GetValueFromItemKey(0)), 5)
       << "without a component the settings' seed alone";
   EXPECT_EQ(Cast<UPCGPointData>(Result.Output.TaggedData[1].Data.Get())->Points.size(), 3u);
+}
+
+// The largest graph a document may hold, 4,096 nodes each fed by the sixteen before it (65,536
+// edges), loads and runs every node in order: scheduling by ready counts, not by scans.
+TEST_F(PCGExecutorTest, AGraphOfTheMostNodesAndEdgesRunsEveryNode) {
+  FString Text = R"({"Nodes": [)";
+  for (int32 Node = 0; Node < FPCGGraphLoader::MaxNodes; ++Node) {
+    Text += FString::Printf(R"(%s{"Id": "N%d", "Class": "TestPCGSlowSettings", "Seed": %d})", Node ? "," : "", Node, Node);
+  }
+  Text += R"(], "Edges": [)";
+  int32 Edges = 0;
+  for (int32 Node = 1; Node < FPCGGraphLoader::MaxNodes && Edges < FPCGGraphLoader::MaxEdges - 1; ++Node) {
+    for (int32 From = std::max(0, Node - 16); From < Node && Edges < FPCGGraphLoader::MaxEdges - 1; ++From, ++Edges) {
+      Text += FString::Printf(R"(%s"N%d.Out -> N%d.In")", Edges ? "," : "", From, Node);
+    }
+  }
+  Text += FString::Printf(R"(, "N%d.Out -> Output.Last"]})", FPCGGraphLoader::MaxNodes - 1);
+  UPCGGraph* Graph = Load(*Text);
+  ASSERT_NE(Graph, nullptr);
+  EXPECT_EQ(Num(Graph->GetExecutionOrder()), FPCGGraphLoader::MaxNodes);
+  const FPCGGraphResult Result = Run(Graph);
+  ASSERT_EQ(Result.Output.TaggedData.size(), 1u) << *Result.Error;
+  const auto* Row = Cast<UPCGParamData>(Result.Output.TaggedData[0].Data.Get());
+  ASSERT_NE(Row, nullptr);
+  EXPECT_EQ(std::get<int32>(Row->Metadata->GetConstAttribute("Seed")->GetValueFromItemKey(0)), FPCGGraphLoader::MaxNodes - 1);
+}
+
+// A small document can ask for exponential data: each filter fed twice by the one before
+// doubles the records. The graph fails with one error once a node would take too many.
+TEST_F(PCGExecutorTest, DataThatDoublesAtEveryNodeFailsTheGraphWithOneError) {
+  FString Text = R"({"Nodes": [{"Id": "P", "Class": "Points", "Points": [{"Density": 1}]})";
+  FString EdgeText = R"("P.Out -> F0.In", "P.Out -> F0.In")";
+  for (int32 Node = 0; Node < 20; ++Node) {
+    Text += FString::Printf(R"(, {"Id": "F%d", "Class": "PCGDensityFilterSettings"})", Node);
+    if (Node > 0) EdgeText += FString::Printf(R"(, "F%d.Out -> F%d.In", "F%d.Out -> F%d.In")", Node - 1, Node, Node - 1, Node);
+  }
+  Text += R"(], "Edges": [)" + EdgeText + R"(, "F19.Out -> Output.Out"]})";
+  UPCGGraph* Graph = Load(*Text);
+  ASSERT_NE(Graph, nullptr);
+  const FPCGGraphResult Result = Run(Graph);
+  EXPECT_TRUE(Result.bCancelled);
+  EXPECT_TRUE(Result.Output.TaggedData.empty());
+  const FString Expected = FString::Printf(
+      "Graph 'G': node 'F14' would take more than %d data records; the generation stops", FPCGGraphExecutor::MaxRecordsPerNode);
+  EXPECT_EQ(Result.Error, Expected);
+  EXPECT_EQ(Log.Count(Expected), 1);
 }
 
 TEST_F(PCGExecutorTest, ANewComponentSeedChangesEveryContextSeededDraw) {

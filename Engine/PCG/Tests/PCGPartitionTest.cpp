@@ -92,6 +92,8 @@ TEST(PCGCellsTest, CellsOfABoxInRangeComeNearestFirst) {
       {"NaN radius", Box, 1000, std::nan("")},
       {"an invalid box", FBox(), 1000, 1e9},
       {"a grid far too fine for its box", FBox(FVector(-1e9, -1e9, 0), FVector(1e9, 1e9, 1)), 1, 1e30},
+      // Each side spans 2^32 cells: their product wraps a 64-bit count to zero.
+      {"a box at the ends of the coordinates", FBox(FVector(-1e308, -1e308, 0), FVector(1e308, 1e308, 1)), 100, 1e30},
   };
   for (const FCase& Case : Refused) {
     EXPECT_TRUE(UPCGSubsystem::GetCellsInRange(Case.Bounds, Case.Size, FVector::ZeroVector, Case.Radius).empty()) << Case.Name;

@@ -122,6 +122,16 @@ TEST_F(FMapLoaderTest, RefusedDocumentsPlaceNothing) {
   }
 }
 
+// A whole world's map named as a streamed level would bring a second world into this one.
+TEST_F(FMapLoaderTest, AWorldsMapIsRefusedAsAStreamedLevel) {
+  ULevel* Level = NewObject<ULevel>(World);
+  FString Error;
+  EXPECT_EQ(FMapLoader::LoadLevelDocument(*World, *Level, "/Game/Maps/VoxelWorld", FTransform::Identity, &Error), -1);
+  EXPECT_EQ(Error, "the document is a world's map (it has \"WorldSettings\"), not a level");
+  EXPECT_GE(FMapLoader::LoadLevelDocument(*World, *Level, "/Game/Maps/Locations/OldCamp", FTransform::Identity, &Error), 0)
+      << *Error;
+}
+
 TEST_F(FMapLoaderTest, TheWorldSettingsOfADocumentAreSetAndADamagedEntryOnlySkipped) {
   const FString Actors = "\"Actors\":[" + Entry("Placed") + "]";
   ASSERT_EQ(FMapLoader::PlaceActorsFromText(*World, "{\"WorldSettings\":{\"Properties\":{\"KillZ\":-500.0}}," + Actors + "}", "Test"), 1);

@@ -93,6 +93,13 @@ def check_wrong_command_lines(saved):
         (["jion", "127.0.0.1:1"], "did you mean 'join'?"),
         (["join", "127.0.0.1"], "expected host:port"),
     ]
+    # Picture paths whose folder cannot be made are told before any world exists, alike.
+    blocker = os.path.join(os.path.dirname(saved.rstrip("/")), "NotAFolder")
+    with open(blocker, "w") as file:
+        file.write("x")
+    for option in ["--screenshot", "--map-picture", "--sky-strip"]:
+        cases.append((["host", option, os.path.join(blocker, "deep", "x.png")], f"{option}: the folder '{blocker}/deep' cannot be made"))
+    cases.append((["host", "--screenshot", os.path.dirname(blocker)], "is a folder, not a file"))
     # A listener's port in use is told before any world exists.
     busy = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     busy.bind(("127.0.0.1", 0))

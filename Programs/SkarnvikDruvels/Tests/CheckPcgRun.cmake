@@ -1,6 +1,7 @@
 # "pcg run" of the terrain sampling graph prints the same outputs with one worker thread and
 # with the default pool, other ones for another seed, the world's start-up graphs run alike on
-# one thread and on the pool, and a graph that does not load exits 1 with its error.
+# one thread and on the pool, a graph that does not load exits 1 with its error, "--out"
+# writes what it names or fails, and hostile graphs are refused with one error.
 function(run_pcg OutVar)
   execute_process(COMMAND "${PROGRAM}" ${ARGN} --saved-dir "${OUT}/Saved" RESULT_VARIABLE Result OUTPUT_VARIABLE Output
                   ERROR_VARIABLE Errors)
@@ -41,5 +42,55 @@ file(WRITE "${OUT}/Cycle.json" [=[{"Nodes": [{"Id": "A", "Class": "PCGDensityFil
 run_pcg(Bad pcg run "${OUT}/Cycle.json")
 if(NOT Bad_RESULT EQUAL 1 OR NOT Bad_ERRORS MATCHES "Graph 'Cycle': node 'B', pin 'In': the graph has a cycle")
   message(FATAL_ERROR "a cyclic graph gave ${Bad_RESULT}: ${Bad_ERRORS}")
+endif()
+# --out streams the outputs as a JSON document; a link named is written through, a device that
+# fails (/dev/full) is an error, never a clean run.
+file(REMOVE "${OUT}/Target.json")
+file(CREATE_LINK "${OUT}/Target.json" "${OUT}/Link.json" SYMBOLIC)
+run_pcg(Written pcg run G_SampleTerrain --out "${OUT}/Link.json")
+if(NOT Written_RESULT EQUAL 0 OR NOT IS_SYMLINK "${OUT}/Link.json" OR NOT EXISTS "${OUT}/Target.json")
+  message(FATAL_ERROR "--out through a link: ${Written_RESULT} ${Written_ERRORS}")
+endif()
+file(READ "${OUT}/Target.json" Json)
+string(JSON Outputs LENGTH "${Json}" Outputs)
+string(JSON Points LENGTH "${Json}" Outputs 0 Points)
+string(JSON Count GET "${Json}" Outputs 0 Count)
+if(NOT Outputs EQUAL 1 OR NOT Points EQUAL Count OR Count EQUAL 0)
+  message(FATAL_ERROR "--out wrote ${Outputs} outputs of ${Points} points for ${Count}")
+endif()
+if(EXISTS /dev/full)
+  run_pcg(Full pcg run G_SampleTerrain --out /dev/full)
+  if(NOT Full_RESULT EQUAL 1 OR NOT Full_ERRORS MATCHES "Could not write /dev/full: No space left on device")
+    message(FATAL_ERROR "--out /dev/full gave ${Full_RESULT}: ${Full_ERRORS}")
+  endif()
+endif()
+
+# Hostile graphs: node ids reach the terminal escaped; a document past the size cap is refused
+# before it is read; a graph whose data doubles at every node fails with one error.
+string(ASCII 27 Esc)
+file(WRITE "${OUT}/Escape.json" "{\"Nodes\": [{\"Id\": \"A\\u001b[31m\", \"Class\": \"NoSuchSettings\"}]}")
+run_pcg(Escape pcg run "${OUT}/Escape.json")
+if(NOT Escape_RESULT EQUAL 1 OR Escape_ERRORS MATCHES "${Esc}" OR NOT Escape_ERRORS MATCHES "node 'A\\\\x1B\\[31m'")
+  message(FATAL_ERROR "a node id with an escape sequence gave ${Escape_RESULT}: ${Escape_ERRORS}")
+endif()
+file(WRITE "${OUT}/Huge.json" "{}")
+execute_process(COMMAND truncate -s 20M "${OUT}/Huge.json")
+run_pcg(Huge pcg run "${OUT}/Huge.json")
+if(NOT Huge_RESULT EQUAL 1 OR NOT Huge_ERRORS MATCHES "is larger than 16777216 bytes")
+  message(FATAL_ERROR "a 20 MB graph gave ${Huge_RESULT}: ${Huge_ERRORS}")
+endif()
+set(Nodes "{\"Id\": \"P\", \"Class\": \"Points\", \"Points\": [{\"Density\": 1}]}")
+set(Edges "\"P.Out -> F0.In\", \"P.Out -> F0.In\"")
+foreach(Index RANGE 0 39)
+  string(APPEND Nodes ", {\"Id\": \"F${Index}\", \"Class\": \"PCGDensityFilterSettings\"}")
+  if(Index GREATER 0)
+    math(EXPR Previous "${Index} - 1")
+    string(APPEND Edges ", \"F${Previous}.Out -> F${Index}.In\", \"F${Previous}.Out -> F${Index}.In\"")
+  endif()
+endforeach()
+file(WRITE "${OUT}/Doubling.json" "{\"Nodes\": [${Nodes}], \"Edges\": [${Edges}, \"F39.Out -> Output.Out\"]}")
+run_pcg(Doubling pcg run "${OUT}/Doubling.json")
+if(NOT Doubling_RESULT EQUAL 1 OR NOT Doubling_ERRORS MATCHES "node 'F14' would take more than 16384 data records")
+  message(FATAL_ERROR "a doubling graph gave ${Doubling_RESULT}: ${Doubling_ERRORS}")
 endif()
 message(STATUS "pcg run: ${One}")

@@ -1,5 +1,9 @@
 #include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
 #include "KestruneGame/Settings/KestruneDeveloperSettings.h"
 #include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
 #include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
@@ -73,6 +77,41 @@ QD_IMPLEMENT_CLASS(UKestruneNavigationDeveloperSettings, KestruneGame) {
   QD_PROPERTY(R, AirBorderTiles, ConfigEdit);
   QD_PROPERTY(R, ClimbToAlgorithm, ConfigEdit);
 }
+void UKestruneNavigationDeveloperSettings::PostInitProperties() {
+  Super::PostInitProperties();
+  auto Refuse = [](const char* Name, const FString& Given, const FString& Used) {
+    UE_LOG(LogTemp, Warning, "[/Script/KestruneGame.KestruneNavigationDeveloperSettings] %s=%s cannot be used; %s is used instead",
+           Name, *EscapeForLog(Given), *Used);
+  };
+  auto Positive = [&](const char* Name, auto& Value, auto Default) {
+    if (std::isfinite(static_cast<double>(Value)) && Value > 0) return;
+    Refuse(Name, FString::Printf("%g", static_cast<double>(Value)), FString::Printf("%g", static_cast<double>(Default)));
+    Value = Default;
+  };
+  // Defaults as the class declares them.
+  Positive("NavigationInvokerGenerationRadius", NavigationInvokerGenerationRadius, 3000.0f);
+  Positive("NavigationInvokerRemovalRadius", NavigationInvokerRemovalRadius, 7000.0f);
+  Positive("VoxelLandscapeNavigationInvokerRadius", VoxelLandscapeNavigationInvokerRadius, 8500.0f);
+  Positive("VoxelLandscapeCollisionInvokerRadius", VoxelLandscapeCollisionInvokerRadius, 10000.0f);
+  Positive("StuckTeleportTimeThreshold", StuckTeleportTimeThreshold, 5.0);
+  Positive("MarkCountUntilTileRemoval", MarkCountUntilTileRemoval, 5);
+  Positive("MaxAStarLoops", MaxAStarLoops, 36);
+  if (std::isnan(PathDirectionDegreeSensitivity)) {
+    Refuse("PathDirectionDegreeSensitivity", "nan", "-1");
+    PathDirectionDegreeSensitivity = -1.0f;
+  }
+  // Worker threads: none is allowed (work then waits), more than the machine has is not.
+  const int32 Cores = static_cast<int32>(std::max(1u, std::thread::hardware_concurrency()));
+  auto Workers = [&](const char* Name, int32& Value, int32 Default) {
+    if (Value >= 0 && Value <= Cores) return;
+    const int32 Used = Value < 0 ? Default : Cores;
+    Refuse(Name, FString::Printf("%d", Value), FString::Printf("%d", Used));
+    Value = Used;
+  };
+  Workers("SurfaceAnalyzeWorkerStartPoolCount", SurfaceAnalyzeWorkerStartPoolCount, 3);
+  Workers("WorldGridTaskWorkerStartPoolCount", WorldGridTaskWorkerStartPoolCount, 1);
+}
+
 const UKestruneNavigationDeveloperSettings* UKestruneNavigationDeveloperSettings::Get() {
   return GetSettingsDefault<UKestruneNavigationDeveloperSettings>();
 }

@@ -40,6 +40,9 @@ class UKestruneNavigationDeveloperSettings : public UDeveloperSettings {
   FName GetSectionName() const override { return FName("Ruzav Navigation"); }
 
   static const UKestruneNavigationDeveloperSettings* Get();
+  // Numbers from the ini that cannot work (negative or non-finite radii, worker counts beyond
+  // the machine) are replaced with a message: the navigation would abort or never finish.
+  void PostInitProperties() override;
 
   FNavCostConfig NavCostConfig;
   int32 SurfaceAnalyzeWorkerStartPoolCount = 3;

@@ -31,6 +31,8 @@ class FPCGNoise3DSettingsElement : public IPCGElement {
       FPCGMetadataAttribute* Attribute =
           Settings->OutputAttribute.IsNone() ? nullptr : Output->Metadata->CreateAttribute<float>(Settings->OutputAttribute, 0.f, true, true);
       for (FPCGPoint& Point : Output->Points) {
+        // A stopping host cancels the graph: the loop ends within a few thousand points.
+        if ((&Point - Output->Points.data()) % 4096 == 0 && Context->IsCancelled()) return true;
         const float Value = Settings->Evaluate(Point.Transform.GetLocation());
         // A point without an entry, or with one inherited from the input (whose values the input
         // holds, so a value written there would be lost), gets an entry of the output's own.
@@ -53,7 +55,8 @@ class FPCGNoise3DSettingsElement : public IPCGElement {
 float UPCGNoise3DSettings::Evaluate(const FVector& Location) const {
   const double Scale = 1.0 / std::max(static_cast<double>(NoiseScale), 0.0001);
   const FVector Base = Location * Scale;
-  const int32 Count = std::max(Octaves, 1);
+  // As the terrain noise: octaves past 16 add nothing visible, and an authored 2^31 would hang.
+  const int32 Count = std::clamp(Octaves, 1, 16);
   const float Falloff = std::clamp(Persistence, 0.f, 1.f);
   const float Growth = std::max(Lacunarity, 1.f);
   float Amplitude = 1.f, Frequency = 1.f, Sum = 0.f, Total = 0.f;

@@ -15,6 +15,8 @@ namespace QD_StagingCopy {
 namespace {
 // The record holds a name and a few lines a player; anything larger is not ours.
 constexpr int64 MaxRecordBytes = 256 * 1024;
+// A save document of the staging copy: a world's own document is the largest a slot holds.
+constexpr int64 MaxStagingDocumentBytes = 64 * 1024 * 1024;
 
 // The folder of a world's saves: its world folder, or the save root for no world.
 FString GetWorldSavesFolder(const FString& WorldName) {
@@ -191,9 +193,11 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
   for (const FDirectoryEntry& Entry : Entries) {
     const FString Relative = Entry.Path.RightChop(Staging.Len() + 1);
     TArray<uint8> Bytes;
-    if (!QD_SaveLoad::IsValidSaveName(Relative, /*bAllowSubfolders=*/true) || !ReadRegularFile(Entry.Path, Bytes)) {
+    if (!QD_SaveLoad::IsValidSaveName(Relative, /*bAllowSubfolders=*/true) ||
+        !ReadRegularFile(Entry.Path, Bytes, MaxStagingDocumentBytes)) {
       Result.bSucceeded = false;
-      Result.Error = "Could not read the staging document: " + Entry.Path;
+      Result.Error = FString::Printf("Could not read the staging document (a regular file of at most %lld bytes): %s",
+                                     static_cast<long long>(MaxStagingDocumentBytes), *Entry.Path);
       return Result;
     }
     // As it stood when a written world save took the staging copy's documents over, or found
@@ -238,7 +242,16 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
     return Result;
   }
   const FString SlotPath = Result.World.IsEmpty() ? Result.Slot : Result.World + "/" + Result.Slot;
-  if (Result.bLoadable) {
+  // "--load <world>/<slot>" finds only a catalogued world: for another one no command is given.
+  const bool bCatalogued =
+      Result.World.IsEmpty() ||
+      FM.GetLinkStatData(FPaths::Combine(Target, QD_WorldLifecycle::MetadataFileName)).bIsRegularFile;
+  if (Result.bLoadable && !bCatalogued) {
+    UE_LOG(LogKestrune, Warning,
+           "The last session's staging copy held saves that no slot held; kept at %s (the world '%s' is not catalogued, so "
+           "no load command can name it).",
+           *EscapeForLog(Batch->FolderPath), *EscapeForLog(Result.World));
+  } else if (Result.bLoadable) {
     UE_LOG(LogKestrune, Warning,
            "The last session's staging copy held saves that no slot held; kept as %s. Load it with: "
            "SkarnvikDruvels host --load %s",

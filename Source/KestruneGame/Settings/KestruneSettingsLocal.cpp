@@ -250,6 +250,11 @@ void UKestruneSettingsLocal::LoadSettings(bool bForceReload) {
     }
   }
   ScalabilityQuality.GlobalIlluminationQuality = std::max(ScalabilityQuality.GlobalIlluminationQuality, 1);
+  // Volumes are fractions of full volume, as the Audio page's sliders set them; a saved file may
+  // hold anything (NaN goes to full volume).
+  for (float* Volume : {&OverallVolume, &MusicVolume, &AmbientVolume, &SoundFXVolume}) {
+    *Volume = std::isnan(*Volume) ? 1.0f : std::clamp(*Volume, 0.0f, 1.0f);
+  }
   EnforceWindowedFullscreen();
   if (PlatformSettings().FramePacingMode == EKestruneFramePacingMode::ConsoleStyle) SetFrameRateLimit(0.0f);
   DesiredHeadphoneMode = UseHeadphoneMode;

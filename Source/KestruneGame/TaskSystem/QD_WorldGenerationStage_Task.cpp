@@ -53,7 +53,8 @@ void UQD_WorldGenerationStage_Task::MovePlayerToStart() const {
   UWorld* World = GetWorld();
   APlayerController* Controller = QD_WorldStartup::GetFirstLocalPlayerController(World);
   if (!Controller) {
-    UE_LOG(LogKestrune, Warning, "World generation stage: no player controller, camera not moved.");
+    // A dedicated host has no player of its own: nothing to move, nothing wrong.
+    UE_LOG(LogKestrune, Log, "World generation stage: no player controller, camera not moved.");
     return;
   }
   FVector Start;

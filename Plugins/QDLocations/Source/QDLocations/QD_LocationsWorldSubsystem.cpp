@@ -400,10 +400,13 @@ bool UQD_LocationsWorldSubsystem::IsCloseToLocationType(const UQD_LocationPrimar
 }
 
 bool UQD_LocationsWorldSubsystem::IsIntersectingWithAnyLocation(const FBox& Box) const {
-  for (const auto& [Asset, Data] : RegisteredLocations) {
-    for (const TObjectPtr<UQD_Location>& Location : Data.Locations) {
-      if (IsValid(Location.Get()) && Location->GetLocationBounds().Intersect(Box)) return true;
-    }
-  }
-  return false;
+  // Through the grid: only the locations near the box are tested, so placing many locations is
+  // not a test of each against every one placed before.
+  bool bIntersects = false;
+  LocationGrid.ForEachInBox(Box, [&](const TWeakObjectPtr<UQD_Location>& Weak) {
+    if (bIntersects) return;
+    const UQD_Location* Location = Weak.Get();
+    bIntersects = IsValid(Location) && Location->GetLocationBounds().Intersect(Box);
+  });
+  return bIntersects;
 }

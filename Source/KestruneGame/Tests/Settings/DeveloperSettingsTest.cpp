@@ -1,7 +1,12 @@
 // The game's developer settings: defaults from the classes, overrides from configuration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
 #include "Core/FileManager.h"
+#include "Core/Logging.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Settings/KestruneDeveloperSettings.h"
 #include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
@@ -68,4 +73,30 @@ TEST(KestruneDeveloperSettings, ConfigurationOverridesTheDefaults) {
   Settings->MarkAsGarbage();
 }
 
+}  // namespace
+
+namespace {
+// Navigation numbers from the ini that would abort the host (a thread count past the machine)
+// or never work (a NaN radius, a negative loop count) are replaced, each with a message.
+TEST(KestruneDeveloperSettings, NavigationNumbersThatCannotWorkGetTheirDefaults) {
+  FLogCapture Log;
+  auto* Settings = NewObject<UKestruneNavigationDeveloperSettings>();
+  Settings->SurfaceAnalyzeWorkerStartPoolCount = 2147483647;
+  Settings->WorldGridTaskWorkerStartPoolCount = -4;
+  Settings->NavigationInvokerGenerationRadius = std::nanf("");
+  Settings->VoxelLandscapeCollisionInvokerRadius = -1.0f;
+  Settings->MaxAStarLoops = 0;
+  Settings->PostInitProperties();
+  EXPECT_EQ(Settings->SurfaceAnalyzeWorkerStartPoolCount, static_cast<int32>(std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_EQ(Settings->WorldGridTaskWorkerStartPoolCount, 1);
+  EXPECT_EQ(Settings->NavigationInvokerGenerationRadius, 3000.0f);
+  EXPECT_EQ(Settings->VoxelLandscapeCollisionInvokerRadius, 10000.0f);
+  EXPECT_EQ(Settings->MaxAStarLoops, 36);
+  EXPECT_EQ(Settings->NavigationInvokerRemovalRadius, 7000.0f) << "a good value stays";
+  for (const char* Name : {"SurfaceAnalyzeWorkerStartPoolCount=2147483647", "WorldGridTaskWorkerStartPoolCount=-4",
+                           "NavigationInvokerGenerationRadius=nan", "VoxelLandscapeCollisionInvokerRadius=-1", "MaxAStarLoops=0"}) {
+    EXPECT_TRUE(Log.ContainsSubstring(Name)) << Name;
+  }
+  Settings->MarkAsGarbage();
+}
 }  // namespace

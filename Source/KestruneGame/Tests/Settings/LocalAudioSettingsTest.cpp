@@ -127,6 +127,20 @@ TEST_F(LocalAudioSettingsTest, ALoadedHeadphoneModeAppliesAtOnce) {
   EXPECT_EQ(Binaural->GetInt(), 0);
 }
 
+// A saved file's volumes outside what the sliders give are clamped on load, not shown as
+// "2147483647%".
+TEST_F(LocalAudioSettingsTest, SavedVolumesOutsideTheirRangeAreClampedOnLoad) {
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("[/Script/KestruneGame.KestruneSettingsLocal]\nOverallVolume=2147483647\n"
+                                            "MusicVolume=-3\nAmbientVolume=nan\nSoundFXVolume=0.25\n",
+                                            FConfigCacheIni::GetSavedFilename(GGameUserSettingsIni)));
+  GConfig->Reset();
+  UGameUserSettings::CreateGameUserSettings();
+  EXPECT_EQ(Settings().GetOverallVolume(), 1.0f);
+  EXPECT_EQ(Settings().GetMusicVolume(), 0.0f);
+  EXPECT_EQ(Settings().GetAmbientVolume(), 1.0f);
+  EXPECT_EQ(Settings().GetSoundFXVolume(), 0.25f);
+}
+
 TEST_F(LocalAudioSettingsTest, HDRAudioSwitchesTheSubmixChains) {
   USoundSubmix* Shared = Make<USoundSubmix>("Submix_Master");
   USoundSubmix* LDROnly = Make<USoundSubmix>("Submix_LDRCompressor");

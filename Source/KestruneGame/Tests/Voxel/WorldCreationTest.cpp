@@ -688,6 +688,8 @@ TEST_F(WorldCreationTest, TheNextStartKeepsWhatOnlyTheStagingCopyHolds) {
   UQD_SaveLoadObject* Staging = UQD_SaveSubsystem::Get()->GetOutermostSaveObject();
   ASSERT_TRUE(SaveAndWait(*Net, Staging)) << *Staging->GetOperationError();
   ASSERT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/StagingSave.json"));
+  // The load command is printed for a catalogued world only ("--load" finds no other).
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"WorldSeed\": 1}", SaveRoot() + "/W/" + QD_WorldLifecycle::MetadataFileName));
   Restart();
   ASSERT_EQ(Sessions().size(), 1u);
   const FString Slot = Sessions()[0];

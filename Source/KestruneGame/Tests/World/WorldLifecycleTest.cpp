@@ -341,4 +341,17 @@ TEST_F(WorldLifecycleTest, PlayerDocumentsAloneAreKeptApartAndComeBackWithTheNex
   EXPECT_TRUE(Log.ContainsSubstring("Brought 2 kept player documents back"));
 }
 
+// A record naming a world that is not catalogued keeps the copy in that world's folder but
+// prints no load command: "--load" would refuse it.
+TEST_F(WorldLifecycleTest, AStagingCopyOfAnUncataloguedWorldPrintsNoLoadCommand) {
+  Write("Staging/StagingSave.json", "{\"StagingSave\":{\"a\":1}}");
+  ASSERT_TRUE(QD_StagingCopy::RecordWorld("Nowhere"));
+  const QD_StagingCopy::FRescueResult Result = QD_StagingCopy::RescueBeforeEmptying(FString());
+  ASSERT_TRUE(Result.bSucceeded) << *Result.Error;
+  EXPECT_EQ(Result.World, "Nowhere");
+  EXPECT_TRUE(IFileManager::Get().FileExists(Root() + "/Nowhere/" + Result.Slot + "/" + Result.Slot + ".json"));
+  EXPECT_FALSE(Log.ContainsSubstring("Load it with"));
+  EXPECT_TRUE(Log.ContainsSubstring("the world 'Nowhere' is not catalogued, so no load command can name it"));
+}
+
 }  // namespace

@@ -51,11 +51,25 @@ void RunConsoleGroup(const FString& Text, const FQD_ConsoleGroupRunner& Runner) 
       return;
     }
   }
+  // Lines the outermost run has expanded to so far, nested groups included.
+  static int32 LinesRun = 0;
+  static bool bStopped = false;
+  if (Running.empty()) {
+    LinesRun = 0;
+    bStopped = false;
+  }
   Running.push_back(G.Name);
   int32 Count = 0;
   for (const FString& Line : G.Commands) {
+    if (bStopped) break;
     const FString Trimmed = Line.TrimStartAndEnd();
     if (Trimmed.IsEmpty()) continue;
+    if (++LinesRun > MaxConsoleGroupRunLines) {
+      bStopped = true;
+      Runner.Fail(FString::Printf("Group %s stopped: one group run may expand to at most %d lines.", *G.Name,
+                                  MaxConsoleGroupRunLines));
+      break;
+    }
     if (!Runner.IsCompleted()) Runner.Write("> " + Trimmed);
     Runner.RunLine(Trimmed);
     ++Count;
@@ -66,7 +80,7 @@ void RunConsoleGroup(const FString& Text, const FQD_ConsoleGroupRunner& Runner) 
       break;
     }
   }
-  if (Count == 0 && !Runner.IsCompleted()) Runner.Write(FString::Printf("Group %s has no commands.", *G.Name));
+  if (Count == 0 && !bStopped && !Runner.IsCompleted()) Runner.Write(FString::Printf("Group %s has no commands.", *G.Name));
 }
 
 void UQD_ConsoleGroupRunCheat::Run(UQD_ConsoleExecution* Context, const FString& Group) {

@@ -2,6 +2,9 @@
 
 #include "QD_ConsoleSchema.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "Core/Console.h"
 #include "Core/Guid.h"
 #include "Framework/CheatManager.h"
@@ -429,6 +432,48 @@ void UQD_ConsoleRegistry::Execute(APlayerController* Player, const FString& Comm
   DispatchParsedLine(Player, Parsed, FGuid::NewGuid().ToString());
 }
 
+namespace {
+// Edits (insert, delete, replace) between two short lower-case words, or Limit + 1 once past it.
+int32 EditDistance(std::string_view A, std::string_view B, int32 Limit) {
+  if (std::abs(static_cast<int32>(A.size()) - static_cast<int32>(B.size())) > Limit) return Limit + 1;
+  TArray<int32> Row(B.size() + 1);
+  for (size_t J = 0; J <= B.size(); ++J) Row[J] = static_cast<int32>(J);
+  for (size_t I = 1; I <= A.size(); ++I) {
+    int32 Diagonal = Row[0];
+    Row[0] = static_cast<int32>(I);
+    int32 Best = Row[0];
+    for (size_t J = 1; J <= B.size(); ++J) {
+      const int32 Above = Row[J];
+      Row[J] = std::min({Row[J] + 1, Row[J - 1] + 1, Diagonal + (A[I - 1] == B[J - 1] ? 0 : 1)});
+      Diagonal = Above;
+      Best = std::min(Best, Row[J]);
+    }
+    if (Best > Limit) return Limit + 1;
+  }
+  return Row[B.size()];
+}
+
+// The engine console's names nearest a mistyped one: those it starts, else those within two
+// edits, at most three, nearest first.
+FString SuggestConsoleNames(const FString& Typed) {
+  constexpr int32 MaxShown = 3;
+  constexpr size_t MaxCompared = 128;
+  const FString Word = Typed.Left(static_cast<int32>(std::min<size_t>(Typed.size(), MaxCompared))).ToLower();
+  if (Word.IsEmpty()) return FString();
+  TArray<std::pair<int32, FString>> Ranked;
+  IConsoleManager::Get().ForEachConsoleObject([&](const char* Name, IConsoleObject* Object) {
+    if (!Object || Object->TestFlags(ECVF_Unregistered)) return;
+    const FString Lower = FString(Name).ToLower();
+    const int32 Distance = Lower.StartsWith(Word) ? 0 : EditDistance(Word, Lower.Left(static_cast<int32>(MaxCompared)), 2);
+    if (Distance <= 2) Ranked.emplace_back(Distance, FString(Name));
+  });
+  std::stable_sort(Ranked.begin(), Ranked.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  FString Text;
+  for (size_t Index = 0; Index < Ranked.size() && Index < MaxShown; ++Index) Text += (Index ? ", " : "") + Ranked[Index].second;
+  return Text;
+}
+}  // namespace
+
 void ExecuteTerminalLine(UWorld* World, const FString& Line, const std::function<void(const FString&)>& Print) {
   APlayerController* Player = GetFirstLocalPlayerController(World);
   // Nobody plays on this machine (a dedicated server): its operator runs stored groups line by
@@ -465,7 +510,11 @@ void ExecuteTerminalLine(UWorld* World, const FString& Line, const std::function
     FQD_ConsoleExecutionScope Scope(Context);
     FOutputDeviceToLog Log;
     if (!IConsoleManager::Get().ProcessUserConsoleInput(*Parsed.ResolvedLine, Log, World)) {
-      UE_LOG(LogTemp, Warning, "Command not recognized: %s", *Parsed.ResolvedLine);
+      // Answered once, on the console's own output, with the names the typo is nearest.
+      const TArray<FQD_ConsoleToken> Resolved = TokenizeCommandLine(Parsed.ResolvedLine);
+      const FString Nearest = Resolved.empty() ? FString() : SuggestConsoleNames(Resolved[0].Text);
+      Print(FString::Printf("Command not recognized: %s\n", *EscapeForLog(Parsed.ResolvedLine)));
+      if (!Nearest.IsEmpty()) Print(FString::Printf("Did you mean: %s?\n", *EscapeForLog(Nearest)));
     }
   }
   Context->bDispatched = true;

@@ -79,9 +79,18 @@ void FQD_ConsoleTerminalHistory::Add(UWorld* World, const FString& Line, const F
                        Parsed.bSuccess ? EQD_ConsoleOutputLevel::Display : EQD_ConsoleOutputLevel::Error, FString()});
   Records.insert(Records.begin(), Record);
   KeepNewestPerCommand(Records);
-  GetConsoleStoragePipe().Launch([Folder = Folder, Batch = TArray<FQD_ConsoleRecord>{Record}] {
-    WriteHistoryRecords(Folder, Batch);
-  });
+  Unsent.push_back(std::move(Record));
+  if (Num(Unsent) > QD_ConsoleStorage::MaxHistoryRecords) Unsent.erase(Unsent.begin());
+  if (!GetConsoleStoragePipe().HasWork()) SendUnsent();
 }
 
-void FQD_ConsoleTerminalHistory::Flush() { GetConsoleStoragePipe().WaitUntilIdle(WaitSeconds); }
+void FQD_ConsoleTerminalHistory::SendUnsent() {
+  if (Unsent.empty()) return;
+  GetConsoleStoragePipe().Launch([Folder = Folder, Batch = std::move(Unsent)] { WriteHistoryRecords(Folder, Batch); });
+  Unsent.clear();
+}
+
+void FQD_ConsoleTerminalHistory::Flush() {
+  SendUnsent();
+  GetConsoleStoragePipe().WaitUntilIdle(WaitSeconds);
+}

@@ -17,7 +17,10 @@ struct FQD_ConsoleGroupRunner {
   std::function<bool()> IsCompleted;
 };
 // Runs every non-empty line of the group named or numbered Text, in order, each announced as
-// "> line"; refuses a group that is already running (a group cannot run itself).
+// "> line"; refuses a group that is already running (a group cannot run itself). One run,
+// with the groups it runs, expands to at most MaxConsoleGroupRunLines lines: groups that run
+// the next one twice would otherwise double with every level.
+inline constexpr int32 MaxConsoleGroupRunLines = 4096;
 void RunConsoleGroup(const FString& Text, const FQD_ConsoleGroupRunner& Runner);
 
 class UQD_ConsoleGroupRunCheat : public UQD_ConsoleCheat {

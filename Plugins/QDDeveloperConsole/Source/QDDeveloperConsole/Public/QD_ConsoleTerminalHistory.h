@@ -19,12 +19,16 @@ class FQD_ConsoleTerminalHistory {
   // (the files are outside data).
   TArray<FString> GetRecentCommands(int32 Count) const;
 
-  // Records a typed line with its printed output and writes it in the background.
+  // Records a typed line with its printed output and writes it in the background. While an
+  // earlier write runs, records wait and go in one write (the newest MaxHistoryRecords), so
+  // that lines typed faster than the disk takes them neither queue without end nor slow down.
   void Add(UWorld* World, const FString& Line, const FString& Output);
   // Waits (at most WaitSeconds) until the records reached the disk.
   void Flush();
 
  private:
+  void SendUnsent();
   TArray<FQD_ConsoleRecord> Records;
+  TArray<FQD_ConsoleRecord> Unsent;
   FString Folder;
 };

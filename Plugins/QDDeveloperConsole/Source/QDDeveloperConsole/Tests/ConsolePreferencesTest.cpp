@@ -8,6 +8,7 @@
 #include "ConsoleSubsystemFixture.h"
 #include "Core/Config.h"
 #include "Core/FileManager.h"
+#include "Core/Logging.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ConsoleCommands.h"
 #include "QD_ConsoleGroups.h"
@@ -170,6 +171,32 @@ TEST_F(ConsolePreferencesTest, GroupRunRunsItsLinesAndRefusesToRunItself) {
 
   // An unknown group fails before anything runs.
   EXPECT_EQ(ParseCommandLine(Player, "group.run 3").Message, "Group: No console group is named or numbered 3.");
+}
+
+// Groups that each run the next one twice double with every level (2^24 lines from 24 groups):
+// one run stops at its bound, says so once, and the next run starts afresh.
+TEST_F(ConsolePreferencesTest, AGroupRunExpandsToABoundedNumberOfLines) {
+  TArray<FQD_ConsoleCommandGroup> Groups;
+  for (int32 Index = 0; Index < 24; ++Index) {
+    const FString Next = Index == 23 ? FString("qd.Test.Count 1") : FString::Printf("group.run G%d", Index + 1);
+    Groups.push_back({FString::Printf("G%d", Index), {Next, Next}});
+  }
+  SetGroups(Groups);
+  FString All;
+  auto Sink = [&](const TArray<FQD_ConsoleOutputMessage>& Messages, const FString&) {
+    for (const FQD_ConsoleOutputMessage& Message : Messages) All += Message.Text + "\n";
+  };
+  FLogCapture Log;
+  RunWithContext(Player, "a", "group.run G0", Sink);
+  EXPECT_LT(Num(GetConsoleTestRuns()), MaxConsoleGroupRunLines);
+  // The innermost group running when the bound is reached says so, once.
+  const FString Stopped = FString::Printf("Group G23 stopped: one group run may expand to at most %d lines.", MaxConsoleGroupRunLines);
+  EXPECT_EQ(Log.Count(Stopped) + (All.Contains(Stopped) ? 1 : 0), 1) << *All.Right(400);
+  EXPECT_TRUE(UQD_ConsoleGroupRunCheat::GetRunningGroups().empty());
+  GetConsoleTestRuns().clear();
+  SetGroups({{"Small", {"qd.Test.Count 3"}}});
+  RunWithContext(Player, "b", "group.run Small", Sink);
+  EXPECT_EQ(Num(GetConsoleTestRuns()), 1);
 }
 
 }  // namespace

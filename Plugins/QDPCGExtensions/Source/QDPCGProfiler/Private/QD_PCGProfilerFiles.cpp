@@ -8,6 +8,7 @@
 #include "Core/FileManager.h"
 #include "Core/Guid.h"
 #include "Core/Paths.h"
+#include "Core/SavedFolders.h"
 #include "Core/Threading.h"
 #include "QD_PCGFingerprintSubsystem.h"
 #include "QD_PCGFingerprintTypes.h"
@@ -58,7 +59,14 @@ FString PrepareDirectory(const FString& Sub = FString()) {
   if (FPaths::IsRelative(Directory)) Directory = FPaths::ConvertRelativePathToFull(FPlatformProcess::BaseDir(), Directory);
   if (!Sub.IsEmpty()) Directory = FPaths::Combine(Directory, Sub);
   FPaths::NormalizeDirectoryName(Directory);
-  IFileManager::Get().MakeDirectory(Directory, true);
+  // Below the saved folder the folders must be real ones; a folder the user named elsewhere is
+  // theirs. Empty when it cannot be used: nothing is written then.
+  FString Saved = FPaths::ConvertRelativePathToFull(FPaths::ProjectSavedDir());
+  FPaths::NormalizeDirectoryName(Saved);
+  if (FString Error; !QD::MakeFolderWithoutLinks(Saved, Directory, &Error)) {
+    UE_LOG(LogQDPCGProfiler, Warning, "Profiling files are not written: %s", *EscapeForLog(Error));
+    return FString();
+  }
   return Directory;
 }
 
@@ -176,6 +184,7 @@ bool UQD_PCGProfilerSubsystem::WriteCsv(FString& OutRowsPath, FString& OutSummar
   const UWorld* World = GetWorld();
   const FString Base = FString::Printf("PCGGeneration_%s_%s", World ? *World->GetName() : "None", *Now.ToString("%Y%m%d-%H%M%S"));
   const FString Directory = PrepareDirectory();
+  if (Directory.IsEmpty()) return false;
   OutRowsPath = Directory + "/" + Base + "_Rows.csv";
   OutSummaryPath = Directory + "/" + Base + "_Summary.csv";
   if (!SaveWhole(OutRowsPath, BuildRowsText())) return false;
@@ -202,7 +211,9 @@ FString UQD_PCGProfilerSubsystem::WriteFingerprintDump(const FQD_PCGGenerationRe
   for (char C : GetFingerprintDumpName(Record)) {
     if (static_cast<uint8>(C) >= 0x20) Name += C;
   }
-  const FString Path = PrepareDirectory("Fingerprints") + "/" + Name;
+  const FString Directory = PrepareDirectory("Fingerprints");
+  if (Directory.IsEmpty()) return FString();
+  const FString Path = Directory + "/" + Name;
   FString Text = FString::Printf("# graph %s owner %s level %s crc %08X instances %d actors %d resources %d spline points %d\r\n",
                                  *Record.Graph, *Record.Owner, *Record.Level, static_cast<uint32>(Fingerprint.Crc),
                                  Fingerprint.NumInstances, Fingerprint.NumActors, Fingerprint.NumResources, Fingerprint.NumSplinePoints);

@@ -5,6 +5,7 @@
 #include "Core/FileManager.h"
 #include "Core/Hash.h"
 #include "Core/Paths.h"
+#include "Core/SavedFolders.h"
 #include "Framework/GameStateBase.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
@@ -41,6 +42,10 @@ FString KeepDamagedDocumentAside(const FString& Document) {
   const FFileStatData Stat = FM.GetLinkStatData(Document);
   if (!Stat.bIsValid || !Stat.bIsRegularFile) return FString();
   const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), DamagedDocumentsFolderName);
+  if (FString Error; !QD::MakeFolderWithoutLinks(FPaths::ProjectSavedDir(), Folder, &Error)) {
+    UE_LOG(LogQD_SaveLoad, Warning, "The damaged document %s is not kept aside: %s", *EscapeForLog(Document), *EscapeForLog(Error));
+    return FString();
+  }
   const FString Stem = FPaths::GetBaseFilename(Document) + "-" + FDateTime::UtcNow().ToString("%Y%m%d-%H%M%S");
   FString Target = FPaths::Combine(Folder, Stem + ".json");
   for (int32 Index = 2; FM.GetLinkStatData(Target).bIsValid && Index < 1000; ++Index) {

@@ -274,11 +274,21 @@ void SetFlushSaveWrites(bool bFlush) { GFlushSaveWrites.store(bFlush); }
 
 bool ShouldFlushSaveWrites() { return GFlushSaveWrites.load(); }
 
+namespace {
+// A working directory the saves made: a real folder, never a link to one elsewhere, inside a
+// staging root that is no link either.
+bool IsRealFolder(IFileManager& FM, const FString& Path) {
+  const FFileStatData Stat = FM.GetLinkStatData(Path);
+  return Stat.bIsValid && Stat.bIsDirectory && !Stat.bIsSymbolicLink;
+}
+}  // namespace
+
 void RecoverSaveFolders(const FString& SaveRoot) {
   IFileManager& FM = IFileManager::Get();
   TArray<FString> Missing;
+  if (!IsRealFolder(FM, SaveRoot + "/" + PendingWritesFolderName)) return;
   FM.IterateDirectory(SaveRoot + "/" + PendingWritesFolderName, [&](const char* Entry, bool bIsDirectory) {
-    if (!bIsDirectory) return true;
+    if (!bIsDirectory || !IsRealFolder(FM, Entry) || !IsRealFolder(FM, FString(Entry) + "/Old")) return true;
     TArray<FString> Documents;
     FM.FindFiles(Documents, FString(Entry) + "/Old", ".json");
     for (const FString& Document : Documents) {
@@ -334,11 +344,12 @@ bool RecoverSaveFolder(const FString& SaveRoot, const FString& FolderPath) {
   const FString Document = "/" + FPaths::GetCleanFilename(FolderPath) + ".json";
   FString Best;
   int64 BestTicks = 0;
+  if (!IsRealFolder(FM, StagingRoot)) return false;
   FM.IterateDirectory(StagingRoot, [&](const char* Entry, bool bIsDirectory) {
-    if (!bIsDirectory) return true;
+    if (!bIsDirectory || !IsRealFolder(FM, Entry)) return true;
     const FString Old = FString(Entry) + "/Old";
     const FFileStatData Stat = FM.GetLinkStatData(Old + Document);
-    if (Stat.bIsValid && Stat.bIsRegularFile && !FM.GetLinkStatData(Old).bIsSymbolicLink &&
+    if (Stat.bIsValid && Stat.bIsRegularFile && IsRealFolder(FM, Old) &&
         Stat.ModificationTime.GetTicks() >= BestTicks) {
       Best = Old;
       BestTicks = Stat.ModificationTime.GetTicks();

@@ -240,6 +240,20 @@ TEST_F(SaveFaultTest, ASlotLeftInTheWorkingDirectoryIsRecoveredAtTheNextLoad) {
   EXPECT_FALSE(IFileManager::Get().DirectoryExists(Slot("World1")));
 }
 
+// Recovery touches only the folders the saves made: a link in the staging folder to an outside
+// folder shaped like a working directory never moves that folder into the saves.
+TEST_F(SaveFaultTest, RecoveryFollowsNoLinkInTheStagingFolder) {
+  const FString Outside = TempDir + "/Outside";
+  WriteFile(Outside + "/Old/Stolen.json", "{\"secret\":1}");
+  std::filesystem::create_directories(std::string(Slot(".PendingWrites")));
+  std::filesystem::create_directory_symlink(std::string(Outside), std::string(Slot(".PendingWrites/ABCDEF0123456789ABCDEF0123456789")));
+  QD_SaveLoad::RecoverSaveFolders(SaveRoot());
+  EXPECT_FALSE(QD_SaveLoad::RecoverSaveFolder(SaveRoot(), Slot("Stolen")));
+  EXPECT_FALSE(std::filesystem::exists(std::string(Slot("Stolen"))));
+  EXPECT_TRUE(std::filesystem::exists(std::string(Outside + "/Old/Stolen.json")));
+  std::filesystem::remove(std::string(Slot(".PendingWrites/ABCDEF0123456789ABCDEF0123456789")));
+}
+
 TEST_F(SaveFaultTest, StagedFilesAndFoldersReachTheDiskBeforeTheInstall) {
   FFaultInjectingFileManager Faults;
   Faults.PretendFlushes(true);

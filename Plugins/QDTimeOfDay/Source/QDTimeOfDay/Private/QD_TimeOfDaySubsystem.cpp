@@ -6,6 +6,7 @@
 #include "Framework/StreamableManager.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SegmentComponents.h"
 #include "QD_TimeOfDayDataAsset.h"
 #include "QD_TimeOfDaySubsystemActor.h"
@@ -83,6 +84,12 @@ void UQD_TimeOfDaySubsystem::OnTimeOfDaySettingsLoaded() {
   auto* Loaded = Cast<UQD_TimeOfDayDataAsset>(SettingsLoadHandle->GetLoadedAsset());
   if (!IsValid(Loaded)) {
     UE_LOG(LogTemp, Error, "TimeOfDaySubsystem: Failed to load TimeOfDaySettingsInstance.");
+    // No clock will ever come: the world's start-up fails now, naming the asset, instead of
+    // waiting for its timeout.
+    if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World); Barrier && World->GetNetMode() != NM_Client) {
+      Barrier->Fail(FString::Printf("The time-of-day settings '%s' could not be loaded.",
+                                    *EscapeForLog(UQD_TimeOfDayDeveloperSettings::Get()->Settings.ToSoftObjectPath().ToString())));
+    }
     return;
   }
   TimeOfDaySettingsInstance = Loaded;

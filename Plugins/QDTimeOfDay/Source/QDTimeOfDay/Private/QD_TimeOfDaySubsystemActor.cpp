@@ -1,6 +1,8 @@
 #include "QD_TimeOfDaySubsystemActor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Core/Format.h"
 #include "Object/Reflection.h"
@@ -92,11 +94,29 @@ const FQD_TimeOfDaySettings& AQD_TimeOfDaySubsystemActor::GetTimeOfDaySettings()
   return IsValid(Asset) ? Asset->TimeOfDaySettings : Defaults;
 }
 
+namespace {
+// A day a frame at sixty frames a second and the shortest day is far below this.
+constexpr float MaxTimeScale = 100000.0f;
+}  // namespace
+
 void AQD_TimeOfDaySubsystemActor::StartTime() {
   if (HasTimeStarted) return;
   HasTimeStarted = true;
   SetActorTickEnabled(true);
-  const FQD_TimeOfDaySettings& Settings = GetTimeOfDaySettings();
+  FQD_TimeOfDaySettings Settings = GetTimeOfDaySettings();
+  // An authored start far outside the day, or a speed that runs years a frame, would overflow
+  // the day count and make every save unwritable: bounded here, with one warning.
+  const FQD_TimeOfDaySettings Given = Settings;
+  if (!std::isfinite(Settings.NewGameStartTimeHours)) Settings.NewGameStartTimeHours = 0.0;
+  Settings.NewGameStartTimeHours = std::fmod(Settings.NewGameStartTimeHours, 24.0);
+  if (Settings.NewGameStartTimeHours < 0.0) Settings.NewGameStartTimeHours += 24.0;
+  if (!std::isfinite(Settings.TimeScale)) Settings.TimeScale = 1.0f;
+  Settings.TimeScale = std::clamp(Settings.TimeScale, -MaxTimeScale, MaxTimeScale);
+  if (Settings.NewGameStartTimeHours != Given.NewGameStartTimeHours || Settings.TimeScale != Given.TimeScale) {
+    UE_LOG(LogTemp, Warning, "TimeOfDay: NewGameStartTimeHours %g and TimeScale %g are out of range; %g and %g are used.",
+           Given.NewGameStartTimeHours, static_cast<double>(Given.TimeScale), Settings.NewGameStartTimeHours,
+           static_cast<double>(Settings.TimeScale));
+  }
   GameTimeOfDay.CurrentTime = static_cast<float>(IsNewGame ? Settings.NewGameStartTimeHours / 24.0 : 0.0);
   GameTimeOfDay.DayLengthInSeconds = static_cast<float>(Settings.FullDayCycleInRealTimeMinutes) * 60.0f;
   TimeSpeedScale = Settings.TimeScale;
@@ -124,9 +144,13 @@ void AQD_TimeOfDaySubsystemActor::Tick(float DeltaSeconds) {
   if (HasAuthority() && (!Barrier || Barrier->IsWorldReady())) {
     if (GameTimeOfDay.DayLengthInSeconds > 0.0) {
       GameTimeOfDay.CurrentTime += static_cast<double>(DeltaSeconds * TimeSpeedScale) / GameTimeOfDay.DayLengthInSeconds;
+      if (!std::isfinite(GameTimeOfDay.CurrentTime)) GameTimeOfDay.CurrentTime = 0.0;
       if (GameTimeOfDay.CurrentTime >= 1.0) {
+        // Whole days roll over; the day count saturates rather than wrapping.
         const double Days = std::trunc(GameTimeOfDay.CurrentTime);
-        GameTimeOfDay.DaysPassed += static_cast<int32>(Days);
+        const double Passed = std::min(static_cast<double>(GameTimeOfDay.DaysPassed) + Days,
+                                       static_cast<double>(std::numeric_limits<int32>::max()));
+        GameTimeOfDay.DaysPassed = static_cast<int32>(Passed);
         GameTimeOfDay.CurrentTime -= Days;
       }
     } else if (!bWarnedInvalidDayLength) {

@@ -162,6 +162,27 @@ TEST_F(GameClockMissingAssetTest, AFailedLoadLogsAndSpawnsNoClock) {
   EXPECT_EQ(Log.Count("TimeOfDaySubsystem: Failed to load TimeOfDaySettingsInstance."), 1);
   EXPECT_EQ(AQD_TimeOfDaySubsystemActor::Get(World), nullptr);
   EXPECT_EQ(Subsystem->PendingSegmentStartEvents.size(), 1u) << "registrations stay pending";
+  // No clock will come: the start-up fails at once, naming the asset, rather than at its timeout.
+  EXPECT_EQ(UQD_RestoreBarrierSubsystem::Get(World)->GetStartupFailure(),
+            "The time-of-day settings '/Game/Tests/NoSuchClock.NoSuchClock' could not be loaded.");
+}
+
+// Authored numbers that would overflow the clock are bounded at its start, with one warning.
+class GameClockHostileAssetTest : public GameClockTest {
+  FString AssetSettings() const override {
+    return R"({ "FullDayCycleInRealTimeMinutes": 40, "NewGameStartTimeHours": 1e308, "TimeScale": -3e38 })";
+  }
+};
+
+TEST_F(GameClockHostileAssetTest, StartHoursAndSpeedOutOfRangeAreBoundedWithOneWarning) {
+  ASSERT_NE(Clock(), nullptr);
+  EXPECT_TRUE(Log.ContainsSubstring("TimeOfDay: NewGameStartTimeHours 1e+308 and TimeScale -3e+38 are out of range"));
+  EXPECT_EQ(Clock()->GetTimeSpeedScale(), -100000.0f);
+  // The fastest clock forward for a long run keeps a finite time and a day count that only grows.
+  Clock()->SetTimeSpeedScale(100000.0f);
+  TickFrames(600, 1.0f);
+  EXPECT_TRUE(std::isfinite(Clock()->GetGameTimeOfDay().CurrentTime));
+  EXPECT_GT(Clock()->GetDaysPassed(), 0);
 }
 
 class GameClockNetTest : public FNetTest {
