@@ -13,6 +13,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Net/BitArchive.h"
+#include "Net/DynamicCondition.h"
 #include "Net/NetConnectionState.h"
 #include "Net/NetDriver.h"
 #include "Net/NetSerialization.h"
@@ -221,6 +222,10 @@ inline constexpr std::size_t MaxPeerPathLength = 4096;
 // Walks "Outer.Name:Sub" from Start (none: from the packages) without adding to the name
 // table: none when a name is empty, unknown or too long.
 UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
+// The condition a command of an object replicates under: a dynamic one is the object's choice.
+inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
+  return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
+}
 // Whether a value under Condition goes to a connection (bInitial: the channel's opening).
 inline bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
   switch (Condition) {
