@@ -8,6 +8,7 @@ Usage: CheckHostFingerprints.py PROGRAM OUT_DIR
 """
 
 import glob
+import json
 import os
 import re
 import shutil
@@ -40,8 +41,13 @@ def host(name, seed, threads=None):
     lines = LINE.findall(result.stdout)
     if not any(line.startswith("Placed-resource fingerprint: ") for line in lines):
         fail(f"no placed-resource line in the summary:\n{result.stdout}")
-    if not os.path.isfile(os.path.join(dump, "PlacedResources.json")):
+    placed_path = os.path.join(dump, "PlacedResources.json")
+    if not os.path.isfile(placed_path):
         fail(f"no PlacedResources.json in {dump}")
+    with open(placed_path, encoding="utf-8") as placed_file:
+        placed = json.load(placed_file)
+    if sum(entry["Instances"] + entry["Actors"] for entry in placed) <= 0:
+        fail(f"the placed-resource fingerprint recorded no instance or actor in {placed_path}")
     log = open(os.path.join(saved, "Logs", "SkarnvikDruvels.log"), encoding="utf-8", errors="replace").read()
     generated = any(line.startswith("Fingerprint '") for line in lines)
     if not generated:
@@ -91,4 +97,12 @@ for name, lines in runs[1:]:
 other, _ = host("SeedC", 43)
 if other == one:
     fail("another seed printed the same fingerprints:\n" + "\n".join(one))
+
+
+def placed_line(lines):
+    return next(line for line in lines if line.startswith("Placed-resource fingerprint: "))
+
+
+if placed_line(other) == placed_line(one):
+    fail(f"another seed placed the same resources: {placed_line(one)}")
 print("\n".join(one))
