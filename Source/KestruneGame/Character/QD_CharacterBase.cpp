@@ -145,6 +145,10 @@ void AQD_CharacterBase::Restart() {
   ReceiveRestart();
 }
 
+UInputComponent* AQD_CharacterBase::CreatePlayerInputComponent() {
+  return NewObject<UKestruneInputComponent>(this, FName("PawnInputComponent"), RF_Transient);
+}
+
 void AQD_CharacterBase::SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) {
   UEnhancedInputComponent* EnhancedInput = Cast<UEnhancedInputComponent>(PlayerInputComponent);
   TArray<UActorComponent*> Components;
@@ -234,7 +238,7 @@ void AQD_CharacterBase::Server_ClientReady() {
 void AQD_CharacterBase::Server_ClientReady_Implementation() {
   if (!HasAuthority()) return;
   UKestruneAbilitySystemComponent* ASC = AbilitySystemComponent.Get();
-  if (IsValid(ASC) && ASC->InitializeFromDataAssetOnce()) ASC->ReactivateOnSpawnAbilities();
+  if (IsValid(ASC) && ASC->TryGrantDataAssetAbilities()) ASC->ReactivateOnSpawnAbilities();
 }
 
 void AQD_CharacterBase::Server_SetCharacterHiddenInGame(bool NewHiddenInGame) {

@@ -63,8 +63,9 @@ TEST_F(KestruneAssetManager, TheEngineStartsWithTheGamesManagerAndItsPreloads) {
   ASSERT_NE(Manager, nullptr);
   EXPECT_EQ(UKestruneAssetManager::GetPtr(), Manager);
   EXPECT_TRUE(Manager->HasInitialScanCompleted());
-  // No effect, revel or grid classes are configured in this project yet.
-  EXPECT_EQ(Log.Count("GE in developer settings is null."), 4);
+  // The effect classes are configured; no revel or grid classes are yet.
+  EXPECT_EQ(Log.Count("GE in developer settings is null."), 0);
+  EXPECT_FALSE(Log.ContainsSubstring("Requested assets did not match")) << "every configured effect class loads";
   EXPECT_TRUE(Log.Contains("Failed to load RevelActor in UKestruneAssetManager::PreloadRevelMemberActor."));
   EXPECT_TRUE(Log.Contains("Structure Grid actor class is not configured."));
   EXPECT_EQ(Manager->GetNumStartupJobs(), 0);
