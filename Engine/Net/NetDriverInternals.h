@@ -1,7 +1,8 @@
 #pragma once
 // What the net driver keeps besides its public state, shared by its implementation files: the
-// server side (FNetServerReplication: actors, channels and the replication pass,
-// NetDriverSend.cpp), the client side (FNetClientReplication: what the server opened here,
+// server side (FNetServerReplication: actors, channels and the replication pass in
+// NetReplicationPass.cpp, what changed in NetChangeDetector.cpp, the actor messages in
+// NetActorMessageWriter.cpp), the client side (FNetClientReplication: what the server opened here,
 // NetDriverReceive.cpp), the login (FNetHandshake, NetDriverReceive.cpp), and what both sides
 // share (FNetDriverInternals: object ids in NetGUIDCache.cpp, the connections' traffic, remote
 // calls in NetDriverRemoteCalls.cpp).
@@ -12,6 +13,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Net/BitArchive.h"
+#include "Net/DynamicCondition.h"
 #include "Net/NetConnectionState.h"
 #include "Net/NetDriver.h"
 #include "Net/NetSerialization.h"
@@ -220,12 +222,47 @@ inline constexpr std::size_t MaxPeerPathLength = 4096;
 // Walks "Outer.Name:Sub" from Start (none: from the packages) without adding to the name
 // table: none when a name is empty, unknown or too long.
 UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
+// The condition a command of an object replicates under: a dynamic one is the object's choice.
+inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
+  return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
+}
+// Whether a value under Condition goes to a connection (bInitial: the channel's opening).
+inline bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
+  switch (Condition) {
+    case COND_None:
+    case COND_Custom:
+    case COND_Dynamic:
+    case COND_SkipReplay:
+      return true;
+    case COND_InitialOnly:
+      return bInitial;
+    case COND_OwnerOnly:
+    case COND_ReplayOrOwner:
+      return bOwner;
+    case COND_SkipOwner:
+      return !bOwner;
+    case COND_SimulatedOnly:
+    case COND_SimulatedOrPhysics:
+    case COND_SimulatedOnlyNoReplay:
+    case COND_SimulatedOrPhysicsNoReplay:
+      return Role == ROLE_SimulatedProxy;
+    case COND_AutonomousOnly:
+      return Role == ROLE_AutonomousProxy;
+    case COND_InitialOrOwner:
+      return bInitial || bOwner;
+    case COND_ReplayOnly:
+    case COND_Never:
+    case COND_Max:
+      return false;
+  }
+  return false;
+}
 }  // namespace QD::Net
 
 struct FNetDriverInternals;
 
 // The server side of a driver: what it keeps of every replicated actor and its channels on the
-// connections, and the replication pass that sends them (NetDriverSend.cpp).
+// connections, and the replication pass that sends them (NetReplicationPass.cpp).
 struct FNetServerReplication {
   explicit FNetServerReplication(FNetDriverInternals& InNet);
   ~FNetServerReplication();
