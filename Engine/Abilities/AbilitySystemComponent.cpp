@@ -63,6 +63,13 @@ FGameplayAttribute::FGameplayAttribute(FProperty* InProperty) : Attribute(InProp
   AttributeOwner = InProperty->GetOwnerStruct();
 }
 
+UAbilitySystemComponent* UAttributeSet::GetOwningAbilitySystemComponent() const {
+  for (UObject* Outer = GetOuter(); Outer; Outer = Outer->GetOuter()) {
+    if (auto* Actor = Cast<AActor>(Outer)) return GetAbilitySystemComponentFromActor(Actor);
+  }
+  return nullptr;
+}
+
 bool FGameplayAttribute::IsSystemAttribute() const {
   return AttributeOwner && AttributeOwner->IsChildOf(UAbilitySystemComponent::StaticClass());
 }
@@ -126,9 +133,13 @@ float UAbilitySystemComponent::GetNumericAttribute(const FGameplayAttribute& Att
 
 void UAbilitySystemComponent::SetNumericAttributeBase(const FGameplayAttribute& Attribute, float NewBaseValue) {
   if (FGameplayAttributeData* Data = FindAttributeData(Attribute)) {
-    // Without active effects the current value follows the base value.
     Data->SetBaseValue(NewBaseValue);
+    // Without active modifiers the current value follows the base value.
     Data->SetCurrentValue(NewBaseValue);
+    if (FAggregator* Aggregator = GetAggregator(Attribute)) {
+      Aggregator->SetBaseValue(NewBaseValue);
+      UpdateAttributeFromAggregator(Attribute);
+    }
   }
 }
 
@@ -241,10 +252,14 @@ UAbilitySystemComponent::FScopedAbilityListLock::~FScopedAbilityListLock() {
 }
 
 void UAbilitySystemComponent::FlushPendingAbilityChanges() {
+  bool bChanged = false;
   for (int32 Index = Num(ActivatableAbilities) - 1; Index >= 0; --Index) {
-    if (ActivatableAbilities[static_cast<size_t>(Index)].PendingRemove) RemoveSpecNow(Index);
+    if (!ActivatableAbilities[static_cast<size_t>(Index)].PendingRemove) continue;
+    RemoveSpecNow(Index);
+    bChanged = true;
   }
   if (!PendingAbilityAdds.empty()) {
+    bChanged = true;
     TArray<FGameplayAbilitySpec> Adds = std::move(PendingAbilityAdds);
     PendingAbilityAdds.clear();
     for (FGameplayAbilitySpec& Spec : Adds) {
@@ -252,7 +267,8 @@ void UAbilitySystemComponent::FlushPendingAbilityChanges() {
       OnGiveAbility(ActivatableAbilities.back());
     }
   }
-  MarkSpecsDirty();
+  // Most scopes change nothing: the replicated list is rebuilt only when the specs changed.
+  if (bChanged) MarkSpecsDirty();
 }
 
 FGameplayAbilitySpecHandle UAbilitySystemComponent::GiveAbility(const FGameplayAbilitySpec& Spec) {
@@ -921,30 +937,134 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectToSelf(c
 
 FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSelf(const FGameplayEffectSpec& Spec,
                                                                                   FPredictionKey PredictionKey) {
-  (void)PredictionKey;
   if (!Spec.Def || !IsOwnerActorAuthoritative()) return {};
   AppliedEffectClasses.push_back(Spec.Def->GetClass());
-  if (Spec.Def->DurationPolicy == EGameplayEffectDurationType::Instant) return {};
+  if (Spec.Def->DurationPolicy == EGameplayEffectDurationType::Instant) {
+    for (const FGameplayModifierInfo& Mod : Spec.Def->Modifiers) {
+      ApplyModToAttribute(Mod.Attribute, Mod.ModifierOp, Mod.ModifierMagnitude.GetValueAtLevel(Spec.Level));
+    }
+    return {};
+  }
   FActiveGameplayEffect& Active = ActiveGameplayEffects.emplace_back();
   Active.Handle.Handle = NextEffectHandle++;
   Active.Spec = Spec;
+  if (!Active.Spec.bDurationLocked) Active.Spec.Duration = Active.Spec.CalculateDuration();
+  Active.StartWorldTime = GetWorldTime();
+  const FActiveGameplayEffectHandle Handle = Active.Handle;
+  const FGameplayEffectSpec Applied = Active.Spec;  // the list may grow in the handlers below
+  if (Applied.Duration > 0.f) ++NumTimedEffects;
+  for (const FGameplayModifierInfo& Mod : Applied.Def->Modifiers) {
+    if (!HasAttributeSetForAttribute(Mod.Attribute)) continue;
+    FAggregatorMod Entry;
+    Entry.EvaluatedMagnitude = Mod.ModifierMagnitude.GetValueAtLevel(Applied.Level);
+    Entry.ModifierOp = Mod.ModifierOp;
+    Entry.ActiveHandle = Handle;
+    Entry.OwningAbilitySystemComponent = this;
+    Entry.SourceRequiredTags = Mod.SourceRequiredTags;
+    Entry.TargetRequiredTags = Mod.TargetRequiredTags;
+    Entry.bIsPredicted = PredictionKey.IsValidKey() && !IsOwnerActorAuthoritative();
+    FindOrCreateAggregator(Mod.Attribute).AddMod(Entry);
+    UpdateAttributeFromAggregator(Mod.Attribute);
+  }
+  UpdateShouldTick();
+  return Handle;
+}
+
+double UAbilitySystemComponent::GetWorldTime() const {
   const UWorld* World = GetWorld();
-  Active.StartWorldTime = World ? World->GetTimeSeconds() : 0.0;
-  return Active.Handle;
+  return World ? World->GetTimeSeconds() : 0.0;
+}
+
+FAggregator& UAbilitySystemComponent::FindOrCreateAggregator(const FGameplayAttribute& Attribute) {
+  for (FAttributeAggregator& Entry : Aggregators) {
+    if (Entry.Attribute == Attribute) return *Entry.Aggregator;
+  }
+  FAttributeAggregator& Entry = Aggregators.emplace_back();
+  Entry.Attribute = Attribute;
+  Entry.Aggregator = std::make_unique<FAggregator>(GetNumericAttributeBase(Attribute));
+  FAggregator* Aggregator = Entry.Aggregator.get();
+  for (const TObjectPtr<UAttributeSet>& Set : SpawnedAttributes) {
+    if (IsValid(Set.Get()) && Set->GetClass()->IsChildOf(Attribute.GetAttributeSetClass())) {
+      Set->OnAttributeAggregatorCreated(Attribute, Aggregator);
+      break;
+    }
+  }
+  return *Aggregator;
+}
+
+FAggregator* UAbilitySystemComponent::GetAggregator(const FGameplayAttribute& Attribute) const {
+  for (const FAttributeAggregator& Entry : Aggregators) {
+    if (Entry.Attribute == Attribute) return Entry.Aggregator.get();
+  }
+  return nullptr;
+}
+
+FAggregatorEvaluateParameters UAbilitySystemComponent::MakeEvaluationParameters() const {
+  FAggregatorEvaluateParameters Parameters;
+  Parameters.TargetTags = &OwnedTags.GetExplicitGameplayTags();
+  Parameters.bIncludePredictiveMods = !IsOwnerActorAuthoritative();
+  return Parameters;
+}
+
+void UAbilitySystemComponent::UpdateAttributeFromAggregator(const FGameplayAttribute& Attribute) {
+  FGameplayAttributeData* Data = FindAttributeData(Attribute);
+  const FAggregator* Aggregator = GetAggregator(Attribute);
+  if (!Data || !Aggregator) return;
+  FAggregatorEvaluateParameters Parameters = MakeEvaluationParameters();
+  const FGameplayTagContainer Tags = OwnedTags.GetExplicitGameplayTags().GetGameplayTagParents();
+  Parameters.TargetTags = &Tags;
+  Data->SetCurrentValue(Aggregator->EvaluateWithBase(Data->GetBaseValue(), Parameters));
+}
+
+float UAbilitySystemComponent::GetGameplayEffectContribution(FActiveGameplayEffectHandle Handle,
+                                                            const FGameplayAttribute& Attribute) const {
+  const FAggregator* Aggregator = GetAggregator(Attribute);
+  const FGameplayAttributeData* Data = FindAttributeData(Attribute);
+  if (!Aggregator || !Data) return 0.f;
+  FAggregatorEvaluateParameters Parameters = MakeEvaluationParameters();
+  const FGameplayTagContainer Tags = OwnedTags.GetExplicitGameplayTags().GetGameplayTagParents();
+  Parameters.TargetTags = &Tags;
+  const float With = Aggregator->EvaluateWithBase(Data->GetBaseValue(), Parameters);
+  Parameters.IgnoreHandles.push_back(Handle);
+  return With - Aggregator->EvaluateWithBase(Data->GetBaseValue(), Parameters);
+}
+
+void UAbilitySystemComponent::RestartActiveGameplayEffectDuration(FActiveGameplayEffectHandle Handle) {
+  // End times are read from the spec each tick, so re-arming is a tick check.
+  if (GetActiveGameplayEffect(Handle)) UpdateShouldTick();
+}
+
+void UAbilitySystemComponent::RemoveExpiredEffects() {
+  if (NumTimedEffects == 0) return;
+  const double Now = GetWorldTime();
+  TArray<FActiveGameplayEffectHandle> Expired;
+  for (const FActiveGameplayEffect& Effect : ActiveGameplayEffects) {
+    const double End = Effect.GetEndTime();
+    if (End >= 0.0 && Now >= End) Expired.push_back(Effect.Handle);
+  }
+  for (const FActiveGameplayEffectHandle& Handle : Expired) UAbilitySystemComponent::RemoveActiveGameplayEffect(Handle, -1);
 }
 
 bool UAbilitySystemComponent::RemoveActiveGameplayEffect(FActiveGameplayEffectHandle Handle, int32 StacksToRemove) {
-  (void)StacksToRemove;
+  (void)StacksToRemove;  // effects do not stack here: every removal takes the whole effect
   for (size_t Index = 0; Index < ActiveGameplayEffects.size(); ++Index) {
     if (ActiveGameplayEffects[Index].Handle != Handle || ActiveGameplayEffects[Index].IsPendingRemove) continue;
     FActiveGameplayEffect Removed = ActiveGameplayEffects[Index];
     ActiveGameplayEffects.erase(ActiveGameplayEffects.begin() + static_cast<std::ptrdiff_t>(Index));
+    if (Removed.Spec.Duration > 0.f && NumTimedEffects > 0) --NumTimedEffects;
+    for (FAttributeAggregator& Entry : Aggregators) {
+      if (Entry.Aggregator->RemoveAggregatorMods(Handle)) UpdateAttributeFromAggregator(Entry.Attribute);
+    }
     Removed.IsPendingRemove = true;
     OnRemoveGameplayEffect(Removed);
     OnAnyGameplayEffectRemovedDelegate.Broadcast(Removed);
     return true;
   }
   return false;
+}
+
+FActiveGameplayEffect* UAbilitySystemComponent::GetActiveGameplayEffectMutable(FActiveGameplayEffectHandle Handle) {
+  return const_cast<FActiveGameplayEffect*>(GetActiveGameplayEffect(Handle));
 }
 
 const FActiveGameplayEffect* UAbilitySystemComponent::GetActiveGameplayEffect(FActiveGameplayEffectHandle Handle) const {
@@ -975,6 +1095,7 @@ void UAbilitySystemComponent::UpdateShouldTick() {
 void UAbilitySystemComponent::TickComponent(float DeltaTime, ELevelTick TickType,
                                             FActorComponentTickFunction* ThisTickFunction) {
   Super::TickComponent(DeltaTime, TickType, ThisTickFunction);
+  RemoveExpiredEffects();
   if (TickingTasks.empty()) return;
   // A copy: a task may end (and leave the list) while it ticks.
   const TArray<TObjectPtr<UAbilityTask>> Tasks = TickingTasks;

@@ -13,6 +13,7 @@
 #include "Abilities/AttributeSet.h"
 #include "Abilities/GameplayAbility.h"
 #include "Abilities/GameplayEffect.h"
+#include "Abilities/GameplayEffectAggregator.h"
 #include "Abilities/GameplayTagCountContainer.h"
 #include "Object/Delegates.h"
 #include "Tags/GameplayTagContainer.h"
@@ -20,8 +21,6 @@
 #include "World/ActorComponent.h"
 
 class UAbilityTask;
-
-enum class EGameplayModOp : uint8 { Additive = 0, Multiplicitive = 1, Division = 2, Override = 3 };
 
 // What a spec replicates to the owner: enough to make the ability there.
 struct FGameplayAbilitySpecReplicated {
@@ -179,6 +178,17 @@ class UAbilitySystemComponent : public UActorComponent {
   // Removes StacksToRemove stacks (-1: all); false when nothing was removed.
   virtual bool RemoveActiveGameplayEffect(FActiveGameplayEffectHandle Handle, int32 StacksToRemove = -1);
   const FActiveGameplayEffect* GetActiveGameplayEffect(FActiveGameplayEffectHandle Handle) const;
+  FActiveGameplayEffect* GetActiveGameplayEffectMutable(FActiveGameplayEffectHandle Handle);
+  // Re-arms a timed effect after its spec's duration changed (the end time follows the spec).
+  void RestartActiveGameplayEffectDuration(FActiveGameplayEffectHandle Handle);
+  // The aggregator of an attribute that has modifiers, or none.
+  FAggregator* GetAggregator(const FGameplayAttribute& Attribute) const;
+  // The evaluation parameters of this component's own view: its owned tags as target tags.
+  FAggregatorEvaluateParameters MakeEvaluationParameters() const;
+  // How much the effect changes the attribute's value now.
+  float GetGameplayEffectContribution(FActiveGameplayEffectHandle Handle, const FGameplayAttribute& Attribute) const;
+  // The world time active effects are timed by.
+  double GetWorldTime() const;
   const TArray<FActiveGameplayEffect>& GetActiveGameplayEffects() const { return ActiveGameplayEffects; }
   // The classes of the effects applied so far, in order.
   const TArray<TSubclassOf<UGameplayEffect>>& GetAppliedEffectClasses() const { return AppliedEffectClasses; }
@@ -234,7 +244,7 @@ class UAbilitySystemComponent : public UActorComponent {
 
   void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
   // Whether anything here wants the component ticked (tasks that tick).
-  virtual bool GetShouldTick() const { return HasTickingTasks(); }
+  virtual bool GetShouldTick() const { return HasTickingTasks() || NumTimedEffects > 0; }
   // Turns the component tick on or off as GetShouldTick says.
   void UpdateShouldTick();
   void BeginPlay() override;
@@ -277,6 +287,15 @@ class UAbilitySystemComponent : public UActorComponent {
   int32 AbilityScopeLockCount = 0;
   int32 NextAbilityHandle = 0;
 
+  FAggregator& FindOrCreateAggregator(const FGameplayAttribute& Attribute);
+  void UpdateAttributeFromAggregator(const FGameplayAttribute& Attribute);
+  void RemoveExpiredEffects();
+  struct FAttributeAggregator {
+    FGameplayAttribute Attribute;
+    std::unique_ptr<FAggregator> Aggregator;
+  };
+  TArray<FAttributeAggregator> Aggregators;
+  int32 NumTimedEffects = 0;
   TArray<FActiveGameplayEffect> ActiveGameplayEffects;
   TArray<TSubclassOf<UGameplayEffect>> AppliedEffectClasses;
   int32 NextEffectHandle = 0;

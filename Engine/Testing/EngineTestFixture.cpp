@@ -12,8 +12,14 @@
 
 namespace {
 bool IsCollectable(const UObject* Object) {
-  return !Object->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone) &&
-         !Object->IsA(UField::StaticClass()) && !Object->IsA(UPackage::StaticClass());
+  if (Object->HasAnyFlags(RF_Standalone) || Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass())) {
+    return false;
+  }
+  // Class default objects and what they hold (a definition's fragments) live for the process.
+  for (const UObject* Each = Object; Each; Each = Each->GetOuter()) {
+    if (Each->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject)) return false;
+  }
+  return true;
 }
 uint64 IdentityOf(const UObject* Object) {
   return (static_cast<uint64>(static_cast<uint32>(Object->GetInternalIndex())) << 32) |

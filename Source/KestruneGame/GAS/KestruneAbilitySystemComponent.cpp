@@ -5,12 +5,17 @@
 #include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 #include "KestruneGame/GAS/KestruneAbilitySet.h"
+#include "KestruneGame/GAS/KestruneAttributeSet.h"
 #include "KestruneGame/GAS/KestruneGameplayAbility.h"
 #include "KestruneGame/Input/KestruneInputComponent.h"
 #include "KestruneGame/Input/KestruneInputConfig.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
+QD_IMPLEMENT_STRUCT(FQD_AttributeContribution, KestruneGame) {
+  QD_PROPERTY(R, Contribution, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, DoesQualify, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+}
 QD_IMPLEMENT_CLASS(UKestruneAbilitySystemComponent, KestruneGame) {
   R.Interface<UQD_ActorComponentInterface>();
   R.Interface<UQD_CharacterActorComponentInterface>();
@@ -424,4 +429,151 @@ void UKestruneAbilitySystemComponent::TickComponent(float DeltaTime, ELevelTick 
     }
   }
   OnTickDone.Broadcast(DeltaTime);
+}
+
+// ---- Effect, attribute and trigger queries ----
+
+TArray<FQD_AttributeContribution> UKestruneAbilitySystemComponent::GetQualifiedAdditiveAttributeContributions(
+    const FGameplayAttribute& Attribute) const {
+  TArray<FQD_AttributeContribution> Result;
+  const FAggregator* Aggregator = GetAggregator(Attribute);
+  if (!Attribute.IsValid() || !HasAttributeSetForAttribute(Attribute) || !Aggregator) return Result;
+  FAggregatorEvaluateParameters Parameters;
+  Parameters.bIncludePredictiveMods = !IsOwnerActorAuthoritative();
+  Aggregator->EvaluateQualificationForAllMods(Parameters);
+  for (const FAggregatorMod& Mod : Aggregator->GetMods()) {
+    if (Mod.ModifierOp != EGameplayModOp::Additive || !Mod.Qualifies()) continue;
+    const FActiveGameplayEffect* Effect = GetActiveGameplayEffect(Mod.ActiveHandle);
+    if (!Effect || Effect->bIsInhibited || Effect->IsPendingRemove) continue;
+    auto It = std::find_if(Result.begin(), Result.end(), [&](const FQD_AttributeContribution& C) {
+      return C.ActiveGameplayEffectHandle == Mod.ActiveHandle;
+    });
+    if (It != Result.end()) {
+      It->Contribution += Mod.EvaluatedMagnitude;
+      continue;
+    }
+    Result.push_back({Mod.EvaluatedMagnitude, Effect->Spec, Mod.ActiveHandle, true});
+  }
+  return Result;
+}
+
+TArray<FQD_AttributeContribution> UKestruneAbilitySystemComponent::GetAttributeGameplayEffectContributions(
+    const FGameplayAttribute& Attribute) const {
+  const UStruct* Owner = Attribute.GetAttributeSetClass();
+  if (Owner && Owner->IsChildOf(UQD_BestPerEffectDefModifierAttributeSet::StaticClass())) {
+    return GetQualifiedAdditiveAttributeContributions(Attribute);
+  }
+  TArray<FQD_AttributeContribution> Result;
+  for (const FActiveGameplayEffect& Effect : GetActiveGameplayEffects()) {
+    if (Effect.IsPendingRemove || Effect.Spec.GetPeriod() != 0.f) continue;
+    const float Contribution = GetGameplayEffectContribution(Effect.Handle, Attribute);
+    if (Contribution != 0.f) Result.push_back({Contribution, Effect.Spec, Effect.Handle, true});
+  }
+  return Result;
+}
+
+bool UKestruneAbilitySystemComponent::CanApplyEffectSpecAttributeModifiers(const FGameplayEffectSpecHandle& SpecHandle) const {
+  // An empty handle holds nothing that could be afforded.
+  if (!SpecHandle.IsValid() || !SpecHandle.Data->Def) return false;
+  const FGameplayEffectSpec Spec = *SpecHandle.Data;
+  for (const FGameplayModifierInfo& Mod : Spec.Def->Modifiers) {
+    if (Mod.ModifierOp != EGameplayModOp::Additive || !Mod.Attribute.IsValid()) continue;
+    // An attribute without a set here cannot be afforded either.
+    if (!HasAttributeSetForAttribute(Mod.Attribute)) return false;
+    const float Sum = GetNumericAttribute(Mod.Attribute) + Mod.ModifierMagnitude.GetValueAtLevel(Spec.Level);
+    if (!(Sum >= 0.f)) return false;  // a NaN sum fails too
+  }
+  return true;
+}
+
+bool UKestruneAbilitySystemComponent::SetTimedEffectRemainingDuration(FActiveGameplayEffectHandle Handle,
+                                                                      float RemainingSeconds) {
+  if (!IsOwnerActorAuthoritative() || !std::isfinite(RemainingSeconds) || RemainingSeconds <= 0.f) return false;
+  FActiveGameplayEffect* Effect = GetActiveGameplayEffectMutable(Handle);
+  if (!Effect || Effect->IsPendingRemove || !(Effect->Spec.GetDuration() > 0.f)) return false;
+  Effect->Spec.bDurationLocked = false;
+  Effect->Spec.SetDuration(static_cast<float>(GetWorldTime() - Effect->StartWorldTime + RemainingSeconds), true);
+  RestartActiveGameplayEffectDuration(Handle);
+  return true;
+}
+
+void UKestruneAbilitySystemComponent::RegisterGameplayTagEventCallback(FGameplayTag InTag, EGameplayTagEventType InEventType,
+                                                                       UObject* InObject, FName InFunctionName) {
+  if (!IsValid(InObject)) return;
+  UnregisterGameplayTagEventCallback(InTag, InEventType, InObject, InFunctionName);
+  TWeakObjectPtr<UObject> Weak(InObject);
+  const FDelegateHandle Handle =
+      RegisterGameplayTagEvent(InTag, InEventType).AddLambda([Weak, InFunctionName](const FGameplayTag Tag, int32 Count) {
+        UObject* Target = Weak.Get();
+        UFunction* Function = IsValid(Target) ? Target->FindFunction(InFunctionName) : nullptr;
+        if (!Function) return;
+        // The handler takes (tag, count), the tag alone, or nothing.
+        FValueBuffer Parms(Function);
+        const auto& Props = Function->GetOwnProperties();
+        if (Props.size() >= 1 && CastField<FStructProperty>(Props[0])) {
+          Props[0]->CopySingleValue(Props[0]->ContainerPtrToValuePtr<void>(Parms.Get()), &Tag);
+        }
+        if (Props.size() >= 2 && CastField<FIntProperty>(Props[1])) {
+          Props[1]->CopySingleValue(Props[1]->ContainerPtrToValuePtr<void>(Parms.Get()), &Count);
+        }
+        Target->ProcessEvent(Function, Parms.Get());
+      });
+  TagEventRegistrations.push_back({InObject, InFunctionName, InTag, InEventType, Handle});
+}
+
+void UKestruneAbilitySystemComponent::UnregisterGameplayTagEventCallback(FGameplayTag InTag, EGameplayTagEventType InEventType,
+                                                                         UObject* InObject, FName InFunctionName) {
+  (void)InTag;
+  (void)InEventType;
+  // Each record is unbound from the tag and type it was made with.
+  for (int32 Index = Num(TagEventRegistrations) - 1; Index >= 0; --Index) {
+    FTagEventRegistration& Record = TagEventRegistrations[static_cast<size_t>(Index)];
+    const bool bStale = !Record.Object.IsValid();
+    if (!bStale && (Record.Object.Get() != InObject || Record.FunctionName != InFunctionName)) continue;
+    UnregisterGameplayTagEvent(Record.Handle, Record.Tag, Record.EventType);
+    TagEventRegistrations.erase(TagEventRegistrations.begin() + Index);
+  }
+}
+
+bool UKestruneAbilitySystemComponent::GetAbilitiesThatRespondsToTrigger(FGameplayTag Tag, EGameplayAbilityTriggerSource SourceType,
+                                                                        TArray<UKestruneGameplayAbility*>& OutAbilities) const {
+  OutAbilities.clear();
+  for (const FGameplayAbilitySpec& Spec : GetActivatableAbilities()) {
+    const UGameplayAbility* Defaults = Spec.GetAbilityDefaults();
+    if (!Defaults || Defaults->GetInstancingPolicy() == EGameplayAbilityInstancingPolicy::NonInstanced) continue;
+    for (UKestruneGameplayAbility* Ability : GameInstances(Spec)) {
+      if (Ability->HasAbilityTrigger(Tag, SourceType)) AddUnique(OutAbilities, Ability);
+    }
+  }
+  return !OutAbilities.empty();
+}
+
+UKestruneGameplayAbility* UKestruneAbilitySystemComponent::GetAbilityInstanceThatRespondsToTrigger(
+    FGameplayTag Tag, EGameplayAbilityTriggerSource SourceType) const {
+  TArray<UKestruneGameplayAbility*> Abilities;
+  return GetAbilitiesThatRespondsToTrigger(Tag, SourceType, Abilities) ? Abilities.back() : nullptr;
+}
+
+bool UKestruneAbilitySystemComponent::HasAbilityThatRespondsToTrigger(FGameplayTag Tag,
+                                                                      EGameplayAbilityTriggerSource SourceType) const {
+  if (AreAbilityTagsBlocked(FGameplayTagContainer(Tag))) return false;
+  if (GetBlockedAbilityTags().GetTagCount(Tag) > 0) return false;
+  for (const FGameplayAbilitySpec& Spec : GetActivatableAbilities()) {
+    const UGameplayAbility* Candidate = Spec.GetPrimaryInstance();
+    if (!Candidate) Candidate = Spec.GetAbilityDefaults();
+    const auto* Ability = Cast<UKestruneGameplayAbility>(Candidate);
+    if (IsLive(Ability) && Ability->HasAbilityTrigger(Tag, SourceType)) return true;
+  }
+  return false;
+}
+
+std::optional<float> UKestruneAbilitySystemComponent::GetActiveGameplayEffectLevel(FActiveGameplayEffectHandle Handle) const {
+  if (const FActiveGameplayEffect* Effect = GetActiveGameplayEffect(Handle)) return Effect->Spec.GetLevel();
+  return std::nullopt;
+}
+
+bool UKestruneAbilitySystemComponent::TryGetGameplayAttributeValue(FGameplayAttribute Attribute, float& FoundValue) const {
+  if (!HasAttributeSetForAttribute(Attribute)) return false;
+  FoundValue = GetNumericAttribute(Attribute);
+  return true;
 }

@@ -18,6 +18,17 @@ class UKestruneGameplayAbility;
 class UKestruneInputConfig;
 class UQD_AbilityInputAction;
 
+#include <optional>
+
+// One active effect's contribution to one attribute.
+struct FQD_AttributeContribution {
+  QD_STRUCT(FQD_AttributeContribution)
+  float Contribution = 0.f;
+  FGameplayEffectSpec GameplayEffectSpec;
+  std::optional<FActiveGameplayEffectHandle> ActiveGameplayEffectHandle;
+  bool DoesQualify = true;
+};
+
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnKestruneEffectEnded, const UGameplayEffect*);
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnKestruneAttributeModifiersChanged, FGameplayAttribute);
 DECLARE_MULTICAST_DELEGATE(FOnKestruneInputConfigsChanged);
@@ -72,9 +83,37 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent,
   void UnblockTag(FGameplayTag Tag) { UnBlockAbilitiesWithTags(FGameplayTagContainer(Tag)); }
   void UnblockTags(FGameplayTagContainer Tags) { UnBlockAbilitiesWithTags(Tags); }
 
-  // ---- Effects ----
+  // ---- Effects, attributes and triggers ----
   // Only the authority removes effects.
   bool RemoveActiveGameplayEffect(FActiveGameplayEffectHandle Handle, int32 StacksToRemove = -1) override;
+  TArray<FQD_AttributeContribution> GetAttributeGameplayEffectContributions(const FGameplayAttribute& Attribute) const;
+  // Per active effect, the add-to-base modifiers that qualify now (one entry per effect).
+  TArray<FQD_AttributeContribution> GetQualifiedAdditiveAttributeContributions(const FGameplayAttribute& Attribute) const;
+  // Whether every add-to-base modifier of the spec leaves its attribute at 0 or more.
+  bool CanApplyEffectSpecAttributeModifiers(const FGameplayEffectSpecHandle& SpecHandle) const;
+  // Sets what remains of a timed effect; false for a non-finite or non-positive time, an unknown
+  // or ending effect, an effect without a duration, or without authority.
+  bool SetTimedEffectRemainingDuration(FActiveGameplayEffectHandle Handle, float RemainingSeconds);
+  // Binds InFunctionName on InObject (called by name with the tag and its new count) to a tag
+  // event; one binding per object and function, whatever tag it was bound under before.
+  void RegisterGameplayTagEventCallback(FGameplayTag InTag, EGameplayTagEventType InEventType, UObject* InObject,
+                                        FName InFunctionName);
+  void UnregisterGameplayTagEventCallback(FGameplayTag InTag, EGameplayTagEventType InEventType, UObject* InObject,
+                                          FName InFunctionName);
+  bool GetAbilitiesThatRespondsToTrigger(FGameplayTag Tag, EGameplayAbilityTriggerSource SourceType,
+                                         TArray<UKestruneGameplayAbility*>& OutAbilities) const;
+  UKestruneGameplayAbility* GetAbilityInstanceThatRespondsToTrigger(FGameplayTag Tag, EGameplayAbilityTriggerSource SourceType) const;
+  bool HasAbilityThatRespondsToTrigger(FGameplayTag Tag, EGameplayAbilityTriggerSource SourceType) const;
+  bool IsActiveGameplayEffect(FActiveGameplayEffectHandle Handle) const { return Handle.IsValid() && GetActiveGameplayEffect(Handle); }
+  std::optional<float> GetActiveGameplayEffectLevel(FActiveGameplayEffectHandle Handle) const;
+  void ApplyModMagnitudeToAttribute(FGameplayAttribute Attribute, EGameplayModOp ModifierOp, float ModifierMagnitude) {
+    ApplyModToAttribute(Attribute, ModifierOp, ModifierMagnitude);
+  }
+  void SetAttributeBase(FGameplayAttribute Attribute, float Value) { SetNumericAttributeBase(Attribute, Value); }
+  float GetGameplayAttributeBaseValue(FGameplayAttribute Attribute) const { return GetNumericAttributeBase(Attribute); }
+  float GetGameplayAttributeCurrentValue(FGameplayAttribute Attribute) const { return GetNumericAttribute(Attribute); }
+  bool TryGetGameplayAttributeValue(FGameplayAttribute Attribute, float& FoundValue) const;
+  void SetGEReplicationMode(EGameplayEffectReplicationMode Mode) { SetReplicationMode(Mode); }
 
   // ---- Ticking ----
   void BeginPlay() override;
@@ -115,4 +154,13 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent,
   FGameplayTagContainer InputTagsPressedSinceProcessing;
   bool bDataAssetAbilitiesGranted = false;
   TArray<FGameplayAbilitySpecHandle> TickableSpecHandles;
+  struct FTagEventRegistration {
+    TWeakObjectPtr<UObject> Object;
+    FName FunctionName;
+    // Kept, so a later registration under another tag unbinds this one from its own tag.
+    FGameplayTag Tag;
+    EGameplayTagEventType EventType = EGameplayTagEventType::NewOrRemoved;
+    FDelegateHandle Handle;
+  };
+  TArray<FTagEventRegistration> TagEventRegistrations;
 };

@@ -15,9 +15,6 @@ QD_IMPLEMENT_ENUM(EKestruneAbilityActivationPolicy, KestruneGame) {
   E.Value("OnSpawn", 2);
   E.Value("OnGive", 3);
 }
-QD_IMPLEMENT_STRUCT(FScalableFloat, KestruneGame) {
-  QD_PROPERTY(R, Value, CPF_Edit);
-}
 QD_IMPLEMENT_CLASS(UQD_AbilityInputAction, KestruneGame) {
   QD_PROPERTY(R, InputTag, CPF_Edit);
 }
@@ -74,8 +71,8 @@ bool UQD_AbilityCost_ItemTagStack::CheckCost(const UKestruneGameplayAbility* Abi
                                              FGameplayTagContainer* OptionalRelevantTags) const {
   (void)Handle;
   (void)ActorInfo;
-  const auto* Stats = Ability ? dynamic_cast<const IQD_ItemStatTagStacks*>(Ability->TryGetAssociatedItem()) : nullptr;
-  const bool bPasses = Stats && Stats->GetStatTagStackCount(Tag) >= static_cast<float>(GetNeededStacks(Ability));
+  const UQD_InventoryItemInstance* Item = Ability ? Ability->TryGetAssociatedItem() : nullptr;
+  const bool bPasses = Item && Item->GetStatTagStackCount(Tag) >= static_cast<float>(GetNeededStacks(Ability));
   if (!bPasses && OptionalRelevantTags && FailureTag.IsValid()) OptionalRelevantTags->AddTag(FailureTag);
   return bPasses;
 }
@@ -87,8 +84,8 @@ void UQD_AbilityCost_ItemTagStack::ApplyCost(const UKestruneGameplayAbility* Abi
   (void)Handle;
   (void)ActivationInfo;
   if (!ActorInfo || !ActorInfo->IsNetAuthority() || !Ability) return;
-  if (auto* Stats = dynamic_cast<IQD_ItemStatTagStacks*>(Ability->TryGetAssociatedItem())) {
-    Stats->RemoveStatTagStack(Tag, static_cast<float>(GetNeededStacks(Ability)));
+  if (UQD_InventoryItemInstance* Item = Ability->TryGetAssociatedItem()) {
+    Item->RemoveStatTagStack(Tag, static_cast<float>(GetNeededStacks(Ability)));
   }
 }
 
@@ -299,16 +296,16 @@ UQD_InventoryItemInstance* UKestruneGameplayAbility::TryGetAssociatedItem() cons
 }
 
 float UKestruneGameplayAbility::GetStatTagStackCount(FGameplayTag Tag) const {
-  const auto* Stats = dynamic_cast<const IQD_ItemStatTagStacks*>(TryGetAssociatedItem());
-  return Stats ? Stats->GetStatTagStackCount(Tag) : 0.f;
+  const UQD_InventoryItemInstance* Item = TryGetAssociatedItem();
+  return Item ? Item->GetStatTagStackCount(Tag) : 0.f;
 }
 
 void UKestruneGameplayAbility::AddStatTagStack(FGameplayTag Tag, float StackCount) {
-  if (auto* Stats = dynamic_cast<IQD_ItemStatTagStacks*>(TryGetAssociatedItem())) Stats->AddStatTagStack(Tag, StackCount);
+  if (UQD_InventoryItemInstance* Item = TryGetAssociatedItem()) Item->AddStatTagStack(Tag, StackCount);
 }
 
 void UKestruneGameplayAbility::RemoveStatTagStack(FGameplayTag Tag, float StackCount) {
-  if (auto* Stats = dynamic_cast<IQD_ItemStatTagStacks*>(TryGetAssociatedItem())) Stats->RemoveStatTagStack(Tag, StackCount);
+  if (UQD_InventoryItemInstance* Item = TryGetAssociatedItem()) Item->RemoveStatTagStack(Tag, StackCount);
 }
 
 void UKestruneGameplayAbility::AddReferencedObjects(FReferenceCollector& Collector) {

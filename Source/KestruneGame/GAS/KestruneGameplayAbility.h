@@ -27,17 +27,6 @@ class UQD_AbilityInputAction : public UInputAction {
   FGameplayTag InputTag;
 };
 
-// The stat tag stacks of an item, as abilities pay costs with them. The inventory's item
-// instances implement it.
-class IQD_ItemStatTagStacks {
- public:
-  virtual ~IQD_ItemStatTagStacks() = default;
-  virtual float GetStatTagStackCount(FGameplayTag Tag) const = 0;
-  // Changes stacks on the authority only (the item logs elsewhere).
-  virtual void AddStatTagStack(FGameplayTag Tag, float StackCount) = 0;
-  virtual void RemoveStatTagStack(FGameplayTag Tag, float StackCount) = 0;
-};
-
 // An extra cost an ability pays besides its cost effect.
 class UQD_AbilityCost : public UObject {
   QD_CLASS(UQD_AbilityCost, UObject)
@@ -57,18 +46,6 @@ class UQD_AbilityCost : public UObject {
                                 const FGameplayAbilityActorInfo& ActorInfo) {}
 
   bool bOnlyApplyCostOnHit = false;
-};
-
-// A float that may scale with the level (curve tables are not loaded here: the value holds).
-struct FScalableFloat {
-  QD_STRUCT(FScalableFloat)
-  FScalableFloat() = default;
-  FScalableFloat(float InValue) : Value(InValue) {}  // NOLINT: a plain number is a scalable float
-  float Value = 0.f;
-  float GetValueAtLevel(float Level) const {
-    (void)Level;
-    return Value;
-  }
 };
 
 // Pays with stat tag stacks of the item that granted the ability.

@@ -23,21 +23,6 @@ namespace {
 FGameplayTag Tag(const char* Name) { return UGameplayTagsManager::Get().AddNativeGameplayTag(Name); }
 }  // namespace
 
-// An item with stat stacks, as the inventory's item instances have them.
-class UAbilitiesTestItem : public UQD_InventoryItemInstance, public IQD_ItemStatTagStacks {
-  QD_CLASS(UAbilitiesTestItem, UQD_InventoryItemInstance)
- public:
-  float GetStatTagStackCount(FGameplayTag InTag) const override { return InTag == StatTag ? Stacks : 0.f; }
-  void AddStatTagStack(FGameplayTag InTag, float Count) override {
-    if (InTag == StatTag) Stacks += Count;
-  }
-  void RemoveStatTagStack(FGameplayTag InTag, float Count) override {
-    if (InTag == StatTag) Stacks -= Count;
-  }
-  FGameplayTag StatTag;
-  float Stacks = 0.f;
-};
-
 class UAbilitiesTestAbility : public UKestruneGameplayAbility {
   QD_CLASS(UAbilitiesTestAbility, UKestruneGameplayAbility)
  public:
@@ -66,7 +51,6 @@ struct FAbilitiesTestHit : public FGameplayAbilityTargetData {
   bool bHit = true;
 };
 
-QD_IMPLEMENT_CLASS(UAbilitiesTestItem, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UAbilitiesTestAbility, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UAbilitiesTestTicking, KestruneGameTests) {}
 QD_IMPLEMENT_STRUCT(FAbilitiesTestHit, KestruneGameTests) { QD_PROPERTY(R, bHit); }
@@ -95,10 +79,10 @@ class KestruneAbilitiesTest : public FNetTest {
   UAbilitiesTestAbility* Instance(FGameplayAbilitySpecHandle Handle) {
     return Cast<UAbilitiesTestAbility>(ASC->FindAbilitySpecFromHandle(Handle)->GetPrimaryInstance());
   }
-  UAbilitiesTestItem* MakeItem(FGameplayTag StatTag, float Stacks) {
-    auto* Item = NewObject<UAbilitiesTestItem>(Character);
-    Item->StatTag = StatTag;
-    Item->Stacks = Stacks;
+  // An item the character carries, with stat stacks.
+  UQD_InventoryItemInstance* MakeItem(FGameplayTag StatTag, float Stacks) {
+    auto* Item = NewObject<UQD_InventoryItemInstance>(Character);
+    Item->AddStatTagStack(StatTag, Stacks);
     return Item;
   }
   UQD_AbilityCost_ItemTagStack* AddCost(UKestruneGameplayAbility* Ability, FGameplayTag StatTag, float Quantity) {
@@ -125,7 +109,7 @@ TEST_F(KestruneAbilitiesTest, ItemStackCostsNeedAndRemoveWholeStacks) {
   for (const FCase& Case : {FCase{2.7f, 2.f, true, 0.f}, FCase{2.7f, 1.f, false, 1.f}, FCase{1.f, 5.f, true, 4.f},
                             FCase{0.4f, 0.f, true, 0.f}}) {
     SCOPED_TRACE(FString::Printf("quantity %.1f with %.0f stacks", Case.Quantity, Case.Stacks).c_str());
-    UAbilitiesTestItem* Item = MakeItem(Wood, Case.Stacks);
+    UQD_InventoryItemInstance* Item = MakeItem(Wood, Case.Stacks);
     const FGameplayAbilitySpecHandle Handle = Give(UAbilitiesTestAbility::StaticClass(), Item);
     UAbilitiesTestAbility* Ability = Instance(Handle);
     AddCost(Ability, Wood, Case.Quantity);
@@ -134,7 +118,7 @@ TEST_F(KestruneAbilitiesTest, ItemStackCostsNeedAndRemoveWholeStacks) {
     EXPECT_EQ(ASC->TryActivateAbility(Handle), Case.bActivates);
     EXPECT_EQ(Failures.HasTagExact(KestruneGameplayTags::TAG_Ability_ActivateFail_Cost), !Case.bActivates);
     if (Case.bActivates) EXPECT_TRUE(Ability->CommitAbility(Handle, ASC->GetAbilityActorInfo(), Ability->GetCurrentActivationInfo()));
-    EXPECT_FLOAT_EQ(Item->Stacks, Case.StacksAfter);
+    EXPECT_FLOAT_EQ(Item->GetStatTagStackCount(Wood), Case.StacksAfter);
     ASC->AbilityFailedCallbacks.Clear();
     ASC->ClearAbility(Handle);
   }
@@ -151,7 +135,7 @@ TEST_F(KestruneAbilitiesTest, ACostWithoutAnItemFailsAndSaysWhy) {
 
 TEST_F(KestruneAbilitiesTest, AnOnHitCostIsPaidOncePerPaymentAndOnlyWhenSomethingWasHit) {
   const FGameplayTag Ammo = Tag("AbilitiesTest.Stat.Ammo");
-  UAbilitiesTestItem* Item = MakeItem(Ammo, 10.f);
+  UQD_InventoryItemInstance* Item = MakeItem(Ammo, 10.f);
   const FGameplayAbilitySpecHandle Handle = Give(UAbilitiesTestAbility::StaticClass(), Item);
   UAbilitiesTestAbility* Ability = Instance(Handle);
   AddCost(Ability, Ammo, 1.f)->bOnlyApplyCostOnHit = true;
@@ -160,20 +144,20 @@ TEST_F(KestruneAbilitiesTest, AnOnHitCostIsPaidOncePerPaymentAndOnlyWhenSomethin
   Activation.PredictionKeyWhenActivated = FPredictionKey{77};
 
   Ability->ApplyCost(Handle, ASC->GetAbilityActorInfo(), Activation);
-  EXPECT_FLOAT_EQ(Item->Stacks, 10.f) << "no target data, no hit";
+  EXPECT_FLOAT_EQ(Item->GetStatTagStackCount(Ammo), 10.f) << "no target data, no hit";
   FGameplayAbilityTargetDataHandle Missed;
   FAbilitiesTestHit Miss;
   Miss.bHit = false;
   Missed.Add(Miss);
   ASC->ServerSetReplicatedTargetData(Handle, Activation.PredictionKeyWhenActivated, Missed, FGameplayTag(), FPredictionKey());
   Ability->ApplyCost(Handle, ASC->GetAbilityActorInfo(), Activation);
-  EXPECT_FLOAT_EQ(Item->Stacks, 10.f) << "target data without a hit";
+  EXPECT_FLOAT_EQ(Item->GetStatTagStackCount(Ammo), 10.f) << "target data without a hit";
   FGameplayAbilityTargetDataHandle TwoHits;
   TwoHits.Add(FAbilitiesTestHit());
   TwoHits.Add(FAbilitiesTestHit());
   ASC->ServerSetReplicatedTargetData(Handle, Activation.PredictionKeyWhenActivated, TwoHits, FGameplayTag(), FPredictionKey());
   Ability->ApplyCost(Handle, ASC->GetAbilityActorInfo(), Activation);
-  EXPECT_FLOAT_EQ(Item->Stacks, 9.f) << "two hits, one payment";
+  EXPECT_FLOAT_EQ(Item->GetStatTagStackCount(Ammo), 9.f) << "two hits, one payment";
 }
 
 TEST_F(KestruneAbilitiesTest, InputConfigsBindOnceAndFindTheirActionsByTag) {
