@@ -12,12 +12,11 @@
 
 namespace {
 bool IsCollectable(const UObject* Object) {
-  if (Object->HasAnyFlags(RF_Standalone) || Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass())) {
-    return false;
-  }
-  // Class default objects and what they hold (a definition's fragments) live for the process.
+  if (Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass())) return false;
+  // Class default objects, standalone objects (loaded assets) and what they hold (a definition's
+  // fragments, a quest graph's nodes) live for the process.
   for (const UObject* Each = Object; Each; Each = Each->GetOuter()) {
-    if (Each->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject)) return false;
+    if (Each->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone)) return false;
   }
   return true;
 }
