@@ -329,7 +329,6 @@ class UAbilitySystemComponent : public UActorComponent {
   TArray<FReplicatedKey> ReplicatedDataOrder;
 
   TArray<TObjectPtr<UAbilityTask>> TickingTasks;
-  FDelegateHandle OwnedTagsHandle;
 };
 
 // The actor's ability system component (its first), or none.

@@ -1,5 +1,7 @@
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 
+#include <cmath>
+
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"

@@ -1,5 +1,7 @@
 #include "KestruneGame/GAS/KestruneGameplayAbility.h"
 
+#include <cmath>
+
 #include "Framework/PlayerController.h"
 #include "Framework/Pawn.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"

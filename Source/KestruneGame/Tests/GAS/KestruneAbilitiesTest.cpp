@@ -117,7 +117,9 @@ TEST_F(KestruneAbilitiesTest, ItemStackCostsNeedAndRemoveWholeStacks) {
     ASC->AbilityFailedCallbacks.AddLambda([&](const UGameplayAbility*, const FGameplayTagContainer& Tags) { Failures = Tags; });
     EXPECT_EQ(ASC->TryActivateAbility(Handle), Case.bActivates);
     EXPECT_EQ(Failures.HasTagExact(KestruneGameplayTags::TAG_Ability_ActivateFail_Cost), !Case.bActivates);
-    if (Case.bActivates) EXPECT_TRUE(Ability->CommitAbility(Handle, ASC->GetAbilityActorInfo(), Ability->GetCurrentActivationInfo()));
+    if (Case.bActivates) {
+      EXPECT_TRUE(Ability->CommitAbility(Handle, ASC->GetAbilityActorInfo(), Ability->GetCurrentActivationInfo()));
+    }
     EXPECT_FLOAT_EQ(Item->GetStatTagStackCount(Wood), Case.StacksAfter);
     ASC->AbilityFailedCallbacks.Clear();
     ASC->ClearAbility(Handle);
