@@ -8,7 +8,7 @@
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/UI/QD_CommonUserWidget.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Tags/GameplayTagsManager.h"

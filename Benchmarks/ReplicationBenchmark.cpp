@@ -18,7 +18,9 @@
 #define QD_BENCH_TOGGLE_COLLECT()
 #endif
 
+#include "Net/FastArraySerializer.h"
 #include "Net/NetConnection.h"
+#include "Net/RemoteCall.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
@@ -83,6 +85,55 @@ class ABenchWithComponent : public ABenchTenProperties {
   TObjectPtr<UBenchCounterComponent> Counter;
 };
 QD_IMPLEMENT_CLASS(ABenchWithComponent, Benchmarks) {}
+
+// An actor that tells every client of a small event each frame, as creatures' sounds do.
+class ABenchCaller : public AActor {
+  QD_CLASS(ABenchCaller, AActor)
+  ABenchCaller() {
+    bReplicates = true;
+    bAlwaysRelevant = true;
+  }
+  void MC_Event(int32 Value) {
+    QD_RPC(MC_Event, Value);
+    Last = Value;
+  }
+  int32 Last = 0;
+};
+QD_IMPLEMENT_CLASS(ABenchCaller, Benchmarks) {
+  QD_FUNCTION(R, MC_Event, FUNC_Net | FUNC_NetMulticast, {"Value"});
+}
+
+// A player's inventory: items in a fast array, a few changing now and then.
+struct FBenchItem : FFastArraySerializerItem {
+  QD_STRUCT_DERIVED(FBenchItem, FFastArraySerializerItem)
+  int32 ItemId = 0;
+  int32 Count = 0;
+  float Durability = 1.f;
+};
+struct FBenchInventory : FFastArraySerializer {
+  QD_STRUCT_DERIVED(FBenchInventory, FFastArraySerializer)
+  TArray<FBenchItem> Items;
+  bool NetDeltaSerialize(FNetDeltaSerializeInfo& Parms) {
+    return FastArrayDeltaSerialize<FBenchItem, FBenchInventory>(Items, Parms, *this);
+  }
+};
+QD_IMPLEMENT_STRUCT(FBenchItem, Benchmarks) {
+  QD_PROPERTY(R, ItemId);
+  QD_PROPERTY(R, Count);
+  QD_PROPERTY(R, Durability);
+}
+QD_IMPLEMENT_STRUCT(FBenchInventory, Benchmarks) { QD_PROPERTY(R, Items); }
+QD_NET_DELTA_SERIALIZER(FBenchInventory)
+
+class ABenchInventoryHolder : public AActor {
+  QD_CLASS(ABenchInventoryHolder, AActor)
+  ABenchInventoryHolder() {
+    bReplicates = true;
+    bAlwaysRelevant = true;
+  }
+  FBenchInventory Inventory;
+};
+QD_IMPLEMENT_CLASS(ABenchInventoryHolder, Benchmarks) { QD_PROPERTY(R, Inventory).Replicated(); }
 
 // Every heap allocation of the program is counted while a flush is being timed.
 namespace {
@@ -287,3 +338,74 @@ static void ReplicateUnchangedActors(benchmark::State& State) { ReplicateUnchang
 static void ReplicateUnchangedActorsWithComponents(benchmark::State& State) { ReplicateUnchanged<ABenchWithComponent>(State); }
 BENCHMARK(ReplicateUnchangedActors)->Arg(2000)->Arg(1000)->Iterations(200)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplicateUnchangedActorsWithComponents)->Arg(2000)->Iterations(200)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Args: actors, each calling an unreliable multicast every frame; 8 clients. The bytes per
+// client frame are mostly the calls' own.
+static void ReplicateRemoteCalls(benchmark::State& State) {
+  const int32 NumActors = static_cast<int32>(State.range(0));
+  FNetTestFixture Net({.NumClients = 8});
+  if (!Net.Start()) {
+    State.SkipWithError("the clients did not join");
+    return;
+  }
+  UWorld* Server = Net.GetServerWorld();
+  TArray<ABenchCaller*> Actors;
+  for (int32 I = 0; I < NumActors; ++I) Actors.push_back(Server->SpawnActor<ABenchCaller>());
+  Net.Tick(3);
+  FServerFlushTimer Flush(Server);
+  UNetDriver* Driver = Net.GetServerDriver();
+  uint64 Bytes = 0;
+  int64 Frames = 0;
+  int32 Frame = 0;
+  for (auto _ : State) {
+    ++Frame;
+    for (ABenchCaller* Actor : Actors) Actor->MC_Event(Frame);
+    Net.Tick(1);
+    State.SetIterationTime(Flush.Seconds);
+    Bytes += Driver->GetStats().BytesSentLastFlush;
+    ++Frames;
+  }
+  ReportFrames(State, Flush, Bytes, Frames, 8);
+  State.counters["BytesPerCallPerClient"] =
+      benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(Frames) / static_cast<double>(NumActors * 8));
+}
+BENCHMARK(ReplicateRemoteCalls)->Arg(100)->Iterations(50)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Args: items in one inventory on 8 connections; each frame changes a few of them (one item in
+// twenty, taking turns), as gathering and crafting do.
+static void ReplicateFastArrayInventory(benchmark::State& State) {
+  const int32 NumItems = static_cast<int32>(State.range(0));
+  FNetTestFixture Net({.NumClients = 8});
+  if (!Net.Start()) {
+    State.SkipWithError("the clients did not join");
+    return;
+  }
+  UWorld* Server = Net.GetServerWorld();
+  auto* Holder = Server->SpawnActor<ABenchInventoryHolder>();
+  for (int32 I = 0; I < NumItems; ++I) {
+    FBenchItem& Item = Holder->Inventory.Items.emplace_back();
+    Item.ItemId = I;
+    Item.Count = 1;
+    Holder->Inventory.MarkItemDirty(Item);
+  }
+  Net.Tick(3);
+  FServerFlushTimer Flush(Server);
+  UNetDriver* Driver = Net.GetServerDriver();
+  uint64 Bytes = 0;
+  int64 Frames = 0;
+  int32 Frame = 0;
+  for (auto _ : State) {
+    ++Frame;
+    for (int32 I = Frame % 20; I < NumItems; I += 20) {
+      FBenchItem& Item = Holder->Inventory.Items[static_cast<std::size_t>(I)];
+      Item.Count += 1;
+      Holder->Inventory.MarkItemDirty(Item);
+    }
+    Net.Tick(1);
+    State.SetIterationTime(Flush.Seconds);
+    Bytes += Driver->GetStats().BytesSentLastFlush;
+    ++Frames;
+  }
+  ReportFrames(State, Flush, Bytes, Frames, 8);
+}
+BENCHMARK(ReplicateFastArrayInventory)->Arg(200)->Iterations(50)->ComputeStatistics("min", Fastest)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/InputAction.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
-#include "KestruneGame/Settings/QD_GameSettingScreen.h"
+#include "KestruneGame/SettingsScreens/QD_GameSettingScreen.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/TemporaryDirectory.h"

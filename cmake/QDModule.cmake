@@ -219,12 +219,18 @@ function(qd_add_plugin_module NAME)
   endif()
 endfunction()
 
-# qd_game_folder_layers(<Module> "<folder> <folder>..." "<folder>..." ...)
+# qd_game_folder_layers(<Module> [MUTUAL_PAIRS <n>] "<folder> <folder>..." "<folder>..." ...)
 #   The game module's source folders, lowest layer first. A folder may include folders of its
-#   own layer and of the layers before it, never those after it; every folder has a layer.
+#   own layer and of the layers before it, never those after it; every folder has a layer. A
+#   nested folder ("Data/Characters/Identity") may take a layer of its own. MUTUAL_PAIRS: the
+#   most pairs of folders of one layer that include each other; lower it as pairs go.
 function(qd_game_folder_layers MODULE)
+  cmake_parse_arguments(ARG "" "MUTUAL_PAIRS" "" ${ARGN})
+  if(DEFINED ARG_MUTUAL_PAIRS)
+    set_target_properties(${MODULE} PROPERTIES QD_FOLDER_MUTUAL_PAIRS "${ARG_MUTUAL_PAIRS}")
+  endif()
   set(_layers "")
-  foreach(_layer ${ARGN})
+  foreach(_layer ${ARG_UNPARSED_ARGUMENTS})
     string(REGEX REPLACE "[ \t\n]+" ";" _folders "${_layer}")
     list(FILTER _folders EXCLUDE REGEX "^$")
     set(_items "")
@@ -269,6 +275,10 @@ function(qd_write_module_graph_now)
     get_target_property(_folder_layers ${_t} QD_FOLDER_LAYERS)
     if(_folder_layers)
       string(APPEND _e ", \"folder_layers\": ${_folder_layers}")
+    endif()
+    get_target_property(_mutual_pairs ${_t} QD_FOLDER_MUTUAL_PAIRS)
+    if(NOT _mutual_pairs STREQUAL "_mutual_pairs-NOTFOUND")
+      string(APPEND _e ", \"folder_mutual_pairs\": ${_mutual_pairs}")
     endif()
     get_target_property(_files ${_t} QD_FILES)
     foreach(_field deps public private files)

@@ -226,6 +226,12 @@ UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
 inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
   return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
 }
+// The class's reflected functions as remote calls number them on the wire: its super classes'
+// first, each class's in the order it registered them; a function a subclass declares again
+// keeps the number of the one it replaces. Both ends run one build, so they number alike.
+const TArray<UFunction*>& FunctionTableOf(const UClass* Class);
+// Function's number in Class's table; -1 when the class has no such function.
+int32 FunctionIndexOf(const UClass* Class, const UFunction* Function);
 // Whether a value under Condition goes to a connection (bInitial: the channel's opening).
 inline bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
   switch (Condition) {
@@ -394,6 +400,8 @@ struct FNetHandshake {
   // Server: links turned away since the last warning about them.
   int32 RefusedLinks = 0;
   double LastLinkRefusalWarning = -1.0;
+  // An address that had none waiting and was turned away since the last warning.
+  FString LastNewcomerTurnedAway;
 
   UWorld* World() const;
 
@@ -423,6 +431,9 @@ struct FNetDriverInternals {
   FNetHandshake Handshake;
   // Drops what the driver keeps about an object as it is deleted.
   int32 DeletionListener = 0;
+  // The step of the driver's latest frame: the longest a peer that answers with its next
+  // traffic can hold a ping stamp, as this end paces its frames.
+  double FrameSeconds = 0.0;
 
   UWorld* World() const { return Driver->GetWorld(); }
 

@@ -15,7 +15,55 @@ namespace {
 // Memory the arguments of one call may take, per byte of the packet that carried it.
 constexpr int64 MaxArgumentBytesPerPacketByte = 64;
 constexpr int64 MinArgumentAllowanceBytes = 64;
+
+struct FFunctionTable {
+  TArray<UFunction*> Functions;
+  TMap<const UFunction*, int32> Numbers;
+  std::size_t Registered = 0;  // the class chain's function count the table was built from
+};
+
+std::size_t CountRegisteredFunctions(const UClass* Class) {
+  std::size_t Count = 0;
+  for (const UClass* C = Class; C; C = C->GetSuperClass()) Count += C->GetOwnFunctions().size();
+  return Count;
+}
+
+const FFunctionTable& TableOf(const UClass* Class) {
+  // Game thread only, as the driver. Classes live as long as the process: one table each.
+  static TMap<const UClass*, FFunctionTable> Tables;
+  FFunctionTable& Table = Tables[Class];
+  const std::size_t Registered = Class ? CountRegisteredFunctions(Class) : 0;
+  if (Table.Registered == Registered && (Registered == 0 || !Table.Functions.empty())) return Table;
+  Table = FFunctionTable();
+  Table.Registered = Registered;
+  TArray<const UClass*> Chain;
+  for (const UClass* C = Class; C; C = C->GetSuperClass()) Chain.push_back(C);
+  TMap<FName, int32> ByName;
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
+    for (const auto& [Name, Function] : (*It)->GetOwnFunctions()) {
+      auto Known = ByName.find(Name);
+      if (Known != ByName.end()) {
+        Table.Functions[static_cast<std::size_t>(Known->second)] = Function;
+        continue;
+      }
+      ByName.emplace(Name, Num(Table.Functions));
+      Table.Functions.push_back(Function);
+    }
+  }
+  for (int32 Index = 0; Index < Num(Table.Functions); ++Index) {
+    Table.Numbers[Table.Functions[static_cast<std::size_t>(Index)]] = Index;
+  }
+  return Table;
+}
 }  // namespace
+
+const TArray<UFunction*>& QD::Net::FunctionTableOf(const UClass* Class) { return TableOf(Class).Functions; }
+
+int32 QD::Net::FunctionIndexOf(const UClass* Class, const UFunction* Function) {
+  const FFunctionTable& Table = TableOf(Class);
+  auto It = Table.Numbers.find(Function);
+  return It == Table.Numbers.end() ? -1 : It->second;
+}
 
 // ---- Remote calls --------------------------------------------------------------------------
 
@@ -60,12 +108,17 @@ void FNetDriverInternals::WriteRemoteCall(UNetConnection* Connection, UObject* T
                                           void* Parms) {
   const FNetworkGUID GUID = FindGUID(Target);
   if (!GUID || (Driver->IsServer() && !Connection->GetState().KnownGUIDs.contains(GUID))) return;
+  const int32 Number = FunctionIndexOf(Target->GetClass(), Function);
+  if (Number < 0) {
+    UE_LOG(LogNet, Warning, "%s is not a function of %s: the call is not sent.", *Function->GetName(), *Target->GetName());
+    return;
+  }
   FBitWriter Msg;
   WriteMessageType(Msg, ENetMessage::RemoteCall);
   uint32 GUIDValue = GUID;
-  FName Name = Function->GetFName();
+  uint32 NumberValue = static_cast<uint32>(Number);
   Msg.SerializeIntPacked(GUIDValue);
-  Msg << Name;
+  Msg.SerializeIntPacked(NumberValue);
   FBitWriter Args;
   FConnectionPackageMap Map(*this, Connection);
   FNetSerializeContext Ctx{&Map};
@@ -81,15 +134,18 @@ void FNetDriverInternals::WriteRemoteCall(UNetConnection* Connection, UObject* T
 
 void FNetDriverInternals::ReceiveRemoteCall(UNetConnection* Connection, FBitReader& Ar) {
   uint32 GUID = 0;
-  FName Name;
+  uint32 Number = 0;
   Ar.SerializeIntPacked(GUID);
-  Ar << Name;
+  Ar.SerializeIntPacked(Number);
   FBitWriter ArgsBits;
   if (!ReadBlock(Ar, ArgsBits)) return;
   const bool bServer = Driver->IsServer();
+  UFunction* Function = nullptr;
+  // The function's name once it is known; its number until then.
+  auto Described = [&] { return Function ? Function->GetName() : FString::Printf("#%u", Number); };
   auto Reject = [&](const char* Why) {
     ++Driver->Stats.RejectedRemoteCalls;
-    RefuseInput(Connection, FString::Printf("remote call %s: %s", *EscapePeerText(Name.ToString()), Why));
+    RefuseInput(Connection, FString::Printf("remote call %s: %s", *Described(), Why));
   };
   if (bServer && !Connection->GetState().KnownGUIDs.contains(GUID)) {
     Reject("the connection does not have the object.");
@@ -102,7 +158,8 @@ void FNetDriverInternals::ReceiveRemoteCall(UNetConnection* Connection, FBitRead
     Reject("the object does not exist.");
     return;
   }
-  UFunction* Function = Target->FindFunction(Name);
+  const TArray<UFunction*>& Functions = FunctionTableOf(Target->GetClass());
+  if (Number < Functions.size()) Function = Functions[Number];
   const EFunctionFlags Wanted = bServer ? FUNC_NetServer : static_cast<EFunctionFlags>(FUNC_NetClient | FUNC_NetMulticast);
   if (!Function || !Function->HasAnyFunctionFlags(FUNC_Net) || !Function->HasAnyFunctionFlags(Wanted)) {
     Reject(bServer ? "it is not a server function." : "it is not a client function.");
@@ -113,7 +170,7 @@ void FNetDriverInternals::ReceiveRemoteCall(UNetConnection* Connection, FBitRead
     if (!Owner || !Connection->OwnsActor(Owner)) {
       ++Driver->Stats.RejectedRemoteCalls;
       RefuseInput(Connection, FString::Printf("remote call %s on %s: the sending connection does not own it.",
-                                              *Name.ToString(), *Target->GetName()));
+                                              *Function->GetName(), *Target->GetName()));
       return;
     }
   }

@@ -33,7 +33,8 @@ enum class ENetMessage : uint8 {
   // Either way, first in an unreliable packet: its number in its direction (from 1).
   Sequence = 16,
 };
-inline constexpr uint32 ProtocolVersion = 3;
+// 4: remote calls name their function by its number in the class's function table.
+inline constexpr uint32 ProtocolVersion = 4;
 
 // Object kinds of a reference on the wire.
 enum class ERefKind : uint32 { None = 0, NetGUID = 1, AbsolutePath = 2, WorldPath = 3, Max = 4 };

@@ -13,10 +13,9 @@
 namespace {
 bool IsCollectable(const UObject* Object) {
   if (Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass())) return false;
-  // Class default objects, standalone objects (loaded assets) and what they hold (a definition's
-  // fragments, a quest graph's nodes) live for the process.
-  for (const UObject* Each = Object; Each; Each = Each->GetOuter()) {
-    if (Each->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone)) return false;
+  // An object inside a standalone one (the nodes of a loaded asset) lives as long as it does.
+  for (const UObject* O = Object; O && !O->IsA(UPackage::StaticClass()); O = O->GetOuter()) {
+    if (O->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone)) return false;
   }
   return true;
 }

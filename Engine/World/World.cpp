@@ -15,6 +15,7 @@
 #include "World/SceneComponent.h"
 #include "World/TickFunction.h"
 #include "World/TimerManager.h"
+#include "World/WorldPhases.h"
 #include "World/WorldSettings.h"
 
 FWorldEvent FWorldDelegates::OnPostWorldCreation;
@@ -46,7 +47,10 @@ constexpr int32 MaxStreamingPasses = 16;
 }  // namespace
 
 // Worlds are part of the root set until they are destroyed (marked as garbage).
-UWorld::UWorld() : TimerManager(std::make_unique<FTimerManager>()), TickTaskManager(std::make_unique<FTickTaskManager>()) {
+UWorld::UWorld()
+    : TimerManager(std::make_unique<FTimerManager>()),
+      TickTaskManager(std::make_unique<FTickTaskManager>()),
+      Phases(std::make_unique<FWorldPhases>()) {
   if (!HasAnyFlags(RF_ClassDefaultObject)) AddToRoot();
 }
 
@@ -642,6 +646,11 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
   // 7.
   FWorldDelegates::OnWorldPostActorTick.Broadcast(this, FrameTickType, Delta);
   if (Stopped()) return;
+  // 7b. Frame phases; a paused world runs none, as it runs no component ticks.
+  if (FrameTickType != LEVELTICK_TimeOnly) {
+    Phases->Run(FrameTickType, Delta);
+    if (Stopped()) return;
+  }
   // 8. Tickable world subsystems.
   TickWorldSubsystems(Delta, FrameTickType);
   if (Stopped()) return;

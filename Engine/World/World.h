@@ -10,7 +10,8 @@
 //   5. FWorldDelegates::OnWorldPreActorTick
 //   6. tick groups TG_PrePhysics .. TG_LastDemotable (actors, then their components,
 //      prerequisites first)
-//   7. FWorldDelegates::OnWorldPostActorTick
+//   7. FWorldDelegates::OnWorldPostActorTick, then the frame phases for game systems
+//      (Perception, Decision, Abilities, Construction, Quests; WorldPhases.h; not while paused)
 //   8. tickable world subsystems
 //   9. level streaming update
 //  10. net send: TickFlushEvent, then PostTickFlushEvent
@@ -34,6 +35,7 @@ class AActor;
 class AWorldSettings;
 class FTickTaskManager;
 class FTimerManager;
+class FWorldPhases;
 class UGameInstance;
 class ULevel;
 class ULevelStreaming;
@@ -354,6 +356,8 @@ class UWorld : public UObject {
   // ---- Systems ----------------------------------------------------------------------------
   FTimerManager& GetTimerManager() const { return *TimerManager; }
   FTickTaskManager& GetTickTaskManager() const { return *TickTaskManager; }
+  // The frame phases game systems add their per-world work to.
+  FWorldPhases& GetPhases() const { return *Phases; }
 
   template <typename T>
   T* GetSubsystem() const {
@@ -420,6 +424,7 @@ class UWorld : public UObject {
 
   std::unique_ptr<FTimerManager> TimerManager;
   std::unique_ptr<FTickTaskManager> TickTaskManager;
+  std::unique_ptr<FWorldPhases> Phases;
   TSubsystemCollection<UWorldSubsystem> SubsystemCollection;
 
   FOnActorSpawned OnActorSpawned;

@@ -94,6 +94,49 @@ TEST_F(FastArrayTest, OnlyChangedItemsTravelAndALateJoinerGetsTheWholeArray) {
   EXPECT_EQ(LateReplica->Items.Items[10].Value, 1000);
 }
 
+// An inventory's size on a full server: 200 items to 8 connections, then a few changes.
+class FastArrayInventoryTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override { return {.NumClients = 8}; }
+};
+
+TEST_F(FastArrayInventoryTest, TwoHundredItemsReachEightConnectionsAndChangesSendOnlyThemselves) {
+  auto* Actor = SpawnNetActor<ANetTestActor>(Net->GetServerWorld());
+  for (int32 I = 0; I < 200; ++I) AddItem(Actor->Items, "item", I);
+  Net->Tick(1);
+  const uint64 FullBytes = Net->GetServerDriver()->GetStats().BytesSentLastFlush;
+  TArray<ANetTestActor*> Replicas;
+  for (int32 Client = 0; Client < 8; ++Client) {
+    ANetTestActor* Replica = Net->FindReplica(Client, Actor);
+    ASSERT_NE(Replica, nullptr) << Client;
+    ASSERT_EQ(Replica->Items.Items.size(), 200u) << Client;
+    EXPECT_EQ(Replica->Items.Items[199].Value, 199);
+    Replicas.push_back(Replica);
+  }
+
+  // Two changed, one removed, one added: every connection gets the same four, not the array.
+  Actor->Items.Items[5].Value = -5;
+  Actor->Items.MarkItemDirty(Actor->Items.Items[5]);
+  Actor->Items.Items[150].Value = -150;
+  Actor->Items.MarkItemDirty(Actor->Items.Items[150]);
+  Actor->Items.Items.erase(Actor->Items.Items.begin() + 100);
+  Actor->Items.MarkArrayDirty();
+  AddItem(Actor->Items, "new", 1000);
+  Net->Tick(1);
+  EXPECT_LT(Net->GetServerDriver()->GetStats().BytesSentLastFlush * 10, FullBytes);
+  for (ANetTestActor* Replica : Replicas) {
+    ASSERT_EQ(Replica->Items.Items.size(), 200u);
+    EXPECT_EQ(Replica->Items.Items[5].Value, -5);
+    EXPECT_EQ(Replica->Items.Items[100].Value, 101) << "order of the rest is kept";
+    EXPECT_EQ(Replica->Items.Items[149].Value, -150);
+    EXPECT_EQ(Replica->Items.Items[199].Value, 1000);
+  }
+
+  // Nothing changed: nothing of the array travels.
+  Net->Tick(1);
+  EXPECT_LT(Net->GetServerDriver()->GetStats().BytesSentLastFlush * 50, FullBytes);
+}
+
 // An item that writes itself: a flag bit and a 32-bit hash, refusing hashes it cannot place.
 struct FHashedItem : FFastArraySerializerItem {
   QD_STRUCT_DERIVED(FHashedItem, FFastArraySerializerItem)

@@ -68,19 +68,26 @@ namespace {
 using QD::Net::ENetMessage;
 using QD::Net::ERefKind;
 
-// A server call as the wire carries it; BlockBits replaces the true length of the arguments.
-TArray<uint8> CallPacket(FNetworkGUID Target, const FString& Function, const FBitWriter& Args,
-                         const uint64* BlockBits = nullptr) {
+// A server call as the wire carries it, the function by its number in the class's table;
+// BlockBits replaces the true length of the arguments.
+TArray<uint8> CallPacket(FNetworkGUID Target, uint32 Function, const FBitWriter& Args, const uint64* BlockBits = nullptr) {
   FBitWriter Packet;
   QD::Net::WriteMessageType(Packet, ENetMessage::RemoteCall);
   uint32 GUID = Target;
-  FString Name = Function;
   Packet.SerializeIntPacked(GUID);
-  Packet << Name;
+  Packet.SerializeIntPacked(Function);
   uint64 Bits = BlockBits ? *BlockBits : static_cast<uint64>(Args.GetNumBits());
   Packet.SerializeIntPacked64(Bits);
   Packet.AppendBits(Args);
   return Packet.GetBuffer();
+}
+// A call of the target's function of that name.
+TArray<uint8> CallPacket(FNetworkGUID Target, const char* Function, const FBitWriter& Args,
+                         const uint64* BlockBits = nullptr) {
+  UFunction* Found = ANetHostileTarget::StaticClass()->FindFunctionByName(FName(Function));
+  const int32 Number = QD::Net::FunctionIndexOf(ANetHostileTarget::StaticClass(), Found);
+  EXPECT_GE(Number, 0) << Function;
+  return CallPacket(Target, static_cast<uint32>(Number), Args, BlockBits);
 }
 
 void WriteInt(FBitWriter& Ar, int32 Value) { Ar << Value; }
@@ -258,9 +265,12 @@ TEST_F(HostileInputTest, ArraysCannotPromiseMoreThanThePacketHolds) {
 
 TEST_F(HostileInputTest, MadeUpNamesAreLookedUpNeverAdded) {
   std::mt19937 Random(12);
+  const auto Functions = static_cast<uint32>(QD::Net::FunctionTableOf(ANetHostileTarget::StaticClass()).size());
   TArray<TArray<uint8>> Short;
-  for (int32 I = 0; I < 50; ++I) Short.push_back(CallPacket(TargetGUID, MadeUpName(Random, 40), IntArgs({1})));
-  ExpectContained("unknown function names", Short);
+  Short.push_back(CallPacket(TargetGUID, Functions, IntArgs({1})));
+  Short.push_back(CallPacket(TargetGUID, 0xFFFFFFFFu, IntArgs({1})));
+  for (int32 I = 0; I < 48; ++I) Short.push_back(CallPacket(TargetGUID, Functions + Random() % 100000, IntArgs({1})));
+  ExpectContained("unknown function numbers", Short);
 
   TArray<TArray<uint8>> Tags;
   for (int32 I = 0; I < 50; ++I) {
@@ -277,10 +287,10 @@ TEST_F(HostileInputTest, MadeUpNamesAreLookedUpNeverAdded) {
   EXPECT_EQ(Target->Tag, FName("Health"));
 
   // More than the refusal threshold: the connection closes on the way.
-  TArray<TArray<uint8>> Functions;
-  for (int32 I = 0; I < 600; ++I) Functions.push_back(CallPacket(TargetGUID, MadeUpName(Random, 4096), IntArgs({1})));
+  TArray<TArray<uint8>> Unknown;
+  for (int32 I = 0; I < 600; ++I) Unknown.push_back(CallPacket(TargetGUID, Functions + Random(), IntArgs({1})));
   Target->Tag = FName();
-  ExpectContained("600 function names of 4 KB", Functions);
+  ExpectContained("600 unknown function numbers", Unknown);
 }
 
 TEST_F(HostileInputTest, ReferencesToServerOnlyObjectsAndClassDefaultsResolveToNone) {
@@ -483,6 +493,39 @@ TEST_F(HostileLoginTest, OneAddressHoldsOnlyAFewOfThePlacesOfThoseLoggingIn) {
   EXPECT_EQ(NumOpen(), 4);
 }
 
+// Many addresses with a few each fill the places of those logging in only up to the reserve:
+// an address with none waiting still gets in, and one turned away is reported.
+TEST_F(HostileLoginTest, ManyAddressesLeaveTheReserveToAddressesWithNoneWaiting) {
+  UNetDriver* Server = Net->GetServerDriver();
+  const FNetDriverSettings& Settings = Server->GetSettings();
+  TArray<std::shared_ptr<FLoopbackLink>> Flood;
+  for (int32 Address = 0; Address < 40; ++Address) {
+    for (int32 I = 0; I < Settings.MaxPendingConnectionsPerAddress; ++I) {
+      Flood.push_back(Net->ConnectRawLink(*FString::Printf("10.1.0.%d", Address)));
+    }
+  }
+  FLogCapture Log;
+  Net->Tick(1);
+  int32 Open = 0;
+  for (const auto& Link : Flood) Open += Link->IsOpen();
+  EXPECT_EQ(Open, Settings.MaxPendingConnections);
+  // The reserve went to addresses that had none waiting, one each.
+  int32 AddressesIn = 0;
+  for (int32 Address = 0; Address < 40; ++Address) {
+    AddressesIn += Flood[static_cast<std::size_t>(Address * Settings.MaxPendingConnectionsPerAddress)]->IsOpen();
+  }
+  EXPECT_EQ(AddressesIn, (Settings.MaxPendingConnections - Settings.PendingConnectionsReserve) /
+                                 Settings.MaxPendingConnectionsPerAddress +
+                             Settings.PendingConnectionsReserve);
+  EXPECT_TRUE(Log.ContainsSubstring("which had none waiting to log in")) << "a newcomer was turned away";
+  // Once the flood times out, a new address logs in at once.
+  ClockSeconds += Settings.LoginTimeoutSeconds + 1.0;
+  Net->Tick(1);
+  auto Honest = Net->ConnectRawLink("10.0.0.9");
+  RawLogin(*Net, *Honest, "?Name=Honest");
+  EXPECT_TRUE(Honest->IsOpen());
+}
+
 TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
   ASSERT_NE(Net->AddClient("?Name=Ann?Id=P1"), INDEX_NONE);
   const FString Huge(100 * 1024, 'x');
@@ -664,18 +707,27 @@ TEST_F(HostileLoginTest, TimingFromAPeerIsBelievedOnlyWhereItCanBeTrue) {
   ClockSeconds += 0.25;
   for (uint64 Id : {0ull, 2ull, 7777ull, 1ull << 40}) Echo(Id, 0);  // never sent, not yet, or not a number
   EXPECT_EQ(Connection->AvgLag, 0.0f);
+  // A hold is believed up to one of the server's frames (the fixture's 1/60 s), so a peer that
+  // claims it held the stamp for most of the round trip shows no shorter one.
+  const double Frame = 1.0 / 60.0;
   Echo(1, 50000);
-  EXPECT_NEAR(Connection->AvgLag, 0.20, 1e-6) << "the round trip less the peer's hold";
+  EXPECT_NEAR(Connection->AvgLag, 0.25 - Frame, 1e-6) << "the round trip less a hold of at most a frame";
   ClockSeconds += 0.5;
   Echo(1, 0);
-  EXPECT_NEAR(Connection->AvgLag, 0.20, 1e-6) << "a stamp answered already";
+  EXPECT_NEAR(Connection->AvgLag, 0.25 - Frame, 1e-6) << "a stamp answered already";
 
-  // A hold longer than the whole round trip makes it 0, not negative.
+  // A hold longer than the whole round trip, or of the largest figure, takes a frame off.
   ClockSeconds += Net->GetServerDriver()->GetSettings().PingIntervalSeconds;
   Net->Tick(1);  // the keepalive carries stamp 2
   ClockSeconds += 0.1;
   Echo(2, 0xFFFFFFFFull);
-  EXPECT_NEAR(Connection->AvgLag, 0.10, 1e-6);
+  EXPECT_NEAR(Connection->AvgLag, (0.25 - Frame + 0.1 - Frame) / 2, 1e-6);
+  // A true short hold is still taken off.
+  ClockSeconds += Net->GetServerDriver()->GetSettings().PingIntervalSeconds;
+  Net->Tick(1);
+  ClockSeconds += 0.1;
+  Echo(3, 5000);
+  EXPECT_NEAR(Connection->AvgLag, (0.25 - Frame + 0.1 - Frame + 0.095) / 3, 1e-6);
 
   // Counts of packets this server never sent, and counts that shrink, are not believed.
   Echo(2, 0, 5, 1);

@@ -7,6 +7,7 @@
 #include "Net/BitArchive.h"
 #include "Net/LoopbackTransport.h"
 #include "Net/NetDriver.h"
+#include "Net/NetDriverInternals.h"
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/UObjectGlobals.h"
 #include "NetTestHelpers.h"
@@ -163,11 +164,13 @@ TArray<uint8> CallWithWorldPathArgument(FNetworkGUID Target, const char* Functio
   FBitWriter Packet;
   uint8 Message = 7;  // a remote call
   uint32 GUID = Target;
-  FName Name(Function);
+  // The function by its number in the class's table.
+  const UClass* Class = ANetTestActor::StaticClass();
+  uint32 Number = static_cast<uint32>(QD::Net::FunctionIndexOf(Class, Class->FindFunctionByName(FName(Function))));
   uint64 Bits = static_cast<uint64>(Args.GetNumBits());
   Packet << Message;
   Packet.SerializeIntPacked(GUID);
-  Packet << Name;
+  Packet.SerializeIntPacked(Number);
   Packet.SerializeIntPacked64(Bits);
   Packet.AppendBits(Args);
   return Packet.GetBuffer();

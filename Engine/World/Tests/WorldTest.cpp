@@ -13,7 +13,9 @@
 #include "World/Tickable.h"
 #include "World/Ticker.h"
 #include "World/TimerManager.h"
+#include "World/WorldPhases.h"
 #include "World/WorldSettings.h"
+#include "Core/Console.h"
 #include "WorldTestFixture.h"
 #include "WorldTestTypes.h"
 
@@ -130,6 +132,11 @@ TEST_F(WorldTick, FrameStepsRunInTheirFixedOrder) {
                                          FWorldDelegates::OnWorldTickEnd.AddLambda(Record("TickEnd"))};
   World->TickDispatchEvent.AddLambda(Record("NetReceive"));
   World->TickFlushEvent.AddLambda(Record("NetSend"));
+  // Added last phase first: the phases keep their own order.
+  for (EWorldPhase Phase : {EWorldPhase::Quests, EWorldPhase::Construction, EWorldPhase::Abilities,
+                            EWorldPhase::Decision, EWorldPhase::Perception}) {
+    World->GetPhases().Add(Phase, nullptr, "Test", [Phase](ELevelTick, float) { LogCall(LexToString(Phase)); });
+  }
   SpawnTicking(World, "Actor");
   World->GetTimerManager().SetTimerForNextTick([] { LogCall("Timer"); });
   FTSTicker::GetCoreTicker().AddTicker("Test", 0.f, [](float) {
@@ -141,7 +148,46 @@ TEST_F(WorldTick, FrameStepsRunInTheirFixedOrder) {
   TestLog().clear();
   TickFrames(1);
   EXPECT_THAT(TestLog(), ElementsAre("TickStart", "NetReceive", "Timer", "PreActorTick", "Tick:Actor", "PostActorTick",
+                                     "Perception", "Decision", "Abilities", "Construction", "Quests",
                                      "TickableSubsystem.Tick", "NetSend", "TickEnd", "CoreTicker", "GameThreadQueue"));
+}
+
+TEST_F(WorldTick, PhaseWorkFollowsItsOwnerAndTheConsolePrintsTheTable) {
+  FWorldPhases& Phases = World->GetPhases();
+  UObject* Owner = NewObject<UTestSubsystemSecond>();
+  int32 Brains = 0, Quests = 0, Added = 0;
+  uint64 Self = 0;
+  Phases.Add(EWorldPhase::Decision, Owner, "Brains", [&](ELevelTick, float) { ++Brains; });
+  // Work that removes itself and adds more while the phases run: the new work starts next frame.
+  Self = Phases.Add(EWorldPhase::Quests, nullptr, "Quests", [&](ELevelTick, float) {
+    ++Quests;
+    Phases.Remove(Self);
+    Phases.Add(EWorldPhase::Perception, nullptr, "Late", [&](ELevelTick, float) { ++Added; });
+  });
+  TickFrames(1);
+  EXPECT_EQ(Brains, 1);
+  EXPECT_EQ(Quests, 1);
+  EXPECT_EQ(Added, 0);
+  EXPECT_FALSE(Phases.Contains(Self));
+
+  FOutputDeviceCapture Out;
+  ASSERT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput("qd.WorldPhases", Out, World));
+  const TArray<FString>& Lines = Out.GetLines();
+  ASSERT_EQ(Lines.size(), 6u);
+  EXPECT_EQ(Lines[1], "  1 Perception: Late");
+  EXPECT_EQ(Lines[2], "  2 Decision: Brains");
+  EXPECT_EQ(Lines[3], "  3 Abilities: (none)");
+  EXPECT_EQ(Lines[5], "  5 Quests: (none)");
+
+  // A paused world runs no phases; work whose owner is gone stops.
+  World->SetPaused(true);
+  TickFrames(1);
+  EXPECT_EQ(Added, 0);
+  World->SetPaused(false);
+  Owner->MarkAsGarbage();
+  TickFrames(1);
+  EXPECT_EQ(Brains, 1);
+  EXPECT_EQ(Added, 1);
 }
 
 TEST_F(WorldTick, GameTimeStopsWhilePausedOtherClocksRun) {

@@ -6,7 +6,7 @@
 #include "Framework/Character.h"
 #include "KestruneGame/AISystem/KestruneNavigationComponent.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "Object/Class.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"

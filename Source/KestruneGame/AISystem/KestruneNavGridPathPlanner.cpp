@@ -8,7 +8,7 @@
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"
 #include "World/World.h"

@@ -3,8 +3,7 @@
 #include "Framework/Character.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/Core/DebugMenu/KestruneDebugMenuFunctionLibrary.h"
-#include "KestruneGame/FunctionLibraries/KestrunePerformanceFunctionLibrary.h"
-#include "KestruneGame/Game/KestruneGameMode.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -41,7 +40,8 @@ UKestruneRuzavNavigation* UKestruneRuzavNavigation::Get(const UObject* WorldCont
   if (!IsValid(WorldContextObject)) return nullptr;
   const UWorld* World = WorldContextObject->GetWorld();
   if (!IsValid(World)) return nullptr;
-  AKestruneGameMode* GameMode = World->GetAuthGameMode<AKestruneGameMode>();
+  // The game mode carries the component; any other game mode has none.
+  AActor* GameMode = World->GetAuthGameMode<AActor>();
   if (!IsValid(GameMode) || GameMode->IsActorBeingDestroyed()) return nullptr;
   UKestruneRuzavNavigation* Component = GameMode->FindComponentByClass<UKestruneRuzavNavigation>();
   return IsValid(Component) ? Component : nullptr;

@@ -4,8 +4,9 @@
 
 #include "AI/NavigationSystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
-#include "KestruneGame/Game/KestruneWorldSettings.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationWorldSettings.h"
+#include "World/WorldSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "PCG/PCGComponent.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
@@ -105,27 +106,26 @@ void UKestruneRuzavNavigationSubsystem::Initialize(FSubsystemCollectionBase& Col
                        "RuzavGridTaskThread Pool");
   if (!World->IsGameWorld()) return;
   bGameWorld = true;
-  TWeakObjectPtr<UKestruneRuzavNavigationSubsystem> WeakThis(this);
-  StartupTickerHandle = FTSTicker::GetCoreTicker().AddTicker("RuzavNavigationStartup", 0.f, [WeakThis](float Delta) {
-    if (UKestruneRuzavNavigationSubsystem* Self = WeakThis.Get()) return Self->StartupCheck(Delta);
-    return false;
-  });
+  // The world's own timer, not the core ticker (which runs after every world, in no order of
+  // this world's choosing): the lock is in place before the first frame's actors tick.
+  StartupTimerHandle = World->GetTimerManager().SetTimerForNextTick(this, &UKestruneRuzavNavigationSubsystem::StartupCheck);
   bEnableRuzavNav = Settings->EnableRuzavNav;
 }
 
-bool UKestruneRuzavNavigationSubsystem::StartupCheck(float) {
-  FTSTicker::GetCoreTicker().RemoveTicker(StartupTickerHandle);
-  StartupTickerHandle = FDelegateHandle();
+void UKestruneRuzavNavigationSubsystem::StartupCheck() {
+  StartupTimerHandle.Invalidate();
   UWorld* World = GetWorld();
-  const auto* WorldSettings = World ? Cast<AKestruneWorldSettings>(World->GetWorldSettings()) : nullptr;
-  if (!WorldSettings || !WorldSettings->ForceWaitNavigationGeneration || !UPCGSubsystem::GetInstance(World)) return false;
+  const auto* WorldSettings =
+      World ? dynamic_cast<const IKestruneNavigationWorldSettings*>(World->GetWorldSettings()) : nullptr;
+  if (!WorldSettings || !WorldSettings->ShouldWaitForNavigationGeneration() || !UPCGSubsystem::GetInstance(World)) {
+    return;
+  }
   UNavigationSystemV1* NavigationSystem = UNavigationSystemV1::GetCurrent(World);
-  if (!NavigationSystem) return false;
+  if (!NavigationSystem) return;
   NavigationSystem->bInitialBuildingLocked = true;
   NavigationSystem->AddNavigationBuildLock(uint8(ENavigationBuildLock::InitialLock));
   World->GetTimerManager().SetTimer(BuildLockTimerHandle, [this] { EndBuildLock(); },
-                                    WorldSettings->WaitWithGenerationTime, false);
-  return false;
+                                    WorldSettings->GetNavigationGenerationWait(), false);
 }
 
 void UKestruneRuzavNavigationSubsystem::EndBuildLock() {
@@ -138,8 +138,7 @@ void UKestruneRuzavNavigationSubsystem::EndBuildLock() {
 void UKestruneRuzavNavigationSubsystem::Deinitialize() {
   if (bGameWorld) {
     if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(BuildLockTimerHandle);
-    if (StartupTickerHandle.IsValid()) FTSTicker::GetCoreTicker().RemoveTicker(StartupTickerHandle);
-    StartupTickerHandle = FDelegateHandle();
+    if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(StartupTimerHandle);
   }
   CancelAllWork();
   if (SurfaceAnalyzerPool) SurfaceAnalyzerPool->Destroy();

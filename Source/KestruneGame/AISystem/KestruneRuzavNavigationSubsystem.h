@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "Core/Threading.h"
-#include "World/Ticker.h"
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "Object/Delegates.h"
 #include "World/TimerManager.h"
@@ -180,7 +179,8 @@ class UKestruneRuzavNavigationSubsystem : public UWorldSubsystem {
   bool bEnableRuzavNav = false;
 
  private:
-  bool StartupCheck(float DeltaTime);
+  // Once, at the world's first frame: holds the first navigation build while generation runs.
+  void StartupCheck();
   void EndBuildLock();
 
   struct FReleaseState {
@@ -192,7 +192,7 @@ class UKestruneRuzavNavigationSubsystem : public UWorldSubsystem {
   std::shared_ptr<FReleaseState> Release = std::make_shared<FReleaseState>();
   std::shared_ptr<FRuzavWorkerCounters> SurfaceCounters = std::make_shared<FRuzavWorkerCounters>();
   std::shared_ptr<FRuzavWorkerCounters> GridTaskCounters = std::make_shared<FRuzavWorkerCounters>();
-  FDelegateHandle StartupTickerHandle;
+  FTimerHandle StartupTimerHandle;
   FTimerHandle BuildLockTimerHandle;
   bool bGameWorld = false;
 };

@@ -4,7 +4,7 @@
 
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "KestruneGame/AISystem/RuzavGridTypes.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 
 class UQD_WorldGridController;
 class UWorld;

@@ -8,7 +8,7 @@
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavOctreeAnalysis.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
-#include "KestruneGame/FunctionLibraries/KestrunePerformanceFunctionLibrary.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
 
 namespace RuzavGridTask {
 namespace {

@@ -9,7 +9,7 @@
 #include "KestruneGame/AISystem/RuzavOctreeAnalysis.h"
 #include "KestruneGame/AISystem/RuzavSurfaceTracing.h"
 #include "KestruneGame/AISystem/RuzavTileConnections.h"
-#include "KestruneGame/FunctionLibraries/KestrunePerformanceFunctionLibrary.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
 
 namespace RuzavSurfaceAnalysis {
 namespace {

@@ -7,7 +7,7 @@
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
 #include "KestruneGame/AISystem/RuzavOctreeAnalysis.h"
-#include "KestruneGame/FunctionLibraries/KestrunePerformanceFunctionLibrary.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
 
 namespace RuzavSurfaceAnalysis {
 namespace {

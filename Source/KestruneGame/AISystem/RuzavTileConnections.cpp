@@ -8,8 +8,8 @@
 #include "KestruneGame/AISystem/RuzavConnectionTests.h"
 #include "KestruneGame/AISystem/RuzavOctreeAnalysis.h"
 #include "KestruneGame/AISystem/RuzavSurfaceTracing.h"
-#include "KestruneGame/FunctionLibraries/KestrunePerformanceFunctionLibrary.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 
 namespace RuzavSurfaceAnalysis {
 namespace {

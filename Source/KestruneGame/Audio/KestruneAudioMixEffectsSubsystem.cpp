@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Audio/AudioModulation.h"
-#include "KestruneGame/Settings/KestruneAudioSettings.h"
+#include "KestruneGame/Audio/KestruneAudioSettings.h"
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"

@@ -2,7 +2,7 @@
 
 #include "KestruneGame/Character/Customization/QD_CharacterCustomizationPreset.h"
 #include "Framework/Character.h"
-#include "KestruneGame/FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "KestruneGame/Data/KestrunePrimaryAssetFunctionLibrary.h"
 #include "KestruneGame/Inventory/QD_LootTablePrimaryDataAsset.h"
 #include "Object/Reflection.h"
 

@@ -1,7 +1,7 @@
 #include "KestruneGame/Character/KestruneCharacterSpawner.h"
 
 #include "Framework/CameraComponent.h"
-#include "KestruneGame/Player/QD_FollowCamera.h"
+#include "KestruneGame/Character/QD_FollowCamera.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(AKestruneCharacterSpawner, KestruneGame) {}

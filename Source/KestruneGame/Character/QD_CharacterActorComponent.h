@@ -2,7 +2,7 @@
 // Components that live on a character: they cache the character, its movement components and
 // its ability system component, and hear the character's restart and input set-up.
 
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "Object/WeakObjectPtr.h"
 
 class AQD_CharacterBase;

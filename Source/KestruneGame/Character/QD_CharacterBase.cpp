@@ -4,13 +4,15 @@
 
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterActorComponent.h"
 #include "KestruneGame/Character/QD_CharacterSubsystem.h"
-#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/KestruneSignificanceComponent.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/AIController.h"
 #include "Framework/PlayerState.h"
+#include "KestruneGame/Data/KestruneInputComponent.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/InputComponent.h"
 #include "KestruneGame/Inventory/QD_LootTablePrimaryDataAsset.h"
@@ -97,6 +99,9 @@ AQD_CharacterBase::AQD_CharacterBase(UClass* MovementComponentClass) : ACharacte
 }
 
 UCharacterPrimaryDataAsset* AQD_CharacterBase::GetCharacterDataAsset() const { return CharacterDataAsset.Get(); }
+UCharacterComponentDataAsset* AQD_CharacterBase::FindComponentDataAsset(const UClass* Class) const {
+  return UQD_CharacterFunctionLibrary::GetComponentDataAssetByType(this, Class);
+}
 UKestruneAbilitySystemComponent* AQD_CharacterBase::GetKestruneAbilitySystemComponent() const {
   return AbilitySystemComponent.Get();
 }
@@ -159,6 +164,8 @@ void AQD_CharacterBase::SetupPlayerInputComponent(UInputComponent* PlayerInputCo
       CharacterComponent->OnOwnerSetupInput(EnhancedInput);
     }
   }
+  // Ability input binds by tag on the same component.
+  if (UKestruneAbilitySystemComponent* ASC = AbilitySystemComponent.Get(); IsValid(ASC)) ASC->SetupInputComponent(EnhancedInput);
   ReceiveSetupPlayerInputComponent(PlayerInputComponent);
 }
 
@@ -192,7 +199,7 @@ void AQD_CharacterBase::SpawnDefaultController() {
   UCharacterPrimaryDataAsset* DataAsset = CharacterDataAsset.Get();
   if (!DataAsset) return;
   auto* Behaviour = DataAsset->GetComponentDataAssetByType<UBehaviourComponentDataAsset>();
-  UClass* ControllerClass = Behaviour ? Behaviour->AIControllerClass.Get() : nullptr;
+  UClass* ControllerClass = Behaviour ? Behaviour->AIController.Get() : nullptr;
   UWorld* World = GetWorld();
   if (!ControllerClass || !ControllerClass->IsChildOf(AAIController::StaticClass()) || !World) return;
   FActorSpawnParameters Params;

@@ -7,6 +7,7 @@
 
 #include "Core/Text.h"
 #include "Framework/Character.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Object/Delegates.h"
 #include "Tags/GameplayTag.h"
 #include "Tags/GameplayTagContainer.h"
@@ -29,7 +30,7 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnDeadChanged, bool, bIsDead);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(OnPlayerStateChanged_Signature, AQD_CharacterBase*, Character,
                                              APlayerState*, InNewPlayerState);
 
-class AQD_CharacterBase : public ACharacter {
+class AQD_CharacterBase : public ACharacter, public IKestruneComponentDataSource {
   QD_CLASS(AQD_CharacterBase, ACharacter)
 
   AQD_CharacterBase();
@@ -58,6 +59,8 @@ class AQD_CharacterBase : public ACharacter {
 
   // ---- Script-callable ----
   UCharacterPrimaryDataAsset* GetCharacterDataAsset() const;
+  // The component settings of the character's data asset, while the character lives.
+  UCharacterComponentDataAsset* FindComponentDataAsset(const UClass* Class) const override;
   FGameplayTag GetCharacterTag() const;
   bool GetIsDead() const { return IsDead; }
   UKestruneAbilitySystemComponent* GetKestruneAbilitySystemComponent() const;

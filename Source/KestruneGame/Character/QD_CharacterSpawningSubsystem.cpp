@@ -10,7 +10,7 @@
 #include "Framework/AssetManager.h"
 #include "Framework/Character.h"
 #include "Framework/StreamableManager.h"
-#include "KestruneGame/FunctionLibraries/KestrunePrimaryAssetFunctionLibrary.h"
+#include "KestruneGame/Data/KestrunePrimaryAssetFunctionLibrary.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"

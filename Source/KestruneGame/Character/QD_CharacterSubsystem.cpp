@@ -6,7 +6,7 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Physics/ShapeComponent.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterSubsystem, KestruneGame) {

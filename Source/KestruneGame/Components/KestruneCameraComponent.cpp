@@ -3,7 +3,7 @@
 #include "KestruneGame/Character/QD_CharacterBase.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/CurveFloat.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "Input/InputComponent.h"
 #include "Object/Reflection.h"
 

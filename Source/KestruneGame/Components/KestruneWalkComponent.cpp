@@ -5,7 +5,7 @@
 #include "KestruneGame/Character/QD_CharacterBase.h"
 #include "KestruneGame/Character/Components/QD_DidodDruvelCharacterMovementComponent.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/InputComponent.h"
 #include "Object/Reflection.h"

@@ -7,7 +7,7 @@
 #include "Core/Hash.h"
 #include "KestruneGame/Core/KestruneGlobals.h"
 #include "Framework/AssetManager.h"
-#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
 #include "Net/BitArchive.h"
 #include "Object/Reflection.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "KestruneGame/Foliage/QD_FoliageReplacementWorldSubsystem.h"
-#include "KestruneGame/FunctionLibraries/QD_StaticMeshFunctionLibrary.h"
+#include "KestruneGame/Foliage/QD_StaticMeshFunctionLibrary.h"
 #include "KestruneGame/Settings/KestruneTags.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"

@@ -7,7 +7,7 @@
 #include "KestruneGame/Foliage/QD_InteractableFoliageStaticMeshComponent.h"
 #include "KestruneGame/FunctionLibraries/KestruneActorFunctionLibrary.h"
 #include "KestruneGame/FunctionLibraries/QD_ActorScriptMixinLibrary.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/FunctionLibraries/QD_PawnScriptMixinLibrary.h"
 #include "KestruneGame/FunctionLibraries/QD_StaticMeshMixinLibrary.h"
 #include "KestruneGame/FunctionLibraries/ScriptMixinLibrariesHelpers.h"

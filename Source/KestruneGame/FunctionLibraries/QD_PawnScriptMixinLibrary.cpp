@@ -8,7 +8,7 @@
 #include "KestruneGame/FunctionLibraries/KestruneActorFunctionLibrary.h"
 #include "KestruneGame/FunctionLibraries/QD_ActorComponentScriptMixinLibrary.h"
 #include "KestruneGame/FunctionLibraries/QD_ActorScriptMixinLibrary.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/FunctionLibraries/QD_StaticMeshMixinLibrary.h"
 #include "KestruneGame/FunctionLibraries/ScriptMixinLibrariesHelpers.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"

@@ -4,7 +4,7 @@
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
-#include "KestruneGame/Input/KestruneInputConfig.h"
+#include "KestruneGame/Data/KestruneInputConfig.h"
 #include "KestruneGame/GAS/KestruneGameplayAbility.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"

@@ -4,13 +4,13 @@
 
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 #include "KestruneGame/GAS/KestruneAbilitySet.h"
 #include "KestruneGame/GAS/KestruneAttributeSet.h"
 #include "KestruneGame/GAS/KestruneGameplayAbility.h"
-#include "KestruneGame/Input/KestruneInputComponent.h"
-#include "KestruneGame/Input/KestruneInputConfig.h"
+#include "KestruneGame/Data/KestruneInputComponent.h"
+#include "KestruneGame/Data/KestruneInputConfig.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
@@ -20,7 +20,6 @@ QD_IMPLEMENT_STRUCT(FQD_AttributeContribution, KestruneGame) {
 }
 QD_IMPLEMENT_CLASS(UKestruneAbilitySystemComponent, KestruneGame) {
   R.Interface<UQD_ActorComponentInterface>();
-  R.Interface<UQD_CharacterActorComponentInterface>();
   QD_PROPERTY(R, GrantAbilitiesOnBeginPlay, CPF_Edit);
   QD_PROPERTY(R, AbilitySystemComponentDataAsset, CPF_SaveGame);
   QD_PROPERTY(R, InputComponent, CPF_Transient);
@@ -62,7 +61,7 @@ UKestruneAbilitySystemComponent::UKestruneAbilitySystemComponent() { SetIsReplic
 bool UKestruneAbilitySystemComponent::CacheAbilitySystemDataAsset() {
   if (AbilitySystemComponentDataAsset.Get()) return true;
   AbilitySystemComponentDataAsset =
-      UQD_CharacterFunctionLibrary::GetComponentDataAssetByType<UAbilitySystemComponentDataAsset>(GetOwner());
+      FindComponentDataAssetOf<UAbilitySystemComponentDataAsset>(GetOwner());
   return AbilitySystemComponentDataAsset.Get() != nullptr;
 }
 

@@ -6,10 +6,9 @@
 // queries about effects, attributes and triggers.
 
 #include "Abilities/AbilitySystemComponent.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
-#include "KestruneGame/Character/QD_CharacterActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
-#include "KestruneGame/Input/KestruneInputComponent.h"
+#include "KestruneGame/Data/KestruneInputComponent.h"
 #include "Object/Delegates.h"
 
 class UInputAction;
@@ -35,9 +34,7 @@ DECLARE_MULTICAST_DELEGATE(FOnKestruneInputConfigsChanged);
 DECLARE_MULTICAST_DELEGATE_TwoParams(FOnKestruneInputChanged, const FGameplayAbilitySpec&, const UQD_AbilityInputAction*);
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnKestruneTickDone, float);
 
-class UKestruneAbilitySystemComponent : public UAbilitySystemComponent,
-                                        public IQD_ActorComponentInterface,
-                                        public IQD_CharacterActorComponentInterface {
+class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public IQD_ActorComponentInterface {
   QD_CLASS(UKestruneAbilitySystemComponent, UAbilitySystemComponent)
 
  public:
@@ -59,7 +56,7 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent,
   const FGameplayTagContainer& GetDefaultBlockedTags() const { return DefaultBlockedTags; }
 
   // ---- Input ----
-  void OnOwnerSetupInput(UEnhancedInputComponent* EnhancedInputComponent) override { SetupInputComponent(EnhancedInputComponent); }
+  // The owner hands over its input component (the character does when it sets up input).
   void SetupInputComponent(UEnhancedInputComponent* Component);
   void RegisterInputConfigs(UKestruneInputComponent* InInputComponent, const TArray<TObjectPtr<UKestruneInputConfig>>& InputConfigs);
   void UnregisterInputConfigs(UKestruneInputComponent* InInputComponent, const TArray<TObjectPtr<UKestruneInputConfig>>& InputConfigs);

@@ -5,7 +5,7 @@
 
 #include "Core/Threading.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
-#include "KestruneGame/FunctionLibraries/QD_WorldMapBlueprintFunctionLibrary.h"
+#include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "KestruneGame/FunctionLibraries/QD_WorldMapBlueprintFunctionLibrary.h"
+#include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "Object/Reflection.h"

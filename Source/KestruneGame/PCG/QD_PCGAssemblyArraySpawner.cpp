@@ -5,7 +5,7 @@
 #include "Core/Math/PositionSeed.h"
 #include "Core/Math/RandomStream.h"
 #include "Core/ParallelFor.h"
-#include "KestruneGame/FunctionLibraries/QD_PCGHelperFunctions.h"
+#include "KestruneGame/PCG/QD_PCGHelperFunctions.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "KestruneGame/PCG/QD_PCGSpawnResources.h"
 #include "Object/Reflection.h"

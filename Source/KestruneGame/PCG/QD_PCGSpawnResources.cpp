@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Core/Math/PositionSeed.h"
-#include "KestruneGame/FunctionLibraries/QD_PCGHelperFunctions.h"
+#include "KestruneGame/PCG/QD_PCGHelperFunctions.h"
 #include "KestruneGame/PCG/QD_MicroBiomeReferences.h"
 #include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "Object/Reflection.h"

@@ -5,7 +5,7 @@
 #include "Core/Console.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "Tags/GameplayTagsManager.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"

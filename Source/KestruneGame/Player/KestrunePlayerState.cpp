@@ -7,7 +7,7 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "QD_PlayerSaveComponent.h"
 #include "KestruneGame/Save/QD_GameLocalPlayerSaveLoadObject.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
 

@@ -6,6 +6,7 @@
 // engine's welcome becomes a welcome message to every game player controller.
 
 #include "Framework/PlayerState.h"
+#include "KestruneGame/Data/Characters/Identity/QD_CharacterIdentityHolder.h"
 #include "Object/Delegates.h"
 
 class UQD_GurrowIdentityRuntimeData;
@@ -14,7 +15,7 @@ class UQD_UIVisibilityComponent;
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FOnPlayerNameUpdatedSignature, FString, NewName);
 
-class AKestrunePlayerState : public APlayerState {
+class AKestrunePlayerState : public APlayerState, public IQD_CharacterIdentityHolder {
   QD_CLASS(AKestrunePlayerState, APlayerState)
 
   AKestrunePlayerState();
@@ -27,8 +28,8 @@ class AKestrunePlayerState : public APlayerState {
   void OnSetUniqueId() override;
 
   // Server: makes the identity the player's (it replicates with this player state).
-  void SetCharacterIdentity(UQD_GurrowIdentityRuntimeData* NewIdentity);
-  UQD_GurrowIdentityRuntimeData* GetCharacterIdentity() const;
+  void SetCharacterIdentity(UQD_GurrowIdentityRuntimeData* NewIdentity) override;
+  UQD_GurrowIdentityRuntimeData* GetCharacterIdentity() const override;
   void OnRep_CharacterIdentity(const TObjectPtr<UQD_GurrowIdentityRuntimeData>& PreviousIdentity);
   void OnIdentityDisplayNameChanged();
 

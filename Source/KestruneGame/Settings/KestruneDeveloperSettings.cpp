@@ -1,7 +1,6 @@
 #include "KestruneGame/Settings/KestruneDeveloperSettings.h"
 
 #include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
 #include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
 #include "KestruneGame/Settings/KestruneSettingsRegistrationHelpers.h"
 #include "KestruneGame/Settings/KestruneTags.h"

@@ -1,7 +1,7 @@
 #include "KestruneGame/UI/KestruneActivatableWidget.h"
 
 #include "KestruneGame/UI/QD_CommonUserWidget.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestruneActivatableWidget, KestruneGame) {

@@ -5,7 +5,7 @@
 #include "KestruneGame/UI/KestruneButtonBase.h"
 #include "KestruneGame/UI/KestruneFrontendStateComponent.h"
 #include "Framework/PlayerController.h"
-#include "KestruneGame/Settings/QD_GameSettingScreen.h"
+#include "KestruneGame/SettingsScreens/QD_GameSettingScreen.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "Object/Reflection.h"
 #include "UI/CommonActivatableWidgetContainer.h"

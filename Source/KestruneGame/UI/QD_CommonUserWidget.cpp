@@ -2,7 +2,7 @@
 
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 #include "World/ActorIterator.h"
 #include "World/LocalPlayer.h"

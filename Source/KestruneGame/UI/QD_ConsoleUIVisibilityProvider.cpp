@@ -3,7 +3,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "KestruneGame/Debug/QD_ConsoleWorldProviders.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
 #include "World/ActorIterator.h"

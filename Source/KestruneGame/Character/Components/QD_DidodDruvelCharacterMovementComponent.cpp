@@ -10,7 +10,7 @@
 #include "Input/InputMappingContext.h"
 #include "KestruneGame/Character/Components/DruvelMovementComponentDataAsset.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"

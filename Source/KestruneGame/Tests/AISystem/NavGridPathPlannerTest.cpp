@@ -5,7 +5,7 @@
 
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "Object/Reflection.h"
 #include "Core/Math/RandomStream.h"
 #include "Object/UObjectGlobals.h"

@@ -14,7 +14,7 @@
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
 #include "KestruneGame/Game/KestruneGameMode.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Physics/HeightFieldComponent.h"

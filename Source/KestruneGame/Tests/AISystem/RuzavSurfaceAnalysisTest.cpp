@@ -10,7 +10,7 @@
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
 #include "KestruneGame/AISystem/RuzavSurfaceTracing.h"
 #include "KestruneGame/AISystem/RuzavTileConnections.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"

@@ -5,7 +5,7 @@
 
 #include "Audio/AudioModulation.h"
 #include "KestruneGame/Audio/KestruneAudioMixEffectsSubsystem.h"
-#include "KestruneGame/Settings/KestruneAudioSettings.h"
+#include "KestruneGame/Audio/KestruneAudioSettings.h"
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"

@@ -11,7 +11,7 @@
 #include "Framework/PlayerController.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Object/UObjectGlobals.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "MeshBlendActivatorSubsystem.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Testing/EngineTestFixture.h"
@@ -121,7 +121,7 @@ TEST_F(CharacterBaseTest, DeathCrouchIgnoredActorsAndTagWithoutDataAsset) {
 
 TEST_F(CharacterBaseTest, ASpawnedCharacterTakesItsBehavioursControllerAndTheInvokerSettings) {
   auto* Behaviour = NewObject<UBehaviourComponentDataAsset>();
-  Behaviour->AIControllerClass = AAIController::StaticClass();
+  Behaviour->AIController = AAIController::StaticClass();
   auto* DataAsset = NewObject<UCharacterPrimaryDataAsset>();
   DataAsset->ComponentDataAssets = {Behaviour};
   DataAsset->AddToRoot();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterTestTypes.h"
-#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Character/KestruneSignificanceComponent.h"
 #include "KestruneGame/Components/QD_WorldBoundsComponent.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/SignificanceManager.h"

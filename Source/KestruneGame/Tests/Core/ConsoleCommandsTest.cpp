@@ -15,7 +15,7 @@
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 

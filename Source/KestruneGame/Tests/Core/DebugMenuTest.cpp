@@ -8,7 +8,7 @@
 #include "KestruneGame/Core/DebugMenu/KestruneDebugMenuSubsystem.h"
 #include "KestruneGame/Core/GameModes/Components/KestrunePerformanceDebugMenu.h"
 #include "KestruneGame/Core/GameModes/Components/KestrunePerformanceDisplay.h"
-#include "KestruneGame/FunctionLibraries/KestrunePerformanceFunctionLibrary.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
 #include "Object/Reflection.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"

@@ -5,7 +5,7 @@
 
 #include "KestruneGame/Crafting/QD_ReplicatedRecipeList.h"
 #include "Framework/AssetManager.h"
-#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
 #include "World/Actor.h"

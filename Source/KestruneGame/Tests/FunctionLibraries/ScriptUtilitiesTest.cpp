@@ -7,9 +7,9 @@
 
 #include "Core/Hash.h"
 #include "KestruneGame/FunctionLibraries/KestruneConstructionCollectionFunctionLibrary.h"
-#include "KestruneGame/FunctionLibraries/KestruneEngineBlueprintFunctionLibrary.h"
-#include "KestruneGame/FunctionLibraries/QD_GameplayTagMixinLibrary.h"
-#include "KestruneGame/FunctionLibraries/QD_PCGHelperFunctions.h"
+#include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
+#include "KestruneGame/Core/QD_GameplayTagMixinLibrary.h"
+#include "KestruneGame/PCG/QD_PCGHelperFunctions.h"
 #include "KestruneGame/GAS/QD_RangedFireTargetData.h"
 #include "Tags/NativeGameplayTag.h"
 

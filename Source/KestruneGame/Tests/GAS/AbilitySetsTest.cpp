@@ -6,7 +6,7 @@
 #include "Core/Logging.h"
 
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "CharacterTestTypes.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"

@@ -2,7 +2,7 @@
 // collector, over micro-biome collections the asset manager holds loaded.
 #include "Framework/AssetManager.h"
 #include "KestruneGame/Components/QD_EncounterSpawnPointComponent.h"
-#include "KestruneGame/FunctionLibraries/QD_WorldMapBlueprintFunctionLibrary.h"
+#include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"

@@ -13,10 +13,10 @@
 #include "QD_TimeOfDaySubsystemActor.h"
 #include "KestruneGame/Save/QD_SpawnPointComponent_SaveLoadHandler.h"
 #include "KestruneGame/Save/QD_TimeOfDaySubsystemActor_SaveLoadHandler.h"
-#include "KestruneGame/Save/QD_UIVisibilityComponentSaveHandler.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponentSaveHandler.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "World/Actor.h"
 #include "World/World.h"
 

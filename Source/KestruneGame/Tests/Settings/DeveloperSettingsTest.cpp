@@ -5,7 +5,7 @@
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Settings/KestruneDeveloperSettings.h"
 #include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
-#include "KestruneGame/Settings/KestruneNavigationDeveloperSettings.h"
+#include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
 #include "KestruneGame/Settings/KestruneTags.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"

@@ -9,7 +9,7 @@
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "KestruneGame/Settings/KestruneSettingsShared.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
-#include "KestruneGame/Settings/QD_SettingValueDiscrete.h"
+#include "KestruneGame/SettingsScreens/QD_SettingValueDiscrete.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"

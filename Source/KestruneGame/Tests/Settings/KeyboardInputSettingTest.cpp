@@ -9,7 +9,7 @@
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Settings/QD_GameSettingSettings.h"
-#include "KestruneGame/Settings/QD_SettingKeyboardInput.h"
+#include "KestruneGame/SettingsScreens/QD_SettingKeyboardInput.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
 

@@ -8,7 +8,7 @@
 #include "Core/Config.h"
 #include "Core/Console.h"
 #include "Core/FileManager.h"
-#include "KestruneGame/Settings/KestruneAudioSettings.h"
+#include "KestruneGame/Audio/KestruneAudioSettings.h"
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
 #include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"

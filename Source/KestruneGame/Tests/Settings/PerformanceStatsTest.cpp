@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "KestruneGame/Settings/KestrunePerformanceStatSubsystem.h"
+#include "KestruneGame/Game/KestrunePerformanceStatSubsystem.h"
 #include "KestruneGame/Settings/QD_PerformanceSettings.h"
 #include "Framework/PlayerController.h"
 #include "Net/LoopbackTransport.h"

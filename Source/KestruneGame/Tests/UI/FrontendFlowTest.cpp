@@ -256,7 +256,7 @@ TEST(KestruneCommonUILibrary, TheNDAFlagOnlyEverTurnsOn) {
 // The main screen's buttons: Host Game hosts a new game of the main map, Join Game joins through
 // the game instance, Settings opens the settings screen above the menu, Quit asks the engine to end.
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
-#include "KestruneGame/Settings/QD_GameSettingScreen.h"
+#include "KestruneGame/SettingsScreens/QD_GameSettingScreen.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
 #include "KestruneGame/UI/KestruneButtonBase.h"
 #include "KestruneGame/UI/KestruneFrontendScreens.h"

@@ -12,7 +12,7 @@
 #include "KestruneGame/UI/KestruneActivatableWidget.h"
 #include "KestruneGame/UI/QD_CommonUserWidget.h"
 #include "KestruneGame/UI/QD_ConsoleUIVisibilityProvider.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"

@@ -12,6 +12,7 @@
 #include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/World.h"
+#include "World/WorldPhases.h"
 
 UBtRuntimeSubsystem* UBtRuntimeSubsystem::Get() {
   return GEngine ? GEngine->GetEngineSubsystem<UBtRuntimeSubsystem>() : nullptr;
@@ -19,12 +20,12 @@ UBtRuntimeSubsystem* UBtRuntimeSubsystem::Get() {
 
 void UBtRuntimeSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
-  PostActorTickHandle = FWorldDelegates::OnWorldPostActorTick.AddUObject(this, &UBtRuntimeSubsystem::OnWorldPostActorTick);
 }
 
 void UBtRuntimeSubsystem::Deinitialize() {
-  FWorldDelegates::OnWorldPostActorTick.Remove(PostActorTickHandle);
-  PostActorTickHandle.Reset();
+  for (const FWorldBrains& Entry : WorldBrains) {
+    if (UWorld* World = Entry.World.Get()) World->GetPhases().Remove(Entry.DecisionWork);
+  }
   for (const TWeakObjectPtr<UQD_BtComponent>& Weak : Components) {
     if (UQD_BtComponent* Component = Weak.Get()) Component->bRegisteredWithRuntime = false;
   }
@@ -92,6 +93,7 @@ void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
     if (!Brains) Brains = &WorldBrains.emplace_back();
     Brains->World = World;
     Brains->Brains.clear();
+    AddDecisionWork(*Brains, World);
   }
   FBrainEntry& Brain = Brains->Brains.emplace_back();
   Brain.Address = Component;
@@ -122,10 +124,15 @@ void UBtRuntimeSubsystem::CompactLists() {
   }
 }
 
-void UBtRuntimeSubsystem::OnWorldPostActorTick(UWorld* World, ELevelTick TickType, float DeltaSeconds) {
-  // A paused world runs no component ticks.
-  if (HasAnyFlags(RF_ClassDefaultObject) || !World || TickType == LEVELTICK_TimeOnly || World->bIsTearingDown) return;
-  AdvanceBrains(World, DeltaSeconds);
+void UBtRuntimeSubsystem::AddDecisionWork(FWorldBrains& Brains, UWorld* World) {
+  // The world's phases end with it; a list serving a new world adds the work anew. The world
+  // runs no phases while paused.
+  TWeakObjectPtr<UWorld> WeakWorld(World);
+  Brains.DecisionWork = World->GetPhases().Add(EWorldPhase::Decision, this, "BehaviorTrees",
+                                               [this, WeakWorld](ELevelTick, float DeltaSeconds) {
+                                                 UWorld* Live = WeakWorld.Get();
+                                                 if (Live && !Live->bIsTearingDown) AdvanceBrains(Live, DeltaSeconds);
+                                               });
 }
 
 namespace {

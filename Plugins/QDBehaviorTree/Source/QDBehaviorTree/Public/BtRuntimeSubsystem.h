@@ -62,13 +62,14 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
   struct FWorldBrains {
     TWeakObjectPtr<UWorld> World;
     TArray<FBrainEntry> Brains;
+    uint64 DecisionWork = 0;  // in the world's Decision phase
   };
-  void OnWorldPostActorTick(UWorld* World, ELevelTick TickType, float DeltaSeconds);
+  // Adds the world's brains to its Decision phase.
+  void AddDecisionWork(FWorldBrains& Brains, UWorld* World);
   FWorldBrains* FindWorldBrains(const UWorld* World);
   // Drops the brains that ended play or are gone from the lists.
   void CompactLists();
   TArray<FWorldBrains> WorldBrains;
-  FDelegateHandle PostActorTickHandle;
   bool bAdvancingBrains = false;
   bool bCompactLists = false;
   bool bTickingRetired = false;

@@ -60,18 +60,7 @@ QD_IMPLEMENT_STRUCT(FLD_DirectionalLightSettings, QDLightDirector) {
   QD_PROPERTY(R, BloomShaft, CPF_Edit | CPF_BlueprintVisible);
 }
 
-QD_IMPLEMENT_STRUCT(FLD_DirectionalLightDynamicSettings, QDLightDirector) {
-  QD_PROPERTY(R, bOverride_IndirectLightingIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricScatteringIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_LightColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_Temperature, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_BloomScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, IndirectLightingIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricScatteringIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, LightColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, Temperature, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, BloomScale, CPF_Edit | CPF_BlueprintVisible);
-}
+QD_IMPLEMENT_STRUCT(FLD_DirectionalLightDynamicSettings, QDLightDirector) { QD_OVERRIDABLE_PROPERTIES(LD_DIRECTIONAL_LIGHT_DYNAMIC_FIELDS) }
 
 QD_IMPLEMENT_STRUCT(FLD_ExponentialFogSettings, QDLightDirector) {
   QD_PROPERTY(R, HeightQueryInterval, CPF_Edit | CPF_BlueprintVisible);
@@ -83,32 +72,7 @@ QD_IMPLEMENT_STRUCT(FLD_ExponentialFogSettings, QDLightDirector) {
   QD_PROPERTY(R, InscatteringColorCubemap, CPF_Edit | CPF_BlueprintVisible);
 }
 
-QD_IMPLEMENT_STRUCT(FLD_ExponentialFogDynamicSettings, QDLightDirector) {
-  QD_PROPERTY(R, bOverride_Density, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_HeightFalloff, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_FogMaxOpacity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_ScatteringDistribution, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_StartDistance, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_CutOffDistance, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_FogInscatteringColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricScatteringDistribution, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricAlbedo, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricEmissiveColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricViewDistance, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricExtinctionScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, Density, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, HeightFalloff, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, FogMaxOpacity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, ScatteringDistribution, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, StartDistance, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, CutOffDistance, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, FogInscatteringColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricScatteringDistribution, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricAlbedo, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricEmissiveColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricViewDistance, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricExtinctionScale, CPF_Edit | CPF_BlueprintVisible);
-}
+QD_IMPLEMENT_STRUCT(FLD_ExponentialFogDynamicSettings, QDLightDirector) { QD_OVERRIDABLE_PROPERTIES(LD_EXPONENTIAL_FOG_DYNAMIC_FIELDS) }
 
 QD_IMPLEMENT_STRUCT(FLD_SkyAtmosphereSettings, QDLightDirector) {
   QD_PROPERTY(R, AerialPerspectiveStartDepth, CPF_Edit | CPF_BlueprintVisible);
@@ -117,30 +81,7 @@ QD_IMPLEMENT_STRUCT(FLD_SkyAtmosphereSettings, QDLightDirector) {
   QD_PROPERTY(R, MultiScatteringFactor, CPF_Edit | CPF_BlueprintVisible);
 }
 
-QD_IMPLEMENT_STRUCT(FLD_SkyAtmosphereDynamicSettings, QDLightDirector) {
-  QD_PROPERTY(R, bOverride_GroundAlbedo, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_RayleighScatteringScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_RayleighScattering, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_GroundRadius, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_MieScatteringScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_MieAbsorptionScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_AbsorptionScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_Absorption, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_SkyLuminanceFactor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_SkyAndAerialPerspectiveLuminanceFactor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_HeightFogContribution, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, GroundAlbedo, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, RayleighScatteringScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, RayleighScattering, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, GroundRadius, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, MieScatteringScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, MieAbsorptionScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, AbsorptionScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, Absorption, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, SkyLuminanceFactor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, SkyAndAerialPerspectiveLuminanceFactor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, HeightFogContribution, CPF_Edit | CPF_BlueprintVisible);
-}
+QD_IMPLEMENT_STRUCT(FLD_SkyAtmosphereDynamicSettings, QDLightDirector) { QD_OVERRIDABLE_PROPERTIES(LD_SKY_ATMOSPHERE_DYNAMIC_FIELDS) }
 
 QD_IMPLEMENT_STRUCT(FLD_SkylightSettings, QDLightDirector) {
   QD_PROPERTY(R, HWRTOffIntensityMultiplier, CPF_Edit | CPF_BlueprintVisible);
@@ -155,16 +96,7 @@ QD_IMPLEMENT_STRUCT(FLD_SkylightSettings, QDLightDirector) {
   QD_PROPERTY(R, OcclusionCombineMode, CPF_Edit | CPF_BlueprintVisible);
 }
 
-QD_IMPLEMENT_STRUCT(FLD_SkyLightDynamicSettings, QDLightDirector) {
-  QD_PROPERTY(R, bOverride_IntensityScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_IndirectLightIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_VolumetricScatteringIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, bOverride_LightColor, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, IntensityScale, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, IndirectLightIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, VolumetricScatteringIntensity, CPF_Edit | CPF_BlueprintVisible);
-  QD_PROPERTY(R, LightColor, CPF_Edit | CPF_BlueprintVisible);
-}
+QD_IMPLEMENT_STRUCT(FLD_SkyLightDynamicSettings, QDLightDirector) { QD_OVERRIDABLE_PROPERTIES(LD_SKY_LIGHT_DYNAMIC_FIELDS) }
 
 QD_IMPLEMENT_STRUCT(FLD_SkySettings, QDLightDirector) {
   QD_PROPERTY(R, SkyMaterial, CPF_Edit | CPF_BlueprintVisible);

@@ -7,6 +7,7 @@
 #include "Core/Math/Color.h"
 #include "Core/Math/Vector.h"
 #include "Object/Class.h"
+#include "Object/OverridableValues.h"
 #include "Object/WeakObjectPtr.h"
 #include "Render/LightComponents.h"
 
@@ -62,18 +63,15 @@ struct FLD_DirectionalLightSettings {
   bool BloomShaft = false;
 };
 
+#define LD_DIRECTIONAL_LIGHT_DYNAMIC_FIELDS(X) \
+  X(float, IndirectLightingIntensity, 1.0f) \
+  X(float, VolumetricScatteringIntensity, 0.01f) \
+  X(FLinearColor, LightColor, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f)) \
+  X(float, Temperature, 6500.0f) \
+  X(float, BloomScale, 0.2f)
 struct FLD_DirectionalLightDynamicSettings {
   QD_STRUCT(FLD_DirectionalLightDynamicSettings)
-  bool bOverride_IndirectLightingIntensity = false;
-  bool bOverride_VolumetricScatteringIntensity = false;
-  bool bOverride_LightColor = false;
-  bool bOverride_Temperature = false;
-  bool bOverride_BloomScale = false;
-  float IndirectLightingIntensity = 1.0f;
-  float VolumetricScatteringIntensity = 0.01f;
-  FLinearColor LightColor = FLinearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  float Temperature = 6500.0f;
-  float BloomScale = 0.2f;
+  QD_OVERRIDABLE_MEMBERS(LD_DIRECTIONAL_LIGHT_DYNAMIC_FIELDS)
 };
 
 struct FLD_ExponentialFogSettings {
@@ -87,33 +85,23 @@ struct FLD_ExponentialFogSettings {
   TObjectPtr<UTextureCube> InscatteringColorCubemap;
 };
 
+#define LD_EXPONENTIAL_FOG_DYNAMIC_FIELDS(X) \
+  X(float, Density, 0.1f) \
+  X(float, HeightFalloff, 0.2f) \
+  X(float, FogMaxOpacity, 1.0f) \
+  /* Blended but applied to no component. */ \
+  X(float, ScatteringDistribution, 0.2f) \
+  X(float, StartDistance, 0.0f) \
+  X(float, CutOffDistance, 0.0f) \
+  X(FLinearColor, FogInscatteringColor, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f)) \
+  X(float, VolumetricScatteringDistribution, 0.2f) \
+  X(FLinearColor, VolumetricAlbedo, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f)) \
+  X(FLinearColor, VolumetricEmissiveColor, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f)) \
+  X(float, VolumetricViewDistance, 6000.0f) \
+  X(float, VolumetricExtinctionScale, 1.0f)
 struct FLD_ExponentialFogDynamicSettings {
   QD_STRUCT(FLD_ExponentialFogDynamicSettings)
-  bool bOverride_Density = false;
-  bool bOverride_HeightFalloff = false;
-  bool bOverride_FogMaxOpacity = false;
-  bool bOverride_ScatteringDistribution = false;
-  bool bOverride_StartDistance = false;
-  bool bOverride_CutOffDistance = false;
-  bool bOverride_FogInscatteringColor = false;
-  bool bOverride_VolumetricScatteringDistribution = false;
-  bool bOverride_VolumetricAlbedo = false;
-  bool bOverride_VolumetricEmissiveColor = false;
-  bool bOverride_VolumetricViewDistance = false;
-  bool bOverride_VolumetricExtinctionScale = false;
-  float Density = 0.1f;
-  float HeightFalloff = 0.2f;
-  float FogMaxOpacity = 1.0f;
-  // Blended but applied to no component.
-  float ScatteringDistribution = 0.2f;
-  float StartDistance = 0.0f;
-  float CutOffDistance = 0.0f;
-  FLinearColor FogInscatteringColor = FLinearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  float VolumetricScatteringDistribution = 0.2f;
-  FLinearColor VolumetricAlbedo = FLinearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  FLinearColor VolumetricEmissiveColor = FLinearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  float VolumetricViewDistance = 6000.0f;
-  float VolumetricExtinctionScale = 1.0f;
+  QD_OVERRIDABLE_MEMBERS(LD_EXPONENTIAL_FOG_DYNAMIC_FIELDS)
 };
 
 struct FLD_SkyAtmosphereSettings {
@@ -124,30 +112,21 @@ struct FLD_SkyAtmosphereSettings {
   float MultiScatteringFactor = 1.5f;
 };
 
+#define LD_SKY_ATMOSPHERE_DYNAMIC_FIELDS(X) \
+  X(FLinearColor, GroundAlbedo, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f)) \
+  X(float, RayleighScatteringScale, 0.0331f) \
+  X(FLinearColor, RayleighScattering, FLinearColor(0.175287f, 0.409607f, 1.0f, 1.0f)) \
+  X(float, GroundRadius, 6360.0f) \
+  X(float, MieScatteringScale, 0.0331f) \
+  X(float, MieAbsorptionScale, 0.000444f) \
+  X(float, AbsorptionScale, 0.001881f) \
+  X(FLinearColor, Absorption, FLinearColor(0.345561f, 1.0f, 0.045189f, 1.0f)) \
+  X(FLinearColor, SkyLuminanceFactor, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f)) \
+  X(FLinearColor, SkyAndAerialPerspectiveLuminanceFactor, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f)) \
+  X(float, HeightFogContribution, 1.0f)
 struct FLD_SkyAtmosphereDynamicSettings {
   QD_STRUCT(FLD_SkyAtmosphereDynamicSettings)
-  bool bOverride_GroundAlbedo = false;
-  bool bOverride_RayleighScatteringScale = false;
-  bool bOverride_RayleighScattering = false;
-  bool bOverride_GroundRadius = false;
-  bool bOverride_MieScatteringScale = false;
-  bool bOverride_MieAbsorptionScale = false;
-  bool bOverride_AbsorptionScale = false;
-  bool bOverride_Absorption = false;
-  bool bOverride_SkyLuminanceFactor = false;
-  bool bOverride_SkyAndAerialPerspectiveLuminanceFactor = false;
-  bool bOverride_HeightFogContribution = false;
-  FLinearColor GroundAlbedo = FLinearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  float RayleighScatteringScale = 0.0331f;
-  FLinearColor RayleighScattering = FLinearColor(0.175287f, 0.409607f, 1.0f, 1.0f);
-  float GroundRadius = 6360.0f;
-  float MieScatteringScale = 0.0331f;
-  float MieAbsorptionScale = 0.000444f;
-  float AbsorptionScale = 0.001881f;
-  FLinearColor Absorption = FLinearColor(0.345561f, 1.0f, 0.045189f, 1.0f);
-  FLinearColor SkyLuminanceFactor = FLinearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  FLinearColor SkyAndAerialPerspectiveLuminanceFactor = FLinearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  float HeightFogContribution = 1.0f;
+  QD_OVERRIDABLE_MEMBERS(LD_SKY_ATMOSPHERE_DYNAMIC_FIELDS)
 };
 
 struct FLD_SkylightSettings {
@@ -164,16 +143,14 @@ struct FLD_SkylightSettings {
   EOcclusionCombineMode OcclusionCombineMode = EOcclusionCombineMode::OCM_Minimum;
 };
 
+#define LD_SKY_LIGHT_DYNAMIC_FIELDS(X) \
+  X(float, IntensityScale, 1.0f) \
+  X(float, IndirectLightIntensity, 1.0f) \
+  X(float, VolumetricScatteringIntensity, 1.0f) \
+  X(FLinearColor, LightColor, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f))
 struct FLD_SkyLightDynamicSettings {
   QD_STRUCT(FLD_SkyLightDynamicSettings)
-  bool bOverride_IntensityScale = false;
-  bool bOverride_IndirectLightIntensity = false;
-  bool bOverride_VolumetricScatteringIntensity = false;
-  bool bOverride_LightColor = false;
-  float IntensityScale = 1.0f;
-  float IndirectLightIntensity = 1.0f;
-  float VolumetricScatteringIntensity = 1.0f;
-  FLinearColor LightColor = FLinearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  QD_OVERRIDABLE_MEMBERS(LD_SKY_LIGHT_DYNAMIC_FIELDS)
 };
 
 struct FLD_SkySettings {

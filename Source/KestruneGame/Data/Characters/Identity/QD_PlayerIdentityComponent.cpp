@@ -3,13 +3,14 @@
 #include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "KestruneGame/Character/QD_CharacterBase.h"
+#include "Framework/PlayerState.h"
+#include "KestruneGame/Data/Characters/Identity/QD_CharacterIdentityHolder.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Object/Reflection.h"
-#include "KestruneGame/Player/KestrunePlayerState.h"
 #include "QD_SaveSubsystem.h"
 #include "Tags/GameplayTag.h"
 #include "World/GameplayStatics.h"
@@ -171,9 +172,9 @@ EQD_PlayerAttachmentResult UQD_PlayerIdentityComponent::RefreshAttachment() {
 
   APlayerState* State = Controller->GetPlayerState();
   UQD_GurrowIdentityRuntimeData* Identity = Identities->GetOrCreatePlayer(State, RuntimeIdentityClass.Get());
-  if (auto* GameState = Cast<AKestrunePlayerState>(State); GameState && GameState->HasAuthority() &&
-                                                           GameState->GetCharacterIdentity() != Identity) {
-    GameState->SetCharacterIdentity(Identity);
+  if (auto* Holder = dynamic_cast<IQD_CharacterIdentityHolder*>(State);
+      Holder && State->HasAuthority() && Holder->GetCharacterIdentity() != Identity) {
+    Holder->SetCharacterIdentity(Identity);
   }
   SetRuntimeIdentity(Identity);
   if (!Identity) return EQD_PlayerAttachmentResult::WaitingForIdentity;

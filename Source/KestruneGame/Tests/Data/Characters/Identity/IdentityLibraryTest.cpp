@@ -15,7 +15,7 @@
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Framework/GameModeBase.h"
 #include "Framework/PlayerController.h"
-#include "KestruneGame/FunctionLibraries/QD_CharacterFunctionLibrary.h"
+#include "KestruneGame/Character/QD_CharacterFunctionLibrary.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Player/KestrunePlayerController.h"
