@@ -343,7 +343,7 @@ void UAbilitySystemComponent::OnRemoveAbility(FGameplayAbilitySpec& Spec) {
 }
 
 void UAbilitySystemComponent::RemoveSpecNow(int32 Index) {
-  // The hooks may look the spec up, so it stays in the list until they are done.
+  // The hooks may look the ability spec up, so it stays in the list until they are done.
   {
     FGameplayAbilitySpec& Spec = ActivatableAbilities[static_cast<size_t>(Index)];
     Spec.PendingRemove = true;
@@ -565,7 +565,7 @@ bool UAbilitySystemComponent::InternalTryActivateAbility(FGameplayAbilitySpecHan
   if (ActivationInfo.ActivationMode == EGameplayAbilityActivationMode::Predicting) {
     ServerTryActivateAbility(Handle, Spec->InputPressed, ActivationInfo.PredictionKeyWhenActivated);
   }
-  const FGameplayAbilitySpecHandle ActivatedHandle = Handle;  // the spec may move once unlocked
+  const FGameplayAbilitySpecHandle ActivatedHandle = Handle;  // the ability spec may move once unlocked
   Instance->PreActivate(ActivatedHandle, Info, ActivationInfo);
   AbilityActivatedCallbacks.Broadcast(Instance);
   Instance->ActivateAbility(ActivatedHandle, Info, ActivationInfo, TriggerEventData);
@@ -1030,7 +1030,7 @@ float UAbilitySystemComponent::GetGameplayEffectContribution(FActiveGameplayEffe
 }
 
 void UAbilitySystemComponent::RestartActiveGameplayEffectDuration(FActiveGameplayEffectHandle Handle) {
-  // End times are read from the spec each tick, so re-arming is a tick check.
+  // End times are read from the effect spec each tick, so re-arming is a tick check.
   if (GetActiveGameplayEffect(Handle)) UpdateShouldTick();
 }
 

@@ -4,7 +4,7 @@
 // Abilities are given on the authority as specs; the specs replicate to the owner's machines,
 // which make their own instances. Activation follows the ability's net execution policy: a
 // client asks the server (ServerTryActivateAbility), predicting LocalPredicted abilities with a
-// key the server echoes; the server checks the request against the spec it holds. Cancels and
+// key the server echoes; the server checks the request against the ability spec it holds. Cancels and
 // ends of replicated activations are sent to the other side. Input events and target data
 // travel keyed by (spec handle, prediction key). Nothing predicted is rolled back.
 
@@ -109,7 +109,7 @@ class UAbilitySystemComponent : public UActorComponent {
   void CancelAbilities(const FGameplayTagContainer* WithTags = nullptr, const FGameplayTagContainer* WithoutTags = nullptr,
                        UGameplayAbility* Ignore = nullptr);
   void CancelAllAbilities(UGameplayAbility* Ignore = nullptr);
-  // Ends one activation of the spec (what an ability's EndAbility reports).
+  // Ends one activation of the ability spec (what an ability's EndAbility reports).
   virtual void NotifyAbilityEnded(FGameplayAbilitySpecHandle Handle, UGameplayAbility* Ability, bool bWasCancelled);
 
   // ---- Blocking ----
@@ -182,7 +182,7 @@ class UAbilitySystemComponent : public UActorComponent {
   virtual bool RemoveActiveGameplayEffect(FActiveGameplayEffectHandle Handle, int32 StacksToRemove = -1);
   const FActiveGameplayEffect* GetActiveGameplayEffect(FActiveGameplayEffectHandle Handle) const;
   FActiveGameplayEffect* GetActiveGameplayEffectMutable(FActiveGameplayEffectHandle Handle);
-  // Re-arms a timed effect after its spec's duration changed (the end time follows the spec).
+  // Re-arms a timed effect after its spec's duration changed (the end time follows the effect spec).
   void RestartActiveGameplayEffectDuration(FActiveGameplayEffectHandle Handle);
   // The aggregator of an attribute that has modifiers, or none.
   FAggregator* GetAggregator(const FGameplayAttribute& Attribute) const;
@@ -280,7 +280,7 @@ class UAbilitySystemComponent : public UActorComponent {
   FGameplayAttributeData* FindAttributeData(const FGameplayAttribute& Attribute) const;
   void OnOwnedTagCountChanged(const FGameplayTag& Tag, int32 NewCount);
   void TriggerOwnedTagAbilities(const FGameplayTag& Tag, bool bAdded);
-  // Whether the peer's request may act on the spec: it exists and may run on the server.
+  // Whether the peer's request may act on the ability spec: it exists and may run on the server.
   bool IsRemoteRequestAllowed(const FGameplayAbilitySpec* Spec) const;
 
   TArray<TObjectPtr<UAttributeSet>> SpawnedAttributes;

@@ -86,7 +86,7 @@ struct FGameplayEffectSpec {
   float GetPeriod() const { return Def ? Def->Period.GetValueAtLevel(Level) : 0.f; }
   // Ignored while the duration is locked.
   void SetDuration(float NewDuration, bool bLockDuration);
-  // The definition's duration at the spec's level.
+  // The definition's duration at the effect spec's level.
   float CalculateDuration() const;
 };
 

@@ -123,7 +123,7 @@ class AbilitySystemNetTest : public FNetTest {
   }
   FGameplayAbilitySpecHandle GiveAndReplicate(UClass* Ability) {
     const FGameplayAbilitySpecHandle Handle = Pawn->Abilities->GiveAbility(FGameplayAbilitySpec(Ability));
-    EXPECT_TRUE(Net->TickUntil([&] { return ClientSpec(Handle) != nullptr; }, 60)) << "the spec reaches the owner";
+    EXPECT_TRUE(Net->TickUntil([&] { return ClientSpec(Handle) != nullptr; }, 60)) << "the ability spec reaches the owner";
     return Handle;
   }
   FGameplayAbilitySpec* ServerSpec(FGameplayAbilitySpecHandle H) { return Pawn->Abilities->FindAbilitySpecFromHandle(H); }

@@ -86,7 +86,7 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public I
   TArray<FQD_AttributeContribution> GetAttributeGameplayEffectContributions(const FGameplayAttribute& Attribute) const;
   // Per active effect, the add-to-base modifiers that qualify now (one entry per effect).
   TArray<FQD_AttributeContribution> GetQualifiedAdditiveAttributeContributions(const FGameplayAttribute& Attribute) const;
-  // Whether every add-to-base modifier of the spec leaves its attribute at 0 or more.
+  // Whether every add-to-base modifier of the effect spec leaves its attribute at 0 or more.
   bool CanApplyEffectSpecAttributeModifiers(const FGameplayEffectSpecHandle& SpecHandle) const;
   // Sets what remains of a timed effect; false for a non-finite or non-positive time, an unknown
   // or ending effect, an effect without a duration, or without authority.
@@ -135,7 +135,7 @@ class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public I
 
  private:
   void GrantDataAssetSets();
-  // The spec's primary instance when it is a live game ability (per-actor abilities only).
+  // The ability spec's primary instance when it is a live game ability (per-actor abilities only).
   static UKestruneGameplayAbility* GetPrimaryGameAbility(const FGameplayAbilitySpec& Spec);
   static bool SpecMatchesInputTag(const FGameplayAbilitySpec& Spec, const FGameplayTag& Tag);
   // Abilities that may tick, so an idle tick walks no other spec.
