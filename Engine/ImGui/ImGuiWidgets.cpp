@@ -140,6 +140,19 @@ bool Button(const FString& Label) {
   return bPressed;
 }
 
+bool Button(const FString& Label, const FVector2D& Size) {
+  const FString Narrow = NarrowText(Label);
+  const bool bPressed = ImGui::Button(Narrow.c_str(), ImVec2(static_cast<float>(Size.X), static_cast<float>(Size.Y)));
+  Record(EImGuiItemKind::Button, Narrow, 0, bPressed);
+  return bPressed;
+}
+
+void PushStyleColor(int32 Idx, const FLinearColor& Color) {
+  ImGui::PushStyleColor(Idx, ImVec4(Color.R, Color.G, Color.B, Color.A));
+}
+
+void PopStyleColor(int32 Count) { ImGui::PopStyleColor(Count); }
+
 void Text(const FString& Value) {
   const FString Narrow = NarrowText(Value);
   ImGui::TextUnformatted(Narrow.c_str(), Narrow.c_str() + Narrow.size());

@@ -83,6 +83,8 @@ bool CollapsingHeader(const FString& Label, int32 TreeNodeFlags = 0);
 bool Selectable(const FString& Label, bool* bSelected, int32 SelectableFlags = 0,
                 const FVector2D& Size = FVector2D(0, 0));
 bool Button(const FString& Label);
+// A button of a fixed size in pixels.
+bool Button(const FString& Label, const FVector2D& Size);
 void Text(const FString& Text);
 void TextColored(const FLinearColor& Color, const FString& Text);
 // Edits a zero-terminated buffer; true when the text changed.
@@ -93,6 +95,10 @@ void SameLine(float OffsetFromStartX = 0.f, float Spacing = -1.f);
 void Indent(float Width = 0.f);
 void Unindent(float Width = 0.f);
 void Separator();
+// Colours of the style, pushed and popped in pairs (ImGuiCol values).
+enum EImGuiCol : int32 { ImGuiCol_Text = 0, ImGuiCol_Button = 21, ImGuiCol_Header = 24 };
+void PushStyleColor(int32 Idx, const FLinearColor& Color);
+void PopStyleColor(int32 Count = 1);
 void Dummy(const FVector2D& Size);
 
 // ---- Shortcuts ------------------------------------------------------------------------------

@@ -229,7 +229,7 @@ bool FNetServerReplication::WriteProperties(FBitWriter& Out, UObject* Object, FN
   bool bPendingResend = false;
   for (int32 Index = 0; Index < Num(Layout.Cmds); ++Index) {
     const FRepLayoutCmd& Cmd = Layout.Cmds[static_cast<std::size_t>(Index)];
-    if (!ConditionAllows(Cmd.Condition, bInitial, bOwner, Role)) continue;
+    if (!ConditionAllows(EffectiveCondition(Cmd.Condition, Object, static_cast<std::size_t>(Index)), bInitial, bOwner, Role)) continue;
     if (Overrides && !(*Overrides)[static_cast<std::size_t>(Index)]) continue;
     uint32 Header = static_cast<uint32>(Index + 1);
     if (Cmd.Delta) {
@@ -291,7 +291,9 @@ bool FNetServerReplication::WriteProperties(FBitWriter& Out, UObject* Object, FN
   State.bInitialSent = true;
   // A value held back by its condition waits for the condition to change, not for the next pass.
   for (std::size_t Index = 0; Index < Shadow.ForceResend.size(); ++Index) {
-    if (Shadow.ForceResend[Index] && ConditionAllows(Layout.Cmds[Index].Condition, false, bOwner, Role)) bPendingResend = true;
+    if (Shadow.ForceResend[Index] && ConditionAllows(EffectiveCondition(Layout.Cmds[Index].Condition, Object, Index), false, bOwner, Role)) {
+      bPendingResend = true;
+    }
   }
   State.bPendingResend = bPendingResend;
   return bWrote;
@@ -438,7 +440,9 @@ void FNetServerReplication::BuildSharedMessage(FSharedActorMessage& Shared, UNet
     // A changed value is due to these connections unless its condition or an override holds it back.
     const auto IsDue = [&](std::size_t I) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[I];
-      return Changed[I] && (Cmd.Condition == COND_None || ConditionAllows(Cmd.Condition, false, Shared.bOwner, Shared.Role)) &&
+      return Changed[I] &&
+             (Cmd.Condition == COND_None ||
+              ConditionAllows(EffectiveCondition(Cmd.Condition, PassState.Live, I), false, Shared.bOwner, Shared.Role)) &&
              (!PassState.Overrides || (*PassState.Overrides)[I]);
     };
     if (Count <= MaxDirect) {
@@ -530,7 +534,10 @@ void FNetServerReplication::CatchUpCopies(FActorChannelState& Channel, FActorCon
     const FRepLayout& Layout = Shadow.Layout;
     for (std::size_t Index = 0; Index < Layout.Cmds.size(); ++Index) {
       const FRepLayoutCmd& Cmd = Layout.Cmds[Index];
-      if (Cmd.Delta || !ConditionAllows(Cmd.Condition, false, Channel.bSentAsOwner, Channel.SentRole)) continue;
+      if (Cmd.Delta ||
+          !ConditionAllows(EffectiveCondition(Cmd.Condition, PassState->Live, Index), false, Channel.bSentAsOwner, Channel.SentRole)) {
+        continue;
+      }
       CopyRepValue(Cmd, PassState->Live, Shadow.GetValue(static_cast<int32>(Index)));
       if (!bJustBefore || (Index < PassState->Changed.size() && PassState->Changed[Index])) Shadow.ForceResend[Index] = 1;
     }

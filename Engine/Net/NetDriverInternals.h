@@ -13,6 +13,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Net/BitArchive.h"
+#include "Net/DynamicCondition.h"
 #include "Net/NetConnectionState.h"
 #include "Net/NetDriver.h"
 #include "Net/NetSerialization.h"
@@ -227,6 +228,10 @@ UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
 const TArray<UFunction*>& FunctionTableOf(const UClass* Class);
 // Function's number in Class's table; -1 when the class has no such function.
 int32 FunctionIndexOf(const UClass* Class, const UFunction* Function);
+// The condition a command of an object replicates under: a dynamic one is the object's choice.
+inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
+  return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
+}
 // Whether a value under Condition goes to a connection (bInitial: the channel's opening).
 inline bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
   switch (Condition) {

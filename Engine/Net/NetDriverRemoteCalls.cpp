@@ -3,6 +3,7 @@
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Net/NetDriverInternals.h"
+#include "Net/RemoteCallContext.h"
 #include "Net/NetPropertySerializer.h"
 #include "Net/RemoteCall.h"
 #include "Object/Class.h"
@@ -190,5 +191,6 @@ void FNetDriverInternals::ReceiveRemoteCall(UNetConnection* Connection, FBitRead
     Reject("its argument block does not match the function.");
     return;
   }
+  FScopedRemoteCallConnection Caller(Connection);
   Function->Invoke(Target, Parms.Get());
 }

@@ -248,10 +248,40 @@ bool ApplyProperties(UObject* Object, const FJson& Props, FString& Error) {
 
 UObject* LoadFromSoftPath(const FString& Path) { return FDataAssetLoader::LoadAsset(Path); }
 
+struct FDocumentReaderEntry {
+  FString ClassPath;
+  FDataAssetLoader::FDocumentReader Reader;
+};
+TArray<FDocumentReaderEntry>& DocumentReaders() {
+  static TArray<FDocumentReaderEntry> Readers;
+  return Readers;
+}
+// The reader of the class or of its nearest super class that has one.
+FDataAssetLoader::FDocumentReader FindDocumentReader(const UClass* Class) {
+  for (const UClass* C = Class; C; C = C->GetSuperClass()) {
+    const FString Path = C->GetPathName();
+    for (const FDocumentReaderEntry& Entry : DocumentReaders()) {
+      if (Entry.ClassPath == Path) return Entry.Reader;
+    }
+  }
+  return nullptr;
+}
+
 struct FRegisterLoader {
   FRegisterLoader() { FSoftObjectPath::RegisterLoader(&LoadFromSoftPath); }
 } GRegisterLoader;
 }  // namespace
+
+void FDataAssetLoader::RegisterDocumentReader(const FString& ClassPath, FDocumentReader Reader) {
+  if (!Reader) return;
+  for (FDocumentReaderEntry& Entry : DocumentReaders()) {
+    if (Entry.ClassPath == ClassPath) {
+      Entry.Reader = Reader;
+      return;
+    }
+  }
+  DocumentReaders().push_back({ClassPath, Reader});
+}
 
 FString FDataAssetLoader::GetContentFilename(const FString& ObjectPath) {
   const FString Package = PackageOf(ObjectPath);
@@ -327,7 +357,12 @@ UObject* FDataAssetLoader::LoadAssetFromText(const FString& ObjectPath, const FS
         Error = "the asset could not be created";
       } else {
         const FJson* Props = FindMember(Doc, "Properties");
-        const bool bOk = !Props || !Props->is_object() || ApplyProperties(Asset, *Props, Error);
+        bool bOk;
+        if (FDocumentReader Reader = FindDocumentReader(Class)) {
+          bOk = Reader(Asset, JsonText, Error);
+        } else {
+          bOk = !Props || !Props->is_object() || ApplyProperties(Asset, *Props, Error);
+        }
         if (bOk) {
           Asset->PostLoad();
           Result = Asset;

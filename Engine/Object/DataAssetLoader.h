@@ -15,6 +15,14 @@ class UClass;
 class UObject;
 
 struct FDataAssetLoader {
+  // Builds an asset of a class from its whole document in place of the generic property
+  // reading: for assets whose documents are not plain property lists (compiled graphs). False,
+  // with the failure, refuses the asset.
+  using FDocumentReader = bool (*)(UObject* Asset, const FString& DocumentText, FString& OutError);
+  // Assets of the class ("/Script/<Module>.<Name>") and its subclasses are read by Reader; the
+  // most derived registration wins. Safe to call from static initialisers.
+  static void RegisterDocumentReader(const FString& ClassPath, FDocumentReader Reader);
+
   // Finds or loads the asset of a path; none (with a warning) when it does not exist or the
   // document is invalid. Paths must stay inside the content folder.
   static UObject* LoadAsset(const FString& ObjectPath);

@@ -38,7 +38,6 @@ QD_IMPLEMENT_CLASS(UGameUserSettings, Engine) {
   QD_PROPERTY(R, LastGPUBenchmarkResult, CPF_Config);
   QD_PROPERTY(R, LastCPUBenchmarkSteps, CPF_Config);
   QD_PROPERTY(R, LastGPUBenchmarkSteps, CPF_Config);
-  using C = UGameUserSettings;
   QD_FUNCTION(R, GetFullscreenMode);
   QD_FUNCTION(R, SetFullscreenMode, FUNC_Native, {"InFullscreenMode"});
   QD_FUNCTION(R, IsVSyncEnabled);

@@ -30,7 +30,12 @@ void UnloadModules() {
 TArray<FString> GetWindowNames() {
   TArray<FString> Names;
   if (const FVexleyPhotonWindowsModule* Windows = FVexleyPhotonWindowsModule::Get()) {
-    for (const FVexleyPhotonWindow& Window : Windows->GetWindows()) Names.push_back(FString(Window.WindowConfig.WindowName));
+    // A window answers to its name and to the label its title bar shows.
+    for (const FVexleyPhotonWindow& Window : Windows->GetWindows()) {
+      Names.push_back(FString(Window.WindowConfig.WindowName));
+      const FString Label = Window.WindowConfig.WindowLabel.ToString();
+      if (!Label.IsEmpty() && !QD::Ascii::Equals(Label, Names.back())) Names.push_back(Label);
+    }
   }
   return Names;
 }
@@ -41,7 +46,10 @@ void OpenWindows(const TArray<FString>& WindowNames) {
   for (const FString& Name : WindowNames) {
     bool bFound = false;
     for (const FVexleyPhotonWindow& Window : Windows->GetWindows()) {
-      if (!QD::Ascii::Equals(Window.WindowConfig.WindowName, Name)) continue;
+      if (!QD::Ascii::Equals(Window.WindowConfig.WindowName, Name) &&
+          !QD::Ascii::Equals(Window.WindowConfig.WindowLabel.ToString(), Name)) {
+        continue;
+      }
       Windows->OpenWindow(Window.WindowHandle);
       bFound = true;
       break;

@@ -8,7 +8,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AKestruneEditorNavSystem, KestruneGame) {
-  using A = AKestruneEditorNavSystem;
   R.Config("Engine");
   QD_PROPERTY(R, ForceTickInGame);
   QD_PROPERTY(R, FocusLocation);

@@ -26,7 +26,6 @@ QD_IMPLEMENT_STRUCT(FNavigationOnScreenMessages, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UKestruneNavigationComponent, KestruneGame) {
-  using N = UKestruneNavigationComponent;
   QD_PROPERTY(R, PathFollower);
   QD_PROPERTY(R, RequestId);
   QD_PROPERTY(R, DebugMessages);

@@ -7,7 +7,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestruneNavigationFunctionLibrary, KestruneGame) {
-  using L = UKestruneNavigationFunctionLibrary;
   QD_FUNCTION(R, IsLocationReachable, FUNC_Native, {"FromCharacter", "InEndLocation"});
   QD_FUNCTION(R, IsCharacterReachable, FUNC_Native, {"FromCharacter", "ToCharacter"});
 }

@@ -27,7 +27,6 @@ QD_IMPLEMENT_STRUCT(FPathSegmentData, KestruneGame) {
   QD_PROPERTY(R, Target_EndLocation);
 }
 QD_IMPLEMENT_CLASS(UKestrunePathFollower, KestruneGame) {
-  using F = UKestrunePathFollower;
   QD_PROPERTY(R, Character);
   QD_PROPERTY(R, NavigationComponent);
   QD_PROPERTY(R, PathSegmentData);

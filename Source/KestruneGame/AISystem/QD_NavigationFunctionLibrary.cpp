@@ -8,7 +8,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_NavigationFunctionLibrary, KestruneGame) {
-  using L = UQD_NavigationFunctionLibrary;
   QD_FUNCTION(R, GetRandomReachablePointInRadius, FUNC_Native,
              {"InController", "Origin", "RandomLocation", "Radius", "FilterClass"});
   QD_FUNCTION(R, ProjectPointToNavigation, FUNC_Native,

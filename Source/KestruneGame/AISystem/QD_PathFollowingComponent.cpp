@@ -6,7 +6,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_PathFollowingComponent, KestruneGame) {
-  using C = UQD_PathFollowingComponent;
   QD_FUNCTION(R, GetBlockDetectionInterval);
   QD_FUNCTION(R, SetBlockDetectionInterval, FUNC_Native, {"Interval"});
   QD_FUNCTION(R, GetBlockDetectionSampleCount);

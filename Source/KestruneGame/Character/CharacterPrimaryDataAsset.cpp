@@ -7,7 +7,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UCharacterPrimaryDataAsset, KestruneGame) {
-  using A = UCharacterPrimaryDataAsset;
   QD_PROPERTY(R, Character, CPF_Edit);
   QD_PROPERTY(R, CharacterTag, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, StartEquipment, CPF_Edit);

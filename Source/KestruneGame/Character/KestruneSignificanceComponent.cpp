@@ -18,7 +18,6 @@ QD_IMPLEMENT_ENUM(EWasRecentlyRenderedBehaviour, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UKestruneSignificanceComponent, KestruneGame) {
-  using C = UKestruneSignificanceComponent;
   QD_PROPERTY(R, OnEnterLowTreshold, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnEnterMediumTreshold, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnEnterHighTreshold, CPF_BlueprintAssignable);

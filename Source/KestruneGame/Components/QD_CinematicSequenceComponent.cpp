@@ -23,7 +23,6 @@ QD_IMPLEMENT_ENUM(ESequenceState, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_CinematicSequenceComponent, KestruneGame) {
-  using C = UQD_CinematicSequenceComponent;
   QD_PROPERTY(R, PlaybackSpeedScale, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, OnSequenceStateChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, RecordingRate, CPF_Edit);

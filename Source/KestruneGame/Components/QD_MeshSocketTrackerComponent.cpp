@@ -28,7 +28,6 @@ QD_IMPLEMENT_STRUCT(FMeshSocketStateArray, KestruneGame) {
 QD_NET_DELTA_SERIALIZER(FMeshSocketStateArray)
 
 QD_IMPLEMENT_CLASS(UQD_MeshSocketTrackerComponent, KestruneGame) {
-  using C = UQD_MeshSocketTrackerComponent;
   QD_PROPERTY(R, OnMeshSocketStateChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnInitialStatesReplicated, CPF_BlueprintAssignable);
   QD_PROPERTY(R, MeshSocketStates, CPF_SaveGame).Replicated();

@@ -6,7 +6,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshSocketComponent, KestruneGame) {
-  using C = UQD_StaticMeshSocketComponent;
   QD_PROPERTY(R, SocketTags, CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, TypeTags, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, OnCollisionChanged, CPF_BlueprintAssignable);

@@ -22,7 +22,6 @@ QD_IMPLEMENT_ENUM(EKestruneBuildConfiguration, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UKestruneEngineBlueprintFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UKestruneEngineBlueprintFunctionLibrary;
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   QD_FUNCTION(R, GetPrimaryAssetTypeHash, Pure, {"Key"});
   QD_FUNCTION(R, FindFirstClass, Pure, {"ClassName"});

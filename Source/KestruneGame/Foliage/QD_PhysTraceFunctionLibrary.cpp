@@ -25,7 +25,6 @@ QD_IMPLEMENT_STRUCT(FQD_HitResult, KestruneGame) {}
 QD_IMPLEMENT_STRUCT(FQD_OverlapResult, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_PhysTraceFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_PhysTraceFunctionLibrary;
   QD_FUNCTION(R, CreateTraceForCollisionProfile, Pure,
              {"WorldContextObject", "CollisionProfile"});
   QD_FUNCTION(R, CreateTracerForCollisionChannel, Pure,

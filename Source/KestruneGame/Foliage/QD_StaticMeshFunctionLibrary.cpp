@@ -22,7 +22,6 @@ using namespace MeshAndTraceLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_StaticMeshFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_StaticMeshFunctionLibrary;
   QD_FUNCTION(R, ApplyStaticMeshActorSettings, Callable,
              {"StaticMesh", "StaticMeshComponent", "ApplyCollisionProfile"});
   QD_FUNCTION(R, CopyBodyInstanceToComponent, Callable,

@@ -31,7 +31,6 @@ using namespace GameplayLibraries;
 
 QD_IMPLEMENT_CLASS(UKestruneActorFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UKestruneActorFunctionLibrary;
   QD_FUNCTION(R, DelayedDestroyActor, Callable, {"Actor", "Delay"});
   QD_FUNCTION(R, IsBeingDelayedDestroyed, Pure, {"Actor"});
   QD_FUNCTION(R, GetCapsuleBoundingBox, Pure, {"Actor"});

@@ -31,7 +31,6 @@ using namespace GameplayLibraries;
 
 QD_IMPLEMENT_CLASS(UKestrunePlayerFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UKestrunePlayerFunctionLibrary;
   QD_FUNCTION(R, GetAllValidPlayerStates, Pure, {"WorldContextObject"});
   QD_FUNCTION(R, GetAllPlayerControllers, Pure, {"WorldContextObject"});
   QD_FUNCTION(R, GetLocalPlayerController, Pure, {"WorldContextObject"});

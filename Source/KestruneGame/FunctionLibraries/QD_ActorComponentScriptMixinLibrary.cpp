@@ -20,7 +20,6 @@ using namespace ScriptMixinLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_ActorComponentScriptMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_ActorComponentScriptMixinLibrary;
   QD_FUNCTION(R, BuildTreeIfOutdated, Callable, {"Self", "Async", "Force"});
   QD_FUNCTION(R, ForceSetCollision, Callable, {"Self", "Index", "CollisionType"});
   QD_FUNCTION(R, GetCollisionResponseToChannels, Pure, {"Self"});

@@ -20,7 +20,6 @@ using namespace ScriptMixinLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_ActorScriptMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_ActorScriptMixinLibrary;
   QD_FUNCTION(R, GetCapsuleBoundingBox, Pure, {"InActor"});
   QD_FUNCTION(R, GetKestruneAbilitySystemComponent, Pure, {"InActor"});
   QD_FUNCTION(R, GetVisibleBoundingBox, Pure, {"InActor"});

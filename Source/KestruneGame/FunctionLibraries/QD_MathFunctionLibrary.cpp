@@ -38,7 +38,6 @@ QD_IMPLEMENT_ENUM(EQD_Axis, KestruneGame) {
 
 QD_IMPLEMENT_CLASS(UQD_MathFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_MathFunctionLibrary;
   QD_FUNCTION(R, BuildCameraBasis, Callable, {"Rotation", "OutForward", "OutRight", "OutUp"});
   QD_FUNCTION(R, GetScaledAxis, Pure, {"Rotation", "InAxis"});
   QD_FUNCTION(R, Min3, Pure, {"A", "B", "C"});

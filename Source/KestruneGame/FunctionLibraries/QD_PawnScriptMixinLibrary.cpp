@@ -20,7 +20,6 @@ using namespace ScriptMixinLibraries;
 
 QD_IMPLEMENT_CLASS(UQD_PawnScriptMixinLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_PawnScriptMixinLibrary;
   QD_FUNCTION(R, GetCharacterHeadOffset, Pure, {"Pawn"});
   QD_FUNCTION(R, GetFeetTransform, Pure, {"Pawn"});
   QD_FUNCTION(R, IsLocalPlayerController, Pure, {"Pawn"});

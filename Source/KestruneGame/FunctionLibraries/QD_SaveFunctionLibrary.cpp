@@ -8,7 +8,6 @@
 
 QD_IMPLEMENT_CLASS(UQD_SaveFunctionLibrary, KestruneGame) {
   R.ClassFlags(CLASS_Abstract);
-  using L = UQD_SaveFunctionLibrary;
   const EFunctionFlags Callable = FUNC_Native | FUNC_Static | FUNC_BlueprintCallable;
   QD_FUNCTION(R, GetLocalPlayerData, Callable | FUNC_BlueprintPure, {"PlayerController"});
   QD_FUNCTION(R, IsLocalPlayerInitialized, Callable | FUNC_BlueprintPure, {"PlayerController"});

@@ -11,7 +11,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AKestruneGameState, KestruneGame) {
-  using C = AKestruneGameState;
   const EPropertyFlags ReadOnly = CPF_BlueprintVisible | CPF_BlueprintReadOnly;
   QD_PROPERTY(R, ServerFPS, CPF_BlueprintVisible).Replicated();
   QD_PROPERTY(R, MapManager, ReadOnly);

@@ -8,7 +8,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestruneMessageComponent, KestruneGame) {
-  using C = UKestruneMessageComponent;
   QD_FUNCTION(R, Server_SendMessageToAllClients,
              FUNC_Net | FUNC_NetServer | FUNC_NetReliable | FUNC_BlueprintCallable, {"Message"});
   QD_FUNCTION(R, Client_ReceiveMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"Message"});

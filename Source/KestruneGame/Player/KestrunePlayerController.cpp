@@ -27,7 +27,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AKestrunePlayerController, KestruneGame) {
-  using C = AKestrunePlayerController;
   QD_PROPERTY(R, LocationGenSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, DialogueComponent).Replicated();
   QD_PROPERTY(R, PlayerSpawnComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);

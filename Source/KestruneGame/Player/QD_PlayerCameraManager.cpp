@@ -9,7 +9,6 @@
 #include "World/WorldSettings.h"
 
 QD_IMPLEMENT_CLASS(AQD_PlayerCameraManager, KestruneGame) {
-  using C = AQD_PlayerCameraManager;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   QD_FUNCTION(R, OnInitializeFor, FUNC_Event | FUNC_BlueprintEvent | FUNC_Native, {"PC"});
   QD_FUNCTION(R, AS_GetCameraCacheView, Callable | FUNC_BlueprintPure);

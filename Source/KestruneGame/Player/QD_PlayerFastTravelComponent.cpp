@@ -23,7 +23,6 @@ QD_IMPLEMENT_STRUCT(FQD_TravelOptions, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_PlayerFastTravelComponent, KestruneGame) {
-  using C = UQD_PlayerFastTravelComponent;
   QD_PROPERTY(R, PlayerController, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_Transient);
   QD_PROPERTY(R, PlayerPawn, CPF_BlueprintVisible | CPF_Transient);
   QD_PROPERTY(R, FastTravelTasksCollection, CPF_Edit | CPF_BlueprintVisible);

@@ -45,7 +45,6 @@ QD_IMPLEMENT_STRUCT(FQD_RenderingSettingsSummary, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UKestruneSettingsLocal, KestruneGame) {
-  using C = UKestruneSettingsLocal;
   R.Config("GameUserSettings");
   QD_PROPERTY(R, DisplayStatList, CPF_Config);
   QD_PROPERTY(R, bHasCompletedGammaCalibration, CPF_Config | CPF_BlueprintVisible);

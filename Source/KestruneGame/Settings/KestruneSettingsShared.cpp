@@ -41,7 +41,6 @@ QD_IMPLEMENT_ENUM(EKestruneGamepadSensitivity, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UKestruneSettingsShared, KestruneGame) {
-  using C = UKestruneSettingsShared;
   constexpr EPropertyFlags Saved = CPF_SaveGame;
   QD_PROPERTY(R, ColorBlindMode, Saved);
   QD_PROPERTY(R, ColorBlindStrength, Saved);

@@ -1,3 +1,4 @@
+#include "KestruneGame/Inventory/QD_InventoryItemDefinition.h"
 #include "KestruneGame/System/KestruneAssetManager.h"
 
 #include "KestruneGame/Construction/QD_StructureGridSettings.h"
@@ -54,6 +55,7 @@ UKestruneAssetManager* UKestruneAssetManager::GetPtr() {
 
 void UKestruneAssetManager::StartInitialLoading() {
   Super::StartInitialLoading();
+  QD_Items::RegisterItemDefinitionAssets(*this);
   K2_StartInitialLoading();
   // The ability system's globals come with its module; here it has no start-up of its own.
   FModuleManager::Get().LoadModule(FName("GameplayAbilities"));

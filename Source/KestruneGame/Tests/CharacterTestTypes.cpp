@@ -8,7 +8,6 @@ QD_IMPLEMENT_CLASS(UTestRecordingComponent, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestCharacter, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestIdentityCharacter, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UTestCharacterListener, KestruneGameTests) {
-  using L = UTestCharacterListener;
   QD_FUNCTION(R, OnSpawned, FUNC_Native, {"InCharacter"});
   QD_FUNCTION(R, OnDespawned, FUNC_Native, {"InCharacter"});
   QD_FUNCTION(R, OnDead, FUNC_Native, {"bIsDead"});

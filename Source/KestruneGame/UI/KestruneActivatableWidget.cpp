@@ -5,7 +5,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UKestruneActivatableWidget, KestruneGame) {
-  using C = UKestruneActivatableWidget;
   QD_PROPERTY(R, AdditionalUIWidgets, CPF_Edit);
   QD_PROPERTY(R, WidgetGameplayTag, CPF_Edit);
   QD_PROPERTY(R, WidgetUnlockedVisibility, CPF_Edit);

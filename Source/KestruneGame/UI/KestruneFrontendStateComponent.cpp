@@ -13,7 +13,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UKestruneFrontendStateComponent, KestruneGame) {
-  using C = UKestruneFrontendStateComponent;
   R.Config("Engine");
   R.Interface<ULoadingProcessInterface>();
   QD_PROPERTY(R, PressStartScreenClass, CPF_Edit);

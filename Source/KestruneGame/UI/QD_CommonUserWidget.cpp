@@ -9,7 +9,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_CommonUserWidget, KestruneGame) {
-  using C = UQD_CommonUserWidget;
   QD_PROPERTY(R, WidgetGameplayTag, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, WidgetUnlockedVisibility, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, WidgetLockedVisibility, CPF_Edit | CPF_BlueprintVisible);

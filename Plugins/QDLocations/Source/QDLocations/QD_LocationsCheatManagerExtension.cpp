@@ -12,7 +12,6 @@
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(UQD_LocationsCheatManagerExtension, QDLocations) {
-  using C = UQD_LocationsCheatManagerExtension;
   QD_FUNCTION(R, LoadAllLocations, FUNC_Native | FUNC_Exec);
   QD_FUNCTION(R, UnloadAllLocations, FUNC_Native | FUNC_Exec);
   QD_FUNCTION(R, LoadClosestLocation, FUNC_Native | FUNC_Exec);

@@ -13,7 +13,6 @@ QD_IMPLEMENT_ENUM(ELandingMode, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_BaseCharacterMovementComponent, KestruneGame) {
-  using C = UQD_BaseCharacterMovementComponent;
   R.Interface<UQD_CharacterActorComponentInterface>();
   QD_PROPERTY(R, HighVelocityNormalizedWalkingControl, CPF_Edit);
   QD_PROPERTY(R, HighVelocityThreshold, CPF_Edit);

@@ -54,7 +54,6 @@ QD_IMPLEMENT_CLASS(UDruvelMovementComponentDataAsset, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_DidodDruvelCharacterMovementComponent, KestruneGame) {
-  using C = UQD_DidodDruvelCharacterMovementComponent;
   const auto Script = CPF_BlueprintVisible;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   QD_PROPERTY(R, PhysClimbingDelegate, CPF_BlueprintAssignable);

@@ -91,7 +91,6 @@ QD_IMPLEMENT_STRUCT(FQD_CharacterCustomizationCollectionSlotMap, KestruneGame) {
   QD_PROPERTY(R, Map, CPF_Edit | CPF_BlueprintVisible);
 }
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationCollection, KestruneGame) {
-  using C = UQD_CharacterCustomizationCollection;
   QD_PROPERTY(R, CollectionCharacterType, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, CustomizationMeshAssets, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, CustomizationParameterAssets,

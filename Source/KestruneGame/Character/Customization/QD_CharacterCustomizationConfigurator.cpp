@@ -13,7 +13,6 @@ QD_IMPLEMENT_ENUM(ECustomizationValueType, KestruneGame) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationConfigurator, KestruneGame) {
-  using C = UQD_CharacterCustomizationConfigurator;
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
   QD_PROPERTY(R, CharacterType, Visible);
   QD_PROPERTY(R, CharacterGender, Visible);

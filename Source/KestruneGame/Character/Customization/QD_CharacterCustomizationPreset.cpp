@@ -9,7 +9,6 @@
 using namespace KestruneGameplayTags;
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationPreset, KestruneGame) {
-  using P = UQD_CharacterCustomizationPreset;
   constexpr EPropertyFlags Visible = CPF_Edit | CPF_BlueprintVisible;
   QD_PROPERTY(R, CharacterType, Visible);
   QD_PROPERTY(R, CharacterScale, Visible);

@@ -6,7 +6,6 @@
 #include "UI/AsyncAction_PushContentToLayerForPlayer.h"
 
 QD_IMPLEMENT_CLASS(UQD_CustomizationScreenComponent, KestruneGame) {
-  using C = UQD_CustomizationScreenComponent;
   QD_PROPERTY(R, CustomizationWidgetClass, CPF_Edit | CPF_DisableEditOnInstance);
   QD_PROPERTY(R, LayerTag, CPF_Edit | CPF_DisableEditOnInstance);
   QD_FUNCTION(R, OpenCustomizationScreenForPlayer,

@@ -3,7 +3,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationAssetButton, KestruneGame) {
-  using B = UQD_CharacterCustomizationAssetButton;
   QD_PROPERTY(R, AssetName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   QD_FUNCTION(R, GetAssetName, Callable | FUNC_BlueprintPure);

@@ -9,7 +9,6 @@
 #include "UI/UserWidget.h"
 
 QD_IMPLEMENT_CLASS(UQD_CharacterCustomizationGenericButton, KestruneGame) {
-  using B = UQD_CharacterCustomizationGenericButton;
   QD_PROPERTY(R, IconImage, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_FUNCTION(R, SetIconImage, FUNC_Native | FUNC_BlueprintCallable, {"Texture"});
 }

@@ -10,7 +10,6 @@
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, KestruneGame) {
-  using C = UQD_BaseGurrowIdentityData;
   QD_PROPERTY(R, IdentityName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, IdentityType, CPF_Edit | CPF_BlueprintVisible);
   const EFunctionFlags Event = FUNC_Native | FUNC_BlueprintEvent | FUNC_BlueprintCallable;
@@ -30,7 +29,6 @@ UClass* UQD_BaseGurrowIdentityData::GetIdentityRuntimeDataClass() const {
 }
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentityCollection, KestruneGame) {
-  using C = UQD_GurrowIdentityCollection;
   QD_PROPERTY(R, IdentityDataPath, CPF_Edit);
   QD_PROPERTY(R, AuthoredGurrowIdentityList, CPF_BlueprintVisible);
   QD_PROPERTY(R, RandomizedGurrowIdentityList, CPF_BlueprintVisible);

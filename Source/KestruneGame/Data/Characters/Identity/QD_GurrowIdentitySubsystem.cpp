@@ -15,7 +15,6 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
-  using C = UQD_GurrowIdentitySubsystem;
   QD_PROPERTY(R, OnIdentityLibraryFinalizing, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnIdentityLibraryReady, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnIdentityLibraryRestoredFromSave, CPF_BlueprintAssignable);
