@@ -12,6 +12,10 @@ constexpr uint16 Success = 1 << 0;
 constexpr uint16 Blocked = 1 << 1;
 constexpr uint16 OffPath = 1 << 2;
 constexpr uint16 UserAbort = 1 << 3;
+constexpr uint16 OwnerFinished = 1 << 4;
+// The move was aborted because another request of the same component replaced it.
+constexpr uint16 NewRequest = 1 << 5;
+constexpr uint16 ForcedScript = 1 << 6;
 }  // namespace FPathFollowingResultFlags
 
 // Flags, and the code the flags give.

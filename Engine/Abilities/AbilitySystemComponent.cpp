@@ -91,19 +91,53 @@ void UAbilitySystemComponent::ApplyModToAttribute(const FGameplayAttribute& Attr
 
 void UAbilitySystemComponent::AddLooseGameplayTag(const FGameplayTag& Tag, int32 Count) {
   if (!Tag.IsValid() || Count <= 0) return;
+  const int32 Old = GetTagCount(Tag);
   TagCounts[Tag] += Count;
   OwnedTags.AddTag(Tag);
+  NotifyTagCountChanged(Tag, Old, Old + Count);
 }
 
 void UAbilitySystemComponent::RemoveLooseGameplayTag(const FGameplayTag& Tag, int32 Count) {
   auto It = TagCounts.find(Tag);
   if (It == TagCounts.end() || Count <= 0) return;
+  const int32 Old = It.value();
   if (It.value() > Count) {
     It.value() -= Count;
+    NotifyTagCountChanged(Tag, Old, Old - Count);
     return;
   }
   TagCounts.erase(It);
   OwnedTags.RemoveTag(Tag);
+  NotifyTagCountChanged(Tag, Old, 0);
+}
+
+int32 UAbilitySystemComponent::GetTagCount(const FGameplayTag& Tag) const {
+  auto It = TagCounts.find(Tag);
+  return It != TagCounts.end() ? It->second : 0;
+}
+
+FOnGameplayEffectTagCountChanged& UAbilitySystemComponent::RegisterGameplayTagEvent(const FGameplayTag& Tag,
+                                                                                    EGameplayTagEventType EventType) {
+  std::unique_ptr<FTagEvents>& Events = TagEvents[Tag];
+  if (!Events) Events = std::make_unique<FTagEvents>();
+  return EventType == EGameplayTagEventType::AnyCountChange ? Events->OnAnyChange : Events->OnNewOrRemove;
+}
+
+bool UAbilitySystemComponent::UnregisterGameplayTagEvent(FDelegateHandle Handle, const FGameplayTag& Tag,
+                                                         EGameplayTagEventType EventType) {
+  auto It = TagEvents.find(Tag);
+  if (It == TagEvents.end() || !It->second) return false;
+  return EventType == EGameplayTagEventType::AnyCountChange ? It->second->OnAnyChange.Remove(Handle)
+                                                            : It->second->OnNewOrRemove.Remove(Handle);
+}
+
+void UAbilitySystemComponent::NotifyTagCountChanged(const FGameplayTag& Tag, int32 OldCount, int32 NewCount) {
+  auto It = TagEvents.find(Tag);
+  if (It == TagEvents.end() || !It->second) return;
+  // The events live behind a pointer: a handler may register another tag's event meanwhile.
+  FTagEvents* Events = It->second.get();
+  if ((OldCount == 0) != (NewCount == 0)) Events->OnNewOrRemove.Broadcast(Tag, NewCount);
+  Events->OnAnyChange.Broadcast(Tag, NewCount);
 }
 
 void UAbilitySystemComponent::InitAbilityActorInfo(AActor* InOwnerActor, AActor* InAvatarActor) {

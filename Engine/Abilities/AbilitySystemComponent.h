@@ -1,4 +1,6 @@
 #pragma once
+
+#include <memory>
 // UAbilitySystemComponent: the part of the ability system the save system reads and writes:
 // the attribute sets an actor holds and their attributes' base values; the tags the actor owns;
 // and the actor info (the owner and the avatar the abilities act through).
@@ -6,11 +8,15 @@
 #include "Abilities/AttributeSet.h"
 #include "Abilities/GameplayAbility.h"
 #include "Abilities/GameplayEffect.h"
+#include "Object/Delegates.h"
 #include "Tags/GameplayTagContainer.h"
 #include "World/Actor.h"
 #include "World/ActorComponent.h"
 
 enum class EGameplayModOp : uint8 { Additive = 0, Multiplicitive = 1, Division = 2, Override = 3 };
+
+enum class EGameplayTagEventType : uint8 { NewOrRemoved, AnyCountChange };
+DECLARE_MULTICAST_DELEGATE_TwoParams(FOnGameplayEffectTagCountChanged, const FGameplayTag, int32);
 
 class UAbilitySystemComponent : public UActorComponent {
   QD_CLASS(UAbilitySystemComponent, UActorComponent)
@@ -58,6 +64,13 @@ class UAbilitySystemComponent : public UActorComponent {
   const FGameplayTagContainer& GetOwnedGameplayTags() const { return OwnedTags; }
   bool HasMatchingGameplayTag(const FGameplayTag& Tag) const { return OwnedTags.HasTag(Tag); }
   bool HasAnyMatchingGameplayTags(const FGameplayTagContainer& Tags) const { return OwnedTags.HasAny(Tags); }
+  // The stack count of exactly this tag (0 when not owned).
+  int32 GetTagCount(const FGameplayTag& Tag) const;
+  // The event raised with (tag, new count) whenever that tag's count changes.
+  FOnGameplayEffectTagCountChanged& RegisterGameplayTagEvent(const FGameplayTag& Tag,
+                                                             EGameplayTagEventType EventType = EGameplayTagEventType::NewOrRemoved);
+  bool UnregisterGameplayTagEvent(FDelegateHandle Handle, const FGameplayTag& Tag,
+                                  EGameplayTagEventType EventType = EGameplayTagEventType::NewOrRemoved);
 
   // ---- Actor info ----
   virtual void InitAbilityActorInfo(AActor* InOwnerActor, AActor* InAvatarActor);
@@ -79,6 +92,12 @@ class UAbilitySystemComponent : public UActorComponent {
   int32 NextHandle = 0;
   FGameplayTagContainer OwnedTags;
   TMap<FGameplayTag, int32> TagCounts;
+  struct FTagEvents {
+    FOnGameplayEffectTagCountChanged OnNewOrRemove;
+    FOnGameplayEffectTagCountChanged OnAnyChange;
+  };
+  TMap<FGameplayTag, std::unique_ptr<FTagEvents>> TagEvents;
+  void NotifyTagCountChanged(const FGameplayTag& Tag, int32 OldCount, int32 NewCount);
   TWeakObjectPtr<AActor> OwnerActor;
   TWeakObjectPtr<AActor> AvatarActor;
   EGameplayEffectReplicationMode ReplicationMode = EGameplayEffectReplicationMode::Full;

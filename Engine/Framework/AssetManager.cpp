@@ -73,6 +73,7 @@ void UAssetManager::ScanPrimaryAssetTypesFromConfig() {
     Type.Info.bIsEditorOnly = Rule.bIsEditorOnly;
     Type.Info.Directories = Rule.Directories;
     Type.Info.SpecificAssets = Rule.SpecificAssets;
+    Type.Info.Rules = Rule.Rules;
     TArray<FString> Paths;
     for (const FDirectoryPath& Directory : Rule.Directories) Paths.push_back(Directory.Path);
     UClass* BaseClass = Rule.AssetBaseClass.IsNull() ? UObject::StaticClass() : Rule.AssetBaseClass.LoadSynchronous();
@@ -164,6 +165,15 @@ bool UAssetManager::GetPrimaryAssetTypeInfo(FPrimaryAssetType PrimaryAssetType, 
     }
   }
   return false;
+}
+
+void UAssetManager::SetPrimaryAssetRules(FPrimaryAssetType PrimaryAssetType, const FPrimaryAssetRules& Rules) {
+  FindOrAddType(PrimaryAssetType).Info.Rules = Rules;
+}
+
+FPrimaryAssetRules UAssetManager::GetPrimaryAssetRules(const FPrimaryAssetId& PrimaryAssetId) const {
+  FPrimaryAssetTypeInfo Info;
+  return GetPrimaryAssetTypeInfo(PrimaryAssetId.PrimaryAssetType, Info) ? Info.Rules : FPrimaryAssetRules();
 }
 
 void UAssetManager::GetPrimaryAssetTypeInfoList(TArray<FPrimaryAssetTypeInfo>& OutTypeInfoList) const {

@@ -62,6 +62,10 @@ class UAssetManager : public UObject {
   }
   bool GetPrimaryAssetTypeInfo(FPrimaryAssetType PrimaryAssetType, FPrimaryAssetTypeInfo& OutInfo) const;
   void GetPrimaryAssetTypeInfoList(TArray<FPrimaryAssetTypeInfo>& OutTypeInfoList) const;
+  // The rules of the id's type (default rules for a type the manager does not know).
+  FPrimaryAssetRules GetPrimaryAssetRules(const FPrimaryAssetId& PrimaryAssetId) const;
+  // Sets the rules of a type (types scanned from config take the rules written there).
+  void SetPrimaryAssetRules(FPrimaryAssetType PrimaryAssetType, const FPrimaryAssetRules& Rules);
   // The asset registry's entry for the id (dynamic assets have none).
   bool GetPrimaryAssetData(const FPrimaryAssetId& PrimaryAssetId, FAssetData& OutAssetData) const;
 

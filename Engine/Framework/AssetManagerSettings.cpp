@@ -4,6 +4,18 @@
 
 QD_IMPLEMENT_STRUCT(FDirectoryPath, CoreUObject) { QD_PROPERTY(R, Path, CPF_Edit); }
 
+QD_IMPLEMENT_ENUM(EPrimaryAssetCookRule, Engine) {
+  E.Value("EPrimaryAssetCookRule::Unknown", int64(EPrimaryAssetCookRule::Unknown));
+  E.Value("EPrimaryAssetCookRule::NeverCook", int64(EPrimaryAssetCookRule::NeverCook));
+  E.Value("EPrimaryAssetCookRule::DevelopmentAlwaysProductionNeverCook",
+          int64(EPrimaryAssetCookRule::DevelopmentAlwaysProductionNeverCook));
+  E.Value("EPrimaryAssetCookRule::DevelopmentAlwaysProductionUnknownCook",
+          int64(EPrimaryAssetCookRule::DevelopmentAlwaysProductionUnknownCook));
+  E.Value("EPrimaryAssetCookRule::AlwaysCook", int64(EPrimaryAssetCookRule::AlwaysCook));
+}
+
+QD_IMPLEMENT_STRUCT(FPrimaryAssetRules, Engine) { QD_PROPERTY(R, CookRule, CPF_Edit); }
+
 QD_IMPLEMENT_STRUCT(FPrimaryAssetTypeInfo, Engine) {
   QD_PROPERTY(R, PrimaryAssetType, CPF_Edit);
   QD_PROPERTY(R, AssetBaseClass, CPF_Edit);
@@ -11,6 +23,7 @@ QD_IMPLEMENT_STRUCT(FPrimaryAssetTypeInfo, Engine) {
   QD_PROPERTY(R, bIsEditorOnly, CPF_Edit);
   QD_PROPERTY(R, Directories, CPF_Edit);
   QD_PROPERTY(R, SpecificAssets, CPF_Edit);
+  QD_PROPERTY(R, Rules, CPF_Edit);
   QD_PROPERTY(R, NumberOfAssets, CPF_Transient);
 }
 

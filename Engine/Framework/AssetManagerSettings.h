@@ -14,6 +14,23 @@ struct FDirectoryPath {
   FString Path;
 };
 
+// Whether a primary asset goes into a cooked build.
+enum class EPrimaryAssetCookRule : uint8 {
+  Unknown,
+  NeverCook,
+  DevelopmentAlwaysProductionNeverCook,
+  DevelopmentAlwaysProductionUnknownCook,
+  AlwaysCook,
+};
+QD_DECLARE_ENUM(EPrimaryAssetCookRule)
+
+// The management rules of a primary asset type ("Rules=(CookRule=AlwaysCook)").
+struct FPrimaryAssetRules {
+  QD_STRUCT(FPrimaryAssetRules)
+
+  EPrimaryAssetCookRule CookRule = EPrimaryAssetCookRule::Unknown;
+};
+
 // One rule of the scan: assets of the base class found in the directories (or named one by
 // one) become primary assets of the type, named after their asset names.
 struct FPrimaryAssetTypeInfo {
@@ -29,6 +46,7 @@ struct FPrimaryAssetTypeInfo {
   bool bIsEditorOnly = false;
   TArray<FDirectoryPath> Directories;
   TArray<FSoftObjectPath> SpecificAssets;
+  FPrimaryAssetRules Rules;
   // Filled by scans: how many assets of the type the manager knows.
   int32 NumberOfAssets = 0;
 };

@@ -1,5 +1,7 @@
 #include "Framework/BrainComponent.h"
 
+#include "Framework/AIController.h"
+
 #include "Object/Reflection.h"
 
 EAILogicResuming::Type UBrainComponent::ResumeLogic(const FString& Reason) {
@@ -20,3 +22,7 @@ void UBrainComponent::ClearResourceLock(uint8 Priority) {
 }
 
 QD_IMPLEMENT_CLASS(UBrainComponent, QDFramework) { R.ClassFlags(CLASS_Abstract); }
+
+void UBrainComponent::SetAIOwner(AAIController* InOwner) { AIOwner = InOwner; }
+
+AAIController* UBrainComponent::GetAIOwner() const { return Cast<AAIController>(AIOwner.Get()); }

@@ -41,6 +41,10 @@ class UBrainComponent : public UActorComponent {
   virtual void HandleMessage(const FAIMessage& Message) { OnMessage.Broadcast(Message); }
   FOnAIMessage OnMessage;
 
+  // The controller this brain thinks for (set by whoever puts it in the controller's slot).
+  void SetAIOwner(AAIController* InOwner);
+  AAIController* GetAIOwner() const;
+
   // The AI resource lock, one bit per priority.
   void LockResource(uint8 Priority);
   void ClearResourceLock(uint8 Priority);
@@ -49,6 +53,7 @@ class UBrainComponent : public UActorComponent {
   void RequestLogicRestartOnUnlock() { bDoLogicRestartOnUnlock = true; }
 
  private:
+  TWeakObjectPtr<AActor> AIOwner;
   uint32 ResourceLockBits = 0;
   bool bDoLogicRestartOnUnlock = false;
 };

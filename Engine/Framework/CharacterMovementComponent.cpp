@@ -184,7 +184,16 @@ void UCharacterMovementComponent::ServerMoveHandled(const FVector& ClientAcceler
   // The client's values are only a request: the time and acceleration are bounded, and its
   // location and mode are compared, never taken.
   if (!std::isfinite(ClientDeltaTime) || ClientAcceleration.ContainsNaN() || ClientLocation.ContainsNaN()) return;
-  const float DeltaTime = std::clamp(ClientDeltaTime, 0.f, MaxServerMoveDeltaTime);
+  float DeltaTime = std::clamp(ClientDeltaTime, 0.f, MaxServerMoveDeltaTime);
+  // The claimed time is spent from a budget that grows with the server's clock alone.
+  const UWorld* World = GetWorld();
+  const double Now = World ? World->GetTimeSeconds() : 0.0;
+  const double Allowance = std::max(double(MaxServerMoveTimeAhead), double(MaxServerMoveDeltaTime));
+  ServerMoveTimeBudget = ServerMoveBudgetTime < 0.0 ? Allowance
+                                                    : std::min(Allowance, ServerMoveTimeBudget + std::max(0.0, Now - ServerMoveBudgetTime));
+  ServerMoveBudgetTime = Now;
+  DeltaTime = static_cast<float>(std::min(double(DeltaTime), ServerMoveTimeBudget));
+  ServerMoveTimeBudget -= DeltaTime;
   Acceleration = ClientAcceleration.GetClampedToMaxSize(GetMaxAcceleration());
   if (DeltaTime > 0.f) PerformMovement(DeltaTime);
   UpdateReplicatedState();

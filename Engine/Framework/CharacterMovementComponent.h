@@ -191,7 +191,18 @@ class UCharacterMovementComponent : public UActorComponent {
   float MaxPositionErrorSquared = 3.f;
   // Server: the longest move a client may claim.
   float MaxServerMoveDeltaTime = 0.125f;
+  // Server: the move time a client may claim beyond the server's own elapsed time (its frames
+  // and the network's jitter): moves past it are cut short, so that many moves in one frame
+  // cannot carry a character ahead of time.
+  float MaxServerMoveTimeAhead = 0.25f;
   FFindFloorResult CurrentFloor;
+
+ private:
+  // Server: the client's move time still unclaimed, and the world time it was last topped up.
+  double ServerMoveTimeBudget = 0.0;
+  double ServerMoveBudgetTime = -1.0;
+
+ public:
 
  protected:
   // Before the mode-specific handling of a derived class; the velocity and jump count follow

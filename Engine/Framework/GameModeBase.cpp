@@ -1,6 +1,9 @@
 #include "Framework/GameModeBase.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
 
 #include "Framework/GameSession.h"
 #include "Framework/HUD.h"
@@ -11,6 +14,7 @@
 #include "Framework/PlayerStart.h"
 #include "Framework/PlayerState.h"
 #include "Net/NetConnection.h"
+#include "Net/NetConnectionState.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTransport.h"
 #include "Net/PeerText.h"
@@ -232,8 +236,13 @@ APlayerController* AGameModeBase::FindReturningPlayer(UNetConnection* NewPlayer,
     auto* Controller = Cast<APlayerController>(State->GetOwner());
     UNetConnection* Old = Controller && !Controller->IsActorBeingDestroyed() ? Controller->GetNetConnection() : nullptr;
     if (!Old || Old == NewPlayer || !Old->GetLink() || !NewPlayer->GetLink()) return nullptr;
-    // The id is no secret (every client is told it): only the machine the player played from
-    // may take the player over.
+    // The id is no secret (every client is told it): a player who logged in with a secret is
+    // taken over only with it, from wherever its client now is.
+    if (const auto Known = LoginSecretHashes.find(Id.ToLower()); Known != LoginSecretHashes.end()) {
+      const FString Secret = ParseGameOption(Options, "Secret");
+      return IsValidLoginSecret(Secret) && HashLoginSecret(Secret) == Known->second ? Controller : nullptr;
+    }
+    // Without one, only the machine the player played from may.
     return Old->GetLink()->GetPeerHost() == NewPlayer->GetLink()->GetPeerHost() ? Controller : nullptr;
   }
   return nullptr;
@@ -253,16 +262,55 @@ void AGameModeBase::ResumePlayer(APlayerController* Returning, UNetConnection* N
   UE_LOG(LogGameMode, Log, "Login: %s came back on a new connection.", *Returning->GetName());
 }
 
+FGameModePostLoginEvent FGameModeEvents::GameModePostLoginEvent;
+
+uint64 AGameModeBase::HashLoginSecret(const FString& Secret) const {
+  // Salted per process, so that what the server holds says nothing outside it.
+  static const uint64 Salt = [] {
+    std::random_device Device;
+    return (uint64(Device()) << 32) ^ uint64(Device());
+  }();
+  return std::hash<std::string>{}(FString::Printf("%016llx:", static_cast<unsigned long long>(Salt)) + Secret);
+}
+
+bool IsValidLoginSecret(const FString& Secret) {
+  return Secret.Len() >= 16 && Secret.Len() <= 64 && std::all_of(Secret.begin(), Secret.end(), [](char C) {
+           return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+         });
+}
+
+int32 AGameModeBase::GetNumPlayersHoldingPlaces(const APlayerController* Except) const {
+  int32 Held = NumPlayers;
+  for (APlayerController* Controller : TActorRange<APlayerController>(GetWorld())) {
+    if (Controller->IsActorBeingDestroyed() || !Controller->GetPlayerState()) continue;
+    const bool bResumed = std::any_of(ResumedPlayers.begin(), ResumedPlayers.end(),
+                                      [Controller](const auto& Player) { return Player.Get() == Controller; });
+    if (bResumed) continue;
+    UNetConnection* Connection = Controller->GetNetConnection();
+    UNetDriver* Driver = Connection ? Connection->GetDriver() : nullptr;
+    const bool bSilent = Driver && (Connection->IsClosed() ||
+                                    Driver->GetClockSeconds() - Connection->GetState().LastReceiveTime >
+                                        SilentKeepAliveIntervals * Driver->GetSettings().KeepAliveIntervalSeconds);
+    if (Controller == Except || bSilent) --Held;
+  }
+  return std::max(0, Held);
+}
+
 APlayerController* AGameModeBase::Login(UNetConnection* NewPlayer, const FString& Options, FString& OutErrorMessage) {
   // A player whose client came back keeps its place: neither its id nor its slot is taken by
-  // the connection that has not timed out yet.
+  // the connection that has not timed out yet, unless a new player took the place while the
+  // old connection was silent.
   if (APlayerController* Returning = FindReturningPlayer(NewPlayer, Options)) {
     if (!CheckJoinNames(Options, OutErrorMessage)) return nullptr;
+    if (GameSession && GameSession->AtCapacity(GetNumPlayersHoldingPlaces(Returning))) {
+      OutErrorMessage = "Server full.";
+      return nullptr;
+    }
     ResumePlayer(Returning, NewPlayer, Options);
     return Returning;
   }
   if (!CheckJoinOptions(Options, OutErrorMessage)) return nullptr;
-  if (NewPlayer && GameSession && GameSession->AtCapacity(NumPlayers)) {
+  if (NewPlayer && GameSession && GameSession->AtCapacity(GetNumPlayersHoldingPlaces())) {
     OutErrorMessage = "Server full.";
     return nullptr;
   }
@@ -272,6 +320,11 @@ APlayerController* AGameModeBase::Login(UNetConnection* NewPlayer, const FString
     return nullptr;
   }
   InitNewPlayer(PC, Options);
+  // The first login of an id with a secret binds the two for as long as the player is here.
+  const FString Id = ParseGameOption(Options, "Id");
+  if (const FString Secret = ParseGameOption(Options, "Secret"); NewPlayer && !Id.empty() && IsValidLoginSecret(Secret)) {
+    LoginSecretHashes.insert_or_assign(Id.ToLower(), HashLoginSecret(Secret));
+  }
   return PC;
 }
 
@@ -294,12 +347,14 @@ void AGameModeBase::PostLogin(APlayerController* NewPlayer) {
   std::erase_if(ResumedPlayers, [NewPlayer](const auto& Player) { return !Player.IsValid() || Player.Get() == NewPlayer; });
   if (bResumed) {
     GenericPlayerInitialization(NewPlayer);
+    FGameModeEvents::GameModePostLoginEvent.Broadcast(this, NewPlayer);
     return;
   }
   ++NumPlayers;
   UE_LOG(LogGameMode, Log, "PostLogin: %s joined.", *NewPlayer->GetName());
   GenericPlayerInitialization(NewPlayer);
   K2_PostLogin(NewPlayer);
+  FGameModeEvents::GameModePostLoginEvent.Broadcast(this, NewPlayer);
 }
 
 void AGameModeBase::GenericPlayerInitialization(AActor* C) {
@@ -316,6 +371,9 @@ bool AGameModeBase::AllowCheats(APlayerController* P) {
 
 void AGameModeBase::Logout(APlayerController* Exiting) {
   if (Exiting && NumPlayers > 0) --NumPlayers;
+  if (const APlayerState* State = Exiting ? Exiting->GetPlayerState() : nullptr) {
+    LoginSecretHashes.erase(State->GetUniqueId().ToLower());
+  }
 }
 
 namespace {
@@ -385,5 +443,45 @@ APawn* AGameModeBase::SpawnDefaultPawnFor(APlayerController* NewPlayer, AActor* 
   const FRotator Rotation(0.0, IsValid(StartSpot) ? StartSpot->GetActorRotation().Yaw : 0.0, 0.0);
   FActorSpawnParameters Params;
   Params.ObjectFlags = RF_Transient;
-  return Cast<APawn>(World->SpawnActor(PawnClass, &Location, &Rotation, Params));
+  APawn* Pawn = Cast<APawn>(World->SpawnActor(PawnClass, &Location, &Rotation, Params));
+  // More players than free starts: a pawn placed into another's capsule is pushed off it, or
+  // through the ground. It stands beside the start instead, on rings around it.
+  if (Pawn && IsValid(StartSpot)) Pawn->SetActorLocation(FindFreeSpotNear(Pawn, NewPlayer, Location));
+  return Pawn;
+}
+
+FVector AGameModeBase::FindFreeSpotNear(const APawn* Pawn, const APlayerController* Player, const FVector& Location) const {
+  // A stand-in may have no collision of its own; the character that replaces it has.
+  constexpr float MinRadius = 50.f;
+  float Radius = 0.f;
+  float HalfHeight = 0.f;
+  QD::Physics::GetSimpleCollisionCylinder(Pawn, Radius, HalfHeight);
+  Radius = std::max(Radius, MinRadius);
+  const auto IsFree = [&](const FVector& Spot) {
+    for (APlayerController* Other : TActorRange<APlayerController>(GetWorld())) {
+      if (Other == Player || Other->IsActorBeingDestroyed()) continue;
+      const APawn* OtherPawn = Other->GetPawn();
+      if (!IsValid(OtherPawn) || OtherPawn == Pawn || OtherPawn->IsActorBeingDestroyed()) continue;
+      float OtherRadius = 0.f;
+      float OtherHalfHeight = 0.f;
+      QD::Physics::GetSimpleCollisionCylinder(OtherPawn, OtherRadius, OtherHalfHeight);
+      OtherRadius = std::max(OtherRadius, MinRadius);
+      const FVector Offset = OtherPawn->GetActorLocation() - Spot;
+      const double Reach = double(Radius) + double(OtherRadius) + double(PlayerStartClearance);
+      if (Offset.X * Offset.X + Offset.Y * Offset.Y < Reach * Reach) return false;
+    }
+    return true;
+  };
+  if (IsFree(Location)) return Location;
+  const double Step = 2.0 * double(Radius) + double(PlayerStartClearance);
+  constexpr int32 MaxRings = 4;
+  for (int32 Ring = 1; Ring <= MaxRings; ++Ring) {
+    const int32 Spots = 6 * Ring;
+    for (int32 Index = 0; Index < Spots; ++Index) {
+      const double Angle = 2.0 * 3.14159265358979323846 * double(Index) / double(Spots);
+      const FVector Spot = Location + FVector(std::cos(Angle), std::sin(Angle), 0.0) * (Step * Ring);
+      if (IsFree(Spot)) return Spot;
+    }
+  }
+  return Location;
 }

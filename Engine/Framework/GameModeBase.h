@@ -7,6 +7,7 @@
 // (AGameModeBase when none).
 
 #include "Framework/Info.h"
+#include "Object/Delegates.h"
 #include "Object/SubclassOf.h"
 #include "Object/WeakObjectPtr.h"
 
@@ -19,6 +20,14 @@ class APlayerState;
 class ULocalPlayer;
 class UNetConnection;
 struct FURL;
+
+class AGameModeBase;
+DECLARE_MULTICAST_DELEGATE_TwoParams(FGameModePostLoginEvent, AGameModeBase* /*GameMode*/, APlayerController* /*NewPlayer*/);
+// Events of every game mode, for code that serves a game without being its game mode.
+struct FGameModeEvents {
+  // After each PostLogin (a returning player's too).
+  static FGameModePostLoginEvent GameModePostLoginEvent;
+};
 
 class AGameModeBase : public AInfo {
   QD_CLASS(AGameModeBase, AInfo)
@@ -63,6 +72,8 @@ class AGameModeBase : public AInfo {
   virtual APawn* SpawnDefaultPawnFor(APlayerController* NewPlayer, AActor* StartSpot);
 
   int32 GetNumPlayers() const { return NumPlayers; }
+  // A connection that has sent nothing for this many keepalive intervals holds no place.
+  static constexpr double SilentKeepAliveIntervals = 3.0;
   AGameStateBase* GetGameState() const;
   AGameSession* GetGameSession() const;
 
@@ -82,6 +93,9 @@ class AGameModeBase : public AInfo {
   TSubclassOf<AActor> HUDClass;
   // How far beside another player's pawn (beyond its own radius) a start counts as taken.
   float PlayerStartClearance = 50.f;
+  // Location, or the nearest spot on rings around it where Pawn stands clear of every other
+  // player's pawn (Location again when the rings are full).
+  FVector FindFreeSpotNear(const APawn* Pawn, const APlayerController* Player, const FVector& Location) const;
 
  protected:
   virtual APlayerController* SpawnPlayerController(UNetConnection* NewPlayer);
@@ -93,10 +107,15 @@ class AGameModeBase : public AInfo {
   // The id's and the name's limits alone; and whether a player present has the id.
   bool CheckJoinNames(const FString& Options, FString& OutErrorMessage) const;
   bool IsPlayerIdInUse(const FString& Id, FString& OutErrorMessage) const;
-  // A login over NewPlayer with the id of a remote player present, from the same address as
-  // that player's connection: the player's client came back (it crashed, or lost its network)
-  // before the old connection timed out. None otherwise.
+  // A login over NewPlayer with the id of a remote player present, and with the secret that
+  // player logged in with (from the same address as its connection, for a player that gave
+  // none): the player's client came back (it crashed, or lost its network) before the old
+  // connection timed out. None otherwise: a live player is never displaced without it.
   APlayerController* FindReturningPlayer(UNetConnection* NewPlayer, const FString& Options) const;
+  // Players that hold a place: those joined, less those whose connection has gone silent (a
+  // crashed client waiting for its timeout keeps no place from others), Except not counted.
+  int32 GetNumPlayersHoldingPlaces(const APlayerController* Except = nullptr) const;
+
   // The returning player's controller, with its pawn and state, moves to the new connection;
   // the old one is closed without logging the player out.
   void ResumePlayer(APlayerController* Returning, UNetConnection* NewPlayer, const FString& Options);
@@ -107,8 +126,14 @@ class AGameModeBase : public AInfo {
   int32 NextPlayerId = 256;
   // Resumed by Login and not yet through PostLogin (they count as players already).
   TArray<TWeakObjectPtr<APlayerController>> ResumedPlayers;
+  // The login secrets of the players present, by id in lower case: salted hashes, never the
+  // secrets themselves.
+  TMap<FString, uint64> LoginSecretHashes;
+  uint64 HashLoginSecret(const FString& Secret) const;
 };
 
+// A login secret: 16 to 64 letters and digits.
+bool IsValidLoginSecret(const FString& Secret);
 // What a client may choose as its player id: 1 to 64 letters, digits, '_', '-' or '.',
 // starting with a letter or a digit.
 bool IsValidClientPlayerId(const FString& Id);

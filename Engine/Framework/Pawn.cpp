@@ -69,21 +69,27 @@ void APawn::PossessedBy(AActor* NewController) {
   if (PC) SetPlayerState(PC->GetPlayerState());
   if (OldController != NewController) ReceivePossessed(NewController);
   NotifyControllerChanged();
+  if (OldController != NewController) ReceiveControllerChangedDelegate.Broadcast(this, OldController, NewController);
 }
 
 void APawn::UnPossessed() {
   if (!HasAuthority()) return;
+  AActor* OldController = Controller.Get();
   Controller = nullptr;
   SetOwner(nullptr);
   SetAutonomousProxy(false);
   bRestartedForLocalController = false;
   DestroyPlayerInputComponent();
   NotifyControllerChanged();
+  if (OldController) ReceiveControllerChangedDelegate.Broadcast(this, OldController, nullptr);
 }
 
 void APawn::OnRep_Controller() {
   TickAfterController(this, Controller.Get());
   NotifyControllerChanged();
+  AActor* OldController = RepPreviousController.Get();
+  RepPreviousController = Controller.Get();
+  if (OldController != Controller.Get()) ReceiveControllerChangedDelegate.Broadcast(this, OldController, Controller.Get());
   if (IsLocallyControlled() && !bRestartedForLocalController) PawnClientRestart();
   if (!Controller) bRestartedForLocalController = false;
 }

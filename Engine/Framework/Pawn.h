@@ -8,6 +8,7 @@
 // movement once.
 
 #include "Core/Math/Rotator.h"
+#include "Object/Delegates.h"
 #include "Object/SubclassOf.h"
 #include "World/Actor.h"
 
@@ -19,6 +20,10 @@ class UPawnMovementComponent;
 namespace EAutoReceiveInput {
 enum Type : uint8 { Disabled, Player0, Player1 };
 }
+class APawn;
+// (pawn, old controller, new controller), on every machine where the controller changes.
+DECLARE_MULTICAST_DELEGATE_ThreeParams(FPawnControllerChangedSignature, APawn*, AActor*, AActor*);
+
 enum class EAutoPossessAI : uint8 { Disabled, PlacedInWorld, Spawned, PlacedInWorldOrSpawned };
 
 class APawn : public AActor {
@@ -38,6 +43,7 @@ class APawn : public AActor {
   virtual void ReceivePossessed(AActor* NewController) {}
   // The controller changed (on the server at possession, on clients when it replicates).
   virtual void NotifyControllerChanged() {}
+  FPawnControllerChangedSignature ReceiveControllerChangedDelegate;
   // Server: the pawn was possessed.
   virtual void Restart();
   // The local player's machine: the pawn was possessed by this machine's controller.
@@ -97,4 +103,6 @@ class APawn : public AActor {
   FVector ControlInputVector = FVector::ZeroVector;
   FVector LastControlInputVector = FVector::ZeroVector;
   bool bRestartedForLocalController = false;
+  // The controller the clients last heard of, for the controller-changed event.
+  TWeakObjectPtr<AActor> RepPreviousController;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 
 #include "Core/Threading.h"
 #include "Net/NetTypes.h"
@@ -23,6 +24,17 @@ constexpr uint8 GreetingChannel = 2;
 constexpr std::size_t NumChannelsWithGreeting = 3;
 // Sent with every connect: a server takes on only peers that speak this game's protocol.
 constexpr enet_uint32 ConnectCode = 0x51444E31;  // "QDN1"
+// A server answers a connect that carries ConnectCode with this challenge instead of a peer:
+// "QDCH" and a cookie made from the source's address. The client connects again with the
+// cookie as its connect's data, which only a source that receives at its address can know,
+// so no peer is made for a connect from a forged or silent address.
+constexpr uint8 ChallengeMagic[4] = {'Q', 'D', 'C', 'H'};
+constexpr std::size_t ChallengeSize = sizeof(ChallengeMagic) + sizeof(enet_uint32);
+// A cookie holds for this long (and the one of the window before).
+constexpr int64 ChallengeWindowMilliseconds = 10000;
+// A client answers this many challenges per connect at most: forged challenges cannot keep it
+// reconnecting.
+constexpr int32 MaxChallengeAnswers = 4;
 // Events handled in one service, so that a flood cannot hold the frame.
 constexpr int32 MaxEventsPerService = 4096;
 constexpr int32 MaxPeersLimit = ENET_PROTOCOL_MAXIMUM_PEER_ID;
@@ -96,7 +108,8 @@ bool IsInHandshake(const ENetPeer& Peer) {
 
 // The datagram asks ENet for a new peer: it is addressed to no peer and starts with a whole
 // connect (ENet makes peers from nothing else); OutConnectId is the connect's id.
-bool IsNewPeerConnect(const uint8* Data, std::size_t Size, enet_uint32& OutConnectId) {
+bool IsNewPeerConnect(const uint8* Data, std::size_t Size, enet_uint32& OutConnectId, enet_uint32* OutData = nullptr,
+                      enet_uint32* OutChannels = nullptr) {
   if (Size < sizeof(enet_uint16)) return false;
   enet_uint16 PeerField = 0;
   std::memcpy(&PeerField, Data, sizeof(PeerField));
@@ -110,7 +123,20 @@ bool IsNewPeerConnect(const uint8* Data, std::size_t Size, enet_uint32& OutConne
   std::memcpy(&Connect, Data + HeaderSize, sizeof(Connect));
   if ((Connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return false;
   OutConnectId = Connect.connectID;
+  if (OutData) *OutData = ENET_NET_TO_HOST_32(Connect.data);
+  if (OutChannels) *OutChannels = ENET_NET_TO_HOST_32(Connect.channelCount);
   return true;
+}
+
+uint64 MixBits(uint64 X) {
+  X += 0x9E3779B97F4A7C15ull;
+  X = (X ^ (X >> 30)) * 0xBF58476D1CE4E5B9ull;
+  X = (X ^ (X >> 27)) * 0x94D049BB133111EBull;
+  return X ^ (X >> 31);
+}
+
+int64 SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool ResolveAddress(const FString& Host, int32 Port, ENetAddress& OutAddress, FString& OutError) {
@@ -151,6 +177,16 @@ struct FEnetHostCore : std::enable_shared_from_this<FEnetHostCore> {
   FWarningLimiter TurnedAwayWarnings;
   FWarningLimiter RefusedWarnings;
   FWarningLimiter ReadFailureWarnings;
+  // Server: the key of the connect cookies, from the system's random source; the challenges sent.
+  uint64 ChallengeKey = [] {
+    std::random_device Device;
+    return (uint64(Device()) << 32) ^ uint64(Device());
+  }();
+  int32 ChallengesSent = 0;
+  // Client: a challenge heard from the server and not answered yet, and the answers made.
+  bool bChallengePending = false;
+  enet_uint32 PendingCookie = 0;
+  int32 ChallengesAnswered = 0;
 
   ~FEnetHostCore() {
     if (Host) {
@@ -202,6 +238,7 @@ struct FEnetHostCore : std::enable_shared_from_this<FEnetHostCore> {
       Result = enet_host_service(Host, &Event, 0);
     }
     GServicingCore = Outer;
+    if (!bServer && bChallengePending) AnswerChallenge();
     if (int32 Held = 0; Failures > 0 && ReadFailureWarnings.Note(Settings.WarningIntervalMilliseconds, Held, Failures)) {
       UE_LOG(LogNet, Warning, "The network host could not read a datagram (too large, or a socket error)%s.",
              *HeldBack(Held, "such failures"));
@@ -218,14 +255,94 @@ struct FEnetHostCore : std::enable_shared_from_this<FEnetHostCore> {
 
   void HandleEvent(ENetEvent& Event);
 
-  // Server: called by ENet for every datagram before it is read; 1 drops it.
+  // Called by ENet for every datagram before it is read; 1 drops it. A server answers a plain
+  // connect with a challenge and makes a peer only for one that carries its cookie; a client
+  // takes the challenge of the server it connects to.
   static int ENET_CALLBACK InterceptDatagram(ENetHost* InHost, ENetEvent*) {
     FEnetHostCore* Core = GServicingCore;
-    enet_uint32 ConnectId = 0;
-    if (!Core || Core->Host != InHost || !IsNewPeerConnect(InHost->receivedData, InHost->receivedDataLength, ConnectId)) {
-      return 0;
+    if (!Core || Core->Host != InHost) return 0;
+    if (!Core->bServer) return Core->TakeChallenge() ? 1 : 0;
+    enet_uint32 ConnectId = 0, Data = 0, Channels = 0;
+    if (!IsNewPeerConnect(InHost->receivedData, InHost->receivedDataLength, ConnectId, &Data, &Channels)) return 0;
+    const ENetAddress& From = InHost->receivedAddress;
+    if (Channels < NumChannels || (Data != ConnectCode && !Core->IsValidCookie(From, Data))) {
+      Core->NoteRefused(From);
+      return 1;
     }
-    return Core->MayMakePeerFor(InHost->receivedAddress, ConnectId) ? 0 : 1;
+    if (Data == ConnectCode) {
+      Core->SendChallenge(From);
+      return 1;
+    }
+    return Core->MayMakePeerFor(From, ConnectId) ? 0 : 1;
+  }
+
+  enet_uint32 MakeCookie(const ENetAddress& Address, int64 Window) const {
+    const uint64 Mixed = MixBits(ChallengeKey ^ MixBits((uint64(Address.host) << 16) ^ Address.port ^ (uint64(Window) << 48)));
+    enet_uint32 Cookie = static_cast<enet_uint32>(Mixed >> 32);
+    // Never the plain code, which asks for a challenge.
+    if (Cookie == ConnectCode) Cookie ^= 1u;
+    return Cookie;
+  }
+
+  bool IsValidCookie(const ENetAddress& Address, enet_uint32 Cookie) const {
+    const int64 Window = SteadyMilliseconds() / ChallengeWindowMilliseconds;
+    return Cookie == MakeCookie(Address, Window) || Cookie == MakeCookie(Address, Window - 1);
+  }
+
+  void SendChallenge(const ENetAddress& To) {
+    uint8 Datagram[ChallengeSize];
+    std::memcpy(Datagram, ChallengeMagic, sizeof(ChallengeMagic));
+    const enet_uint32 Cookie = ENET_HOST_TO_NET_32(MakeCookie(To, SteadyMilliseconds() / ChallengeWindowMilliseconds));
+    std::memcpy(Datagram + sizeof(ChallengeMagic), &Cookie, sizeof(Cookie));
+    ENetBuffer Buffer;
+    Buffer.data = Datagram;
+    Buffer.dataLength = sizeof(Datagram);
+    // The answer is no larger than the connect: it amplifies nothing.
+    enet_socket_send(Host->socket, &To, &Buffer, 1);
+    ++ChallengesSent;
+  }
+
+  void NoteRefused(const ENetAddress& From) {
+    ++RefusedConnects;
+    if (int32 Held = 0; RefusedWarnings.Note(Settings.WarningIntervalMilliseconds, Held)) {
+      UE_LOG(LogNet, Log, "Refused a connection from %s: it does not speak this game's protocol%s.",
+             *DescribeAddress(From), *HeldBack(Held, "refused"));
+    }
+  }
+
+  // Client: a challenge from the server its peer connects to, kept for the end of the service.
+  bool TakeChallenge() {
+    if (Host->receivedDataLength != ChallengeSize ||
+        std::memcmp(Host->receivedData, ChallengeMagic, sizeof(ChallengeMagic)) != 0 || Host->peerCount == 0) {
+      return false;
+    }
+    const ENetPeer& Peer = Host->peers[0];
+    if (Peer.address.host != Host->receivedAddress.host || Peer.address.port != Host->receivedAddress.port) return true;
+    enet_uint32 Cookie = 0;
+    std::memcpy(&Cookie, Host->receivedData + sizeof(ChallengeMagic), sizeof(Cookie));
+    PendingCookie = ENET_NET_TO_HOST_32(Cookie);
+    bChallengePending = true;
+    return true;
+  }
+
+  // Client: connects again, the cookie as the connect's data; the link moves to the new peer.
+  void AnswerChallenge() {
+    bChallengePending = false;
+    ENetPeer* Old = Host->peerCount > 0 ? &Host->peers[0] : nullptr;
+    if (!Old || Old->state != ENET_PEER_STATE_CONNECTING || ChallengesAnswered >= MaxChallengeAnswers) return;
+    ++ChallengesAnswered;
+    auto* Link = static_cast<FEnetLink*>(Old->data);
+    const ENetAddress Server = Old->address;
+    Old->data = nullptr;
+    enet_peer_reset(Old);
+    ENetPeer* Peer = enet_host_connect(Host, &Server, NumChannelsWithGreeting, PendingCookie);
+    if (!Peer) {
+      if (Link) Link->OnDisconnected();
+      return;
+    }
+    SetTimeouts(Peer);
+    Peer->data = Link;
+    if (Link) Link->Peer = Peer;
   }
 
   // A new peer for the address would leave room for others: its peers still joining are
@@ -332,13 +449,9 @@ void FEnetHostCore::HandleEvent(ENetEvent& Event) {
         if (Link) Link->OnConnected();
         break;
       }
-      // Only this game's clients, with both lanes, become links.
-      if (Event.data != ConnectCode || Peer->channelCount < NumChannels) {
-        ++RefusedConnects;
-        if (int32 Held = 0; RefusedWarnings.Note(Settings.WarningIntervalMilliseconds, Held)) {
-          UE_LOG(LogNet, Log, "Refused a connection from %s: it does not speak this game's protocol%s.",
-                 *DescribeAddress(Peer->address), *HeldBack(Held, "refused"));
-        }
+      // Only this game's clients, with both lanes and the cookie of their address, become links.
+      if (!IsValidCookie(Peer->address, Event.data) || Peer->channelCount < NumChannels) {
+        NoteRefused(Peer->address);
         Peer->data = nullptr;
         enet_peer_disconnect_now(Peer, 0);
         break;
@@ -589,6 +702,8 @@ int32 FEnetListener::GetRefusedConnects() const { return Core->RefusedConnects; 
 
 int32 FEnetListener::GetTurnedAwayConnects() const { return Core->TurnedAwayConnects; }
 
+int32 FEnetListener::GetChallengesSent() const { return Core->ChallengesSent; }
+
 int32 FEnetListener::GetNumJoiningPeers() const {
   int32 Joining = 0;
   for (std::size_t I = 0; I < Core->Host->peerCount; ++I) {
@@ -626,6 +741,7 @@ std::shared_ptr<FEnetLink> ConnectEnet(const FString& Address, int32 Port, FStri
     return nullptr;
   }
   Core->SetTimeouts(Peer);
+  Core->Host->intercept = &FEnetHostCore::InterceptDatagram;
   return std::make_shared<FEnetLink>(std::move(Core), Peer, false);
 }
 

@@ -125,8 +125,10 @@ class FEnetListener final : public INetListener {
   int32 GetMaxPeers() const;
   // Peers connected at the moment.
   int32 GetNumConnectedPeers() const;
-  // Connects refused: a wrong connect code or too few channels.
+  // Connects refused: a wrong connect code or cookie, or too few channels.
   int32 GetRefusedConnects() const;
+  // Connects answered with a challenge rather than a peer (each source must answer it first).
+  int32 GetChallengesSent() const;
   // Connects turned away because their address holds too many peers still joining, or only the
   // reserve is left.
   int32 GetTurnedAwayConnects() const;

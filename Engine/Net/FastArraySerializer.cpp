@@ -136,13 +136,18 @@ bool FastArrayDeltaRead(void* Items, const FFastArrayItemOps& Ops, FFastArraySer
     if (Ar.IsError()) return false;
     FNetSerializeContext Ctx{Parms.Map};
     auto It = IDToIndex.find(ID);
+    // A client's item key moves on with every update of the item it receives, so that code
+    // on the client tells changed items by their (id, key) pair as the server does.
     if (It != IDToIndex.end()) {
-      FNetPropertySerializer::SerializeStruct(Ar, Ops.ItemStruct, Ops.At(Items, It->second), Ctx);
+      FFastArraySerializerItem* Item = Ops.At(Items, It->second);
+      FNetPropertySerializer::SerializeStruct(Ar, Ops.ItemStruct, Item, Ctx);
+      Item->ReplicationKey = static_cast<int32>(static_cast<uint32>(Item->ReplicationKey) + 1u);
       if (!Contains(Changed, It->second)) Changed.push_back(It->second);
     } else {
       const int32 Index = Ops.Num(Items);
       FFastArraySerializerItem* Item = Ops.AddDefault(Items);
       Item->ReplicationID = ID;
+      Item->ReplicationKey = 0;
       FNetPropertySerializer::SerializeStruct(Ar, Ops.ItemStruct, Item, Ctx);
       IDToIndex.insert_or_assign(ID, Index);
       Added.push_back(Index);

@@ -66,6 +66,9 @@ struct FNetDriverSettings {
   // Of those, at most this many from one address (as the transport names it), so that one
   // machine cannot take every place of those still logging in.
   int32 MaxPendingConnectionsPerAddress = 4;
+  // Of those, this many only for addresses with none waiting yet, so that many addresses with a
+  // few each still leave a place for a new player.
+  int32 PendingConnectionsReserve = 8;
   // The longest join options ("?Name=Ann?Id=7") a login may carry.
   std::size_t MaxJoinOptionsLength = 1024;
   // An open connection that has heard nothing for this long is closed; each end sends a

@@ -400,6 +400,8 @@ struct FNetHandshake {
   // Server: links turned away since the last warning about them.
   int32 RefusedLinks = 0;
   double LastLinkRefusalWarning = -1.0;
+  // An address that had none waiting and was turned away since the last warning.
+  FString LastNewcomerTurnedAway;
 
   UWorld* World() const;
 
@@ -429,6 +431,9 @@ struct FNetDriverInternals {
   FNetHandshake Handshake;
   // Drops what the driver keeps about an object as it is deleted.
   int32 DeletionListener = 0;
+  // The step of the driver's latest frame: the longest a peer that answers with its next
+  // traffic can hold a ping stamp, as this end paces its frames.
+  double FrameSeconds = 0.0;
 
   UWorld* World() const { return Driver->GetWorld(); }
 

@@ -1,6 +1,7 @@
 // Round trips and packet loss. The server stamps each connection's traffic once a ping
 // interval; the client echoes the latest stamp with its next traffic and says how long it held
-// it, so the server's figure is the time on the wire alone. The stamp carries the server's
+// it (believed up to one of the server's frames: it answers at its next flush), so the server's
+// figure is the time on the wire. The stamp carries the server's
 // figures back, so a client shows the same ping as the server does for it. Unreliable packets
 // are numbered: gaps are loss, and each side tells the other what it saw of the other's.
 
@@ -52,10 +53,12 @@ bool ReadTiming(FBitReader& Ar, FTimingFields& Fields) {
 void FNetDriverInternals::QueueTiming(UNetConnection* Connection) {
   if (Connection->GetConnectionState() != ENetConnectionState::Open) return;
   FNetConnectionState& State = Connection->GetState();
-  // Only a flush that sends anyway carries timing (in its reliable part, which the
-  // unreliable calls may lack).
-  if (State.Reliable.GetNumBits() == 0 && State.Unreliable.empty()) return;
   FNetPingState& Ping = State.Ping;
+  // Only a flush that sends anyway carries timing (in its reliable part, which the
+  // unreliable calls may lack); a client owes its echo at once, so that the hold it reports
+  // stays within a frame, which is all the server believes of it.
+  const bool bEchoDue = !Driver->IsServer() && Ping.EchoId != 0;
+  if (State.Reliable.GetNumBits() == 0 && State.Unreliable.empty() && !bEchoDue) return;
   const double Now = Driver->GetClockSeconds();
   uint32 Expected = Connection->UnreliableExpected;
   uint32 Received = Connection->UnreliableReceived;
@@ -104,8 +107,9 @@ void FNetDriverInternals::ReceivePingEcho(UNetConnection* Connection, FBitReader
                                   [Id](const FNetPingState::FStamp& Stamp) { return Stamp.Id == Id; });
   if (Found != Ping.Outstanding.end()) {
     const double Elapsed = std::max(0.0, Driver->GetClockSeconds() - Found->SentTime);
-    // The peer's hold is its word: it can shorten the figure to 0, never make it negative.
-    const double Held = std::min(double(std::min(Hold, MaxReportedMicros)) / 1e6, Elapsed);
+    // The peer's hold is its word, believed only as far as one frame of this end's pacing: a
+    // peer that claims more cannot show everyone a round trip shorter than the one measured.
+    const double Held = std::min({double(std::min(Hold, MaxReportedMicros)) / 1e6, FrameSeconds, Elapsed});
     const float RoundTrip = float(Elapsed - Held);
     if (Num(Ping.Samples) < FNetPingState::MaxSamples) {
       Ping.Samples.push_back(RoundTrip);

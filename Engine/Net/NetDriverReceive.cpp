@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -69,6 +70,7 @@ struct FObjectNotifies {
 // ---- Packets -----------------------------------------------------------------------------
 
 void UNetDriver::TickDispatch(float DeltaSeconds) {
+  Internals->FrameSeconds = std::max(0.0, double(DeltaSeconds));
   if (bIsServer && Listener) Internals->Handshake.AcceptLinks();
   TArray<UNetConnection*> Connections = bIsServer ? ClientConnections : TArray<UNetConnection*>{ServerConnection};
   for (UNetConnection* Connection : Connections) {
@@ -155,14 +157,20 @@ void FNetHandshake::AcceptLinks() {
   }
   int32 Refused = 0;
   FString BusyHost;
+  FString NewcomerTurnedAway;
+  const int32 Reserve = std::clamp(Settings.PendingConnectionsReserve, 0, Settings.MaxPendingConnections);
   for (auto& Link : NewLinks) {
     const FString Host = Link->GetPeerHost();
     int32* FromHost = Host.empty() ? nullptr : &PendingByHost[Host];
     const bool bHostFull = FromHost && *FromHost >= Settings.MaxPendingConnectionsPerAddress;
-    if (Pending >= Settings.MaxPendingConnections || bHostFull) {
+    // An address already waiting to log in may not take the reserve.
+    const bool bWaiting = FromHost && *FromHost > 0;
+    const int32 Limit = bWaiting ? Settings.MaxPendingConnections - Reserve : Settings.MaxPendingConnections;
+    if (Pending >= Limit || bHostFull) {
       Link->Close();
       ++Refused;
       if (bHostFull) BusyHost = Host;
+      if (!bWaiting && !Host.empty()) NewcomerTurnedAway = Host;
       continue;
     }
     UNetConnection* Connection = Driver->CreateConnection(std::move(Link));
@@ -175,7 +183,14 @@ void FNetHandshake::AcceptLinks() {
   }
   if (Refused == 0) return;
   RefusedLinks += Refused;
+  if (!NewcomerTurnedAway.empty()) LastNewcomerTurnedAway = NewcomerTurnedAway;
   if (LastLinkRefusalWarning < 0.0 || Now - LastLinkRefusalWarning >= Settings.RefusalWindowSeconds) {
+    // Only a flood from many addresses keeps out one that was waiting for nothing: likely a player.
+    if (!LastNewcomerTurnedAway.empty()) {
+      UE_LOG(LogNet, Warning, "Turned away a connection from %s, which had none waiting to log in: %d connections are.",
+             *EscapePeerText(LastNewcomerTurnedAway), Pending);
+      LastNewcomerTurnedAway.clear();
+    }
     if (!BusyHost.empty()) {
       UE_LOG(LogNet, Warning, "Refused %d new connections: %s has %d waiting to log in already.", RefusedLinks,
              *EscapePeerText(BusyHost), PendingByHost[BusyHost]);

@@ -2,6 +2,7 @@
 // Reflection of the Core value types, which cannot carry the struct macro themselves.
 
 #include "Core/CoreMinimal.h"
+#include "Core/Math/Box2D.h"
 #include "Object/Class.h"
 
 QD_DECLARE_EXTERNAL_STRUCT(FVector)
@@ -16,3 +17,4 @@ QD_DECLARE_EXTERNAL_STRUCT(FColor)
 QD_DECLARE_EXTERNAL_STRUCT(FIntPoint)
 QD_DECLARE_EXTERNAL_STRUCT(FIntVector)
 QD_DECLARE_EXTERNAL_STRUCT(FBox)
+QD_DECLARE_EXTERNAL_STRUCT(FBox2D)

@@ -1,5 +1,9 @@
 #include "Online/CommonUserSubsystem.h"
 
+#include <algorithm>
+#include <random>
+
+
 #include "Core/FileManager.h"
 #include "Core/Guid.h"
 #include "Core/Hash.h"
@@ -137,9 +141,28 @@ FString UserIdFileName(const FString& UserKey) {
 }  // namespace
 
 namespace QD::Online {
-FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey) {
-  // Room for the 32 digits and a line break; anything larger is no id of ours.
-  constexpr int64 MaxIdFileBytes = 64;
+namespace {
+// 128 bits from the system's random source: the id generator's stream is not secret (ids are
+// told to every client) and must not predict a secret.
+FString MakeUserSecret() {
+  std::random_device Device;
+  FString Text;
+  for (int32 Word = 0; Word < 4; ++Word) Text += FString::Printf("%08X", static_cast<uint32>(Device()));
+  return Text;
+}
+
+bool IsUserSecret(const FString& Text) {
+  if (Text.Len() != 32) return false;
+  return std::all_of(Text.begin(), Text.end(), [](char C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F'); });
+}
+}  // namespace
+
+FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey) { return LoadOrCreateStoredUser(UserKey).Id; }
+
+FStoredUser LoadOrCreateStoredUser(const FString& UserKey) {
+  // Room for the id and the secret (32 digits each) and their line breaks; anything larger is
+  // no id of ours.
+  constexpr int64 MaxIdFileBytes = 128;
   const FString Path = FPaths::Combine(FPaths::ProjectSavedDir(), "Online", UserIdFileName(UserKey));
   // Links are not followed: neither the id nor a new one goes anywhere outside the saved folder.
   IFileManager& Files = IFileManager::Get();
@@ -147,18 +170,31 @@ FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey) {
   const FFileStatData File = Files.GetLinkStatData(Path);
   FString Text;
   FGuid Id;
-  if (!Folder.bIsSymbolicLink && File.bIsRegularFile && File.FileSize <= MaxIdFileBytes &&
-      FFileHelper::LoadFileToString(Text, Path) && FGuid::ParseExact(Text.TrimStartAndEnd(), EGuidFormats::Digits, Id) &&
-      Id.IsValid()) {
-    return FUniqueNetIdRepl(Id.ToString(EGuidFormats::Digits));
+  FStoredUser User;
+  FString IdLine, SecretLine;
+  const bool bRead = !Folder.bIsSymbolicLink && File.bIsRegularFile && File.FileSize <= MaxIdFileBytes &&
+                     FFileHelper::LoadFileToString(Text, Path);
+  if (bRead) {
+    const int32 Break = Text.Find("\n");
+    IdLine = Break == INDEX_NONE ? Text : Text.Left(Break);
+    SecretLine = Break == INDEX_NONE ? FString() : Text.Mid(Break + 1).TrimStartAndEnd();
   }
-  if (!File.bIsMissing) UE_LOG(LogOnline, Warning, "The stored user id in '%s' is not valid; making a new one.", *Path);
-  Id = FGuid::NewGuid();
-  const FString IdText = Id.ToString(EGuidFormats::Digits);
+  if (bRead && FGuid::ParseExact(IdLine.TrimStartAndEnd(), EGuidFormats::Digits, Id) && Id.IsValid()) {
+    User.Id = FUniqueNetIdRepl(Id.ToString(EGuidFormats::Digits));
+    if (IsUserSecret(SecretLine)) {
+      User.Secret = SecretLine;
+      return User;
+    }
+    // A file from before secrets keeps its id and gets one.
+  } else {
+    if (!File.bIsMissing) UE_LOG(LogOnline, Warning, "The stored user id in '%s' is not valid; making a new one.", *Path);
+    User.Id = FUniqueNetIdRepl(FGuid::NewGuid().ToString(EGuidFormats::Digits));
+  }
+  User.Secret = MakeUserSecret();
   if (File.bIsSymbolicLink) Files.Delete(Path, false, true, true);
   const bool bStored = !Folder.bIsSymbolicLink && Files.MakeDirectory(FPaths::GetPath(Path), /*Tree=*/true) &&
-                       FFileHelper::SaveStringToFile(IdText + "\n", Path);
+                       FFileHelper::SaveStringToFile(User.Id.ToString() + "\n" + User.Secret + "\n", Path);
   if (!bStored) UE_LOG(LogOnline, Warning, "Could not store the user id in '%s'; it lasts this run only.", *Path);
-  return FUniqueNetIdRepl(IdText);
+  return User;
 }
 }  // namespace QD::Online

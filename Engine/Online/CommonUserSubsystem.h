@@ -93,4 +93,12 @@ namespace QD::Online {
 // made at random on first use and kept in the saved folder, "Online/User[_<key>].id". A file
 // that does not hold an id is replaced; when it cannot be written the id lasts this run only.
 FUniqueNetIdRepl LoadOrCreateStoredUserId(const FString& UserKey);
+// The id with the user's secret, kept beside it on the file's second line (made at random,
+// from the system's random source, when the file has none): a server lets a login take a
+// playing player over only with it. The secret goes to the servers the user joins and nowhere else.
+struct FStoredUser {
+  FUniqueNetIdRepl Id;
+  FString Secret;
+};
+FStoredUser LoadOrCreateStoredUser(const FString& UserKey);
 }  // namespace QD::Online

@@ -12,8 +12,12 @@
 
 namespace {
 bool IsCollectable(const UObject* Object) {
-  return !Object->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone) &&
-         !Object->IsA(UField::StaticClass()) && !Object->IsA(UPackage::StaticClass());
+  if (Object->IsA(UField::StaticClass()) || Object->IsA(UPackage::StaticClass())) return false;
+  // An object inside a standalone one (the nodes of a loaded asset) lives as long as it does.
+  for (const UObject* O = Object; O && !O->IsA(UPackage::StaticClass()); O = O->GetOuter()) {
+    if (O->HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject | RF_Standalone)) return false;
+  }
+  return true;
 }
 uint64 IdentityOf(const UObject* Object) {
   return (static_cast<uint64>(static_cast<uint32>(Object->GetInternalIndex())) << 32) |

@@ -15,8 +15,9 @@
 class UGameInstance;
 
 // Objects a test can leave behind: every live object except types, packages, class default
-// objects and their subobjects, and standalone objects, which live for the process. After a full
-// collection this returns to what it was before a test that cleans up after itself.
+// objects and their subobjects, and standalone objects with the objects inside them, which live
+// for the process. After a full collection this returns to what it was before a test that
+// cleans up after itself.
 int32 CountCollectableObjects();
 // Identities (slot and serial number) of the collectable objects alive now.
 std::unordered_set<uint64> SnapshotCollectableObjects();

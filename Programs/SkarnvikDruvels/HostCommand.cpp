@@ -32,6 +32,7 @@
 #include "HostFingerprints.h"
 #include "HostStartup.h"
 #include "ProcessLog.h"
+#include "SavedFolderLock.h"
 #include "ScreenshotCapture.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleSubsystem.h"
@@ -41,6 +42,7 @@
 #include "QD_TimeOfDaySubsystem.h"
 #include "KestruneGame/Save/QD_StagingCopy.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
+#include "KestruneGame/System/KestruneSessionSubsystem.h"
 #include "TerminalConsole.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "Voxel/VoxelWorld.h"
@@ -362,30 +364,6 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   return true;
 }
 
-// The game mode spawns nothing for a joining player, so each joined player without a pawn gets
-// one of the default pawn class at the player start the game mode finds for them (players
-// joining together stand at different starts while there are enough): a place in the world,
-// from which the game's own spawning (a player's Druvel is spawned where their pawn stands)
-// takes over. Such a pawn goes once its player holds another pawn or leaves, so the world stays
-// flat across joins.
-void GiveDefaultPawns(UWorld* World) {
-  static const FName PlaceholderTag("HostDefaultPawn");
-  AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>();
-  if (!GameMode || !GameMode->DefaultPawnClass.Get()) return;
-  for (APawn* Pawn : TActorRange<APawn>(World)) {
-    if (Pawn->ActorHasTag(PlaceholderTag) && !Pawn->IsActorBeingDestroyed() && !Pawn->GetController()) Pawn->Destroy();
-  }
-  for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
-    if (Controller->IsActorBeingDestroyed() || Controller->GetPawn() || !Controller->GetPlayerState()) continue;
-    AActor* Start = GameMode->FindPlayerStart(Controller);
-    if (Cast<APlayerStart>(Start)) Controller->StartSpot = Start;
-    APawn* Pawn = GameMode->SpawnDefaultPawnFor(Controller, Start);
-    if (!Pawn) continue;
-    Pawn->Tags.push_back(PlaceholderTag);
-    Controller->Possess(Pawn);
-  }
-}
-
 // Says which players joined and left since the last frame.
 class FPlayerRoster {
  public:
@@ -419,6 +397,14 @@ class FPlayerRoster {
 }  // namespace
 
 int32 RunHost(const FHostOptions& Options) {
+  // A stop from the first moment is heard, and waits for the start-up like any other.
+  InstallStopSignals();
+  // Two hosts on one saved folder would autosave into the same saves.
+  FSavedFolderLock SavedFolderLock;
+  if (FString Error; !SavedFolderLock.Acquire(FPaths::ProjectSavedDir(), Error)) {
+    UE_LOG(LogHost, Error, "%s", *Error);
+    return ExitUsage;
+  }
   if (Options.bFrontEnd) return RunFrontEnd(Options);
   if (!Options.GauntletController.IsEmpty()) return RunGauntlet(Options);
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
@@ -440,9 +426,12 @@ int32 RunHost(const FHostOptions& Options) {
       SetIsRunningDedicatedServer(false);
     }
   } HostingScope;
-  InstallStopSignals();
   if (!HostWorld(GameInstance, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
+  // The game mode spawns nothing for a joining player: the session gives each a stand-in pawn.
+  if (UKestruneSessionSubsystem* Session = UKestruneSessionSubsystem::Get(GameInstance); Session && Hosted.Driver) {
+    Session->SetGivesDefaultPawns(World);
+  }
   // The debug windows are known once the world's subsystems have registered them.
   if (bPictureDebugWindows) {
     if (const FString Problem = CheckDebugWindowNames(Options.OpenDebugWindows); !Problem.IsEmpty()) {
@@ -466,10 +455,7 @@ int32 RunHost(const FHostOptions& Options) {
   int32 FramesRun = 0;
   const auto OnFrame = [&] {
     Startup.Update(World, StartSeconds, static_cast<uint64>(StartupFrames));
-    if (Hosted.Driver) {
-      GiveDefaultPawns(World);
-      Roster.Update(World);
-    }
+    if (Hosted.Driver) Roster.Update(World);
   };
 
   // The frames asked for are played in a world that has started up, however fast this machine
@@ -482,7 +468,14 @@ int32 RunHost(const FHostOptions& Options) {
   {
     FFramePacer StartupPacer(Options.TickRate);
     const double Deadline = FPlatformTime::Seconds() + Options.StartupTimeoutSeconds;
-    while (!IsStartupOver() && !IsStopRequested()) {
+    // A stop during start-up waits for it, so that the stop saves what a stop after it would.
+    bool bStopHeard = false;
+    while (!IsStartupOver()) {
+      if (IsStopRequested() && !bStopHeard) {
+        bStopHeard = true;
+        Report("Stopping once the world's start-up has finished (at most %g seconds from the start), to save it.",
+               Options.StartupTimeoutSeconds);
+      }
       if (FPlatformTime::Seconds() >= Deadline) {
         Startup.SetTimedOut(Options.StartupTimeoutSeconds);
         UE_LOG(LogHost, Error, "The world's start-up did not finish in time (--startup-timeout %g).",

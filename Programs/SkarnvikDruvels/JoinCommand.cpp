@@ -112,6 +112,12 @@ int32 RunJoin(const FJoinOptions& Options) {
   // A host that never answers the connect is not there: nobody listens at that address.
   const uint32 ConnectWait = std::min(ConnectMilliseconds, Settings.TimeoutMilliseconds);
   const bool bGreeted = Link->WaitForGreeting(ConnectWait);
+  if (!bGreeted && !Link->IsConnected() && !Link->IsOpen()) {
+    // The host answered the connect by closing it: it is there, but turned this one away.
+    UE_LOG(LogJoin, Error, "Cannot join %s:%d: the host turned the connection away before the login (too many "
+           "connections are joining it now, or it does not speak this game's protocol); try again shortly.", *Host, Port);
+    return 1;
+  }
   if (!bGreeted && !Link->IsConnected()) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: could not reach the host (no answer within %.0f seconds; is a host listening there?).",
            *Host, Port, ConnectWait / 1000.0);
@@ -129,8 +135,11 @@ int32 RunJoin(const FJoinOptions& Options) {
   ApplyNetTimeout(Driver, Options.NetTimeoutSeconds);
   // The player's id stays the same from run to run, so that the server knows a returning player.
   FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
-  if (const FUniqueNetIdRepl Id = QD::Online::LoadOrCreateStoredUserId(Options.PlayerName); Id.IsValid()) {
-    JoinOptions += "?Id=" + Id.ToString();
+  // The secret beside the id lets this machine take its own player over after a crash; no
+  // other client can.
+  if (const QD::Online::FStoredUser User = QD::Online::LoadOrCreateStoredUser(Options.PlayerName); User.Id.IsValid()) {
+    JoinOptions += "?Id=" + User.Id.ToString();
+    if (!User.Secret.IsEmpty()) JoinOptions += "?Secret=" + User.Secret;
   }
   if (!Driver->InitConnect(World, Link, JoinOptions, Error)) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
@@ -143,6 +152,7 @@ int32 RunJoin(const FJoinOptions& Options) {
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   bool bLoggedIn = false;
   bool bLost = false;
+  FString CloseReason;
   TWeakObjectPtr<APawn> ReportedPawn;
   int32 FramesRun = 0;
   while ((Options.Frames == 0 || FramesRun < Options.Frames) && !IsStopRequested()) {
@@ -163,14 +173,27 @@ int32 RunJoin(const FJoinOptions& Options) {
     if (!Connection || Connection->IsClosed()) {
       Report("The connection to %s:%d closed.", *Host, Port);
       // A host that closes the connection says why; one that was killed or cut off says nothing.
-      bLost = !Connection || Connection->GetPeerCloseReason().IsEmpty();
+      if (Connection) CloseReason = Connection->GetPeerCloseReason();
+      bLost = CloseReason.IsEmpty();
       if (bLost) Report("The connection to %s:%d was lost: the host said nothing.", *Host, Port);
       break;
     }
     Pacer.WaitForNextFrame();
   }
-  Report("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time%s.", *Host, Port, FramesRun, Options.TickRate,
-         World->GetTimeSeconds(), bLoggedIn ? "" : ", never logged in");
+  if (!bLoggedIn) {
+    // A join that never got in has no world to sum up: what happened is the whole report.
+    const FString What = !CloseReason.IsEmpty()
+                             ? FString::Printf("the host refused the login: %s", *QD::Net::EscapePeerText(CloseReason, 256))
+                         : bLost ? FString("the host closed the connection before the login finished")
+                                 : FString::Printf("the login did not finish within %d frames", FramesRun);
+    Report("Did not join %s:%d: %s", *Host, Port, *What);
+    UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *What);
+    Driver->Shutdown();
+    Link->Flush(GoodbyeMilliseconds);
+    return 1;
+  }
+  Report("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time.", *Host, Port, FramesRun, Options.TickRate,
+         World->GetTimeSeconds());
   if (QD_WorldStartup::HasVoxelWorld(World)) Report("  %s", *QD_PCGGenerationSummary::Describe(World));
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   // The server hears that this player leaves rather than waiting for a timeout.

@@ -23,7 +23,6 @@ struct FUnconfigured {
 constexpr FUnconfigured UnconfiguredMessages[] = {
     {"GE in developer settings is null.", "gameplay-effect classes of the gameplay-effect settings"},
     {"Failed to load RevelActor in UKestruneAssetManager::PreloadRevelMemberActor.", "the revel actor class"},
-    {"Structure Grid actor class is not configured.", "the structure grid actor class"},
     {"UQD_GenerateMap_Task::OnStartTask: GeneratedMapManager is not valid.", "the generated world map manager"},
 };
 

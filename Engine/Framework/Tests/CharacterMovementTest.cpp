@@ -230,6 +230,21 @@ TEST_F(CharacterMovementNetTest, TheServerCorrectsAClientThatClaimsToBeElsewhere
   Owned->ServerMove(FVector(2048, 0, 0), 10.f, Owned->GetActorLocation(), MOVE_Walking);
   Net->Tick(2);
   EXPECT_LT(Character->GetActorLocation().X - Before.X, 600.0 * 0.125 + 1.0);
+
+  // Many moves a frame claim more time than passes on the server: over a second of 32 moves
+  // a frame the character covers no more than its top speed allows in that second and the
+  // allowance ahead.
+  const UCharacterMovementComponent* Movement = Character->GetCharacterMovement();
+  const double Start = Character->GetActorLocation().X;
+  for (int32 Frame = 0; Frame < 60; ++Frame) {
+    for (int32 Move = 0; Move < 32; ++Move) {
+      Owned->ServerMove(FVector(2048, 0, 0), 0.125f, Owned->GetActorLocation(), MOVE_Walking);
+    }
+    Net->Tick(1);
+  }
+  const double Limit = Movement->GetMaxSpeed() * (60.0 / 60.0 + Movement->MaxServerMoveTimeAhead + 3.0 / 60.0);
+  EXPECT_GT(Character->GetActorLocation().X - Start, 100.0) << "the moves are still made";
+  EXPECT_LT(Character->GetActorLocation().X - Start, Limit);
 }
 
 }  // namespace

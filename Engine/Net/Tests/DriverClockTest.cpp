@@ -25,6 +25,8 @@ TEST(NetDriverClock, AClockSetAfterConnectingCarriesTheConnectionsTimesOver) {
     ASSERT_TRUE(Net.Start());
     UNetDriver* Server = Net.GetServerDriver();
     const double Timeout = Server->GetSettings().ConnectionTimeoutSeconds;
+    // No ping stamps after the first: a client answers each at once, which is traffic.
+    Server->GetSettings().PingIntervalSeconds = 1e9;
     double Clock = Start;
     Server->SetClock([&Clock] { return Clock; });
     Net.Tick(3);
@@ -32,7 +34,8 @@ TEST(NetDriverClock, AClockSetAfterConnectingCarriesTheConnectionsTimesOver) {
     Clock += Timeout - 1.0;
     Net.Tick(1);
     EXPECT_EQ(Num(Server->GetClientConnections()), 2);
-    // The clients' clocks stand still, so they have sent nothing since they joined: on the
+    // The clients' clocks stand still, so they have sent nothing since they joined (no stamp
+    // asked them to): on the
     // new clock their silence is now past the timeout.
     Clock += 2.0;
     Net.Tick(1);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -127,14 +128,17 @@ TEST_F(EnetTransportTest, ClientJoinsOverEnetReceivesActorsAndLeavesAsALogout) {
   EXPECT_TRUE(Log.Contains("Connection closed by the peer."));
 }
 
-// A peer that speaks ENet but not this game: it connects with raw ENet calls.
+// A peer that speaks ENet but not necessarily this game: it connects with raw ENet calls, and
+// answers the server's challenge ("QDCH" and a cookie) by connecting again with the cookie.
 struct FRawPeer {
   ENetHost* Host = nullptr;
   ENetPeer* Peer = nullptr;
-  FRawPeer(int32 Port, std::size_t Channels, enet_uint32 Code) {
+  ENetAddress Address{};
+  std::size_t Channels = 0;
+  FRawPeer(int32 Port, std::size_t InChannels, enet_uint32 Code) : Channels(InChannels) {
     enet_initialize();
     Host = enet_host_create(nullptr, 1, Channels, 0, 0);
-    ENetAddress Address{};
+    Host->intercept = &FRawPeer::Intercept;
     enet_address_set_host(&Address, "127.0.0.1");
     Address.port = static_cast<enet_uint16>(Port);
     Peer = enet_host_connect(Host, &Address, Channels, Code);
@@ -143,6 +147,16 @@ struct FRawPeer {
     enet_host_destroy(Host);
     enet_deinitialize();
   }
+  static inline thread_local enet_uint32 HeardCookie = 0;
+  static inline thread_local bool bHeard = false;
+  static int ENET_CALLBACK Intercept(ENetHost* InHost, ENetEvent*) {
+    if (InHost->receivedDataLength != 8 || std::memcmp(InHost->receivedData, "QDCH", 4) != 0) return 0;
+    enet_uint32 Cookie = 0;
+    std::memcpy(&Cookie, InHost->receivedData + 4, sizeof(Cookie));
+    HeardCookie = ENET_NET_TO_HOST_32(Cookie);
+    bHeard = true;
+    return 1;
+  }
   // Returns the last event type seen (connect or disconnect wins over none).
   ENetEventType Service() {
     ENetEvent Event;
@@ -150,6 +164,11 @@ struct FRawPeer {
     while (enet_host_service(Host, &Event, 1) > 0) {
       if (Event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(Event.packet);
       Seen = Event.type;
+    }
+    if (bHeard && Peer && Peer->state == ENET_PEER_STATE_CONNECTING) {
+      bHeard = false;
+      enet_peer_reset(Peer);
+      Peer = enet_host_connect(Host, &Address, Channels, HeardCookie);
     }
     return Seen;
   }
@@ -267,21 +286,26 @@ TEST_F(EnetTransportTest, TheServerGreetsEachClientOnceBeforeItsTrafficAndHearsN
 }
 
 // Connects that never finish ENet's handshake, all at once from one address of the loopback
-// network other than the players' (127.0.0.2), as a spoofed or scripted flood arrives.
+// network other than the players' (127.0.0.1), as a spoofed or scripted flood arrives; they
+// never read what the server answers.
 struct FConnectFlood {
   ENetHost* Host = nullptr;
-  FConnectFlood(int32 Port, int32 Count) {
+  FConnectFlood(int32 Port, int32 Count, const char* From) {
     enet_initialize();
     ENetAddress Bind{};
-    enet_address_set_host(&Bind, "127.0.0.2");
+    enet_address_set_host(&Bind, From);
     Host = enet_host_create(&Bind, static_cast<std::size_t>(Count), 3, 0, 0);
     if (!Host) return;
     ENetAddress Server{};
     enet_address_set_host(&Server, "127.0.0.1");
     Server.port = static_cast<enet_uint16>(Port);
     for (int32 I = 0; I < Count; ++I) enet_host_connect(Host, &Server, 3, 0x51444E31);
-    // Sent once; the server's answers are never read, so no handshake finishes.
     enet_host_flush(Host);
+  }
+  // The connects go out again, as ENet retransmits them.
+  void Resend() {
+    ENetEvent Event;
+    if (Host) enet_host_service(Host, &Event, 0);
   }
   ~FConnectFlood() {
     if (Host) enet_host_destroy(Host);
@@ -289,42 +313,46 @@ struct FConnectFlood {
   }
 };
 
-TEST_F(EnetTransportTest, AFloodOfConnectsFromOneAddressLeavesRoomForPlayersAndIsReportedOnce) {
-  FEnetSettings Settings = TestSettings();
-  Settings.HandshakeTimeoutMilliseconds = 200;
-  ASSERT_TRUE(Listen(Settings, 12));
-  auto Flood = std::make_unique<FConnectFlood>(Listener->GetPort(), 1000);
-  ASSERT_NE(Flood->Host, nullptr) << "127.0.0.2 cannot be bound here";
-  ASSERT_TRUE(TickUntil([&] { return Listener->GetTurnedAwayConnects() > 0; }, 200));
-  EXPECT_EQ(Listener->GetNumJoiningPeers(), Settings.MaxJoiningPeersPerAddress);
+// A connect from an address that has not shown it receives gets a challenge, never a peer: a
+// flood of connects from one address or from many holds no place, and every player gets in.
+TEST_F(EnetTransportTest, FloodsOfConnectsFromManyAddressesHoldNoPlaceAndPlayersGetIn) {
+  for (const int32 Addresses : {1, 16, 200}) {
+    SCOPED_TRACE(Addresses);
+    ASSERT_TRUE(Listen(TestSettings(), 24));
+    TArray<std::unique_ptr<FConnectFlood>> Floods;
+    for (int32 I = 0; I < Addresses; ++I) {
+      const FString From = FString::Printf("127.0.%d.%d", 1 + I / 250, 2 + I % 250);
+      Floods.push_back(std::make_unique<FConnectFlood>(Listener->GetPort(), 1000 / Addresses + 1, *From));
+      ASSERT_NE(Floods.back()->Host, nullptr) << *From << " cannot be bound here";
+    }
+    ASSERT_TRUE(TickUntil([&] { return Listener->GetChallengesSent() >= 500; }, 2000));
+    EXPECT_EQ(Listener->GetNumJoiningPeers(), 0) << "no peer for a source that never answered";
 
-  // Two players join while the flood holds what it may.
-  TArray<UNetDriver*> Clients;
-  for (const char* Name : {"?Name=Ann", "?Name=Bob"}) {
-    UWorld* ClientWorld = CreateWorld(NM_Client);
-    FString Error;
-    std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet("127.0.0.1", Listener->GetPort(), Error, TestSettings());
-    ASSERT_TRUE(Link) << Error;
-    Clients.push_back(NewObject<UNetDriver>(ClientWorld));
-    ASSERT_TRUE(Clients.back()->InitConnect(ClientWorld, Link, Name, Error)) << Error;
+    // Ten players join while the floods go on.
+    TArray<UNetDriver*> Clients;
+    for (int32 Player = 0; Player < 10; ++Player) {
+      UWorld* ClientWorld = CreateWorld(NM_Client);
+      FString Error;
+      std::shared_ptr<FEnetLink> Link = QD::Net::ConnectEnet("127.0.0.1", Listener->GetPort(), Error, TestSettings());
+      ASSERT_TRUE(Link) << Error;
+      Clients.push_back(NewObject<UNetDriver>(ClientWorld));
+      ASSERT_TRUE(Clients.back()->InitConnect(ClientWorld, Link, FString::Printf("?Name=P%d", Player), Error)) << Error;
+    }
+    int32 Frames = 0;
+    const bool bAllIn = TickUntil([&] {
+      if (++Frames % 50 == 0) {
+        for (auto& Flood : Floods) Flood->Resend();
+      }
+      return std::all_of(Clients.begin(), Clients.end(), [](UNetDriver* Client) { return Client->HasJoined(); });
+    }, 3000);
+    EXPECT_TRUE(bAllIn);
+    EXPECT_EQ(Num(ServerDriver->GetClientConnections()), 10);
+    for (UNetDriver* Client : Clients) Client->Shutdown();
+    ServerDriver->Shutdown();
+    Floods.clear();
+    ServerDriver = nullptr;
+    Listener.reset();
   }
-  EXPECT_TRUE(TickUntil([&] { return Clients[0]->HasJoined() && Clients[1]->HasJoined(); }, 2000));
-  EXPECT_EQ(Num(ServerDriver->GetClientConnections()), 2);
-
-  // Peers in the handshake are let go soon; the flood's address then has its few places again.
-  EXPECT_TRUE(TickUntil([&] { return Listener->GetNumJoiningPeers() == 0; }, 3000));
-  Flood = std::make_unique<FConnectFlood>(Listener->GetPort(), 1000);
-  const int32 TurnedAway = Listener->GetTurnedAwayConnects();
-  EXPECT_TRUE(TickUntil([&] { return Listener->GetTurnedAwayConnects() > TurnedAway; }, 200));
-  EXPECT_EQ(Listener->GetNumJoiningPeers(), Settings.MaxJoiningPeersPerAddress);
-
-  int32 Warnings = 0;
-  for (const FLogLine& Line : Log.GetLines()) {
-    if (Line.Message.find("Turned away") == std::string::npos) continue;
-    ++Warnings;
-    EXPECT_NE(Line.Message.find("127.0.0.2"), std::string::npos) << Line.Message;
-  }
-  EXPECT_EQ(Warnings, 1) << "one warning per interval";
 }
 
 TEST(EnetAddressTest, HostAndPortFromTheCommandLine) {

@@ -493,6 +493,39 @@ TEST_F(HostileLoginTest, OneAddressHoldsOnlyAFewOfThePlacesOfThoseLoggingIn) {
   EXPECT_EQ(NumOpen(), 4);
 }
 
+// Many addresses with a few each fill the places of those logging in only up to the reserve:
+// an address with none waiting still gets in, and one turned away is reported.
+TEST_F(HostileLoginTest, ManyAddressesLeaveTheReserveToAddressesWithNoneWaiting) {
+  UNetDriver* Server = Net->GetServerDriver();
+  const FNetDriverSettings& Settings = Server->GetSettings();
+  TArray<std::shared_ptr<FLoopbackLink>> Flood;
+  for (int32 Address = 0; Address < 40; ++Address) {
+    for (int32 I = 0; I < Settings.MaxPendingConnectionsPerAddress; ++I) {
+      Flood.push_back(Net->ConnectRawLink(*FString::Printf("10.1.0.%d", Address)));
+    }
+  }
+  FLogCapture Log;
+  Net->Tick(1);
+  int32 Open = 0;
+  for (const auto& Link : Flood) Open += Link->IsOpen();
+  EXPECT_EQ(Open, Settings.MaxPendingConnections);
+  // The reserve went to addresses that had none waiting, one each.
+  int32 AddressesIn = 0;
+  for (int32 Address = 0; Address < 40; ++Address) {
+    AddressesIn += Flood[static_cast<std::size_t>(Address * Settings.MaxPendingConnectionsPerAddress)]->IsOpen();
+  }
+  EXPECT_EQ(AddressesIn, (Settings.MaxPendingConnections - Settings.PendingConnectionsReserve) /
+                                 Settings.MaxPendingConnectionsPerAddress +
+                             Settings.PendingConnectionsReserve);
+  EXPECT_TRUE(Log.ContainsSubstring("which had none waiting to log in")) << "a newcomer was turned away";
+  // Once the flood times out, a new address logs in at once.
+  ClockSeconds += Settings.LoginTimeoutSeconds + 1.0;
+  Net->Tick(1);
+  auto Honest = Net->ConnectRawLink("10.0.0.9");
+  RawLogin(*Net, *Honest, "?Name=Honest");
+  EXPECT_TRUE(Honest->IsOpen());
+}
+
 TEST_F(HostileLoginTest, BadAndDuplicateIdsAndNamesAreRefused) {
   ASSERT_NE(Net->AddClient("?Name=Ann?Id=P1"), INDEX_NONE);
   const FString Huge(100 * 1024, 'x');
@@ -674,18 +707,27 @@ TEST_F(HostileLoginTest, TimingFromAPeerIsBelievedOnlyWhereItCanBeTrue) {
   ClockSeconds += 0.25;
   for (uint64 Id : {0ull, 2ull, 7777ull, 1ull << 40}) Echo(Id, 0);  // never sent, not yet, or not a number
   EXPECT_EQ(Connection->AvgLag, 0.0f);
+  // A hold is believed up to one of the server's frames (the fixture's 1/60 s), so a peer that
+  // claims it held the stamp for most of the round trip shows no shorter one.
+  const double Frame = 1.0 / 60.0;
   Echo(1, 50000);
-  EXPECT_NEAR(Connection->AvgLag, 0.20, 1e-6) << "the round trip less the peer's hold";
+  EXPECT_NEAR(Connection->AvgLag, 0.25 - Frame, 1e-6) << "the round trip less a hold of at most a frame";
   ClockSeconds += 0.5;
   Echo(1, 0);
-  EXPECT_NEAR(Connection->AvgLag, 0.20, 1e-6) << "a stamp answered already";
+  EXPECT_NEAR(Connection->AvgLag, 0.25 - Frame, 1e-6) << "a stamp answered already";
 
-  // A hold longer than the whole round trip makes it 0, not negative.
+  // A hold longer than the whole round trip, or of the largest figure, takes a frame off.
   ClockSeconds += Net->GetServerDriver()->GetSettings().PingIntervalSeconds;
   Net->Tick(1);  // the keepalive carries stamp 2
   ClockSeconds += 0.1;
   Echo(2, 0xFFFFFFFFull);
-  EXPECT_NEAR(Connection->AvgLag, 0.10, 1e-6);
+  EXPECT_NEAR(Connection->AvgLag, (0.25 - Frame + 0.1 - Frame) / 2, 1e-6);
+  // A true short hold is still taken off.
+  ClockSeconds += Net->GetServerDriver()->GetSettings().PingIntervalSeconds;
+  Net->Tick(1);
+  ClockSeconds += 0.1;
+  Echo(3, 5000);
+  EXPECT_NEAR(Connection->AvgLag, (0.25 - Frame + 0.1 - Frame + 0.095) / 3, 1e-6);
 
   // Counts of packets this server never sent, and counts that shrink, are not believed.
   Echo(2, 0, 5, 1);

@@ -23,8 +23,12 @@ class ReturningPlayerTest : public FNetTest {
   FNetTestOptions GetNetOptions() const override {
     FNetTestOptions Options;
     Options.NumClients = 0;
+    // The clocks move only when a test moves them.
+    Options.ServerClock = [this] { return ClockSeconds; };
+    Options.ClientClock = [this] { return ClockSeconds; };
     return Options;
   }
+  double ClockSeconds = 1000.0;
   AGameModeBase* GameMode() const { return Net->GetServerWorld()->GetAuthGameMode<AGameModeBase>(); }
   int32 NumOpen() const { return Num(Net->GetServerDriver()->GetClientConnections()); }
 };
@@ -92,6 +96,61 @@ TEST_F(ReturningPlayerTest, TheIdFromAnotherAddressOrOfAnotherPlayerIsStillRefus
   EXPECT_EQ(Net->GetServerPlayerController(0), Controller);
   EXPECT_EQ(Controller->GetPlayerState()->GetPlayerName(), "Ann");
   EXPECT_EQ(NumOpen(), 1);
+}
+
+// A player who logged in with a secret is taken over only with it: another client at the same
+// address (a shared NAT or machine) that knows the id cannot, and the player keeps playing.
+TEST_F(ReturningPlayerTest, ATakeoverNeedsThePlayersSecret) {
+  const FString Secret = "0123456789ABCDEF0123456789ABCDEF";
+  const int32 Ann = Net->AddClient("?Name=Ann?Id=P1?Secret=" + Secret);
+  ASSERT_NE(Ann, INDEX_NONE);
+  APlayerController* Controller = Net->GetServerPlayerController(Ann);
+  struct FCase {
+    const char* What;
+    FString Options;
+  };
+  const FCase Refused[] = {{"no secret", "?Name=Mallory?Id=P1"},
+                           {"a wrong secret", "?Name=Mallory?Id=P1?Secret=FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"},
+                           {"a secret too short to be one", "?Name=Mallory?Id=P1?Secret=0123"}};
+  for (const FCase& Case : Refused) {
+    SCOPED_TRACE(Case.What);
+    FLogCapture Log;
+    EXPECT_EQ(Net->AddClient(Case.Options), INDEX_NONE);
+    EXPECT_TRUE(Log.ContainsSubstring("The player id is already in use."));
+    EXPECT_EQ(Net->GetServerPlayerController(Ann), Controller) << "the player keeps its connection";
+    EXPECT_EQ(Controller->GetPlayerState()->GetPlayerName(), "Ann");
+    EXPECT_FALSE(Controller->GetNetConnection()->IsClosed());
+  }
+  // The crashed player comes back with it.
+  Net->CrashClient(Ann);
+  const int32 Back = Net->AddClient("?Name=Ann?Id=P1?Secret=" + Secret);
+  ASSERT_NE(Back, INDEX_NONE);
+  EXPECT_EQ(Net->GetServerPlayerController(Back), Controller);
+}
+
+// A crashed client's place waits for its timeout only for that player: others may have it once
+// its connection has gone silent, and then the late return finds the server full.
+TEST_F(ReturningPlayerTest, ASilentPlayersPlaceIsFreeForOthers) {
+  const int32 Ann = Net->AddClient("?Name=Ann?Id=P1?Secret=0123456789ABCDEF0123456789ABCDEF");
+  ASSERT_NE(Ann, INDEX_NONE);
+  ASSERT_NE(Net->AddClient("?Name=Bob?Id=P2"), INDEX_NONE);
+  Net->Tick(3);
+  GameMode()->GetGameSession()->MaxPlayers = 2;
+  FLogCapture Log;
+  EXPECT_EQ(Net->AddClient("?Name=Cy?Id=P3"), INDEX_NONE);
+  EXPECT_TRUE(Log.ContainsSubstring("Server full."));
+  Net->CrashClient(Ann);
+  // Silent for longer than the keepalives allow, well before the timeout.
+  const double Silence = (AGameModeBase::SilentKeepAliveIntervals + 0.5) *
+                         Net->GetServerDriver()->GetSettings().KeepAliveIntervalSeconds;
+  ASSERT_LT(Silence, Net->GetServerDriver()->GetSettings().ConnectionTimeoutSeconds);
+  ClockSeconds += Silence;
+  Net->Tick(2);
+  ASSERT_EQ(NumOpen(), 2) << "the server has not timed the crashed client out";
+  EXPECT_NE(Net->AddClient("?Name=Cy?Id=P3"), INDEX_NONE);
+  Log.Clear();
+  EXPECT_EQ(Net->AddClient("?Name=Ann?Id=P1?Secret=0123456789ABCDEF0123456789ABCDEF"), INDEX_NONE);
+  EXPECT_TRUE(Log.ContainsSubstring("Server full."));
 }
 
 }  // namespace

@@ -120,9 +120,20 @@ def main():
     # The client is told the host's map and plays it without being given one.
     polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
-    polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(\S+\) at X=")
+    left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_CharacterBase\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
     host.wait_for(r"Player 'Ann' \(player \d+\) joined\.")
     host.wait_for(r"Player 'Ann' \(player \d+\) left\.")
+    # She comes back to her character where she left it, not to a fresh one.
+    back = start("returning client", [program, "join", address, "--frames", "120", "--name", "Ann",
+                                      "--saved-dir", os.path.join(out, "AnnSaved")])
+    if back.finish() != 0:
+        fail("Ann could not come back")
+    arrived = back.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at (X=\S+ Y=\S+ Z=\S+)\.").group(1)
+    if not same_place(arrived, left_at):
+        fail(f"Ann left her character at {left_at} and came back at {arrived}")
+    for line in host.lines:
+        if "could not be restored" in line or "Missing saved object record" in line:
+            fail(f"Ann's document was not restored: {line}")
 
     # A client that is killed is logged out when it falls silent.
     killed = start("killed client", [program, "join", address, "--frames", "0", "--name", "Bob",
@@ -154,7 +165,7 @@ def main():
     players = os.path.join(saved, "SaveGames", *slot.split("/"), "ServerPlayerData")
     for name in ("Ann", "Bob"):
         with open(os.path.join(out, name + "Saved", "Online", f"User_{name}.id")) as f:
-            key = f.read().strip()
+            key = f.readline().strip()
         if not os.path.isfile(os.path.join(players, key + ".json")):
             fail(f"the stop save in {slot} holds no document of {name}")
     again = start("reloading host", [program, "host", "--load", slot, "--frames", "5", "--saved-dir", saved])
@@ -162,6 +173,15 @@ def main():
         fail(f"the printed command could not load {slot}")
     check_returning_player(program, out)
     print("host and join: passed")
+
+
+def same_place(a, b):
+    """Two "X=.. Y=.. Z=.." texts at one place: within a unit across, and within a few units in
+    height (the character is set onto its capsule over the ground it stood on)."""
+    def parse(text):
+        return [float(part.split("=")[1]) for part in text.split()]
+    (ax, ay, az), (bx, by, bz) = parse(a), parse(b)
+    return abs(ax - bx) <= 1.0 and abs(ay - by) <= 1.0 and abs(az - bz) <= 10.0
 
 
 def check_returning_player(program, out):

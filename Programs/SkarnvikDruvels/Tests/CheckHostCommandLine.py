@@ -209,6 +209,29 @@ def check_hangup(saved):
         fail(f"SIGHUP did not save and exit: {proc.returncode}\n{text}")
 
 
+def check_stop_during_startup(saved):
+    """A stop during start-up waits for it and saves where a stop after it would, a new game and
+    a loaded one alike; meanwhile a second host on the saved folder is refused."""
+    for case, args in (("a new game", []), ("a loaded game", ["--load", "Hup/S"])):
+        proc = subprocess.Popen([PROGRAM, "host", "--frames", "0", "--saved-dir", saved] + args,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        output = []
+        for line in proc.stdout:
+            output.append(line)
+            if line.startswith("Map '"):
+                break
+        code, out, err = run(["host", "--frames", "1", "--saved-dir", saved])
+        if code != 2 or "Another host (process " not in out + err:
+            fail(f"a second host on a held saved folder was not refused: {code}\n{out}\n{err}")
+        proc.send_signal(signal.SIGTERM)
+        rest, _ = proc.communicate(timeout=TIMEOUT)
+        text = "".join(output) + rest
+        # Said so when the stop came first (a fast machine may finish the start-up before it).
+        waited = "Stopping once the world's start-up has finished" in text or "World started up" in text
+        if proc.returncode != 0 or not re.search(r"Saved world to \S+", text) or "Last save: none" in text or not waited:
+            fail(f"{case} stopped during start-up did not wait and save: {proc.returncode}\n{text}")
+
+
 def check_console(saved):
     # Each line's reply appears once; nothing after "quit" runs.
     stdin = "ks.Tasks.WaitForLocations.TimeoutSeconds 121\nquit\nks.Tasks.WaitForLocations.TimeoutSeconds 5\n"
@@ -267,6 +290,7 @@ def main():
     check_log(saved)
     check_startup_timeout(saved)
     check_hangup(saved)
+    check_stop_during_startup(saved)
     check_console(saved)
     check_same_names(saved)
     check_unreachable_join(saved)

@@ -16,6 +16,7 @@ import os
 import shutil
 import signal
 import sys
+import time
 
 from CheckHostAndJoin import fail, start
 
@@ -34,8 +35,9 @@ def documents(saved):
 
 
 def player_id(out, name):
+    # The id is the file's first line; the player's secret follows it.
     with open(os.path.join(out, name + "Saved", "Online", f"User_{name}.id")) as f:
-        return f.read().strip()
+        return f.readline().strip()
 
 
 def start_host(program, saved, tag):
@@ -46,20 +48,46 @@ def start_host(program, saved, tag):
     return host, f"127.0.0.1:{port}"
 
 
-def visit(program, out, host, address, name):
-    """A player joins, gets his character, plays a little and leaves."""
+def visit(program, out, host, address, name, returning=False):
+    """A player joins, gets his character, plays a little and leaves; a returning player gets
+    back the character he left, never a fresh one."""
     client = start(name, [program, "join", address, "--frames", "240", "--name", name,
                           "--saved-dir", os.path.join(out, name + "Saved")])
     if client.finish() != 0:
         fail(f"{name} could not play on the host")
     client.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
     host.wait_for(rf"Player '{name}' \(player \d+\) left\.")
+    if returning:
+        for line in host.lines:
+            if "could not be restored" in line or "Missing saved object record" in line:
+                fail(f"{name} came back to a fresh character: {line}")
 
 
 def check_documents(saved, joined, when):
     missing = sorted(name for name, key in joined.items() if key not in documents(saved))
     if missing:
         fail(f"after {when}, no slot or copy holds the document of {', '.join(missing)}")
+
+
+def new_player_killed(program, out, saved, joined):
+    """A player new to the world is killed with the host soon after his character arrives: his
+    document was written at his login, not left for the next world save."""
+    host, address = start_host(program, saved, "a new player")
+    client = start("Neo", [program, "join", address, "--frames", "0", "--name", "Neo",
+                           "--saved-dir", os.path.join(out, "NeoSaved")])
+    client.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
+    key = player_id(out, "Neo")
+    staged = os.path.join(saved, "SaveGames", "Staging", "ServerPlayerData", key + ".json")
+    deadline = time.monotonic() + 10.0
+    while not os.path.isfile(staged) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if not os.path.isfile(staged):
+        fail("the new player's document was not written at his login")
+    host.proc.send_signal(signal.SIGKILL)
+    host.finish()
+    client.proc.send_signal(signal.SIGKILL)
+    client.finish()
+    joined["Neo"] = key
 
 
 def main():
@@ -88,9 +116,11 @@ def main():
             # The start's autosave falls due in the first frames; kill the host as it begins.
             host.wait_for(r"Autosave: saving the world into slot")
         else:
-            visit(program, out, host, address, PLAYERS[round_ % len(PLAYERS)])
+            visit(program, out, host, address, PLAYERS[round_ % len(PLAYERS)], returning=True)
         host.proc.send_signal(signal.SIGKILL)
         host.finish()
+        if round_ == 0:
+            new_player_killed(program, out, saved, joined)
 
     host, address = start_host(program, saved, "after the kills")
     check_documents(saved, joined, f"{kills} kills")
@@ -102,6 +132,10 @@ def main():
     if left:
         fail(f"a clean start and stop left {len(left)} working folders in {pending}")
     check_documents(saved, joined, "the last clean stop")
+    world = os.path.join(saved, "SaveGames", "W")
+    for slot in os.listdir(world):
+        if slot.startswith("Session-") and not os.path.isfile(os.path.join(world, slot, slot + ".json")):
+            fail(f"the slot W/{slot} has no world document and cannot be loaded")
     print(f"kill runs: {kills} kills, every player's document kept")
 
 

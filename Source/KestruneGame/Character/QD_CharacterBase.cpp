@@ -192,7 +192,7 @@ void AQD_CharacterBase::SpawnDefaultController() {
   UCharacterPrimaryDataAsset* DataAsset = CharacterDataAsset.Get();
   if (!DataAsset) return;
   auto* Behaviour = DataAsset->GetComponentDataAssetByType<UBehaviourComponentDataAsset>();
-  UClass* ControllerClass = Behaviour ? Behaviour->AIControllerClass.Get() : nullptr;
+  UClass* ControllerClass = Behaviour ? Behaviour->AIController.Get() : nullptr;
   UWorld* World = GetWorld();
   if (!ControllerClass || !ControllerClass->IsChildOf(AAIController::StaticClass()) || !World) return;
   FActorSpawnParameters Params;

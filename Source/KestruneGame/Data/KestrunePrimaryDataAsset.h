@@ -2,11 +2,17 @@
 // The game's primary data assets carry component data assets: settings for the components of
 // the actor they describe, found by class.
 
+#include "AI/StateTree.h"
 #include "Framework/PrimaryDataAsset.h"
 #include "Object/SubclassOf.h"
 
 class AActor;
+class UBehaviorTree;
 class UClass;
+
+// Which of a creature's two brains runs (stored and compared as a byte).
+enum class EQD_BrainKind : uint8 { LegacyStateTree = 0, ScriptableBehaviorTree = 1 };
+QD_DECLARE_ENUM(EQD_BrainKind)
 
 // Settings of one kind of component.
 class UCharacterComponentDataAsset : public UPrimaryDataAsset {
@@ -50,8 +56,16 @@ class UKestrunePrimaryDataAsset : public UPrimaryDataAsset {
   FName FixedPrimaryAssetIdName;
 };
 
-// The AI controller a character spawns for itself.
+// A character's brain: which kind runs, the behaviour-tree factories, the state tree, and the
+// AI controller the character spawns for itself.
 class UBehaviourComponentDataAsset : public UCharacterComponentDataAsset {
   QD_CLASS(UBehaviourComponentDataAsset, UCharacterComponentDataAsset)
-  TSubclassOf<AActor> AIControllerClass;
+  EQD_BrainKind BrainKind = EQD_BrainKind::LegacyStateTree;
+  // Classes of the behaviour-tree definition factory and context factory.
+  TSubclassOf<UObject> ScriptableBehavior;
+  TSubclassOf<UObject> BehaviorContextFactory;
+  TSubclassOf<AActor> AIController;
+  // Carried for scripts; no native code reads it.
+  TObjectPtr<UBehaviorTree> BehaviourTree;
+  FStateTreeReference BaseStateTree;
 };

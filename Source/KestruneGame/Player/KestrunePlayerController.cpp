@@ -1,5 +1,7 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
 
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
+
 #include "KestruneGame/Character/Customization/QD_CustomizationScreenComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "KestruneGame/Data/Characters/Identity/QD_PlayerIdentityComponent.h"
@@ -99,7 +101,10 @@ void AKestrunePlayerController::PawnLeavingGame() {
       if (UQD_PlayerSaveComponent* SaveComponent = State->GetPlayerSaveComponent()) SaveComponent->SaveServerPlayerData(ActiveSave);
     }
     // Until the identity library is ready the data waits in the save object for the next save.
-    if (Identities && Identities->IsLibraryReady()) ActiveSave->Save();
+    // Another player still logging in holds the world's save up: it is written once it may be.
+    if (Identities && Identities->IsLibraryReady()) {
+      UQD_AutoSaveComponent::SaveWhenReady(this, ActiveSave, IsValid(State) ? State->GetPlayerName() : GetName());
+    }
   }
   Super::PawnLeavingGame();
 }

@@ -129,16 +129,19 @@ void UQD_PlayerSpawnComponent::PossessPlayerCharacter(ACharacter* Character, boo
   APlayerController* Controller = GetController();
   if (!IsValid(Controller) || !IsValid(Character) || Character->IsActorBeingDestroyed()) return;
   const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
-  if (UQD_SaveLoadObject* Outermost = Saves ? Saves->GetOutermostSaveObject() : nullptr) {
-    if (APlayerState* State = Controller->GetPlayerState()) {
-      if (auto* SaveComponent = State->FindComponentByClass<UQD_PlayerSaveComponent>()) {
-        SaveComponent->LoadPlayerData(Outermost, Character);
-      }
-    }
-  }
+  UQD_SaveLoadObject* Outermost = Saves ? Saves->GetOutermostSaveObject() : nullptr;
+  APlayerState* State = Controller->GetPlayerState();
+  UQD_PlayerSaveComponent* SaveComponent = State ? State->FindComponentByClass<UQD_PlayerSaveComponent>() : nullptr;
+  if (Outermost && SaveComponent) SaveComponent->LoadPlayerData(Outermost, Character);
   if (bFinishSpawning && !Character->HasFinishedSpawning()) {
     Character->FinishSpawning(Character->GetActorTransform());
   }
   if (Controller->GetPawn() != Character) Controller->Possess(Character);
   if (auto* Identity = Controller->FindComponentByClass<UQD_PlayerIdentityComponent>()) Identity->TryAttachCurrentPawn();
+  // A new player's first document is written now rather than by the next world save, so that a
+  // host killed before then keeps the player.
+  if (Outermost && SaveComponent && Controller->HasAuthority()) {
+    const UQD_SaveLoadObject* Data = SaveComponent->GetServerPlayerData(Outermost);
+    if (Data && !Data->HasSaveData()) SaveComponent->SaveServerPlayerDataWhenReady(Outermost);
+  }
 }

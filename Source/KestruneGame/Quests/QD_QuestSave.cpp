@@ -4,6 +4,7 @@
 #include "KestruneGame/Quests/QD_QuestStateSubsystem.h"
 #include "Object/Reflection.h"
 #include "QD_Utils.h"
+#include "Tags/GameplayTagsManager.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_QuestSubsystemSaveObject, KestruneGame) {
@@ -39,21 +40,24 @@ void UQD_QuestStateSubsystemSaveHandler::OnLoaded(UObject* Object, const TShared
   AQD_QuestReplicationActor* Actor = Subsystem->QuestReplicationActor.Get();
   if (!IsValid(Actor) || Actor->IsActorBeingDestroyed()) return;
   if (const auto* Save = Cast<UQD_QuestSubsystemSaveObject>(Object)) {
-    // A quest tag the game no longer knows reads back as the empty tag: such entries name
-    // nothing and are dropped, with one warning for the lot.
+    // Entries whose quest tag the game no longer knows name nothing: they are dropped, with one
+    // warning for the lot.
     int32 Stale = 0;
+    auto IsKnown = [](const FGameplayTag& Tag) {
+      return UGameplayTagsManager::Get().RequestGameplayTag(Tag.GetTagName(), false).IsValid();
+    };
     auto KeepTags = [&](const TArray<FGameplayTag>& Tags) {
       TArray<FGameplayTag> Kept;
-      for (const FGameplayTag& Tag : Tags) Tag.IsValid() ? Kept.push_back(Tag) : void(++Stale);
+      for (const FGameplayTag& Tag : Tags) IsKnown(Tag) ? Kept.push_back(Tag) : void(++Stale);
       return Kept;
     };
     TArray<FQD_QuestObjective> Completed;
     for (const FQD_QuestObjective& Objective : Save->CompletedObjectives) {
-      Objective.Quest.IsValid() ? Completed.push_back(Objective) : void(++Stale);
+      IsKnown(Objective.Quest) ? Completed.push_back(Objective) : void(++Stale);
     }
     TArray<FQD_ActiveQuestObjective> Active;
     for (const FQD_ActiveQuestObjective& Entry : Save->ActiveObjectives) {
-      Entry.QuestObjective.Quest.IsValid() ? Active.push_back(Entry) : void(++Stale);
+      IsKnown(Entry.QuestObjective.Quest) ? Active.push_back(Entry) : void(++Stale);
     }
     Actor->CompletedObjectives = std::move(Completed);
     Actor->ActiveObjectives = std::move(Active);

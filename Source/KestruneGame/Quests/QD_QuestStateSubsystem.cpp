@@ -51,10 +51,8 @@ AQD_QuestReplicationActor* UQD_QuestStateSubsystem::GetQuestReplicationActor(con
 }
 
 UQD_QuestAsset* UQD_QuestStateSubsystem::GetQuestAssetByTag(FGameplayTag QuestTag) const {
-  for (UQD_QuestAsset* Quest : LoadedQuests) {
-    if (Quest && Quest->GetQuestTag() == QuestTag) return Quest;
-  }
-  return nullptr;
+  auto It = QuestsByTag.find(QuestTag);
+  return It != QuestsByTag.end() && IsValid(It->second) ? It->second : nullptr;
 }
 
 bool UQD_QuestStateSubsystem::TrackQuest(FGameplayTag QuestTag) {
@@ -107,6 +105,7 @@ void UQD_QuestStateSubsystem::Deinitialize() {
   if (QuestAssetLoadHandle) QuestAssetLoadHandle->CancelHandle();
   QuestAssetLoadHandle.reset();
   LoadedQuests.clear();
+  QuestsByTag.clear();
   if (SaveObject) SaveObject->MarkAsGarbage();
   SaveObject = nullptr;
   UnregisterDebugWindow();
@@ -135,6 +134,7 @@ void UQD_QuestStateSubsystem::OnQuestAssetsLoaded() {
       auto* Quest = Cast<UQD_QuestAsset>(Object);
       if (Quest && Quest->CompilationState == EQD_CompilationState::Compiled) {
         LoadedQuests.push_back(Quest);
+        QuestsByTag.try_emplace(Quest->GetQuestTag(), Quest);
         continue;
       }
       UE_LOG(LogQDQuestStateSubsystem, Error, "Cannot initiate quest [%s] because its compile state is not valid",

@@ -108,6 +108,8 @@ class UQD_QuestStateSubsystem : public UWorldSubsystem {
   TArray<TObjectPtr<UQD_QuestAsset>> LoadedQuests;
   FGameplayTag CurrentlyTrackedQuest;
   TArray<FQD_QuestObjective> ProcessedCompletionQuests;
+  // The first loaded quest of each tag: every step looks its quest up by tag.
+  TMap<FGameplayTag, UQD_QuestAsset*> QuestsByTag;
 
   TMap<FQD_QuestObjective, FDelegateHandle> ObjectiveTriggerHandles;
   TMap<TWeakObjectPtr<UQD_CallbackObjectTriggerBase>, FDelegateHandle> StartTriggerHandles;

@@ -115,6 +115,40 @@ int32 UQD_AutoSaveComponent::FindNextSlotOnDisk() const {
   return Newest == INDEX_NONE ? 0 : (Newest + 1) % MaxAutoSaves;
 }
 
+void UQD_AutoSaveComponent::SaveWhenReady(const UObject* WorldContextObject, UQD_SaveLoadObject* Save,
+                                          const FString& Reason) {
+  if (!IsValid(Save)) return;
+  const UWorld* World = IsValid(WorldContextObject) ? WorldContextObject->GetWorld() : nullptr;
+  const AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+  auto* Component = GameMode ? GameMode->FindComponentByClass<UQD_AutoSaveComponent>() : nullptr;
+  if (!Component || Save->IsReadyToSave()) {
+    Save->Save();
+    return;
+  }
+  // One retry covers every leave until it is written: the save captures the world as it is then.
+  Component->LeaveSave = Save;
+  Component->LeaveSaveReason = Reason;
+  if (Component->LeaveSaveTimer.IsValid()) return;
+  Component->LeaveSaveDueTime = World->GetTimeSeconds();
+  Component->GetWorld()->GetTimerManager().SetTimer(Component->LeaveSaveTimer, Component,
+                                                    &UQD_AutoSaveComponent::RetryLeaveSave, RetrySeconds,
+                                                    /*InbLoop=*/true);
+}
+
+void UQD_AutoSaveComponent::RetryLeaveSave() {
+  UWorld* World = GetWorld();
+  UQD_SaveLoadObject* Save = LeaveSave.Get();
+  if (IsValid(Save) && !Save->IsReadyToSave()) return;
+  if (IsValid(Save)) {
+    Save->Save();
+    UE_LOG(LogKestrune, Log, "Leave save (%s): written %.2f seconds after it fell due; the world could not be saved before.",
+           *LeaveSaveReason, World ? World->GetTimeSeconds() - LeaveSaveDueTime : 0.0);
+  }
+  if (World) World->GetTimerManager().ClearTimer(LeaveSaveTimer);
+  LeaveSaveTimer.Invalidate();
+  LeaveSave = nullptr;
+}
+
 void UQD_AutoSaveComponent::StopAutoSave() {
   if (UWorld* World = GetWorld()) {
     World->GetTimerManager().ClearTimer(AutoSaveTimer);

@@ -10,6 +10,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "World/ActorComponent.h"
+#include "Object/WeakObjectPtr.h"
 #include "World/TimerManager.h"
 
 class UWorld;
@@ -42,11 +43,18 @@ class UQD_AutoSaveComponent : public UActorComponent {
   bool IsAutoSaveRetryPending() const { return bRetryPending; }
 
   static constexpr float RetrySeconds = 0.25f;
+  // A leave save of the running game (Save) that the world refuses now (another player's data
+  // not ready yet) is tried again every RetrySeconds until it is written, with one line when it
+  // is. Saves at once when it may. On the world's authority game mode's component; without one
+  // the save is tried once.
+  static void SaveWhenReady(const UObject* WorldContextObject, class UQD_SaveLoadObject* Save, const FString& Reason);
+  bool IsLeaveSavePending() const { return LeaveSaveTimer.IsValid(); }
 
  private:
   bool HasOwnerAuthority() const;
   // The timers' call: a bool-returning function cannot be a timer method.
   void TryRequestAutoSaveFromTimer();
+  void RetryLeaveSave();
   // The slot after the newest "<base>_<n>" on disk; 0 without one.
   int32 FindNextSlotOnDisk() const;
 
@@ -59,5 +67,9 @@ class UQD_AutoSaveComponent : public UActorComponent {
   // World time at which the autosave being retried fell due.
   double RetryDueTime = 0.0;
   bool bAutoSaveActive = false;
+  FTimerHandle LeaveSaveTimer;
+  TWeakObjectPtr<class UQD_SaveLoadObject> LeaveSave;
+  FString LeaveSaveReason;
+  double LeaveSaveDueTime = 0.0;
   float PendingAutoSaveInterval = 0.0f;
 };

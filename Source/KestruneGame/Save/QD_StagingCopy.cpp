@@ -1,5 +1,6 @@
 #include "KestruneGame/Save/QD_StagingCopy.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Core/FileManager.h"
@@ -151,9 +152,11 @@ void RecordHeld() {
   WriteRecord(Record);
 }
 
-FString MakeDatedSlotName(const FString& WorldName) {
+FString MakeDatedSlotName(const FString& WorldName) { return MakeDatedFolderName(WorldName, "Session-"); }
+
+FString MakeDatedFolderName(const FString& WorldName, const FString& Prefix) {
   const FString Folder = GetWorldSavesFolder(WorldName);
-  const FString Stem = "Session-" + FDateTime::UtcNow().ToString("%Y%m%d-%H%M%S");
+  const FString Stem = Prefix + FDateTime::UtcNow().ToString("%Y%m%d-%H%M%S");
   FString Name = Stem;
   for (int32 Index = 2; !Folder.IsEmpty() && IFileManager::Get().GetLinkStatData(FPaths::Combine(Folder, Name)).bIsValid;
        ++Index) {
@@ -202,22 +205,28 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
   }
   if (!bHoldsNew) return Result;
 
-  Result.Slot = MakeDatedSlotName(Result.World);
+  // Only a copy with a world document becomes a slot: player documents alone go to a folder
+  // that says what it holds, which the next load of the world takes into its saves.
+  TArray<uint8> OwnDocument;
+  bool bOwnUnreadable = false;
+  for (const auto& [Relative, Bytes] : Documents) {
+    if (!QD::Ascii::Equals(Relative, FString(DocumentName) + ".json")) continue;
+    Result.bLoadable = RenameDocument(Bytes, QD_StagingCopy::DocumentName, OwnDocument);
+    bOwnUnreadable = !Result.bLoadable;
+  }
+  if (bOwnUnreadable) UE_LOG(LogKestrune, Warning, "The staging copy's own document could not be read; it is kept unchanged.");
+  Result.Slot = Result.bLoadable ? MakeDatedSlotName(Result.World) : MakeDatedFolderName(Result.World, PlayerDocumentsPrefix);
   auto Batch = MakeShared<FQD_SaveBatch>();
   Batch->SaveRoot = QD_SaveLoad::GetSaveGamesDirectory();
   Batch->FolderPath = QD_SaveLoad::NormalizePath(FPaths::Combine(Target, Result.Slot));
   Batch->bSnapshot = true;
   for (auto& [Relative, Bytes] : Documents) {
     FString Path = FPaths::Combine(Batch->FolderPath, Relative);
-    if (QD::Ascii::Equals(Relative, FString(DocumentName) + ".json")) {
+    if (Result.bLoadable && QD::Ascii::Equals(Relative, FString(DocumentName) + ".json")) {
       TArray<uint8> Renamed;
-      if (!RenameDocument(Bytes, Result.Slot, Renamed)) {
-        // Kept as it is: its players' documents still come along.
-        UE_LOG(LogKestrune, Warning, "The staging copy's own document could not be read; it is kept unchanged.");
-      } else {
+      if (RenameDocument(Bytes, Result.Slot, Renamed)) {
         Bytes = std::move(Renamed);
         Path = FPaths::Combine(Batch->FolderPath, Result.Slot + ".json");
-        Result.bLoadable = true;
       }
     }
     Batch->AddFile(QD_SaveLoad::NormalizePath(Path), MakeShared<const TArray<uint8>>(std::move(Bytes)));
@@ -235,10 +244,72 @@ FRescueResult RescueBeforeEmptying(const FString& FallbackWorld) {
            "SkarnvikDruvels host --load %s",
            *EscapeForLog(SlotPath), *EscapeForLog(SlotPath));
   } else {
+    const FString Whose = Result.World.IsEmpty() ? FString("a save of no world")
+                                                 : FString::Printf("a slot of world '%s'", *EscapeForLog(Result.World));
     UE_LOG(LogKestrune, Warning,
-           "The last session's staging copy held player documents that no slot held; kept at %s.",
-           *EscapeForLog(Batch->FolderPath));
+           "The last session's staging copy held player documents that no slot held; kept at %s. The next load of "
+           "%s takes them into its saves (nothing to do); it is no slot to load.",
+           *EscapeForLog(Batch->FolderPath), *Whose);
   }
   return Result;
+}
+
+int32 BringBackPlayerDocuments(const FString& WorldName, const FString& SelectedFolder, const FString& StagingFolder) {
+  IFileManager& FM = IFileManager::Get();
+  const FString WorldFolder = GetWorldSavesFolder(WorldName);
+  if (WorldFolder.IsEmpty()) return 0;
+  TArray<FString> Kept;
+  FM.IterateDirectory(WorldFolder, [&](const char* Entry, bool bIsDirectory) {
+    const FString Path(Entry);
+    if (bIsDirectory && FPaths::GetCleanFilename(Path).StartsWith(PlayerDocumentsPrefix, ESearchCase::IgnoreCase) &&
+        !FM.GetLinkStatData(Path).bIsSymbolicLink) {
+      Kept.push_back(Path);
+    }
+    return true;
+  });
+  std::sort(Kept.begin(), Kept.end());
+  int32 Brought = 0;
+  for (const FString& Folder : Kept) {
+    TArray<FDirectoryEntry> Entries;
+    FString Error;
+    if (!FM.ListDirectoryTree(Folder, Entries, Error)) continue;
+    bool bLeft = false;
+    for (const FDirectoryEntry& Entry : Entries) {
+      if (Entry.Type != EDirectoryEntryType::File) {
+        bLeft = bLeft || Entry.Type != EDirectoryEntryType::Directory;
+        continue;
+      }
+      const FString Relative = Entry.Path.RightChop(Folder.Len() + 1);
+      TArray<uint8> Bytes;
+      // Only players' documents come back; anything else stays where it was kept.
+      if (!Relative.StartsWith("ServerPlayerData/", ESearchCase::IgnoreCase) ||
+          !QD_SaveLoad::IsValidSaveName(Relative, /*bAllowSubfolders=*/true) || !ReadRegularFile(Entry.Path, Bytes)) {
+        bLeft = true;
+        continue;
+      }
+      // A document the loaded slot wrote after this one was kept is the newer.
+      const FFileStatData KeptStat = FM.GetLinkStatData(Entry.Path);
+      const FFileStatData Loaded =
+          SelectedFolder.IsEmpty() ? FFileStatData() : FM.GetLinkStatData(FPaths::Combine(SelectedFolder, Relative));
+      const bool bNewer = !Loaded.bIsValid || Loaded.ModificationTime < KeptStat.ModificationTime;
+      if (bNewer && !FM.SaveFile(FPaths::Combine(StagingFolder, Relative), Bytes.data(), static_cast<int64>(Bytes.size()))) {
+        bLeft = true;
+        continue;
+      }
+      // Now in the staging copy, which the next start keeps again if no save takes it over.
+      Brought += bNewer ? 1 : 0;
+      if (!FM.Delete(Entry.Path, false, true, true)) bLeft = true;
+    }
+    if (!bLeft) {
+      FM.DeleteDirectory(Folder, false, /*bTree=*/true);
+    } else {
+      UE_LOG(LogKestrune, Warning, "%s holds files that are no player documents or could not be brought back; they stay there.",
+             *EscapeForLog(Folder));
+    }
+  }
+  if (Brought > 0) {
+    UE_LOG(LogKestrune, Log, "Brought %d kept player documents back into this session's saves.", Brought);
+  }
+  return Brought;
 }
 }  // namespace QD_StagingCopy

@@ -27,6 +27,15 @@ void RecordHeld();
 // A slot name of the world that does not exist yet: "Session-<UTC date and time>", with a
 // number added when that is taken.
 FString MakeDatedSlotName(const FString& WorldName);
+// The same with another prefix.
+FString MakeDatedFolderName(const FString& WorldName, const FString& Prefix);
+// "PlayerDocuments-<UTC date and time>": a folder of a world's saves that keeps player
+// documents a staging copy held without a world document. It is no slot.
+inline constexpr const char* PlayerDocumentsPrefix = "PlayerDocuments-";
+// Copies the documents of the world's kept player-document folders into the staging folder,
+// each unless SelectedFolder (the loaded slot; may be empty) holds a newer one, and removes
+// the folders taken whole. Returns how many documents came back.
+int32 BringBackPlayerDocuments(const FString& WorldName, const FString& SelectedFolder, const FString& StagingFolder);
 
 struct FRescueResult {
   bool bSucceeded = true;  // false: the staging copy must not be emptied
@@ -37,7 +46,7 @@ struct FRescueResult {
 };
 // Installs the staging copy into its recorded world (else FallbackWorld) as a dated slot when
 // it holds a document that changed since the record and that no slot of that world holds byte
-// for byte. Its own document, when a
-// save wrote one, becomes the slot's document. Logs what it kept and how to load it.
+// for byte. Its own document, when a save wrote one, becomes the slot's document; without one
+// the copy goes to a kept player-document folder instead. Logs what it kept and what to do.
 FRescueResult RescueBeforeEmptying(const FString& FallbackWorld);
 }  // namespace QD_StagingCopy

@@ -169,6 +169,8 @@ bool UQD_LoadGame_Task::PrepareStaging() {
     QD_SaveLoad::CopySupportingFiles(Selected, Staging, /*bOverwrite=*/true);
     if (!Staging->GetLastSaveResult().bSucceeded) return false;
   }
+  // Player documents an earlier session kept apart join this session's saves.
+  QD_StagingCopy::BringBackPlayerDocuments(WorldName, Selected ? Selected->GetSaveFolderPath() : FString(), StagingPath);
   Saves->SetOutermostSaveObject(Staging);
   if (!Selected) {
     UWorld* World = GetWorld();

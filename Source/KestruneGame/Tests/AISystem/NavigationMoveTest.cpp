@@ -1,12 +1,19 @@
 // Moves over the Ruzav grid: a creature of a server world walks to a goal across analysed floor,
 // and 40 m across the default map's terrain over linked grid tiles, while a client watches; and
-// the follower, component and move task's edge cases around it.
+// the follower, component and move task's edge cases around it. Then the behaviour tree's
+// move-to task and the state-tree path tasks over the same floor.
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "KestruneTestHelpers.h"
+#include "BtControls.h"
+#include "BtDefinition.h"
+#include "BtInstance.h"
+#include "BtNodeDefinition.h"
+#include "BtRuntimeSubsystem.h"
+#include "QD_BtComponent.h"
 #include "AI/PathFollowingComponent.h"
 #include "Framework/BrainComponent.h"
 #include "KestruneGame/AISystem/KestruneAIController.h"
@@ -18,7 +25,13 @@
 #include "KestruneGame/AISystem/KestrunePathFollower.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
+#include "KestruneGame/AISystem/QD_BtCharacterComponent.h"
+#include "KestruneGame/AISystem/QD_BtMoveToTask.h"
+#include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
+#include "KestruneGame/AISystem/QD_RequestPathTask.h"
+#include "KestruneGame/AISystem/QD_StateTreeComponent.h"
+#include "KestruneGame/AISystem/StateTree/Tasks/QD_StateTreeNavigationTasks.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Game/KestruneGameMode.h"
 #include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
@@ -508,4 +521,141 @@ TEST(NavigationQueries, TheEngineQueriesKeepTheirInputWithoutAController) {
                                                                               FVector(100, 0, 0), nullptr, nullptr));
 }
 
+}  // namespace
+
+// ---- The behaviour-tree move-to task and the state-tree path tasks, over the same grid ----
+
+namespace {
+// Where the test tree walks to, and what its move-to task wrote.
+FVector GBtMoveGoal = FVector::ZeroVector;
+int32 GBtMoveResult = -1;
+}  // namespace
+
+class UMoveResultTestSlot : public UBtIntSlot {
+  QD_CLASS(UMoveResultTestSlot, UBtIntSlot)
+  bool EvaluateWrite(const FBtProviderContext&, int32 const& Value) override {
+    GBtMoveResult = Value;
+    return true;
+  }
+};
+// Walks to GBtMoveGoal once (the sequence then waits a long while).
+class UMoveTestTreeFactory : public UBtDefinitionFactory {
+  QD_CLASS(UMoveTestTreeFactory, UBtDefinitionFactory)
+  UBtDefinition* Build() override {
+    UBtNodeDefinition* Root = UBtNodeDefinition::MakeNode(UBtControl_Sequence::StaticClass(), "Root");
+    Root->AddChild(UBtNodeDefinition::MakeNode(UQD_BtMoveToTask::StaticClass(), "MoveTo")
+                       ->With("Destination", UBtVectorProvider::Constant(GBtMoveGoal))
+                       ->With("AcceptableRadius", UBtFloatProvider::Constant(100.0))
+                       ->With("MoveResult", NewObject<UMoveResultTestSlot>()));
+    Root->AddChild(UBtNodeDefinition::MakeNode(UBtControl_Wait::StaticClass(), "Rest")
+                       ->With("Duration", UBtDurationProvider::Constant(FBtDuration{1000.0})));
+    auto* Definition = NewObject<UBtDefinition>();
+    return Definition->Compile(Root) ? Definition : nullptr;
+  }
+};
+QD_IMPLEMENT_CLASS(UMoveResultTestSlot, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UMoveTestTreeFactory, KestruneGameTests) {}
+
+namespace {
+
+// Runs the test tree on the creature's own behaviour-tree brain until its move-to task wrote.
+void RunTreeMove(FNetTestFixture& Net, const FCreature& C, const FVector& Goal) {
+  GBtMoveGoal = Goal;
+  GBtMoveResult = -1;
+  if (UBtRuntimeSubsystem* Runtime = UBtRuntimeSubsystem::Get()) Runtime->InvalidateDefinitions();
+  auto* Brain = NewObject<UQD_BtComponent>(C.Character);
+  Brain->RegisterComponent();
+  ASSERT_TRUE(Brain->ConfigureFactories(UMoveTestTreeFactory::StaticClass(), UBtContextFactory::StaticClass()));
+  Brain->StartLogic();
+  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(Net.GetServerWorld());
+  for (int32 Frame = 0; Frame < 1200 && GBtMoveResult < 0; ++Frame) FinishWork(*Subsystem, [&] { Net.Tick(1); });
+  Brain->StopLogic("done");
+}
+
+TEST_F(NavigationMoveNetTest, TheTreesMoveToTaskWalksTwentyMetresOverTheGridAndFailsForAGoalOffIt) {
+  FCreatureAssets Assets;
+  Assets.Profile->NavGenerationData.GridSize = 32;  // the way lies in one grid tile
+  FCreature C = SpawnCreature(*Server(), Assets, FVector(200, 800, 100));
+  AnalyseAround(Assets.Profile);
+  const FVector Goal(2200, 800, 0);
+  RunTreeMove(*Net, C, Goal);
+  EXPECT_EQ(GBtMoveResult, int32(EPathFollowingResult::Success));
+  EXPECT_LT(FVector::Dist2D(C.Character->GetActorLocation(), Goal), 150.0) << C.Character->GetActorLocation().X;
+  ATestCharacter* Replica = Net->FindReplica(0, C.Character);
+  ASSERT_NE(Replica, nullptr);
+  EXPECT_LT(FVector::Dist2D(Replica->GetActorLocation(), Goal), 200.0) << "the client saw it arrive";
+
+  // Far off the analysed floor there is no plan: the move cannot start and the task fails.
+  RunTreeMove(*Net, C, FVector(40000, 800, 0));
+  EXPECT_EQ(GBtMoveResult, int32(EPathFollowingResult::Invalid));
+}
+
+TEST_F(NavigationMoveNetTest, APathOfOnePointFailsAndFoundPointsAreTakenOnce) {
+  FCreatureAssets Assets;
+  Assets.Profile->NavGenerationData.GridSize = 32;
+  FCreature C = SpawnCreature(*Server(), Assets, FVector(200, 800, 100));
+  AnalyseAround(Assets.Profile);
+  auto* Brain = NewObject<UQD_StateTreeComponent>(C.Character, FName("StateTreeBrain"));
+  Brain->RegisterComponent();
+  FStateTreeInstanceData Data;
+  UStateTree* Tree = NewObject<UStateTree>(C.Character);
+  FStateTreeExecutionContext Context(*C.Character, *Tree, Data);
+  auto Enter = [&](FStateTreeTaskBase& Task) { return Task.EnterState(Context, FStateTreeTransitionResult()); };
+
+  // Moving the found points before any find: nothing stored.
+  FStateTree_QD_RuzavMoveTo Move;
+  Move.InstanceData.AIController = C.Controller;
+  EXPECT_EQ(Enter(Move), EStateTreeRunStatus::Failed);
+
+  // A destination where the creature stands gives a path of one point, which leads nowhere.
+  FStateTree_QD_RuzavFindPath Near;
+  Near.InstanceData.AIController = C.Controller;
+  Near.InstanceData.Destination = C.Character->GetActorLocation();
+  ASSERT_EQ(Enter(Near), EStateTreeRunStatus::Running);
+  EXPECT_EQ(Near.Tick(Context, 0.f), EStateTreeRunStatus::Failed);
+  Near.ExitState(Context, FStateTreeTransitionResult());
+
+  FStateTree_QD_RuzavFindPath Far;
+  Far.InstanceData.AIController = C.Controller;
+  Far.InstanceData.Destination = FVector(2200, 800, 0);
+  ASSERT_EQ(Enter(Far), EStateTreeRunStatus::Running);
+  EXPECT_EQ(Far.Tick(Context, 0.f), EStateTreeRunStatus::Succeeded);
+  Far.ExitState(Context, FStateTreeTransitionResult());
+  EXPECT_EQ(Enter(Move), EStateTreeRunStatus::Succeeded) << "the points become the followed path";
+  EXPECT_EQ(Enter(Move), EStateTreeRunStatus::Failed) << "the first move took them";
+
+  Context.Stop();
+}
+
+}  // namespace
+
+namespace {
+TEST_F(NavigationMoveNetTest, TheGurrowOfTheDefaultWorldWandersOverTheGrid) {
+  auto* Gurrow = Cast<UCharacterPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Characters/Gurrow/Gurrow.Gurrow"));
+  ASSERT_NE(Gurrow, nullptr);
+  auto* Behaviour = Gurrow->GetComponentDataAssetByType<UBehaviourComponentDataAsset>();
+  auto* Navigation = Gurrow->GetComponentDataAssetByType<UNavigationComponentDataAsset>();
+  ASSERT_NE(Behaviour, nullptr);
+  ASSERT_NE(Navigation, nullptr);
+  EXPECT_EQ(Behaviour->BrainKind, EQD_BrainKind::ScriptableBehaviorTree);
+  ASSERT_EQ(Gurrow->Character.Get(), AQD_CreatureCharacter::StaticClass());
+
+  const FVector Start(1600, 800, 100);
+  FActorSpawnParameters Params;
+  Params.bDeferConstruction = true;
+  auto* Creature = Server()->SpawnActor<AQD_CreatureCharacter>(Start, FRotator::ZeroRotator, Params);
+  Creature->CharacterDataAsset = Gurrow;
+  Creature->FinishSpawning(FTransform(FRotator::ZeroRotator, Start));
+  ASSERT_NE(Cast<AKestruneAIController>(Creature->GetController()), nullptr) << "its data asset names the controller";
+  AnalyseAround(Navigation->NavGenerationDataAsset);
+
+  auto* Subsystem = UKestruneRuzavNavigationSubsystem::Get(Server());
+  double Farthest = 0.0;
+  for (int32 Frame = 0; Frame < 600 && Farthest < 300.0; ++Frame) {
+    FinishWork(*Subsystem, [&] { Net->Tick(1); });
+    Farthest = std::max(Farthest, FVector::Dist2D(Creature->GetActorLocation(), Start));
+  }
+  EXPECT_GE(Farthest, 300.0) << "it walks off towards a wander point";
+  EXPECT_NE(Creature->BtCharacterComponent->GetInstance(), nullptr);
+}
 }  // namespace

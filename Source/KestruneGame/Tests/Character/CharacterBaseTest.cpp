@@ -121,7 +121,7 @@ TEST_F(CharacterBaseTest, DeathCrouchIgnoredActorsAndTagWithoutDataAsset) {
 
 TEST_F(CharacterBaseTest, ASpawnedCharacterTakesItsBehavioursControllerAndTheInvokerSettings) {
   auto* Behaviour = NewObject<UBehaviourComponentDataAsset>();
-  Behaviour->AIControllerClass = AAIController::StaticClass();
+  Behaviour->AIController = AAIController::StaticClass();
   auto* DataAsset = NewObject<UCharacterPrimaryDataAsset>();
   DataAsset->ComponentDataAssets = {Behaviour};
   DataAsset->AddToRoot();

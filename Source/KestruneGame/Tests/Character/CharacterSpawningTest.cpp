@@ -440,7 +440,7 @@ TEST_F(PlayerSpawnNetTest, AControllerWithoutAPawnGetsNoDruvel) {
 class PlayerStartNetTest : public FNetTest {
  protected:
   FNetTestOptions GetNetOptions() const override {
-    FNetTestOptions Options = KestruneTest::GameNetOptions(2);
+    FNetTestOptions Options = KestruneTest::GameNetOptions(NumClients);
     Options.SpawnLevelActors = [](UWorld& W) {
       W.SpawnActor<ATestFloor>(FVector::ZeroVector, FRotator::ZeroRotator);
       W.SpawnActor<AQD_PlayerStart>(FVector(0, 0, 600), FRotator::ZeroRotator);
@@ -448,7 +448,47 @@ class PlayerStartNetTest : public FNetTest {
     };
     return Options;
   }
+  int32 NumClients = 2;
 };
+
+class CrowdedPlayerStartNetTest : public PlayerStartNetTest {
+ protected:
+  CrowdedPlayerStartNetTest() { NumClients = 7; }
+};
+
+// Seven players and two starts: those beyond the starts stand beside them, so that no Druvel
+// lands on or inside another (and is pushed off it, or through the ground).
+TEST_F(CrowdedPlayerStartNetTest, EveryDruvelStandsOnTheGroundClearOfTheOthers) {
+  AGameModeBase* GameMode = Net->GetServerWorld()->GetAuthGameMode<AGameModeBase>();
+  for (int32 C = 0; C < NumClients; ++C) {
+    APlayerController* Controller = Net->GetServerPlayerController(C);
+    APawn* Pawn = GameMode->SpawnDefaultPawnFor(Controller, GameMode->FindPlayerStart(Controller));
+    ASSERT_NE(Pawn, nullptr);
+    Controller->Possess(Pawn);
+  }
+  for (int32 C = 0; C < NumClients; ++C) {
+    Net->GetClientPlayerController(C)->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+  }
+  ASSERT_TRUE(Net->TickUntil([&] {
+    for (int32 C = 0; C < NumClients; ++C) {
+      if (!Cast<AQD_CharacterBase>(Net->GetServerPlayerController(C)->GetPawn())) return false;
+    }
+    return true;
+  }));
+  Net->Tick(240);
+  TArray<FVector> Places;
+  for (int32 C = 0; C < NumClients; ++C) {
+    SCOPED_TRACE(C);
+    auto* Druvel = Cast<AQD_CharacterBase>(Net->GetServerPlayerController(C)->GetPawn());
+    ASSERT_NE(Druvel, nullptr);
+    EXPECT_TRUE(Druvel->GetCharacterMovement()->IsMovingOnGround());
+    EXPECT_NEAR(Druvel->GetActorLocation().Z, 88.0, 3.0) << "on its capsule over the floor";
+    for (const FVector& Other : Places) {
+      EXPECT_GT(FVector::Dist2D(Other, Druvel->GetActorLocation()), 2.0 * Druvel->GetCapsuleComponent()->GetScaledCapsuleRadius());
+    }
+    Places.push_back(Druvel->GetActorLocation());
+  }
+}
 
 TEST_F(PlayerStartNetTest, EachPlayersDruvelStandsOnTheGroundAtAStartOfItsOwn) {
   AGameModeBase* GameMode = Net->GetServerWorld()->GetAuthGameMode<AGameModeBase>();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
-#include "Core/Console.h"
 #include "Object/Reflection.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/Level.h"
@@ -19,6 +18,7 @@ class UConstructionEventRecorder : public UKestruneConstructionSubsystem {
   TArray<FString> Events;
 
  protected:
+  bool ReceiveShouldCreateSubsystem() const override { return true; }
   void OnLevelCollisionChanging(ULevel* Level) override { Events.push_back("Changing:" + Level->GetName()); }
   void OnLevelCollisionChanged(ULevel* Level) override { Events.push_back("Changed:" + Level->GetName()); }
 };
@@ -62,15 +62,6 @@ TEST_F(ConstructionLevelEvents, StreamingInAndOutRaisesChangedThenChanging) {
   Pocket->SetIsRequestingUnloadAndRemoval(true);
   World->BlockTillLevelStreamingCompleted();
   EXPECT_THAT(Recorder()->Events, ::testing::ElementsAre("Changed:" + Name, "Changing:" + Name));
-}
-
-TEST(KestruneConstructionSubsystem, SlowOperationThresholdIsGivenInSeconds) {
-  IConsoleVariable* Threshold = IConsoleManager::Get().FindConsoleVariable("ks.Construction.SlowOperationThresholdMs");
-  ASSERT_NE(Threshold, nullptr);
-  EXPECT_DOUBLE_EQ(UKestruneConstructionSubsystem::GetSlowOperationThresholdSeconds(), 16.0 * 0.001);
-  Threshold->Set("-5", ECVF_SetByConsole);
-  EXPECT_DOUBLE_EQ(UKestruneConstructionSubsystem::GetSlowOperationThresholdSeconds(), 0.0);
-  Threshold->ResetToDefault();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Object/Reflection.h"
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
+#include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_SaveTypes.h"
@@ -28,6 +29,14 @@ class ALeavingPlayerTestGameMode : public AGameModeBase {
 };
 QD_IMPLEMENT_CLASS(ALeavingPlayerTestGameMode, KestruneGameTests) {}
 
+// The game's game mode carries the autosave, which retries a leave save the world refuses.
+class ALeavingPlayerAutoSaveGameMode : public ALeavingPlayerTestGameMode {
+  QD_CLASS(ALeavingPlayerAutoSaveGameMode, ALeavingPlayerTestGameMode)
+  ALeavingPlayerAutoSaveGameMode() { AutoSave = CreateDefaultSubobject<UQD_AutoSaveComponent>("AutoSave"); }
+  TObjectPtr<UQD_AutoSaveComponent> AutoSave;
+};
+QD_IMPLEMENT_CLASS(ALeavingPlayerAutoSaveGameMode, KestruneGameTests) { QD_PROPERTY(R, AutoSave); }
+
 namespace {
 
 class LeavingPlayerSaveTest : public ::testing::Test {
@@ -35,7 +44,7 @@ class LeavingPlayerSaveTest : public ::testing::Test {
   void SetUp() override {
     FNetTestOptions Options;
     Options.NumClients = 0;
-    Options.GameModeClass = ALeavingPlayerTestGameMode::StaticClass();
+    Options.GameModeClass = GameModeClass;
     ASSERT_TRUE(Saved.Start({AKestrunePlayerState::StaticClass(), ACharacter::StaticClass()}, Options));
     Net = Saved.Net.get();
     WorldSave = Saved.WorldSave;
@@ -60,6 +69,7 @@ class LeavingPlayerSaveTest : public ::testing::Test {
   }
   FString PlayerFile(const char* Id) const { return QD_SaveLoad::GetSaveGamesDirectory() + "/W1/ServerPlayerData/" + Id + ".json"; }
 
+  UClass* GameModeClass = ALeavingPlayerTestGameMode::StaticClass();
   KestruneTest::FSavedServer Saved;
   FNetTestFixture* Net = nullptr;
   UQD_GameSaveLoadObject* WorldSave = nullptr;
@@ -100,6 +110,44 @@ TEST_F(LeavingPlayerSaveTest, WithoutAnActiveSaveThePawnStillGoes) {
   Net->Tick(30);
   EXPECT_FALSE(Character.IsValid());
   EXPECT_FALSE(IFileManager::Get().FileExists(PlayerFile("P3")));
+}
+
+class LeavingPlayerAutoSaveTest : public LeavingPlayerSaveTest {
+ protected:
+  LeavingPlayerAutoSaveTest() { GameModeClass = ALeavingPlayerAutoSaveGameMode::StaticClass(); }
+};
+
+// A player leaves while another is still logging in (no character yet, so the world may not be
+// saved): the leaving player's document is written at once, and the world's leave save once
+// the other player's data is ready.
+TEST_F(LeavingPlayerAutoSaveTest, ALeaveSaveHeldUpByAnotherLoginIsWrittenOnceItMay) {
+  ASSERT_TRUE(UQD_GurrowIdentitySubsystem::Get(Net->GetServerWorld())->FinalizeIdentityLibrary());
+  WorldSave->Save();
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([&] { return WorldSave->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }));
+  int32 Leaving = INDEX_NONE;
+  Join("P1", Leaving);
+  const int32 Arriving = Net->AddClient("?Id=P2");
+  ASSERT_NE(Arriving, INDEX_NONE);
+  FLogCapture Log;
+  Net->RemoveClient(Leaving);
+  Net->Tick(3);
+  auto* AutoSave = Net->GetServerWorld()->GetAuthGameMode()->FindComponentByClass<UQD_AutoSaveComponent>();
+  ASSERT_NE(AutoSave, nullptr);
+  EXPECT_TRUE(AutoSave->IsLeaveSavePending()) << "the world may not be saved while P2 has no character";
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([&] { return IFileManager::Get().FileExists(PlayerFile("P1")); }))
+      << "the leaving player's own document does not wait";
+
+  // P2's character arrives: the held leave save is written, with one line.
+  APlayerController* Controller = Net->GetServerPlayerController(Arriving);
+  auto* Character = Net->GetServerWorld()->SpawnActor<ACharacter>(FVector(0, 0, 30), FRotator::ZeroRotator);
+  Controller->Possess(Character);
+  Controller->GetPlayerState<AKestrunePlayerState>()->GetPlayerSaveComponent()->LoadPlayerData(WorldSave, Character);
+  ASSERT_TRUE(Net->TickUntilBackgroundDone([&] {
+    return !AutoSave->IsLeaveSavePending() && WorldSave->GetLastSaveFuture().IsReady() &&
+           UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0;
+  }));
+  EXPECT_TRUE(WorldSave->DidSaveSucceed()) << WorldSave->GetOperationError();
+  EXPECT_TRUE(Log.ContainsSubstring("Leave save ("));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "KestruneGame/Quests/QD_QuestSave.h"
 #include "KestruneGame/Save/QD_GameSaveLoadObject.h"
+#include "Core/FileManager.h"
 #include "QD_SaveSettings.h"
+#include "QD_SaveTypes.h"
 #include "QD_SaveSubsystem.h"
 #include "QuestNetFixture.h"
 #include "Testing/TemporaryDirectory.h"
@@ -92,6 +94,29 @@ TEST_F(QuestSave, AReloadedWorldHasItsQuestsObjectivesAndAuxStateBack) {
   EXPECT_TRUE(ServerActor->IsQuestCompleted(Running->GetQuestTag()));
   Net->Tick(3);
   EXPECT_TRUE(QuestTest::Actor(Client())->IsQuestCompleted(Done->GetQuestTag()));
+}
+
+TEST_F(QuestSave, QuestsTheGameNoLongerKnowsAreSkippedWithOneWarning) {
+  UQD_QuestAsset* Kept = Linear("SaveKept", {"V"});
+  UQD_QuestAsset* Gone = Linear("SaveGone", {"V"});
+  Start({Kept, Gone});
+  Server->ActivateQuest(Kept->GetQuestTag(), Player);
+  Server->ActivateQuest(Gone->GetQuestTag(), Player);
+  SaveWorld();
+  // The save names a quest whose tag has since left the game.
+  const FString File = QD_SaveLoad::GetSaveGamesDirectory() + "/W/W.json";
+  FString Text;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, File));
+  for (std::size_t At = Text.find("QuestTest.SaveGone"); At != std::string::npos; At = Text.find("QuestTest.SaveGone")) {
+    Text.replace(At, 18, "QuestTest.SaveLost");
+  }
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, File));
+  Log.Clear();
+  Reload();
+  EXPECT_EQ(Log.Count("Skipped 2 saved quest entries whose quest is no longer known"), 1);
+  EXPECT_THAT(ServerActor->GetActiveQuests(), ElementsAre(Kept->GetQuestTag()));
+  EXPECT_THAT(ServerActor->GetActiveObjectivesForQuest(Kept->GetQuestTag()), ElementsAre(Objective(Kept, "V")));
+  EXPECT_EQ(Num(ServerActor->GetActiveObjectives()), 1);
 }
 
 }  // namespace

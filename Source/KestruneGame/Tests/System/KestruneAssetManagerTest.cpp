@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KestruneGame/Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Construction/QD_StructureGridSettings.h"
 #include "KestruneTestHelpers.h"
 #include "Object/Reflection.h"
 #include "KestruneGame/System/KestruneAssetManager.h"
@@ -63,10 +64,11 @@ TEST_F(KestruneAssetManager, TheEngineStartsWithTheGamesManagerAndItsPreloads) {
   ASSERT_NE(Manager, nullptr);
   EXPECT_EQ(UKestruneAssetManager::GetPtr(), Manager);
   EXPECT_TRUE(Manager->HasInitialScanCompleted());
-  // No effect, revel or grid classes are configured in this project yet.
+  // No effect or revel classes are configured in this project yet; the structure grid's is.
   EXPECT_EQ(Log.Count("GE in developer settings is null."), 4);
   EXPECT_TRUE(Log.Contains("Failed to load RevelActor in UKestruneAssetManager::PreloadRevelMemberActor."));
-  EXPECT_TRUE(Log.Contains("Structure Grid actor class is not configured."));
+  EXPECT_FALSE(Log.Contains("Structure Grid actor class is not configured."));
+  EXPECT_EQ(UQD_StructureGridSettings::Get()->GridActorClass.Get(), AQD_StructureGridActor::StaticClass());
   EXPECT_EQ(Manager->GetNumStartupJobs(), 0);
   FString Reason;
   EXPECT_FALSE(Manager->ShouldShowLoadingScreen(Reason));

@@ -648,18 +648,27 @@ TEST_F(WorldCreationTest, TheNextStartKeepsWhatOnlyTheStagingCopyHolds) {
     IFileManager::Get().FindFiles(Found, SaveRoot() + "/W/Session-*", false, true);
     return Found;
   };
+  // Player documents alone make no slot (it could not be loaded): they are kept apart, and the
+  // start that loads the world takes them into its session's saves.
+  const auto Kept = [] {
+    TArray<FString> Found;
+    IFileManager::Get().FindFiles(Found, SaveRoot() + "/W/PlayerDocuments-*", false, true);
+    return Found;
+  };
   Restart();
-  ASSERT_EQ(Sessions().size(), 1u);
-  const FString Kept = SaveRoot() + "/W/" + Sessions()[0];
+  EXPECT_EQ(Sessions().size(), 0u);
+  EXPECT_EQ(Kept().size(), 0u) << "brought back whole";
+  EXPECT_TRUE(Log.ContainsSubstring("player documents that no slot held; kept at " + SaveRoot() + "/W/PlayerDocuments-"));
+  EXPECT_TRUE(Log.ContainsSubstring("Brought 1 kept player documents back"));
   FString Text;
-  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Kept + "/ServerPlayerData/Left.json"));
-  EXPECT_EQ(Text, Left);
-  EXPECT_FALSE(FPaths::FileExists(SaveRoot() + "/Staging/ServerPlayerData/Left.json")) << "the staging copy starts anew";
-  EXPECT_TRUE(Log.ContainsSubstring("kept at " + Kept));
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, SaveRoot() + "/Staging/ServerPlayerData/Left.json"));
+  EXPECT_EQ(Text, Left) << "the next save of the world takes it along";
 
-  // Only copies of the selected save: nothing more is kept.
+  // The next start does the same until a save of the world holds it; no slot is made.
   Restart();
-  EXPECT_EQ(Sessions().size(), 1u);
+  EXPECT_EQ(Sessions().size(), 0u);
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, SaveRoot() + "/Staging/ServerPlayerData/Left.json"));
+  EXPECT_EQ(Text, Left);
 
   // A world save taken after a staging document was written holds it, though its own copy is
   // newer (the player was still online): nothing is kept either.
@@ -670,7 +679,7 @@ TEST_F(WorldCreationTest, TheNextStartKeepsWhatOnlyTheStagingCopyHolds) {
   ASSERT_TRUE(Later.Get().bSucceeded) << *Later.Get().Error;
   ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"online\":2}", SaveRoot() + "/W/Later/ServerPlayerData/Online.json"));
   Restart();
-  EXPECT_EQ(Sessions().size(), 1u);
+  EXPECT_EQ(Sessions().size(), 0u);
 
   // The session's own save becomes a slot that loads (no autosave comes after it, which would
   // hold it).
@@ -680,8 +689,8 @@ TEST_F(WorldCreationTest, TheNextStartKeepsWhatOnlyTheStagingCopyHolds) {
   ASSERT_TRUE(SaveAndWait(*Net, Staging)) << *Staging->GetOperationError();
   ASSERT_TRUE(FPaths::FileExists(SaveRoot() + "/Staging/StagingSave.json"));
   Restart();
-  ASSERT_EQ(Sessions().size(), 2u);
-  const FString Slot = Sessions()[0] == FPaths::GetCleanFilename(Kept) ? Sessions()[1] : Sessions()[0];
+  ASSERT_EQ(Sessions().size(), 1u);
+  const FString Slot = Sessions()[0];
   EXPECT_TRUE(Log.ContainsSubstring("Load it with: SkarnvikDruvels host --load W/" + Slot));
   auto* Reloaded = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
   Reloaded->Initialize(Server(), Slot, nullptr, FString());

@@ -304,4 +304,41 @@ TEST_F(WorldLifecycleTest, AStagingCopyWithoutAWorldIsKeptBelowTheSaveRoot) {
   EXPECT_TRUE(QD_StagingCopy::RescueBeforeEmptying(FString()).Slot.IsEmpty());
 }
 
+// A staging copy that holds player documents and no world document becomes no slot (it could
+// not be loaded): it is kept under a name that says what it holds, and the next load of its
+// world takes the documents into the session's saves unless the loaded slot's are newer.
+TEST_F(WorldLifecycleTest, PlayerDocumentsAloneAreKeptApartAndComeBackWithTheNextLoad) {
+  const FString World = QD_WorldLifecycle::GetWorldFolderPath("W");
+  const FDateTime Old = FDateTime(2026, 1, 1, 0, 0, 0);
+  WriteSlot("W", "S0", Old);
+  Write("W/S0/ServerPlayerData/Newer.json", "{\"slot\":1}");
+  Write("W/S0/ServerPlayerData/Older.json", "{\"slot\":1}");
+  ASSERT_TRUE(IFileManager::Get().SetTimeStamp(World + "/S0/ServerPlayerData/Older.json", Old));
+  ASSERT_TRUE(QD_StagingCopy::RecordWorld("W"));
+  Write("Staging/ServerPlayerData/Older.json", "{\"kept\":1}");
+  Write("Staging/ServerPlayerData/Newer.json", "{\"kept\":1}");
+  Write("Staging/ServerPlayerData/New.json", "{\"kept\":1}");
+  const QD_StagingCopy::FRescueResult Result = QD_StagingCopy::RescueBeforeEmptying("W");
+  ASSERT_TRUE(Result.bSucceeded) << *Result.Error;
+  EXPECT_FALSE(Result.bLoadable);
+  EXPECT_TRUE(Result.Slot.StartsWith(QD_StagingCopy::PlayerDocumentsPrefix)) << *Result.Slot;
+  const FString Kept = World + "/" + Result.Slot;
+  ASSERT_TRUE(IFileManager::Get().FileExists(Kept + "/ServerPlayerData/New.json"));
+  // The slot's "Newer" document is written after the copy was kept.
+  ASSERT_TRUE(IFileManager::Get().SetTimeStamp(World + "/S0/ServerPlayerData/Newer.json", FDateTime::UtcNow() + FTimespan::FromHours(1)));
+
+  ASSERT_TRUE(IFileManager::Get().DeleteDirectory(QD_StagingCopy::GetFolderPath(), false, true));
+  Log.Clear();
+  EXPECT_EQ(QD_StagingCopy::BringBackPlayerDocuments("W", World + "/S0", QD_StagingCopy::GetFolderPath()), 2);
+  const auto Read = [](const FString& Path) {
+    FString Text;
+    return FFileHelper::LoadFileToString(Text, Path) ? Text : FString("(none)");
+  };
+  EXPECT_EQ(Read(QD_StagingCopy::GetFolderPath() + "/ServerPlayerData/New.json"), "{\"kept\":1}");
+  EXPECT_EQ(Read(QD_StagingCopy::GetFolderPath() + "/ServerPlayerData/Older.json"), "{\"kept\":1}");
+  EXPECT_EQ(Read(QD_StagingCopy::GetFolderPath() + "/ServerPlayerData/Newer.json"), "(none)") << "the slot's is newer";
+  EXPECT_FALSE(IFileManager::Get().DirectoryExists(Kept));
+  EXPECT_TRUE(Log.ContainsSubstring("Brought 2 kept player documents back"));
+}
+
 }  // namespace

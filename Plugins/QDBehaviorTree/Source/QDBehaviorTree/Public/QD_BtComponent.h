@@ -26,8 +26,9 @@ class UQD_BtComponent : public UBrainComponent {
   virtual void Advance(double DeltaTime);
   // Advance in two steps, for the runtime subsystem's batch: everything up to the tree's tick,
   // returning the instance when its tick is due (with the elapsed time to tick it by), and what
-  // follows the tick.
-  UBtInstance* BeginAdvance(double DeltaTime, double& OutElapsed);
+  // follows the tick. Subclasses add their own per-advance steps here, so that both the batch
+  // and Advance run them.
+  virtual UBtInstance* BeginAdvance(double DeltaTime, double& OutElapsed);
   void EndAdvance(UBtInstance* Ticked);
   void SetStopCount(FName Source, int32 Count);
   bool HasStopReasons() const;

@@ -166,21 +166,49 @@ void UQD_PlayerSaveComponent::LoadPlayerData(UQD_SaveLoadObject* ParentSlot, APa
   if (Fresh) Fresh->InitializeFrom(GetPlayerState(), Pawn);
 }
 
-void UQD_PlayerSaveComponent::SaveServerPlayerData(UQD_SaveLoadObject* ParentSlot) {
-  if (!IsSavingAllowed()) return;
+void UQD_PlayerSaveComponent::SaveServerPlayerData(UQD_SaveLoadObject* ParentSlot) { TrySaveServerPlayerData(ParentSlot); }
+
+bool UQD_PlayerSaveComponent::TrySaveServerPlayerData(UQD_SaveLoadObject* ParentSlot) {
+  if (!IsSavingAllowed()) return false;
   const UQD_SaveSettings* Settings = UQD_SaveSettings::Get();
   APawn* Pawn = GetPlayerPawn();
-  if (!Settings->ShouldSaveObject(Pawn)) return;
+  if (!Settings->ShouldSaveObject(Pawn)) return false;
   // A failed restore is never overwritten: the old document stays until a load succeeds.
-  if (!IsServerDataUsable()) return;
-  if (IsLocalPlayerController() && (!LocalPlayerData || HasFailedLoad(LocalPlayerData.Get()))) return;
+  if (!IsServerDataUsable()) return false;
+  if (IsLocalPlayerController() && (!LocalPlayerData || HasFailedLoad(LocalPlayerData.Get()))) return false;
   APlayerState* State = GetPlayerState();
-  if (!State || !State->HasAuthority() || !IsValid(ParentSlot) || GetWorld() != ParentSlot->GetWorld()) return;
+  if (!State || !State->HasAuthority() || !IsValid(ParentSlot) || GetWorld() != ParentSlot->GetWorld()) return false;
   auto* Data = Cast<UQD_ServerPlayerSaveLoadObject>(GetServerPlayerData(ParentSlot));
-  if (!Data) return;
+  if (!Data) return false;
   Data->InitializeFrom(State, Pawn);
   Data->Save();
   ClientTriggerLocalSave();
+  return true;
+}
+
+void UQD_PlayerSaveComponent::SaveServerPlayerDataWhenReady(UQD_SaveLoadObject* ParentSlot) {
+  PendingSaveParent = ParentSlot;
+  if (TrySaveServerPlayerData(ParentSlot)) {
+    PendingSaveParent = nullptr;
+    return;
+  }
+  UWorld* World = GetWorld();
+  if (!World || PendingSaveHandle.IsValid()) return;
+  World->GetTimerManager().SetTimer(PendingSaveHandle, this, &UQD_PlayerSaveComponent::RetryPendingSave, RetrySeconds,
+                                    /*InbLoop=*/true);
+}
+
+void UQD_PlayerSaveComponent::RetryPendingSave() {
+  UQD_SaveLoadObject* Parent = PendingSaveParent.Get();
+  const APlayerState* State = GetPlayerState();
+  // A failed restore is never saved over; a parent that went has nothing to save into.
+  const bool bDone = !IsValid(Parent) || Parent->HasAnyFlags(RF_BeginDestroyed) ||
+                     (ServerPlayerData && !IsServerDataUsable()) || !State || !State->HasAuthority() ||
+                     TrySaveServerPlayerData(Parent);
+  if (!bDone) return;
+  if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(PendingSaveHandle);
+  PendingSaveHandle.Invalidate();
+  PendingSaveParent = nullptr;
 }
 
 bool UQD_PlayerSaveComponent::IsPlayerDataReady() const {
@@ -309,7 +337,11 @@ void UQD_PlayerSaveComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) 
     Subsystem->OnPlayerSaveReady.Remove(PlayerSaveReadyHandle);
   }
   PlayerSaveReadyHandle = FDelegateHandle();
-  if (GetWorld()) GetWorld()->GetTimerManager().ClearTimer(GameStateWaitHandle);
+  if (GetWorld()) {
+    GetWorld()->GetTimerManager().ClearTimer(GameStateWaitHandle);
+    GetWorld()->GetTimerManager().ClearTimer(PendingSaveHandle);
+  }
+  PendingSaveHandle.Invalidate();
   if (LocalPlayerData && IsSavingAllowed()) LocalPlayerData->Save();
   Super::EndPlay(EndPlayReason);
 }

@@ -82,10 +82,15 @@ void UQD_ServerPlayerSaveLoadObject::RestoreLoadedData() {
   FromRecords(PlayerStateGUID, {EQD_ObjectFlag::PlayerState});
   FromRecords(PlayerControllerGUID, {EQD_ObjectFlag::PlayerController});
   FromRecords(CharacterGUID, {EQD_ObjectFlag::PlayerCharacter, EQD_ObjectFlag::AIPawn});
-  // A player state or controller whose class is not saved has no record to restore; the
-  // character always needs one.
+  // A player state or controller whose class is not saved has no record to restore (the own
+  // record still names its GUID): it only takes its saved identity back. The character always
+  // needs one.
   const auto LoadIfSaved = [this](const FGuid& Guid, UObject* Object) {
-    if (!Guid.IsValid() && !UQD_SaveSettings::Get()->ShouldSaveObject(Object)) return;
+    if (!Object) return;
+    if (!FindRecordByGuid(Guid) && !UQD_SaveSettings::Get()->ShouldSaveObject(Object)) {
+      if (UQD_SaveSubsystem* Registry = GetSaveSubsystem(); Registry && Guid.IsValid()) Registry->AssignGuid(Object, Guid);
+      return;
+    }
     LoadExistingObject(Guid, Object);
   };
   LoadIfSaved(PlayerStateGUID, State);

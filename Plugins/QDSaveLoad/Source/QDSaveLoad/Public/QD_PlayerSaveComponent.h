@@ -35,6 +35,12 @@ class UQD_PlayerSaveComponent : public UActorComponent {
   // Saves the player's server data (during a world save it joins the world's batch) and asks
   // the owning client to save its local data.
   void SaveServerPlayerData(UQD_SaveLoadObject* ParentSlot);
+  // Saves the player's server data now when it may be saved, else tries again every
+  // RetrySeconds until it is written, the parent goes or the data can never be saved (a failed
+  // restore): a new player's first document must not wait for the next world save.
+  void SaveServerPlayerDataWhenReady(UQD_SaveLoadObject* ParentSlot);
+  bool IsServerPlayerDataSavePending() const { return PendingSaveHandle.IsValid(); }
+  static constexpr float RetrySeconds = 0.25f;
   // Runs on the owning client.
   void ClientTriggerLocalSave();
 
@@ -62,6 +68,9 @@ class UQD_PlayerSaveComponent : public UActorComponent {
   // id) and did not fail to restore.
   bool IsServerDataUsable() const;
   bool IsLocalPlayerController() const;
+  // SaveServerPlayerData's work; false when nothing was saved.
+  bool TrySaveServerPlayerData(UQD_SaveLoadObject* ParentSlot);
+  void RetryPendingSave();
   void SetupLocalSaveFile();
   void WaitForGameState();
   void OnSessionIDReceived(const FString& SessionID);
@@ -70,6 +79,8 @@ class UQD_PlayerSaveComponent : public UActorComponent {
   FDelegateHandle PlayerSaveReadyHandle;
   FDelegateHandle SessionIDHandle;
   FTimerHandle GameStateWaitHandle;
+  FTimerHandle PendingSaveHandle;
+  TWeakObjectPtr<UQD_SaveLoadObject> PendingSaveParent;
   TWeakObjectPtr<APlayerController> LocalController;
   TObjectPtr<UQD_LocalPlayerSaveLoadObject> LocalPlayerData;
   TObjectPtr<UQD_ServerPlayerSaveLoadObject> ServerPlayerData;

@@ -146,6 +146,34 @@ TEST_F(PlayerSaveDataTest, PlayerDataIsWrittenWithTheWorldAndComesBackOnTheNextJ
   EXPECT_TRUE(Log.ContainsSubstring("OnClientSessionIDReceived: Local save loaded for player "));
 }
 
+// The game saves the character's class only: the player state and controller have no records,
+// and a returning player must still get the character back where it stood.
+TEST_F(PlayerSaveDataTest, AReturningPlayerGetsItsCharacterBackWhenOnlyTheCharacterIsSaved) {
+  SetClassesToSave({{ACharacter::StaticClass(), nullptr}, {ULocalPlayer::StaticClass(), nullptr}});
+  const int32 First = Join("?Id=P1");
+  ASSERT_NE(First, INDEX_NONE);
+  Net->GetServerPlayerController(First)->GetPawn()->SetActorLocation(FVector(120, -40, 75));
+  const FGuid StateGuid = UQD_SaveSubsystem::Get()->FindOrAddGuidByObject(ServerState(First));
+  ASSERT_TRUE(SaveWorld()) << WorldSave->GetOperationError();
+  Net->RemoveClient(First);
+  Net->Tick(2);
+  Log.Clear();
+  for (const char* When : {"in the same session", "again"}) {
+    SCOPED_TRACE(When);
+    const int32 Back = Join("?Id=P1");
+    ASSERT_NE(Back, INDEX_NONE);
+    EXPECT_FALSE(Log.ContainsSubstring("Missing saved object record"));
+    EXPECT_FALSE(Log.ContainsSubstring("could not be restored"));
+    EXPECT_EQ(Net->GetServerPlayerController(Back)->GetPawn()->GetActorLocation(), FVector(120, -40, 75));
+    EXPECT_EQ(UQD_SaveSubsystem::Get()->GetObjectByGuid(StateGuid), ServerState(Back)) << "the saved identity comes back";
+    EXPECT_TRUE(ServerState(Back)->Saves->IsPlayerDataReady());
+    ASSERT_TRUE(SaveWorld()) << WorldSave->GetOperationError();
+    Net->RemoveClient(Back);
+    Net->Tick(2);
+  }
+  EXPECT_FALSE(IFileManager::Get().DirectoryExists(FPaths::Combine(FPaths::ProjectSavedDir(), "DamagedSaves")));
+}
+
 TEST_F(PlayerSaveDataTest, PeerTextsStayInsideTheirFolders) {
   ServerGameState()->Session->SetSessionID("../../Outside");
   // Logins refuse such ids; the save layer keeps any id inside its folder all the same.
