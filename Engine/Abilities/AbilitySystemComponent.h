@@ -48,9 +48,6 @@ DECLARE_MULTICAST_DELEGATE(FAbilityReplicatedEventDelegate);
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnGameplayEffectRemoved, const FActiveGameplayEffect&);
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnAbilityGiven, const FGameplayAbilitySpec&);
 
-enum class EGameplayTagEventType : uint8 { NewOrRemoved, AnyCountChange };
-DECLARE_MULTICAST_DELEGATE_TwoParams(FOnGameplayEffectTagCountChanged, const FGameplayTag, int32);
-
 class UAbilitySystemComponent : public UActorComponent {
   QD_CLASS(UAbilitySystemComponent, UActorComponent)
 
