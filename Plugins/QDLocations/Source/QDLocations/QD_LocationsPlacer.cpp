@@ -76,21 +76,65 @@ bool PassesPlacementTests(const UQD_LocationPrimaryDataAsset& Asset, const FPCGP
   return !Subsystem.IsIntersectingWithAnyLocation(Asset.LevelBounds.TransformBy(Point.Transform));
 }
 
-struct FPlacement {
-  UQD_LocationsWorldSubsystem& Subsystem;
-  UQD_ManagedLocationComponent* Managed;
-  UPCGPointData& Output;
-  FPCGMetadataAttribute* AssetAttribute;
-  FVector Start;
-  bool bForce;
+}  // namespace
+
+struct FQD_LocationsPlacement {
+  UQD_LocationsWorldSubsystem* Subsystem = nullptr;
+  UQD_ManagedLocationComponent* Managed = nullptr;
+  UPCGPointData* Output = nullptr;
+  FPCGMetadataAttribute* AssetAttribute = nullptr;
+  FVector Start = FVector::ZeroVector;
+  bool bForce = false;
+  bool bManual = false;
+  TArray<FBiomeCandidates> Candidates;
+  // Lowest priority first; each asset's placed points, by asset order.
+  TArray<UQD_LocationPrimaryDataAsset*> Assets;
+  TMap<const UQD_LocationPrimaryDataAsset*, TArray<const FPCGPoint*>> PlacedPoints;
+
+  // Where the work stopped: the asset, its candidate lists, the list and the point.
+  size_t NextAsset = 0;
+  bool bAssetOpen = false;
+  TArray<FBiomeCandidates*> Lists;
+  size_t NextList = 0;
+  size_t NextPoint = 0;
+
+  // Places the assets in order; false when the slice ran out first (the next call goes on).
+  bool Run(const FPCGContext& Context) {
+    for (; NextAsset < Assets.size(); ++NextAsset) {
+      UQD_LocationPrimaryDataAsset& Asset = *Assets[NextAsset];
+      if (!bAssetOpen && !OpenAsset(Asset)) continue;
+      if (!PlaceAsset(Context, Asset)) return false;
+      bAssetOpen = false;
+    }
+    return true;
+  }
+
+ private:
+  // The asset's candidate lists; false when it has none to be placed on.
+  bool OpenAsset(const UQD_LocationPrimaryDataAsset& Asset) {
+    if (!bManual && !(Asset.IsEnabled && Asset.HasAnyLevel())) return false;
+    Lists.clear();
+    for (FBiomeCandidates& Entry : Candidates) {
+      const bool bNamed = std::find(Entry.Assets.begin(), Entry.Assets.end(), &Asset) != Entry.Assets.end();
+      if (bNamed || Asset.Biomes.empty()) Lists.push_back(&Entry);
+    }
+    if (Lists.empty()) return false;
+    NextList = 0;
+    NextPoint = 0;
+    bAssetOpen = true;
+    return true;
+  }
 
   // Places the asset on its candidate lists in order until MaxAmount; warns when it falls short.
-  void PlaceAsset(UQD_LocationPrimaryDataAsset& Asset, const TArray<FBiomeCandidates*>& Lists,
-                  TArray<const FPCGPoint*>& Placed) {
+  // False when the slice ran out before the asset was done.
+  bool PlaceAsset(const FPCGContext& Context, UQD_LocationPrimaryDataAsset& Asset) {
+    // An asset listed twice goes on from what its first listing placed.
+    TArray<const FPCGPoint*>& Placed = PlacedPoints[&Asset];
     // A negative amount is no amount: nothing is placed.
     if (Asset.MaxAmount >= 0) {
-      for (FBiomeCandidates* List : Lists) {
-        if (Asset.UseTargetDistanceFromStart) {
+      for (; NextList < Lists.size(); ++NextList, NextPoint = 0) {
+        FBiomeCandidates* List = Lists[NextList];
+        if (NextPoint == 0 && Asset.UseTargetDistanceFromStart) {
           // In place: later assets of the biome see this order.
           const float Target = Asset.TargetDistanceFromStart;
           std::stable_sort(List->Points.begin(), List->Points.end(), [&](const FPCGPoint* A, const FPCGPoint* B) {
@@ -98,15 +142,19 @@ struct FPlacement {
                    std::abs(static_cast<float>(Distance2D(Start, B->Transform.GetLocation())) - Target);
           });
         }
-        for (const FPCGPoint* Point : List->Points) {
-          if (!bForce && !PassesPlacementTests(Asset, *Point, Subsystem)) continue;
-          Place(Asset, *Point);
-          Placed.push_back(Point);
-          if (Num(Placed) == Asset.MaxAmount) return;
+        while (NextPoint < List->Points.size()) {
+          const FPCGPoint* Point = List->Points[NextPoint++];
+          if (bForce || PassesPlacementTests(Asset, *Point, *Subsystem)) {
+            Place(Asset, *Point);
+            Placed.push_back(Point);
+            if (Num(Placed) == Asset.MaxAmount) return true;
+          }
+          if (Context.ShouldStop()) return false;
         }
       }
     }
     UE_LOG(LogQDLocations, Warning, "Could not place all locations for %s", *Asset.GetName());
+    return true;
   }
 
   void Place(UQD_LocationPrimaryDataAsset& Asset, const FPCGPoint& Point) {
@@ -114,15 +162,14 @@ struct FPlacement {
     const FVector Location = Point.Transform.GetLocation();
     Out.BoundsMin = Location - Asset.LevelBounds.Min;
     Out.BoundsMax = Location + Asset.LevelBounds.Max;
-    Out.MetadataEntry = Output.Metadata->AddEntry();
+    Out.MetadataEntry = Output->Metadata->AddEntry();
     if (AssetAttribute) AssetAttribute->SetValue(Out.MetadataEntry, FSoftObjectPath(&Asset));
-    Output.Points.push_back(Out);
-    if (UQD_Location* Created = Subsystem.CreateLocation(&Asset, Point.Transform); Created && Managed) {
+    Output->Points.push_back(Out);
+    if (UQD_Location* Created = Subsystem->CreateLocation(&Asset, Point.Transform); Created && Managed) {
       Managed->Locations.push_back(Created);
     }
   }
 };
-}  // namespace
 
 TArray<FPCGPinProperties> UQD_LocationsPlacer::InputPinProperties() const {
   return {FPCGPinProperties(PointsLabel, EPCGDataType::Point)};
@@ -154,7 +201,10 @@ bool FQD_LocationsFinderElement::PrepareDataInternal(FPCGContext* Context) const
   return PCGAsyncLoad::PrepareLoad(Context, Paths);
 }
 
-bool FQD_LocationsFinderElement::ExecuteInternal(FPCGContext* Context) const {
+bool FQD_LocationsFinderElement::ExecuteInternal(FPCGContext* InContext) const {
+  auto* Context = static_cast<FQD_LocationsFinderContext*>(InContext);
+  Context->StartTimeSlice();
+  if (Context->Placement) return Resume(*Context);
   const auto* Settings = Context->GetInputSettings<UQD_LocationsPlacer>();
   UPCGComponent* Component = Context->GetSourceComponent();
   UWorld* World = Component ? Component->GetWorld() : nullptr;
@@ -216,26 +266,32 @@ bool FQD_LocationsFinderElement::ExecuteInternal(FPCGContext* Context) const {
     return QD::Ascii::Compare(A->GetPathName(), B->GetPathName()) < 0;
   });
 
-  FPCGMetadataAttribute* AssetAttribute =
+  auto Placement = std::make_shared<FQD_LocationsPlacement>();
+  Placement->Subsystem = Subsystem;
+  Placement->Managed = Managed;
+  Placement->Output = Output;
+  Placement->AssetAttribute =
       Output->Metadata->CreateAttribute<FSoftObjectPath>(LocationAssetAttribute, FSoftObjectPath(), false, true);
-  const FVector Start = World->GetSubsystem<UQD_PlayerStartSubsystem>()
-                            ? UQD_PlayerStartSubsystem::GetStartPOILocation(ManagedList)
-                            : FVector::ZeroVector;
-  FPlacement Placement{*Subsystem, Managed, *Output, AssetAttribute, Start, Settings->ForcePlaceLocations};
-  TArray<std::pair<UQD_LocationPrimaryDataAsset*, TArray<const FPCGPoint*>>> PlacedPoints;
-  for (UQD_LocationPrimaryDataAsset* Asset : Assets) {
-    if (!Settings->ManuallyAddLocations && !(Asset->IsEnabled && Asset->HasAnyLevel())) continue;
-    TArray<FBiomeCandidates*> Lists;
-    for (FBiomeCandidates& Entry : Candidates) {
-      const bool bNamed = std::find(Entry.Assets.begin(), Entry.Assets.end(), Asset) != Entry.Assets.end();
-      if (bNamed || Asset->Biomes.empty()) Lists.push_back(&Entry);
-    }
-    if (Lists.empty()) continue;
-    auto Placed = std::find_if(PlacedPoints.begin(), PlacedPoints.end(), [Asset](const auto& E) { return E.first == Asset; });
-    if (Placed == PlacedPoints.end()) Placed = PlacedPoints.insert(PlacedPoints.end(), {Asset, {}});
-    Placement.PlaceAsset(*Asset, Lists, Placed->second);
+  Placement->Start = World->GetSubsystem<UQD_PlayerStartSubsystem>() ? UQD_PlayerStartSubsystem::GetStartPOILocation(ManagedList)
+                                                                     : FVector::ZeroVector;
+  Placement->bForce = Settings->ForcePlaceLocations;
+  Placement->bManual = Settings->ManuallyAddLocations;
+  Placement->Candidates = std::move(Candidates);
+  Placement->Assets = std::move(Assets);
+  Context->Placement = std::move(Placement);
+  return Resume(*Context);
+}
+
+bool FQD_LocationsFinderElement::Resume(FQD_LocationsFinderContext& Context) {
+  FQD_LocationsPlacement& Placement = *Context.Placement;
+  // The world went away between two slices: its locations went with it.
+  if (!IsValid(Placement.Subsystem)) {
+    Context.Placement.reset();
+    return true;
   }
-  Subsystem->UpdateStreaming();
+  if (!Placement.Run(Context)) return false;
+  Placement.Subsystem->UpdateStreaming();
+  Context.Placement.reset();
   return true;
 }
 

@@ -7,7 +7,8 @@
 // asset's rules and every location placed so far, until the asset's MaxAmount. Each placement
 // creates a location in the world's locations subsystem and an output point tagged with the
 // asset ("LocationAsset"); a managed resource on the generating component releases them when
-// the graph is cleaned up or regenerated.
+// the graph is cleaned up or regenerated. The placement runs in time slices: a call stops once
+// the context's slice is used up, and the next frame's call goes on from the same point.
 
 #include "Framework/PrimaryDataAsset.h"
 #include "PCG/PCGComponent.h"
@@ -35,7 +36,12 @@ class UQD_LocationsPlacer : public UPCGSettings {
   FPCGElementPtr CreateElement() const override;
 };
 
-struct FQD_LocationsFinderContext : FPCGContext {};
+struct FQD_LocationsPlacement;
+
+// The placement goes on over several calls, each within the context's time slice.
+struct FQD_LocationsFinderContext : FPCGContext {
+  std::shared_ptr<FQD_LocationsPlacement> Placement;
+};
 
 class FQD_LocationsFinderElement : public IPCGElement {
  public:
@@ -47,6 +53,10 @@ class FQD_LocationsFinderElement : public IPCGElement {
  protected:
   bool PrepareDataInternal(FPCGContext* Context) const override;
   bool ExecuteInternal(FPCGContext* Context) const override;
+
+ private:
+  // Places on until the slice runs out (false) or every asset is done (true).
+  static bool Resume(FQD_LocationsFinderContext& Context);
 };
 
 // The locations one execution of the node created, released with the graph's resources.

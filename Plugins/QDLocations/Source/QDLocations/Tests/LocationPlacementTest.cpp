@@ -66,14 +66,15 @@ class LocationPlacement : public FLocationsTest {
     }
     Points->Points.push_back(Point);
   }
-  // Runs the node to the end, loading frame by frame.
-  const UPCGPointData* Run() {
+  // Runs the node to the end, loading frame by frame; Calls counts the node's calls.
+  const UPCGPointData* Run(std::function<double()> Clock = {}) {
     const FPCGElementPtr Element = Settings->GetElement();
     Context = Element->CreateContext();
     Context->Settings = Settings;
     Context->SourceComponent = Component;
+    Context->Clock = std::move(Clock);
     Context->InputData.TaggedData.push_back(FPCGTaggedData{Points, {}, UQD_LocationsPlacer::PointsLabel});
-    for (int32 Frame = 0; Frame < 10 && !Element->Execute(Context.get()); ++Frame) TickFrames(1);
+    for (Calls = 1; Calls <= 100 && !Element->Execute(Context.get()); ++Calls) TickFrames(1);
     const auto Out = Context->OutputData.GetDataByPin<UPCGPointData>(UQD_LocationsPlacer::LocationsLabel);
     return Out.empty() ? nullptr : Out.front();
   }
@@ -90,6 +91,7 @@ class LocationPlacement : public FLocationsTest {
   UQD_LocationsPlacer* Settings = nullptr;
   UPCGPointData* Points = nullptr;
   std::unique_ptr<FPCGContext> Context;
+  int32 Calls = 0;
   TArray<UObject*> Owned;
 };
 
@@ -117,6 +119,27 @@ TEST_F(LocationPlacement, AWeightOfOneTenthMakesACandidateAndCandidatesGoNearest
   EXPECT_EQ(std::get<FSoftObjectPath>(AssetAttribute->GetValueFromItemKey(First.MetadataEntry)),
             FSoftObjectPath("/Game/LocationPlacementTest/LA_Camp.LA_Camp"));
   EXPECT_EQ(Component->GetNumManagedResources(), 2);
+}
+
+// Every clock reading past the slice: each call tests one candidate, and the next goes on from
+// there, with the result a single call gives.
+TEST_F(LocationPlacement, PlacementGoesOnOverSeveralCallsWhenTheSliceRunsOut) {
+  UVoxelFloatMetadata* Forest = MakeBiome("B_Forest");
+  UQD_LocationPrimaryDataAsset* Camp = MakePlaced("LA_Camp", /*MaxAmount=*/2);
+  UQD_LocationPrimaryDataAsset* Hut = MakePlaced("LA_Hut", /*MaxAmount=*/2);
+  Camp->Biomes = {Forest};
+  Hut->Biomes = {Forest};
+  Hut->Priority = Camp->Priority + 1;
+  for (const double X : {1000.0, 1100.0, 3000.0, 5000.0, 7000.0}) AddPoint(FVector(X, 0, 0), {{Forest, 1.f}});
+  double Now = 0.0;
+  const UPCGPointData* Out = Run([&Now] { return Now += 0.010; });
+  EXPECT_GT(Calls, 4);
+  EXPECT_LE(Calls, 100);
+  EXPECT_THAT(PlacedAt(Camp), ElementsAre(FVector(1000, 0, 0), FVector(3000, 0, 0)));
+  EXPECT_THAT(PlacedAt(Hut), ElementsAre(FVector(5000, 0, 0), FVector(7000, 0, 0)));
+  ASSERT_NE(Out, nullptr);
+  EXPECT_EQ(Num(Out->GetPoints()), 4);
+  EXPECT_FALSE(Log.Contains("Could not place all locations"));
 }
 
 TEST_F(LocationPlacement, EachTestRejectsAtItsEdgeAndTheAmountDecidesTheWarning) {
