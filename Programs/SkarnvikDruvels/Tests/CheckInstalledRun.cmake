@@ -23,6 +23,15 @@ if(NOT Result EQUAL 0)
   fail("cmake --install failed: ${Result}\n${Error}")
 endif()
 
+# Installed stripped: neither the executable nor a module carries debug info.
+file(GLOB InstalledModules "${Prefix}/lib/libQD*.so")
+foreach(Binary "${Prefix}/bin/SkarnvikDruvels" ${InstalledModules})
+  execute_process(COMMAND readelf -S --wide "${Binary}" RESULT_VARIABLE Result OUTPUT_VARIABLE Sections ERROR_QUIET)
+  if(Result EQUAL 0 AND Sections MATCHES "\\.debug_info")
+    fail("${Binary} was installed with its debug info")
+  endif()
+endforeach()
+
 # Runs the installed host with HOME (and XDG_DATA_HOME, when given) pointed into OUT.
 function(run_host Slot Xdg)
   set(Env --unset=QD_PROJECT_DIR --unset=QD_SAVED_DIR "HOME=${OUT}/home")
