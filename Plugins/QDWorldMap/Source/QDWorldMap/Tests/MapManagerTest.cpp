@@ -108,8 +108,11 @@ TEST(MapManagerTest, MovedPersistentMarkerComesBackAtItsSpecWithItsHandle) {
 class MapManagerNetTest : public FNetTest {};
 
 TEST_F(MapManagerNetTest, ClientsFollowAddsMovesAndRemovals) {
+  FLogCapture Log;
   auto* Carrier = Net->GetServerWorld()->SpawnActor<AMapTestCarrier>();
   UQD_MapManager* Server = Carrier->Map.Get();
+  EXPECT_TRUE(Log.Contains("UQD_MapManager on " + Carrier->GetName() + ": MapMaterial is not set, no dynamic material instance created."));
+  EXPECT_EQ(Server->GetMapMaterial(), nullptr);
   for (uint32 Id : {11u, 22u, 33u}) Server->AddMarker(Spec(Id, FVector(Id, 0, 0)));
   Net->Tick(5);
   auto* ClientCarrier = Net->FindReplica(0, Carrier);
