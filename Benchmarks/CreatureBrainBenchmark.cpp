@@ -22,7 +22,7 @@
 #include "KestruneGame/AISystem/QD_BtCharacterComponent.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
-#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Character/KestruneSignificanceComponent.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_BtComponent.h"

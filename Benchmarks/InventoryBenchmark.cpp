@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "Framework/PlayerController.h"
 #include "KestruneGame/Inventory/QD_InventoryComponent.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"

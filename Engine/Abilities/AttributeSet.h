@@ -43,6 +43,14 @@ struct FGameplayAttribute {
   UStruct* AttributeOwner = nullptr;
 };
 
+class FAggregator;
+class UAbilitySystemComponent;
+
 class UAttributeSet : public UObject {
   QD_CLASS(UAttributeSet, UObject)
+ public:
+  // A component made the aggregator of one of this set's attributes (on its first modifier).
+  virtual void OnAttributeAggregatorCreated(const FGameplayAttribute& Attribute, FAggregator* NewAggregator) const {}
+  // The component of the set's owner actor (its outer), or none.
+  UAbilitySystemComponent* GetOwningAbilitySystemComponent() const;
 };

@@ -225,16 +225,16 @@ inline constexpr std::size_t MaxPeerPathLength = 4096;
 // Walks "Outer.Name:Sub" from Start (none: from the packages) without adding to the name
 // table: none when a name is empty, unknown or too long.
 UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path);
-// The condition a command of an object replicates under: a dynamic one is the object's choice.
-inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
-  return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
-}
 // The class's reflected functions as remote calls number them on the wire: its super classes'
 // first, each class's in the order it registered them; a function a subclass declares again
 // keeps the number of the one it replaces. Both ends run one build, so they number alike.
 const TArray<UFunction*>& FunctionTableOf(const UClass* Class);
 // Function's number in Class's table; -1 when the class has no such function.
 int32 FunctionIndexOf(const UClass* Class, const UFunction* Function);
+// The condition a command of an object replicates under: a dynamic one is the object's choice.
+inline ELifetimeCondition EffectiveCondition(ELifetimeCondition Condition, const UObject* Object, std::size_t Index) {
+  return Condition == COND_Dynamic ? GetDynamicCondition(Object, static_cast<int32>(Index)) : Condition;
+}
 // Whether a value under Condition goes to a connection (bInitial: the channel's opening).
 inline bool ConditionAllows(ELifetimeCondition Condition, bool bInitial, bool bOwner, ENetRole Role) {
   switch (Condition) {

@@ -275,6 +275,37 @@ def check_same_names(saved):
         fail(f"two players named Ann are not told apart:\n{text}")
 
 
+def check_refused_join(saved):
+    """A join the host refuses says why on standard output and sums up no world it never saw."""
+    host = subprocess.Popen([PROGRAM, "host", "--listen", "0", "--frames", "0", "--max-players", "1",
+                             "--saved-dir", os.path.join(saved, "Full")],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    port = None
+    for line in host.stdout:
+        match = re.search(r"Listening on 127\.0\.0\.1:(\d+) ", line)
+        if match:
+            port = match.group(1)
+            break
+    if not port:
+        host.kill()
+        fail("the host never listened")
+    first = subprocess.Popen([PROGRAM, "join", f"127.0.0.1:{port}", "--frames", "0", "--name", "Ann",
+                              "--saved-dir", os.path.join(saved, "FullAnn")],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    for line in first.stdout:
+        if line.startswith("Logged in to "):
+            break
+    code, out, err = run(["join", f"127.0.0.1:{port}", "--frames", "120", "--name", "Bob",
+                          "--saved-dir", os.path.join(saved, "FullBob")])
+    first.send_signal(signal.SIGTERM)
+    first.communicate(timeout=TIMEOUT)
+    host.send_signal(signal.SIGTERM)
+    host.communicate(timeout=TIMEOUT)
+    if code != 1 or not re.search(r"Did not join 127\.0\.0\.1:\d+: the host refused the login: Server full\.", out) or \
+            "Joined " in out or "Generated content" in out:
+        fail(f"a refused join does not say why: {code}\n{out}\n{err}")
+
+
 def check_unreachable_join(saved):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
         probe.bind(("127.0.0.1", 0))
@@ -301,6 +332,7 @@ def main():
     check_console(saved)
     check_same_names(saved)
     check_unreachable_join(saved)
+    check_refused_join(saved)
     print("host command line: passed")
 
 

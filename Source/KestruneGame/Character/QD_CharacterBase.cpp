@@ -12,6 +12,7 @@
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Framework/AIController.h"
 #include "Framework/PlayerState.h"
+#include "KestruneGame/Data/KestruneInputComponent.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Input/InputComponent.h"
 #include "KestruneGame/Inventory/QD_LootTablePrimaryDataAsset.h"
@@ -149,6 +150,10 @@ void AQD_CharacterBase::Restart() {
   ReceiveRestart();
 }
 
+UInputComponent* AQD_CharacterBase::CreatePlayerInputComponent() {
+  return NewObject<UKestruneInputComponent>(this, FName("PawnInputComponent"), RF_Transient);
+}
+
 void AQD_CharacterBase::SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) {
   UEnhancedInputComponent* EnhancedInput = Cast<UEnhancedInputComponent>(PlayerInputComponent);
   TArray<UActorComponent*> Components;
@@ -159,6 +164,8 @@ void AQD_CharacterBase::SetupPlayerInputComponent(UInputComponent* PlayerInputCo
       CharacterComponent->OnOwnerSetupInput(EnhancedInput);
     }
   }
+  // Ability input binds by tag on the same component.
+  if (UKestruneAbilitySystemComponent* ASC = AbilitySystemComponent.Get(); IsValid(ASC)) ASC->SetupInputComponent(EnhancedInput);
   ReceiveSetupPlayerInputComponent(PlayerInputComponent);
 }
 
@@ -238,7 +245,7 @@ void AQD_CharacterBase::Server_ClientReady() {
 void AQD_CharacterBase::Server_ClientReady_Implementation() {
   if (!HasAuthority()) return;
   UKestruneAbilitySystemComponent* ASC = AbilitySystemComponent.Get();
-  if (IsValid(ASC) && ASC->InitializeFromDataAssetOnce()) ASC->ReactivateOnSpawnAbilities();
+  if (IsValid(ASC) && ASC->TryGrantDataAssetAbilities()) ASC->ReactivateOnSpawnAbilities();
 }
 
 void AQD_CharacterBase::Server_SetCharacterHiddenInGame(bool NewHiddenInGame) {

@@ -48,6 +48,8 @@ class AQD_CharacterBase : public ACharacter, public IKestruneComponentDataSource
   void PawnClientRestart() override;
   void SpawnDefaultController() override;
   void SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) override;
+  // The game's input component, on which ability input binds by tag.
+  UInputComponent* CreatePlayerInputComponent() override;
   bool CanJumpInternal_Implementation() const override;
   void LaunchCharacter(FVector LaunchVelocity, bool bXYOverride, bool bZOverride) override;
   void OnJumped_Implementation() override;

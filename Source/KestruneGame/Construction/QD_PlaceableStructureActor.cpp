@@ -15,6 +15,7 @@ QD_IMPLEMENT_CLASS(AQD_PlaceableStructureActor, KestruneGame) {
   QD_PROPERTY(R, StructureId, CPF_SaveGame).RepNotify(&AQD_PlaceableStructureActor::OnRep_StructureId);
   QD_PROPERTY(R, MeshSocketStates);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const;
+  QD_FUNCTION(R, OnRep_StructureId);
   QD_FUNCTION(R, GetStructureId, Pure);
   QD_FUNCTION(R, TestHasMatchingGameplayTag, Pure, {"TagToCheck"});
   QD_FUNCTION(R, ReceiveStructureIdAssigned, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);

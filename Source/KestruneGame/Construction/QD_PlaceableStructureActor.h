@@ -5,13 +5,12 @@
 // actors that only answer tag queries.
 
 #include "KestruneGame/Construction/StructureRecord.h"
+#include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
+#include "KestruneGame/Components/QD_MeshSocketTrackerComponent.h"
 #include "KestruneGame/Components/QD_MeshSocketTypes.h"
 #include "QD_SaveLoadHandler.h"
 #include "Tags/GameplayTagContainer.h"
 #include "World/Actor.h"
-
-class UKestruneAbilitySystemComponent;
-class UQD_MeshSocketTrackerComponent;
 
 class AQD_PlaceableStructureActor : public AActor {
   QD_CLASS(AQD_PlaceableStructureActor, AActor)

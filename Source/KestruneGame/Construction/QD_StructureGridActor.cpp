@@ -1,8 +1,11 @@
 #include "KestruneGame/Construction/QD_StructureGridActor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "Framework/AssetManager.h"
+#include "Framework/StaticMeshComponent.h"
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureAsset.h"
 #include "KestruneGame/Construction/QD_StructureInstanceSubsystem.h"
@@ -16,7 +19,6 @@
 using namespace QD::Structure;
 
 QD_IMPLEMENT_CLASS(AQD_StructureGridActor, KestruneGame) {
-  using A = AQD_StructureGridActor;
   R.Config("Engine");
   QD_PROPERTY(R, bIsPrimaryGridActor, CPF_BlueprintVisible).Replicated(COND_InitialOnly);
   QD_PROPERTY(R, Template, CPF_Edit | CPF_BlueprintVisible | CPF_BlueprintReadOnly);
@@ -54,12 +56,13 @@ QD_IMPLEMENT_CLASS(AQD_StructureGridActor, KestruneGame) {
   QD_FUNCTION(R, PrepareLegacyRecordsForSave, Callable);
   QD_FUNCTION(R, FinishLegacyRecordsSave, Callable);
   QD_FUNCTION(R, RefreshChunkRelevance, Callable);
+  QD_FUNCTION(R, PublishStructureSupportVisual, Callable, {"StructureId", "Support"});
+  QD_FUNCTION(R, CopyStructureSupportVisual, Callable, {"StructureId"});
   QD_FUNCTION(R, ReceiveStructureRecordAdded, Event, {"Record"});
   QD_FUNCTION(R, ReceiveStructureRecordRemoved, Event, {"Record"});
   QD_FUNCTION(R, ReceiveStructureSupportVisualChanged, Event, {"StructureId"});
   QD_FUNCTION(R, ReceiveRebuildStructureInstances, Event);
   QD_FUNCTION(R, ReceiveClassifyAuthoredGrounding, Event, {"Record"});
-  (void)sizeof(A);
 }
 
 AQD_StructureGridActor::AQD_StructureGridActor() {
@@ -376,7 +379,7 @@ FGuid AQD_StructureGridActor::MakeTemplateInstanceId() const {
     const FString Package = Level->GetPackage() ? Level->GetPackage()->GetName() : FString();
     const FString Unprefixed = Level->GetPackageNameWithoutPIEPrefix();
     if (!Package.empty() && Package != Unprefixed && Text.starts_with(Package)) {
-      Text = Unprefixed + Text.substr(Package.size());
+      Text = Unprefixed + FString(Text.substr(Package.size()));
     }
   }
   Text += ":";
@@ -412,6 +415,102 @@ void AQD_StructureGridActor::ExtendChunkRelevance(const FVector& Center, double 
   const FVector Location = GetRootComponent() ? GetActorLocation() : FVector::ZeroVector;
   const double Reach = FVector::Dist(Location, Center) + Radius + ChunkRelevanceMargin;
   NetCullDistanceSquared = static_cast<float>(FMath::Max(Reach * Reach, static_cast<double>(NetCullDistanceSquared)));
+}
+
+// ---- Support visuals -------------------------------------------------------------------------
+
+bool AQD_StructureGridActor::CanPublishVisual(FStructureId StructureId, FStructureRecord& OutRecord) const {
+  return IsServer() && bIsRuntimeChunk && !bEndingPlay && IsCurrentRecordOwner(StructureId) &&
+         FindStructureRecord(StructureId, OutRecord);
+}
+
+const FStructureSupportVisual* AQD_StructureGridActor::FindSupportVisual(FStructureId StructureId) const {
+  for (const FStructureSupportVisual& Visual : SupportVisuals.Items) {
+    if (Visual.StructureId == StructureId) return &Visual;
+  }
+  return nullptr;
+}
+
+void AQD_StructureGridActor::SetSupportVisual(FStructureId StructureId, float Support, float ServerChangeTime) {
+  FStructureSupportVisual* Visual = const_cast<FStructureSupportVisual*>(FindSupportVisual(StructureId));
+  if (!Visual) {
+    // A 129th entry is dropped: visuals are bounded per chunk like its records.
+    if (Num(SupportVisuals.Items) >= MaxChunkRecords) return;
+    Visual = &SupportVisuals.Items.emplace_back();
+    Visual->StructureId = StructureId;
+  }
+  Visual->Support = Support;
+  Visual->ServerChangeTime = ServerChangeTime;
+  SupportVisuals.MarkItemDirty(*Visual);
+  QD::Net::FlushNetDormancy(this);
+  QD::Net::ForceNetUpdate(this);
+  ReceiveStructureSupportVisualChanged(StructureId);
+}
+
+void AQD_StructureGridActor::PublishStructureSupportVisual(FStructureId StructureId, float Support) {
+  FStructureRecord Record;
+  if (!std::isfinite(Support) || !CanPublishVisual(StructureId, Record)) return;
+  if (!Record.IsRoot()) {
+    CopyStructureSupportVisual(StructureId);
+    return;
+  }
+  const FStructureSupportVisual* Existing = FindSupportVisual(StructureId);
+  if (!Existing || std::abs(Existing->Support - Support) > 1e-8f) {
+    SetSupportVisual(StructureId, Support, static_cast<float>(GetWorld()->GetTimeSeconds()));
+  }
+}
+
+void AQD_StructureGridActor::CopyStructureSupportVisual(FStructureId StructureId) {
+  FStructureRecord Record;
+  if (!CanPublishVisual(StructureId, Record) || Record.IsRoot()) return;
+  const UKestruneConstructionSubsystem* Construction = GetConstruction();
+  const AQD_StructureGridActor* ParentGrid = Construction ? Construction->FindRecordGrid(Record.ParentStructureId) : nullptr;
+  const FStructureSupportVisual* Parent = ParentGrid ? ParentGrid->FindSupportVisual(Record.ParentStructureId) : nullptr;
+  if (!Parent) return;
+  const FStructureSupportVisual* Existing = FindSupportVisual(StructureId);
+  if (!Existing || std::abs(Existing->Support - Parent->Support) > 1e-8f ||
+      Existing->ServerChangeTime != Parent->ServerChangeTime) {
+    SetSupportVisual(StructureId, Parent->Support, Parent->ServerChangeTime);
+  }
+}
+
+bool AQD_StructureGridActor::GetActiveStructureSupportVisual(FStructureId StructureId, float& Support,
+                                                             float& LocalStartTime) const {
+  Support = 0.f;
+  LocalStartTime = 0.f;
+  const FStructureSupportVisual* Visual = FindSupportVisual(StructureId);
+  const UWorld* World = GetWorld();
+  if (!Visual || bEndingPlay || !World || !IsCurrentRecordOwner(StructureId)) return false;
+  // Clients have no estimate of the server's clock yet: the visuals show on the server only.
+  if (World->IsNetMode(NM_Client)) return false;
+  const double Now = World->GetTimeSeconds();
+  const double Elapsed = Now - Visual->ServerChangeTime;
+  if (Elapsed < 0.0 || Elapsed >= 1.0) return false;
+  Support = Visual->Support;
+  LocalStartTime = static_cast<float>(World->GetTimeSeconds() - Elapsed);
+  return true;
+}
+
+void AQD_StructureGridActor::WriteStructureInstanceVisuals(UInstancedStaticMeshComponent* Component, int32 InstanceIndex,
+                                                           float Highlight, float Support, float LocalStartTime,
+                                                           bool bActive) const {
+  constexpr int32 Floats = 32;
+  if (!IsValid(Component) || Component->IsBeingDestroyed() || Component->GetNumCustomDataFloats() < Floats ||
+      InstanceIndex < 0 || InstanceIndex >= Component->GetInstanceCount()) {
+    return;
+  }
+  const std::size_t Start = static_cast<std::size_t>(InstanceIndex) * Component->GetNumCustomDataFloats();
+  if (Start + Floats > Component->PerInstanceSMCustomData.size()) return;
+  float* Data = Component->PerInstanceSMCustomData.data() + Start;
+  float Next[Floats];
+  std::copy(Data, Data + Floats, Next);
+  Next[11] = Highlight;
+  Next[29] = LocalStartTime;
+  Next[30] = Support;
+  Next[31] = bActive ? 1.f : 0.f;
+  if (std::memcmp(Next, Data, sizeof(Next)) == 0) return;
+  std::copy(Next, Next + Floats, Data);
+  Component->MarkRenderStateDirty();
 }
 
 // ---- Client reconciliation -------------------------------------------------------------------

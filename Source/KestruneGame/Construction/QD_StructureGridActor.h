@@ -14,6 +14,7 @@
 #include "Object/SoftObjectPath.h"
 #include "World/Actor.h"
 
+class UInstancedStaticMeshComponent;
 class UQD_StructureAsset;
 class UQD_StructureInstanceSubsystem;
 class UKestruneConstructionSubsystem;
@@ -64,6 +65,20 @@ class AQD_StructureGridActor : public AActor, public INetReplicationHooks {
   void RefreshChunkRelevance();
   void ExtendChunkRelevance(const FVector& Center, double Radius);
 
+  // ---- Support visuals ---------------------------------------------------------------------
+  // Server, runtime chunks: a root piece shows Support from now on; an attached piece copies
+  // its root's visual.
+  void PublishStructureSupportVisual(FStructureId StructureId, float Support);
+  void CopyStructureSupportVisual(FStructureId StructureId);
+  // The value shown during the second after it was published (server time); false otherwise.
+  bool GetActiveStructureSupportVisual(FStructureId StructureId, float& Support, float& LocalStartTime) const;
+  // Writes floats 11 (highlight), 29 (local start time), 30 (support) and 31 (active) of the
+  // instance's custom data; no write when they already hold these values.
+  void WriteStructureInstanceVisuals(UInstancedStaticMeshComponent* Component, int32 InstanceIndex, float Highlight,
+                                     float Support, float LocalStartTime, bool bActive) const;
+  void SetSupportVisual(FStructureId StructureId, float Support, float ServerChangeTime);
+  const FStructureSupportVisual* FindSupportVisual(FStructureId StructureId) const;
+
   // ---- Native operations of the construction code -----------------------------------------
   // Server: appends and announces one record (a chunk only while it has room).
   void AppendRecord(FStructureRecord Record);
@@ -112,6 +127,8 @@ class AQD_StructureGridActor : public AActor, public INetReplicationHooks {
   using FRepKey = std::pair<int32, int32>;
 
   bool IsServer() const;
+  // A ready chunk on the server that holds the record and is its current owner.
+  bool CanPublishVisual(FStructureId StructureId, FStructureRecord& OutRecord) const;
   bool IsGameWorldGrid() const;
   UKestruneConstructionSubsystem* GetConstruction() const;
   UQD_StructureInstanceSubsystem* GetInstances() const;

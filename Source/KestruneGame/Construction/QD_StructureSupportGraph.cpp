@@ -124,19 +124,21 @@ void UQD_StructureSupportGraph::AbortPass() {
   PassPhase = EQD_SupportPassPhase::Idle;
 }
 
+void UQD_StructureSupportGraph::RemoveFromParent(int32 Id, int32 ParentId) {
+  if (ParentId < 0) return;
+  if (auto Set = ChildIdsByParent.find(ParentId); Set != ChildIdsByParent.end()) {
+    Set.value().erase(Id);
+    if (Set->second.empty()) ChildIdsByParent.erase(Set);
+  }
+}
+
 void UQD_StructureSupportGraph::UpdateRecord(const FQD_StructureSupportInput& Input) {
   if (Input.Id < 0) return;
   const int32 Id = Input.Id;
   AbortPass();
   const auto Existing = Nodes.find(Id);
   const bool bNew = Existing == Nodes.end();
-  if (!bNew && Existing->second.Input.ParentId >= 0) {
-    const int32 OldParent = Existing->second.Input.ParentId;
-    if (auto Set = ChildIdsByParent.find(OldParent); Set != ChildIdsByParent.end()) {
-      Set.value().erase(Id);
-      if (Set->second.empty()) ChildIdsByParent.erase(Set);
-    }
-  }
+  if (!bNew) RemoveFromParent(Id, Existing->second.Input.ParentId);
   if (!bNew) Unlink(Id);
   Nodes[Id].Input = Input;
   if (Input.ParentId >= 0) ChildIdsByParent[Input.ParentId].insert(Id);
@@ -167,13 +169,7 @@ void UQD_StructureSupportGraph::RemoveRecord(int32 Id) {
       DirtyIds.insert(Part);
     }
   }
-  const int32 Parent = Nodes.at(Id).Input.ParentId;
-  if (Parent >= 0) {
-    if (auto Set = ChildIdsByParent.find(Parent); Set != ChildIdsByParent.end()) {
-      Set.value().erase(Id);
-      if (Set->second.empty()) ChildIdsByParent.erase(Set);
-    }
-  }
+  RemoveFromParent(Id, Nodes.at(Id).Input.ParentId);
   Nodes.erase(Id);
   DirtyIds.erase(Id);
 }
@@ -295,6 +291,13 @@ void UQD_StructureSupportGraph::Advance(double BudgetMilliseconds) {
 }
 
 bool UQD_StructureSupportGraph::Step() {
+  // A phase that has walked its list hands over to the next one, as one step.
+  auto Finished = [&](int32 Size, EQD_SupportPassPhase Next) {
+    if (PassCursor < Size) return false;
+    PassCursor = 0;
+    PassPhase = Next;
+    return true;
+  };
   switch (PassPhase) {
     case EQD_SupportPassPhase::Idle: {
       if (DirtyIds.empty()) return false;
@@ -312,11 +315,7 @@ bool UQD_StructureSupportGraph::Step() {
       return true;
     }
     case EQD_SupportPassPhase::Collect: {
-      if (PassCursor == Num(PassIds)) {
-        PassCursor = 0;
-        PassPhase = EQD_SupportPassPhase::Seed;
-        return true;
-      }
+      if (Finished(Num(PassIds), EQD_SupportPassPhase::Seed)) return true;
       const int32 Id = PassIds[PassCursor++];
       for (const auto& [Linked, Count] : Nodes.at(Id).LinkCounts) {
         if (!PassVisited.insert(Linked).second) continue;
@@ -326,11 +325,7 @@ bool UQD_StructureSupportGraph::Step() {
       return true;
     }
     case EQD_SupportPassPhase::Seed: {
-      if (PassCursor == Num(PassIds)) {
-        PassCursor = 0;
-        PassPhase = EQD_SupportPassPhase::Propagate;
-        return true;
-      }
+      if (Finished(Num(PassIds), EQD_SupportPassPhase::Propagate)) return true;
       const int32 Id = PassIds[PassCursor++];
       FNode& Node = Nodes[Id];
       if (!Node.Input.bReady) bPassReady = false;
@@ -344,11 +339,7 @@ bool UQD_StructureSupportGraph::Step() {
       return true;
     }
     case EQD_SupportPassPhase::Propagate: {
-      if (PassCursor == Num(PassQueue)) {
-        PassCursor = 0;
-        PassPhase = EQD_SupportPassPhase::Emit;
-        return true;
-      }
+      if (Finished(Num(PassQueue), EQD_SupportPassPhase::Emit)) return true;
       const int32 SourceId = PassQueue[PassCursor++];
       const FNode& Source = Nodes.at(SourceId);
       for (const auto& [TargetId, Count] : Source.LinkCounts) {

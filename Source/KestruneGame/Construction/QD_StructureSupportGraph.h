@@ -77,6 +77,8 @@ class UQD_StructureSupportGraph : public UObject {
   static FPairKey PairKey(int32 A, int32 B);
   static bool SocketsTouchBody(const FNode& A, const FNode& B);
   void AbortPass();
+  // Takes Id out of its parent's set of parts, dropping a set that empties.
+  void RemoveFromParent(int32 Id, int32 ParentId);
   void Unlink(int32 Id);
   void Link(int32 Id);
   void RemoveContact(int32 A, int32 B);

@@ -170,7 +170,7 @@ TArray<FQD_ConsoleOption> UQD_ConsoleEngineValueProvider::Complete(const FQD_Con
         if (!Ability || (bConcreteClassesOnly && Ability->HasAnyClassFlags(CLASS_Abstract))) continue;
         if (Source == EQD_ConsoleEngineValueSource::ActiveAbilities) {
           if (!Spec.IsActive()) continue;
-          const UObject* Object = Spec.Instance.Get() ? static_cast<const UObject*>(Spec.Instance.Get()) : Spec.GetAbilityDefaults();
+          const UObject* Object = Spec.GetPrimaryInstance() ? static_cast<const UObject*>(Spec.GetPrimaryInstance()) : Spec.GetAbilityDefaults();
           if (Object) Out.Add(Object->GetName(), "Active ability");
           continue;
         }

@@ -224,11 +224,7 @@ TEST_F(CharacterBaseNetTest, OnlyTheOwningClientMayHideItsCharacter) {
   EXPECT_FALSE(Character->IsHidden()) << "a client that does not own the character is refused";
   Net->FindReplica(0, Character)->Server_SetCharacterHiddenInGame(true);
   ASSERT_TRUE(Net->TickUntil([&] { return Character->IsHidden(); }, 10));
-
-  // The owning client's restart tells the server it is ready, which starts the abilities once.
-  UKestruneAbilitySystemComponent* ASC = Character->GetKestruneAbilitySystemComponent();
-  EXPECT_TRUE(Net->TickUntil([&] { return ASC->HasInitializedFromDataAsset(); }, 10));
-  EXPECT_EQ(ASC->GetReactivationCount(), 1);
+  // What the client's readiness starts on the server is covered by the ability sets' test.
 }
 
 }  // namespace

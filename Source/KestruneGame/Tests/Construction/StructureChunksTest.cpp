@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/Console.h"
+#include "Framework/StaticMeshComponent.h"
+#include "Object/UObjectGlobals.h"
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureInstanceSubsystem.h"
 #include "StructureTestTypes.h"
@@ -194,6 +196,41 @@ TEST_F(StructureChunksTest, AuthoredRecordsTakeIdsPastTheLargestAndMoveOutOfTheW
   Empty.AssetId = FPrimaryAssetId();
   EXPECT_EQ(QD::Structure::GetEstimatedBytes(Empty), 592 + 4 * 16);
   Grid->Destroy();
+}
+
+TEST_F(StructureChunksTest, SupportVisualsShowForOneSecondAndWriteOnlyWhatChanged) {
+  AQD_StructureGridActor* Primary = SpawnPrimary();
+  const FStructureId Root = Add(Primary, FVector::ZeroVector);
+  const FStructureId Part = Add(Primary, FVector(0, 0, 100), Root.Id);
+  auto* Chunk = Cast<AStructureTestGrid>(Construction()->FindRecordGrid(Root));
+  Chunk->Events.clear();
+  Chunk->PublishStructureSupportVisual(Root, 0.5f);
+  Chunk->PublishStructureSupportVisual(Root, 0.5f);
+  Chunk->PublishStructureSupportVisual(Part, 0.9f);  // a part copies its root
+  EXPECT_THAT(Chunk->Events, ::testing::ElementsAre("~1", "~2"));
+  float Support = 0.f, Start = 0.f;
+  ASSERT_TRUE(Chunk->GetActiveStructureSupportVisual(Part, Support, Start));
+  EXPECT_FLOAT_EQ(Support, 0.5f);
+  AdvanceSeconds(1.01);
+  EXPECT_FALSE(Chunk->GetActiveStructureSupportVisual(Part, Support, Start));
+
+  auto* Mesh = NewObject<UInstancedStaticMeshComponent>(Chunk);
+  Mesh->SetNumCustomDataFloats(32);
+  Mesh->AddInstance(FTransform::Identity);
+  for (int32 I = 0; I < 32; ++I) Mesh->SetCustomDataValue(0, I, 7.f);
+  const int32 DirtyBefore = Mesh->RenderStateDirtyCount;
+  Chunk->WriteStructureInstanceVisuals(Mesh, 0, 1.f, 0.5f, 3.f, false);
+  EXPECT_EQ(Mesh->RenderStateDirtyCount, DirtyBefore + 1);
+  Chunk->WriteStructureInstanceVisuals(Mesh, 0, 1.f, 0.5f, 3.f, false);
+  EXPECT_EQ(Mesh->RenderStateDirtyCount, DirtyBefore + 1) << "nothing changed";
+  const float* Row = Mesh->PerInstanceSMCustomData.data();
+  EXPECT_EQ(Row[11], 1.f);
+  EXPECT_EQ(Row[29], 3.f);
+  EXPECT_EQ(Row[30], 0.5f);
+  EXPECT_EQ(Row[31], 0.f);
+  EXPECT_EQ(Row[10], 7.f);
+  Chunk->WriteStructureInstanceVisuals(Mesh, 1, 1.f, 0.5f, 3.f, true);  // no such instance
+  EXPECT_EQ(Mesh->RenderStateDirtyCount, DirtyBefore + 1);
 }
 
 TEST(KestruneConstructionSubsystem, SwitchesReadTheirConsoleVariables) {

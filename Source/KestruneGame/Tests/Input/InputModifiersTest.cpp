@@ -5,7 +5,7 @@
 #include "Input/InputAction.h"
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/InputMappingContext.h"
-#include "KestruneGame/Input/KestruneInputConfig.h"
+#include "KestruneGame/Data/KestruneInputConfig.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "KestruneGame/Input/QD_InputModifiers.h"
 #include "Object/UObjectGlobals.h"

@@ -62,7 +62,7 @@ class UPlayersTestHeldAbility : public UKestruneGameplayAbility {
  public:
   UPlayersTestHeldAbility() { ActivationPolicy = EKestruneAbilityActivationPolicy::WhileInputActive; }
   void ActivateAbility(const FGameplayAbilitySpecHandle&, const FGameplayAbilityActorInfo&,
-                       const FGameplayAbilityActivationInfo&) override {
+                       const FGameplayAbilityActivationInfo&, const FGameplayEventData*) override {
     ++Activations;
   }
   void InputHeld(const FGameplayAbilitySpecHandle&, const FGameplayAbilityActorInfo&,
@@ -79,7 +79,7 @@ class UPlayersTestTriggeredAbility : public UKestruneGameplayAbility {
   QD_CLASS(UPlayersTestTriggeredAbility, UKestruneGameplayAbility)
  public:
   void ActivateAbility(const FGameplayAbilitySpecHandle&, const FGameplayAbilityActorInfo&,
-                       const FGameplayAbilityActivationInfo&) override {
+                       const FGameplayAbilityActivationInfo&, const FGameplayEventData*) override {
     ++Activations;
   }
   static inline int32 Activations = 0;

@@ -64,8 +64,9 @@ TEST_F(KestruneAssetManager, TheEngineStartsWithTheGamesManagerAndItsPreloads) {
   ASSERT_NE(Manager, nullptr);
   EXPECT_EQ(UKestruneAssetManager::GetPtr(), Manager);
   EXPECT_TRUE(Manager->HasInitialScanCompleted());
-  // No effect or revel classes are configured in this project yet; the structure grid's is.
-  EXPECT_EQ(Log.Count("GE in developer settings is null."), 4);
+  // The effect classes are configured; no revel class is yet; the structure grid's is.
+  EXPECT_EQ(Log.Count("GE in developer settings is null."), 0);
+  EXPECT_FALSE(Log.ContainsSubstring("Requested assets did not match")) << "every configured effect class loads";
   EXPECT_TRUE(Log.Contains("Failed to load RevelActor in UKestruneAssetManager::PreloadRevelMemberActor."));
   EXPECT_FALSE(Log.Contains("Structure Grid actor class is not configured."));
   EXPECT_EQ(UQD_StructureGridSettings::Get()->GridActorClass.Get(), AQD_StructureGridActor::StaticClass());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Framework/PrimaryDataAsset.h"
 #include "Net/FastArraySerializer.h"
 #include "Object/Class.h"
 #include "Object/CoreStructs.h"
@@ -319,13 +320,14 @@ void MarkRestoredItemsDirty(const UScriptStruct* Struct, void* Value) {
 bool IsInstancedStruct(const UScriptStruct* Struct) { return Struct && Struct == FInstancedStruct::StaticStruct(); }
 
 // The engine's value types travel whole: their members carry no save flags, and a saved value
-// is all of its parts (a saved cell, box, GUID or tag written empty would be lost).
+// is all of its parts (a saved cell, box, GUID, tag or asset id written empty would be lost).
 uint64 MemberFilter(const UScriptStruct* Struct, uint64 Filter) {
   static const UScriptStruct* const Whole[] = {
       TBaseStructure<FVector>::Get(),    TBaseStructure<FRotator>::Get(),   TBaseStructure<FQuat>::Get(),
       TBaseStructure<FTransform>::Get(), TBaseStructure<FVector2D>::Get(),  TBaseStructure<FIntPoint>::Get(),
       TBaseStructure<FIntVector>::Get(), TBaseStructure<FBox>::Get(),       TBaseStructure<FGuid>::Get(),
-      TBaseStructure<FLinearColor>::Get(), FGameplayTag::StaticStruct()};
+      TBaseStructure<FLinearColor>::Get(), FGameplayTag::StaticStruct(), TBaseStructure<FBox2D>::Get(),
+      FPrimaryAssetId::StaticStruct(),   FPrimaryAssetType::StaticStruct()};
   return std::find(std::begin(Whole), std::end(Whole), Struct) != std::end(Whole) ? 0 : Filter;
 }
 

@@ -1,7 +1,7 @@
-#include "KestruneGame/Input/KestruneInputConfig.h"
+#include "KestruneGame/Data/KestruneInputConfig.h"
 
 #include "KestruneGame/Core/KestruneLogChannels.h"
-#include "KestruneGame/Input/KestruneInputComponent.h"
+#include "KestruneGame/Data/KestruneInputComponent.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FKestruneInputAction, KestruneGame) {
