@@ -7,7 +7,7 @@
 #include "KestruneGame/AISystem/QD_StateTreeComponent.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Character/QD_CharacterBase.h"
-#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Character/KestruneSignificanceComponent.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "Object/Reflection.h"
 #include "QD_RestoreBarrierSubsystem.h"

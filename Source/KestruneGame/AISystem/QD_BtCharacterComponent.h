@@ -9,7 +9,7 @@
 // 20 Hz high, 10 Hz medium, 2 Hz low. Its work runs on the authority only.
 
 #include "Framework/AIController.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "BtInstance.h"
 #include "QD_BtComponent.h"

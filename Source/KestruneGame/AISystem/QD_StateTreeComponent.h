@@ -5,7 +5,7 @@
 // tree the AI controller, the acting pawn and the pawn's ability system component.
 
 #include "AI/StateTreeComponent.h"
-#include "KestruneGame/Character/QD_ActorComponent.h"
+#include "KestruneGame/Core/QD_ActorComponent.h"
 
 class AAIController;
 class ULevel;

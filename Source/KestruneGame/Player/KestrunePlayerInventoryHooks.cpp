@@ -4,7 +4,7 @@
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Inventory/QD_InventoryComponent.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
-#include "KestruneGame/UI/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 
 namespace {
 AKestrunePlayerState* PlayerStateOf(const UQD_InventoryComponent* Inventory, APawn*& OutPawn) {

@@ -19,7 +19,7 @@
 #include "KestruneGame/AISystem/QD_StateTreeSchema.h"
 #include "KestruneGame/AISystem/StateTree/Tasks/QD_StateTreeTaskBlueprintBase.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
-#include "KestruneGame/Components/KestruneSignificanceComponent.h"
+#include "KestruneGame/Character/KestruneSignificanceComponent.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "KestruneTestHelpers.h"
 #include "Object/Reflection.h"
