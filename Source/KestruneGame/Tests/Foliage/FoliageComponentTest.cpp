@@ -154,8 +154,14 @@ TEST_F(FoliageContentTest, TheVoxelWorldsShrubsArePlacedWithTheirMesh) {
   // Only the foliage entry: the rest of the map builds a voxel world.
   const size_t Start = Map.find("{\n      \"Class\": \"/Script/KestruneGame.QD_InteractableFoliageActor\"");
   ASSERT_NE(Start, std::string::npos);
-  const size_t End = Map.rfind("]");
-  const FString Entry = Map.substr(Start, Map.rfind("}", End) - Start + 1);
+  // The entry ends where its braces balance (other actors may follow it).
+  size_t End = Start;
+  for (int32 Depth = 0; End < Map.size(); ++End) {
+    if (Map[End] == '{') ++Depth;
+    if (Map[End] == '}' && --Depth == 0) break;
+  }
+  ASSERT_LT(End, Map.size());
+  const FString Entry = Map.substr(Start, End - Start + 1);
   ASSERT_EQ(FMapLoader::PlaceActorsFromText(*World, "{\"Actors\": [" + Entry + "]}", "FoliageContent"), 1);
   AQD_InteractableFoliageActor* Shrubs = nullptr;
   for (TActorIterator<AQD_InteractableFoliageActor> It(World); It; ++It) Shrubs = *It;
