@@ -16,7 +16,7 @@
 #include "World/WorldSubsystem.h"
 
 class AQD_StructureGridActor;
-class FStreamableHandle;
+struct FStreamableHandle;
 class UKestruneConstructionSubsystem;
 class UQD_StructureAsset;
 

@@ -15,7 +15,7 @@
 
 class AQD_QuestReplicationActor;
 class APlayerState;
-class FStreamableHandle;
+struct FStreamableHandle;
 class UQD_CallbackObjectTriggerBase;
 class UQD_CommonGraphNode;
 class UQD_QuestAction;
