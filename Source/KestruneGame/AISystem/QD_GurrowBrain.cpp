@@ -22,8 +22,10 @@ bool UQD_GurrowWanderPointProvider::Evaluate(const FBtProviderContext& Inputs, F
   const FVector Here = Owner->GetActorLocation();
   const UWorld* World = Owner->GetWorld();
   const int32 Tenths = World ? static_cast<int32>(World->GetTimeSeconds() * 10.0) : 0;
-  FRandomStream Stream(static_cast<int32>(std::lround(Here.X)) * 73856093 ^ static_cast<int32>(std::lround(Here.Y)) * 19349663 ^
-                       Tenths * 83492791);
+  // Hashed in unsigned arithmetic: it wraps by design.
+  const uint32 Hash = static_cast<uint32>(std::lround(Here.X)) * 73856093u ^ static_cast<uint32>(std::lround(Here.Y)) * 19349663u ^
+                      static_cast<uint32>(Tenths) * 83492791u;
+  FRandomStream Stream(static_cast<int32>(Hash));
   const double Angle = Stream.GetFraction() * 2.0 * 3.14159265358979;
   const double Distance = MinDistance + Stream.GetFraction() * (MaxDistance - MinDistance);
   OutValue = Here + FVector(std::cos(Angle) * Distance, std::sin(Angle) * Distance, 0.0);
