@@ -16,6 +16,7 @@
 #include "Framework/PlayerState.h"
 #include "GameProcess.h"
 #include "Net/EnetTransport.h"
+#include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Net/PeerText.h"
 #include "Object/UObjectGlobals.h"
@@ -364,7 +365,8 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   return true;
 }
 
-// Says which players joined and left since the last frame.
+// Says which players joined, logged in again (a client that came back on a new connection keeps
+// its controller) and left since the last frame.
 class FPlayerRoster {
  public:
   void Update(UWorld* World) {
@@ -375,13 +377,22 @@ class FPlayerRoster {
     });
     for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
       if (Controller->IsActorBeingDestroyed() || !Controller->GetPlayerState()) continue;
-      const bool bKnown = std::any_of(Players.begin(), Players.end(), [Controller](const FEntry& Entry) {
+      const auto Known = std::find_if(Players.begin(), Players.end(), [Controller](const FEntry& Entry) {
         return Entry.Controller.Get() == Controller;
       });
-      if (bKnown) continue;
+      UNetConnection* Connection = Controller->GetNetConnection();
+      if (Known != Players.end()) {
+        if (Known->Connection.Get() != Connection) {
+          Known->Connection = Connection;
+          if (Connection) {
+            Report("Player '%s' (player %d) logged in again.", *QD::Net::EscapePeerText(Known->Name), Known->PlayerId);
+          }
+        }
+        continue;
+      }
       // Players may share a name; their player ids tell them apart.
       const APlayerState* State = Controller->GetPlayerState();
-      Players.push_back({Controller, State->GetPlayerName(), State->GetPlayerId()});
+      Players.push_back({Controller, Connection, State->GetPlayerName(), State->GetPlayerId()});
       Report("Player '%s' (player %d) joined.", *QD::Net::EscapePeerText(Players.back().Name), Players.back().PlayerId);
     }
   }
@@ -389,6 +400,7 @@ class FPlayerRoster {
  private:
   struct FEntry {
     TWeakObjectPtr<APlayerController> Controller;
+    TWeakObjectPtr<UNetConnection> Connection;
     FString Name;
     int32 PlayerId = 0;
   };
@@ -529,6 +541,8 @@ int32 RunHost(const FHostOptions& Options) {
   const bool bWrite = !SaveSlot.IsEmpty() || bSaveRunningGame;
   if (bWrite) {
     if (SaveSlot.IsEmpty()) WriteSlot = GetStopSlot(World, Reload);
+    // Every save the run ends with says how to play it again.
+    if (Reload.IsEmpty()) Reload = !Options.SaveSlot.IsEmpty() ? Options.SaveSlot : Options.LoadSlot;
     WaitUntilReadyToSave(Engine, World, Options.TickRate, OnFrame);
   }
   const bool bSaved = !bWrite || WriteSave(Engine, World, WriteSlot);
@@ -578,5 +592,11 @@ int32 RunHost(const FHostOptions& Options) {
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)
   // is no success.
-  return bSaved && bPictured && bSkyStripWritten && bMapPictured && bStartupSucceeded && bFingerprintsWritten ? 0 : 1;
+  // A save that was not written (an autosave too) loses the players' progress: no clean run.
+  const bool bNoSaveFailed = Startup.GetFailedSaves() == 0;
+  if (!bNoSaveFailed) UE_LOG(LogHost, Error, "Saves of this run not written: %d.", Startup.GetFailedSaves());
+  return bSaved && bNoSaveFailed && bPictured && bSkyStripWritten && bMapPictured && bStartupSucceeded &&
+                 bFingerprintsWritten
+             ? 0
+             : 1;
 }

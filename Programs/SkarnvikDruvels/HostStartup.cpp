@@ -50,11 +50,18 @@ FStartupReport::FStartupReport() : Saves(UQD_SaveSubsystem::Get()) {
         LastSave = Path;
       }
     });
+    FailureHandle = Subsystem->OnSaveFailed.AddLambda([this](const FString& Folder, const FString& Error) {
+      ++FailedSaves;
+      LastFailure = Folder + ": " + Error;
+    });
   }
 }
 
 FStartupReport::~FStartupReport() {
-  if (UQD_SaveSubsystem* Subsystem = Saves.Get()) Subsystem->OnSaveFileWritten.Remove(Handle);
+  if (UQD_SaveSubsystem* Subsystem = Saves.Get()) {
+    Subsystem->OnSaveFileWritten.Remove(Handle);
+    Subsystem->OnSaveFailed.Remove(FailureHandle);
+  }
 }
 
 void FStartupReport::Update(UWorld* World, double StartSeconds, uint64 FramesRun) {
@@ -133,6 +140,9 @@ TArray<FString> FStartupReport::Describe(UWorld* World) const {
   if (QD_WorldStartup::HasVoxelWorld(World)) Lines.push_back(QD_PCGGenerationSummary::Describe(World));
   Lines.push_back("Last save: " + (LastSave.IsEmpty() ? FString("none") : LastSave));
   Lines.push_back("Last autosave: " + (LastAutoSave.IsEmpty() ? FString("none") : LastAutoSave));
+  if (FailedSaves > 0) {
+    Lines.push_back(FString::Printf("Failed saves: %d (the last: %s)", FailedSaves, *LastFailure));
+  }
   if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::Get(World)) {
     TArray<UQD_Location*> Placed, Loaded;
     Locations->GetAllLocations(Placed);

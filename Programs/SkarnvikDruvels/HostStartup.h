@@ -32,12 +32,17 @@ class FStartupReport {
   // The start-up gave up waiting.
   void SetTimedOut(double Seconds) { TimedOutSeconds = Seconds; }
   bool IsReady() const { return ReadySeconds >= 0.0; }
+  // Saves of this run that were not written (autosaves too): such a run is not a clean one.
+  int32 GetFailedSaves() const { return FailedSaves; }
   // The summary's lines on start-up and saving.
   TArray<FString> Describe(UWorld* World) const;
 
  private:
   TWeakObjectPtr<UQD_SaveSubsystem> Saves;
   FDelegateHandle Handle;
+  FDelegateHandle FailureHandle;
+  int32 FailedSaves = 0;
+  FString LastFailure;
   double ReadySeconds = -1.0;
   double ReadyWorldSeconds = 0.0;
   uint64 ReadyFrames = 0;

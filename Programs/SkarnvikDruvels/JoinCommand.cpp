@@ -7,8 +7,11 @@
 #include "Framework/GameModeBase.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "Core/Threading.h"
 #include "GameProcess.h"
 #include "HostCommand.h"
+#include "HostStartup.h"
+#include "KestruneGame/Player/QD_LoadingPawn.h"
 #include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "ProcessLog.h"
@@ -29,6 +32,14 @@ namespace {
 constexpr uint32 GoodbyeMilliseconds = 500;
 // How long a host has to answer the connect before the join gives up on reaching it.
 constexpr uint32 ConnectMilliseconds = 5000;
+
+// The player has started up once their world has, and they hold the pawn they play: in a world
+// that starts up, the loading pawn gives way to the player's character once the host's world
+// has started up.
+bool HasStartedUp(UWorld* World, const APawn* Pawn) {
+  if (!Pawn || !QD_HostStartup::IsStartupOver(World)) return false;
+  return !QD_WorldStartup::HasVoxelWorld(World) || !Pawn->IsA(AQD_LoadingPawn::StaticClass());
+}
 }  // namespace
 
 FCommand AddJoinCommand(CLI::App& App, FCommonOptions& Common) {
@@ -51,6 +62,10 @@ FCommand AddJoinCommand(CLI::App& App, FCommonOptions& Common) {
           "NAME"));
   Join->add_option("--net-timeout", Options->NetTimeoutSeconds, "Seconds of silence before the server counts as gone")
       ->check(Number(0.1, 3600.0))
+      ->capture_default_str();
+  Join->add_option("--startup-timeout", Options->StartupTimeoutSeconds,
+                   "Seconds the login, the world around the player and their character may take")
+      ->check(Number(1.0, 86400.0))
       ->capture_default_str();
   FCommand Command;
   Command.App = Join;
@@ -154,10 +169,18 @@ int32 RunJoin(const FJoinOptions& Options) {
   bool bLost = false;
   FString CloseReason;
   TWeakObjectPtr<APawn> ReportedPawn;
+  // As on the host, the frames asked for are played once the player has started up, however
+  // long the host takes to build its world: until then frames run at the tick rate and are not
+  // counted.
+  bool bStartedUp = false;
+  bool bStartupTimedOut = false;
+  int32 StartupFrames = 0;
   int32 FramesRun = 0;
+  const double StartupDeadline = FPlatformTime::Seconds() + Options.StartupTimeoutSeconds;
   while ((Options.Frames == 0 || FramesRun < Options.Frames) && !IsStopRequested()) {
     TickEngine(Engine, DeltaSeconds);
-    ++FramesRun;
+    if (bStartedUp) ++FramesRun;
+    else ++StartupFrames;
     UNetConnection* Connection = Driver->GetServerConnection();
     auto* Controller = Cast<APlayerController>(Connection ? Connection->GetOwningActor() : nullptr);
     if (!bLoggedIn && Driver->HasJoined() && Controller) {
@@ -178,6 +201,16 @@ int32 RunJoin(const FJoinOptions& Options) {
       if (bLost) Report("The connection to %s:%d was lost: the host said nothing.", *Host, Port);
       break;
     }
+    if (!bStartedUp && bLoggedIn && HasStartedUp(World, Pawn)) {
+      bStartedUp = true;
+      Report("Started up after %d frames; playing.", StartupFrames);
+    }
+    if (!bStartedUp && FPlatformTime::Seconds() >= StartupDeadline) {
+      bStartupTimedOut = true;
+      UE_LOG(LogJoin, Error, "The player's start-up did not finish in time (--startup-timeout %g).",
+             Options.StartupTimeoutSeconds);
+      break;
+    }
     Pacer.WaitForNextFrame();
   }
   if (!bLoggedIn) {
@@ -185,19 +218,19 @@ int32 RunJoin(const FJoinOptions& Options) {
     const FString What = !CloseReason.IsEmpty()
                              ? FString::Printf("the host refused the login: %s", *QD::Net::EscapePeerText(CloseReason, 256))
                          : bLost ? FString("the host closed the connection before the login finished")
-                                 : FString::Printf("the login did not finish within %d frames", FramesRun);
+                                 : FString::Printf("the login did not finish within %d frames", StartupFrames);
     Report("Did not join %s:%d: %s", *Host, Port, *What);
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *What);
     Driver->Shutdown();
     Link->Flush(GoodbyeMilliseconds);
     return 1;
   }
-  Report("Joined %s:%d: %d frames at %.0f Hz, %.2f seconds of game time.", *Host, Port, FramesRun, Options.TickRate,
-         World->GetTimeSeconds());
+  Report("Joined %s:%d: %d frames at %.0f Hz after %d start-up frames, %.2f seconds of game time.", *Host, Port,
+         FramesRun, Options.TickRate, StartupFrames, World->GetTimeSeconds());
   if (QD_WorldStartup::HasVoxelWorld(World)) Report("  %s", *QD_PCGGenerationSummary::Describe(World));
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   // The server hears that this player leaves rather than waiting for a timeout.
   Driver->Shutdown();
   Link->Flush(GoodbyeMilliseconds);
-  return bLoggedIn && !bLost ? 0 : 1;
+  return bLoggedIn && !bLost && !bStartupTimedOut ? 0 : 1;
 }

@@ -17,6 +17,8 @@ struct FJoinOptions {
   // The player's name; empty: the server names the player.
   FString PlayerName;
   double NetTimeoutSeconds = 15.0;
+  // Seconds the player's start-up (login, the world around them, their character) may take.
+  double StartupTimeoutSeconds = 300.0;
 };
 
 // A player name a client may ask for: what the server accepts, and nothing that would read as

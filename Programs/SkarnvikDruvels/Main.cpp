@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   CLI::App App{"SkarnvikDruvels: a multiplayer game of exploring, building and rescuing lost Druvels.", "SkarnvikDruvels"};
   App.require_subcommand(1);
   App.footer(QD::CommandLine::SavedFolderHelp());
+  App.set_version_flag("--version", "SkarnvikDruvels " QD_GAME_VERSION, "Print the version and exit");
 
   FCommonOptions Common;
   TArray<std::pair<CLI::App*, FCommand>> Registered;
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     return App.exit(Help);
   } catch (const CLI::CallForAllHelp& Help) {
     return App.exit(Help);
+  } catch (const CLI::CallForVersion& Version) {
+    return App.exit(Version);
   } catch (const CLI::ParseError& Error) {
     return UsageError(App, Error.what());
   }
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
       if (const FString Problem = Command.Check(); !Problem.IsEmpty()) return UsageError(App, Problem);
     }
     FProcessLog Log;
-    Log.Start(Common.bVerbose);
+    Log.Start(Common.bVerbose, "SkarnvikDruvels " QD_GAME_VERSION);
     return Command.Run();
   }
   return 0;

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "Core/LogOutput.h"
 #include "Core/Paths.h"
 
@@ -61,7 +63,7 @@ FProcessLog::~FProcessLog() { Stop(); }
 
 void SetLoggedFrame(uint64 Frame) { GLoggedFrame.store(Frame, std::memory_order_relaxed); }
 
-void FProcessLog::Start(bool bVerbose) {
+void FProcessLog::Start(bool bVerbose, const char* Version) {
   if (bStarted) return;
   bStarted = true;
   // The report already reaches standard output; the unconfigured settings come as one warning.
@@ -78,6 +80,10 @@ void FProcessLog::Start(bool bVerbose) {
   File = FLogFileOutput::Open(FPaths::ProjectLogDir(), "SkarnvikDruvels", MakeStamps(), &Error);
   if (File) {
     FLogRouter::AddOutputDevice(File.get());
+    // Which run wrote the file, for an operator reading it later.
+    UE_LOG(LogProcess, Log, "%s, process %d", Version, static_cast<int32>(::getpid()));
+    UE_LOG(LogProcess, Log, "Command line: %s", *EscapeForLog(FCommandLine::Get()));
+    UE_LOG(LogProcess, Log, "Saved folder: %s", *EscapeForLog(FPaths::ProjectSavedDir()));
   } else {
     UE_LOG(LogProcess, Warning, "No log file is written: %s.", *Error);
   }

@@ -22,9 +22,10 @@ class FProcessLog {
   FProcessLog(const FProcessLog&) = delete;
   FProcessLog& operator=(const FProcessLog&) = delete;
 
-  // Takes over the log output. Without a log file (it could not be opened) the run goes on,
-  // with a warning saying why.
-  void Start(bool bVerbose);
+  // Takes over the log output and opens the file with a header: the version, the command line,
+  // the process id and the saved folder. Without a log file (it could not be opened) the run
+  // goes on, with a warning saying why.
+  void Start(bool bVerbose, const char* Version);
   // Gives the log output back, first reporting what is not configured if not yet reported.
   void Stop();
   // One warning naming the settings not configured that were met since the last call; nothing

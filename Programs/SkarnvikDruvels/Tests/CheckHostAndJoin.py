@@ -120,6 +120,8 @@ def main():
     # The client is told the host's map and plays it without being given one.
     polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
+    # It counts its frames from its start-up, however long the host takes to build its world.
+    polite.wait_for(r"Started up after \d+ frames; playing\.")
     left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_CharacterBase\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
     host.wait_for(r"Player 'Ann' \(player \d+\) joined\.")
     host.wait_for(r"Player 'Ann' \(player \d+\) left\.")
@@ -203,6 +205,8 @@ def check_returning_player(program, out):
     again = start("Cy again", args)
     again.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     again.wait_for(r"The player's pawn \S+ \(\S+\) arrived at X=")
+    # The operator reads the takeover on standard output.
+    host.wait_for(r"Player 'Cy' \(player \d+\) logged in again\.")
 
     host.proc.send_signal(signal.SIGKILL)
     host.finish()

@@ -182,11 +182,35 @@ def check_log(saved):
         fail("the log file lacks the summary")
     if not os.path.isfile(os.path.join(saved, "Logs", "SkarnvikDruvels-1.log")):
         fail("the previous run's log file was not kept")
+    # The file opens with which build ran, how, as which process and on which saved folder.
+    header = [STAMP.sub("", line) for line in lines[:3]]
+    if not re.search(r"LogProcess: SkarnvikDruvels \d+\.\d+\.\d+, process \d+$", header[0]) or \
+            not header[1].endswith("Command line: host --frames 30 --saved-dir " + saved) or \
+            not header[2].startswith("LogProcess: Saved folder: "):
+        fail(f"the log file does not open with its header: {header}")
+    code, out, err = run(["--version"])
+    if code != 0 or not re.fullmatch(r"SkarnvikDruvels \d+\.\d+\.\d+\n", out):
+        fail(f"--version: {code}\n{out}\n{err}")
     # The engine's own spelling of the saved folder works as --saved-dir does.
     other = saved + "Engine"
     code, out, err = run(["host", "--frames", "1", f"-saveddir={other}"])
     if code != 0 or not os.path.isfile(os.path.join(other, "Logs", "SkarnvikDruvels.log")):
         fail(f"-saveddir= was not the saved folder: {code}\n{out}\n{err}")
+
+
+def check_failed_save(saved):
+    """An autosave that cannot be written makes no clean run, and writes nowhere else."""
+    folder = saved + "FailedSave"
+    elsewhere = saved + "FailedSaveElsewhere"
+    for path in (folder, elsewhere):
+        shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "SaveGames", "F"))
+    os.makedirs(elsewhere)
+    os.symlink(elsewhere, os.path.join(folder, "SaveGames", "F", "AutoSave_0"))
+    code, out, err = run(["host", "--frames", "5", "--save", "F/S", "--saved-dir", folder])
+    if code != 1 or not re.search(r"Failed saves: 1 \(the last: .*AutoSave_0: ", out) or \
+            "Saved world to " not in out or os.listdir(elsewhere):
+        fail(f"a run whose autosave failed: {code}\n{out}\n{err}")
 
 
 def check_startup_timeout(saved):
@@ -327,6 +351,7 @@ def main():
     check_seeds(saved)
     check_log(saved)
     check_startup_timeout(saved)
+    check_failed_save(saved)
     check_hangup(saved)
     check_stop_during_startup(saved)
     check_console(saved)

@@ -213,6 +213,7 @@ void UQD_SaveSubsystem::SubmitSaveBatch(const TSharedPtr<FQD_SaveBatch>& Batch) 
                                                 : QD_SaveLoad::MakeFailureResult(Batch->Result.Error);
   UE_LOG(LogQD_SaveLoad, Error, "Save capture failed: %s: %s", *Batch->FolderPath, *Result.Error);
   Batch->Promise.SetValue(Result);
+  OnSaveFailed.Broadcast(Batch->FolderPath, Result.Error);
 }
 
 void UQD_SaveSubsystem::StartNextWrite() {
@@ -250,6 +251,7 @@ void UQD_SaveSubsystem::FinishSaveBatch(const TSharedPtr<FQD_SaveBatch>& Batch, 
     OnSaveFilesChanged.Broadcast();
   } else {
     UE_LOG(LogQD_SaveLoad, Error, "Save failed: %s: %s", *Batch->FolderPath, *Result.Error);
+    OnSaveFailed.Broadcast(Batch->FolderPath, Result.Error);
   }
   std::erase(PendingSaves, Batch);
   InFlightFuture = TFuture<FQD_SaveResult>();

@@ -25,6 +25,7 @@ class UWorld;
 DECLARE_MULTICAST_DELEGATE_OneParam(FQD_OnPlayerSaveReady, APlayerState*);
 DECLARE_MULTICAST_DELEGATE_OneParam(FQD_OnSaveFileQueued, const FString& /*FilePath*/);
 DECLARE_MULTICAST_DELEGATE_TwoParams(FQD_OnSaveFileWritten, const FString& /*FilePath*/, const FString& /*Error*/);
+DECLARE_MULTICAST_DELEGATE_TwoParams(FQD_OnSaveFailed, const FString& /*FolderPath*/, const FString& /*Error*/);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FQD_OnSaveFilesChanged);
 
 class UQD_SaveSubsystem : public UEngineSubsystem {
@@ -85,6 +86,9 @@ class UQD_SaveSubsystem : public UEngineSubsystem {
   FQD_OnPlayerSaveReady OnPlayerSaveReady;
   FQD_OnSaveFileQueued OnSaveFileQueued;
   FQD_OnSaveFileWritten OnSaveFileWritten;
+  // Game thread, once for every save that was not written: its capture failed, its write failed
+  // or the shutdown cancelled it.
+  FQD_OnSaveFailed OnSaveFailed;
   // Game thread, after every successful write.
   FQD_OnSaveFilesChanged OnSaveFilesChanged;
 
