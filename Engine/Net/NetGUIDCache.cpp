@@ -3,6 +3,7 @@
 #include "Net/NetConnection.h"
 #include "Net/ReplicatedSubObjects.h"
 #include "Object/Class.h"
+#include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
 #include "World/ActorComponent.h"
 #include "World/Actor.h"
@@ -148,6 +149,11 @@ bool FConnectionPackageMap::SerializeObject(FBitArchive& Ar, UClass* ExpectedCla
         if (!Object) Object = FindEnumByPath(Path);
       }
       if (!Object) Object = FindObjectByPathNoAdd(nullptr, Path);
+      // A client loads the game's content the server names, as it would have it cooked: a
+      // character's data asset, say. The server never loads what a peer names.
+      if (!Object && !Internals.Driver->IsServer() && Path.StartsWith("/Game/", ESearchCase::CaseSensitive)) {
+        Object = FSoftObjectPath(Path).TryLoad();
+      }
       // Only what a writer names this way: objects outside every world that are not transient,
       // and never a class default or an archetype.
       if (Object && (Object->GetTypedOuter<UWorld>() || Object->HasAnyFlags(RF_Transient) ||

@@ -350,7 +350,9 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   }
   for (int32 I = 0; I < Options.NumClients; ++I) {
     FLocalClient Client;
-    Client.World = CreateGameWorld(nullptr, Options.WorldName, NM_Client);
+    // Each client is a player's game of its own, with its game instance, as a joining process is.
+    UGameInstance* ClientInstance = GEngine ? GEngine->CreateGameInstance(GameInstance->GetClass()) : nullptr;
+    Client.World = CreateGameWorld(ClientInstance, Options.WorldName, NM_Client);
     if (!Client.World) return false;
     FURL URL;
     const FString Address = FString::Printf("%s%s?Name=Client%d", *Out.Transport->GetLoopbackAddress(), *MapPackage, I);

@@ -123,6 +123,10 @@ def main():
     # It counts its frames from its start-up, however long the host takes to build its world.
     polite.wait_for(r"Started up after \d+ frames; playing\.")
     left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_CharacterBase\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
+    # Its character came whole: the data the server spawned it with reached this process too.
+    errors = [line for line in polite.lines if ": Error: " in line]
+    if errors:
+        fail("the polite client logged errors:\n" + "\n".join(errors))
     host.wait_for(r"Player 'Ann' \(player \d+\) joined\.")
     host.wait_for(r"Player 'Ann' \(player \d+\) left\.")
     # She comes back to her character where she left it, not to a fresh one.

@@ -39,7 +39,9 @@ QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
              CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, AbilitySystemComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, GridInstanceComponent, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
-  QD_PROPERTY(R, CharacterDataAsset, CPF_Edit);
+  // The spawn sets it on the server, where a character class would hold it as a default: its
+  // clients take it with the character, before its input is set up.
+  QD_PROPERTY(R, CharacterDataAsset, CPF_Edit).Replicated(COND_InitialOnly);
   QD_PROPERTY(R, CharacterHeadOffset, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, Mass, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, MoveIgnoreActorsReplicated)

@@ -35,7 +35,8 @@ struct FWalkerSetup {
     WalkData->InputActionMove = Move;
     auto* CameraData = NewObject<UCameraComponentDataAsset>();
     CameraData->InputActionLook = Look;
-    DataAsset = NewObject<UCharacterPrimaryDataAsset>();
+    // An asset as content holds it: the server names it to its clients with the character.
+    DataAsset = NewObject<UCharacterPrimaryDataAsset>(CreatePackage("/Game/Tests/DA_TestWalker"), FName("DA_TestWalker"));
     DataAsset->ComponentDataAssets = {WalkData, CameraData};
     for (UObject* O : Objects()) O->AddToRoot();
     KestruneTest::WalkerDataAsset() = DataAsset;
