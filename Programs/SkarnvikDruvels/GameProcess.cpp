@@ -18,6 +18,7 @@
 #include "Object/ModuleManager.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/System/KestruneGameInstance.h"
+#include "KestruneGame/System/KestruneSessionSubsystem.h"
 #include "ProcessLog.h"
 #include "TerminalConsole.h"
 #include "World/ActorIterator.h"
@@ -90,29 +91,7 @@ void FGameProcess::Stop() {
 }
 
 UWorld* CreateGameWorld(UGameInstance* GameInstance, const FString& WorldName, ENetMode NetMode) {
-  // The map's placed actors join the persistent level as the world is created, before play.
-  // A world without a map document starts empty; a map refused whole stops the start.
-  const FString MapPackage = "/Game/Maps/" + WorldName;
-  const FString MapFile = FMapLoader::GetMapFilename(MapPackage);
-  const bool bHasMap = !MapFile.IsEmpty() && FPaths::FileExists(MapFile);
-  bool bMapLoaded = true;
-  FWorldCreationParams CreationParams;
-  CreationParams.WorldType = EWorldType::Game;
-  CreationParams.NetMode = NetMode;
-  CreationParams.GameInstance = GameInstance;
-  CreationParams.WorldName = FName(WorldName);
-  if (bHasMap) {
-    CreationParams.SpawnLevelActors = [&](UWorld& NewWorld) { bMapLoaded = FMapLoader::LoadMap(NewWorld, MapPackage) >= 0; };
-  } else {
-    UE_LOG(LogGameProcess, Log, "The world '%s' has no map in the content folder; it starts empty.", *WorldName);
-  }
-  UWorld* World = UWorld::CreateWorld(CreationParams);
-  if (!World || !bMapLoaded) {
-    UE_LOG(LogGameProcess, Error, "Could not create the world '%s'.", *WorldName);
-    if (World) World->DestroyWorld();
-    return nullptr;
-  }
-  return World;
+  return UKestruneSessionSubsystem::CreateMapWorld(GameInstance, WorldName, NetMode);
 }
 
 FFramePacer::FFramePacer(double TickRate)
@@ -176,8 +155,5 @@ TArray<FString> DescribePlayers(UWorld* World) {
 }
 
 void ApplyNetTimeout(UNetDriver* Driver, double TimeoutSeconds) {
-  FNetDriverSettings& Settings = Driver->GetSettings();
-  Settings.ConnectionTimeoutSeconds = TimeoutSeconds;
-  // Each end speaks often enough that a quiet world never looks like a silent peer.
-  Settings.KeepAliveIntervalSeconds = std::min(Settings.KeepAliveIntervalSeconds, TimeoutSeconds / 4.0);
+  UKestruneSessionSubsystem::ApplyNetTimeout(Driver, TimeoutSeconds);
 }

@@ -107,43 +107,7 @@ const FString EntryMap = "/Game/Maps/Entry";
 // The longest a save waits for the world's start-up, in seconds of the wall clock.
 constexpr double SaveWaitSeconds = 60.0;
 
-bool HasVoxelWorld(UWorld* World) {
-  for (AVoxelWorld* Voxel : TActorRange<AVoxelWorld>(World)) {
-    if (IsValid(Voxel)) return true;
-  }
-  return false;
-}
-
-// Restores the running game's save (the one hosting from a save made) into the world.
-bool LoadWorld(UWorld* World) {
-  UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  UQD_SaveLoadObject* Save = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
-  if (!Save) return false;
-  // The clock is one of the saved actors: it must exist before its record is restored.
-  if (UQD_TimeOfDaySubsystem* TimeOfDay = World->GetSubsystem<UQD_TimeOfDaySubsystem>()) TimeOfDay->FlushPendingSettingsLoad();
-  Save->Load();
-  if (!Save->DidLoadSucceed()) {
-    UE_LOG(LogHost, Error, "Could not load the world from '%s': %s", *Save->GetSaveFileName(), *Save->GetOperationError());
-    return false;
-  }
-  Report("Loaded world from %s", *Save->GetSaveFilePath());
-  return true;
-}
-
-// The slot a stopped host saves into: the running game's save (empty). A world built by the
-// start-up tasks saves its session into the staging copy, which the next start empties: its
-// stop save goes into a new dated slot of the world instead, which takes the staging copy's
-// other documents along; OutReload then names it as "<world>/<slot>" for the command that loads it.
-FString GetStopSlot(UWorld* World, FString& OutReload) {
-  const UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  const UQD_SaveLoadObject* Running = Subsystem ? Subsystem->GetOutermostSaveObject() : nullptr;
-  if (!Running || !FPaths::IsSamePath(Running->GetSaveFolderPath(), QD_StagingCopy::GetFolderPath())) return FString();
-  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(World->GetGameInstance());
-  const FString WorldName = Lifecycle ? Lifecycle->GetWorldInfo().Name : FString();
-  const FString Slot = QD_StagingCopy::MakeDatedSlotName(WorldName);
-  OutReload = WorldName.IsEmpty() ? Slot : WorldName + "/" + Slot;
-  return Slot;
-}
+bool HasVoxelWorld(UWorld* World) { return QD_WorldStartup::HasVoxelWorld(World); }
 
 // A world still starting up (its voxel world building, its players' data arriving) cannot be
 // saved yet: the host plays on at its tick rate until it can, its start-up fails, or the wait
@@ -169,11 +133,11 @@ void WaitUntilReadyToSave(UEngine* Engine, UWorld* World, double TickRate, const
 }
 
 // Saves the world into Slot (empty: the running game's save) and waits for the write.
-bool WriteSave(UEngine* Engine, UWorld* World, const FString& Slot) {
+bool WriteSave(UEngine* Engine, UKestruneSessionSubsystem* Session, UWorld* World, const FString& Slot) {
   UQD_SaveSubsystem* Subsystem = UQD_SaveSubsystem::Get();
-  if (!Subsystem) return false;
+  if (!Subsystem || !Session) return false;
   FString Path;
-  const TFuture<FQD_SaveResult> Written = UQD_GameSaveLoadObject::SaveWorld(World, Slot, &Path);
+  const TFuture<FQD_SaveResult> Written = Session->SaveSession(World, Slot, &Path);
   // The write runs in the background; its completion comes back through the engine's frames.
   while (!Written.IsReady() || Subsystem->GetNumPendingSaves() > 0) {
     TickEngine(Engine, 0.f);
@@ -203,44 +167,6 @@ void WaitForPendingSaves(UEngine* Engine) {
   }
 }
 
-// A slot given as "<world>/<slot>" names a save of that world: the world becomes the current
-// world (created in the catalogue when new), so that its saves live in the world's folder.
-// A new world takes NewWorldSeed, or (0) one drawn at random: its metadata keeps the seed, so
-// that every later load plays the same terrain. Returns the slot alone; false, with a message,
-// for a world name that is no folder name.
-bool SelectWorldOfSlot(UGameInstance* GameInstance, const FString& SlotPath, int32 NewWorldSeed, FString& OutSlot,
-                       bool bMayCreate = true) {
-  OutSlot = SlotPath;
-  const int32 Slash = SlotPath.Find("/");
-  if (Slash == INDEX_NONE) return true;
-  const FString WorldName = SlotPath.Left(Slash);
-  OutSlot = SlotPath.Mid(Slash + 1);
-  FString Reason;
-  if (!QD_SaveLoad::IsValidSaveName(WorldName, /*bAllowSubfolders=*/false, &Reason) ||
-      !QD_SaveLoad::IsValidSaveName(OutSlot, /*bAllowSubfolders=*/false, &Reason)) {
-    UE_LOG(LogHost, Error, "The save '%s' is not '<world>/<slot>': %s.", *SlotPath, *Reason);
-    return false;
-  }
-  UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
-  if (!Lifecycle) return true;
-  for (const FQD_WorldInfo& Info : Lifecycle->GetMetaDataFiles()) {
-    if (Info.Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
-      Lifecycle->SetWorldInfo(Info);
-      return true;
-    }
-  }
-  if (!bMayCreate) {
-    UE_LOG(LogHost, Error, "There is no world '%s' to load from.", *EscapeForLog(WorldName));
-    return false;
-  }
-  Lifecycle->CreateNewWorldInfo(WorldName, NewWorldSeed != 0 ? NewWorldSeed : DrawWorldSeed());
-  if (!Lifecycle->GetWorldInfo().Name.Equals(WorldName, ESearchCase::IgnoreCase)) {
-    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *WorldName);
-    return false;
-  }
-  return true;
-}
-
 // A client world of this process.
 struct FLocalClient {
   UWorld* World = nullptr;
@@ -248,71 +174,31 @@ struct FLocalClient {
 };
 
 // The hosted world with what serves its players.
-struct FHostedWorld {
-  UWorld* World = nullptr;
-  UNetDriver* Driver = nullptr;
-  std::shared_ptr<FEnetOnlineTransport> Transport;
-  std::shared_ptr<FEnetListener> Enet;
+struct FHostedWorld : FKestruneHostedSession {
   TArray<FLocalClient> Clients;
 };
 
-// The start of hosting, as a player starts it from the menu: the game instance hosts a session
-// of the map (a new game, or one restored from the selected save), and its travel makes the
-// world, which listens through the online transport: the ENet host the options ask for, and
-// the loopback network that the client worlds of this process join.
-bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options, FHostedWorld& Out) {
-  // The world's seed and folder come from the current world, chosen before the world starts.
-  FString LoadSlot, SaveSlot;
-  if (!Options.SaveSlot.IsEmpty() && Options.LoadSlot.IsEmpty() &&
-      !SelectWorldOfSlot(GameInstance, Options.SaveSlot, Options.Seed, SaveSlot)) {
-    return false;
-  }
-  if (!Options.LoadSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.LoadSlot, Options.Seed, LoadSlot, false)) {
-    return false;
-  }
-  const UQD_WorldLifecycleSubsystem* Lifecycle = UQD_WorldLifecycleSubsystem::Get(GameInstance);
-
-  FEnetOnlineSettings Net;
-  Net.BindAddress = Options.ListenAddress;
-  Net.Port = Options.ListenPort;
-  Net.MaxPeers = Options.MaxPlayers * 2 + ExtraPeers;
-  Net.bListenOnEnet = Options.ListenPort >= 0;
-  Net.bAlsoLoopback = Options.NumClients > 0;
-  Net.Enet.TimeoutMilliseconds = static_cast<uint32>(Options.NetTimeoutSeconds * 1000.0);
-  Out.Transport = std::make_shared<FEnetOnlineTransport>(Net);
-  QD::Online::SetNetTransport(Out.Transport);
-
-  // This process serves its players and has none of its own. Like a game at its menu, it
-  // hosts from a world of its own, the empty entry map: what hosting sets up for the session
-  // (the save it restores) is bound to the game instance through that world.
-  SetIsRunningDedicatedServer(true);
-  FWorldContext* Context = GameInstance->GetWorldContext();
+// The start of hosting, as a player starts it from the menu: the game's session hosts the map
+// (a new game, or one restored from the selected save), listening as the options ask; then the
+// client worlds of this process join it over the loopback network.
+bool HostWorld(UKestruneSessionSubsystem* Session, const FHostOptions& Options, FHostedWorld& Out) {
+  FKestruneHostSettings Settings;
+  Settings.WorldName = Options.WorldName;
+  Settings.LoadSlot = Options.LoadSlot;
+  Settings.SaveSlot = Options.SaveSlot;
+  Settings.NewWorldSeed = Options.Seed;
+  Settings.ListenAddress = Options.ListenAddress;
+  Settings.ListenPort = Options.ListenPort;
+  Settings.MaxPlayers = Options.MaxPlayers;
+  Settings.ExtraPeers = ExtraPeers;
+  Settings.bLocalClients = Options.NumClients > 0;
+  Settings.NetTimeoutSeconds = Options.NetTimeoutSeconds;
   FString Error;
-  if (!Context || !GEngine || !GEngine->Browse(*Context, EntryMap, Error)) {
-    UE_LOG(LogHost, Error, "Could not start the game's entry world: %s", *Error);
+  if (!Session->HostSession(Settings, Out, Error)) {
+    UE_LOG(LogHost, Error, "%s", *Error);
     return false;
   }
-  GameInstance->MainMap = FPrimaryAssetId(FPrimaryAssetType("Map"), FName(Options.WorldName));
-  if (LoadSlot.IsEmpty()) {
-    GameInstance->HostGameWithLobby(nullptr, GameInstance->MainMap);
-  } else {
-    FQD_SaveFileInfo SaveFile;
-    SaveFile.Name = FText::FromString(LoadSlot);
-    GameInstance->HostGameFromSave(nullptr, SaveFile, Lifecycle ? Lifecycle->GetWorldInfo() : FQD_WorldInfo());
-  }
-  UCommonSessionSubsystem* Sessions = GameInstance->GetSubsystem<UCommonSessionSubsystem>();
-  if (!Sessions || Sessions->GetHostedSessionId() == INDEX_NONE) {
-    UE_LOG(LogHost, Error, "Could not host the world '%s'.", *Options.WorldName);
-    return false;
-  }
-  // The session's travel, made now rather than in the first frame.
-  GEngine->TickWorldTravel(*Context);
-  UWorld* World = GameInstance->GetWorld();
-  if (!World) {
-    UE_LOG(LogHost, Error, "Could not create the world '%s'.", *Options.WorldName);
-    return false;
-  }
-  Out.World = World;
+  UWorld* World = Out.World;
   const FString MapPackage = "/Game/Maps/" + Options.WorldName;
   const FString MapFile = FMapLoader::GetMapFilename(MapPackage);
   if (!MapFile.IsEmpty() && FPaths::FileExists(MapFile)) {
@@ -325,22 +211,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
     }
     Report("Map '%s': %d voxel worlds, %d player starts.", *MapPackage, VoxelWorlds, PlayerStarts);
   }
-  // A world built by the start-up tasks restores its selected save in Load Game; any other
-  // world is restored before its first frame.
-  if (!LoadSlot.IsEmpty() && !HasVoxelWorld(World) && !LoadWorld(World)) return false;
-
-  // The travel's listen says why it failed in the log.
-  Out.Enet = Out.Transport->GetEnetListener();
-  if (Options.ListenPort >= 0 && !Out.Enet) {
-    UE_LOG(LogHost, Error, "Could not open the listener on %s:%d.", *Options.ListenAddress, Options.ListenPort);
-    return false;
-  }
-  Out.Driver = UNetDriver::FindForWorld(World);
-  if (!Out.Driver) {
-    UE_LOG(LogHost, Error, "Could not start the server's net driver for '%s'.", *Options.WorldName);
-    return false;
-  }
-  ApplyNetTimeout(Out.Driver, Options.NetTimeoutSeconds);
+  if (!Out.RestoredFrom.IsEmpty()) Report("Loaded world from %s", *Out.RestoredFrom);
   // The host's own limit on players wins over the session's.
   if (const AGameModeBase* GameMode = World->GetAuthGameMode<AGameModeBase>(); GameMode && GameMode->GetGameSession()) {
     GameMode->GetGameSession()->MaxPlayers = Options.MaxPlayers;
@@ -351,7 +222,7 @@ bool HostWorld(UKestruneGameInstance* GameInstance, const FHostOptions& Options,
   for (int32 I = 0; I < Options.NumClients; ++I) {
     FLocalClient Client;
     // Each client is a player's game of its own, with its game instance, as a joining process is.
-    UGameInstance* ClientInstance = GEngine ? GEngine->CreateGameInstance(GameInstance->GetClass()) : nullptr;
+    UGameInstance* ClientInstance = GEngine ? GEngine->CreateGameInstance(Session->GetGameInstance()->GetClass()) : nullptr;
     Client.World = CreateGameWorld(ClientInstance, Options.WorldName, NM_Client);
     if (!Client.World) return false;
     FURL URL;
@@ -433,19 +304,22 @@ int32 RunHost(const FHostOptions& Options) {
   FStartupReport Startup;
   const double StartSeconds = FPlatformTime::Seconds();
   FHostedWorld Hosted;
+  UKestruneSessionSubsystem* Session = UKestruneSessionSubsystem::Get(GameInstance);
+  if (!Session) return 1;
   // The online layer and the process go back to their defaults however hosting ends.
   struct FHostingScope {
+    TWeakObjectPtr<UKestruneSessionSubsystem> Session;
     ~FHostingScope() {
-      QD::Online::SetNetTransport(nullptr);
-      SetIsRunningDedicatedServer(false);
+      if (UKestruneSessionSubsystem* Hosting = Session.Get()) {
+        Hosting->EndHosting();
+      } else {
+        QD::Online::SetNetTransport(nullptr);
+        SetIsRunningDedicatedServer(false);
+      }
     }
-  } HostingScope;
-  if (!HostWorld(GameInstance, Options, Hosted)) return 1;
+  } HostingScope{Session};
+  if (!HostWorld(Session, Options, Hosted)) return 1;
   UWorld* World = Hosted.World;
-  // The game mode spawns nothing for a joining player: the session gives each a stand-in pawn.
-  if (UKestruneSessionSubsystem* Session = UKestruneSessionSubsystem::Get(GameInstance); Session && Hosted.Driver) {
-    Session->SetGivesDefaultPawns(World);
-  }
   // The debug windows are known once the world's subsystems have registered them.
   if (bPictureDebugWindows) {
     if (const FString Problem = CheckDebugWindowNames(Options.OpenDebugWindows); !Problem.IsEmpty()) {
@@ -535,19 +409,22 @@ int32 RunHost(const FHostOptions& Options) {
   // The save is written while the players are still in the world. A host that is stopped
   // keeps the running game's save up to date.
   FString SaveSlot;
-  if (!Options.SaveSlot.IsEmpty() && !SelectWorldOfSlot(GameInstance, Options.SaveSlot, Options.Seed, SaveSlot)) return 1;
+  if (FString Error; !Options.SaveSlot.IsEmpty() && !Session->SelectWorldOfSlot(Options.SaveSlot, Options.Seed, SaveSlot, Error)) {
+    UE_LOG(LogHost, Error, "%s", *Error);
+    return 1;
+  }
   const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
   const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
   FString WriteSlot = SaveSlot;
   FString Reload;
   const bool bWrite = !SaveSlot.IsEmpty() || bSaveRunningGame;
   if (bWrite) {
-    if (SaveSlot.IsEmpty()) WriteSlot = GetStopSlot(World, Reload);
+    if (SaveSlot.IsEmpty()) WriteSlot = Session->GetStopSlot(World, Reload);
     // Every save the run ends with says how to play it again.
     if (Reload.IsEmpty()) Reload = !Options.SaveSlot.IsEmpty() ? Options.SaveSlot : Options.LoadSlot;
     WaitUntilReadyToSave(Engine, World, Options.TickRate, OnFrame);
   }
-  const bool bSaved = !bWrite || WriteSave(Engine, World, WriteSlot);
+  const bool bSaved = !bWrite || WriteSave(Engine, Session, World, WriteSlot);
   // The players still leave after it: their last saves go into the slot just written, not into
   // a staging copy that the next start would have to keep as a slot of its own.
   if (bWrite && bSaved && !WriteSlot.IsEmpty()) {

@@ -79,8 +79,6 @@ FString CheckWorldMap(const FString& WorldName);
 // known once the world's subsystems have registered them.
 FString CheckDebugWindowNames(const TArray<FString>& WindowNames);
 
-// A seed for a new world, 1 to 32767, drawn from the system's random source.
-int32 DrawWorldSeed();
 
 // What is wrong with a --cvar "name=value": empty when it names a console variable.
 FString CheckConsoleVariableAssignment(const FString& Assignment);

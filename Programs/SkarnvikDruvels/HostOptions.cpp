@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <random>
 #include <tuple>
 
 #include "Core/Console.h"
@@ -126,11 +125,6 @@ FString CheckWorldMap(const FString& WorldName) {
   const FString MapFile = FMapLoader::GetMapFilename("/Game/Maps/" + WorldName);
   if (!MapFile.IsEmpty() && FPaths::FileExists(MapFile)) return FString();
   return "--world: there is no map '" + EscapeForLog(WorldName) + "'; the maps are: " + JoinNames(FindMapNames());
-}
-
-int32 DrawWorldSeed() {
-  std::random_device Source;
-  return std::uniform_int_distribution<int32>(1, 32767)(Source);
 }
 
 FString CheckDebugWindowNames(const TArray<FString>& WindowNames) {

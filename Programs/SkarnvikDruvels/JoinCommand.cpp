@@ -12,6 +12,7 @@
 #include "HostCommand.h"
 #include "HostStartup.h"
 #include "KestruneGame/Player/QD_LoadingPawn.h"
+#include "KestruneGame/System/KestruneSessionSubsystem.h"
 #include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "ProcessLog.h"
@@ -144,10 +145,8 @@ int32 RunJoin(const FJoinOptions& Options) {
            Link->IsOpen() ? "the host named no map this game can play." : "the host did not answer.");
     return 1;
   }
-  UWorld* World = CreateGameWorld(Process.GetGameInstance(), WorldName, NM_Client);
-  if (!World) return 1;
-  auto* Driver = NewObject<UNetDriver>(World);
-  ApplyNetTimeout(Driver, Options.NetTimeoutSeconds);
+  UKestruneSessionSubsystem* Session = UKestruneSessionSubsystem::Get(Process.GetGameInstance());
+  if (!Session) return 1;
   // The player's id stays the same from run to run, so that the server knows a returning player.
   FString JoinOptions = Options.PlayerName.IsEmpty() ? FString() : "?Name=" + Options.PlayerName;
   // The secret beside the id lets this machine take its own player over after a crash; no
@@ -156,7 +155,10 @@ int32 RunJoin(const FJoinOptions& Options) {
     JoinOptions += "?Id=" + User.Id.ToString();
     if (!User.Secret.IsEmpty()) JoinOptions += "?Secret=" + User.Secret;
   }
-  if (!Driver->InitConnect(World, Link, JoinOptions, Error)) {
+  // The game instance's session joins, as a player's game joins from its menu.
+  UNetDriver* Driver = nullptr;
+  UWorld* World = Session->JoinSession(WorldName, Link, JoinOptions, Options.NetTimeoutSeconds, Driver, Error);
+  if (!World) {
     UE_LOG(LogJoin, Error, "Cannot join %s:%d: %s", *Host, Port, *Error);
     return 1;
   }
