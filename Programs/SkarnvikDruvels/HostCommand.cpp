@@ -456,15 +456,25 @@ int32 RunHost(const FHostOptions& Options) {
       Options.FingerprintDumpDir.IsEmpty() || QD_HostFingerprints::Write(World, Options.FingerprintDumpDir);
 
   if (bWrite && bSaved && !Reload.IsEmpty()) Report("Load it again with: SkarnvikDruvels host --load %s", *Reload);
+  // The picture says what the summary says first: the run, the seed, the players and the saves.
+  FString PictureSummary = FString::Printf("%d frames at %.0f Hz, %.2f seconds of game time, %d actors.", FramesRun,
+                                           Options.TickRate, World->GetTimeSeconds(), Actors);
+  if (bScreenshot) {
+    for (const FString& Line : Startup.Describe(World)) {
+      if (Line.StartsWith("World seed:") || Line.StartsWith("Last save:") || Line.StartsWith("Last autosave:")) {
+        PictureSummary += "\n" + Line;
+      }
+    }
+    const TArray<FString> Players = DescribePlayers(World);
+    PictureSummary += FString::Printf("\nPlayers: %d", Num(Players));
+    for (const FString& Line : Players) PictureSummary += "\n  " + Line;
+  }
   // Clients hear that the server is going before it goes.
   if (Hosted.Driver) Hosted.Driver->Shutdown();
   if (Hosted.Enet) Hosted.Enet->Flush(GoodbyeMilliseconds);
 
   const bool bScreenshotWritten =
-      !bScreenshot || ScreenshotCapture::Write(GameInstance, Options.ScreenshotPath,
-                                               FString::Printf("%d frames at %.0f Hz, %.2f seconds of game time, %d actors.",
-                                                               FramesRun, Options.TickRate, World->GetTimeSeconds(), Actors),
-                                               bPictureDebugWindows);
+      !bScreenshot || ScreenshotCapture::Write(GameInstance, Options.ScreenshotPath, PictureSummary, bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
   const bool bStartupSucceeded = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
   Process.Stop();

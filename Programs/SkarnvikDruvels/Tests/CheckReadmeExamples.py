@@ -39,7 +39,7 @@ EXAMPLES = {
     "scripts/run --debug-windows out --open-debug-window Callback": {
         "expect": r"Debug windows pictured in '.*out/DebugWindows\.png'"},
     "scripts/run --frames 60 --screenshot out/Screen.png": {"expect": r"Screenshot written to '.*out/Screen\.png'"},
-    "scripts/run --frames 1 --sky-strip out/Sky.png": {"expect": r"Sky strip: .*out/Sky\.png \(1440 x 160"},
+    "scripts/run --frames 1 --sky-strip out/Sky.png": {"expect": r"Sky strip: .*out/Sky\.png \(1560 x 190"},
     "scripts/run --frames 1 --map-picture out/Map.png --map-picture-size 256": {
         "expect": r"Map picture: wrote .*out/Map\.png \(256 x 256\)"},
     "scripts/run --exec qd.SaveLoad.OverrideCurrentVersion": {
