@@ -7,9 +7,11 @@
 #include "Core/Threading.h"
 #include "Framework/AssetManager.h"
 #include "Markers/QD_MarkerArchetype.h"
+#include "Object/DataAssetLoader.h"
 #include "QD_CampsiteAnchorActor.h"
 #include "QD_Location.h"
 #include "QD_LocationsWorldSubsystem.h"
+#include "Render/MaterialInterface.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
@@ -39,6 +41,8 @@ FQD_MarkerHandle UQD_GeneratedWorldMapManager::GetPlaceMarkerHandle(const FStrin
 }
 
 void UQD_GeneratedWorldMapManager::BeginPlay() {
+  // The map's material is content; one set on the defaults wins.
+  if (!MapMaterial) MapMaterial = Cast<UMaterialInterface>(FDataAssetLoader::LoadAsset("/Game/UI/Map/M_WorldMap.M_WorldMap"));
   Super::BeginPlay();
   // Archetypes are found among loaded assets only; every machine needs them for the features.
   if (UAssetManager* Assets = UAssetManager::GetIfInitialized()) {

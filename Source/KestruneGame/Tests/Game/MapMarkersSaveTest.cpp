@@ -104,6 +104,7 @@ TEST_F(MapMarkersSave, AMovedPersistentMarkerComesBackAtItsSpecUnderItsHandleAnd
   const FQD_MarkerHandle Persistent = Server->AddMarker(Kept);
   const FQD_MarkerHandle Passing = Server->AddMarker(Spec(FVector(5, 5, 0), false, "Passing"));
   ASSERT_TRUE(Persistent.IsValid());
+  EXPECT_NE(Server->GetMapMaterial(), nullptr) << "the map's material comes from the content";
   Server->UpdateMarkerLocation(Persistent, FVector(9000, 9000, 0));
   // A rejected persistent spec must not come back as a phantom after the load.
   FQD_MarkerSpec Clash = Spec(FVector(1, 2, 3), true, "Clash");
