@@ -311,8 +311,8 @@ FColor MarkerColor(const FQD_MapMarker& Marker) {
 }
 }  // namespace
 
-bool UQD_GeneratedWorldMapManager::WriteMapPng(const FString& Path) const {
-  if (PictureSize <= 0 || MapPixels.size() != static_cast<size_t>(PictureSize) * PictureSize * 4) return false;
+TArray<uint8> UQD_GeneratedWorldMapManager::GetMapPixelsWithMarkers() const {
+  if (PictureSize <= 0 || MapPixels.size() != static_cast<size_t>(PictureSize) * PictureSize * 4) return {};
   TArray<uint8> Pixels = MapPixels;
   for (const FQD_MapMarker& Marker : GetMarkers()) {
     const double X = (Marker.Location.X - PictureMinX) / PicturePixelSize;
@@ -320,5 +320,10 @@ bool UQD_GeneratedWorldMapManager::WriteMapPng(const FString& Path) const {
     if (!std::isfinite(X) || !std::isfinite(Y) || X < 0.0 || Y < 0.0 || X >= PictureSize || Y >= PictureSize) continue;
     DrawMarkerSymbol(Pixels, PictureSize, static_cast<int32>(X), static_cast<int32>(Y), MarkerColor(Marker));
   }
-  return QD::UI::WritePng(Path, PictureSize, PictureSize, Pixels).bSucceeded;
+  return Pixels;
+}
+
+bool UQD_GeneratedWorldMapManager::WriteMapPng(const FString& Path) const {
+  const TArray<uint8> Pixels = GetMapPixelsWithMarkers();
+  return !Pixels.empty() && QD::UI::WritePng(Path, PictureSize, PictureSize, Pixels).bSucceeded;
 }

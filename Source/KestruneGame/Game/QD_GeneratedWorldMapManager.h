@@ -21,8 +21,10 @@ class UQD_GeneratedWorldMapManager : public UQD_MapManager {
   // RGBA, row 0 at the map's north (+Y) edge, PictureSize × PictureSize.
   const TArray<uint8>& GetMapPixels() const { return MapPixels; }
   int32 GetPictureSize() const { return PictureSize; }
-  // The picture with a small symbol per marker, as a PNG; false without a picture or when the
-  // file cannot be written.
+  // The picture with a small ring per marker in its category's colour, as a player's map shows
+  // them; empty without a picture.
+  TArray<uint8> GetMapPixelsWithMarkers() const;
+  // GetMapPixelsWithMarkers as a PNG; false without a picture or when the file cannot be written.
   bool WriteMapPng(const FString& Path) const;
 
   static constexpr int32 MinResolution = 16;
