@@ -25,6 +25,18 @@ QD_IMPLEMENT_CLASS(UQD_MapManager, QDWorldMap) {
   QD_FUNCTION(R, AddMarker, FUNC_Native | FUNC_BlueprintCallable, {"Spec"});
   QD_FUNCTION(R, RemoveMarker, FUNC_Native | FUNC_BlueprintCallable, {"Handle"});
   QD_FUNCTION(R, HasMarker, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Handle"});
+  QD_FUNCTION(R, FindMarker, FUNC_Native | FUNC_BlueprintCallable, {"Handle", "OutMarker"});
+  QD_FUNCTION(R, UpdateMarkerLocation, FUNC_Native | FUNC_BlueprintCallable, {"Handle", "NewWorldLocation"});
+  QD_FUNCTION(R, UpdateMarkerRotation, FUNC_Native | FUNC_BlueprintCallable, {"Handle", "NewRotation"});
+  QD_FUNCTION(R, GetActiveTags, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetMarkerArchetypes, FUNC_Native | FUNC_Static | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetMapBounds, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetTexturePositionFromWorldLocation, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldLocation"});
+  QD_FUNCTION(R, GetUVPositionFromWorldLocation, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldLocation"});
+  QD_FUNCTION(R, GetTexturePositionFromUVPosition, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"UVPosition"});
+  QD_FUNCTION(R, GetMapMaterial, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, AddOnMarkerEvent, FUNC_Native | FUNC_BlueprintCallable, {"Delegate"});
+  QD_FUNCTION(R, RemoveOnMarkerEvent, FUNC_Native | FUNC_BlueprintCallable, {"DelegateHandle"});
 }
 
 UQD_MapManager::UQD_MapManager() {

@@ -12,6 +12,7 @@ QD_IMPLEMENT_CLASS(UQD_MapUserComponent, QDWorldMap) {
   QD_FUNCTION(R, GetTopMap, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
   QD_FUNCTION(R, IsMapOnStack, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Manager"});
   QD_FUNCTION(R, GetStackSize, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, AddOnTopMapChangedDynamic, FUNC_Native | FUNC_BlueprintCallable, {"Delegate"});
 }
 
 UQD_MapManager* UQD_MapUserComponent::GetTopMap() const { return MapStack.empty() ? nullptr : MapStack.back().Get(); }

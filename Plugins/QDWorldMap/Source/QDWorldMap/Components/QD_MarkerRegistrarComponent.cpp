@@ -26,7 +26,10 @@ QD_IMPLEMENT_CLASS(UQD_MarkerRegistrarComponent, QDWorldMap) {
   QD_PROPERTY(R, RemoveOnEndPlay, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, AutoRegisterMarker, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, CachedManager, CPF_Transient);
+  QD_FUNCTION(R, Register, FUNC_Native | FUNC_BlueprintCallable, {"RequestData"});
   QD_FUNCTION(R, RegisterFromDefaults, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, TryReconnect, FUNC_Native | FUNC_BlueprintCallable, {"ExistingHandle"});
+  QD_FUNCTION(R, GetActiveHandle, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
   QD_FUNCTION(R, Unregister, FUNC_Native | FUNC_BlueprintCallable);
   QD_FUNCTION(R, HasActiveHandle, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }

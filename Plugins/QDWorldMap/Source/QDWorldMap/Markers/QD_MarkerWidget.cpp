@@ -10,6 +10,11 @@ QD_IMPLEMENT_CLASS(UQD_MarkerWidget, QDWorldMap) {
   QD_PROPERTY(R, Manager, CPF_Transient);
   QD_PROPERTY(R, AttachedFeatures, CPF_Transient);
   QD_PROPERTY(R, Slots, CPF_Transient);
+  QD_FUNCTION(R, InitializeFromMarker, FUNC_Native | FUNC_BlueprintCallable, {"Marker", "Manager"});
+  QD_FUNCTION(R, ApplyMarkerChange, FUNC_Native | FUNC_BlueprintCallable, {"Marker"});
+  QD_FUNCTION(R, DispatchLayout, FUNC_Native | FUNC_BlueprintCallable, {"Context"});
+  QD_FUNCTION(R, GetAttachedFeatures, FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, SetOverrideShowing, FUNC_Native | FUNC_BlueprintCallable, {"bInOverrideShowing"});
   QD_FUNCTION(R, Teardown, FUNC_Native | FUNC_BlueprintCallable);
 }
 
