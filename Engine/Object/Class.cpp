@@ -388,9 +388,22 @@ void UClass::BuildReplicatedProperties() {
 
 // ---- Registry ---------------------------------------------------------------------------------
 
+namespace {
+void RecordErrors(const TArray<FString>& Errors);
+}  // namespace
+
 namespace QD::Private {
 void QueueRegistration(const char* ModuleName, void* (*Register)()) {
-  QueueStartupRegistration(FName(ModuleName), [Register] { Register(); });
+  QueueStartupRegistration(FName(ModuleName), [Register, Module = FName(ModuleName)] {
+    // Two modules that declare one C++ class name share a single StaticClass once the loader
+    // binds them: the class comes back registered by the other module. Objects built to one
+    // layout would then be walked with the other's, so the start must stop here.
+    const auto* Class = dynamic_cast<const UClass*>(static_cast<UObject*>(Register()));
+    if (Class && Class->GetModuleName() != Module) {
+      RecordErrors({FString::Printf("The class %s is declared by both %s and %s.", *Class->GetName(),
+                                    *Class->GetModuleName().ToString(), *Module.ToString())});
+    }
+  });
 }
 
 std::recursive_mutex& RegistrationLock() { return StartupRegistrationLock(); }
@@ -572,11 +585,18 @@ void FinishRegistration() {
   // can find them.
   FObjectInternals::ResolveDeferredClasses();
   FTypeRegistry& R = FTypeRegistry::Get();
+  TArray<FString> Duplicates;
   std::unique_lock Guard(R.Lock);
   for (UField* Type : R.Unpublished) {
     if (auto* Class = dynamic_cast<UClass*>(Type)) {
+      // Lookups by name and by save path would find only the first of two live classes.
+      TArray<UClass*>& Named = R.ClassesByName[Class->GetFName()];
+      if (const UClass* Existing = FirstLive(&Named); Existing && !Class->IsGarbage()) {
+        Duplicates.push_back(FString::Printf("The class name %s is registered twice: %s and %s.", *Class->GetName(),
+                                             *Existing->GetScriptPath(), *Class->GetScriptPath()));
+      }
       R.ClassesByPath.Add(Class->GetScriptPath(), Class);
-      R.ClassesByName[Class->GetFName()].push_back(Class);
+      Named.push_back(Class);
     } else if (auto* Struct = dynamic_cast<UScriptStruct*>(Type)) {
       R.StructsByPath.Add(Struct->GetScriptPath(), Struct);
     } else if (auto* Enum = dynamic_cast<UEnum*>(Type)) {
@@ -584,6 +604,8 @@ void FinishRegistration() {
     }
   }
   R.Unpublished.clear();
+  Guard.unlock();
+  RecordErrors(Duplicates);
 }
 
 UScriptStruct* AllocateNativeStruct(const char* CppName, const char* ModuleName, UScriptStruct* Super,

@@ -39,8 +39,8 @@ bool MapPictureCapture::Write(UWorld* World, const FString& PngPath, int32 Size)
     return false;
   }
   Manager->Resolution = static_cast<float>(Size);
-  if (!Manager->HasMap() || Manager->GetMapSize() != Size) {
-    if (!Manager->GenerateMap() || !WaitWhileGenerating(Manager, Deadline) || !Manager->HasMap()) {
+  if (!Manager->HasMap() || Manager->GetPictureSize() != Size) {
+    if (!Manager->DrawPicture() || !WaitWhileGenerating(Manager, Deadline) || !Manager->HasMap()) {
       UE_LOG(LogMapPicture, Error, "Map picture: the map could not be drawn.");
       return false;
     }

@@ -47,6 +47,17 @@ class ULateThreadedThing : public UTestAbstractBase {
   QD_CLASS(ULateThreadedThing, UTestAbstractBase)
 };
 
+// Two classes whose names differ only in the prefix letter: one object name.
+class UTwinName : public UObject {
+  QD_CLASS(UTwinName, UObject)
+};
+class ATwinName : public UObject {
+  QD_CLASS(ATwinName, UObject)
+};
+class UClaimedTwice : public UObject {
+  QD_CLASS(UClaimedTwice, UObject)
+};
+
 // Lacks QD_CLASS: passes for its super unless refused.
 class UMissingMacro : public UTestThing {};
 }  // namespace
@@ -71,6 +82,9 @@ QD_IMPLEMENT_RUNTIME_CLASS(USoundNotifies, RegistrationTests) {
   QD_FUNCTION(R, OnRep_Label);
 }
 QD_IMPLEMENT_RUNTIME_CLASS(ULateThreadedThing, RegistrationTests) {}
+QD_IMPLEMENT_RUNTIME_CLASS(UTwinName, RegistrationTests) {}
+QD_IMPLEMENT_RUNTIME_CLASS(ATwinName, RegistrationTests) {}
+QD_IMPLEMENT_RUNTIME_CLASS(UClaimedTwice, RegistrationTests) {}
 
 // What the compiler refuses.
 static_assert(HasClassMacro<UTestDerivedThing>);
@@ -101,6 +115,22 @@ TEST(Registration, FaultyRegistrationsAreReportedWhenTheClassRegisters) {
     EXPECT_THAT(GetRegistrationErrors(), ::testing::Contains(Case.Error));
   }
   EXPECT_THAT(ValidateRegisteredType(USoundNotifies::StaticClass()), ::testing::IsEmpty());
+}
+
+// The game's start stops on any registration error, so each of these stops it.
+TEST(Registration, AClassNameTakenTwiceIsAnError) {
+  UTwinName::StaticClass();
+  ATwinName::StaticClass();
+  EXPECT_THAT(FinalizeRegisteredTypes(),
+              ::testing::Contains("The class name TwinName is registered twice: /Script/RegistrationTests.TwinName and "
+                                  "/Script/RegistrationTests.TwinName."));
+  // What a second module's registration of the same C++ class looks like once the loader has
+  // bound both modules to one StaticClass.
+  UClaimedTwice::StaticClass();
+  QD::Private::QueueRegistration("ClaimingModule", [] { return static_cast<void*>(UClaimedTwice::StaticClass()); });
+  EXPECT_THAT(FinalizeRegisteredTypes(),
+              ::testing::Contains("The class ClaimedTwice is declared by both RegistrationTests and ClaimingModule."));
+  EXPECT_THAT(FinalizeRegisteredTypes(), ::testing::Not(::testing::Contains(::testing::HasSubstr("ClaimedTwice is registered twice"))));
 }
 
 TEST(Registration, EveryLinkedTypeRegistersSoundly) {

@@ -1,5 +1,329 @@
 #include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Hash.h"
+#include "Core/Threading.h"
+#include "Framework/AssetManager.h"
+#include "Markers/QD_MarkerArchetype.h"
+#include "Object/DataAssetLoader.h"
+#include "QD_CampsiteAnchorActor.h"
+#include "QD_Location.h"
+#include "QD_LocationsWorldSubsystem.h"
+#include "Render/MaterialInterface.h"
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
+#include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "PCG/PCGComponent.h"
+#include "PCG/PCGData.h"
+#include "PCG/PCGMetadata.h"
+#include "UI/WidgetPicture.h"
+#include "Voxel/VoxelLayerSampling.h"
+#include "Voxel/VoxelSubsystem.h"
+#include "Voxel/VoxelWorld.h"
+#include "World/ActorIterator.h"
+#include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_GeneratedWorldMapManager, KestruneGame) {}
+
+// 0 world size: the voxel world's whole field, fixed when the picture is drawn.
+UQD_GeneratedWorldMapManager::UQD_GeneratedWorldMapManager() {
+  MapWorldSize = 0.f;
+  Resolution = 512.f;
+}
+
+FQD_MarkerHandle UQD_GeneratedWorldMapManager::GetPlaceMarkerHandle(const FString& PlaceKey) {
+  const uint32 Id = FCrc::StrCrc32(PlaceKey);
+  return FQD_MarkerHandle{Id == 0u ? 1u : Id};
+}
+
+void UQD_GeneratedWorldMapManager::BeginPlay() {
+  // The map's material is content; one set on the defaults wins.
+  if (!MapMaterial) MapMaterial = Cast<UMaterialInterface>(FDataAssetLoader::LoadAsset("/Game/UI/Map/M_WorldMap.M_WorldMap"));
+  Super::BeginPlay();
+  // Archetypes are found among loaded assets only; every machine needs them for the features.
+  if (UAssetManager* Assets = UAssetManager::GetIfInitialized()) {
+    if (const auto Handle = Assets->LoadPrimaryAssetsWithType(UQD_MarkerArchetype::AssetType())) Handle->WaitUntilComplete();
+  }
+  const AActor* Owner = GetOwner();
+  UWorld* World = GetWorld();
+  if (!Owner || !Owner->HasAuthority() || !World) return;
+  if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::GetForWorld(World)) {
+    TArray<UQD_Location*> Placed;
+    Locations->GetAllLocations(Placed);
+    for (UQD_Location* Location : Placed) OnLocationAdded(Location);
+    LocationAddedHandle = Locations->OnLocationAdded.AddUObject(this, &UQD_GeneratedWorldMapManager::OnLocationAdded);
+  }
+  for (TActorIterator<AQD_CampsiteAnchorActor> It(World); It; ++It) {
+    if (!IsValid(*It)) continue;
+    AddPlaceMarker("UI.Map.Pin.Campsite", "Campsite:" + It->GetName(), FText::FromString("Campsite"), It->GetAnchorLocation());
+  }
+}
+
+void UQD_GeneratedWorldMapManager::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UQD_LocationsWorldSubsystem* Locations = UQD_LocationsWorldSubsystem::GetForWorld(GetWorld())) {
+    Locations->OnLocationAdded.Remove(LocationAddedHandle);
+  }
+  LocationAddedHandle.Reset();
+  Super::EndPlay(EndPlayReason);
+}
+
+void UQD_GeneratedWorldMapManager::OnLocationAdded(UQD_Location* Location) {
+  if (!IsValid(Location)) return;
+  AddPlaceMarker("UI.Map.Pin.Location", "Location:" + Location->GetLevelInstanceBaseName(), Location->GetLocationDisplayName(),
+                 Location->GetWorldPosition());
+}
+
+void UQD_GeneratedWorldMapManager::AddPlaceMarker(const FString& Archetype, const FString& PlaceKey, const FText& DisplayName,
+                                                  const FVector& Location) {
+  const FQD_MarkerHandle Handle = GetPlaceMarkerHandle(PlaceKey);
+  // Already there: restored from the save, or put before the load restored it.
+  if (HasMarker(Handle)) return;
+  FQD_MarkerSpec Spec;
+  Spec.ArchetypeTag = FGameplayTag::RequestGameplayTag(FName(Archetype), false);
+  Spec.Transform = FTransform(FRotator::ZeroRotator, Location);
+  Spec.DisplayName = DisplayName;
+  Spec.IsPersistent = true;
+  Spec.PreferredHandle = Handle;
+  AddMarker(Spec);
+}
+
+namespace {
+struct FWaterLine {
+  FVector2D A, B;
+  bool bRiver = true;
+};
+
+struct FMapInputs {
+  int32 Size = 0;
+  double MinX = 0.0, MaxY = 0.0, PixelSize = 1.0;
+  TArray<FColor> BiomeColors;
+  TArray<FWaterLine> Water;
+};
+
+// Consecutive points of one river (same "RiverIndex" where present), or of one stream path.
+void AddWaterLines(const UPCGPointData& Points, bool bRiver, double MaxSegment, TArray<FWaterLine>& Out) {
+  const UPCGMetadata* Metadata = Points.ConstMetadata();
+  const FPCGMetadataAttribute* Index = Metadata ? Metadata->GetConstAttribute("RiverIndex") : nullptr;
+  auto IndexOf = [&](const FPCGPoint& P) -> double {
+    if (!Index) return 0.0;
+    double Value = 0.0;
+    std::visit(
+        [&](const auto& V) {
+          if constexpr (std::is_arithmetic_v<std::decay_t<decltype(V)>>) Value = static_cast<double>(V);
+        },
+        Index->GetValueFromItemKey(P.MetadataEntry));
+    return Value;
+  };
+  for (size_t I = 1; I < Points.Points.size(); ++I) {
+    const FPCGPoint& P0 = Points.Points[I - 1];
+    const FPCGPoint& P1 = Points.Points[I];
+    if (IndexOf(P0) != IndexOf(P1)) continue;
+    const FVector L0 = P0.Transform.GetLocation(), L1 = P1.Transform.GetLocation();
+    const FVector2D A(L0.X, L0.Y), B(L1.X, L1.Y);
+    if (!std::isfinite(A.X) || !std::isfinite(A.Y) || !std::isfinite(B.X) || !std::isfinite(B.Y)) continue;
+    if ((B - A).Size() > MaxSegment) continue;
+    Out.push_back({A, B, bRiver});
+  }
+}
+
+double DistanceToSegment(const FVector2D& P, const FVector2D& A, const FVector2D& B) {
+  const FVector2D AB = B - A;
+  const double Length2 = AB.X * AB.X + AB.Y * AB.Y;
+  const double T = Length2 > 0.0 ? std::clamp(((P.X - A.X) * AB.X + (P.Y - A.Y) * AB.Y) / Length2, 0.0, 1.0) : 0.0;
+  const FVector2D Closest(A.X + AB.X * T, A.Y + AB.Y * T);
+  return (P - Closest).Size();
+}
+
+uint8 ToByte(double Value) { return static_cast<uint8>(std::clamp(std::lround(Value), 0l, 255l)); }
+
+TArray<uint8> BuildPixels(const FMapInputs& In, const FVoxelHeightQueryResult& Sampled) {
+  const int32 N = In.Size;
+  const size_t Count = static_cast<size_t>(N) * static_cast<size_t>(N);
+  TArray<uint8> Pixels(Count * 4, 255);
+  if (Sampled.Heights.size() != Count) return Pixels;
+  float Lowest = std::numeric_limits<float>::max(), Highest = -std::numeric_limits<float>::max();
+  for (float H : Sampled.Heights) {
+    if (!std::isfinite(H)) continue;
+    Lowest = std::min(Lowest, H);
+    Highest = std::max(Highest, H);
+  }
+  const double Range = Highest > Lowest ? double(Highest) - double(Lowest) : 1.0;
+  auto HeightAt = [&](int32 X, int32 Y) {
+    X = std::clamp(X, 0, N - 1);
+    Y = std::clamp(Y, 0, N - 1);
+    const float H = Sampled.Heights[static_cast<size_t>(Y) * N + X];
+    return std::isfinite(H) ? double(H) : double(Lowest);
+  };
+  // Light from the north-west, above.
+  const FVector Light = FVector(-1.0, 1.0, 1.5).GetSafeNormal();
+  const double RiverWidth = std::max(In.PixelSize * 1.0, 600.0), StreamWidth = std::max(In.PixelSize * 0.75, 300.0);
+  for (int32 Y = 0; Y < N; ++Y) {
+    for (int32 X = 0; X < N; ++X) {
+      const size_t I = static_cast<size_t>(Y) * N + X;
+      // Row Y grows southwards: the height gradient's Y is taken northwards.
+      const double DX = (HeightAt(X + 1, Y) - HeightAt(X - 1, Y)) / (2.0 * In.PixelSize);
+      const double DY = (HeightAt(X, Y - 1) - HeightAt(X, Y + 1)) / (2.0 * In.PixelSize);
+      const FVector Normal = FVector(-DX, -DY, 1.0).GetSafeNormal();
+      const double Shade = std::clamp(0.45 + 0.55 * FVector::DotProduct(Normal, Light), 0.0, 1.0);
+      const double Elevation = (HeightAt(X, Y) - Lowest) / Range;
+      double R = 90.0 + 120.0 * Elevation, G = R, B = R;
+      // The micro-biome whose metadata is strongest here tints the pixel.
+      float Best = 0.01f;
+      int32 BestBiome = -1;
+      for (size_t M = 0; M < Sampled.MetadataValues.size() && M < In.BiomeColors.size(); ++M) {
+        const float Value = I < Sampled.MetadataValues[M].size() ? Sampled.MetadataValues[M][I] : 0.f;
+        if (std::isfinite(Value) && Value > Best) {
+          Best = Value;
+          BestBiome = static_cast<int32>(M);
+        }
+      }
+      if (BestBiome >= 0) {
+        const FColor& C = In.BiomeColors[BestBiome];
+        const double W = std::clamp(double(Best), 0.0, 1.0) * 0.7;
+        R = R * (1.0 - W) + C.R * W;
+        G = G * (1.0 - W) + C.G * W;
+        B = B * (1.0 - W) + C.B * W;
+      }
+      R *= Shade;
+      G *= Shade;
+      B *= Shade;
+      const FVector2D World(In.MinX + (X + 0.5) * In.PixelSize, In.MaxY - (Y + 0.5) * In.PixelSize);
+      for (const FWaterLine& Line : In.Water) {
+        if (DistanceToSegment(World, Line.A, Line.B) <= (Line.bRiver ? RiverWidth : StreamWidth)) {
+          R = Line.bRiver ? 40.0 : 70.0;
+          G = Line.bRiver ? 90.0 : 140.0;
+          B = Line.bRiver ? 200.0 : 230.0;
+          break;
+        }
+      }
+      Pixels[I * 4 + 0] = ToByte(R);
+      Pixels[I * 4 + 1] = ToByte(G);
+      Pixels[I * 4 + 2] = ToByte(B);
+      Pixels[I * 4 + 3] = 255;
+    }
+  }
+  return Pixels;
+}
+}  // namespace
+
+bool UQD_GeneratedWorldMapManager::DrawPicture() {
+  if (bGenerating) return true;
+  UWorld* World = GetWorld();
+  AVoxelWorld* Voxel = nullptr;
+  if (World) {
+    for (TActorIterator<AVoxelWorld> It(World); It; ++It) {
+      if (IsValid(*It)) {
+        Voxel = *It;
+        break;
+      }
+    }
+  }
+  UVoxelSubsystem* VoxelSubsystem = UVoxelSubsystem::Get(World);
+  if (!Voxel || !VoxelSubsystem) {
+    UE_LOG(LogKestrune, Warning, "Map manager: no voxel world to draw the map of.");
+    return false;
+  }
+  const double Side = MapWorldSize > 0.f && std::isfinite(MapWorldSize) ? double(MapWorldSize) : 2.0 * Voxel->WorldExtent;
+  const float WantedSize = std::isfinite(Resolution) ? Resolution : 512.f;
+  FMapInputs Inputs;
+  Inputs.Size = std::clamp(static_cast<int32>(WantedSize), MinResolution, MaxResolution);
+  const FVector Center = Voxel->GetActorLocation();
+  Inputs.PixelSize = Side / Inputs.Size;
+  Inputs.MinX = Center.X - Side * 0.5;
+  Inputs.MaxY = Center.Y + Side * 0.5;
+  TArray<FVoxelMetadataRef> Metadatas;
+  for (const UPCGMicroBiomeDataCollection* Biome : UQD_WorldMapBlueprintFunctionLibrary::GetMicroBiomeCollections()) {
+    if (!Biome->MicroBiomeMetaData) continue;
+    Metadatas.push_back(FVoxelMetadataRef::Make(Biome->MicroBiomeMetaData.Get()));
+    Inputs.BiomeColors.push_back(Biome->BiomeColor);
+  }
+  for (UPCGComponent* Component : TObjectRange<UPCGComponent>(false)) {
+    if (Component->IsTemplate() || Component->GetWorld() != World || Component->bIsComponentLocal) continue;
+    for (const FPCGTaggedData& Tagged : Component->GetGeneratedGraphOutput().TaggedData) {
+      const auto* Points = Cast<UPCGPointData>(Tagged.Data.Get());
+      const FString Label = Tagged.Pin.ToString();
+      if (Points && (Label == "Rivers" || Label == "Stream")) AddWaterLines(*Points, Label == "Rivers", Side * 0.25, Inputs.Water);
+    }
+  }
+  TArray<FVector2D> Positions;
+  Positions.reserve(static_cast<size_t>(Inputs.Size) * Inputs.Size);
+  for (int32 Y = 0; Y < Inputs.Size; ++Y) {
+    for (int32 X = 0; X < Inputs.Size; ++X) {
+      Positions.push_back(FVector2D(Inputs.MinX + (X + 0.5) * Inputs.PixelSize, Inputs.MaxY - (Y + 0.5) * Inputs.PixelSize));
+    }
+  }
+  const FVoxelWeakStackLayer Layer(FVoxelStackLayer(Voxel->GetLayerStack(), QD::Voxel::GetDefaultHeightLayer()));
+  // The map's conversions follow the area drawn.
+  MapWorldSize = static_cast<float>(Side);
+  PendingMinX = Inputs.MinX;
+  PendingMaxY = Inputs.MaxY;
+  PendingPixelSize = Inputs.PixelSize;
+  bGenerating = true;
+  const TWeakObjectPtr<UQD_GeneratedWorldMapManager> WeakThis(this);
+  auto Shared = std::make_shared<FMapInputs>(std::move(Inputs));
+  QD::Voxel::QueryHeightsAsync(VoxelSubsystem->GetLayers(), Layer, std::move(Positions), std::move(Metadatas))
+      .Then([WeakThis, Shared](TFuture<FVoxelHeightQueryResult> Done) {
+        TArray<uint8> Pixels = BuildPixels(*Shared, Done.Get());
+        AsyncTask(ENamedThreads::GameThread, [WeakThis, Size = Shared->Size, Pixels = std::move(Pixels)]() mutable {
+          if (UQD_GeneratedWorldMapManager* Manager = WeakThis.Get()) Manager->OnMapBuilt(Size, std::move(Pixels));
+        });
+      });
+  return true;
+}
+
+void UQD_GeneratedWorldMapManager::OnMapBuilt(int32 Size, TArray<uint8> Pixels) {
+  bGenerating = false;
+  PictureSize = Size;
+  PictureMinX = PendingMinX;
+  PictureMaxY = PendingMaxY;
+  PicturePixelSize = PendingPixelSize;
+  MapPixels = std::move(Pixels);
+  UE_LOG(LogKestrune, Display, "Map manager: generated a %d x %d world map.", Size, Size);
+  MarkGenerated();
+}
+
+namespace {
+// A small ring in the marker's colour with a dark outline, so it reads on any terrain.
+void DrawMarkerSymbol(TArray<uint8>& Pixels, int32 Size, int32 CX, int32 CY, const FColor& Color) {
+  for (int32 DY = -4; DY <= 4; ++DY) {
+    for (int32 DX = -4; DX <= 4; ++DX) {
+      const int32 X = CX + DX, Y = CY + DY;
+      if (X < 0 || Y < 0 || X >= Size || Y >= Size) continue;
+      const int32 D2 = DX * DX + DY * DY;
+      if (D2 > 16) continue;
+      const FColor C = D2 >= 10 ? FColor(20, 20, 20, 255) : Color;
+      uint8* P = &Pixels[(static_cast<size_t>(Y) * Size + X) * 4];
+      P[0] = C.R;
+      P[1] = C.G;
+      P[2] = C.B;
+      P[3] = 255;
+    }
+  }
+}
+
+FColor MarkerColor(const FQD_MapMarker& Marker) {
+  const uint32 Hash = Marker.CategoryTag.IsValid() ? GetTypeHash(Marker.CategoryTag.GetTagName()) : 0u;
+  return Hash == 0u ? FColor(255, 60, 60, 255) : FColor(uint8(128 + (Hash & 127)), uint8(128 + ((Hash >> 8) & 127)), uint8(128 + ((Hash >> 16) & 127)), 255);
+}
+}  // namespace
+
+TArray<uint8> UQD_GeneratedWorldMapManager::GetMapPixelsWithMarkers() const {
+  if (PictureSize <= 0 || MapPixels.size() != static_cast<size_t>(PictureSize) * PictureSize * 4) return {};
+  TArray<uint8> Pixels = MapPixels;
+  for (const FQD_MapMarker& Marker : GetMarkers()) {
+    const double X = (Marker.Location.X - PictureMinX) / PicturePixelSize;
+    const double Y = (PictureMaxY - Marker.Location.Y) / PicturePixelSize;
+    if (!std::isfinite(X) || !std::isfinite(Y) || X < 0.0 || Y < 0.0 || X >= PictureSize || Y >= PictureSize) continue;
+    DrawMarkerSymbol(Pixels, PictureSize, static_cast<int32>(X), static_cast<int32>(Y), MarkerColor(Marker));
+  }
+  return Pixels;
+}
+
+bool UQD_GeneratedWorldMapManager::WriteMapPng(const FString& Path) const {
+  const TArray<uint8> Pixels = GetMapPixelsWithMarkers();
+  return !Pixels.empty() && QD::UI::WritePng(Path, PictureSize, PictureSize, Pixels).bSucceeded;
+}

@@ -1,9 +1,58 @@
 #pragma once
 // UQD_GeneratedWorldMapManager: the world map of the generated world, carried by the game
-// state; the start-up's Generate World Map task asks it for the map.
+// state. Its picture is a top-down view of the generated terrain, made in the background from
+// the voxel heights (shaded), each pixel tinted with the colour of its dominant micro-biome, the
+// rivers and streams drawn over it; the start-up's Generate World Map task asks for it.
 
-#include "KestruneGame/Game/QD_MapManager.h"
+#include "Components/QD_MapManager.h"
+
+class UQD_Location;
 
 class UQD_GeneratedWorldMapManager : public UQD_MapManager {
   QD_CLASS(UQD_GeneratedWorldMapManager, UQD_MapManager)
+
+  UQD_GeneratedWorldMapManager();
+
+  // Draws the picture again at the current Resolution unless a drawing runs; false when none
+  // could start (no voxel world).
+  bool DrawPicture();
+  bool IsGeneratingMap() const { return bGenerating; }
+  bool HasMap() const { return PictureSize > 0; }
+  // RGBA, row 0 at the map's north (+Y) edge, PictureSize × PictureSize.
+  const TArray<uint8>& GetMapPixels() const { return MapPixels; }
+  int32 GetPictureSize() const { return PictureSize; }
+  // The picture with a small ring per marker in its category's colour, as a player's map shows
+  // them; empty without a picture.
+  TArray<uint8> GetMapPixelsWithMarkers() const;
+  // GetMapPixelsWithMarkers as a PNG; false without a picture or when the file cannot be written.
+  bool WriteMapPng(const FString& Path) const;
+
+  static constexpr int32 MinResolution = 16;
+  static constexpr int32 MaxResolution = 4096;
+
+  // Loads the marker archetypes; on the server, puts a persistent marker on every location the
+  // world places and every campsite anchor it holds.
+  void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+
+  // The handle a place's marker keeps: the same on every run of the world, so the marker a load
+  // restores and the place the world puts again meet under one handle instead of doubling.
+  static FQD_MarkerHandle GetPlaceMarkerHandle(const FString& PlaceKey);
+
+ protected:
+  bool GenerateMapInternal() override { return DrawPicture(); }
+
+ private:
+  void OnMapBuilt(int32 Size, TArray<uint8> Pixels);
+  void AddPlaceMarker(const FString& Archetype, const FString& PlaceKey, const FText& DisplayName, const FVector& Location);
+  void OnLocationAdded(UQD_Location* Location);
+
+  FDelegateHandle LocationAddedHandle;
+
+  bool bGenerating = false;
+  int32 PictureSize = 0;
+  // World X of the picture's west edge, Y of its north edge, world units per pixel.
+  double PictureMinX = 0.0, PictureMaxY = 0.0, PicturePixelSize = 1.0;
+  double PendingMinX = 0.0, PendingMaxY = 0.0, PendingPixelSize = 1.0;
+  TArray<uint8> MapPixels;
 };
