@@ -9,6 +9,7 @@
 #include "Framework/AssetManager.h"
 #include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
 #include "Net/BitArchive.h"
+#include "Net/NetTypes.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FQD_ReplicatedRecipeEntry, KestruneGame) {
@@ -134,6 +135,7 @@ bool FQD_ReplicatedRecipeList::Add(const FPrimaryAssetId& Recipe) {
 
 TArray<FPrimaryAssetId> FQD_ReplicatedRecipeList::GetRecipes() const {
   TArray<FPrimaryAssetId> Recipes;
+  if (!bReady) return Recipes;
   for (const FQD_ReplicatedRecipeEntry& Entry : Items) Recipes.push_back(Entry.Recipe);
   return Recipes;
 }
@@ -183,22 +185,33 @@ void FQD_ReplicatedRecipeList::ChooseUpdate(const TSet<int32>* ReceiverIds) {
 }
 
 bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaParms) {
+  if (!DeltaParms.Writer && !DeltaParms.Reader) return true;
   const FQD_RecipeIdRegistry* Registry = QD_RecipeList::GetRecipeIdRegistry();
-  uint8 LocalDigest[16] = {};
-  if (Registry) std::memcpy(LocalDigest, Registry->Digest, sizeof(LocalDigest));
+  const auto* Old = dynamic_cast<const FFastArrayBaseState*>(DeltaParms.OldState);
 
   if (DeltaParms.IsWriting()) {
     FBitWriter& Ar = *DeltaParms.Writer;
-    Ar.Serialize(LocalDigest, sizeof(LocalDigest));
+    bool bHasDigest = Registry != nullptr;
+    Ar.SerializeBit(bHasDigest);
+    if (bHasDigest) {
+      uint8 Digest[16];
+      std::memcpy(Digest, Registry->Digest, sizeof(Digest));
+      Ar.Serialize(Digest, sizeof(Digest));
+    }
+    int32 SentLoadCount = LoadCount;
     int64 SentRevision = Revision;
-    Ar << SentRevision;
     uint32 Count = static_cast<uint32>(Items.size());
+    bool bFullState = Old == nullptr;
+    bool bSentReady = bReady;
+    Ar << SentLoadCount;
+    Ar << SentRevision;
     Ar.SerializeIntPacked(Count);
+    Ar.SerializeBit(bFullState);
+    Ar.SerializeBit(bSentReady);
     // Items without an id get one now, so the choice can name them.
     for (FQD_ReplicatedRecipeEntry& Entry : Items) {
       if (Entry.ReplicationID == INDEX_NONE) MarkItemDirty(Entry);
     }
-    const auto* Old = dynamic_cast<const FFastArrayBaseState*>(DeltaParms.OldState);
     TSet<int32> Held;
     if (Old) {
       for (const auto& [Id, Key] : Old->IDToKey) Held.insert(Id);
@@ -208,26 +221,48 @@ bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaPa
   }
 
   FBitReader& Ar = *DeltaParms.Reader;
-  uint8 SentDigest[16] = {};
-  Ar.Serialize(SentDigest, sizeof(SentDigest));
-  if (Ar.IsError() || std::memcmp(SentDigest, LocalDigest, sizeof(LocalDigest)) != 0) {
-    // Another recipe catalogue: compact hashes would name other recipes here.
-    Ar.SetError();
-    return false;
+  bool bHasDigest = false;
+  Ar.SerializeBit(bHasDigest);
+  if (bHasDigest) {
+    uint8 SentDigest[16] = {};
+    Ar.Serialize(SentDigest, sizeof(SentDigest));
+    if (Ar.IsError()) return false;
+    if (!Registry || std::memcmp(SentDigest, Registry->Digest, sizeof(SentDigest)) != 0) {
+      // Another recipe catalogue: compact hashes would name other recipes here.
+      UE_LOG(LogNet, Error, "Recipe catalog mismatch; refusing to decode compact recipe identifiers.");
+      Ar.SetError();
+      return false;
+    }
   }
+  int32 SentLoadCount = 0;
   int64 SentRevision = 0;
-  Ar << SentRevision;
   uint32 Count = 0;
+  bool bFullState = false;
+  bool bSentReady = false;
+  Ar << SentLoadCount;
+  Ar << SentRevision;
   Ar.SerializeIntPacked(Count);
+  Ar.SerializeBit(bFullState);
+  Ar.SerializeBit(bSentReady);
   if (Ar.IsError()) return false;
-  if (!FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this)) {
+  // A read that fails leaves the list as it was.
+  TArray<FQD_ReplicatedRecipeEntry> Previous = Items;
+  if (bFullState) Items.clear();
+  // Names a peer sends are only looked up: a client never interns a server's text either.
+  const bool bLookUpOnly = Ar.LooksUpNamesOnly();
+  Ar.SetLookUpNamesOnly(true);
+  const bool bRead = FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this);
+  Ar.SetLookUpNamesOnly(bLookUpOnly);
+  if (!bRead || Ar.IsError()) {
+    Items = std::move(Previous);
     return false;
   }
-  Revision = SentRevision;
-  ReplicatedCount = static_cast<int32>(std::min<uint32>(Count, 0x7fffffffu));
   RecipeSet.clear();
   for (const FQD_ReplicatedRecipeEntry& Entry : Items) RecipeSet.insert(Entry.Recipe);
-  bReady = Num(Items) == ReplicatedCount;
+  LoadCount = SentLoadCount;
+  Revision = SentRevision;
+  ReplicatedCount = static_cast<int32>(std::min<uint32>(Count, 0x7fffffffu));
+  bReady = bSentReady && Num(Items) == ReplicatedCount;
   return true;
 }
 
