@@ -165,6 +165,8 @@ class UQD_InventoryComponent : public UActorComponent {
   const TArray<FQD_InventoryEntry>& GetAllEntries() const { return InventoryList.Entries; }
   FQD_InventoryEntry GetIndex(int32 Index) const { return GetEntryByIndex(Index); }
   FQD_InventoryEntry GetEntryByIndex(int32 Index) const;
+  // The anchor of the stack or equipment slot covering Index; Index itself for a free cell.
+  int32 ResolveAnchorIndex(int32 Index) const;
   FIntPoint GetEntrySlotSize(const FQD_InventoryEntry& ItemEntry) const;
   int32 GetCellCount() const { return InventorySize.X * InventorySize.Y; }
   void GetItems(TArray<FQD_PopulatedInventorySlot>& ItemsToSlot) const;
