@@ -184,12 +184,27 @@ void FQD_ReplicatedRecipeList::ChooseUpdate(const TSet<int32>* ReceiverIds) {
   }
 }
 
+namespace {
+// What a connection has of a list: its entries' fast-array state beside the header it was sent.
+class FQD_RecipeListBaseState : public FFastArrayBaseState {
+ public:
+  int32 LoadCount = 0;
+  int64 Revision = 0;
+  bool bReady = false;
+  int32 EntryCount = 0;
+};
+}  // namespace
+
 bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaParms) {
   if (!DeltaParms.Writer && !DeltaParms.Reader) return true;
   const FQD_RecipeIdRegistry* Registry = QD_RecipeList::GetRecipeIdRegistry();
-  const auto* Old = dynamic_cast<const FFastArrayBaseState*>(DeltaParms.OldState);
 
   if (DeltaParms.IsWriting()) {
+    const auto* Old = dynamic_cast<const FQD_RecipeListBaseState*>(DeltaParms.OldState);
+    if (Old && Old->LoadCount == LoadCount && Old->Revision == Revision && Old->bReady == bReady &&
+        Old->EntryCount == Num(Items)) {
+      return false;  // the connection is up to date; its base state stays
+    }
     FBitWriter& Ar = *DeltaParms.Writer;
     bool bHasDigest = Registry != nullptr;
     Ar.SerializeBit(bHasDigest);
@@ -217,7 +232,32 @@ bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaPa
       for (const auto& [Id, Key] : Old->IDToKey) Held.insert(Id);
     }
     ChooseUpdate(Old ? &Held : nullptr);
-    return FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this);
+    std::shared_ptr<INetDeltaBaseState> ArrayState;
+    FNetDeltaSerializeInfo ArrayParms = DeltaParms;
+    ArrayParms.OldState = DeltaParms.OldState;
+    ArrayParms.NewState = &ArrayState;
+    if (!FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, ArrayParms, *this)) {
+      // Only the header changed (a publish, a load): the reader still expects an array delta.
+      uint32 NoneDeleted = 0, NoneChanged = 0;
+      Ar.SerializeIntPacked(NoneDeleted);
+      Ar.SerializeIntPacked(NoneChanged);
+    }
+    DeltaParms.bOutHasUnmapped |= ArrayParms.bOutHasUnmapped;
+    auto New = std::make_shared<FQD_RecipeListBaseState>();
+    if (const auto* Array = dynamic_cast<const FFastArrayBaseState*>(ArrayState.get())) {
+      New->ArrayReplicationKey = Array->ArrayReplicationKey;
+      New->IDToKey = Array->IDToKey;
+    } else if (Old) {
+      New->ArrayReplicationKey = Old->ArrayReplicationKey;
+      New->IDToKey = Old->IDToKey;
+    }
+    New->LoadCount = LoadCount;
+    New->Revision = Revision;
+    New->bReady = bReady;
+    // Entries held back for a later update keep the state apart from the list's.
+    New->EntryCount = Num(New->IDToKey);
+    *DeltaParms.NewState = New;
+    return true;
   }
 
   FBitReader& Ar = *DeltaParms.Reader;
@@ -245,8 +285,17 @@ bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaPa
   Ar.SerializeBit(bFullState);
   Ar.SerializeBit(bSentReady);
   if (Ar.IsError()) return false;
-  // A read that fails leaves the list as it was.
-  TArray<FQD_ReplicatedRecipeEntry> Previous = Items;
+  // A read that fails leaves the list as it was, identities included (a copy of an item is a
+  // new item to the fast array).
+  struct FKept {
+    FPrimaryAssetId Recipe;
+    int32 Id, Key, ArrayKey;
+  };
+  TArray<FKept> Previous;
+  Previous.reserve(Items.size());
+  for (const FQD_ReplicatedRecipeEntry& Entry : Items) {
+    Previous.push_back({Entry.Recipe, Entry.ReplicationID, Entry.ReplicationKey, Entry.MostRecentArrayReplicationKey});
+  }
   if (bFullState) Items.clear();
   // Names a peer sends are only looked up: a client never interns a server's text either.
   const bool bLookUpOnly = Ar.LooksUpNamesOnly();
@@ -254,7 +303,14 @@ bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaPa
   const bool bRead = FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this);
   Ar.SetLookUpNamesOnly(bLookUpOnly);
   if (!bRead || Ar.IsError()) {
-    Items = std::move(Previous);
+    Items.clear();
+    for (const FKept& Kept : Previous) {
+      FQD_ReplicatedRecipeEntry& Entry = Items.emplace_back();
+      Entry.Recipe = Kept.Recipe;
+      Entry.ReplicationID = Kept.Id;
+      Entry.ReplicationKey = Kept.Key;
+      Entry.MostRecentArrayReplicationKey = Kept.ArrayKey;
+    }
     return false;
   }
   RecipeSet.clear();

@@ -144,6 +144,35 @@ TEST_F(RecipeListReplication, EachPublishAdvancesTheRevisionAndClientsFollow) {
   EXPECT_TRUE(Client->Recipes.IsReady());
 }
 
+TEST_F(RecipeListReplication, APublishOrLoadAfterTheEntriesArrivedStillReachesTheClient) {
+  RegisterRecipes(UAssetManager::Get(), {"Axe", "Rope"});
+  ARecipeHolder* Server = SpawnHolder();
+  Server->Recipes.Add(Recipe("Axe"));
+  Net->Tick(2);
+  ARecipeHolder* Client = ClientHolder(Server);
+  ASSERT_NE(Client, nullptr);
+  ASSERT_EQ(Num(Client->Recipes.Items), 1);
+  EXPECT_FALSE(Client->Recipes.IsReady()) << "not published yet";
+
+  // Only the header changes: no entry is new to the client.
+  Server->Recipes.Publish();
+  Net->Tick(2);
+  EXPECT_TRUE(Client->Recipes.IsReady());
+  EXPECT_EQ(Client->Recipes.GetRevision(), 1);
+  EXPECT_EQ(Client->Recipes.GetRecipes(), TArray<FPrimaryAssetId>{Recipe("Axe")});
+
+  // A load renews every entry's identity and holds the list back until the next publish.
+  Server->Recipes.Add(Recipe("Rope"));
+  Server->Recipes.OnLoaded();
+  Net->Tick(2);
+  EXPECT_FALSE(Client->Recipes.IsReady());
+  EXPECT_EQ(Client->Recipes.GetLoadCount(), 1);
+  Server->Recipes.Publish();
+  Net->Tick(2);
+  EXPECT_TRUE(Client->Recipes.IsReady());
+  EXPECT_EQ(Client->Recipes.GetRecipes(), (TArray<FPrimaryAssetId>{Recipe("Axe"), Recipe("Rope")}));
+}
+
 TEST(QD_ReplicatedRecipeList, AnUpdateWhoseCountsPassTheEndOfThePacketChangesNothing) {
   FQD_ReplicatedRecipeList List;
   FQD_ReplicatedRecipeEntry& Kept = List.Items.emplace_back();
