@@ -27,17 +27,17 @@ UQD_EquipmentComponent::UQD_EquipmentComponent() {
 
 void UQD_EquipmentComponent::BeginPlay() {
   // The base would grant the default items into a grid that is not yet the slot layout; they
-  // are granted once below, on the server, into the slots.
-  TArray<FQD_DefaultInventoryItem> Defaults = std::move(DefaultItems);
-  DefaultItems.clear();
+  // are granted once below, on the server, into the slots (and never again after a load).
+  const bool bGranted = bDefaultItemsGranted;
+  bDefaultItemsGranted = true;
+  // The base sizes the list from InventorySize: give it the slot grid already, or a restored
+  // list would be laid out in another width and its stacks moved between slots.
+  InventorySize = GetLayoutSize();
   Super::BeginPlay();
-  DefaultItems = std::move(Defaults);
+  bDefaultItemsGranted = bGranted;
   OnIndicesModified.AddDynamic(this, &UQD_EquipmentComponent::OnInventoryIndicesChanges);
   BuildSlotLayout();
-  if (!HasOwnerAuthority()) return;
-  for (const FQD_DefaultInventoryItem& Item : DefaultItems) {
-    if (Item.StackCount >= 1) AddItemDefinition(Item.ItemDefinition, Item.StackCount);
-  }
+  if (HasOwnerAuthority()) GrantDefaultItems();
 }
 
 int32 UQD_EquipmentComponent::GetGridWidth() const {
@@ -52,10 +52,14 @@ int32 UQD_EquipmentComponent::GetSlotTopLeftIndex(int32 SlotIndex) const {
   return GetGridWidth() * Rows;
 }
 
-void UQD_EquipmentComponent::BuildSlotLayout() {
+FIntPoint UQD_EquipmentComponent::GetLayoutSize() const {
   int32 Height = 0;
   for (const FQD_EquipmentSlot& Slot : EquipmentSlots) Height += std::max(Slot.Size.Y, 0);
-  const FIntPoint Size = EquipmentSlots.empty() ? FIntPoint(0, 0) : FIntPoint(GetGridWidth(), Height);
+  return EquipmentSlots.empty() ? FIntPoint(0, 0) : FIntPoint(GetGridWidth(), Height);
+}
+
+void UQD_EquipmentComponent::BuildSlotLayout() {
+  const FIntPoint Size = GetLayoutSize();
   SetInventorySize(Size);
   InventorySize = Size;  // clients need the width for cell positions
   if (!HasOwnerAuthority()) return;

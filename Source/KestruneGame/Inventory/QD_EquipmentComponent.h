@@ -45,4 +45,5 @@ class UQD_EquipmentComponent : public UQD_InventoryComponent {
   void OnInventoryIndicesChanges(UQD_InventoryComponent* InventoryComponent, const TArray<int32>& ChangedIndices);
   void BuildSlotLayout();
   int32 GetGridWidth() const;
+  FIntPoint GetLayoutSize() const;
 };

@@ -204,6 +204,8 @@ class UQD_InventoryComponent : public UActorComponent {
   bool AddItemInternal(FQD_ItemDefinitionClass ItemDefinition, UQD_InventoryItemInstance* SourceInstance, int32 Count,
                        bool bAnnounce);
   void NotifyItemGained(FQD_ItemDefinitionClass ItemDefinition);
+  // DefaultItems once in the inventory's life (saved), on the authority.
+  void GrantDefaultItems();
   void BroadcastIndicesModified(const TArray<int32>& Indices);
   bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Num(InventoryList.Entries); }
   bool HasOwnerAuthority() const;
@@ -223,6 +225,7 @@ class UQD_InventoryComponent : public UActorComponent {
   FQD_OnInventoryIndicesModified OnIndicesModified;
   FQD_InventoryList InventoryList;
   bool OnlyReplicateToOwner = false;
+  bool bDefaultItemsGranted = false;
 
  protected:
   // Server calls that name inventories act only for a caller that may use every one of them.

@@ -210,6 +210,12 @@ TEST_F(HandAndEquipment, EquipmentSlotsFormTheirGridAndDefaultItemsAreGrantedOnc
   Net->Tick(3);
   EXPECT_EQ(Client->Equipment->GetItemCount(), 1);
   EXPECT_EQ(Client->Equipment->InventorySize, FIntPoint(2, 6));
+  EXPECT_TRUE(Equipment->bDefaultItemsGranted) << "saved, so a restored equipment gets nothing more";
+  auto* Restored = Net->GetServerWorld()->SpawnActorDeferred<ATestPlayerGear>(ATestPlayerGear::StaticClass(), FTransform::Identity);
+  Restored->Equipment->bDefaultItemsGranted = true;
+  Restored->FinishSpawning(FTransform::Identity);
+  EXPECT_EQ(Restored->Equipment->GetItemCount(), 0);
+  EXPECT_EQ(Restored->Equipment->InventorySize, FIntPoint(2, 6));
 
   // A helmet does not anchor off a slot's top-left cell, nor in a slot whose tags it lacks.
   EXPECT_FALSE(Equipment->IsTypeEverAllowedAtInventoryIndex(7, UTestItem_Helmet::StaticClass()));
