@@ -120,7 +120,7 @@ def main():
     # The client is told the host's map and plays it without being given one.
     polite.wait_for(r"The host plays '/Game/Maps/VoxelWorld'\.")
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
-    left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_CharacterBase\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
+    left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_DruvelCharacter\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
     host.wait_for(r"Player 'Ann' \(player \d+\) joined\.")
     host.wait_for(r"Player 'Ann' \(player \d+\) left\.")
     # She comes back to her character where she left it, not to a fresh one.
@@ -128,7 +128,7 @@ def main():
                                       "--saved-dir", os.path.join(out, "AnnSaved")])
     if back.finish() != 0:
         fail("Ann could not come back")
-    arrived = back.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at (X=\S+ Y=\S+ Z=\S+)\.").group(1)
+    arrived = back.wait_for(r"The player's pawn \S+ \(QD_DruvelCharacter\) arrived at (X=\S+ Y=\S+ Z=\S+)\.").group(1)
     if not same_place(arrived, left_at):
         fail(f"Ann left her character at {left_at} and came back at {arrived}")
     for line in host.lines:
@@ -141,7 +141,7 @@ def main():
     killed.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     # Killed once his character exists: a stand-in pawn is not a saved class, so before it
     # there is nothing of his to keep.
-    killed.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
+    killed.wait_for(r"The player's pawn \S+ \(QD_DruvelCharacter\) arrived at X=")
     host.wait_for(r"Player 'Bob' \(player \d+\) joined\.")
     killed.proc.send_signal(signal.SIGKILL)
     killed.finish()

@@ -12,10 +12,22 @@
 #include "KestruneGame/Inventory/QD_EquipmentComponent.h"
 #include "KestruneGame/Inventory/QD_LootContainer.h"
 #include "KestruneGame/Inventory/QD_StatPrimaryDataAsset.h"
+#include "Framework/GameModeBase.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Inventory/QD_ItemTriggerPayloads.h"
+#include "KestruneGame/Player/KestrunePlayerState.h"
 #include "Object/DataAssetLoader.h"
+#include "Object/Reflection.h"
+#include "QD_CallbackSubsystem.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
+
+class ADruvelGearTestGameMode : public AGameModeBase {
+  QD_CLASS(ADruvelGearTestGameMode, AGameModeBase)
+  ADruvelGearTestGameMode() { PlayerStateClass = AKestrunePlayerState::StaticClass(); }
+};
+QD_IMPLEMENT_CLASS(ADruvelGearTestGameMode, KestruneGameTests) {}
 
 namespace {
 
@@ -24,9 +36,30 @@ class DruvelGear : public FNetTest {
   FNetTestOptions GetNetOptions() const override {
     FNetTestOptions Options;
     Options.NumClients = 2;
+    Options.GameModeClass = ADruvelGearTestGameMode::StaticClass();
     return Options;
   }
 };
+
+TEST_F(DruvelGear, GainedItemsEmitTheGatherTriggerForTheirPlayer) {
+  auto* Druvel = Net->GetServerWorld()->SpawnActor<AQD_DruvelCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Net->GetServerPlayerController(0)->Possess(Druvel);
+  UQD_CallbackSubsystem* Bus = UQD_CallbackSubsystem::Get(Druvel);
+  ASSERT_NE(Bus, nullptr);
+  TArray<FTriggerPayload_Gather> Heard;
+  ASSERT_TRUE(Bus->RegisterNativeCallback(KestruneGameplayTags::TAG_Triggers_Gather, FTriggerPayload_Gather::StaticStruct(),
+                                          FQD_NativeCallbackDelegate::CreateLambda([&](UWorld*, const FInstancedStruct& Payload) {
+                                            if (const auto* Gather = Payload.GetPtr<FTriggerPayload_Gather>()) Heard.push_back(*Gather);
+                                          })));
+  ASSERT_TRUE(Druvel->Pack->AddItemDefinition(UID_Wood::StaticClass(), 2));
+  ASSERT_EQ(Num(Heard), 1);
+  EXPECT_EQ(Heard[0].PlayerContext.Get(), Druvel->GetPlayerState());
+  EXPECT_EQ(Heard[0].GatheredItem.Get(), UID_Wood::StaticClass());
+
+  // A move between the Druvel's own inventories gains it nothing.
+  Druvel->Pack->TryTransferItemTo(0, Druvel->Hand.Get(), 0, 1);
+  EXPECT_EQ(Num(Heard), 1);
+}
 
 TEST_F(DruvelGear, TheDefaultEquipmentIsGrantedOnceAndEveryClientSeesIt) {
   auto* Druvel = Net->GetServerWorld()->SpawnActor<AQD_DruvelCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
