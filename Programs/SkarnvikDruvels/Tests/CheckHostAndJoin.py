@@ -122,7 +122,7 @@ def main():
     polite.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     # It counts its frames from its start-up, however long the host takes to build its world.
     polite.wait_for(r"Started up after \d+ frames; playing\.")
-    left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_CharacterBase\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
+    left_at = polite.wait_for(r"Player 'Ann' \(player \d+\): pawn \S+ \(QD_DruvelCharacter\) at (X=\S+ Y=\S+ Z=\S+),").group(1)
     # Its character came whole: the data the server spawned it with reached this process too.
     errors = [line for line in polite.lines if ": Error: " in line]
     if errors:
@@ -134,7 +134,7 @@ def main():
                                       "--saved-dir", os.path.join(out, "AnnSaved")])
     if back.finish() != 0:
         fail("Ann could not come back")
-    arrived = back.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at (X=\S+ Y=\S+ Z=\S+)\.").group(1)
+    arrived = back.wait_for(r"The player's pawn \S+ \(QD_DruvelCharacter\) arrived at (X=\S+ Y=\S+ Z=\S+)\.").group(1)
     if not same_place(arrived, left_at):
         fail(f"Ann left her character at {left_at} and came back at {arrived}")
     for line in host.lines:
@@ -147,7 +147,7 @@ def main():
     killed.wait_for(r"Logged in to 127\.0\.0\.1:\d+ as ")
     # Killed once his character exists: a stand-in pawn is not a saved class, so before it
     # there is nothing of his to keep.
-    killed.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
+    killed.wait_for(r"The player's pawn \S+ \(QD_DruvelCharacter\) arrived at X=")
     host.wait_for(r"Player 'Bob' \(player \d+\) joined\.")
     killed.proc.send_signal(signal.SIGKILL)
     killed.finish()

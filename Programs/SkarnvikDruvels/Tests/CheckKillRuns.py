@@ -55,7 +55,7 @@ def visit(program, out, host, address, name, returning=False):
                           "--saved-dir", os.path.join(out, name + "Saved")])
     if client.finish() != 0:
         fail(f"{name} could not play on the host")
-    client.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
+    client.wait_for(r"The player's pawn \S+ \(QD_DruvelCharacter\) arrived at X=")
     host.wait_for(rf"Player '{name}' \(player \d+\) left\.")
     if returning:
         for line in host.lines:
@@ -75,7 +75,7 @@ def new_player_killed(program, out, saved, joined):
     host, address = start_host(program, saved, "a new player")
     client = start("Neo", [program, "join", address, "--frames", "0", "--name", "Neo",
                            "--saved-dir", os.path.join(out, "NeoSaved")])
-    client.wait_for(r"The player's pawn \S+ \(QD_CharacterBase\) arrived at X=")
+    client.wait_for(r"The player's pawn \S+ \(QD_DruvelCharacter\) arrived at X=")
     key = player_id(out, "Neo")
     staged = os.path.join(saved, "SaveGames", "Staging", "ServerPlayerData", key + ".json")
     deadline = time.monotonic() + 10.0

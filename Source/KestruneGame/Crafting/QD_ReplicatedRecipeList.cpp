@@ -9,6 +9,7 @@
 #include "Framework/AssetManager.h"
 #include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
 #include "Net/BitArchive.h"
+#include "Net/NetTypes.h"
 #include "Object/Reflection.h"
 
 QD_IMPLEMENT_STRUCT(FQD_ReplicatedRecipeEntry, KestruneGame) {
@@ -134,6 +135,7 @@ bool FQD_ReplicatedRecipeList::Add(const FPrimaryAssetId& Recipe) {
 
 TArray<FPrimaryAssetId> FQD_ReplicatedRecipeList::GetRecipes() const {
   TArray<FPrimaryAssetId> Recipes;
+  if (!bReady) return Recipes;
   for (const FQD_ReplicatedRecipeEntry& Entry : Items) Recipes.push_back(Entry.Recipe);
   return Recipes;
 }
@@ -182,52 +184,141 @@ void FQD_ReplicatedRecipeList::ChooseUpdate(const TSet<int32>* ReceiverIds) {
   }
 }
 
+namespace {
+// What a connection has of a list: its entries' fast-array state beside the header it was sent.
+class FQD_RecipeListBaseState : public FFastArrayBaseState {
+ public:
+  int32 LoadCount = 0;
+  int64 Revision = 0;
+  bool bReady = false;
+  int32 EntryCount = 0;
+};
+}  // namespace
+
 bool FQD_ReplicatedRecipeList::NetDeltaSerialize(FNetDeltaSerializeInfo& DeltaParms) {
+  if (!DeltaParms.Writer && !DeltaParms.Reader) return true;
   const FQD_RecipeIdRegistry* Registry = QD_RecipeList::GetRecipeIdRegistry();
-  uint8 LocalDigest[16] = {};
-  if (Registry) std::memcpy(LocalDigest, Registry->Digest, sizeof(LocalDigest));
 
   if (DeltaParms.IsWriting()) {
+    const auto* Old = dynamic_cast<const FQD_RecipeListBaseState*>(DeltaParms.OldState);
+    if (Old && Old->LoadCount == LoadCount && Old->Revision == Revision && Old->bReady == bReady &&
+        Old->EntryCount == Num(Items)) {
+      return false;  // the connection is up to date; its base state stays
+    }
     FBitWriter& Ar = *DeltaParms.Writer;
-    Ar.Serialize(LocalDigest, sizeof(LocalDigest));
+    bool bHasDigest = Registry != nullptr;
+    Ar.SerializeBit(bHasDigest);
+    if (bHasDigest) {
+      uint8 Digest[16];
+      std::memcpy(Digest, Registry->Digest, sizeof(Digest));
+      Ar.Serialize(Digest, sizeof(Digest));
+    }
+    int32 SentLoadCount = LoadCount;
     int64 SentRevision = Revision;
-    Ar << SentRevision;
     uint32 Count = static_cast<uint32>(Items.size());
+    bool bFullState = Old == nullptr;
+    bool bSentReady = bReady;
+    Ar << SentLoadCount;
+    Ar << SentRevision;
     Ar.SerializeIntPacked(Count);
+    Ar.SerializeBit(bFullState);
+    Ar.SerializeBit(bSentReady);
     // Items without an id get one now, so the choice can name them.
     for (FQD_ReplicatedRecipeEntry& Entry : Items) {
       if (Entry.ReplicationID == INDEX_NONE) MarkItemDirty(Entry);
     }
-    const auto* Old = dynamic_cast<const FFastArrayBaseState*>(DeltaParms.OldState);
     TSet<int32> Held;
     if (Old) {
       for (const auto& [Id, Key] : Old->IDToKey) Held.insert(Id);
     }
     ChooseUpdate(Old ? &Held : nullptr);
-    return FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this);
+    std::shared_ptr<INetDeltaBaseState> ArrayState;
+    FNetDeltaSerializeInfo ArrayParms = DeltaParms;
+    ArrayParms.OldState = DeltaParms.OldState;
+    ArrayParms.NewState = &ArrayState;
+    if (!FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, ArrayParms, *this)) {
+      // Only the header changed (a publish, a load): the reader still expects an array delta.
+      uint32 NoneDeleted = 0, NoneChanged = 0;
+      Ar.SerializeIntPacked(NoneDeleted);
+      Ar.SerializeIntPacked(NoneChanged);
+    }
+    DeltaParms.bOutHasUnmapped |= ArrayParms.bOutHasUnmapped;
+    auto New = std::make_shared<FQD_RecipeListBaseState>();
+    if (const auto* Array = dynamic_cast<const FFastArrayBaseState*>(ArrayState.get())) {
+      New->ArrayReplicationKey = Array->ArrayReplicationKey;
+      New->IDToKey = Array->IDToKey;
+    } else if (Old) {
+      New->ArrayReplicationKey = Old->ArrayReplicationKey;
+      New->IDToKey = Old->IDToKey;
+    }
+    New->LoadCount = LoadCount;
+    New->Revision = Revision;
+    New->bReady = bReady;
+    // Entries held back for a later update keep the state apart from the list's.
+    New->EntryCount = Num(New->IDToKey);
+    *DeltaParms.NewState = New;
+    return true;
   }
 
   FBitReader& Ar = *DeltaParms.Reader;
-  uint8 SentDigest[16] = {};
-  Ar.Serialize(SentDigest, sizeof(SentDigest));
-  if (Ar.IsError() || std::memcmp(SentDigest, LocalDigest, sizeof(LocalDigest)) != 0) {
-    // Another recipe catalogue: compact hashes would name other recipes here.
-    Ar.SetError();
-    return false;
+  bool bHasDigest = false;
+  Ar.SerializeBit(bHasDigest);
+  if (bHasDigest) {
+    uint8 SentDigest[16] = {};
+    Ar.Serialize(SentDigest, sizeof(SentDigest));
+    if (Ar.IsError()) return false;
+    if (!Registry || std::memcmp(SentDigest, Registry->Digest, sizeof(SentDigest)) != 0) {
+      // Another recipe catalogue: compact hashes would name other recipes here.
+      UE_LOG(LogNet, Error, "Recipe catalog mismatch; refusing to decode compact recipe identifiers.");
+      Ar.SetError();
+      return false;
+    }
   }
+  int32 SentLoadCount = 0;
   int64 SentRevision = 0;
-  Ar << SentRevision;
   uint32 Count = 0;
+  bool bFullState = false;
+  bool bSentReady = false;
+  Ar << SentLoadCount;
+  Ar << SentRevision;
   Ar.SerializeIntPacked(Count);
+  Ar.SerializeBit(bFullState);
+  Ar.SerializeBit(bSentReady);
   if (Ar.IsError()) return false;
-  if (!FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this)) {
+  // A read that fails leaves the list as it was, identities included (a copy of an item is a
+  // new item to the fast array).
+  struct FKept {
+    FPrimaryAssetId Recipe;
+    int32 Id, Key, ArrayKey;
+  };
+  TArray<FKept> Previous;
+  Previous.reserve(Items.size());
+  for (const FQD_ReplicatedRecipeEntry& Entry : Items) {
+    Previous.push_back({Entry.Recipe, Entry.ReplicationID, Entry.ReplicationKey, Entry.MostRecentArrayReplicationKey});
+  }
+  if (bFullState) Items.clear();
+  // Names a peer sends are only looked up: a client never interns a server's text either.
+  const bool bLookUpOnly = Ar.LooksUpNamesOnly();
+  Ar.SetLookUpNamesOnly(true);
+  const bool bRead = FastArrayDeltaSerialize<FQD_ReplicatedRecipeEntry, FQD_ReplicatedRecipeList>(Items, DeltaParms, *this);
+  Ar.SetLookUpNamesOnly(bLookUpOnly);
+  if (!bRead || Ar.IsError()) {
+    Items.clear();
+    for (const FKept& Kept : Previous) {
+      FQD_ReplicatedRecipeEntry& Entry = Items.emplace_back();
+      Entry.Recipe = Kept.Recipe;
+      Entry.ReplicationID = Kept.Id;
+      Entry.ReplicationKey = Kept.Key;
+      Entry.MostRecentArrayReplicationKey = Kept.ArrayKey;
+    }
     return false;
   }
-  Revision = SentRevision;
-  ReplicatedCount = static_cast<int32>(std::min<uint32>(Count, 0x7fffffffu));
   RecipeSet.clear();
   for (const FQD_ReplicatedRecipeEntry& Entry : Items) RecipeSet.insert(Entry.Recipe);
-  bReady = Num(Items) == ReplicatedCount;
+  LoadCount = SentLoadCount;
+  Revision = SentRevision;
+  ReplicatedCount = static_cast<int32>(std::min<uint32>(Count, 0x7fffffffu));
+  bReady = bSentReady && Num(Items) == ReplicatedCount;
   return true;
 }
 

@@ -7,6 +7,7 @@
 QD_IMPLEMENT_CLASS(UCharacterComponentDataAsset, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UKestrunePrimaryDataAsset, KestruneGame) {
   QD_PROPERTY(R, ComponentDataAssets, CPF_Edit);
+  QD_PROPERTY(R, AssetName, CPF_Edit);
 }
 QD_IMPLEMENT_ENUM(EQD_BrainKind, KestruneGame) {
   E.Value("LegacyStateTree", 0);

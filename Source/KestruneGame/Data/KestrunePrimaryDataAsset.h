@@ -54,6 +54,8 @@ class UKestrunePrimaryDataAsset : public UPrimaryDataAsset {
   // The depth of the identity tag's ancestor that becomes the id's type.
   int32 PrimaryAssetTagDepth = 1;
   FName FixedPrimaryAssetIdName;
+  // The primary asset type a class's assets are listed under (read from class defaults).
+  FName AssetName;
 };
 
 // A character's brain: which kind runs, the behaviour-tree factories, the state tree, and the

@@ -8,6 +8,10 @@
 class UID_Stone : public UQD_InventoryItemDefinition {
   QD_CLASS(UID_Stone, UQD_InventoryItemDefinition)
 };
+// A gatherable resource.
+class UID_Wood : public UQD_InventoryItemDefinition {
+  QD_CLASS(UID_Wood, UQD_InventoryItemDefinition)
+};
 // A tool: it carries stats, so every one is a stack of its own.
 class UID_StoneAxe : public UQD_InventoryItemDefinition {
   QD_CLASS(UID_StoneAxe, UQD_InventoryItemDefinition)

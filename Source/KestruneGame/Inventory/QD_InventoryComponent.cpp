@@ -58,6 +58,7 @@ QD_IMPLEMENT_CLASS(UQD_InventoryComponent, KestruneGame) {
   QD_PROPERTY(R, MaxStackSizeOverride, Edit);
   QD_PROPERTY(R, OnIndicesModified, CPF_BlueprintAssignable);
   QD_PROPERTY(R, InventoryList, CPF_SaveGame).Replicated(COND_Dynamic);
+  QD_PROPERTY(R, bDefaultItemsGranted, CPF_SaveGame);
   QD_PROPERTY(R, OnlyReplicateToOwner, CPF_Edit | CPF_DisableEditOnInstance);
   const EFunctionFlags Server = FUNC_Net | FUNC_NetServer | FUNC_NetReliable | FUNC_BlueprintCallable;
   QD_FUNCTION(R, ClientTryAddInventoryShortcut, FUNC_Net | FUNC_NetClient);
@@ -269,11 +270,18 @@ void UQD_InventoryComponent::BeginPlay() {
   InventoryList.OwnerComponent = this;
   if (!HasOwnerAuthority()) return;
   SetInventorySize(InventorySize);
+  GrantDefaultItems();
+  QD::Net::SetDynamicCondition(this, FName("InventoryList"), OnlyReplicateToOwner ? COND_OwnerOnly : COND_None);
+}
+
+void UQD_InventoryComponent::GrantDefaultItems() {
+  // A restored inventory already holds what its first begin play granted.
+  if (bDefaultItemsGranted) return;
+  bDefaultItemsGranted = true;
   for (const FQD_DefaultInventoryItem& Item : DefaultItems) {
     if (!IsLiveDefinition(Item.ItemDefinition) || Item.StackCount < 1) continue;
     AddItemDefinition(Item.ItemDefinition, Item.StackCount);
   }
-  QD::Net::SetDynamicCondition(this, FName("InventoryList"), OnlyReplicateToOwner ? COND_OwnerOnly : COND_None);
 }
 
 void UQD_InventoryComponent::BroadcastIndicesModified(const TArray<int32>& Indices) {

@@ -165,6 +165,8 @@ class UQD_InventoryComponent : public UActorComponent {
   const TArray<FQD_InventoryEntry>& GetAllEntries() const { return InventoryList.Entries; }
   FQD_InventoryEntry GetIndex(int32 Index) const { return GetEntryByIndex(Index); }
   FQD_InventoryEntry GetEntryByIndex(int32 Index) const;
+  // The anchor of the stack or equipment slot covering Index; Index itself for a free cell.
+  int32 ResolveAnchorIndex(int32 Index) const;
   FIntPoint GetEntrySlotSize(const FQD_InventoryEntry& ItemEntry) const;
   int32 GetCellCount() const { return InventorySize.X * InventorySize.Y; }
   void GetItems(TArray<FQD_PopulatedInventorySlot>& ItemsToSlot) const;
@@ -202,6 +204,8 @@ class UQD_InventoryComponent : public UActorComponent {
   bool AddItemInternal(FQD_ItemDefinitionClass ItemDefinition, UQD_InventoryItemInstance* SourceInstance, int32 Count,
                        bool bAnnounce);
   void NotifyItemGained(FQD_ItemDefinitionClass ItemDefinition);
+  // DefaultItems once in the inventory's life (saved), on the authority.
+  void GrantDefaultItems();
   void BroadcastIndicesModified(const TArray<int32>& Indices);
   bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Num(InventoryList.Entries); }
   bool HasOwnerAuthority() const;
@@ -221,6 +225,7 @@ class UQD_InventoryComponent : public UActorComponent {
   FQD_OnInventoryIndicesModified OnIndicesModified;
   FQD_InventoryList InventoryList;
   bool OnlyReplicateToOwner = false;
+  bool bDefaultItemsGranted = false;
 
  protected:
   // Server calls that name inventories act only for a caller that may use every one of them.

@@ -3,8 +3,10 @@
 #include "Framework/Pawn.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Inventory/QD_InventoryComponent.h"
+#include "KestruneGame/Inventory/QD_ItemTriggerPayloads.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/Player/QD_UIVisibilityComponent.h"
+#include "QD_CallbackSubsystem.h"
 
 namespace {
 AKestrunePlayerState* PlayerStateOf(const UQD_InventoryComponent* Inventory, APawn*& OutPawn) {
@@ -12,10 +14,16 @@ AKestrunePlayerState* PlayerStateOf(const UQD_InventoryComponent* Inventory, APa
   return OutPawn ? Cast<AKestrunePlayerState>(OutPawn->GetPlayerState()) : nullptr;
 }
 
-void OnItemGained(UQD_InventoryComponent* Inventory, FQD_ItemDefinitionClass) {
+void OnItemGained(UQD_InventoryComponent* Inventory, FQD_ItemDefinitionClass ItemDefinition) {
   APawn* Pawn = nullptr;
   AKestrunePlayerState* PlayerState = PlayerStateOf(Inventory, Pawn);
   if (!PlayerState) return;
+  if (UQD_CallbackSubsystem* Bus = UQD_CallbackSubsystem::Get(Inventory)) {
+    FTriggerPayload_Gather Payload;
+    Payload.PlayerContext = PlayerState;
+    if (ItemDefinition.Get()) Payload.GatheredItem = TSoftClassPtr<UQD_InventoryItemDefinition>(ItemDefinition.Get());
+    Bus->EmitCallback(KestruneGameplayTags::TAG_Triggers_Gather, FInstancedStruct::Make(Payload));
+  }
   UQD_UIVisibilityComponent* Visibility = PlayerState->GetUIVisibilityComponent();
   if (!IsValid(Visibility)) return;
   if (Pawn->IsLocallyControlled()) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "KestruneGame/Crafting/QD_ReplicatedRecipeList.h"
+#include "Core/Logging.h"
 #include "Framework/AssetManager.h"
 #include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
+#include "Net/BitArchive.h"
+#include "Net/NetSerialization.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
 #include "World/Actor.h"
@@ -118,9 +121,82 @@ TEST_F(RecipeListReplication, AClientWithAnotherCatalogueRejectsTheUpdate) {
   RegisterRecipes(*Other, {"Axe", "Rope", "Saw"});
   UObject* Previous = GEngine->AssetManager.Get();
   GEngine->AssetManager = Other;
+  FLogCapture Log;
   Net->GetClientWorld(0)->Tick(LEVELTICK_All, 1.f / 60.f);
   EXPECT_TRUE(Client->Recipes.Items.empty());
+  EXPECT_TRUE(Log.Contains("Recipe catalog mismatch; refusing to decode compact recipe identifiers."));
   GEngine->AssetManager = Previous;
+}
+
+TEST_F(RecipeListReplication, EachPublishAdvancesTheRevisionAndClientsFollow) {
+  RegisterRecipes(UAssetManager::Get(), {"Axe"});
+  ARecipeHolder* Server = SpawnHolder();
+  EXPECT_TRUE(Server->Recipes.Add(Recipe("Axe")));
+  EXPECT_FALSE(Server->Recipes.Add(Recipe("Axe")));
+  EXPECT_TRUE(Server->Recipes.GetRecipes().empty()) << "unpublished";
+  Server->Recipes.Publish();
+  Server->Recipes.Publish();
+  EXPECT_EQ(Server->Recipes.GetRevision(), 2);
+  Net->Tick(2);
+  ARecipeHolder* Client = ClientHolder(Server);
+  ASSERT_NE(Client, nullptr);
+  EXPECT_EQ(Client->Recipes.GetRevision(), 2);
+  EXPECT_TRUE(Client->Recipes.IsReady());
+}
+
+TEST_F(RecipeListReplication, APublishOrLoadAfterTheEntriesArrivedStillReachesTheClient) {
+  RegisterRecipes(UAssetManager::Get(), {"Axe", "Rope"});
+  ARecipeHolder* Server = SpawnHolder();
+  Server->Recipes.Add(Recipe("Axe"));
+  Net->Tick(2);
+  ARecipeHolder* Client = ClientHolder(Server);
+  ASSERT_NE(Client, nullptr);
+  ASSERT_EQ(Num(Client->Recipes.Items), 1);
+  EXPECT_FALSE(Client->Recipes.IsReady()) << "not published yet";
+
+  // Only the header changes: no entry is new to the client.
+  Server->Recipes.Publish();
+  Net->Tick(2);
+  EXPECT_TRUE(Client->Recipes.IsReady());
+  EXPECT_EQ(Client->Recipes.GetRevision(), 1);
+  EXPECT_EQ(Client->Recipes.GetRecipes(), TArray<FPrimaryAssetId>{Recipe("Axe")});
+
+  // A load renews every entry's identity and holds the list back until the next publish.
+  Server->Recipes.Add(Recipe("Rope"));
+  Server->Recipes.OnLoaded();
+  Net->Tick(2);
+  EXPECT_FALSE(Client->Recipes.IsReady());
+  EXPECT_EQ(Client->Recipes.GetLoadCount(), 1);
+  Server->Recipes.Publish();
+  Net->Tick(2);
+  EXPECT_TRUE(Client->Recipes.IsReady());
+  EXPECT_EQ(Client->Recipes.GetRecipes(), (TArray<FPrimaryAssetId>{Recipe("Axe"), Recipe("Rope")}));
+}
+
+TEST(QD_ReplicatedRecipeList, AnUpdateWhoseCountsPassTheEndOfThePacketChangesNothing) {
+  FQD_ReplicatedRecipeList List;
+  FQD_ReplicatedRecipeEntry& Kept = List.Items.emplace_back();
+  Kept.Recipe = Recipe("Kept");
+  FBitWriter Writer;
+  bool bDigest = false, bFull = true, bReady = true;
+  int32 LoadCount = 0;
+  int64 Revision = 9;
+  uint32 Count = 1, NumDeleted = 0, NumChanged = 1000000;
+  Writer.SerializeBit(bDigest);
+  Writer << LoadCount;
+  Writer << Revision;
+  Writer.SerializeIntPacked(Count);
+  Writer.SerializeBit(bFull);
+  Writer.SerializeBit(bReady);
+  Writer.SerializeIntPacked(NumDeleted);
+  Writer.SerializeIntPacked(NumChanged);
+  FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+  FNetDeltaSerializeInfo Parms;
+  Parms.Reader = &Reader;
+  EXPECT_FALSE(List.NetDeltaSerialize(Parms));
+  ASSERT_EQ(Num(List.Items), 1);
+  EXPECT_EQ(List.Items[0].Recipe, Recipe("Kept"));
+  EXPECT_EQ(List.GetRevision(), 0);
 }
 
 TEST(QD_ReplicatedRecipeList, UpdateChoiceSpendsTheBudgetInOrder) {

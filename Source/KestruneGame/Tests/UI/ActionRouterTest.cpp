@@ -15,16 +15,17 @@
 #include "UI/Button.h"
 #include "UI/PanelWidget.h"
 #include "UI/UIApplication.h"
+#include "UI/UserWidget.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
 
 namespace {
-class UTestDragOperation : public UQD_DragDropOperation {
-  QD_CLASS(UTestDragOperation, UQD_DragDropOperation)
+class UTestDragOperation : public UQD_DragDropObject {
+  QD_CLASS(UTestDragOperation, UQD_DragDropObject)
  public:
   TArray<FString> Heard;
-  void BP_OnDragCancelled() override { Heard.push_back("cancelled"); }
-  void BP_OnDragEnded() override { Heard.push_back("ended"); }
+  void K2_OnCancelDragDrop() override { Heard.push_back("cancelled"); }
+  void K2_OnEndDragDrop() override { Heard.push_back("ended"); }
 };
 }  // namespace
 QD_IMPLEMENT_CLASS(UTestDragOperation, KestruneGameTests) {}
@@ -143,15 +144,15 @@ TEST_F(ActionRouterTest, EnteringMenusFlushesKeysNextTickAndTheGameCancelsADrag)
   ASSERT_NE(DragDrop, nullptr);
   auto* Operation = NewObject<UTestDragOperation>(GetTransientPackage());
   auto* Box = NewWidget<UHorizontalBox>(GameInstance);
-  Operation->DragVisual = NewWidget<UBorder>(GameInstance);
-  Box->AddChild(Operation->DragVisual.Get());
+  Operation->DragDropWidget = NewWidget<UUserWidget>(GameInstance);
+  Box->AddChild(Operation->DragDropWidget.Get());
   int32 Ended = 0;
-  DragDrop->OnDragDropEnded.AddLambda([&Ended](UQD_DragDropOperation*) { ++Ended; });
+  DragDrop->OnDragDropEnded.AddLambda([&Ended](UQD_DragDropObject*) { ++Ended; });
   DragDrop->StartDragDrop(Operation);
   Router->SetActiveUIInputConfig(Config(ECommonInputMode::All, EQD_MouseVisibilityMode::Show));
-  EXPECT_TRUE(DragDrop->IsDragDropInProgress()) << "only the game cancels it";
+  EXPECT_TRUE(DragDrop->IsDragging()) << "only the game cancels it";
   Router->SetActiveUIInputConfig(Config(ECommonInputMode::Game, EQD_MouseVisibilityMode::Hide));
-  EXPECT_FALSE(DragDrop->IsDragDropInProgress());
+  EXPECT_FALSE(DragDrop->IsDragging());
   EXPECT_EQ(Operation->Heard, TArray<FString>({"cancelled", "ended"}));
   EXPECT_EQ(Box->GetChildrenCount(), 0) << "the drag visual is taken away";
   EXPECT_EQ(Ended, 1);
