@@ -64,7 +64,8 @@ void UQD_DialogueDelayedAction::ApplyAction(const FQD_DialogueContext& Context, 
   DialogueInstance = Instance;
 }
 
-bool UQD_DialogueConditionComposite::IsValidComposite() const {
+bool UQD_DialogueConditionComposite::IsValidAtDepth(int32 Depth) const {
+  if (Depth > MaxNesting) return false;
   const int32 Count = Num(Conditions);
   switch (Operation) {
     case EQD_DialogueConditionOperation::All:
@@ -80,26 +81,34 @@ bool UQD_DialogueConditionComposite::IsValidComposite() const {
   for (const auto& Condition : Conditions) {
     if (!IsValid(Condition.Get())) return false;
     const auto* Nested = Cast<UQD_DialogueConditionComposite>(Condition.Get());
-    if (Nested && !Nested->IsValidComposite()) return false;
+    if (Nested && !Nested->IsValidAtDepth(Depth + 1)) return false;
   }
   return true;
 }
 
 bool UQD_DialogueConditionComposite::DoesConditionPass(const FQD_DialogueContext& Context) const {
-  if (!IsValidComposite()) return false;
+  return IsValidComposite() && PassesAtDepth(Context, 1);
+}
+
+// Validity was checked for the whole tree; nested composites evaluate by the same rules.
+bool UQD_DialogueConditionComposite::PassesAtDepth(const FQD_DialogueContext& Context, int32 Depth) const {
+  auto Passes = [&](const UQD_DialogueCondition* Condition) {
+    const auto* Nested = Cast<UQD_DialogueConditionComposite>(Condition);
+    return Nested ? Nested->PassesAtDepth(Context, Depth + 1) : Condition->DoesConditionPass(Context);
+  };
   switch (Operation) {
     case EQD_DialogueConditionOperation::All:
       for (const auto& Condition : Conditions) {
-        if (!Condition->DoesConditionPass(Context)) return false;
+        if (!Passes(Condition.Get())) return false;
       }
       return true;
     case EQD_DialogueConditionOperation::Any:
       for (const auto& Condition : Conditions) {
-        if (Condition->DoesConditionPass(Context)) return true;
+        if (Passes(Condition.Get())) return true;
       }
       return false;
     case EQD_DialogueConditionOperation::Not:
-      return !Conditions[0]->DoesConditionPass(Context);
+      return !Passes(Conditions[0].Get());
   }
   return false;
 }

@@ -81,11 +81,18 @@ class UQD_DialogueConditionComposite : public UQD_DialogueCondition {
   QD_CLASS(UQD_DialogueConditionComposite, UQD_DialogueCondition)
   bool DoesConditionPass(const FQD_DialogueContext& Context) const override;
   // All and Any need one condition or more, Not exactly one; no element may be empty and
-  // nested composites must be valid too.
-  bool IsValidComposite() const;
+  // nested composites must be valid too, at most MaxNesting deep (a composite reached again
+  // through its own elements is never valid).
+  bool IsValidComposite() const { return IsValidAtDepth(1); }
+
+  static constexpr int32 MaxNesting = 32;
 
   EQD_DialogueConditionOperation Operation = EQD_DialogueConditionOperation::All;
   TArray<TObjectPtr<UQD_DialogueCondition>> Conditions;
+
+ private:
+  bool IsValidAtDepth(int32 Depth) const;
+  bool PassesAtDepth(const FQD_DialogueContext& Context, int32 Depth) const;
 };
 
 class UQD_DialogueBaseNode : public UQD_CommonGraphNode {

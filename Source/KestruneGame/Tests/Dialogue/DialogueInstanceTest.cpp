@@ -7,6 +7,7 @@
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Dialogue/QD_DialogueInstance.h"
 #include "KestruneGame/Dialogue/QD_DialogueSubsystem.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_DialogueParticipantInterface.h"
@@ -301,6 +302,35 @@ TEST_F(DialogueNet, LocksInterruptAndResume) {
   I->ResetDialogue();
   EXPECT_FALSE(I->HasStarted());
   EXPECT_TRUE(I->StartDialogue()) << "a reset dialogue starts again";
+}
+
+TEST_F(DialogueNet, TheDefaultWorldOfferPlaysToItsQuitNodeOnServerAndClient) {
+  auto* Offer = Cast<UQD_Dialogue>(FDataAssetLoader::LoadAsset("/Game/Dialogue/DA_GatherResourcesOffer.DA_GatherResourcesOffer"));
+  ASSERT_NE(Offer, nullptr);
+  auto* Druvel = Server->SpawnActor<ADialogueTestParticipant>();
+  Druvel->Tag = UGameplayTagsManager::Get().RequestGameplayTag(FName("Character.Druvel.Player"));
+  EXPECT_EQ(Subsystem->CreateDialogueInstance(Offer, AQD_DialogueInstance::StaticClass(), Net->GetServerPlayerController(0), {NPC}),
+            nullptr)
+      << "the Druvel who speaks is missing";
+  AQD_DialogueInstance* I =
+      Subsystem->CreateDialogueInstance(Offer, AQD_DialogueInstance::StaticClass(), Net->GetServerPlayerController(0), {Druvel});
+  ASSERT_NE(I, nullptr);
+  ASSERT_TRUE(I->StartDialogue());
+  TArray<FString> Heard;
+  Net->Tick(3);
+  auto* Replica = Net->FindReplica(0, I);
+  ASSERT_NE(Replica, nullptr);
+  for (int32 Choice : {0, 0, 1}) {
+    Replica->Server_AdvanceDialogue(Choice, Replica->GetState().Revision, false);
+    Net->Tick(3);
+    Heard.push_back(Replica->GetCurrentDialogueLine().Line.Line.ToString());
+  }
+  EXPECT_EQ(Heard, (TArray<FString>{"The camp is bare, and the night will be cold.", "Five logs and three stones would see us through.",
+                                     "The cold will not wait for long."}));
+  Replica->Server_AdvanceDialogue(0, Replica->GetState().Revision, false);
+  Net->Tick(3);
+  EXPECT_TRUE(I->HasEnded());
+  EXPECT_TRUE(Replica->HasEnded());
 }
 
 TEST(DialogueRules, ConditionsAndNextNodes) {
