@@ -87,6 +87,9 @@ AQD_DialogueInstance* UQD_DialogueSubsystem::CreateDialogueInstance(UQD_Dialogue
   Context.Dialogue = Dialogue;
   for (AActor* Participant : Participants) Context.Participants.push_back(Participant);
   AQD_DialogueInstance* Instance = Context.SpawnDialogueInstance(DialogueInstanceClass);
+  // Records whose instance is gone are skipped by every look-up; dropping them keeps a server
+  // that runs for days, with refused requests among them, from growing the list.
+  std::erase_if(Records, [](const FRecord& Stale) { return !IsValid(Stale.Instance.Get()); });
   FRecord Record;
   for (AActor* Participant : Participants) {
     if (IsValid(Participant) && !Contains(Record.Participants, TWeakObjectPtr<AActor>(Participant))) {

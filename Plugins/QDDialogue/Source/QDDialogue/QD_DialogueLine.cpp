@@ -10,7 +10,11 @@ QD_IMPLEMENT_ENUM(EQD_DialogueAnimationLineEndMode, QDDialogue) {
   E.Value("PlaySection", 2);
 }
 QD_IMPLEMENT_CLASS(UQD_DialogueParticipantInterface, QDDialogue) {}
-QD_IMPLEMENT_CLASS(AQD_DialogueExampleParticipant, QDDialogue) { QD_PROPERTY(R, ParticipantTag, CPF_Edit); }
+QD_IMPLEMENT_CLASS(AQD_DialogueExampleParticipant, QDDialogue) {
+  R.ClassFlags(CLASS_Abstract);
+  R.Interface<UQD_DialogueParticipantInterface>();
+  QD_PROPERTY(R, ParticipantTag, CPF_Edit);
+}
 QD_IMPLEMENT_STRUCT(FQD_DialogueAnimation, QDDialogue) {
   QD_PROPERTY(R, AnimationTarget, CPF_Edit);
   QD_PROPERTY(R, AnimationTag, CPF_Edit);

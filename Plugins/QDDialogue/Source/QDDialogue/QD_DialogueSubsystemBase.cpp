@@ -19,5 +19,8 @@ UQD_DialogueSubsystemBase* UQD_DialogueSubsystemBase::GetBase(const UObject* Wor
 
 double UQD_DialogueSubsystemBase::GetSubtitleDuration(const FText& Subtitle) const {
   const int32 Rate = SubtitleCharactersPerSecond < 1 ? 1 : SubtitleCharactersPerSecond;
-  return static_cast<double>(Subtitle.ToString().size()) / static_cast<double>(Rate);
+  // Characters, not bytes: a localised line reads no slower for being stored in UTF-8.
+  int64 Characters = 0;
+  for (const char Byte : Subtitle.ToString()) Characters += (static_cast<unsigned char>(Byte) & 0xC0) != 0x80;
+  return static_cast<double>(Characters) / static_cast<double>(Rate);
 }

@@ -5,6 +5,7 @@
 
 #include "Core/Logging.h"
 #include "Framework/PlayerController.h"
+#include "KestruneGame/Character/QD_CharacterBase.h"
 #include "KestruneGame/Dialogue/QD_DialogueInstance.h"
 #include "KestruneGame/Dialogue/QD_DialogueSubsystem.h"
 #include "Object/DataAssetLoader.h"
@@ -383,6 +384,12 @@ TEST(DialogueRules, ConditionsAndNextNodes) {
   EXPECT_EQ(From->GetNextNode(Context, -1), nullptr);
 }
 
+TEST(DialogueRules, CharactersTakePartThroughTheParticipantInterface) {
+  EXPECT_TRUE(AQD_CharacterBase::StaticClass()->ImplementsInterface(UQD_DialogueParticipantInterface::StaticClass()));
+  EXPECT_TRUE(AQD_DialogueExampleParticipant::StaticClass()->ImplementsInterface(UQD_DialogueParticipantInterface::StaticClass()));
+  EXPECT_FALSE(AQD_DialogueExampleParticipant::StaticClass()->CanBeInstantiated()) << "only subclasses are placed";
+}
+
 TEST(DialogueRules, SubtitleDurationFollowsTheReadingSpeed) {
   auto* Subsystem = NewObject<UQD_DialogueSubsystem>();
   const FText Thirty = FText::FromString(FString(30, 'a'));
@@ -391,7 +398,7 @@ TEST(DialogueRules, SubtitleDurationFollowsTheReadingSpeed) {
     FText Subtitle;
     double Seconds;
   };
-  for (const FCase& Case : TArray<FCase>{{12, Thirty, 2.5}, {12, FText(), 0.0}, {0, Thirty, 30.0}, {-4, Thirty, 30.0}, {10, Thirty, 3.0}}) {
+  for (const FCase& Case : TArray<FCase>{{12, Thirty, 2.5}, {12, FText(), 0.0}, {12, FText::FromString("\u00c5se g\u00e5r hem."), 1.0}, {0, Thirty, 30.0}, {-4, Thirty, 30.0}, {10, Thirty, 3.0}}) {
     Subsystem->SubtitleCharactersPerSecond = Case.Rate;
     EXPECT_DOUBLE_EQ(Subsystem->GetSubtitleDuration(Case.Subtitle), Case.Seconds) << Case.Rate;
   }
