@@ -13,7 +13,11 @@ struct FRegisterDialogueDocumentReader {
   }
 } GRegisterDialogueDocumentReader;
 
-bool IsActionNode(const UQD_CommonGraphNode* Node) { return Cast<UQD_DialogueActionNode>(Node) != nullptr; }
+// An advance runs action nodes in one loop, and a delayed action may advance at once from
+// within its node: a cycle of these alone would never end.
+bool IsActionNode(const UQD_CommonGraphNode* Node) {
+  return Cast<UQD_DialogueActionNode>(Node) != nullptr || Cast<UQD_DialogueDelayedActionNode>(Node) != nullptr;
+}
 }  // namespace
 
 UQD_DialogueBaseNode* FQD_DialogueGraphBuilder::AddNode(UClass* NodeClass, FName Name) {

@@ -37,7 +37,7 @@ struct FQD_DialogueGraphBuilder {
   // Compiled when the graph is sound; Warning when the start node leads nowhere; Error, with the
   // reason, for what the runtime cannot play safely: not exactly one start node, a link outside
   // the graph, two nodes with one NodeID, too many nodes, slots, links, lines or choices, or a
-  // cycle of action nodes (an advance runs them in one loop).
+  // cycle of action and delayed-action nodes alone (an advance runs them in one loop).
   EQD_CompilationState Compile(FString* OutError = nullptr);
 
   // Reads a dialogue document into Asset (registered as the dialogue's document reader).

@@ -120,6 +120,10 @@ TEST_F(DialogueDocument, HostileDocumentsAreRefusedWholeWithOneErrorNamingTheAss
        Document(R"({"Name": "S", "Class": "/Script/KestruneGame.QD_DialogueStartNode", "Next": ["A1"]},
                    {"Name": "A1", "Class": "/Script/KestruneGame.QD_DialogueActionNode", "Next": ["A2"]},
                    {"Name": "A2", "Class": "/Script/KestruneGame.QD_DialogueActionNode", "Next": ["A1"]})")},
+      {"a cycle of an action and a delayed-action node",
+       Document(R"({"Name": "S", "Class": "/Script/KestruneGame.QD_DialogueStartNode", "Next": ["A1"]},
+                   {"Name": "A1", "Class": "/Script/KestruneGame.QD_DialogueActionNode", "Next": ["D1"]},
+                   {"Name": "D1", "Class": "/Script/KestruneGame.QD_DialogueDelayedActionNode", "Next": ["A1"]})")},
   };
   int32 Index = 0;
   for (const auto& Case : Cases) {
