@@ -6,6 +6,7 @@
 #include "Core/Logging.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Character/QD_CharacterBase.h"
+#include "KestruneGame/Dialogue/QD_DialogueGraphBuilder.h"
 #include "KestruneGame/Dialogue/QD_DialogueInstance.h"
 #include "KestruneGame/Dialogue/QD_DialogueSubsystem.h"
 #include "Object/DataAssetLoader.h"
@@ -39,6 +40,24 @@ class UDialogueTestDelayedAction : public UQD_DialogueDelayedAction {
   TArray<std::function<void()>> Pending;
 };
 QD_IMPLEMENT_CLASS(UDialogueTestDelayedAction, KestruneGameTests) {}
+
+class UDialogueTestAction : public UQD_DialogueAction {
+  QD_CLASS(UDialogueTestAction, UQD_DialogueAction)
+  void ApplyAction(const FQD_DialogueContext&) override { ++Applied; }
+  int32 Applied = 0;
+};
+QD_IMPLEMENT_CLASS(UDialogueTestAction, KestruneGameTests) {}
+
+class UDialogueTestListener : public UObject {
+  QD_CLASS(UDialogueTestListener, UObject)
+  void OnInterrupted(AQD_DialogueInstance* Instance) { Events.push_back("Interrupted"); }
+  void OnFinished(AQD_DialogueInstance* Instance) { Events.push_back("Finished"); }
+  TArray<FString> Events;
+};
+QD_IMPLEMENT_CLASS(UDialogueTestListener, KestruneGameTests) {
+  QD_FUNCTION(R, OnInterrupted, FUNC_Native, {"Instance"});
+  QD_FUNCTION(R, OnFinished, FUNC_Native, {"Instance"});
+}
 
 class UDialogueTestCondition : public UQD_DialogueCondition {
   QD_CLASS(UDialogueTestCondition, UQD_DialogueCondition)
@@ -331,6 +350,69 @@ TEST_F(DialogueNet, TheDefaultWorldOfferPlaysToItsQuitNodeOnServerAndClient) {
   Replica->Server_AdvanceDialogue(0, Replica->GetState().Revision, false);
   Net->Tick(3);
   EXPECT_TRUE(I->HasEnded());
+  EXPECT_TRUE(Replica->HasEnded());
+}
+
+TEST_F(DialogueNet, ChainedActionsRunInOneAdvanceAndABlockedBranchLeavesTheDialogueInPlace) {
+  auto* Chained = NewObject<UQD_Dialogue>(Package, FName("DA_Chained"));
+  FQD_DialogueGraphBuilder B(Chained);
+  auto* Start = B.AddNode<UQD_DialogueStartNode>(FName("Start"));
+  auto* First = B.AddNode<UQD_DialogueActionNode>(FName("First"));
+  auto* Second = B.AddNode<UQD_DialogueActionNode>(FName("Second"));
+  auto* Said = B.AddNode<UQD_DialogueContentNode>(FName("Said"));
+  auto* Barred = B.AddNode<UQD_DialogueContentNode>(FName("Barred"));
+  auto* FirstAction = NewObject<UDialogueTestAction>(First);
+  auto* SecondAction = NewObject<UDialogueTestAction>(Second);
+  First->Actions = {FirstAction};
+  Second->Actions = {SecondAction, nullptr};
+  Said->Speaker = Elder;
+  Said->Lines = {{Text("Done."), {}, {}}};
+  Barred->Lines = {{Text("Never."), {}, {}}};
+  auto* Closed = NewObject<UDialogueTestCondition>(Barred);
+  Closed->bPass = false;
+  Barred->Condition = Closed;
+  B.Link(Start, First);
+  B.Link(First, Second);
+  B.Link(Second, Said);
+  B.Link(Said, Barred);
+  ASSERT_EQ(B.Compile(), EQD_CompilationState::Compiled);
+
+  AQD_DialogueInstance* I =
+      Subsystem->CreateDialogueInstance(Chained, AQD_DialogueInstance::StaticClass(), Net->GetServerPlayerController(0), {NPC});
+  ASSERT_TRUE(I && I->StartDialogue());
+  EXPECT_TRUE(I->RegisterChoice(0, I->GetState().Revision, false));
+  EXPECT_EQ(FirstAction->Applied, 1);
+  EXPECT_EQ(SecondAction->Applied, 1);
+  EXPECT_EQ(I->GetCurrentNode(), Said);
+  EXPECT_EQ(I->GetCurrentDialogueLine().Line.Line.ToString(), "Done.");
+  EXPECT_EQ(I->GetState().DialoguePath, (TArray<int32>{3})) << "action nodes are not on the path";
+
+  const int64 Revision = I->GetState().Revision;
+  EXPECT_FALSE(I->RegisterChoice(0, Revision, true));
+  EXPECT_TRUE(Log.ContainsSubstring("unable to find a next node"));
+  EXPECT_TRUE(I->IsActive());
+  EXPECT_FALSE(I->HasEnded());
+  EXPECT_EQ(I->GetCurrentNode(), Said);
+  EXPECT_EQ(I->GetState().SpeakingLineIndex, 0);
+  Closed->bPass = true;
+  EXPECT_TRUE(I->RegisterChoice(0, I->GetState().Revision, false));
+  EXPECT_EQ(I->GetCurrentNode(), Barred);
+}
+
+TEST_F(DialogueNet, AClientSeeingAnInterruptedAndFinishedStateRaisesOnlyTheFinish) {
+  AQD_DialogueInstance* I = AtLastGreetingLine();
+  Net->Tick(3);
+  auto* Replica = Net->FindReplica(0, I);
+  ASSERT_NE(Replica, nullptr);
+  auto* Listener = NewObject<UDialogueTestListener>();
+  Replica->OnDialogueInterrupted.AddDynamic(Listener, &UDialogueTestListener::OnInterrupted);
+  Replica->OnDialogueFinished.AddDynamic(Listener, &UDialogueTestListener::OnFinished);
+  I->State.bInterrupted = true;
+  I->State.bFinished = true;
+  I->State.bActive = false;
+  ++I->State.Revision;
+  Net->Tick(3);
+  EXPECT_EQ(Listener->Events, (TArray<FString>{"Finished"}));
   EXPECT_TRUE(Replica->HasEnded());
 }
 
