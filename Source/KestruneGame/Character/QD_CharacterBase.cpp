@@ -28,6 +28,7 @@
 QD_IMPLEMENT_CLASS(AQD_CharacterBase, KestruneGame) {
   using C = AQD_CharacterBase;
   R.Config("Game");
+  R.Interface<UQD_DialogueParticipantInterface>();
   QD_PROPERTY(R, JumpDelegate, CPF_BlueprintAssignable);
   QD_PROPERTY(R, ShrinkColliderDelegate, CPF_BlueprintAssignable);
   QD_PROPERTY(R, UnshrinkColliderDelegate, CPF_BlueprintAssignable);

@@ -8,6 +8,7 @@
 #include "Core/Text.h"
 #include "Framework/Character.h"
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
+#include "QD_DialogueParticipantInterface.h"
 #include "Object/Delegates.h"
 #include "Tags/GameplayTag.h"
 #include "Tags/GameplayTagContainer.h"
@@ -30,7 +31,7 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnDeadChanged, bool, bIsDead);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(OnPlayerStateChanged_Signature, AQD_CharacterBase*, Character,
                                              APlayerState*, InNewPlayerState);
 
-class AQD_CharacterBase : public ACharacter, public IKestruneComponentDataSource {
+class AQD_CharacterBase : public ACharacter, public IKestruneComponentDataSource, public IQD_DialogueParticipantInterface {
   QD_CLASS(AQD_CharacterBase, ACharacter)
 
   AQD_CharacterBase();
@@ -81,6 +82,8 @@ class AQD_CharacterBase : public ACharacter, public IKestruneComponentDataSource
   virtual FTransform GetDialogueViewTransform() const;
   virtual FText ReceiveGetSpeakerName() const;
   virtual FGameplayTag ReceiveGetSpeakerTag() const { return GetCharacterTag(); }
+  // The dialogue participant tag: the speaker-tag event's answer.
+  FGameplayTag GetParticipantTag() const override { return ReceiveGetSpeakerTag(); }
   virtual void OnSpawned() {}
   virtual void OnDespawned() {}
   virtual void ResetCamera(bool SkipCameraBlend) {}

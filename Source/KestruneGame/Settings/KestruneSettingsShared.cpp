@@ -9,7 +9,7 @@
 #include "Input/EnhancedInputUserSettings.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_DialogueSubsystem.h"
+#include "QD_DialogueSubsystemBase.h"
 #include "World/LocalPlayer.h"
 #include "World/PlatformDevice.h"
 
@@ -215,7 +215,7 @@ void UKestruneSettingsShared::ApplySubtitleFormat() {
     Subtitles->SetSubtitleDisplayOptions(Format);
   }
   if (!IsValid(Player)) return;
-  if (UQD_DialogueSubsystem* Dialogue = UQD_DialogueSubsystem::Get(Player)) {
+  if (UQD_DialogueSubsystemBase* Dialogue = UQD_DialogueSubsystemBase::GetBase(Player)) {
     switch (SubtitleDisplaySpeed) {
       case ESubtitleDisplaySpeed::VerySlow: Dialogue->SubtitleCharactersPerSecond = 8; break;
       case ESubtitleDisplaySpeed::Slow: Dialogue->SubtitleCharactersPerSecond = 10; break;

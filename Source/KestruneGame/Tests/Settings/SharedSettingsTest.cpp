@@ -12,7 +12,7 @@
 #include "Input/EnhancedInputUserSettings.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "KestruneGame/Settings/KestruneSettingsShared.h"
-#include "QD_DialogueSubsystem.h"
+#include "KestruneGame/Dialogue/QD_DialogueSubsystem.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/GameInstance.h"
 #include "World/PlatformDevice.h"
