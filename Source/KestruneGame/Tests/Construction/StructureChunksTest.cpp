@@ -8,6 +8,7 @@
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureInstanceSubsystem.h"
+#include "KestruneGame/Construction/ScopedLogVerbosity.h"
 #include "StructureTestTypes.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
@@ -273,6 +274,19 @@ TEST_F(StructureChunksTest, AMeshLayerIsMadeOncePerMeshAndItsMaterialsOnlyBefore
   Unlit->SetMaterial(1, Plain);
   EXPECT_FALSE(Grid->InitializeStructureInstanceMaterials(Unlit));
   EXPECT_EQ(Unlit->GetMaterial(0), nullptr);
+}
+
+TEST(ScopedLogVerbosity, RaisesTheLogFloorForItsLifeAndPutsThePreviousOneBack) {
+  IConsoleVariable* Floor = IConsoleManager::Get().FindConsoleVariable("con.MinLogVerbosity");
+  ASSERT_NE(Floor, nullptr);
+  const FString Before = Floor->GetString();
+  Floor->Set("2");
+  {
+    FScopedLogVerbosity Verbose;
+    EXPECT_EQ(Floor->GetInt(), 5);
+  }
+  EXPECT_EQ(Floor->GetString(), "2");
+  Floor->Set(Before);
 }
 
 TEST(KestruneConstructionSubsystem, SwitchesReadTheirConsoleVariables) {
