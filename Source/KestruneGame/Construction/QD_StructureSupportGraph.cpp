@@ -89,7 +89,12 @@ bool Overlaps(const FBox& A, const FBox& B) {
 UQD_StructureSupportGraph::FPairKey UQD_StructureSupportGraph::PairKey(int32 A, int32 B) {
   const auto Lo = static_cast<uint32>(std::min(A, B));
   const auto Hi = static_cast<uint32>(std::max(A, B));
-  return (uint64(Lo) << 32) | Hi;
+  // The maps hash a 64-bit key as itself: neighbours' pairs share their low bits and would pile
+  // up in runs of buckets. A bijective mix keeps every pair's key its own and spreads them.
+  uint64 Key = (uint64(Lo) << 32) | Hi;
+  Key = (Key ^ (Key >> 30)) * 0xbf58476d1ce4e5b9ull;
+  Key = (Key ^ (Key >> 27)) * 0x94d049bb133111ebull;
+  return Key ^ (Key >> 31);
 }
 
 bool UQD_StructureSupportGraph::SocketsTouchBody(const FNode& A, const FNode& B) {
