@@ -6,9 +6,11 @@
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(AGameStateBase, QDFramework) {
+  // Sent once to each connection, with the actor: both clocks then advance alike, and an idle
+  // server stays silent.
   QD_PROPERTY(R, ReplicatedWorldTimeSecondsDouble)
-      .Replicated()
-      .RepNotify(&AGameStateBase::OnRep_ReplicatedWorldTimeSecondsDouble);
+      .RepNotify(&AGameStateBase::OnRep_ReplicatedWorldTimeSecondsDouble)
+      .Condition(COND_InitialOnly);
   QD_FUNCTION(R, OnRep_ReplicatedWorldTimeSecondsDouble);
 }
 

@@ -31,7 +31,8 @@ class AGameStateBase : public AInfo {
   double GetServerWorldTimeSeconds() const;
   void OnRep_ReplicatedWorldTimeSecondsDouble();
 
-  // Sent by the server every ServerWorldTimeSecondsUpdateFrequency seconds.
+  // The server's clock, kept current every ServerWorldTimeSecondsUpdateFrequency seconds and
+  // sent to each client when the game state reaches it.
   double ReplicatedWorldTimeSecondsDouble = 0.0;
   float ServerWorldTimeSecondsUpdateFrequency = 0.1f;
 
