@@ -2,9 +2,17 @@
 
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
+#include "World/TimerManager.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_CLASS(AGameStateBase, QDFramework) {}
+QD_IMPLEMENT_CLASS(AGameStateBase, QDFramework) {
+  // Sent once to each connection, with the actor: both clocks then advance alike, and an idle
+  // server stays silent.
+  QD_PROPERTY(R, ReplicatedWorldTimeSecondsDouble)
+      .RepNotify(&AGameStateBase::OnRep_ReplicatedWorldTimeSecondsDouble)
+      .Condition(COND_InitialOnly);
+  QD_FUNCTION(R, OnRep_ReplicatedWorldTimeSecondsDouble);
+}
 
 AGameStateBase::AGameStateBase() {
   bReplicates = true;
@@ -25,7 +33,31 @@ void AGameStateBase::PostInitializeComponents() {
   }, true, false);
 }
 
+void AGameStateBase::BeginPlay() {
+  Super::BeginPlay();
+  UWorld* World = GetWorld();
+  if (!World || !HasAuthority()) return;
+  UpdateServerTimeSeconds();
+  World->GetTimerManager().SetTimer(TimerHandle_UpdateServerTimeSeconds, this, &AGameStateBase::UpdateServerTimeSeconds,
+                                    ServerWorldTimeSecondsUpdateFrequency, true);
+}
+
+void AGameStateBase::UpdateServerTimeSeconds() {
+  if (const UWorld* World = GetWorld()) ReplicatedWorldTimeSecondsDouble = World->GetTimeSeconds();
+}
+
+void AGameStateBase::OnRep_ReplicatedWorldTimeSecondsDouble() {
+  if (const UWorld* World = GetWorld()) ServerWorldTimeSecondsDelta = ReplicatedWorldTimeSecondsDouble - World->GetTimeSeconds();
+}
+
+double AGameStateBase::GetServerWorldTimeSeconds() const {
+  const UWorld* World = GetWorld();
+  if (!World) return 0.0;
+  return HasAuthority() ? World->GetTimeSeconds() : World->GetTimeSeconds() + ServerWorldTimeSecondsDelta;
+}
+
 void AGameStateBase::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(TimerHandle_UpdateServerTimeSeconds);
   if (UWorld* World = GetWorld(); World && World->GameState.Get() == this) World->GameState = nullptr;
   Super::EndPlay(EndPlayReason);
 }

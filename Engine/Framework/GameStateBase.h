@@ -13,6 +13,7 @@ class AGameStateBase : public AInfo {
   AGameStateBase();
 
   void PostInitializeComponents() override;
+  void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
   // Seamless travel passes the transition map: every player state is marked as coming from
@@ -24,4 +25,20 @@ class AGameStateBase : public AInfo {
 
   // Live player states in arrival order.
   TArray<TObjectPtr<APlayerState>> PlayerArray;
+
+  // The server's world time: its own clock on the server, an estimate on a client (the local
+  // clock shifted by the offset seen at the last update).
+  double GetServerWorldTimeSeconds() const;
+  void OnRep_ReplicatedWorldTimeSecondsDouble();
+
+  // The server's clock, kept current every ServerWorldTimeSecondsUpdateFrequency seconds and
+  // sent to each client when the game state reaches it.
+  double ReplicatedWorldTimeSecondsDouble = 0.0;
+  float ServerWorldTimeSecondsUpdateFrequency = 0.1f;
+
+ protected:
+  void UpdateServerTimeSeconds();
+
+  double ServerWorldTimeSecondsDelta = 0.0;
+  FTimerHandle TimerHandle_UpdateServerTimeSeconds;
 };

@@ -13,7 +13,7 @@ QD_IMPLEMENT_CLASS(AQD_PlaceableStructureActor, KestruneGame) {
   QD_PROPERTY(R, MeshSocketTracker, Shown | CPF_InstancedReference);
   QD_PROPERTY(R, AssetTags, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, StructureId, CPF_SaveGame).RepNotify(&AQD_PlaceableStructureActor::OnRep_StructureId);
-  QD_PROPERTY(R, MeshSocketStates);
+  QD_PROPERTY(R, MeshSocketStates, CPF_SaveGame);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const;
   QD_FUNCTION(R, OnRep_StructureId);
   QD_FUNCTION(R, GetStructureId, Pure);
@@ -62,4 +62,20 @@ AQD_BuildingBase::AQD_BuildingBase() { PrimaryActorTick.bStartWithTickEnabled = 
 void AQD_BuildingBase::GetOwnedGameplayTags(FGameplayTagContainer& OutTags) const {
   OutTags.AppendTags(ReceiveGetOwnedGameplayTags());
   OutTags.AppendTags(TagContainer);
+}
+
+void UQD_PlaceableStructure_SaveLoadHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>& Record) {
+  Super::OnLoaded(Object, Record);
+  auto* Actor = Cast<AQD_PlaceableStructureActor>(Object);
+  if (!IsValid(Actor) || Actor->MeshSocketStates.Items.empty()) return;
+  UQD_MeshSocketTrackerComponent* Tracker = Actor->MeshSocketTracker.Get();
+  if (!IsValid(Tracker)) return;
+  // States the tracker already holds are newer than the saved ones.
+  if (Tracker->MeshSocketStates.Items.empty()) {
+    for (const FMeshSocketStateEntry& Entry : Actor->MeshSocketStates.Items) {
+      Tracker->UpdateMeshSocketState(Entry.SocketName, Entry.State);
+    }
+  }
+  Actor->MeshSocketStates.Items.clear();
+  Actor->MeshSocketStates.MarkArrayDirty();
 }

@@ -31,6 +31,7 @@ class AQD_PlaceableStructureActor : public AActor {
   TObjectPtr<UQD_MeshSocketTrackerComponent> MeshSocketTracker;
   FGameplayTagContainer AssetTags;
   FStructureId StructureId;
+  // Saved with the actor; handed to the tracker after a load.
   FMeshSocketStateArray MeshSocketStates;
 
  protected:
@@ -51,7 +52,11 @@ class AQD_BuildingBase : public AActor {
   virtual FGameplayTagContainer ReceiveGetOwnedGameplayTags() const { return FGameplayTagContainer(); }
 };
 
-// Saves placeable structures like any saved actor; no behaviour of its own.
+// Saves placeable structures like any saved actor. After a load the socket states restored with
+// the actor go to its tracker, unless the tracker already holds states of its own.
 class UQD_PlaceableStructure_SaveLoadHandler : public UQD_SaveLoadHandler {
   QD_CLASS(UQD_PlaceableStructure_SaveLoadHandler, UQD_SaveLoadHandler)
+
+ public:
+  void OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>& Record) override;
 };

@@ -5,13 +5,17 @@
 #include <cstring>
 
 #include "Framework/AssetManager.h"
+#include "Framework/GameStateBase.h"
 #include "Framework/StaticMeshComponent.h"
+#include "Object/UObjectGlobals.h"
+#include "Render/MaterialInterface.h"
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureAsset.h"
 #include "KestruneGame/Construction/QD_StructureInstanceSubsystem.h"
 #include "Net/NetDriver.h"
 #include "Object/Reflection.h"
 #include "QD_GridInstanceComponent.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "World/Level.h"
 #include "World/SceneComponent.h"
 #include "World/World.h"
@@ -53,11 +57,19 @@ QD_IMPLEMENT_CLASS(AQD_StructureGridActor, KestruneGame) {
   QD_FUNCTION(R, RepairInvalidRecordIds, Callable);
   QD_FUNCTION(R, MarkAllRecordsDirty, Callable);
   QD_FUNCTION(R, InitializeTemplate, Callable);
+  QD_FUNCTION(R, InitializeTemplateOnWorldReady, FUNC_Native);
   QD_FUNCTION(R, PrepareLegacyRecordsForSave, Callable);
   QD_FUNCTION(R, FinishLegacyRecordsSave, Callable);
   QD_FUNCTION(R, RefreshChunkRelevance, Callable);
   QD_FUNCTION(R, PublishStructureSupportVisual, Callable, {"StructureId", "Support"});
   QD_FUNCTION(R, CopyStructureSupportVisual, Callable, {"StructureId"});
+  QD_FUNCTION(R, GetActiveStructureSupportVisual, Pure, {"StructureId", "Support", "LocalStartTime"});
+  QD_FUNCTION(R, WriteStructureInstanceVisuals, Callable | FUNC_Const,
+              {"Component", "InstanceIndex", "Highlight", "Support", "LocalStartTime", "bActive"});
+  QD_FUNCTION(R, CreateStructureMeshLayerComponent, Callable, {"Mesh"});
+  QD_FUNCTION(R, InitializeStructureInstanceMaterials, Callable | FUNC_Const, {"Component"});
+  QD_FUNCTION(R, SetComponentAffectsNavigation, Callable, {"Component", "bCanAffect"});
+  QD_FUNCTION(R, ClearEditorPreviewComponents, Callable);
   QD_FUNCTION(R, ReceiveStructureRecordAdded, Event, {"Record"});
   QD_FUNCTION(R, ReceiveStructureRecordRemoved, Event, {"Record"});
   QD_FUNCTION(R, ReceiveStructureSupportVisualChanged, Event, {"StructureId"});
@@ -125,7 +137,7 @@ void AQD_StructureGridActor::BeginPlay() {
   Super::BeginPlay();
   if (!IsServer()) return;
   if (bIsRuntimeChunk || (IsInlineGrid() && !bInlineRecordsHandedOver)) MarkAllRecordsDirty();
-  if (bInitializeTemplateAtBeginPlay && HasTemplate()) InitializeTemplate();
+  if (bInitializeTemplateAtBeginPlay && HasTemplate()) InitializeTemplateAfterRestore();
 }
 
 void AQD_StructureGridActor::PostNetReceive() {
@@ -136,6 +148,9 @@ void AQD_StructureGridActor::PostNetReceive() {
 
 void AQD_StructureGridActor::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   bEndingPlay = true;
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
+    Barrier->OnWorldReady.RemoveDynamic(this, &AQD_StructureGridActor::InitializeTemplateOnWorldReady);
+  }
   if (UQD_StructureInstanceSubsystem* Instances = GetInstances()) Instances->HandleGridActorEndPlay(this);
   if (UKestruneConstructionSubsystem* Construction = GetConstruction()) {
     for (const FStructureRecord& Record : StructureRecords.Items) {
@@ -355,6 +370,28 @@ void AQD_StructureGridActor::InitializeTemplate() {
                                 EQD_StructureRealizationMode::LevelOwned, this);
 }
 
+void AQD_StructureGridActor::InitializeTemplateAfterRestore() {
+  UWorld* World = GetWorld();
+  if (!World || !IsServer()) return;
+  // A world built by its start-up tasks restores its save in them; any other world is restored,
+  // if at all, before its first frame.
+  UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World);
+  if (Barrier && !Barrier->IsWorldReady()) {
+    if (Barrier->GetStartupFailure().IsEmpty()) {
+      Barrier->OnWorldReady.AddUniqueDynamic(this, &AQD_StructureGridActor::InitializeTemplateOnWorldReady);
+    }
+    return;
+  }
+  World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateUObject(this, &AQD_StructureGridActor::InitializeTemplate));
+}
+
+void AQD_StructureGridActor::InitializeTemplateOnWorldReady() {
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
+    Barrier->OnWorldReady.RemoveDynamic(this, &AQD_StructureGridActor::InitializeTemplateOnWorldReady);
+  }
+  if (!bEndingPlay) InitializeTemplate();
+}
+
 void AQD_StructureGridActor::PrepareLegacyRecordsForSave() {
   if (!bInlineRecordsHandedOver) return;
   StructureRecords.Items.clear();
@@ -481,9 +518,13 @@ bool AQD_StructureGridActor::GetActiveStructureSupportVisual(FStructureId Struct
   const FStructureSupportVisual* Visual = FindSupportVisual(StructureId);
   const UWorld* World = GetWorld();
   if (!Visual || bEndingPlay || !World || !IsCurrentRecordOwner(StructureId)) return false;
-  // Clients have no estimate of the server's clock yet: the visuals show on the server only.
-  if (World->IsNetMode(NM_Client)) return false;
-  const double Now = World->GetTimeSeconds();
+  // The change time is the server's: a client measures it against its estimate of that clock.
+  double Now = World->GetTimeSeconds();
+  if (World->IsNetMode(NM_Client)) {
+    const AGameStateBase* GameState = World->GetGameState();
+    if (!GameState) return false;
+    Now = GameState->GetServerWorldTimeSeconds();
+  }
   const double Elapsed = Now - Visual->ServerChangeTime;
   if (Elapsed < 0.0 || Elapsed >= 1.0) return false;
   Support = Visual->Support;
@@ -511,6 +552,83 @@ void AQD_StructureGridActor::WriteStructureInstanceVisuals(UInstancedStaticMeshC
   if (std::memcmp(Next, Data, sizeof(Next)) == 0) return;
   std::copy(Next, Next + Floats, Data);
   Component->MarkRenderStateDirty();
+}
+
+// ---- Instance rendering ----------------------------------------------------------------------
+
+namespace {
+// The switch that tells a structure material to read the instance visuals from custom data.
+const FName InstanceVisualsParameter("QD_StructureInstanceVisualsV1");
+
+FString UpperHex(const FString& Text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  FString Out;
+  Out.reserve(Text.size() * 2);
+  for (const unsigned char C : Text) {
+    Out.push_back(Digits[C >> 4]);
+    Out.push_back(Digits[C & 15]);
+  }
+  return Out;
+}
+
+// A slot's material: the component's override, else the mesh's own.
+UMaterialInterface* GetSlotMaterial(const UStaticMeshComponent* Component, int32 Slot) {
+  if (auto* Override = Cast<UMaterialInterface>(Component->GetMaterial(Slot))) return Override;
+  const UStaticMesh* Mesh = Component->GetStaticMesh();
+  if (!Mesh || Slot >= Num(Mesh->GetStaticMaterials())) return nullptr;
+  return Mesh->GetStaticMaterials()[static_cast<std::size_t>(Slot)].MaterialInterface.Get();
+}
+
+int32 GetSlotCount(const UStaticMeshComponent* Component) {
+  const UStaticMesh* Mesh = Component->GetStaticMesh();
+  return std::max(Num(Component->OverrideMaterials), Mesh ? Num(Mesh->GetStaticMaterials()) : 0);
+}
+}  // namespace
+
+UInstancedStaticMeshComponent* AQD_StructureGridActor::CreateStructureMeshLayerComponent(UStaticMesh* Mesh) {
+  if (!IsValid(Mesh)) return nullptr;
+  const FName Name("StructureMesh_" + UpperHex(Mesh->GetPathName()));
+  if (StaticFindObjectFast(UObject::StaticClass(), this, Name)) return nullptr;
+  auto* Component = NewObject<UInstancedStaticMeshComponent>(this, UInstancedStaticMeshComponent::StaticClass(), Name);
+  if (!Component) return nullptr;
+  Component->CreationMethod = EComponentCreationMethod::Instance;
+  AddInstanceComponent(Component);
+  Component->SetNetAddressable();
+  Component->OnComponentCreated();
+  if (USceneComponent* Root = GetRootComponent()) Component->SetupAttachment(Root);
+  Component->RegisterComponent();
+  return Component;
+}
+
+bool AQD_StructureGridActor::InitializeStructureInstanceMaterials(UInstancedStaticMeshComponent* Component) const {
+  const UWorld* World = GetWorld();
+  if (!IsValid(Component) || Component->IsBeingDestroyed() || (World && World->IsNetMode(NM_DedicatedServer)) ||
+      Component->GetInstanceCount() > 0) {
+    return false;
+  }
+  const int32 Slots = GetSlotCount(Component);
+  if (Slots == 0) return false;
+  TArray<UMaterialInterface*> Materials;
+  for (int32 Slot = 0; Slot < Slots; ++Slot) {
+    UMaterialInterface* Material = GetSlotMaterial(Component, Slot);
+    UMaterialInterface* Base = Material ? Material->GetBaseMaterial() : nullptr;
+    if (!Base || !Base->ScalarParameterDefaults.contains(InstanceVisualsParameter)) return false;
+    Materials.push_back(Material);
+  }
+  TArray<UMaterialInstanceDynamic*> Instances;
+  for (UMaterialInterface* Material : Materials) {
+    UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Material, Component);
+    if (!Instance) return false;
+    Instance->SetScalarParameterValue(InstanceVisualsParameter, 1.f);
+    Instances.push_back(Instance);
+  }
+  if (Component->GetNumCustomDataFloats() < 32) Component->SetNumCustomDataFloats(32);
+  for (int32 Slot = 0; Slot < Slots; ++Slot) Component->SetMaterial(Slot, Instances[static_cast<std::size_t>(Slot)]);
+  return true;
+}
+
+void AQD_StructureGridActor::SetComponentAffectsNavigation(UPrimitiveComponent* Component, bool bCanAffect) {
+  if (IsValid(Component) && !Component->IsBeingDestroyed()) Component->SetCanEverAffectNavigation(bCanAffect);
 }
 
 // ---- Client reconciliation -------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "World/Actor.h"
 
 class UInstancedStaticMeshComponent;
+class UPrimitiveComponent;
+class UStaticMesh;
 class UQD_StructureAsset;
 class UQD_StructureInstanceSubsystem;
 class UKestruneConstructionSubsystem;
@@ -57,6 +59,11 @@ class AQD_StructureGridActor : public AActor, public INetReplicationHooks {
   void RepairInvalidRecordIds();
   void MarkAllRecordsDirty();
   void InitializeTemplate();
+  // The begin-play initialisation: once the world's start-up has restored its save (a save
+  // restored later holds what the template became in play, and realizing before it would build
+  // the instance twice).
+  void InitializeTemplateAfterRestore();
+  void InitializeTemplateOnWorldReady();
   void PrepareLegacyRecordsForSave();
   void FinishLegacyRecordsSave();
 
@@ -76,6 +83,15 @@ class AQD_StructureGridActor : public AActor, public INetReplicationHooks {
   // instance's custom data; no write when they already hold these values.
   void WriteStructureInstanceVisuals(UInstancedStaticMeshComponent* Component, int32 InstanceIndex, float Highlight,
                                      float Support, float LocalStartTime, bool bActive) const;
+  // The instanced mesh component drawing Mesh, named after the mesh's path so that server and
+  // clients name it alike; none when the grid already has it (the caller assigns the mesh).
+  UInstancedStaticMeshComponent* CreateStructureMeshLayerComponent(UStaticMesh* Mesh);
+  // Before the first instance: every slot gets a dynamic instance of its material with the
+  // instance-visual switch on, and the component carries at least 32 custom floats.
+  bool InitializeStructureInstanceMaterials(UInstancedStaticMeshComponent* Component) const;
+  void SetComponentAffectsNavigation(UPrimitiveComponent* Component, bool bCanAffect);
+  // Editor previews do not exist in a game.
+  void ClearEditorPreviewComponents() {}
   void SetSupportVisual(FStructureId StructureId, float Support, float ServerChangeTime);
   const FStructureSupportVisual* FindSupportVisual(FStructureId StructureId) const;
 
@@ -107,8 +123,8 @@ class AQD_StructureGridActor : public AActor, public INetReplicationHooks {
   TArray<FStructureRecord> QuarantinedInlineRecords;
   FTransform AuthoredActorTransform = FTransform::Identity;
   bool bAuthoredRecordsRebased = false;
-  // A template placement realizes its template when it begins play on the server, where no
-  // script of the level does it.
+  // A template placement realizes its template once it has begun play on the server and the
+  // world's save is restored, where no script of the level does it.
   bool bInitializeTemplateAtBeginPlay = false;
 
  protected:

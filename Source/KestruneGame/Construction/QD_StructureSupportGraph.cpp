@@ -89,7 +89,12 @@ bool Overlaps(const FBox& A, const FBox& B) {
 UQD_StructureSupportGraph::FPairKey UQD_StructureSupportGraph::PairKey(int32 A, int32 B) {
   const auto Lo = static_cast<uint32>(std::min(A, B));
   const auto Hi = static_cast<uint32>(std::max(A, B));
-  return (uint64(Lo) << 32) | Hi;
+  // The maps hash a 64-bit key as itself: neighbours' pairs share their low bits and would pile
+  // up in runs of buckets. A bijective mix keeps every pair's key its own and spreads them.
+  uint64 Key = (uint64(Lo) << 32) | Hi;
+  Key = (Key ^ (Key >> 30)) * 0xbf58476d1ce4e5b9ull;
+  Key = (Key ^ (Key >> 27)) * 0x94d049bb133111ebull;
+  return Key ^ (Key >> 31);
 }
 
 bool UQD_StructureSupportGraph::SocketsTouchBody(const FNode& A, const FNode& B) {
@@ -127,8 +132,8 @@ void UQD_StructureSupportGraph::AbortPass() {
 void UQD_StructureSupportGraph::RemoveFromParent(int32 Id, int32 ParentId) {
   if (ParentId < 0) return;
   if (auto Set = ChildIdsByParent.find(ParentId); Set != ChildIdsByParent.end()) {
-    Set.value().erase(Id);
-    if (Set->second.empty()) ChildIdsByParent.erase(Set);
+    Set.value().unordered_erase(Id);
+    if (Set->second.empty()) ChildIdsByParent.unordered_erase(Set);
   }
 }
 
@@ -170,8 +175,8 @@ void UQD_StructureSupportGraph::RemoveRecord(int32 Id) {
     }
   }
   RemoveFromParent(Id, Nodes.at(Id).Input.ParentId);
-  Nodes.erase(Id);
-  DirtyIds.erase(Id);
+  Nodes.unordered_erase(Id);
+  DirtyIds.unordered_erase(Id);
 }
 
 void UQD_StructureSupportGraph::Unlink(int32 Id) {
@@ -182,13 +187,13 @@ void UQD_StructureSupportGraph::Unlink(int32 Id) {
   FNode& Node = Nodes[Id];
   for (const uint64 Key : Node.CellKeys) {
     if (auto Cell = CellMembers.find(Key); Cell != CellMembers.end()) {
-      Cell.value().erase(Id);
-      if (Cell->second.empty()) CellMembers.erase(Cell);
+      Cell.value().unordered_erase(Id);
+      if (Cell->second.empty()) CellMembers.unordered_erase(Cell);
     }
   }
   Node.CellKeys.clear();
   Node.ContactBounds = FBox();
-  OversizedIds.erase(Id);
+  OversizedIds.unordered_erase(Id);
 }
 
 void UQD_StructureSupportGraph::RemoveContact(int32 A, int32 B) {
@@ -198,14 +203,14 @@ void UQD_StructureSupportGraph::RemoveContact(int32 A, int32 B) {
     for (const auto& [From, To] : {std::pair{X, Y}, std::pair{Y, X}}) {
       FNode& Node = Nodes[From];
       if (auto Count = Node.LinkCounts.find(To); Count != Node.LinkCounts.end()) {
-        if (--Count.value() <= 0) Node.LinkCounts.erase(Count);
+        if (--Count.value() <= 0) Node.LinkCounts.unordered_erase(Count);
       }
       DirtyIds.insert(From);
     }
   }
-  Nodes[A].NeighborIds.erase(B);
-  Nodes[B].NeighborIds.erase(A);
-  Contacts.erase(Entry);
+  Nodes[A].NeighborIds.unordered_erase(B);
+  Nodes[B].NeighborIds.unordered_erase(A);
+  Contacts.unordered_erase(Entry);
 }
 
 void UQD_StructureSupportGraph::Link(int32 Id) {
@@ -302,7 +307,7 @@ bool UQD_StructureSupportGraph::Step() {
     case EQD_SupportPassPhase::Idle: {
       if (DirtyIds.empty()) return false;
       const int32 Id = *DirtyIds.begin();
-      DirtyIds.erase(DirtyIds.begin());
+      DirtyIds.unordered_erase(DirtyIds.begin());
       if (!Nodes.contains(Id)) return true;
       PassIds.clear();
       PassVisited.clear();
@@ -320,7 +325,7 @@ bool UQD_StructureSupportGraph::Step() {
       for (const auto& [Linked, Count] : Nodes.at(Id).LinkCounts) {
         if (!PassVisited.insert(Linked).second) continue;
         PassIds.push_back(Linked);
-        DirtyIds.erase(Linked);
+        DirtyIds.unordered_erase(Linked);
       }
       return true;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Framework/DefaultPawn.h"
+#include "Framework/GameStateBase.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureInstanceSubsystem.h"
@@ -135,6 +136,50 @@ TEST_F(StructureChunkNetTest, ChunksReachOnlyConnectionsInRangeAndAttachedChunks
   ASSERT_TRUE(Net->TickUntil([&] { return ClientChunkOf(Spilled) != nullptr; }, 60));
   MoveViewer(FVector(-100000, 0, 0));
   ASSERT_TRUE(Net->TickUntil([&] { return ClientChunkOf(Far) == nullptr && ClientChunkOf(Spilled) == nullptr; }, 60));
+}
+
+TEST_F(StructureChunkNetTest, APublishedSupportShowsForOneSecondOfServerTimeOnEveryMachine) {
+  const FStructureId A = Add(FVector(0, 0, 0));
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientChunkOf(A) && !ClientChunkOf(A)->Events.empty(); }, 60));
+  // The client joined later than the server started: its own clock runs behind the server's.
+  Net->Tick(30);
+  AStructureTestGrid* ServerChunk = ServerChunkOf(A);
+  AStructureTestGrid* Client = ClientChunkOf(A);
+  const AGameStateBase* ClientState = Net->GetClientWorld(0)->GetGameState();
+  ASSERT_NE(ClientState, nullptr);
+  Client->Events.clear();
+  ServerChunk->Events.clear();
+
+  ServerChunk->PublishStructureSupportVisual(A, 0.75f);
+  ServerChunk->PublishStructureSupportVisual(A, 0.75f);
+  EXPECT_THAT(ServerChunk->Events, ElementsAre("~1"));
+  const double T = ServerChunk->FindSupportVisual(A)->ServerChangeTime;
+  ASSERT_TRUE(Net->TickUntil([&] { return Client->FindSupportVisual(A) != nullptr; }, 60));
+  EXPECT_THAT(Client->Events, ElementsAre("~1"));
+
+  int32 ClientFrames = 0;
+  int32 ServerFrames = 0;
+  for (int32 Frame = 0; Frame < 150; ++Frame) {
+    const double Estimate = ClientState->GetServerWorldTimeSeconds();
+    EXPECT_NEAR(Estimate, Server()->GetTimeSeconds(), 0.5);
+    float Support = 0.f, Start = 0.f;
+    const bool bClient = Client->GetActiveStructureSupportVisual(A, Support, Start);
+    EXPECT_EQ(bClient, Estimate >= T && Estimate < T + 1.0) << Estimate - T;
+    if (bClient) {
+      ++ClientFrames;
+      EXPECT_FLOAT_EQ(Support, 0.75f);
+      // The start in the client's own clock: where the change lies in its past.
+      EXPECT_NEAR(Start, Net->GetClientWorld(0)->GetTimeSeconds() - (Estimate - T), 1e-3);
+    }
+    const double Now = Server()->GetTimeSeconds();
+    EXPECT_EQ(ServerChunk->GetActiveStructureSupportVisual(A, Support, Start), Now >= T && Now < T + 1.0);
+    if (Now >= T && Now < T + 1.0) ++ServerFrames;
+    Net->Tick();
+  }
+  EXPECT_GE(ClientFrames, 45);
+  EXPECT_GE(ServerFrames, 59);
+  float Support = 0.f, Start = 0.f;
+  EXPECT_FALSE(Client->GetActiveStructureSupportVisual(A, Support, Start));
 }
 
 }  // namespace

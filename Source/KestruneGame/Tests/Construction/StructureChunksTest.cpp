@@ -8,6 +8,7 @@
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Construction/KestruneConstructionSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureInstanceSubsystem.h"
+#include "KestruneGame/Construction/ScopedLogVerbosity.h"
 #include "StructureTestTypes.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/World.h"
@@ -231,6 +232,61 @@ TEST_F(StructureChunksTest, SupportVisualsShowForOneSecondAndWriteOnlyWhatChange
   EXPECT_EQ(Row[10], 7.f);
   Chunk->WriteStructureInstanceVisuals(Mesh, 1, 1.f, 0.5f, 3.f, true);  // no such instance
   EXPECT_EQ(Mesh->RenderStateDirtyCount, DirtyBefore + 1);
+}
+
+TEST_F(StructureChunksTest, AMeshLayerIsMadeOncePerMeshAndItsMaterialsOnlyBeforeTheFirstInstance) {
+  AQD_StructureGridActor* Grid = SpawnPrimary();
+  auto* Mesh = NewObject<UStaticMesh>(GetTransientPackage(), UStaticMesh::StaticClass(), FName("SM_TestWall"));
+  auto* Material = NewObject<UMaterialInterface>(Mesh);
+  Material->ScalarParameterDefaults[FName("QD_StructureInstanceVisualsV1")] = 0.f;
+  Mesh->StaticMaterials.push_back({Material, FName("Wood")});
+  Mesh->StaticMaterials.push_back({Material, FName("Trim")});
+
+  UInstancedStaticMeshComponent* Layer = Grid->CreateStructureMeshLayerComponent(Mesh);
+  ASSERT_NE(Layer, nullptr);
+  EXPECT_EQ(Layer->GetName().rfind("StructureMesh_2F", 0), 0u) << Layer->GetName();
+  EXPECT_EQ(Layer->GetAttachParent(), Grid->GetRootComponent());
+  EXPECT_TRUE(Layer->IsRegistered());
+  EXPECT_EQ(Grid->CreateStructureMeshLayerComponent(Mesh), nullptr) << "one layer per mesh";
+
+  Layer->SetStaticMesh(Mesh);
+  Layer->SetNumCustomDataFloats(40);
+  ASSERT_TRUE(Grid->InitializeStructureInstanceMaterials(Layer));
+  EXPECT_EQ(Layer->GetNumCustomDataFloats(), 40) << "a larger count is kept";
+  for (int32 Slot = 0; Slot < 2; ++Slot) {
+    auto* Instance = Cast<UMaterialInstanceDynamic>(Layer->GetMaterial(Slot));
+    ASSERT_NE(Instance, nullptr);
+    EXPECT_EQ(Instance->GetParentMaterial(), Material);
+    EXPECT_EQ(Instance->GetScalarParameterValue(FName("QD_StructureInstanceVisualsV1")), 1.f);
+  }
+
+  // A component that already draws an instance, or a material without the switch, is refused.
+  UInstancedStaticMeshComponent* Other = NewObject<UInstancedStaticMeshComponent>(Grid);
+  Other->SetStaticMesh(Mesh);
+  Other->AddInstance(FTransform::Identity);
+  EXPECT_FALSE(Grid->InitializeStructureInstanceMaterials(Other));
+  EXPECT_EQ(Other->GetMaterial(0), nullptr);
+  EXPECT_EQ(Other->GetNumCustomDataFloats(), 0);
+  auto* Plain = NewObject<UMaterialInterface>(Mesh);
+  Plain->ScalarParameterDefaults[FName("Roughness")] = 0.5f;
+  UInstancedStaticMeshComponent* Unlit = NewObject<UInstancedStaticMeshComponent>(Grid);
+  Unlit->SetStaticMesh(Mesh);
+  Unlit->SetMaterial(1, Plain);
+  EXPECT_FALSE(Grid->InitializeStructureInstanceMaterials(Unlit));
+  EXPECT_EQ(Unlit->GetMaterial(0), nullptr);
+}
+
+TEST(ScopedLogVerbosity, RaisesTheLogFloorForItsLifeAndPutsThePreviousOneBack) {
+  IConsoleVariable* Floor = IConsoleManager::Get().FindConsoleVariable("con.MinLogVerbosity");
+  ASSERT_NE(Floor, nullptr);
+  const FString Before = Floor->GetString();
+  Floor->Set("2");
+  {
+    FScopedLogVerbosity Verbose;
+    EXPECT_EQ(Floor->GetInt(), 5);
+  }
+  EXPECT_EQ(Floor->GetString(), "2");
+  Floor->Set(Before);
 }
 
 TEST(KestruneConstructionSubsystem, SwitchesReadTheirConsoleVariables) {
