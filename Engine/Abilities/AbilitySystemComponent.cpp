@@ -1,5 +1,7 @@
 #include "Abilities/AbilitySystemComponent.h"
 
+#include "Abilities/GameplayEffectComponent.h"
+
 #include "Abilities/AbilityTask.h"
 #include "Core/Logging.h"
 #include "Framework/Pawn.h"
@@ -938,11 +940,25 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectToSelf(c
 FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSelf(const FGameplayEffectSpec& Spec,
                                                                                   FPredictionKey PredictionKey) {
   if (!Spec.Def || !IsOwnerActorAuthoritative()) return {};
+  // A target without the tags the effect requires (or with those it refuses) does not take it.
+  if (const auto* Requirements = Spec.Def->FindComponent<UTargetTagRequirementsGameplayEffectComponent>();
+      Requirements && !Requirements->ApplicationTagRequirements.RequirementsMet(GetOwnedGameplayTags())) {
+    return {};
+  }
   AppliedEffectClasses.push_back(Spec.Def->GetClass());
+  // The components hear of the application once the modifiers are in; what they apply may grow
+  // the active list, so they get a copy of the spec and a pointer-free definition.
+  const TArray<TObjectPtr<UGameplayEffectComponent>> Components = Spec.Def->GEComponents;
+  const auto TellComponents = [&](const FGameplayEffectSpec& Applied) {
+    for (const TObjectPtr<UGameplayEffectComponent>& Component : Components) {
+      if (IsValid(Component.Get())) Component->OnGameplayEffectApplied(*this, Applied, PredictionKey);
+    }
+  };
   if (Spec.Def->DurationPolicy == EGameplayEffectDurationType::Instant) {
     for (const FGameplayModifierInfo& Mod : Spec.Def->Modifiers) {
-      ApplyModToAttribute(Mod.Attribute, Mod.ModifierOp, Mod.ModifierMagnitude.GetValueAtLevel(Spec.Level));
+      ApplyModToAttribute(Mod.Attribute, Mod.ModifierOp, Mod.ModifierMagnitude.CalculateMagnitude(Spec, this));
     }
+    TellComponents(Spec);
     return {};
   }
   FActiveGameplayEffect& Active = ActiveGameplayEffects.emplace_back();
@@ -956,7 +972,7 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSe
   for (const FGameplayModifierInfo& Mod : Applied.Def->Modifiers) {
     if (!HasAttributeSetForAttribute(Mod.Attribute)) continue;
     FAggregatorMod Entry;
-    Entry.EvaluatedMagnitude = Mod.ModifierMagnitude.GetValueAtLevel(Applied.Level);
+    Entry.EvaluatedMagnitude = Mod.ModifierMagnitude.CalculateMagnitude(Applied, this);
     Entry.ModifierOp = Mod.ModifierOp;
     Entry.ActiveHandle = Handle;
     Entry.OwningAbilitySystemComponent = this;
@@ -966,7 +982,13 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSe
     FindOrCreateAggregator(Mod.Attribute).AddMod(Entry);
     UpdateAttributeFromAggregator(Mod.Attribute);
   }
+  // What the effect grants and blocks holds while it is active.
+  if (const FGameplayTagContainer Granted = Applied.Def->GetGrantedTags(); !Granted.IsEmpty()) AddLooseGameplayTags(Granted);
+  if (const FGameplayTagContainer Blocked = Applied.Def->GetBlockedAbilityTags(); !Blocked.IsEmpty()) {
+    BlockAbilitiesWithTags(Blocked);
+  }
   UpdateShouldTick();
+  TellComponents(Applied);
   return Handle;
 }
 
@@ -1042,7 +1064,9 @@ void UAbilitySystemComponent::RemoveExpiredEffects() {
     const double End = Effect.GetEndTime();
     if (End >= 0.0 && Now >= End) Expired.push_back(Effect.Handle);
   }
+  bRemovingExpiredEffects = true;
   for (const FActiveGameplayEffectHandle& Handle : Expired) UAbilitySystemComponent::RemoveActiveGameplayEffect(Handle, -1);
+  bRemovingExpiredEffects = false;
 }
 
 bool UAbilitySystemComponent::RemoveActiveGameplayEffect(FActiveGameplayEffectHandle Handle, int32 StacksToRemove) {
@@ -1055,9 +1079,19 @@ bool UAbilitySystemComponent::RemoveActiveGameplayEffect(FActiveGameplayEffectHa
     for (FAttributeAggregator& Entry : Aggregators) {
       if (Entry.Aggregator->RemoveAggregatorMods(Handle)) UpdateAttributeFromAggregator(Entry.Attribute);
     }
+    if (const UGameplayEffect* Def = Removed.Spec.Def) {
+      if (const FGameplayTagContainer Granted = Def->GetGrantedTags(); !Granted.IsEmpty()) RemoveLooseGameplayTags(Granted);
+      if (const FGameplayTagContainer Blocked = Def->GetBlockedAbilityTags(); !Blocked.IsEmpty()) {
+        UnBlockAbilitiesWithTags(Blocked);
+      }
+    }
     Removed.IsPendingRemove = true;
+    const bool bPrematurely = !bRemovingExpiredEffects;
     OnRemoveGameplayEffect(Removed);
     OnAnyGameplayEffectRemovedDelegate.Broadcast(Removed);
+    if (const auto* Additional = Removed.Spec.Def ? Removed.Spec.Def->FindComponent<UAdditionalEffectsGameplayEffectComponent>() : nullptr) {
+      Additional->OnGameplayEffectCompleted(*this, Removed.Spec, bPrematurely);
+    }
     return true;
   }
   return false;

@@ -266,6 +266,8 @@ class UAbilitySystemComponent : public UActorComponent {
   };
 
  private:
+  // Set while timed effects run out, so that their completion counts as normal, not premature.
+  bool bRemovingExpiredEffects = false;
   friend class UGameplayAbility;
   // The activation itself, on whichever machine runs it.
   bool InternalTryActivateAbility(FGameplayAbilitySpecHandle Handle, FPredictionKey PredictionKey,

@@ -35,11 +35,104 @@ struct FScalableFloat {
   }
 };
 
+struct FGameplayEffectSpec;
+class UGameplayEffect;
+class UGameplayEffectComponent;
+
+enum class EGameplayEffectMagnitudeCalculation : uint8 { ScalableFloat, AttributeBased, CustomCalculationClass, SetByCaller };
+QD_DECLARE_ENUM(EGameplayEffectMagnitudeCalculation)
+enum class EGameplayEffectAttributeCaptureSource : uint8 { Source, Target };
+QD_DECLARE_ENUM(EGameplayEffectAttributeCaptureSource)
+
+// Which attribute a magnitude reads, of whom, and whether when the spec is made.
+struct FGameplayEffectAttributeCaptureDefinition {
+  QD_STRUCT(FGameplayEffectAttributeCaptureDefinition)
+  FGameplayAttribute AttributeToCapture;
+  EGameplayEffectAttributeCaptureSource AttributeSource = EGameplayEffectAttributeCaptureSource::Source;
+  bool bSnapshot = false;
+};
+
+// Coefficient * (captured attribute + PreMultiplyAdditiveValue) + PostMultiplyAdditiveValue.
+struct FAttributeBasedFloat {
+  QD_STRUCT(FAttributeBasedFloat)
+  FScalableFloat Coefficient = 1.f;
+  FScalableFloat PreMultiplyAdditiveValue = 0.f;
+  FScalableFloat PostMultiplyAdditiveValue = 0.f;
+  FGameplayEffectAttributeCaptureDefinition BackingAttribute;
+  FGameplayTagContainer SourceTagFilter;
+  FGameplayTagContainer TargetTagFilter;
+};
+
+// A magnitude computed by a class of its own from the spec.
+class UGameplayModMagnitudeCalculation : public UObject {
+  QD_CLASS(UGameplayModMagnitudeCalculation, UObject)
+ public:
+  virtual float CalculateBaseMagnitude(const FGameplayEffectSpec& Spec) const { return 0.f; }
+};
+
+struct FCustomCalculationBasedFloat {
+  QD_STRUCT(FCustomCalculationBasedFloat)
+  TSubclassOf<UGameplayModMagnitudeCalculation> CalculationClassMagnitude;
+  FScalableFloat Coefficient = 1.f;
+  FScalableFloat PreMultiplyAdditiveValue = 0.f;
+  FScalableFloat PostMultiplyAdditiveValue = 0.f;
+};
+
+// A magnitude the applier sets on the spec, by data tag (or name).
+struct FSetByCallerFloat {
+  QD_STRUCT(FSetByCallerFloat)
+  FName DataName;
+  FGameplayTag DataTag;
+};
+
+// How a modifier's (or a duration's) size is found.
+struct FGameplayEffectModifierMagnitude {
+  QD_STRUCT(FGameplayEffectModifierMagnitude)
+  FGameplayEffectModifierMagnitude() = default;
+  FGameplayEffectModifierMagnitude(const FScalableFloat& Value) : ScalableFloatMagnitude(Value) {}  // NOLINT
+  FGameplayEffectModifierMagnitude(float Value) : ScalableFloatMagnitude(Value) {}                 // NOLINT
+
+  EGameplayEffectMagnitudeCalculation MagnitudeCalculationType = EGameplayEffectMagnitudeCalculation::ScalableFloat;
+  FScalableFloat ScalableFloatMagnitude;
+  FAttributeBasedFloat AttributeBasedMagnitude;
+  FCustomCalculationBasedFloat CustomMagnitude;
+  FSetByCallerFloat SetByCallerMagnitude;
+
+  EGameplayEffectMagnitudeCalculation GetMagnitudeCalculationType() const { return MagnitudeCalculationType; }
+  // The scalable float's value; 0 for the kinds that need a spec.
+  float GetValueAtLevel(float Level) const;
+  // The magnitude for Spec applied to Target (attributes read now; set-by-caller values from the
+  // spec, 0 when it has none).
+  float CalculateMagnitude(const FGameplayEffectSpec& Spec, const UAbilitySystemComponent* Target) const;
+};
+
+// An execution calculation run when the effect executes.
+struct FGameplayEffectExecutionDefinition {
+  QD_STRUCT(FGameplayEffectExecutionDefinition)
+  TSubclassOf<UObject> CalculationClass;
+};
+
+// An effect applied with another, when the target meets its tags.
+struct FConditionalGameplayEffect {
+  QD_STRUCT(FConditionalGameplayEffect)
+  TSubclassOf<UGameplayEffect> EffectClass;
+  FGameplayTagContainer RequiredSourceTags;
+};
+
+// A gameplay cue the effect shows, sized by an attribute.
+struct FGameplayEffectCue {
+  QD_STRUCT(FGameplayEffectCue)
+  FGameplayAttribute MagnitudeAttribute;
+  float MinLevel = 0.f;
+  float MaxLevel = 0.f;
+  FGameplayTagContainer GameplayCueTags;
+};
+
 // One attribute change an effect makes while active (or once, for an instant effect).
 struct FGameplayModifierInfo {
   FGameplayAttribute Attribute;
   EGameplayModOp ModifierOp = EGameplayModOp::Additive;
-  FScalableFloat ModifierMagnitude;
+  FGameplayEffectModifierMagnitude ModifierMagnitude;
   // The modifier counts only while source and target have these tags.
   FGameplayTagContainer SourceRequiredTags;
   FGameplayTagContainer TargetRequiredTags;
@@ -51,11 +144,34 @@ class UGameplayEffect : public UObject {
  public:
   EGameplayEffectDurationType DurationPolicy = EGameplayEffectDurationType::Instant;
   // Seconds, for HasDuration.
-  FScalableFloat DurationMagnitude;
+  FGameplayEffectModifierMagnitude DurationMagnitude;
   // Seconds between executions of a periodic effect; 0 is not periodic.
   FScalableFloat Period;
   EGameplayEffectStackingType StackingType = EGameplayEffectStackingType::None;
   TArray<FGameplayModifierInfo> Modifiers;
+  TArray<FGameplayEffectExecutionDefinition> Executions;
+  TArray<FGameplayEffectCue> GameplayCues;
+  // The effect's options beyond its modifiers, one component of a class each.
+  TArray<TObjectPtr<UGameplayEffectComponent>> GEComponents;
+
+  // The first component of the class (or a subclass); none without one.
+  UGameplayEffectComponent* FindComponent(const UClass* ComponentClass) const;
+  template <class T>
+  T* FindComponent() const {
+    return static_cast<T*>(FindComponent(T::StaticClass()));
+  }
+  // The first component of the class, else a new one named Name appended to the list.
+  UGameplayEffectComponent* FindOrAddComponent(UClass* ComponentClass, FName Name);
+  template <class T>
+  T* FindOrAddComponent(FName Name) {
+    return static_cast<T*>(FindOrAddComponent(T::StaticClass(), Name));
+  }
+  // The tags the effect grants its target while active (its target-tags component's).
+  FGameplayTagContainer GetGrantedTags() const;
+  // The tags the effect has (its asset-tags component's).
+  FGameplayTagContainer GetAssetTags() const;
+  // The ability tags blocked while the effect is active.
+  FGameplayTagContainer GetBlockedAbilityTags() const;
 };
 
 // Who caused an effect.
@@ -84,6 +200,15 @@ struct FGameplayEffectSpec {
   float GetLevel() const { return Level; }
   float GetDuration() const { return Duration; }
   float GetPeriod() const { return Def ? Def->Period.GetValueAtLevel(Level) : 0.f; }
+  // Magnitudes the applier gives by data tag (a set-by-caller duration, say).
+  TMap<FGameplayTag, float> SetByCallerTagMagnitudes;
+  void SetSetByCallerMagnitude(const FGameplayTag& DataTag, float Magnitude) { SetByCallerTagMagnitudes[DataTag] = Magnitude; }
+  // 0 when the spec has no value under the tag.
+  float GetSetByCallerMagnitude(const FGameplayTag& DataTag) const;
+  // The tags the spec grants: its definition's.
+  void GetAllGrantedTags(FGameplayTagContainer& Out) const;
+  // "<definition name> (level <n>)", for log lines.
+  FString ToSimpleString() const;
   // Ignored while the duration is locked.
   void SetDuration(float NewDuration, bool bLockDuration);
   // The definition's duration at the effect spec's level.
