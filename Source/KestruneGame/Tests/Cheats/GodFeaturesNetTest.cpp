@@ -14,6 +14,7 @@
 #include "Object/UObjectGlobals.h"
 #include "QDDeveloperConsole.h"
 #include "QD_ConsoleRegistry.h"
+#include "QD_ConsoleSchema.h"
 #include "QD_ConsoleTransport.h"
 #include "Testing/NetTestFixture.h"
 #include "Object/ModuleManager.h"
@@ -155,6 +156,25 @@ TEST_F(GodFeaturesNetTest, SetChangesAreOrderedDeduplicatedAndBounded) {
   EXPECT_FALSE(Manager->AreAllGodFeaturesEnabled());
   Manager->SetAllGodFeaturesEnabled(true);
   EXPECT_TRUE(Manager->IsGodFeatureEnabled(EQD_GodFeature::AllRecipes));
+}
+
+TEST_F(GodFeaturesNetTest, TheServerTerminalActsForTheFirstJoinedPlayer) {
+  TArray<FString> Printed;
+  const auto Print = [&Printed](const FString& Text) { Printed.push_back(Text); };
+  ExecuteTerminalLine(Net->GetServerWorld(), "God", Print);
+  Net->Tick(5);
+  UQD_PlayerCheatComponent* Changed = ServerCheats(0)->AreAllGodFeaturesEnabled() ? ServerCheats(0) : ServerCheats(1);
+  EXPECT_TRUE(Changed->AreAllGodFeaturesEnabled());
+  EXPECT_EQ(Log.Count("All God features ON for your player."), 1) << "on that player's machine only";
+  EXPECT_FALSE(ServerCheats(0)->AreAllGodFeaturesEnabled() && ServerCheats(1)->AreAllGodFeaturesEnabled());
+
+  Net->RemoveClient(1);
+  Net->RemoveClient(0);
+  Net->Tick(5);
+  Printed.clear();
+  ExecuteTerminalLine(Net->GetServerWorld(), "God", Print);
+  ASSERT_EQ(Num(Printed), 1);
+  EXPECT_EQ(Printed[0], "God acts for a player; no player has joined this server.\n");
 }
 
 class GodFeaturesRefusedNetTest : public GodFeaturesNetTest {
