@@ -191,7 +191,9 @@ TEST_F(GodFeaturesRefusedNetTest, AClientsRequestsAreRefusedAndLoggedOnce) {
   ClientCheats(0)->SetGodFeatureEnabled(EQD_GodFeature::Invulnerability, true);
   EXPECT_EQ(Net->GetClientPlayerController(0)->CheatManager.Get(), nullptr) << "the client's console offers no cheats";
   // What a hostile client could still send: the console line straight to the server.
-  Net->GetClientPlayerController(0)->FindComponentByClass<UQD_ConsoleTransport>()->ServerRun("Id", "God");
+  UQD_ConsoleTransport* Transport = Net->GetClientPlayerController(0)->FindComponentByClass<UQD_ConsoleTransport>();
+  Transport->ServerRun("Id", "God");
+  Transport->ServerRun("Id2", "God");
   Net->Tick(5);
   EXPECT_TRUE(ServerCheats(0)->GetEnabledGodFeatures().empty());
   EXPECT_TRUE(ClientCheats(0)->GetEnabledGodFeatures().empty());
@@ -200,6 +202,11 @@ TEST_F(GodFeaturesRefusedNetTest, AClientsRequestsAreRefusedAndLoggedOnce) {
     if (FString(Line.Message).Contains("refused: cheats are not allowed for this player.")) ++Refusals;
   }
   EXPECT_EQ(Refusals, 1);
+  int32 ConsoleRefusals = 0;
+  for (const FLogLine& Line : Log.GetLines()) {
+    if (FString(Line.Message).StartsWith("Console request from ")) ++ConsoleRefusals;
+  }
+  EXPECT_EQ(ConsoleRefusals, 1) << "the server logs the first refused console request only";
   EXPECT_EQ(Log.Count("All God features ON for your player."), 0);
   EXPECT_TRUE(Log.ContainsSubstring("Server execution is unavailable")) << "the console's request is refused too";
 }
