@@ -35,7 +35,8 @@ TArray<FQD_ConsoleOption> UQD_ConsoleCharacterProvider::Complete(const FQD_Conso
   const FGameplayTag Root = Tags.RequestGameplayTag("Character", /*bErrorIfNotFound=*/false);
   if (!Root.IsValid()) return Options;
   UAssetManager* Manager = UAssetManager::GetIfInitialized();
-  for (const FGameplayTag& Tag : Tags.RequestGameplayTagChildren(Root).GetGameplayTagArray()) {
+  const FGameplayTagContainer Below = Tags.RequestGameplayTagChildren(Root);
+  for (const FGameplayTag& Tag : Below.GetGameplayTagArray()) {
     FPrimaryAssetId Id;
     if (!UKestrunePrimaryAssetFunctionLibrary::ConvertGameplayTagToPrimaryAssetId(Tag, 2, Id)) Id = FPrimaryAssetId();
     FQD_ConsoleOption Option = QD_ConsoleProviders::MakeOption(Tag.ToString(), Tag.ToString(), "Character");

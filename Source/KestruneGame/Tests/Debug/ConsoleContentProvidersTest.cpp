@@ -6,6 +6,7 @@
 #include "Framework/AssetManager.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "KestruneGame/Debug/QD_ConsoleAuthoredDataProviders.h"
 #include "KestruneGame/Debug/QD_ConsoleBiomeProvider.h"
 #include "KestruneGame/Debug/QD_ConsoleItemThumbnail.h"
 #include "KestruneGame/Debug/QD_ConsoleLocationProvider.h"
@@ -18,6 +19,7 @@
 #include "QD_Location.h"
 #include "QD_LocationPrimaryDataAsset.h"
 #include "QD_LocationsWorldSubsystem.h"
+#include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
 #include "Voxel/VoxelLayers.h"
 #include "Voxel/VoxelStamps.h"
@@ -251,6 +253,33 @@ TEST_F(ConsoleContentProvidersTest, ItemThumbnailLoadsOnlyTheOptionThatStaysSele
   EXPECT_EQ(Thumbnail->GetShownReference().ToString(), "/Game/UI/T_Own.T_Own");
   Thumbnail->ReleaseSlateResources(true);
   EXPECT_FALSE(Thumbnail->IsItemLoadPending());
+}
+
+TEST_F(ConsoleContentProvidersTest, CharacterTagsWithoutADefinitionAreOfferedAsMissing) {
+  UGameplayTagsManager::Get().AddNativeGameplayTag("Character.ProviderTest.Ghost");
+  auto* Provider = NewObject<UQD_ConsoleCharacterProvider>(GetTransientPackage());
+  const TArray<FQD_ConsoleOption> Options = Provider->Complete(Query);
+  const FQD_ConsoleOption* Ghost = nullptr;
+  for (const FQD_ConsoleOption& Option : Options) {
+    if (Option.Value == "Character.ProviderTest.Ghost") Ghost = &Option;
+  }
+  ASSERT_NE(Ghost, nullptr);
+  EXPECT_EQ(Ghost->Resolution, EQD_ConsoleValueStatus::Missing);
+  EXPECT_EQ(Provider->CompactDetail(*Ghost), "No registered spawn definition | Character.ProviderTest.Ghost");
+  Provider->BuildPreview(Query, *Ghost, nullptr);
+  EXPECT_TRUE(Provider->Rows.empty());
+  EXPECT_EQ(Provider->Status, "Character settings unavailable for this tag.");
+  EXPECT_TRUE(Provider->Complete(FQD_ConsoleValueContext()).empty()) << "no world, no values";
+
+  auto* Saves = NewObject<UQD_ConsoleSaveProvider>(GetTransientPackage());
+  FQD_ConsoleOption Slot;
+  Slot.Value = "Slot1";
+  Slot.Detail = "2026-12-29 10:00";
+  Saves->BuildPreview(Query, Slot, nullptr);
+  EXPECT_EQ(RowTexts(*Saves), (TArray<FString>{"Slot1 | Existing local save slot", "Last modified | 2026-12-29 10:00",
+                                              "Save / load | SaveGame writes a snapshot; LoadGame restores the named slot. "
+                                              "Preview does not open save contents."}));
+  EXPECT_EQ(Saves->CompactDetail(Slot), "Saved 2026-12-29 10:00");
 }
 
 }  // namespace
