@@ -264,6 +264,15 @@ TEST_F(ConsoleCheatsTest, TheGodStateReadsAllFeaturesOrUnavailable) {
   EXPECT_EQ(Context->Value, "No cheat manager for this player.");
 }
 
+TEST_F(ConsoleCheatsTest, SaveAndLoadRefuseSlotNamesThatLeaveTheSaveFolder) {
+  for (const char* Line : {"ks.Game.Save ../escape", "ks.Game.Load ../../etc"}) {
+    SCOPED_TRACE(Line);
+    const FRun Refused = Run(Line);
+    EXPECT_TRUE(Refused.Has("Could not create the save object."));
+    EXPECT_EQ(Refused.States.back(), "Failed");
+  }
+}
+
 TEST(LoreDebugTriggerTest, FiresForTheExpectedMessageInAnyCase) {
   auto* Trigger = NewObject<UQD_LoreDebugTrigger>(GetTransientPackage());
   FQD_CallbackSubsystemDebugPayloadType Payload;
