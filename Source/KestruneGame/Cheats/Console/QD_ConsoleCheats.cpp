@@ -180,6 +180,8 @@ void UQD_CheatDebugTriggerCheat::Run(UQD_ConsoleExecution* Context, const FStrin
   if (!Callbacks) return;
   FQD_CallbackSubsystemDebugPayloadType Payload;
   Payload.Message = TriggerMessage;
+  // The bus refuses a payload of this family without a player: the issuing player is its context.
+  if (const APlayerController* Player = PlayerOf(Context)) Payload.PlayerContext = Player->PlayerState.Get();
   Callbacks->EmitCallback(TAG_QD_Callback_DebugCallback, FInstancedStruct::Make(Payload));
 }
 

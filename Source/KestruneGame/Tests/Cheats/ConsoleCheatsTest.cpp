@@ -21,6 +21,7 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "QDDeveloperConsole.h"
+#include "QD_CallbackObjectTriggerBase.h"
 #include "QD_CallbackSubsystemTypes.h"
 #include "QD_ConsoleRegistry.h"
 #include "QD_ConsoleSchema.h"
@@ -89,7 +90,8 @@ class ConsoleCheatsTest : public FEngineTestFixture {
     const TArray<UClass*> Classes = {
         UQD_DisplayAllCheatsCheat::StaticClass(), UQD_TeleportToCheat::StaticClass(), UQD_GodCheat::StaticClass(),
         UQD_GiveItemCheat::StaticClass(),         UQD_SaveGameCheat::StaticClass(),   UQD_LoadGameCheat::StaticClass(),
-        UQD_ConsoleSaveProvider::StaticClass(),   UQD_ConsolePlayerProvider::StaticClass()};
+        UQD_ConsoleSaveProvider::StaticClass(),   UQD_ConsolePlayerProvider::StaticClass(),
+        UQD_CheatDebugTriggerCheat::StaticClass()};
     UQD_ConsoleRegistry::SetClassFilter([Classes](const UClass* Class) {
       return std::find(Classes.begin(), Classes.end(), Class) != Classes.end();
     });
@@ -271,6 +273,20 @@ TEST_F(ConsoleCheatsTest, SaveAndLoadRefuseSlotNamesThatLeaveTheSaveFolder) {
     EXPECT_TRUE(Refused.Has("Could not create the save object."));
     EXPECT_EQ(Refused.States.back(), "Failed");
   }
+}
+
+TEST_F(ConsoleCheatsTest, TheDebugTriggerReachesALoreTriggerWaitingForItsMessage) {
+  auto* Trigger = NewObject<UQD_LoreDebugTrigger>(GetTransientPackage());
+  Trigger->DebugMessageStringToExpect = "lore";
+  int32 Fired = 0;
+  const TOptional<FDelegateHandle> Handle =
+      Trigger->RegisterTriggerCallback(World, FQD_OnCallbackTriggered::CreateLambda([&Fired](const FInstancedStruct&) { ++Fired; }));
+  ASSERT_TRUE(Handle.has_value());
+  Run("ks.Debug.Trigger other");
+  Run("CheatDebugTrigger LORE");
+  EXPECT_EQ(Fired, 1);
+  UQD_CallbackObjectTriggerBase::UnregisterTriggerCallback(World, Trigger->GetPayloadCategory(), *Handle);
+  Trigger->MarkAsGarbage();
 }
 
 TEST(LoreDebugTriggerTest, FiresForTheExpectedMessageInAnyCase) {
