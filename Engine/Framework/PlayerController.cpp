@@ -44,6 +44,8 @@ QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   QD_FUNCTION(R, ClientSetHUD, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"NewHUDClass"});
   QD_FUNCTION(R, OnRep_PlayerState);
   QD_FUNCTION(R, ClientTravel, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"URL"});
+  QD_FUNCTION(R, ClientEnableCheats, FUNC_Net | FUNC_NetClient | FUNC_NetReliable);
+  QD_FUNCTION(R, ClientMessage, FUNC_Net | FUNC_NetClient | FUNC_NetReliable, {"S", "Type", "MsgLifeTime"});
 }
 
 APlayerController::APlayerController() {
@@ -292,6 +294,13 @@ void APlayerController::EnableCheats() {
   AGameModeBase* GameMode = World ? World->GetAuthGameMode<AGameModeBase>() : nullptr;
   if (!GameMode || !GameMode->AllowCheats(this)) return;
   CheatManager = UCheatManager::CreateCheatManager(this, CheatClass.Get());
+  if (CheatManager && !IsLocalController()) ClientEnableCheats();
+}
+
+void APlayerController::ClientEnableCheats() {
+  QD_RPC(ClientEnableCheats);
+  if (CheatManager || !IsLocalController() || HasAuthority()) return;
+  CheatManager = UCheatManager::CreateCheatManager(this, CheatClass.Get());
 }
 
 AHUD* APlayerController::GetHUD() const { return MyHUD.Get(); }
@@ -347,6 +356,12 @@ FString APlayerController::ConsoleCommand(const FString& Command, bool bWriteToL
     ConsoleOutputLine(Output, FString::Printf("Command not recognized: %s", *EscapeForLog(Line)));
   }
   return bWriteToLog ? FString() : Captured.GetText();
+}
+
+void APlayerController::ClientMessage(const FString& S, FName Type, float MsgLifeTime) {
+  QD_RPC(ClientMessage, S, Type, MsgLifeTime);
+  if (!IsLocalController()) return;
+  UE_LOG(LogPlayerController, Display, "%s", *EscapeForLog(S));
 }
 
 void APlayerController::ClientTravel(const FString& URL) {

@@ -80,6 +80,9 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // client: travels to the map on the same server at the end of the frame, joining with its
   // own options; a URL naming another server or no map is refused.
   void ClientTravel(const FString& URL);
+  // Runs on the owning client: a line for that player, written to its log (and so to the
+  // output of a console command running there).
+  void ClientMessage(const FString& S, FName Type = NAME_None, float MsgLifeTime = 0.f);
 
   // Server: takes the pawn (releasing any pawn held before). With bCanPossessWithoutAuthority
   // a client may take a pawn locally; the server knows nothing of it.
@@ -190,6 +193,10 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   TObjectPtr<APlayerState> PlayerState;
   // Server or standalone: gives the player a cheat manager when the game mode allows cheats.
   virtual void EnableCheats();
+  // Runs on the owning client once the server gave the player cheats: a cheat manager of the
+  // same class there, so that the player's console offers and sends them; the server still
+  // checks its own before running any.
+  void ClientEnableCheats();
   TSubclassOf<UCheatManager> CheatClass;
   // This machine's cheats for the player; none unless cheats are enabled for it.
   TObjectPtr<UCheatManager> CheatManager;

@@ -46,6 +46,8 @@ bool AKestruneGameMode::AllowCheats(APlayerController* P) {
 
 void AKestruneGameMode::GenericPlayerInitialization(AActor* C) {
   Super::GenericPlayerInitialization(C);
+  // A cheat manager where AllowCheats says so; the cheats check for it on the server.
+  if (auto* Player = Cast<APlayerController>(C); IsValid(Player) && Player->HasAuthority()) Player->EnableCheats();
   auto* Controller = Cast<AKestrunePlayerController>(C);
   if (IsValid(Controller) && !Controller->IsActorBeingDestroyed()) Controller->ClientGenericPlayerInitialization();
 }

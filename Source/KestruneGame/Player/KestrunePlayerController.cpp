@@ -1,6 +1,7 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
 
 #include "KestruneGame/Save/QD_AutoSaveComponent.h"
+#include "KestruneGame/Cheats/KestruneCheatManager.h"
 
 #include "KestruneGame/Character/Customization/QD_CustomizationScreenComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
@@ -52,6 +53,10 @@ AKestrunePlayerController::AKestrunePlayerController() {
   PlayerSpawnComponent = CreateDefaultSubobject<UQD_PlayerSpawnComponent>("PlayerSpawnComponent");
   CustomizationScreenComponent = CreateDefaultSubobject<UQD_CustomizationScreenComponent>("CustomizationScreenComponent");
   PlayerIdentityComponent = CreateDefaultSubobject<UQD_PlayerIdentityComponent>("PlayerIdentityComponent");
+  // The god features' component, as the controller's content adds it; the cheat manager exists
+  // only where the game mode allows cheats.
+  CreateDefaultSubobject<UQD_PlayerCheatComponent>("PlayerCheatComponent");
+  CheatClass = UKestruneCheatManager::StaticClass();
   // Only ever local to the client: the server never learns of a pawn taken this way.
   bCanPossessWithoutAuthority = true;
 }

@@ -488,6 +488,29 @@ void ExecuteTerminalLine(UWorld* World, const FString& Line, const std::function
     RunConsoleGroup(Line.Mid(Tokens[1].Start).TrimStartAndEnd(), Runner);
     return;
   }
+  if (!Player && !Tokens.empty()) {
+    // A dedicated server's operator: a declared command acts for the first joined player, and
+    // only as far as the server lets that player cheat (its own cheat manager decides).
+    const UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
+    const FString& Typed = Tokens[0].Text;
+    bool bDeclared = Registry && Registry->FindByName(Typed);
+    for (size_t Index = 0; Registry && !bDeclared && Index < Registry->Commands.size(); ++Index) {
+      const UQD_ConsoleCommandBuilder* Command = Registry->Commands[Index].Get();
+      bDeclared = Command && !Command->bInvalid && Command->ExecClass && QD::Ascii::Equals(Command->CommandName, Typed);
+    }
+    if (bDeclared) {
+      for (APlayerController* Controller : TActorRange<APlayerController>(World)) {
+        if (IsValid(Controller) && !Controller->IsActorBeingDestroyed() && Controller->HasAuthority()) {
+          Player = Controller;
+          break;
+        }
+      }
+      if (!Player) {
+        Print(FString::Printf("%s acts for a player; no player has joined this server.\n", *EscapeForLog(Tokens[0].Text)));
+        return;
+      }
+    }
+  }
   const FQD_ConsoleParseResult Parsed = ParseCommandLine(Player, Line);
   if (!Parsed.bSuccess) {
     Print(Parsed.Message + "\n");

@@ -41,6 +41,11 @@ void UQD_ConsoleTransport::ServerRun(FString Id, FString Command) {
     RunWithContext(Owner, Id, Command, MakeSink(Id));
     return;
   }
+  if (!bLoggedRefusal) {
+    bLoggedRefusal = true;
+    UE_LOG(LogTemp, Warning, "Console request from %s refused: cheats are not allowed for this player or the line is too long.",
+           *EscapeForLog(Owner->GetName()));
+  }
   ClientOutput(Id,
                {FQD_ConsoleOutputMessage{"Server execution is unavailable or the command is too long.",
                                          EQD_ConsoleOutputLevel::Error, FString()}},

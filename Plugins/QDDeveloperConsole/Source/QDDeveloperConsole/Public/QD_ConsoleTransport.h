@@ -45,4 +45,6 @@ class UQD_ConsoleTransport : public UActorComponent {
  private:
   TOptional<FGuid> StateRequest;
   int32 StateAnswersReceived = 0;
+  // A refused request is logged for the first one only: a client may send them at any rate.
+  bool bLoggedRefusal = false;
 };
