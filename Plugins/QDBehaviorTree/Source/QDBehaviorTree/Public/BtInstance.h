@@ -3,7 +3,8 @@
 // that changes while the tree runs lives here: one record per occurrence and one node object per
 // occurrence (a built-in control runs on a plain state here instead, and gets its node object only
 // when asked for), the queue of completions, acknowledgements and events, resource claims, the
-// random stream, the trace of the current tick and the debug snapshot. Game thread only.
+// random stream, the trace of the current tick and the debug snapshot. Nodes reach it as their
+// host (UBtNodeHost); the plain reference interpreter is another host. Game thread only.
 
 #include <algorithm>
 #include <cstddef>
@@ -154,8 +155,6 @@ class UBtInstance final : public UBtNodeHost {
   bool IsOwnerValid() const override;
   const FGuid& GetInstanceId() const { return InstanceId; }
   int32 NumRecords() const override { return Num(NodeRecords); }
-  const FBtNodeRecord& GetRecord(int32 Occurrence) const { return NodeRecords[Occurrence]; }
-  FBtNodeRecord& GetMutableRecord(int32 Occurrence) { return NodeRecords[Occurrence]; }
   int64 GetActivationId(int32 Occurrence) const override {
     const FBtNodeRecord& Record = NodeRecords[Occurrence];
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
