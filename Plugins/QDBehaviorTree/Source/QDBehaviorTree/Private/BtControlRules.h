@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "BtContext.h"
 #include "BtTypes.h"
 #include "Core/CompilerAttributes.h"
 #include "Core/String.h"
@@ -304,10 +305,28 @@ void SettleStopping(TOps& Ops, int32 Occurrence) {
 
 // ---- The instance's lifecycle ------------------------------------------------------------------
 
-// The rules of stopping, resetting and faulting an instance, over its own fields (State,
-// PendingExitReason, bStopPending, bTicking, bInitialized, bInitializing, LastError) and steps
-// (ApplyPendingStop, AnyActiveRecord, ReleaseAll, Trace): each instance befriends it.
+// The rules of initialising, stopping, resetting and faulting an instance, over its own fields
+// (State, PendingExitReason, bStopPending, bTicking, bInitialized, bInitializing, LastError,
+// InstanceId, RandomSeed, RandomState) and steps (ApplyPendingStop, AnyActiveRecord, ReleaseAll,
+// Trace): each instance befriends it.
 struct FBtInstanceRules {
+  // An instance initialises once (until reset), outside its ticks and callbacks, for a compiled
+  // definition and a context no other instance holds; each initialisation has an identity of
+  // its own and seeds the random stream (from the identity unless a seed is set).
+  template <typename TInstance>
+  static bool BeginInitialization(TInstance& I, UBtDefinition* InDefinition, UBtContext* InContext) {
+    if (const char* Error = I.InitializationError(InDefinition, InContext, I.bInitialized || I.bInitializing || I.bTicking)) {
+      I.LastError = Error;
+      return false;
+    }
+    I.bInitializing = true;
+    I.LastError.clear();
+    InContext->RuntimeOwner = &I;
+    I.InstanceId = FGuid::NewGuid();
+    I.RandomState = TInstance::InitialSeedFor(I.RandomSeed, I.InstanceId);
+    return true;
+  }
+
   // A stop is applied at once between ticks (true: it was), and by the tick's own steps inside
   // one; a faulted instance stays faulted.
   template <typename TInstance>

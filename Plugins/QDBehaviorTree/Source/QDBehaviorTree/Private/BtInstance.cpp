@@ -19,22 +19,14 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   // Compact trace entries hold the guards an initialised instance may have, so a guard's trace
   // needs no check of its own.
   static_assert(MaxCompactGuard >= MaxGuardsPerOccurrence);
-  if (const char* Error = InitializationError(InDefinition, InContext, bInitialized || bInitializing || bTicking)) {
-    LastError = Error;
-    return false;
-  }
-  bInitializing = true;
-  LastError.clear();
+  if (!FBtInstanceRules::BeginInitialization(*this, InDefinition, InContext)) return false;
   Definition = InDefinition;
   DefinitionPtr = InDefinition;
   Plains = InDefinition->Runtime.data();
   ChildIndexData = InDefinition->ChildIndices.data();
   Context = InContext;
   ContextPtr = InContext;
-  InContext->RuntimeOwner = this;
-  InstanceId = FGuid::NewGuid();
-  InitialSeed = InitialSeedFor(RandomSeed, InstanceId);
-  RandomState = InitialSeed;
+  InitialSeed = RandomState;
   OwnerRef = InContext->Owner.Get();
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();

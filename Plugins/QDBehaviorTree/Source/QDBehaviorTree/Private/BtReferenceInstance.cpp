@@ -30,17 +30,9 @@ UBtControl* UBtReferenceInstance::ControlOf(int32 Occurrence) const { return Cas
 // ---- Initialisation, start, stop and reset --------------------------------------------------------
 
 bool UBtReferenceInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext) {
-  if (const char* Error = InitializationError(InDefinition, InContext, bInitialized || bInitializing || bTicking)) {
-    LastError = Error;
-    return false;
-  }
-  bInitializing = true;
-  LastError.clear();
+  if (!FBtInstanceRules::BeginInitialization(*this, InDefinition, InContext)) return false;
   Definition = InDefinition;
   Context = InContext;
-  InContext->RuntimeOwner = this;
-  InstanceId = FGuid::NewGuid();
-  RandomState = InitialSeedFor(RandomSeed, InstanceId);
   Owner = InContext->Owner.Get();
   bTrackOwner = Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
