@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "BtDefinition.h"
-#include "BtInstance.h"
+#include "BtNodeHost.h"
 #include "BtNodeDefinition.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
@@ -23,24 +23,24 @@ bool UBtControl::ValidateDeclaration(UBtNodeDefinition* Declaration, FString& Er
 }
 
 bool UBtControl::InOwnCallback() const {
-  const UBtInstance* Owner = GetInstanceFast();
+  const UBtNodeHost* Owner = GetInstanceFast();
   return Owner && Owner->IsTicking() && OccurrenceId >= 0 && Owner->GetScope().Occurrence == OccurrenceId;
 }
 
 bool UBtControl::InEvaluationScope() const {
-  const UBtInstance* Owner = GetInstanceFast();
+  const UBtNodeHost* Owner = GetInstanceFast();
   return InOwnCallback() && Owner->GetScope().Kind == EBtTraceKind::ControlEvaluate && Owner->GetPureReadDepth() == 0;
 }
 
 void UBtControl::FaultOutsideScope() const {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (Owner && Owner->IsInitialized()) Owner->Fault(OccurrenceId, OutsideScopeMessage);
 }
 
 namespace {
 // The occurrence of a control's child, for callers that have checked the thread and the
 // instance; -1 (after the fault) when out of range.
-int32 ChildOccurrence(UBtInstance* Owner, int32 Control, int32 Child, bool bFaultOnRange = true) {
+int32 ChildOccurrence(UBtNodeHost* Owner, int32 Control, int32 Child, bool bFaultOnRange = true) {
   const UBtDefinition* Definition = Owner->GetDefinition();
   if (!Definition || Control < 0) return -1;
   const FBtOccurrenceRuntime& Plain = Definition->Runtime[Control];
@@ -53,13 +53,13 @@ int32 ChildOccurrence(UBtInstance* Owner, int32 Control, int32 Child, bool bFaul
 }  // namespace
 
 int32 UBtControl::MapChild(int32 Child, bool bFaultOnRange) const {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (!IsInGameThread() || !Owner) return -1;
   return ChildOccurrence(Owner, OccurrenceId, Child, bFaultOnRange);
 }
 
 int32 UBtControl::ChildForOperation(int32 Child, bool bEvaluation) {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (!IsInGameThread() || !Owner) return -1;
   if (!(bEvaluation ? InEvaluationScope() : InOwnCallback())) {
     FaultOutsideScope();
@@ -91,7 +91,7 @@ bool UBtControl::TryCancelChild(int32 Child) {
 }
 
 bool UBtControl::ClaimResource(FName Resource) {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (!IsInGameThread() || !Owner) return false;
   if (!InOwnCallback() || Owner->GetPureReadDepth() > 0) {
     FaultOutsideScope();
@@ -100,9 +100,8 @@ bool UBtControl::ClaimResource(FName Resource) {
   if (Owner->GetState() != EBtInstanceState::Running || Owner->IsStopPending() || !Owner->SpendWork(OccurrenceId)) {
     return false;
   }
-  FBtNodeRecord& Record = Owner->GetMutableRecord(OccurrenceId);
   const FBtCallbackScope& Scope = Owner->GetScope();
-  if (Scope.Kind != EBtTraceKind::Enter || !Scope.bWorkAllowed || Record.Phase != EBtPhase::Running ||
+  if (Scope.Kind != EBtTraceKind::Enter || !Scope.bWorkAllowed || Owner->GetPhase(OccurrenceId) != EBtPhase::Running ||
       !Owner->GetClaimedResource(OccurrenceId).IsNone()) {
     Owner->Fault(OccurrenceId, "A resource claim is only allowed once, during Enter.");
     return false;
@@ -122,7 +121,7 @@ bool UBtControl::ClaimResource(FName Resource) {
 }
 
 double UBtControl::DrawRandom() {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (!IsInGameThread() || !Owner) return 0.0;
   if (!InEvaluationScope()) {
     FaultOutsideScope();
@@ -140,7 +139,7 @@ double UBtControl::DrawRandom() {
 }
 
 void UBtControl::TraceDecision(EBtTraceKind Kind, const FString& Detail, EBtResult Result) {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (!IsInGameThread() || !Owner) return;
   if (!InOwnCallback()) {
     FaultOutsideScope();
@@ -151,7 +150,7 @@ void UBtControl::TraceDecision(EBtTraceKind Kind, const FString& Detail, EBtResu
 }
 
 int32 UBtControl::GetChildCount() const {
-  const UBtInstance* Owner = GetInstanceFast();
+  const UBtNodeHost* Owner = GetInstanceFast();
   if (!Owner || !Owner->GetDefinition() || OccurrenceId < 0) return 0;
   return Owner->GetDefinition()->Runtime[OccurrenceId].NumChildren;
 }
@@ -162,7 +161,7 @@ UBtNodeDefinition* UBtControl::GetChildDeclaration(int32 Child) const {
 }
 
 FBtProviderContext UBtControl::GetChildInputs(int32 Child) const {
-  UBtInstance* Owner = GetInstanceFast();
+  UBtNodeHost* Owner = GetInstanceFast();
   if (!IsInGameThread() || !Owner) return FBtProviderContext();
   if (!InOwnCallback()) {
     FaultOutsideScope();
@@ -178,12 +177,12 @@ FBtProviderContext UBtControl::GetChildInputs(int32 Child) const {
 
 EBtPhase UBtControl::GetChildPhase(int32 Child) const {
   const int32 Occurrence = MapChild(Child);
-  return Occurrence < 0 ? EBtPhase::Inactive : GetInstanceFast()->GetRecord(Occurrence).Phase;
+  return Occurrence < 0 ? EBtPhase::Inactive : GetInstanceFast()->GetPhase(Occurrence);
 }
 
 EBtResult UBtControl::GetChildResult(int32 Child) const {
   const int32 Occurrence = MapChild(Child);
-  return Occurrence < 0 ? EBtResult::Failure : GetInstanceFast()->GetRecord(Occurrence).Result;
+  return Occurrence < 0 ? EBtResult::Failure : GetInstanceFast()->GetResult(Occurrence);
 }
 
 bool UBtControl::IsChildActive(int32 Child) const {
@@ -197,18 +196,18 @@ bool UBtControl::IsChildProtected(int32 Child) const {
 }
 
 double UBtControl::GetGameTime() const {
-  const UBtInstance* Owner = GetInstanceFast();
+  const UBtNodeHost* Owner = GetInstanceFast();
   return Owner ? Owner->GetGameTime() : 0.0;
 }
 
 int64 UBtControl::GetTickNumber() const {
-  const UBtInstance* Owner = GetInstanceFast();
+  const UBtNodeHost* Owner = GetInstanceFast();
   return Owner ? Owner->GetTickNumber() : 0;
 }
 
 bool UBtControl::WasCancelled() const {
-  const UBtInstance* Owner = GetInstanceFast();
-  return Owner && OccurrenceId >= 0 && OccurrenceId < Owner->NumRecords() && Owner->GetRecord(OccurrenceId).bCancelRequested;
+  const UBtNodeHost* Owner = GetInstanceFast();
+  return Owner && OccurrenceId >= 0 && OccurrenceId < Owner->NumRecords() && Owner->IsCancelRequested(OccurrenceId);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

@@ -5,10 +5,18 @@
 // child operations of one control: Num, Evaluate(I, bWork), Probe, Reset, TryCancel, Phase,
 // Result, Protected, Decide(Kind, Detail, Result), Label and TickNumber. The short rules are
 // inlined into their callers: a tick steps through several of them.
+//
+// Below them, the rules of callbacks, completion, cancellation and settling, written once for
+// the runtime instance and the plain reference interpreter, each over its own records (a record
+// type with Phase, Result, ExitReason and the cancellation and callback flags).
 
+#include <cmath>
+
+#include "BtContext.h"
 #include "BtTypes.h"
 #include "Core/CompilerAttributes.h"
 #include "Core/String.h"
+#include "Core/Threading.h"
 
 namespace QDBehaviorTree {
 
@@ -161,5 +169,201 @@ QD_FORCEINLINE EBtResult EvaluateRepeat(TOps& Ops, bool bRetry, int32 Count, int
 }
 
 inline bool RepeatCountInRange(bool bRetry, int32 Count) { return bRetry ? Count >= 1 : Count >= -1; }
+
+// ---- Callbacks, completion, cancellation and settling ------------------------------------------
+
+// A Running or Stopping occurrence owns work.
+inline bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
+
+inline const char* const CancellationTimeoutMessage =
+    "Cancellation timed out; owned work remains retained pending acknowledgement.";
+
+// Whether a completion (a result other than Running, of a Running occurrence) or an
+// acknowledgement (of a cancellation delivered to a Stopping one) may be queued for a record
+// whose activation the token names: one at a time, and none once the cancellation was accepted.
+template <typename TRecord>
+bool AcceptsCallback(const TRecord& Record, EBtResult Result, bool bAcknowledgement) {
+  const bool bAccepts = bAcknowledgement ? (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered)
+                                         : (Record.Phase == EBtPhase::Running && Result != EBtResult::Running);
+  return bAccepts && !Record.bCallbackQueued && !Record.bCancelAccepted;
+}
+
+// Whether Token names the current activation of an active record (Records by occurrence).
+template <typename TRecord>
+bool IsTokenCurrent(const FBtActivationToken& Token, const FGuid& InstanceId, const TRecord* Records, int32 NumRecords) {
+  return Token.Instance == InstanceId && Token.Activation != 0 && Token.Occurrence >= 0 && Token.Occurrence < NumRecords &&
+         Records[Token.Occurrence].Activation == Token.Activation && IsActive(Records[Token.Occurrence].Phase);
+}
+
+// A queued completion or acknowledgement when its turn comes, for the record its token names
+// (none once the token is no longer current), traced with Trace(Kind, Result, Reason): true
+// for a completion of a Running occurrence, which the caller then completes.
+template <typename TRecord, typename TTrace>
+bool AcceptQueuedCallback(TRecord* Record, EBtResult Result, bool bAcknowledgement, TTrace&& Trace) {
+  if (Record && bAcknowledgement && Record->Phase == EBtPhase::Stopping && Record->bCancelDelivered) {
+    Record->bCancelAccepted = true;
+    Record->bCallbackQueued = false;
+    Trace(EBtTraceKind::Acknowledged, EBtResult::Success, Record->ExitReason);
+    return false;
+  }
+  if (!Record || bAcknowledgement || Record->Phase != EBtPhase::Running) {
+    Trace(EBtTraceKind::RejectedCallback, Result, EBtExitReason::Succeeded);
+    return false;
+  }
+  Record->bCallbackQueued = false;
+  Trace(EBtTraceKind::Completion, Result, EBtExitReason::Succeeded);
+  return true;
+}
+
+// An event is queued while the instance runs, for a valid tag, within the tick's and the
+// queue's limits, and (inside a tick) only from a scope that may do work and is no pure read.
+inline bool AcceptsEvent(EBtInstanceState State, bool bValidTag, int32 EventsThisTick, int32 MaxEvents, int32 Queued,
+                         int32 MaxQueued, bool bTicking, bool bScopeWorkAllowed, int32 PureReadDepth) {
+  const bool bScopeAllows = !bTicking || (bScopeWorkAllowed && PureReadDepth == 0);
+  return State == EBtInstanceState::Running && bValidTag && EventsThisTick < MaxEvents && Queued < MaxQueued &&
+         bScopeAllows;
+}
+
+// A cancellation waits for its acknowledgement no longer than the timeout (none when it is not
+// a positive finite time).
+inline bool CancellationTimedOut(double Timeout, double GameTime, double StoppingSince) {
+  return !(std::isfinite(Timeout) && Timeout > 0.0 && GameTime - StoppingSince < Timeout);
+}
+
+// The stop operations of one instance: Record(O), NumChildren(O), Child(O, C), BeginStopping(O)
+// (the record enters Stopping now), EndStopping(O) (it leaves it), SettlesChild(Phase) (whether
+// settling visits a child in that phase: one that never entered or already settled has nothing
+// active below it), Trace(O, Kind, Result, Reason), CallCancel(O, Reason) (the node's answer),
+// CallExit(O, Reason), Release(O) (its resource claim), CancellationTimeout(), GameTime(),
+// StoppingSince(O) and TimedOut(O) (the fault).
+
+// A Running occurrence begins stopping; it and every occurrence below it that is active is
+// asked to cancel for Reason, with a failure as its result.
+template <typename TOps>
+void RequestCancel(TOps& Ops, int32 Occurrence, EBtExitReason Reason) {
+  auto& Record = Ops.Record(Occurrence);
+  if (Record.Phase == EBtPhase::Running) {
+    Ops.BeginStopping(Occurrence);
+    Record.bCallbackQueued = false;
+  } else if (Record.Phase != EBtPhase::Stopping) {
+    return;
+  }
+  Record.bCancelRequested = true;
+  Record.Result = EBtResult::Failure;
+  Record.ExitReason = Reason;
+  const int32 Count = Ops.NumChildren(Occurrence);
+  for (int32 C = 0; C < Count; ++C) RequestCancel(Ops, Ops.Child(Occurrence, C), Reason);
+}
+
+// A Running occurrence that finished with Result stops; its children are cancelled (and theirs).
+template <typename TOps>
+void BeginCompletion(TOps& Ops, int32 Occurrence, EBtResult Result) {
+  auto& Record = Ops.Record(Occurrence);
+  Record.ExitReason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
+  Ops.BeginStopping(Occurrence);
+  Record.Result = Result;
+  const int32 Count = Ops.NumChildren(Occurrence);
+  for (int32 C = 0; C < Count; ++C) RequestCancel(Ops, Ops.Child(Occurrence, C), EBtExitReason::Cancelled);
+}
+
+// Children settle first; a Stopping occurrence with no active child then hears its
+// cancellation (once) and exits once that is accepted, or faults the instance when it waited
+// too long.
+template <typename TOps>
+void SettleStopping(TOps& Ops, int32 Occurrence) {
+  bool bChildActive = false;
+  const int32 Count = Ops.NumChildren(Occurrence);
+  for (int32 C = 0; C < Count; ++C) {
+    const int32 Child = Ops.Child(Occurrence, C);
+    if (!Ops.SettlesChild(Ops.Record(Child).Phase)) continue;
+    SettleStopping(Ops, Child);
+    bChildActive |= IsActive(Ops.Record(Child).Phase);
+  }
+  auto& Record = Ops.Record(Occurrence);
+  if (Record.Phase != EBtPhase::Stopping) return;
+  if (!bChildActive) {
+    if (Record.bCancelRequested && !Record.bCancelDelivered) {
+      Record.bCancelDelivered = true;
+      Ops.Trace(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
+      const bool bAccepted = Ops.CallCancel(Occurrence, Record.ExitReason);
+      Record.bCancelAccepted |= bAccepted;
+    }
+    if (!Record.bCancelRequested || Record.bCancelAccepted) {
+      Record.Phase = EBtPhase::Complete;
+      Ops.EndStopping(Occurrence);
+      Record.bCallbackQueued = false;
+      Ops.Trace(Occurrence, EBtTraceKind::Exit, Record.Result, Record.ExitReason);
+      Ops.CallExit(Occurrence, Record.ExitReason);
+      Ops.Release(Occurrence);
+      return;
+    }
+  }
+  if (CancellationTimedOut(Ops.CancellationTimeout(), Ops.GameTime(), Ops.StoppingSince(Occurrence))) {
+    Ops.TimedOut(Occurrence);
+  }
+}
+
+// ---- The instance's lifecycle ------------------------------------------------------------------
+
+// The rules of initialising, stopping, resetting and faulting an instance, over its own fields
+// (State, PendingExitReason, bStopPending, bTicking, bInitialized, bInitializing, LastError,
+// InstanceId, RandomSeed, RandomState) and steps (ApplyPendingStop, AnyActiveRecord, ReleaseAll,
+// Trace): each instance befriends it.
+struct FBtInstanceRules {
+  // An instance initialises once (until reset), outside its ticks and callbacks, for a compiled
+  // definition and a context no other instance holds; each initialisation has an identity of
+  // its own and seeds the random stream (from the identity unless a seed is set).
+  template <typename TInstance>
+  static bool BeginInitialization(TInstance& I, UBtDefinition* InDefinition, UBtContext* InContext) {
+    if (const char* Error = I.InitializationError(InDefinition, InContext, I.bInitialized || I.bInitializing || I.bTicking)) {
+      I.LastError = Error;
+      return false;
+    }
+    I.bInitializing = true;
+    I.LastError.clear();
+    InContext->RuntimeOwner = &I;
+    I.InstanceId = FGuid::NewGuid();
+    I.RandomState = TInstance::InitialSeedFor(I.RandomSeed, I.InstanceId);
+    return true;
+  }
+
+  // A stop is applied at once between ticks (true: it was), and by the tick's own steps inside
+  // one; a faulted instance stays faulted.
+  template <typename TInstance>
+  static bool Stop(TInstance& I, EBtExitReason Reason) {
+    if (!IsInGameThread() || !I.bInitialized) return false;
+    I.PendingExitReason = Reason;
+    I.bStopPending = true;
+    if (I.State != EBtInstanceState::Faulted) I.State = EBtInstanceState::Stopping;
+    if (I.bTicking) return false;
+    I.bTicking = true;
+    I.ApplyPendingStop();
+    if (!I.AnyActiveRecord() && I.State != EBtInstanceState::Faulted) I.State = EBtInstanceState::Stopped;
+    I.bTicking = false;
+    return true;
+  }
+
+  // Refused during callbacks or while work is owned.
+  template <typename TInstance>
+  static void Reset(TInstance& I) {
+    if (!IsInGameThread() || I.bInitializing || I.bTicking || I.AnyActiveRecord()) {
+      I.LastError = "Cannot reset during callbacks or while work is owned; stop and await cleanup first.";
+      return;
+    }
+    I.ReleaseAll();
+    I.LastError.clear();
+  }
+
+  // The first fault names the occurrence and stops the instance for good.
+  template <typename TInstance>
+  static void Fault(TInstance& I, int32 Occurrence, std::string_view Message) {
+    if (I.State == EBtInstanceState::Faulted) return;
+    I.LastError = I.GetOccurrencePathRef(Occurrence) + ": " + FString(std::string(Message));
+    I.State = EBtInstanceState::Faulted;
+    I.PendingExitReason = EBtExitReason::Faulted;
+    I.bStopPending = true;
+    I.Trace(Occurrence, EBtTraceKind::Fault, EBtResult::Failure, EBtExitReason::Faulted, I.LastError);
+  }
+};
 
 }  // namespace QDBehaviorTree

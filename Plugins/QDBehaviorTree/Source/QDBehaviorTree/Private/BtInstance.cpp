@@ -5,7 +5,6 @@
 #include <new>
 
 #include "BtInstanceInline.h"
-#include "BtReferenceInstance.h"
 #include "BtNodeArena.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
@@ -14,52 +13,20 @@
 
 using namespace QDBehaviorTree;
 
-const FString& UBtInstance::GetOccurrencePathRef(int32 Occurrence) const {
-  static const FString Empty;
-  if (!DefinitionPtr || !IsValidIndex(DefinitionPtr->Occurrences, Occurrence)) return Empty;
-  return DefinitionPtr->Occurrences[Occurrence].Path;
-}
-
-bool UBtInstance::IsOwnerValid() const {
-  UObject* Owner = OwnerRef.Get();
-  if (!Owner || !ContextPtr || Owner != ContextPtr->Owner.Get()) return false;
-  if (const AActor* Actor = Cast<AActor>(Owner)) return !Actor->IsActorBeingDestroyed();
-  return true;
-}
+bool UBtInstance::IsOwnerValid() const { return IsOwnerLive(OwnerRef.Get(), ContextPtr); }
 
 bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext) {
-  if (!IsInGameThread() || bInitialized || bInitializing || bTicking) {
-    LastError = "Reset the instance before initialization; reentrant initialization is not allowed.";
-    return false;
-  }
-  // A compiled declaration has at most 64 guards; compact trace entries hold up to MaxCompactGuard
-  // of them, so a guard's trace needs no check of its own.
-  const auto GuardsFit = [](const UBtDefinition& D) {
-    return std::all_of(D.Runtime.begin(), D.Runtime.end(),
-                       [](const FBtOccurrenceRuntime& Plain) { return Plain.NumGuards <= MaxCompactGuard; });
-  };
-  if (!InDefinition || !IsValid(InDefinition) || !InDefinition->IsCompiled() || !GuardsFit(*InDefinition) || !InContext ||
-      !IsValid(InContext)) {
-    LastError = "Initialization requires a compiled definition and a valid context.";
-    return false;
-  }
-  if (UBtInstance* Other = InContext->RuntimeOwner.Get(); Other && Other != this) {
-    LastError = "Context already belongs to another instance; share definitions, not mutable context.";
-    return false;
-  }
-  bInitializing = true;
-  LastError.clear();
+  // Compact trace entries hold the guards an initialised instance may have, so a guard's trace
+  // needs no check of its own.
+  static_assert(MaxCompactGuard >= MaxGuardsPerOccurrence);
+  if (!FBtInstanceRules::BeginInitialization(*this, InDefinition, InContext)) return false;
   Definition = InDefinition;
   DefinitionPtr = InDefinition;
   Plains = InDefinition->Runtime.data();
   ChildIndexData = InDefinition->ChildIndices.data();
   Context = InContext;
   ContextPtr = InContext;
-  InContext->RuntimeOwner = this;
-  InstanceId = FGuid::NewGuid();
-  InitialSeed = RandomSeed != 0 ? static_cast<uint32>(RandomSeed)
-                                : static_cast<uint32>(QDBehaviorTree::CityHash64OfGuid(InstanceId));
-  RandomState = InitialSeed;
+  InitialSeed = RandomState;
   OwnerRef = InContext->Owner.Get();
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
@@ -69,7 +36,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   std::size_t ArenaBytes = 0;
   int32 NumObjects = 0;
   for (int32 Index = 0; Index < Count; ++Index) {
-    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None && !bReference) continue;
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
     const UClass* NodeClass = InDefinition->Occurrences[Index].NodeClass.Get();
     ArenaBytes += QDBehaviorTree::NodeArenaFootprint(NodeClass ? static_cast<std::size_t>(NodeClass->GetPropertiesSize()) : 0);
     ++NumObjects;
@@ -118,9 +85,8 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   }
   Nodes.reserve(static_cast<std::size_t>(NumObjects));
   for (int32 Index = 0; Index < Count; ++Index) {
-    // A built-in control runs on the instance's own state and gets its node object on demand (the
-    // plain interpreter calls node objects only).
-    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None && !bReference) continue;
+    // A built-in control runs on the instance's own state and gets its node object on demand.
+    if (InDefinition->Runtime[Index].Builtin != EBtBuiltinControl::None) continue;
     UBtRuntimeNode* Node = NewObject<UBtRuntimeNode>(this, InDefinition->Occurrences[Index].NodeClass.Get());
     NodeSlots[Index].Node = Node;
     if (!Node || !BindNode(Node, Index)) {
@@ -148,12 +114,8 @@ void* UBtInstance::operator new(std::size_t Size) { return QDBehaviorTree::Alloc
 void UBtInstance::operator delete(void* Pointer, std::size_t Size) { QDBehaviorTree::FreePooled(Pointer, Size); }
 
 bool UBtInstance::BindNode(UBtRuntimeNode* Node, int32 Occurrence) {
-  Node->Context = ContextPtr;
-  Node->Instance = this;
-  Node->BoundInstance = this;
-  Node->OccurrenceId = Occurrence;
   Nodes.push_back(Node);
-  return Node->Initialize(ContextPtr);
+  return BindNodeObject(Node, ContextPtr, Occurrence);
 }
 
 UBtRuntimeNode* UBtInstance::MakeBuiltinNode(int32 Occurrence) {
@@ -167,12 +129,8 @@ UBtRuntimeNode* UBtInstance::MakeBuiltinNode(int32 Occurrence) {
 
 bool UBtInstance::Start() {
   if (!IsInGameThread() || !bInitialized || bTicking || State != EBtInstanceState::Stopped) return false;
-  if (bReference) {
-    static_cast<UBtReferenceInstance*>(this)->ResetForStart();
-  } else {
-    if (!NodeRecords.empty()) ResetNode(0);
-    for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
-  }
+  if (!NodeRecords.empty()) ResetNode(0);
+  for (int32 Global : DefinitionPtr->GlobalOccurrences) ResetNode(Global);
   Callbacks.clear();
   bHasCallbacks = false;
   EventsThisTick = 0;
@@ -183,39 +141,14 @@ bool UBtInstance::Start() {
 }
 
 void UBtInstance::Stop(EBtExitReason Reason) {
-  if (!IsInGameThread() || !bInitialized) return;
-  PendingExitReason = Reason;
-  bStopPending = true;
-  if (State != EBtInstanceState::Faulted) State = EBtInstanceState::Stopping;
-  if (bTicking) return;
-  bTicking = true;
-  if (bReference) {
-    static_cast<UBtReferenceInstance*>(this)->ApplyPendingStopPlain();
-  } else {
-    ApplyPendingStop();
-  }
-  if (!AnyActiveRecord() && State != EBtInstanceState::Faulted) State = EBtInstanceState::Stopped;
-  RefreshSnapshot(0.0);
-  bTicking = false;
+  if (FBtInstanceRules::Stop(*this, Reason)) RefreshSnapshot(0.0);
 }
 
-void UBtInstance::Reset() {
-  if (!IsInGameThread() || bInitializing || bTicking || AnyActiveRecord()) {
-    LastError = "Cannot reset during callbacks or while work is owned; stop and await cleanup first.";
-    return;
-  }
-  ReleaseAll();
-  LastError.clear();
-}
+void UBtInstance::Reset() { FBtInstanceRules::Reset(*this); }
 
 void UBtInstance::ReleaseAll() {
   for (const FBtNodeSlot& Slot : NodeSlots) {
-    UBtRuntimeNode* Node = Slot.Node;
-    if (!Node) continue;
-    Node->Context = nullptr;
-    Node->Instance = nullptr;
-    Node->BoundInstance = nullptr;
-    Node->OccurrenceId = -1;
+    if (Slot.Node) UnbindNodeObject(Slot.Node);
   }
   Nodes.clear();
   NodeSlots.clear();

@@ -18,9 +18,7 @@ FBtActivationToken UBtInstance::GetActivationToken(int32 OccurrenceId) const {
 }
 
 bool UBtInstance::IsTokenCurrent(const FBtActivationToken& Token) const {
-  return Token.Instance == InstanceId && Token.Activation != 0 && Token.Occurrence >= 0 &&
-         Token.Occurrence < Num(NodeRecords) && NodeRecords[Token.Occurrence].Activation == Token.Activation &&
-         IsActive(NodeRecords[Token.Occurrence].Phase);
+  return QDBehaviorTree::IsTokenCurrent(Token, InstanceId, NodeRecords.data(), Num(NodeRecords));
 }
 
 bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Result, bool bAcknowledgement) {
@@ -28,9 +26,7 @@ bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Resul
   const int32 Occurrence = Token.Occurrence;
   if (IsTokenCurrent(Token)) {
     FBtNodeRecord& Record = NodeRecords[Occurrence];
-    const bool bAccepts = bAcknowledgement ? (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered)
-                                           : (Record.Phase == EBtPhase::Running && Result != EBtResult::Running);
-    if (bAccepts && !Record.bCallbackQueued && !Record.bCancelAccepted) {
+    if (AcceptsCallback(Record, Result, bAcknowledgement)) {
       if (Num(Callbacks) >= MaxQueuedCallbacks) {
         Fault(Occurrence, "Callback queue exceeded 4096 entries.");
         return false;
@@ -51,28 +47,11 @@ bool UBtInstance::QueueCallback(const FBtActivationToken& Token, EBtResult Resul
 
 bool UBtInstance::AcceptCallback(const FBtQueuedCallback& Entry) {
   const int32 Occurrence = Entry.Token.Occurrence;
-  if (!IsTokenCurrent(Entry.Token)) {
-    Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-    return false;
-  }
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Entry.bAcknowledgement) {
-    if (Record.Phase == EBtPhase::Stopping && Record.bCancelDelivered) {
-      Record.bCancelAccepted = true;
-      Record.bCallbackQueued = false;
-      Trace(Occurrence, EBtTraceKind::Acknowledged, EBtResult::Success, Record.ExitReason);
-    } else {
-      Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-    }
-    return false;
-  }
-  if (Record.Phase != EBtPhase::Running) {
-    Trace(Occurrence, EBtTraceKind::RejectedCallback, Entry.Result);
-    return false;
-  }
-  Record.bCallbackQueued = false;
-  Trace(Occurrence, EBtTraceKind::Completion, Entry.Result);
-  return true;
+  FBtNodeRecord* Record = IsTokenCurrent(Entry.Token) ? &NodeRecords[Occurrence] : nullptr;
+  return AcceptQueuedCallback(Record, Entry.Result, Entry.bAcknowledgement,
+                              [&](EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+                                Trace(Occurrence, Kind, Result, Reason);
+                              });
 }
 
 bool UBtInstance::Complete(const FBtActivationToken& Token, EBtResult Result) { return QueueCallback(Token, Result, false); }
@@ -83,10 +62,9 @@ bool UBtInstance::AcknowledgeCancellation(const FBtActivationToken& Token) {
 
 bool UBtInstance::SendEvent(const FBtEvent& Event) {
   if (!IsInGameThread()) return false;
-  const bool bScopeAllows = !bTicking || (Scope.bWorkAllowed && PureReadDepth == 0);
   const FString TagText = Event.Tag.ToString();
-  if (State == EBtInstanceState::Running && Event.Tag.IsValid() && EventsThisTick < MaxEventsPerTick &&
-      Num(Callbacks) < MaxQueuedCallbacks && bScopeAllows) {
+  if (AcceptsEvent(State, Event.Tag.IsValid(), EventsThisTick, MaxEventsPerTick, Num(Callbacks), MaxQueuedCallbacks,
+                   bTicking, Scope.bWorkAllowed, PureReadDepth)) {
     FBtQueuedCallback Entry;
     Entry.Event = Event;
     Entry.bIsEvent = true;
@@ -115,14 +93,7 @@ UBtRuntimeNode* UBtInstance::GetNode(int32 OccurrenceId) const {
 }
 
 FBtProviderContext UBtInstance::InputsFor(int32 Occurrence) const {
-  FBtProviderContext View;
-  View.Context = ContextPtr;
-  View.Instance = const_cast<UBtInstance*>(this);
-  View.Occurrence = Occurrence;
-  View.Scope = Plains[Occurrence].Scope;
-  View.ScopeSerial = Scope.Serial;
-  View.bPureRead = false;
-  return View;
+  return MakeInputs(ContextPtr, Occurrence, Plains[Occurrence].Scope, Scope.Serial);
 }
 
 TMap<FName, FBtActivationToken>& UBtInstance::GetResourceClaims() {
@@ -136,7 +107,3 @@ void UBtInstance::SetClaimedResource(int32 Occurrence, FName Resource) {
   ClaimedResources[Occurrence] = Resource;
 }
 
-uint32 UBtInstance::NextRandom() {
-  RandomState = RandomState * 196314165u + 907633515u;
-  return RandomState;
-}

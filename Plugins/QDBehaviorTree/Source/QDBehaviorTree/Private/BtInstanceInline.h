@@ -11,14 +11,12 @@
 #include "BtControlRules.h"
 #include "BtInstance.h"
 #include "BtRuntimeNode.h"
+#include "BtScopeGuard.h"
 #include "Core/CompilerAttributes.h"
 
 namespace QDBehaviorTree {
 
-constexpr int32 MaxWorkLimit = 1048576;
 constexpr int32 KeptTraceDetails = 4;  // detail strings an instance keeps between ticks for reuse
-
-inline bool IsActive(EBtPhase Phase) { return Phase == EBtPhase::Running || Phase == EBtPhase::Stopping; }
 
 // The word of a record after its activation: tick marks, phase, result, reason and flags.
 inline uint64 RecordTailWord(const FBtNodeRecord& R) {
@@ -60,7 +58,6 @@ inline bool IsPristine(const FBtNodeRecord& R, uint8 Stamp) {
 
 using QDBehaviorTree::IsActive;
 using QDBehaviorTree::IsPristine;
-using QDBehaviorTree::MaxWorkLimit;
 
 QD_FORCEINLINE void UBtInstance::BeginTickTrace() {
   TraceCursor = TraceEntries.data();
@@ -73,24 +70,10 @@ QD_FORCEINLINE void UBtInstance::BeginTickTrace() {
   }
 }
 
-// Opens a callback scope for one node event and restores the previous one afterwards. The
-// saved scopes live on the call stack, so nesting costs no allocation.
-struct UBtInstance::FScopeGuard {
-  QD_ALWAYS_INLINE FScopeGuard(UBtInstance& InInstance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed)
-      : Instance(InInstance), Saved(InInstance.Scope) {
-    FBtCallbackScope& Scope = Instance.Scope;
-    Scope.Serial = ++Instance.SerialCounter;
-    Scope.Occurrence = Occurrence;
-    Scope.ProviderAccesses = 0;
-    Scope.bWorkAllowed = bWorkAllowed;
-    Scope.Kind = Kind;
-  }
-  // With no scope open before, what was saved is the cleared scope (only an open scope counts
-  // provider accesses), so restoring it clears the scope. Whole words: the next save reads
-  // what this restore wrote.
-  QD_ALWAYS_INLINE ~FScopeGuard() { Instance.Scope = Saved; }
-  UBtInstance& Instance;
-  FBtCallbackScope Saved;
+// Opens a callback scope for one node event and restores the previous one afterwards.
+struct UBtInstance::FScopeGuard : QDBehaviorTree::FBtScopeGuard {
+  QD_ALWAYS_INLINE FScopeGuard(UBtInstance& Instance, int32 Occurrence, EBtTraceKind Kind, bool bWorkAllowed)
+      : FBtScopeGuard(Instance.Scope, Instance.SerialCounter, Occurrence, Kind, bWorkAllowed) {}
 };
 
 // A call of an event the node leaves at its base behaviour is skipped; it still takes the

@@ -4,13 +4,46 @@
 #include <cmath>
 
 #include "BtInstanceInline.h"
-#include "BtReferenceInstance.h"
 
 using namespace QDBehaviorTree;
 
-namespace {
-const char* const TimeoutMessage = "Cancellation timed out; owned work remains retained pending acknowledgement.";
-}  // namespace
+// The stop operations of the stop rules (BtControlRules.h) on this instance's records.
+struct UBtInstance::FStopOps {
+  UBtInstance& I;
+  QD_ALWAYS_INLINE FBtNodeRecord& Record(int32 O) { return I.NodeRecords[O]; }
+  QD_ALWAYS_INLINE int32 NumChildren(int32 O) const { return I.Plains[O].NumChildren; }
+  QD_ALWAYS_INLINE int32 Child(int32 O, int32 C) const { return I.ChildrenOf(I.Plains[O])[C]; }
+  QD_ALWAYS_INLINE void BeginStopping(int32 O) {
+    I.BeginStopping(I.NodeRecords[O]);
+    I.NodeSlots[O].Time = I.GameTime;
+  }
+  QD_ALWAYS_INLINE void EndStopping(int32) { --I.NumStopping; }
+  // A settled or never-entered child has nothing active below it.
+  static bool SettlesChild(EBtPhase Phase) { return Phase != EBtPhase::Inactive && Phase != EBtPhase::Complete; }
+  QD_ALWAYS_INLINE void Trace(int32 O, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason) {
+    I.TraceNode(O, Kind, Result, Reason);
+  }
+  QD_ALWAYS_INLINE bool CallCancel(int32 O, EBtExitReason Reason) {
+    if (I.SkipsBaseEvent(O, BtBase_Cancel)) return true;
+    FScopeGuard Guard(I, O, EBtTraceKind::Cancel, true);
+    return I.NodeSlots[O].Node->Cancel(Reason);
+  }
+  QD_ALWAYS_INLINE void CallExit(int32 O, EBtExitReason Reason) {
+    if (I.SkipsBaseEvent(O, BtBase_Exit)) return;
+    FScopeGuard Guard(I, O, EBtTraceKind::Exit, true);
+    I.NodeSlots[O].Node->Exit(Reason);
+  }
+  QD_ALWAYS_INLINE void Release(int32 O) {
+    if (I.bHasClaims) I.ReleaseResource(O);
+  }
+  double CancellationTimeout() const { return I.CancellationTimeout; }
+  double GameTime() const { return I.GameTime; }
+  double StoppingSince(int32 O) const { return I.NodeSlots[O].Time; }
+  void TimedOut(int32 O) {
+    I.bCancellationTimedOut = true;
+    I.Fault(O, CancellationTimeoutMessage);
+  }
+};
 
 bool UBtInstance::ProbeNode(int32 Occurrence) { return ProbeNodeInline(Occurrence); }
 
@@ -36,10 +69,7 @@ bool UBtInstance::BuiltinProbeChildren(int32 Occurrence) {
   }
 }
 
-bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) {
-  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->ProbeChildPlain(Control, Child);
-  return ProbeChildInline(Control, Child);
-}
+bool UBtInstance::ProbeChildOf(int32 Control, int32 Child) { return ProbeChildInline(Control, Child); }
 
 // Writing a reset record over the whole run costs less than walking the subtree to find the
 // records that are not reset yet, and leaves every record below the occurrence reset.
@@ -72,13 +102,9 @@ void UBtInstance::ResetNode(int32 Occurrence) {
   if (bHasClaims) std::fill(ClaimedResources.begin() + Occurrence, ClaimedResources.begin() + End, NAME_None);
 }
 
-bool UBtInstance::ResetChildOf(int32 Control, int32 Child) {
-  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->ResetChildPlain(Control, Child);
-  return ResetChildInline(Control, Child);
-}
+bool UBtInstance::ResetChildOf(int32 Control, int32 Child) { return ResetChildInline(Control, Child); }
 
 bool UBtInstance::TryCancelChildOf(int32 Control, int32 Child) {
-  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->TryCancelChildPlain(Control, Child);
   if (State != EBtInstanceState::Running || bStopPending || !SpendWork(Control)) return false;
   if (IsProtected(Child)) {
     Trace(Child, EBtTraceKind::BlockedByProtection, EBtResult::Running);
@@ -90,49 +116,13 @@ bool UBtInstance::TryCancelChildOf(int32 Control, int32 Child) {
 }
 
 void UBtInstance::CompleteNode(int32 Occurrence, EBtResult Result) {
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  Record.ExitReason = Result == EBtResult::Success ? EBtExitReason::Succeeded : EBtExitReason::Failed;
-  BeginStopping(Record);
-  Record.Result = Result;
-  NodeSlots[Occurrence].Time = GameTime;
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  const int32* Children = ChildrenOf(Plain);
-  for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = Children[C];
-    FBtNodeRecord& ChildRecord = NodeRecords[Child];
-    if (ChildRecord.Phase == EBtPhase::Running) {
-      BeginStopping(ChildRecord);
-      NodeSlots[Child].Time = GameTime;
-      ChildRecord.bCallbackQueued = false;
-    }
-    if (ChildRecord.Phase == EBtPhase::Stopping) {
-      ChildRecord.bCancelRequested = true;
-      ChildRecord.Result = EBtResult::Failure;
-      ChildRecord.ExitReason = EBtExitReason::Cancelled;
-      const FBtOccurrenceRuntime& ChildPlain = Plains[Child];
-      const int32* Grandchildren = ChildrenOf(ChildPlain);
-      for (int32 G = 0; G < ChildPlain.NumChildren; ++G) {
-        RequestCancel(Grandchildren[G], EBtExitReason::Cancelled);
-      }
-    }
-  }
+  FStopOps Ops{*this};
+  BeginCompletion(Ops, Occurrence, Result);
 }
 
 void UBtInstance::RequestCancel(int32 Occurrence, EBtExitReason Reason) {
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Record.Phase == EBtPhase::Running) {
-    BeginStopping(Record);
-    NodeSlots[Occurrence].Time = GameTime;
-    Record.bCallbackQueued = false;
-  } else if (Record.Phase != EBtPhase::Stopping) {
-    return;
-  }
-  Record.bCancelRequested = true;
-  Record.Result = EBtResult::Failure;
-  Record.ExitReason = Reason;
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  const int32* Children = ChildrenOf(Plain);
-  for (int32 C = 0; C < Plain.NumChildren; ++C) RequestCancel(Children[C], Reason);
+  FStopOps Ops{*this};
+  QDBehaviorTree::RequestCancel(Ops, Occurrence, Reason);
 }
 
 void UBtInstance::ApplyPendingStopNow() {
@@ -148,61 +138,15 @@ void UBtInstance::SettleAllNow() {
 }
 
 void UBtInstance::SettleStopping(int32 Occurrence) {
-  const FBtOccurrenceRuntime& Plain = Plains[Occurrence];
-  const int32* Children = ChildrenOf(Plain);
-  bool bChildActive = false;
-  const FBtNodeRecord* Records = NodeRecords.data();
-  for (int32 C = 0; C < Plain.NumChildren; ++C) {
-    const int32 Child = Children[C];
-    const EBtPhase ChildPhase = Records[Child].Phase;
-    // A settled or never-entered child has nothing active below it.
-    if (ChildPhase == EBtPhase::Inactive || ChildPhase == EBtPhase::Complete) continue;
-    SettleStopping(Child);
-    bChildActive |= IsActive(Records[Child].Phase);
-  }
-  FBtNodeRecord& Record = NodeRecords[Occurrence];
-  if (Record.Phase != EBtPhase::Stopping) return;
-  if (!bChildActive) {
-    if (Record.bCancelRequested && !Record.bCancelDelivered) {
-      Record.bCancelDelivered = true;
-      TraceNode(Occurrence, EBtTraceKind::Cancel, EBtResult::Running, Record.ExitReason);
-      bool bAccepted = true;
-      if (!SkipsBaseEvent(Occurrence, BtBase_Cancel)) {
-        FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Cancel, true);
-        bAccepted = NodeSlots[Occurrence].Node->Cancel(NodeRecords[Occurrence].ExitReason);
-      }
-      NodeRecords[Occurrence].bCancelAccepted |= bAccepted;
-    }
-    FBtNodeRecord& R = NodeRecords[Occurrence];
-    if (!(R.bCancelRequested && !R.bCancelAccepted)) {
-      R.Phase = EBtPhase::Complete;
-      --NumStopping;
-      R.bCallbackQueued = false;
-      TraceNode(Occurrence, EBtTraceKind::Exit, R.Result, R.ExitReason);
-      if (!SkipsBaseEvent(Occurrence, BtBase_Exit)) {
-        FScopeGuard Guard(*this, Occurrence, EBtTraceKind::Exit, true);
-        NodeSlots[Occurrence].Node->Exit(NodeRecords[Occurrence].ExitReason);
-      }
-      if (bHasClaims) ReleaseResource(Occurrence);
-      return;
-    }
-  }
-  if (std::isfinite(CancellationTimeout) && CancellationTimeout > 0.0 &&
-      GameTime - NodeSlots[Occurrence].Time < CancellationTimeout) {
-    return;
-  }
-  bCancellationTimedOut = true;
-  Fault(Occurrence, TimeoutMessage);
+  FStopOps Ops{*this};
+  QDBehaviorTree::SettleStopping(Ops, Occurrence);
 }
 
 void UBtInstance::ReleaseResource(int32 Occurrence) {
   const FName Resource = GetClaimedResource(Occurrence);
   if (Resource.IsNone()) return;
   const FBtNodeRecord& Record = NodeRecords[Occurrence];
-  TMap<FName, FBtActivationToken>& Claims = GetResourceClaims();
-  auto It = Claims.find(Resource);
-  if (It != Claims.end() && It->second.Occurrence == Occurrence && It->second.Activation == Record.Activation) {
-    Claims.erase(It);
+  if (DropClaim(GetResourceClaims(), Resource, Occurrence, Record.Activation)) {
     Trace(Occurrence, EBtTraceKind::ResourceRelease, EBtResult::Success, Record.ExitReason, Resource.ToString());
   }
   ClaimedResources[Occurrence] = NAME_None;
@@ -220,7 +164,6 @@ bool UBtInstance::IsSubtreeProtected(int32 Occurrence) const {
 }
 
 bool UBtInstance::IsProtected(int32 Occurrence) const {
-  if (QD_UNLIKELY(bReference)) return static_cast<const UBtReferenceInstance*>(this)->IsProtectedPlain(Occurrence);
   if (!DefinitionPtr || !DefinitionPtr->bAnyUninterruptible || Occurrence < 0 || Occurrence >= Num(NodeRecords)) return false;
   if (NodeRecords[Occurrence].Phase != EBtPhase::Running) return false;
   if (IsSubtreeProtected(Occurrence)) return true;

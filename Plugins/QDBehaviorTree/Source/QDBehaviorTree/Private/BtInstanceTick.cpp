@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "BtInstanceInline.h"
-#include "BtReferenceInstance.h"
 #include "Core/Prefetch.h"
 #include "Core/Threading.h"
 
@@ -77,7 +76,6 @@ QD_FORCEINLINE void UBtInstance::PrefetchTraceRoom() const {
 }
 
 void UBtInstance::PrefetchForTick(int32 Stage) {
-  if (bReference) return;
   // Sizes as constants (a difference of field addresses is folded too late to drop the size tests
   // of PrefetchFixed). Both classes have a single, non-virtual base, which offsetof handles.
 #pragma GCC diagnostic push
@@ -192,7 +190,6 @@ QD_FORCEINLINE void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
 }
 
 EBtResult UBtInstance::Tick(double DeltaTime) {
-  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->RunTick(DeltaTime);
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
   // Ask for the state block (records, control states and node slots, one after the other) and
@@ -580,7 +577,6 @@ QD_FORCEINLINE EBtResult UBtInstance::EvaluateChildInline(int32 Control, int32 C
 }
 
 EBtResult UBtInstance::EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) {
-  if (QD_UNLIKELY(bReference)) return static_cast<UBtReferenceInstance*>(this)->EvaluateChildPlain(Control, Child, bAllowWork);
   return EvaluateChildInline(Control, Child, bAllowWork);
 }
 

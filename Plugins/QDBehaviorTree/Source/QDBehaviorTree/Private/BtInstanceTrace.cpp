@@ -101,12 +101,7 @@ TArray<FBtTraceEvent> UBtInstance::GetTraceEvents() const {
 }
 
 void UBtInstance::Fault(int32 Occurrence, std::string_view Message) {
-  if (State == EBtInstanceState::Faulted) return;
-  LastError = GetOccurrencePathRef(Occurrence) + ": " + FString(std::string(Message));
-  State = EBtInstanceState::Faulted;
-  PendingExitReason = EBtExitReason::Faulted;
-  bStopPending = true;
-  Trace(Occurrence, EBtTraceKind::Fault, EBtResult::Failure, EBtExitReason::Faulted, LastError);
+  QDBehaviorTree::FBtInstanceRules::Fault(*this, Occurrence, Message);
 }
 
 void UBtInstance::FaultWorkBudget(int32 Occurrence) { Fault(Occurrence, "Traversal/check work budget exhausted."); }

@@ -2,7 +2,7 @@
 
 #include "BtContext.h"
 #include "BtDefinition.h"
-#include "BtInstance.h"
+#include "BtNodeHost.h"
 #include "BtParameters.h"
 #include "Core/Math/MathUtility.h"
 #include "Core/Threading.h"
@@ -49,7 +49,7 @@ FString ToText(const FBtDuration& V) { return FString::Printf("%f", V.Seconds); 
 FString ToText(const FGameplayTag& V) { return V.ToString(); }
 FString ToText(const FGameplayTagContainer& V) { return V.ToStringSimple(); }
 
-UBtInstance* InstanceOf(const FBtProviderContext& Inputs) { return Inputs.Instance.Get(); }
+UBtNodeHost* InstanceOf(const FBtProviderContext& Inputs) { return Inputs.Instance.Get(); }
 
 template <typename TProvider, typename TValue>
 bool ReadTyped(TProvider* Self, const FBtProviderContext& Inputs, TValue& OutValue) {
@@ -92,7 +92,7 @@ FBtPureReadScope::~FBtPureReadScope() {
 
 FBtResolvedProvider ResolveProvider(UBtProvider* Provider, const FBtProviderContext& Inputs, bool bWrite) {
   FBtResolvedProvider Out;
-  UBtInstance* Instance = InstanceOf(Inputs);
+  UBtNodeHost* Instance = InstanceOf(Inputs);
   if (!IsInGameThread() || !Instance || !Instance->IsTicking() || Inputs.Context.Get() != Instance->GetContext() ||
       Inputs.Occurrence < 0 || Instance->GetScope().Occurrence != Inputs.Occurrence ||
       Instance->GetScope().Serial != Inputs.ScopeSerial) {
@@ -159,12 +159,12 @@ FBtResolvedProvider ResolveProvider(UBtProvider* Provider, const FBtProviderCont
 
 void TraceAccess(const FBtProviderContext& Inputs, bool bWrite, bool bSuccess, const FString& Detail,
                  const FString& ValueText) {
-  UBtInstance* Instance = InstanceOf(Inputs);
+  UBtNodeHost* Instance = InstanceOf(Inputs);
   if (!Instance) return;
   const EBtTraceKind ScopeKind = Instance->GetScope().Kind;
   // "<scope kind>: <detail> = <value>", of which the trace keeps the first MaxTraceDetailLength
   // bytes: built on the stack, as every read and write of a tick writes one.
-  char Text[UBtInstance::MaxTraceDetailLength];
+  char Text[UBtNodeHost::MaxTraceDetailLength];
   std::size_t Length = 0;
   auto Append = [&Text, &Length](std::string_view Part) {
     const std::size_t Taken = std::min(Part.size(), sizeof(Text) - Length);

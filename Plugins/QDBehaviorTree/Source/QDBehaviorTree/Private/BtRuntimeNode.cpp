@@ -123,33 +123,33 @@ bool UBtRuntimeNode::Initialize(UBtContext* InContext) { return InContext && IsV
 UWorld* UBtRuntimeNode::GetWorld() const { return Context ? Context->GetWorld() : nullptr; }
 
 FBtActivationToken UBtRuntimeNode::GetActivationToken() const {
-  UBtInstance* Owner = Instance.Get();
+  UBtNodeHost* Owner = Instance.Get();
   return Owner ? Owner->GetActivationToken(OccurrenceId) : FBtActivationToken();
 }
 
 bool UBtRuntimeNode::Complete(const FBtActivationToken& Token, EBtResult Result) {
-  UBtInstance* Owner = Instance.Get();
+  UBtNodeHost* Owner = Instance.Get();
   return Owner && Token.Occurrence == OccurrenceId && Owner->Complete(Token, Result);
 }
 
 bool UBtRuntimeNode::AcknowledgeCancellation(const FBtActivationToken& Token) {
-  UBtInstance* Owner = Instance.Get();
+  UBtNodeHost* Owner = Instance.Get();
   return Owner && Token.Occurrence == OccurrenceId && Owner->AcknowledgeCancellation(Token);
 }
 
 bool UBtRuntimeNode::SendEvent(const FBtEvent& Event) {
-  UBtInstance* Owner = Instance.Get();
+  UBtNodeHost* Owner = Instance.Get();
   return Owner && Owner->SendEvent(Event);
 }
 
 UBtNodeDefinition* UBtRuntimeNode::GetDeclaration() const {
-  UBtInstance* Owner = Instance.Get();
+  UBtNodeHost* Owner = Instance.Get();
   UBtDefinition* Definition = Owner ? Owner->GetDefinition() : nullptr;
   return Definition ? Definition->GetOccurrenceDefinition(OccurrenceId) : nullptr;
 }
 
 FBtProviderContext UBtRuntimeNode::GetInputs() const {
-  UBtInstance* Owner = Instance.Get();
+  UBtNodeHost* Owner = Instance.Get();
   if (!Owner || !Owner->IsTicking() || OccurrenceId < 0 || Owner->GetScope().Occurrence != OccurrenceId) {
     return FBtProviderContext();
   }
@@ -157,11 +157,11 @@ FBtProviderContext UBtRuntimeNode::GetInputs() const {
 }
 
 void UBtRuntimeNode::RecordDebugValue(FName Name, const FString& Value) {
-  if (UBtInstance* Owner = Instance.Get()) Owner->RecordDebugEntry(OccurrenceId, Name.IsNone() ? FString() : Name.ToString(), Value, -1.0, 0.0);
+  if (UBtNodeHost* Owner = Instance.Get()) Owner->RecordDebugEntry(OccurrenceId, Name.IsNone() ? FString() : Name.ToString(), Value, -1.0, 0.0);
 }
 
 void UBtRuntimeNode::RecordDebugTimer(FName Name, double Deadline, double Duration) {
-  if (UBtInstance* Owner = Instance.Get()) {
+  if (UBtNodeHost* Owner = Instance.Get()) {
     Owner->RecordDebugEntry(OccurrenceId, Name.IsNone() ? FString() : Name.ToString(), FString(), Deadline, Duration);
   }
 }

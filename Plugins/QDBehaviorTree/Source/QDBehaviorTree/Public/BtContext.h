@@ -8,7 +8,7 @@
 #include "Object/Object.h"
 
 class UBtDefinition;
-class UBtInstance;
+class UBtNodeHost;
 
 class UBtContext : public UObject {
   QD_CLASS(UBtContext, UObject)
@@ -23,7 +23,7 @@ class UBtContext : public UObject {
   TObjectPtr<UObject> Owner;
   FInstancedStruct Data;
   double DeltaTime = 0.0;
-  TWeakObjectPtr<UBtInstance> RuntimeOwner;
+  TWeakObjectPtr<UBtNodeHost> RuntimeOwner;
 };
 
 class UBtContextFactory : public UObject {

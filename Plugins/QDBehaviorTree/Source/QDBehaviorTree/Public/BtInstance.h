@@ -3,7 +3,8 @@
 // that changes while the tree runs lives here: one record per occurrence and one node object per
 // occurrence (a built-in control runs on a plain state here instead, and gets its node object only
 // when asked for), the queue of completions, acknowledgements and events, resource claims, the
-// random stream, the trace of the current tick and the debug snapshot. Game thread only.
+// random stream, the trace of the current tick and the debug snapshot. Nodes reach it as their
+// host (UBtNodeHost); the plain reference interpreter is another host. Game thread only.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,14 +12,15 @@
 
 #include "BtContext.h"
 #include "BtDefinition.h"
+#include "BtNodeHost.h"
 #include "Core/CompilerAttributes.h"
 
 class UBtRuntimeNode;
 namespace QDBehaviorTree {
 enum class EBtProbeStep : uint8;
+struct FBtInstanceRules;
 }
 class UActorComponent;
-class UBtReferenceInstance;
 struct FBtNodeArena;
 
 // One occurrence's state inside an instance: what a tick reads, in 16 bytes. The tick marks are
@@ -88,26 +90,8 @@ class TBtStateSpan {
   int32 Count = 0;
 };
 
-struct FBtQueuedCallback {
-  FBtEvent Event;
-  bool bIsEvent = false;
-  FBtActivationToken Token;
-  EBtResult Result = EBtResult::Running;
-  bool bAcknowledgement = false;
-};
-
-// Laid out without holes so that saving and restoring a scope around a node call moves three
-// words.
-struct FBtCallbackScope {
-  int64 Serial = 0;
-  int32 Occurrence = -1;
-  int32 ProviderAccesses = 0;
-  bool bWorkAllowed = false;
-  EBtTraceKind Kind = EBtTraceKind::CanEnter;
-};
-
-class UBtInstance : public UObject {
-  QD_CLASS(UBtInstance, UObject)
+class UBtInstance final : public UBtNodeHost {
+  QD_CLASS(UBtInstance, UBtNodeHost)
 
   ~UBtInstance() override;
   // Instances come from the pooled huge-page chunks that also hold their state blocks, so that
@@ -115,16 +99,12 @@ class UBtInstance : public UObject {
   static void* operator new(std::size_t Size);
   static void operator delete(void* Pointer, std::size_t Size);
 
-  static constexpr int32 MaxTraceEvents = 256;
-  static constexpr int32 MaxEventsPerTick = 256;
-  static constexpr int32 MaxQueuedCallbacks = 4096;
   static constexpr int32 MaxDebugNodes = 512;
-  static constexpr int32 MaxTraceDetailLength = 512;  // bytes of a trace entry's detail text
 
   bool Initialize(UBtDefinition* InDefinition, UBtContext* InContext);
-  bool IsInitialized() const { return bInitialized; }
+  bool IsInitialized() const override { return bInitialized; }
   bool Start();
-  void Stop(EBtExitReason Reason);
+  void Stop(EBtExitReason Reason) override;
   void Reset();
   EBtResult Tick(double DeltaTime);
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
@@ -132,19 +112,19 @@ class UBtInstance : public UObject {
   // block, trace room, context and the node it called last at Stage 1; and once those have
   // arrived, the other node objects the tick is likely to call at Stage 2.
   void PrefetchForTick(int32 Stage);
-  bool SendEvent(const FBtEvent& Event);
-  bool Complete(const FBtActivationToken& Token, EBtResult Result);
-  bool AcknowledgeCancellation(const FBtActivationToken& Token);
-  FBtActivationToken GetActivationToken(int32 OccurrenceId) const;
-  EBtInstanceState GetState() const { return State; }
-  EBtPhase GetPhase(int32 OccurrenceId) const;
-  EBtResult GetResult(int32 OccurrenceId) const;
+  bool SendEvent(const FBtEvent& Event) override;
+  bool Complete(const FBtActivationToken& Token, EBtResult Result) override;
+  bool AcknowledgeCancellation(const FBtActivationToken& Token) override;
+  FBtActivationToken GetActivationToken(int32 OccurrenceId) const override;
+  EBtInstanceState GetState() const override { return State; }
+  EBtPhase GetPhase(int32 OccurrenceId) const override;
+  EBtResult GetResult(int32 OccurrenceId) const override;
   UBtRuntimeNode* GetNode(int32 OccurrenceId) const;
   int32 GetNodeCount() const { return Num(NodeSlots); }
   bool HasActiveWork() const;
-  double GetGameTime() const { return GameTime; }
-  UBtDefinition* GetDefinition() const { return DefinitionPtr; }
-  UBtContext* GetContext() const { return ContextPtr; }
+  double GetGameTime() const override { return GameTime; }
+  UBtDefinition* GetDefinition() const override { return DefinitionPtr; }
+  UBtContext* GetContext() const override { return ContextPtr; }
   FString GetLastError() const { return LastError; }
   TArray<FBtTraceEvent> GetTraceEvents() const;
   int64 GetDroppedTraceEvents() const { return DroppedTraceEvents; }
@@ -162,77 +142,72 @@ class UBtInstance : public UObject {
   int32 MaxWorkPerTick = 32768;
 
   // ---- Used by nodes, controls and providers of this module ------------------------------
-  bool IsTicking() const { return bTicking; }
+  bool IsTicking() const override { return bTicking; }
   bool IsInitializing() const { return bInitializing; }
-  bool IsStopPending() const { return bStopPending; }
-  int64 GetTickNumber() const { return TickNumber; }
-  const FBtCallbackScope& GetScope() const { return Scope; }
-  FBtCallbackScope& GetMutableScope() { return Scope; }
-  int32 GetPureReadDepth() const { return PureReadDepth; }
-  void AddPureReadDepth(int32 Delta) { PureReadDepth += Delta; }
-  bool GetChildWorkFlag() const { return bChildWork; }
-  bool IsTrackingOwner() const { return bTrackOwner; }
-  bool IsOwnerValid() const;
+  bool IsStopPending() const override { return bStopPending; }
+  int64 GetTickNumber() const override { return TickNumber; }
+  const FBtCallbackScope& GetScope() const override { return Scope; }
+  FBtCallbackScope& GetMutableScope() override { return Scope; }
+  int32 GetPureReadDepth() const override { return PureReadDepth; }
+  void AddPureReadDepth(int32 Delta) override { PureReadDepth += Delta; }
+  bool GetChildWorkFlag() const override { return bChildWork; }
+  bool IsTrackingOwner() const override { return bTrackOwner; }
+  bool IsOwnerValid() const override;
   const FGuid& GetInstanceId() const { return InstanceId; }
-  int32 NumRecords() const { return Num(NodeRecords); }
-  const FBtNodeRecord& GetRecord(int32 Occurrence) const { return NodeRecords[Occurrence]; }
-  FBtNodeRecord& GetMutableRecord(int32 Occurrence) { return NodeRecords[Occurrence]; }
-  // The activation of an entered (Running or Stopping) occurrence, 0 otherwise.
-  int64 GetActivationId(int32 Occurrence) const {
+  int32 NumRecords() const override { return Num(NodeRecords); }
+  int64 GetActivationId(int32 Occurrence) const override {
     const FBtNodeRecord& Record = NodeRecords[Occurrence];
     return Record.Phase == EBtPhase::Running || Record.Phase == EBtPhase::Stopping ? Record.Activation : 0;
   }
-  bool IsDebugCaptureEnabled() const { return bDebugCapture; }
+  bool IsDebugCaptureEnabled() const override { return bDebugCapture; }
+  bool IsCancelRequested(int32 Occurrence) const override { return NodeRecords[Occurrence].bCancelRequested; }
   // What is left of the current (or the last) tick's work budget, and the serial of the last
   // callback scope opened: what a caller comparing two runs of one tree checks besides the trace.
   int32 GetRemainingWork() const { return WorkBudget; }
   int64 GetLastScopeSerial() const { return SerialCounter; }
   double GetStopRequestedTime(int32 Occurrence) const { return NodeSlots[Occurrence].Time; }
-  FName GetClaimedResource(int32 Occurrence) const {
+  FName GetClaimedResource(int32 Occurrence) const override {
     return bHasClaims ? ClaimedResources[Occurrence] : FName();
   }
-  void SetClaimedResource(int32 Occurrence, FName Resource);
-  const FString& GetOccurrencePathRef(int32 Occurrence) const;
-  // The input view of an occurrence in the open callback scope (unchecked).
-  FBtProviderContext InputsFor(int32 Occurrence) const;
+  void SetClaimedResource(int32 Occurrence, FName Resource) override;
+  FBtProviderContext InputsFor(int32 Occurrence) const override;
 
-  // One unit of the tick's work budget; faults when it is exhausted.
-  QD_ALWAYS_INLINE bool SpendWork(int32 Occurrence) {
+  QD_ALWAYS_INLINE bool SpendWork(int32 Occurrence) override {
     if (State != EBtInstanceState::Running) return false;
     if (--WorkBudget >= 0) return true;
     FaultWorkBudget(Occurrence);
     return false;
   }
-  void Fault(int32 Occurrence, std::string_view Message);
+  void Fault(int32 Occurrence, std::string_view Message) override;
   void Trace(int32 Occurrence, EBtTraceKind Kind, EBtResult Result, EBtExitReason Reason = EBtExitReason::Succeeded,
-             std::string_view Detail = {});
+             std::string_view Detail = {}) override;
   EBtResult EvaluateNode(int32 Occurrence, bool bWorkAllowed);
   bool ProbeNode(int32 Occurrence);
   void ResetNode(int32 Occurrence);
   void RequestCancel(int32 Occurrence, EBtExitReason Reason);
   void SettleStopping(int32 Occurrence);
-  bool IsProtected(int32 Occurrence) const;
+  bool IsProtected(int32 Occurrence) const override;
   // Calls a control's ProbeChildren in a ControlProbe scope.
   bool CallProbeChildren(int32 Occurrence);
-  // The child operations of the control occurrence Control on its child occurrence Child,
-  // once the caller has checked its callback scope (UBtControl's operations of the same names).
-  EBtResult EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork);
-  bool ProbeChildOf(int32 Control, int32 Child);
-  bool ResetChildOf(int32 Control, int32 Child);
-  bool TryCancelChildOf(int32 Control, int32 Child);
-  uint32 NextRandom();
+  EBtResult EvaluateChildOf(int32 Control, int32 Child, bool bAllowWork) override;
+  bool ProbeChildOf(int32 Control, int32 Child) override;
+  bool ResetChildOf(int32 Control, int32 Child) override;
+  bool TryCancelChildOf(int32 Control, int32 Child) override;
+  uint32 NextRandom() override { return StepRandom(RandomState); }
   // Made on the first claim: most trees claim no resource.
-  TMap<FName, FBtActivationToken>& GetResourceClaims();
-  void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline, double Duration);
+  TMap<FName, FBtActivationToken>& GetResourceClaims() override;
+  void RecordDebugEntry(int32 Occurrence, const FString& Name, const FString& Value, double Deadline,
+                        double Duration) override;
   // After a cancellation timed out, the retained work is given up so the instance can be
   // reset (the runtime subsystem does this for retired instances).
   bool HasTimedOutCancellation() const { return bCancellationTimedOut; }
   void AbandonTimedOutWork();
 
  private:
-  friend class UBtReferenceInstance;
+  friend struct QDBehaviorTree::FBtInstanceRules;
   struct FScopeGuard;
   struct FBuiltinOps;
+  struct FStopOps;
   // The start of a tick's trace: this tick's entries replace the last one's.
   void BeginTickTrace();
   // Built-in controls run on ControlStates, without a node object or a callback scope; their
@@ -405,7 +380,6 @@ class UBtInstance : public UObject {
   bool bHasTraceDetails = false;  // TraceDetails or TraceWide hold entries (of this tick or the last)
   bool bHasCallbacks = false;     // Callbacks holds entries (a tick reads this, not the array)
   bool bHasClaims = false;        // ClaimedResources is in use
-  bool bReference = false;        // a UBtReferenceInstance: runs the plain interpreter
   // Written by every tick.
   FTraceEntry* TraceCursor = nullptr;  // this tick's next entry
   FTraceEntry* TraceFastEnd = nullptr;

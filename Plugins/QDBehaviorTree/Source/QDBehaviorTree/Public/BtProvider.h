@@ -10,14 +10,14 @@
 
 class AActor;
 class UBtContext;
-class UBtInstance;
+class UBtNodeHost;
 class UBtParameters;
 
 // The input view of one running node, valid only until the callback that produced it returns.
 struct FBtProviderContext {
   QD_STRUCT(FBtProviderContext)
   TObjectPtr<UBtContext> Context;
-  TWeakObjectPtr<UBtInstance> Instance;
+  TWeakObjectPtr<UBtNodeHost> Instance;
   int32 Occurrence = -1;
   int32 Scope = -1;
   int64 ScopeSerial = 0;
@@ -61,7 +61,7 @@ void TraceAccess(const FBtProviderContext& Inputs, bool bWrite, bool bSuccess, c
 struct FBtPureReadScope {
   explicit FBtPureReadScope(const FBtProviderContext& Inputs);
   ~FBtPureReadScope();
-  UBtInstance* Instance = nullptr;
+  UBtNodeHost* Instance = nullptr;
 };
 }  // namespace QDBehaviorTree
 

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-class UBtInstance;
+class UBtNodeHost;
 class UBtNodeDefinition;
 
 class UBtRuntimeNode : public UObject {
@@ -47,14 +47,14 @@ class UBtRuntimeNode : public UObject {
   static void operator delete(void* Pointer, std::size_t Size);
 
   // The instance while bound (nodes live inside their instance).
-  UBtInstance* GetInstanceFast() const { return BoundInstance; }
+  UBtNodeHost* GetInstanceFast() const { return BoundInstance; }
 
  private:
-  friend class UBtInstance;
-  UBtInstance* BoundInstance = nullptr;
+  friend class UBtNodeHost;
+  UBtNodeHost* BoundInstance = nullptr;
 
  public:
-  TWeakObjectPtr<UBtInstance> Instance;
+  TWeakObjectPtr<UBtNodeHost> Instance;
   TObjectPtr<UBtContext> Context;
   // Last, so that a subclass's first small fields fill the padding after it.
   int32 OccurrenceId = -1;

@@ -68,7 +68,7 @@ enum EFuzzCall : int64 { CallCanEnter = 1, CallCanContinue, CallEnter, CallTick,
 
 void LogCall(UBtRuntimeNode& Node, EFuzzCall Call, double Elapsed = 0.0) {
   UBtFuzzContext* Context = static_cast<UBtFuzzContext*>(Node.GetContext());
-  const UBtInstance* Instance = Node.GetInstanceFast();
+  const UBtNodeHost* Instance = Node.GetInstanceFast();
   Context->Calls.push_back(Call * 100000 + Node.GetOccurrenceId());
   Context->Calls.push_back(Instance ? Instance->GetScope().Serial : -1);
   if (Call == CallTick) Context->Calls.push_back(std::bit_cast<int64>(Elapsed));
@@ -387,8 +387,10 @@ FString EventText(const FBtTraceEvent& E) {
 }
 
 // Everything both instances must agree on after a tick, as lines; the first line that differs
-// tells where they parted.
-TArray<FString> Observe(UBtInstance* Instance, EBtResult Result) {
+// tells where they parted. TInstance: UBtInstance or UBtReferenceInstance, which offer the
+// same calls.
+template <typename TInstance>
+TArray<FString> Observe(TInstance* Instance, EBtResult Result) {
   TArray<FString> Lines;
   Lines.push_back(FString::Printf("result=%d state=%d work=%d serial=%lld dropped=%lld error=\"%s\"",
                                   static_cast<int32>(Result), static_cast<int32>(Instance->GetState()),
@@ -412,16 +414,18 @@ TArray<FString> Observe(UBtInstance* Instance, EBtResult Result) {
 }
 
 // One side of the comparison: an instance and its context.
-struct FSide {
-  UBtInstance* Instance = nullptr;
+template <typename TInstance>
+struct TSide {
+  TInstance* Instance = nullptr;
   UBtFuzzContext* Context = nullptr;
 };
 
-FSide MakeSide(UBtDefinition* Definition, uint64 Seed, bool bReference, bool bCalm) {
-  FSide Side;
+template <typename TInstance>
+TSide<TInstance> MakeSide(uint64 Seed, bool bCalm) {
+  TSide<TInstance> Side;
   Side.Context = NewObject<UBtFuzzContext>();
   Side.Context->TreeSeed = Seed;
-  Side.Instance = bReference ? NewObject<UBtReferenceInstance>() : NewObject<UBtInstance>();
+  Side.Instance = NewObject<TInstance>();
   Side.Instance->RandomSeed = static_cast<int32>(Seed % 100000) + 1;
   const uint32 Budget = bCalm ? 1 : static_cast<uint32>(Mix(Seed, 1) % 4);
   Side.Instance->MaxWorkPerTick = Budget == 0 ? 24 + static_cast<int32>(Mix(Seed, 2) % 200) : 32768;
@@ -431,8 +435,9 @@ FSide MakeSide(UBtDefinition* Definition, uint64 Seed, bool bReference, bool bCa
 }
 
 // What the driver does to an instance before a tick, the same for both; what each call answered.
-FString Drive(FSide& Side, uint64 Seed, int32 Step, bool bCalm) {
-  UBtInstance* I = Side.Instance;
+template <typename TInstance>
+FString Drive(TSide<TInstance>& Side, uint64 Seed, int32 Step, bool bCalm) {
+  TInstance* I = Side.Instance;
   Side.Context->Step = Step;
   FString Answers;
   const uint32 D = bCalm ? 999 : static_cast<uint32>(Mix(Seed, Step, 99) % 1000);
@@ -479,8 +484,8 @@ FString CompareTree(uint64 Seed, int32 Ticks, bool bCalm, bool& bCompiled) {
   UBtDefinition* Definition = NewObject<UBtDefinition>();
   bCompiled = Definition->CompileWithGlobals(Root, bCalm ? TArray<UBtNodeDefinition*>() : Generator.Globals());
   if (!bCompiled) return FString();
-  FSide Fast = MakeSide(Definition, Seed, false, bCalm);
-  FSide Plain = MakeSide(Definition, Seed, true, bCalm);
+  TSide<UBtInstance> Fast = MakeSide<UBtInstance>(Seed, bCalm);
+  TSide<UBtReferenceInstance> Plain = MakeSide<UBtReferenceInstance>(Seed, bCalm);
   const bool bFastReady = Fast.Instance->Initialize(Definition, Fast.Context) && Fast.Instance->Start();
   const bool bPlainReady = Plain.Instance->Initialize(Definition, Plain.Context) && Plain.Instance->Start();
   if (bFastReady != bPlainReady) return "initialisation differs";
@@ -500,12 +505,14 @@ FString CompareTree(uint64 Seed, int32 Ticks, bool bCalm, bool& bCompiled) {
       if (A != B) Difference = FString::Printf("step %d line %zu:\n  fast:      %s\n  reference: %s", Step, L, A.c_str(), B.c_str());
     }
   }
-  for (FSide* Side : {&Fast, &Plain}) {
-    Side->Instance->Stop(EBtExitReason::Shutdown);
-    Side->Instance->AbandonTimedOutWork();
-    Side->Instance->MarkAsGarbage();
-    Side->Context->MarkAsGarbage();
-  }
+  const auto Discard = [](auto& Side) {
+    Side.Instance->Stop(EBtExitReason::Shutdown);
+    Side.Instance->AbandonTimedOutWork();
+    Side.Instance->MarkAsGarbage();
+    Side.Context->MarkAsGarbage();
+  };
+  Discard(Fast);
+  Discard(Plain);
   return Difference;
 }
 
