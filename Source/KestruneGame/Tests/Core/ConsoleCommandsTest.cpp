@@ -69,7 +69,7 @@ TEST_F(KestruneConsoleCommands_, RevealLoreUnlocksOneEntryOnce) {
   EXPECT_TRUE(Run("RevealLore QD_LoreDataAsset LA_Hut"));
   EXPECT_TRUE(Run("RevealLore QD_LoreDataAsset LA_NotThere"));
   EXPECT_THAT(Lore->UnlockedLoreAssets, ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut")));
-  EXPECT_THAT(Lore->PopNewlyUnlockedLore(), ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut")));
+  EXPECT_THAT(Lore->FirstTimeUnlockedLoreAssets, ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut")));
 }
 
 TEST_F(KestruneConsoleCommands_, RevealAllLoreUnlocksOnlyWhatIsInMemory) {
