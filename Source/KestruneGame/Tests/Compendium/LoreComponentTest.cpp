@@ -147,6 +147,25 @@ TEST_F(LoreComponent, ACategoryListedTwiceListsItsEntriesTwiceButListensOnce) {
   EXPECT_EQ(Listeners(), 0) << "nothing is left listening for a component that ended";
 }
 
+// The game's own lore: the place of the default world is known from the start, the stories
+// follow its quest chain.
+TEST_F(LoreComponent, TheDefaultWorldsLoreFollowsItsQuestChain) {
+  UQD_LoreComponent* Lore = AddLore(UQD_LoreCompendiumPluginSettings::GetDefaultSettings()->LoreAssetTypes);
+  ASSERT_EQ(Num(Lore->LorePrimaryAssetTypes), 2);
+  EXPECT_THAT(Lore->UnlockedLoreAssets, ElementsAre(FPrimaryAssetId("LorePlace", "LE_Skarnvik")));
+  EXPECT_TRUE(Lore->IsAdditionalSlotUnlockedByTag(LoreTest::Tag("Lore.Slot.Skarnvik.Founding")));
+  EXPECT_EQ(Num(Lore->GetLockedLoreEntries("LoreStory")), 3);
+  LoreTest::Finish(World, "Quest.Default.GatherResources");
+  LoreTest::Finish(World, "Quest.Default.CraftTool");
+  EXPECT_FALSE(Lore->IsAdditionalSlotUnlockedByTag(LoreTest::Tag("Lore.Slot.StoneAxe.Lashing")));
+  LoreTest::Finish(World, "Quest.Default.FindLostDruvel");
+  EXPECT_THAT(Lore->UnlockedLoreAssets,
+              ElementsAre(FPrimaryAssetId("LorePlace", "LE_Skarnvik"), FPrimaryAssetId("LoreStory", "LE_FirstGathering"),
+                          FPrimaryAssetId("LoreStory", "LE_StoneAxe"), FPrimaryAssetId("LoreStory", "LE_LostDruvel")));
+  EXPECT_TRUE(Lore->IsAdditionalSlotUnlockedByTag(LoreTest::Tag("Lore.Slot.StoneAxe.Lashing")));
+  EXPECT_EQ(Lore->GetRegisteredTriggerCount(), 0) << "every trigger let go once its unlock came";
+}
+
 TEST_F(LoreComponent, QueriesByCategoryAndSubCategory) {
   const FString Sub = R"("SubCategory": {"TagName": "Lore.Test.Sub"})";
   KestruneTest::MakeLoreAsset("LE_Sub", "LoreUnit", Sub + ", " + LoreTest::FinishTrigger("Quest.Test.LoreSub"));
