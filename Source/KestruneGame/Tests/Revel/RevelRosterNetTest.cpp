@@ -7,6 +7,7 @@
 #include "KestruneGame/Revel/QD_RevelMemberListComponent.h"
 #include "KestruneGame/Revel/QD_RevelSubsystem.h"
 #include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
+#include "Net/ReplicatedSubObjects.h"
 #include "Object/Reflection.h"
 #include "Testing/NetTestFixture.h"
 #include "World/World.h"
@@ -67,6 +68,7 @@ struct FScopedRevelActor {
     Settings->RevelActor = TSoftClassPtr<AActor>(AQD_RevelSubsystemActor::StaticClass());
   }
   ~FScopedRevelActor() { Settings->RevelActor = Saved; }
+  void Set(const char* Path) { Settings->RevelActor = TSoftClassPtr<AActor>(FSoftObjectPath(FString(Path))); }
   UQD_RevelDeveloperSettings* Settings;
   TSoftClassPtr<AActor> Saved;
 };
@@ -167,6 +169,36 @@ TEST_F(RevelRosterNet, AClientFillsItsIdMapBeforeTheEventAndRefusalsKeepTheFirst
             1);
   ASSERT_TRUE(Net->TickUntil([&] { return ClientHolder->List->GetCount() == 0; }));
   EXPECT_EQ(ClientHolder->List->Unregistered, TArray<int32>({0}));
+}
+
+TEST_F(RevelRosterNet, AStateActorAdoptsRestoredObjectsOnlyWithAuthority) {
+  Start();
+  auto* State = Net->GetServerWorld()->SpawnActor<AQD_RevelState>();
+  ASSERT_NE(State, nullptr);
+  auto* Restored = NewObject<UTestRevelData>(State);
+  QD::Net::AddReplicatedSubObject(State, Restored);
+  EXPECT_FALSE(State->TryAdoptLoadedReplicatedObject(nullptr));
+  EXPECT_TRUE(State->TryAdoptLoadedReplicatedObject(Restored));
+  bool bWithManager = false;
+  for (const FReplicatedSubObjectInfo& Info : QD::Net::GetReplicatedSubObjects(State)) {
+    if (Info.SubObject.Get() == Restored) bWithManager = Info.Component.Get() == State->GetObjectReplicationManager();
+  }
+  EXPECT_TRUE(bWithManager) << "the object now replicates through the manager";
+  AQD_RevelState* ClientState = nullptr;
+  ASSERT_TRUE(Net->TickUntil([&] { return (ClientState = Net->FindReplica(0, State)) != nullptr; }));
+  EXPECT_FALSE(ClientState->TryAdoptLoadedReplicatedObject(NewObject<UTestRevelData>(ClientState)));
+}
+
+TEST_F(RevelRosterNet, AClassThatDoesNotLoadLeavesTheWorldWithoutARoster) {
+  RevelActor.Set("/Game/Revel/NoSuchRevelActor.NoSuchRevelActor_C");
+  Start();
+  Net->Tick(3);
+  EXPECT_TRUE(Log.ContainsSubstring("UQD_RevelSubsystem::OnRevelActorLoaded Failed to load asset for : "));
+  EXPECT_EQ(Roster(Net->GetServerWorld()), nullptr);
+  auto* Member = Net->GetServerWorld()->SpawnActor<ATestMember>();
+  ASSERT_NE(Member, nullptr);
+  EXPECT_TRUE(Log.Contains("UQD_RevelMemberComponent::TryInitialize: RevelSubsystemActor does not exit, which is always should"));
+  EXPECT_FALSE(Member->Member->IsRegisteredToRevel());
 }
 
 TEST(RevelMember, WithoutARevelSubsystemTheMemberLogsAndStaysOut) {
