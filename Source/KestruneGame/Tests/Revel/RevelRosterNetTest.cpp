@@ -2,6 +2,9 @@
 // data objects and the clients' id maps, refused and unknown registrations.
 #include <gtest/gtest.h>
 
+#include "CharacterTestTypes.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
 #include "KestruneGame/Revel/QD_RevelMemberComponent.h"
 #include "KestruneGame/Revel/QD_RevelMemberDataObject.h"
 #include "KestruneGame/Revel/QD_RevelMemberListComponent.h"
@@ -18,8 +21,12 @@ class UTestRevelData : public UQD_RevelMemberDataObject {
  public:
   void ReceiveInitialize(UObject*, AActor* OwnerActor) override { Owner = OwnerActor; }
   void ReceiveDeinitialize(UObject*) override { ++Deinitialized; }
+  void ReceiveOnPlayerStateChanged(bool IsPlayerController, APlayerState* InPlayerState) override {
+    PlayerStates.push_back({IsPlayerController, InPlayerState});
+  }
   AActor* Owner = nullptr;
   int32 Deinitialized = 0;
+  TArray<std::pair<bool, APlayerState*>> PlayerStates;
 };
 
 // Records, for each member the roster announces, whether its id already finds it.
@@ -199,6 +206,24 @@ TEST_F(RevelRosterNet, AClassThatDoesNotLoadLeavesTheWorldWithoutARoster) {
   ASSERT_NE(Member, nullptr);
   EXPECT_TRUE(Log.Contains("UQD_RevelMemberComponent::TryInitialize: RevelSubsystemActor does not exit, which is always should"));
   EXPECT_FALSE(Member->Member->IsRegisteredToRevel());
+}
+
+TEST_F(RevelRosterNet, ACharacterMemberFollowsItsPlayerState) {
+  Start();
+  auto* Character = Net->GetServerWorld()->SpawnActor<ATestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  ASSERT_NE(Character, nullptr);
+  auto* Member = Cast<UQD_RevelMemberComponent>(
+      Character->AddComponentByClass(UQD_RevelMemberComponent::StaticClass(), false, FTransform::Identity, true));
+  Member->RevelMemberObjectTypeClass = UTestRevelData::StaticClass();
+  Member->RegisterToRevelOnBeginPlay = true;
+  Character->FinishAddComponent(Member, false, FTransform::Identity);
+  auto* Data = Cast<UTestRevelData>(Member->GetRevelMemberDataObject());
+  ASSERT_NE(Data, nullptr);
+  EXPECT_TRUE(Data->PlayerStates.empty()) << "no player state yet";
+  APlayerController* Controller = Net->GetServerPlayerController(0);
+  Controller->Possess(Character);
+  ASSERT_FALSE(Data->PlayerStates.empty());
+  EXPECT_EQ(Data->PlayerStates.back(), std::make_pair(true, Controller->PlayerState.Get()));
 }
 
 TEST(RevelMember, WithoutARevelSubsystemTheMemberLogsAndStaysOut) {
