@@ -170,8 +170,8 @@ def check_log(saved):
         errors = [line for line in err.splitlines() if ": Error: " in line]
         if errors:
             fail(f"a plain host printed errors:\n" + "\n".join(errors))
-        if err.count("Not configured yet") != 1:
-            fail(f"the settings not configured are not one warning:\n{err}")
+        if "Not configured yet" in err:
+            fail(f"a plain host left settings out as not configured:\n{err}")
     log = os.path.join(saved, "Logs", "SkarnvikDruvels.log")
     with open(log) as file:
         lines = file.read().splitlines()

@@ -14,8 +14,8 @@ void UQD_LoreComponentSaveHandler::PrepareSave(UObject* Object, const TSharedPtr
   SaveObject->UnlockedAdditionalSlots = Lore->UnlockedAdditionalSlots;
 }
 
-void UQD_LoreComponentSaveHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>& Record) {
-  Super::OnLoaded(Object, Record);
+// The script hook of the base is not run: the lists are the component's to restore.
+void UQD_LoreComponentSaveHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>&) {
   auto* SaveObject = Cast<UQD_LoreComponentSaveObject>(Object);
   auto* Lore = IsValid(Object) ? Object->GetTypedOuter<UQD_LoreComponent>() : nullptr;
   if (!IsValid(SaveObject) || !IsValid(Lore)) return;
@@ -23,6 +23,6 @@ void UQD_LoreComponentSaveHandler::OnLoaded(UObject* Object, const TSharedPtr<FJ
   Lore->UnlockedAdditionalSlots = SaveObject->UnlockedAdditionalSlots;
   // The restored list is its own previous list: its entries are not new, its events still run.
   Lore->OnRep_UnlockedLoreAssets(Lore->UnlockedLoreAssets);
-  Lore->OnLoreLoaded.Broadcast();
+  Lore->OnUnlockedAdditionalSlotsChanged.Broadcast();
   Lore->SaveObject = SaveObject;
 }

@@ -16,7 +16,8 @@ UQD_UIVisibilityComponent* FindFirstPlayerVisibility(UWorld* World) {
   if (!World) return nullptr;
   for (TActorIterator<APlayerController> It(World); It; ++It) {
     AKestrunePlayerState* PlayerState = It->GetPlayerState<AKestrunePlayerState>();
-    return PlayerState ? PlayerState->GetUIVisibilityComponent() : nullptr;
+    return IsValid(PlayerState) && !PlayerState->IsActorBeingDestroyed() ? PlayerState->GetUIVisibilityComponent()
+                                                                          : nullptr;
   }
   return nullptr;
 }

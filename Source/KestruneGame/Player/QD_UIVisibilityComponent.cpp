@@ -1,10 +1,14 @@
 #include "KestruneGame/Player/QD_UIVisibilityComponent.h"
 
 #include "KestruneGame/Compendium/QD_LoreComponent.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Quests/QD_QuestReplicationActor.h"
+#include "KestruneGame/Quests/QD_QuestStateSubsystem.h"
 #include "KestruneGame/Core/KestruneGameplayTags.h"
 #include "KestruneGame/Game/KestruneGameState.h"
 #include "World/World.h"
 
+#include "Framework/PlayerState.h"
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
@@ -19,7 +23,9 @@ QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponent, KestruneGame) {
   QD_PROPERTY(R, PlayerVisibleUIGameplayTags, CPF_SaveGame | CPF_BlueprintVisible | CPF_BlueprintReadOnly)
       .RepNotify(&C::OnRep_PlayerVisibleUIGameplayTags);
   QD_FUNCTION(R, OnRep_PlayerVisibleUIGameplayTags, FUNC_Native);
-  QD_FUNCTION(R, OnUnlockedLoreEntriesChanged, FUNC_Native, {"LoreComponent"});
+  QD_FUNCTION(R, OnUnlockedLoreEntriesChanged, FUNC_Native);
+  QD_FUNCTION(R, OnQuestReplicationActorBecameAvailable, FUNC_Native, {"ReplicationActor"});
+  QD_FUNCTION(R, OnQuestActivated, FUNC_Native, {"QuestTag", "EffectingPlayer"});
   const EFunctionFlags ServerCall = FUNC_Net | FUNC_NetServer | FUNC_NetReliable;
   QD_FUNCTION(R, ServerAddVisibleUIGameplayTag, ServerCall, {"UIGameplayTag"});
   QD_FUNCTION(R, ServerAddVisibleUIGameplayTags, ServerCall, {"UIGameplayTags"});
@@ -33,8 +39,14 @@ QD_IMPLEMENT_CLASS(UQD_UIVisibilityComponent, KestruneGame) {
 UE_DEFINE_GAMEPLAY_TAG_STATIC(TAG_UI_Layer_Modal_Dialogs, "UI.Layer.Modal")
 
 namespace QD_UIVisibility {
+bool IsServerGatedTag(const FGameplayTag& Tag) {
+  using namespace KestruneGameplayTags;
+  return Tag == TAG_UI_HUD_Shortcut_FieldGuide.GetTag() || Tag == TAG_UI_HUD_WidgetSelector_FieldGuide.GetTag() ||
+         Tag == TAG_UI_HUD_Shortcut_QuestJournal.GetTag() || Tag == TAG_UI_HUD_WidgetSelector_QuestJournal.GetTag();
+}
+
 bool IsAcceptableClientTag(const FGameplayTag& Tag) {
-  if (!Tag.IsValid()) return false;
+  if (!Tag.IsValid() || IsServerGatedTag(Tag)) return false;
   const FString Name = Tag.GetTagName().ToString();
   return Name.Len() > 3 && Name.StartsWith("UI.");
 }
@@ -55,18 +67,29 @@ UQD_UIVisibilityComponent::UQD_UIVisibilityComponent() { SetIsReplicatedByDefaul
 void UQD_UIVisibilityComponent::BeginPlay() {
   Super::BeginPlay();
   SetIsReplicated(true);
-  UQD_LoreComponent* Lore = FindLoreComponent();
-  if (!Lore) return;
-  if (!Lore->UnlockedLoreAssets.empty()) {
-    UnlockFieldGuide();
-  } else if (!Lore->OnUnlockedLoreAssetsChanged.IsAlreadyBound(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged)) {
-    Lore->OnUnlockedLoreAssetsChanged.AddDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+  if (UQD_LoreComponent* Lore = FindLoreComponent()) {
+    if (!Lore->UnlockedLoreAssets.empty()) {
+      UnlockFieldGuide();
+    } else if (!Lore->OnUnlockedLoreEntriesChanged.IsAlreadyBound(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged)) {
+      Lore->OnUnlockedLoreEntriesChanged.AddDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+    }
+  }
+  AQD_QuestReplicationActor* QuestActor = UQD_QuestStateSubsystem::GetQuestReplicationActor(this);
+  if (IsValid(QuestActor) && !QuestActor->IsActorBeingDestroyed()) {
+    OnQuestReplicationActorBecameAvailable(QuestActor);
+  } else if (UQD_QuestStateSubsystem* Quests = UQD_QuestStateSubsystem::Get(this)) {
+    if (!Quests->OnQuestReplicationActorBecameAvailable.IsAlreadyBound(
+            this, &UQD_UIVisibilityComponent::OnQuestReplicationActorBecameAvailable)) {
+      Quests->OnQuestReplicationActorBecameAvailable.AddDynamic(
+          this, &UQD_UIVisibilityComponent::OnQuestReplicationActorBecameAvailable);
+    }
   }
 }
 
+// The quest bindings unbind themselves once they fired; only the lore binding is left here.
 void UQD_UIVisibilityComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   if (UQD_LoreComponent* Lore = FindLoreComponent()) {
-    Lore->OnUnlockedLoreAssetsChanged.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+    Lore->OnUnlockedLoreEntriesChanged.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
   }
   Super::EndPlay(EndPlayReason);
 }
@@ -83,12 +106,41 @@ void UQD_UIVisibilityComponent::UnlockFieldGuide() {
   AddVisibleUIGameplayTag(KestruneGameplayTags::TAG_UI_HUD_WidgetSelector_FieldGuide);
 }
 
-void UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged(UQD_LoreComponent*) {
+void UQD_UIVisibilityComponent::UnlockQuestJournal() {
+  AddVisibleUIGameplayTag(KestruneGameplayTags::TAG_UI_HUD_Shortcut_QuestJournal);
+  AddVisibleUIGameplayTag(KestruneGameplayTags::TAG_UI_HUD_WidgetSelector_QuestJournal);
+}
+
+// Entries unlocked by default do not open the field guide; the first one the players found does.
+void UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged() {
   UQD_LoreComponent* Lore = FindLoreComponent();
-  // Lore data assets carry no unlocked-by-default flag yet, so any unlocked entry counts.
-  if (!Lore || Lore->UnlockedLoreAssets.empty()) return;
-  UnlockFieldGuide();
-  Lore->OnUnlockedLoreAssetsChanged.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+  if (!Lore) return;
+  for (const UQD_LoreDataAsset* Entry : Lore->GetAllUnlockedLoreDataAssets()) {
+    if (Entry->bUnlockedByDefault) continue;
+    UnlockFieldGuide();
+    Lore->OnUnlockedLoreEntriesChanged.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnUnlockedLoreEntriesChanged);
+    return;
+  }
+}
+
+void UQD_UIVisibilityComponent::OnQuestReplicationActorBecameAvailable(AQD_QuestReplicationActor* ReplicationActor) {
+  if (!IsValid(ReplicationActor)) return;
+  if (!ReplicationActor->GetActiveQuests().empty()) {
+    UnlockQuestJournal();
+  } else if (!ReplicationActor->OnQuestActivated.IsAlreadyBound(this, &UQD_UIVisibilityComponent::OnQuestActivated)) {
+    ReplicationActor->OnQuestActivated.AddDynamic(this, &UQD_UIVisibilityComponent::OnQuestActivated);
+  }
+  if (UQD_QuestStateSubsystem* Quests = UQD_QuestStateSubsystem::Get(this)) {
+    Quests->OnQuestReplicationActorBecameAvailable.RemoveDynamic(
+        this, &UQD_UIVisibilityComponent::OnQuestReplicationActorBecameAvailable);
+  }
+}
+
+void UQD_UIVisibilityComponent::OnQuestActivated(FGameplayTag, APlayerState*) {
+  UnlockQuestJournal();
+  if (AQD_QuestReplicationActor* QuestActor = UQD_QuestStateSubsystem::GetQuestReplicationActor(this)) {
+    QuestActor->OnQuestActivated.RemoveDynamic(this, &UQD_UIVisibilityComponent::OnQuestActivated);
+  }
 }
 
 bool UQD_UIVisibilityComponent::CanChange() const {
@@ -146,8 +198,8 @@ void UQD_UIVisibilityComponent::RemoveVisibleUIGameplayTags(const FGameplayTagCo
   BroadcastChanged();
 }
 
-// What a client sends is checked before it reaches the set: only tags under "UI." and a
-// bounded number of them.
+// What a client sends is checked before it reaches the set: only tags under "UI.", never the
+// tags the server unlocks from progress, and a bounded number of them.
 void UQD_UIVisibilityComponent::ServerAddVisibleUIGameplayTag(const FGameplayTag& UIGameplayTag) {
   QD_RPC(ServerAddVisibleUIGameplayTag, UIGameplayTag);
   if (QD_UIVisibility::IsAcceptableClientTag(UIGameplayTag)) AddVisibleUIGameplayTag(UIGameplayTag);

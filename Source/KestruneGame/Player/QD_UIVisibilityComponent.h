@@ -21,8 +21,8 @@ class UQD_UIVisibilityComponent : public UActorComponent {
   // Most tags one client request may carry; the rest of a longer request is ignored.
   static constexpr int32 MaxTagsPerRequest = 64;
 
-  // Unlocks the field-guide tags once lore is unlocked (at once when some already is). The
-  // quest-journal tags wait for the quest system.
+  // Unlocks the field-guide tags on the first lore entry the players found (at once when any
+  // entry is unlocked already) and the quest-journal tags on the first active quest.
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
@@ -44,7 +44,9 @@ class UQD_UIVisibilityComponent : public UActorComponent {
   void BroadcastVisibleUIGameplayTagEvent(FGameplayTag UIGameplayTag, bool Visible);
 
   void OnRep_PlayerVisibleUIGameplayTags();
-  void OnUnlockedLoreEntriesChanged(class UQD_LoreComponent* LoreComponent);
+  void OnUnlockedLoreEntriesChanged();
+  void OnQuestReplicationActorBecameAvailable(class AQD_QuestReplicationActor* ReplicationActor);
+  void OnQuestActivated(FGameplayTag QuestTag, class APlayerState* EffectingPlayer);
 
   FQD_OnVisibleUIGameplayTagsChanged OnVisibleUIGameplayTagsChangedEvent;
   OnUIGameplayTagVisibilitySignature OnUIGameplayTagVisibilityEvent;
@@ -53,6 +55,7 @@ class UQD_UIVisibilityComponent : public UActorComponent {
   bool CanChange() const;
   class UQD_LoreComponent* FindLoreComponent() const;
   void UnlockFieldGuide();
+  void UnlockQuestJournal();
   bool HasAuthorityOverSet() const;
   void BroadcastChanged();
 
@@ -60,7 +63,9 @@ class UQD_UIVisibilityComponent : public UActorComponent {
 };
 
 namespace QD_UIVisibility {
-// A tag a client may ask for: valid and under "UI.".
+// The journal and field-guide tags, which only game progress unlocks.
+bool IsServerGatedTag(const FGameplayTag& Tag);
+// A tag a client may ask for: valid, under "UI." and not gated by the server.
 bool IsAcceptableClientTag(const FGameplayTag& Tag);
 // The acceptable tags of a client's request, at most MaxTagsPerRequest of them.
 FGameplayTagContainer FilterClientTags(const FGameplayTagContainer& Tags);

@@ -13,10 +13,12 @@
 #include "QD_SaveSubsystem.h"
 #include "World/World.h"
 
-UQD_LoreDataAsset* KestruneTest::MakeLoreAsset(const FString& Name) {
+UQD_LoreDataAsset* KestruneTest::MakeLoreAsset(const FString& Name, const FString& Category,
+                                               const FString& MoreProperties) {
   const FString Path = "/Game/Lore/" + Name + "." + Name;
-  auto* Asset = Cast<UQD_LoreDataAsset>(
-      FDataAssetLoader::LoadAssetFromText(Path, R"({"Class": "/Script/KestruneGame.QD_LoreDataAsset"})"));
+  const FString Text = FString(R"({"Class": "/Script/KestruneGame.QD_KestruneLoreDataAsset", "Properties": {"Category": ")") +
+                       Category + "\"" + (MoreProperties.IsEmpty() ? FString() : ", " + MoreProperties) + "}}";
+  auto* Asset = Cast<UQD_LoreDataAsset>(FDataAssetLoader::LoadAssetFromText(Path, Text));
   if (Asset && UAssetManager::IsInitialized()) UAssetManager::Get().AddDynamicAsset(Asset->GetPrimaryAssetId(), Path);
   return Asset;
 }

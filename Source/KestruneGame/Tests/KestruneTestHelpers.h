@@ -18,8 +18,10 @@ class UWorld;
 struct FTransform;
 
 namespace KestruneTest {
-// A lore data asset in memory at /Game/Lore/<Name>, known to the engine's asset manager.
-UQD_LoreDataAsset* MakeLoreAsset(const FString& Name);
+// A lore data asset in memory at /Game/Lore/<Name>, known to the engine's asset manager as an
+// entry of Category; MoreProperties are further JSON members of its "Properties".
+UQD_LoreDataAsset* MakeLoreAsset(const FString& Name, const FString& Category = "QD_LoreDataAsset",
+                                 const FString& MoreProperties = FString());
 // The server's identity library made ready, and the player's identity remembering Transform as
 // its last location in Level.
 UQD_GurrowIdentityRuntimeData* SavePlayerLocation(APlayerState* PlayerState, const FTransform& Transform,

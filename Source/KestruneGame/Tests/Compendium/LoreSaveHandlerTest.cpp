@@ -16,14 +16,14 @@ namespace {
 class ULoreChangeCounter : public UObject {
   QD_CLASS(ULoreChangeCounter, UObject)
  public:
-  void OnChanged(UQD_LoreComponent* Component) { ++Changes; }
+  void OnChanged() { ++Changes; }
   int32 Changes = 0;
 };
 
 }  // namespace
 
 QD_IMPLEMENT_CLASS(ULoreChangeCounter, KestruneGameTests) {
-  QD_FUNCTION(R, OnChanged, FUNC_Native, {"Component"});
+  QD_FUNCTION(R, OnChanged, FUNC_Native);
 }
 
 namespace {
@@ -56,17 +56,20 @@ TEST_F(LoreSaveHandler, ALoadQueuesNothingAsNewButRaisesTheEvents) {
   SaveObject->UnlockedLoreAssets = {FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut"),
                                     FPrimaryAssetId("QD_LoreDataAsset", "LA_Well")};
   auto* Counter = NewObject<ULoreChangeCounter>(GetTransientPackage());
-  Lore->OnLoreChanged.AddDynamic(Counter, &ULoreChangeCounter::OnChanged);
+  auto* SlotCounter = NewObject<ULoreChangeCounter>(GetTransientPackage());
+  Lore->OnUnlockedLoreEntriesChanged.AddDynamic(Counter, &ULoreChangeCounter::OnChanged);
+  Lore->OnUnlockedAdditionalSlotsChanged.AddDynamic(SlotCounter, &ULoreChangeCounter::OnChanged);
   Handler->OnLoaded(SaveObject, MakeShared<FJsonObject>());
   EXPECT_EQ(Lore->UnlockedLoreAssets, SaveObject->UnlockedLoreAssets);
-  EXPECT_TRUE(Lore->GetNewlyUnlockedLore().empty());
+  EXPECT_TRUE(Lore->FirstTimeUnlockedLoreAssets.empty());
   EXPECT_EQ(Counter->Changes, 1);
+  EXPECT_EQ(SlotCounter->Changes, 1);
   EXPECT_EQ(Lore->SaveObject.Get(), SaveObject);
 
   // An unlock after the load is new.
   KestruneTest::MakeLoreAsset("LA_Cave");
   EXPECT_TRUE(Lore->UnlockLoreAsset(FPrimaryAssetId("QD_LoreDataAsset", "LA_Cave")));
-  EXPECT_THAT(Lore->GetNewlyUnlockedLore(), ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Cave")));
+  EXPECT_THAT(Lore->FirstTimeUnlockedLoreAssets, ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Cave")));
 }
 
 TEST_F(LoreSaveHandler, AnObjectOutsideALoreComponentIsLeftAlone) {

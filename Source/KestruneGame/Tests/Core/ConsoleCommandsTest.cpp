@@ -69,7 +69,7 @@ TEST_F(KestruneConsoleCommands_, RevealLoreUnlocksOneEntryOnce) {
   EXPECT_TRUE(Run("RevealLore QD_LoreDataAsset LA_Hut"));
   EXPECT_TRUE(Run("RevealLore QD_LoreDataAsset LA_NotThere"));
   EXPECT_THAT(Lore->UnlockedLoreAssets, ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut")));
-  EXPECT_THAT(Lore->PopNewlyUnlockedLore(), ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut")));
+  EXPECT_THAT(Lore->FirstTimeUnlockedLoreAssets, ::testing::ElementsAre(FPrimaryAssetId("QD_LoreDataAsset", "LA_Hut")));
 }
 
 TEST_F(KestruneConsoleCommands_, RevealAllLoreUnlocksOnlyWhatIsInMemory) {
@@ -114,6 +114,16 @@ TEST_F(KestruneConsoleCommands_, UIVisibilityCommandsChangeTheFirstPlayersTags) 
   EXPECT_TRUE(Visibility->HasVisibleUIGameplayTag(Inventory));
   Run("QD.UI.VisibilitySubsystem.Remove UI.HUD.Shortcut.Inventory");
   EXPECT_FALSE(Visibility->HasVisibleUIGameplayTag(Inventory));
+
+  // Without an argument, or with a name no tag has, nothing changes.
+  for (const char* Line : {"QD.UI.VisibilitySubsystem.Add", "QD.UI.VisibilitySubsystem.Add UI.HUD.NoSuchTag"}) {
+    Run(Line);
+    EXPECT_TRUE(Visibility->GetVisibleUIGameplayTags().IsEmpty()) << Line;
+  }
+  Run("QD.UI.VisibilitySubsystem.Add UI.HUD.EquipmentHotbar");
+  EXPECT_TRUE(Visibility->HasVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("UI.HUD.EquipmentHotbar")));
+  EXPECT_FALSE(Visibility->HasVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("UI.HUD")))
+      << "only the tag itself is in the set";
 }
 
 TEST_F(KestruneConsoleCommands_, TerrainProbeRunsUnderTheJoinedLabel) {

@@ -14,6 +14,7 @@
 #include "KestruneGame/Settings/KestrunePlatformEmulationSettings.h"
 #include "KestruneGame/Settings/KestruneTags.h"
 #include "KestruneGame/Settings/QD_LocalizationDeveloperSettings.h"
+#include "KestruneGame/Revel/QD_RevelSubsystem.h"
 #include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
 #include "Testing/EngineTestFixture.h"
 #include "Object/ModuleManager.h"
@@ -43,7 +44,7 @@ TEST(KestruneDeveloperSettings, ClassesCarryTheirDefaultsAndConfigNames) {
   EXPECT_EQ(Navigation->MaxAStarLoops, 36);
   EXPECT_TRUE(Navigation->EnableRuzavNav);
   EXPECT_FALSE(UKestruneTags::Get()->TagCharacter.Druvel.IsValid());
-  EXPECT_TRUE(UQD_RevelDeveloperSettings::Get()->RevelActor.IsNull());
+  EXPECT_EQ(UQD_RevelDeveloperSettings::Get()->RevelActor.Get(), AQD_RevelSubsystemActor::StaticClass());
 
   struct FCase {
     UClass* Class;

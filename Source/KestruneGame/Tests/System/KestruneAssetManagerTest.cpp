@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KestruneGame/Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Revel/QD_RevelSubsystem.h"
 #include "KestruneGame/Construction/QD_StructureGridSettings.h"
 #include "KestruneTestHelpers.h"
 #include "Object/Reflection.h"
@@ -64,10 +65,11 @@ TEST_F(KestruneAssetManager, TheEngineStartsWithTheGamesManagerAndItsPreloads) {
   ASSERT_NE(Manager, nullptr);
   EXPECT_EQ(UKestruneAssetManager::GetPtr(), Manager);
   EXPECT_TRUE(Manager->HasInitialScanCompleted());
-  // The effect classes are configured; no revel class is yet; the structure grid's is.
+  // The effect classes, the revel actor class and the structure grid's are configured.
   EXPECT_EQ(Log.Count("GE in developer settings is null."), 0);
   EXPECT_FALSE(Log.ContainsSubstring("Requested assets did not match")) << "every configured effect class loads";
-  EXPECT_TRUE(Log.Contains("Failed to load RevelActor in UKestruneAssetManager::PreloadRevelMemberActor."));
+  EXPECT_FALSE(Log.Contains("Failed to load RevelActor in UKestruneAssetManager::PreloadRevelMemberActor."));
+  EXPECT_EQ(Manager->RevelSubsystemActor.Get(), AQD_RevelSubsystemActor::StaticClass());
   EXPECT_FALSE(Log.Contains("Structure Grid actor class is not configured."));
   EXPECT_EQ(UQD_StructureGridSettings::Get()->GridActorClass.Get(), AQD_StructureGridActor::StaticClass());
   EXPECT_EQ(Manager->GetNumStartupJobs(), 0);

@@ -13,6 +13,11 @@
 #include "KestruneGame/UI/QD_CommonUserWidget.h"
 #include "KestruneGame/UI/QD_ConsoleUIVisibilityProvider.h"
 #include "KestruneGame/Player/QD_UIVisibilityComponent.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
+#include "KestruneGame/Quests/QD_QuestReplicationActor.h"
+#include "KestruneGame/Quests/QD_QuestStateSubsystem.h"
+#include "KestruneTestHelpers.h"
+#include "Compendium/LoreTestUtil.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
 #include "Testing/EngineTestFixture.h"
@@ -100,19 +105,20 @@ TEST_F(VisibleUITagsNet, AClientAsksTheServerAndHearsTheReplicatedSet) {
   auto* ServerListener = NewObject<UTagsListener>(GetTransientPackage());
   ServerSet->OnVisibleUIGameplayTagsChangedEvent.AddDynamic(ServerListener, &UTagsListener::OnChanged);
 
-  ClientSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
-  EXPECT_FALSE(ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide)) << "the client's copy waits";
-  ASSERT_TRUE(Net->TickUntil([&] { return ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide); }));
-  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide));
+  ClientSet->AddVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar);
+  EXPECT_FALSE(ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar)) << "the client's copy waits";
+  ASSERT_TRUE(Net->TickUntil([&] { return ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar); }));
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar));
   ASSERT_EQ(Num(Listener->Heard), 1) << "raised by the replication notification";
 
   // Exact membership only.
   EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("UI.HUD")));
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("UI.HUD.WidgetSelector")));
   EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(FGameplayTag()));
 
   // The server raises its event also when nothing changed.
   ServerListener->Heard.clear();
-  ServerSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  ServerSet->AddVisibleUIGameplayTag(TAG_UI_HUD_EquipmentHotbar);
   ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_Crafting);
   EXPECT_EQ(Num(ServerListener->Heard), 2);
   ServerSet->AddVisibleUIGameplayTags(FGameplayTagContainer());
@@ -155,6 +161,8 @@ QD_IMPLEMENT_CLASS(ALoreTagsTestGameMode, KestruneGameTests) {}
 
 class VisibleUITagsLoreNet : public VisibleUITagsNet {
  protected:
+  // No category loads by itself: the test hands the component its entries.
+  LoreTest::FScopedLoreCategories NoCategories{{}};
   FNetTestOptions GetNetOptions() const override {
     FNetTestOptions Options = VisibleUITagsNet::GetNetOptions();
     Options.GameModeClass = ALoreTagsTestGameMode::StaticClass();
@@ -162,31 +170,70 @@ class VisibleUITagsLoreNet : public VisibleUITagsNet {
   }
 };
 
-TEST_F(VisibleUITagsLoreNet, TheFirstUnlockedLoreShowsTheFieldGuideOnce) {
+TEST_F(VisibleUITagsLoreNet, TheFirstFoundLoreShowsTheFieldGuideOnce) {
   auto* GameState = Cast<AKestruneGameState>(Net->GetServerWorld()->GetGameState());
   ASSERT_NE(GameState, nullptr);
   UQD_LoreComponent* Lore = GameState->GetLoreComponent();
   ASSERT_NE(Lore, nullptr);
-  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide));
-  Lore->UnlockedLoreAssets.push_back(FPrimaryAssetId(FPrimaryAssetType("Lore"), FName("FirstEntry")));
-  Lore->OnUnlockedLoreAssetsChanged.Broadcast(Lore);
+  ASSERT_TRUE(Lore->UnlockedLoreAssets.empty());
+  // Entries as if their category had loaded.
+  for (const char* Name : {"LE_TagsDefault", "LE_TagsFound", "LE_TagsLater"}) {
+    Lore->LoadedLorePrimaryAssets.push_back(KestruneTest::MakeLoreAsset(
+        Name, "LoreTags", FString(Name) == "LE_TagsDefault" ? FString(R"("bUnlockedByDefault": true)") : FString()));
+  }
+  Lore->UnlockLoreAsset(FPrimaryAssetId("LoreTags", "LE_TagsDefault"));
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide)) << "a default entry is no find";
+  Lore->UnlockLoreAsset(FPrimaryAssetId("LoreTags", "LE_TagsFound"));
   EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide));
   EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_FieldGuide));
   ASSERT_TRUE(Net->TickUntil([&] { return ClientSet->HasVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_FieldGuide); }));
   ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
-  Lore->OnUnlockedLoreAssetsChanged.Broadcast(Lore);
+  Lore->UnlockLoreAsset(FPrimaryAssetId("LoreTags", "LE_TagsLater"));
   EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide)) << "the rule fires once";
+  for (UQD_LoreDataAsset* Entry : Lore->LoadedLorePrimaryAssets) Entry->MarkAsGarbage();
+}
+
+TEST_F(VisibleUITagsNet, TheFirstActiveQuestShowsTheJournalAndAnActorWithQuestsShowsItAtOnce) {
+  AQD_QuestReplicationActor* Quests = UQD_QuestStateSubsystem::GetQuestReplicationActor(Net->GetServerWorld());
+  ASSERT_NE(Quests, nullptr);
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_QuestJournal));
+  const FGameplayTag Quest = UGameplayTagsManager::Get().AddNativeGameplayTag("Quest.Test.TagsJournal");
+  Quests->MC_ActivateQuest(Quest, nullptr);
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_QuestJournal)) << "whichever player the quest names";
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_QuestJournal));
+  ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_QuestJournal);
+  Quests->MC_ActivateQuest(UGameplayTagsManager::Get().AddNativeGameplayTag("Quest.Test.TagsJournal2"), nullptr);
+  EXPECT_FALSE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_QuestJournal)) << "the rule fires once";
+
+  // A player that begins play while quests are active sees the journal at once.
+  const int32 Late = Net->AddClient();
+  ASSERT_NE(Late, INDEX_NONE);
+  UQD_UIVisibilityComponent* LateSet = Component(Net->GetServerPlayerController(Late));
+  ASSERT_NE(LateSet, nullptr);
+  EXPECT_TRUE(LateSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_QuestJournal));
+  EXPECT_TRUE(LateSet->HasVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_QuestJournal));
 }
 
 TEST_F(VisibleUITagsNet, TheServerTakesOnlyUITagsAndABoundedNumberFromAClient) {
+  // The journal and field-guide tags open with game progress only.
   FGameplayTagContainer Request;
   Request.AddTag(UGameplayTagsManager::Get().RequestGameplayTag("Triggers.FinishedQuest"));
   Request.AddTag(TAG_UI_HUD_Shortcut_Inventory);
+  Request.AddTag(TAG_UI_HUD_Shortcut_QuestJournal);
+  Request.AddTag(TAG_UI_HUD_WidgetSelector_FieldGuide);
   ClientSet->AddVisibleUIGameplayTags(Request);
   ClientSet->AddVisibleUIGameplayTag(UGameplayTagsManager::Get().RequestGameplayTag("Triggers.FinishedQuest"));
+  ClientSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  ClientSet->AddVisibleUIGameplayTag(TAG_UI_HUD_WidgetSelector_QuestJournal);
   Net->Tick(5);
   ASSERT_EQ(ServerSet->GetVisibleUIGameplayTags().Num(), 1);
   EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_Inventory));
+  ServerSet->AddVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  ClientSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
+  ClientSet->RemoveVisibleUIGameplayTags(FGameplayTagContainer(TAG_UI_HUD_Shortcut_FieldGuide.GetTag()));
+  Net->Tick(5);
+  EXPECT_TRUE(ServerSet->HasVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide)) << "nor do clients close them";
+  ServerSet->RemoveVisibleUIGameplayTag(TAG_UI_HUD_Shortcut_FieldGuide);
 
   FGameplayTagContainer Many;
   for (int32 Index = 0; Index < 80; ++Index) {

@@ -19,6 +19,7 @@
 #include "QD_SaveTypes.h"
 #include "QD_StructLayoutManager.h"
 #include "Tags/GameplayTag.h"
+#include "Tags/GameplayTagContainer.h"
 
 namespace {
 using FJsonArray = FJsonValueList;
@@ -320,14 +321,15 @@ void MarkRestoredItemsDirty(const UScriptStruct* Struct, void* Value) {
 bool IsInstancedStruct(const UScriptStruct* Struct) { return Struct && Struct == FInstancedStruct::StaticStruct(); }
 
 // The engine's value types travel whole: their members carry no save flags, and a saved value
-// is all of its parts (a saved cell, box, GUID, tag or asset id written empty would be lost).
+// is all of its parts (a saved cell, box, GUID, tag, tag set or asset id written empty would be
+// lost).
 uint64 MemberFilter(const UScriptStruct* Struct, uint64 Filter) {
   static const UScriptStruct* const Whole[] = {
       TBaseStructure<FVector>::Get(),    TBaseStructure<FRotator>::Get(),   TBaseStructure<FQuat>::Get(),
       TBaseStructure<FTransform>::Get(), TBaseStructure<FVector2D>::Get(),  TBaseStructure<FIntPoint>::Get(),
       TBaseStructure<FIntVector>::Get(), TBaseStructure<FBox>::Get(),       TBaseStructure<FGuid>::Get(),
       TBaseStructure<FLinearColor>::Get(), FGameplayTag::StaticStruct(), TBaseStructure<FBox2D>::Get(),
-      FPrimaryAssetId::StaticStruct(),   FPrimaryAssetType::StaticStruct()};
+      FPrimaryAssetId::StaticStruct(),   FPrimaryAssetType::StaticStruct(), FGameplayTagContainer::StaticStruct()};
   return std::find(std::begin(Whole), std::end(Whole), Struct) != std::end(Whole) ? 0 : Filter;
 }
 
