@@ -21,7 +21,10 @@ void UAbilityAsync::Activate() {
 void UAbilityAsync::EndAction() {
   if (bEnded) return;
   bEnded = true;
-  if (AActor* Actor = AbilityActor.Get()) Actor->OnDestroyed.RemoveAll(this);
+  if (AActor* Actor = AbilityActor.Get()) {
+    Actor->OnDestroyed.RemoveAll(this);
+    Actor->OnEndPlay.RemoveAll(this);
+  }
   if (bActive) RemoveFromRoot();
   bActive = false;
   MarkAsGarbage();
@@ -45,11 +48,18 @@ void UAbilityAsync::SetAbilitySystemComponent(UAbilitySystemComponent* InCompone
 void UAbilityAsync::WatchActor() {
   if (AActor* Actor = AbilityActor.Get(); Actor && !bEnded) {
     Actor->OnDestroyed.AddUniqueDynamic(this, &UAbilityAsync::OnAbilityActorDestroyed);
+    Actor->OnEndPlay.AddUniqueDynamic(this, &UAbilityAsync::OnAbilityActorEndPlay);
   }
 }
 
 void UAbilityAsync::OnAbilityActorDestroyed(AActor* DestroyedActor) {
   (void)DestroyedActor;
+  if (!bEnded) EndAction();
+}
+
+void UAbilityAsync::OnAbilityActorEndPlay(AActor* Actor, EEndPlayReason::Type Reason) {
+  (void)Actor;
+  (void)Reason;
   if (!bEnded) EndAction();
 }
 

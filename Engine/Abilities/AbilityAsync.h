@@ -7,6 +7,7 @@
 #include "Object/Object.h"
 #include "Object/WeakObjectPtr.h"
 #include "Tags/GameplayTagContainer.h"
+#include "World/EngineTypes.h"
 
 class AActor;
 class UAbilitySystemComponent;
@@ -41,6 +42,8 @@ class UAbilityAsync : public UBlueprintAsyncActionBase {
  private:
   // The watched actor went: nothing will fire again, so the action ends (once).
   void OnAbilityActorDestroyed(AActor* DestroyedActor);
+  // So does an actor whose world ends without destroying it.
+  void OnAbilityActorEndPlay(AActor* Actor, EEndPlayReason::Type Reason);
   void WatchActor();
 
   TWeakObjectPtr<UAbilitySystemComponent> AbilitySystemComponent;

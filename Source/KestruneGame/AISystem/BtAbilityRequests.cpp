@@ -49,7 +49,10 @@ bool UBtAbilityRequest::Start(UBtRuntimeNode* Node, UAbilitySystemComponent* Abi
   FGameplayAbilitySpec Spec(Class, 1, -1, nullptr);
   Result = EBtResult::Running;
   EndedHandle = AbilitySystem->OnAbilityEnded.AddUObject(this, &UBtAbilityRequest::OnAbilityEnded);
+  PendingClass = Class;
   SpecHandle = AbilitySystem->GiveAbilityAndActivateOnce(Spec, &Payload);
+  PendingClass = nullptr;
+  if (SpecHandle.IsValid() && EndedInStart.AbilitySpecHandle == SpecHandle) OnAbilityEnded(EndedInStart);
   if (!SpecHandle.IsValid()) {
     Result = EBtResult::Failure;
     ClearBindings();
@@ -124,6 +127,11 @@ EBtResult UBtAbilityRequest::GetResult() const {
 }
 
 void UBtAbilityRequest::OnAbilityEnded(const FAbilityEndedData& EndedData) {
+  if (PendingClass && !SpecHandle.IsValid()) {
+    const UGameplayAbility* Ended = EndedData.AbilityThatEnded;
+    if (Ended && Ended->GetClass() == PendingClass) EndedInStart = EndedData;
+    return;
+  }
   // 1. Only this request's own ability, and only once.
   if (EndedData.AbilitySpecHandle != SpecHandle || Result != EBtResult::Running) return;
   // 2-4. The result is decided here, whoever ended the ability.

@@ -37,6 +37,10 @@ class UBtAbilityRequest : public UObject {
   void ClearGrantedAbility();
 
   FGameplayAbilitySpecHandle SpecHandle;
+  // An end heard inside the grant, before its handle came back (an ability that ends within its
+  // own activation); replayed once the handle is known.
+  UClass* PendingClass = nullptr;
+  FAbilityEndedData EndedInStart;
   FDelegateHandle EndedHandle;
   FTimerHandle TimeoutTimer;
   FBtActivationToken Token;
