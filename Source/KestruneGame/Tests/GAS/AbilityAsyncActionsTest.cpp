@@ -10,6 +10,9 @@
 #include "Core/Logging.h"
 #include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitAbilityAdded.h"
 #include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitAbilityInstanceActivated.h"
+#include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitAbilityInstanceFailed.h"
+#include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitActiveGameplayEffectAdded.h"
+#include "KestruneGame/FunctionLibraries/KestruneGASFunctionLibrary.h"
 #include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitActiveGameplayEffectRemoved.h"
 #include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitAttributesChanged.h"
 #include "KestruneGame/GAS/AbilityAsync/AbilityAsync_WaitGameplayTagContainerChanged.h"
@@ -32,6 +35,15 @@ class UAsyncTestAttributes : public UAttributeSet {
   FGameplayAttributeData A{1.f};
   FGameplayAttributeData B{1.f};
 };
+// Blocked while its owner carries AsyncTest.Blocked.
+class UAsyncTestBlockedAbility : public UGameplayAbility {
+  QD_CLASS(UAsyncTestBlockedAbility, UGameplayAbility)
+ public:
+  UAsyncTestBlockedAbility() {
+    NetExecutionPolicy = EGameplayAbilityNetExecutionPolicy::ServerOnly;
+    ActivationBlockedTags.AddTag(UGameplayTagsManager::Get().AddNativeGameplayTag("AsyncTest.Blocked"));
+  }
+};
 class UAsyncTestEffect : public UGameplayEffect {
   QD_CLASS(UAsyncTestEffect, UGameplayEffect)
  public:
@@ -50,6 +62,14 @@ class UAsyncTestListener : public UObject {
   void OnContainer() { ++ContainerChanges; }
   void OnActivated(UGameplayAbility* Ability) { ++Activations; }
   void OnRemoved(const FGameplayEffectRemovalInfo& Info) { ++Removals; }
+  void OnEffectAdded(AActor* Source, FGameplayEffectSpecHandle Spec, FActiveGameplayEffectHandle Handle) {
+    Sources.push_back(Source);
+    Levels.push_back(Spec.IsValid() ? Spec.Data->GetLevel() : -1.f);
+  }
+  void OnFailed(const UGameplayAbility* Ability, const FGameplayTagContainer& Tags) { FailureTags.push_back(Tags); }
+  TArray<AActor*> Sources;
+  TArray<float> Levels;
+  TArray<FGameplayTagContainer> FailureTags;
   int32 Added = 0;
   int32 ContainerChanges = 0;
   int32 Activations = 0;
@@ -66,6 +86,7 @@ QD_IMPLEMENT_CLASS(UAsyncTestAttributes, KestruneGameTests) {
   QD_PROPERTY(R, B);
 }
 QD_IMPLEMENT_CLASS(UAsyncTestEffect, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UAsyncTestBlockedAbility, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UAsyncTestListener, KestruneGameTests) {
   QD_FUNCTION(R, OnTagCount, FUNC_Native, {"Count"});
   QD_FUNCTION(R, OnChanged, FUNC_Native, {"Attribute", "NewValue", "OldValue"});
@@ -167,6 +188,40 @@ TEST_F(AbilityAsyncActionsTest, WaitingForTheRemovalOfAnInactiveEffectEndsAtOnce
   ASC->RemoveActiveGameplayEffect(Active);
   EXPECT_EQ(Listener->Removals, 1);
   EXPECT_TRUE(Waiting->HasEnded());
+}
+
+TEST_F(AbilityAsyncActionsTest, EffectAddedNamesTheSourceAvatarAndFailedPassesTheReasons) {
+  auto* Added = UAbilityAsync_WaitActiveGameplayEffectAdded::WaitActiveGameplayEffectAddedToActor(Character, true);
+  Added->OnAdded.AddDynamic(Listener, &UAsyncTestListener::OnEffectAdded);
+  Added->Activate();
+  ASC->ApplyGameplayEffectToSelf(GetDefault<UAsyncTestEffect>(), 2.f, ASC->MakeEffectContext());
+  ASC->ApplyGameplayEffectToSelf(GetDefault<UAsyncTestEffect>(), 3.f, ASC->MakeEffectContext());
+  EXPECT_EQ(Listener->Sources, TArray<AActor*>{Character});
+  EXPECT_EQ(Listener->Levels, TArray<float>{2.f}) << "a copy of the applied spec, once";
+  EXPECT_TRUE(Added->HasEnded());
+
+  const FGameplayAbilitySpecHandle Handle = ASC->GiveAbility(FGameplayAbilitySpec(UAsyncTestBlockedAbility::StaticClass()));
+  UGameplayAbility* Ability = ASC->FindAbilitySpecFromHandle(Handle)->GetPrimaryInstance();
+  auto* Failed = UAbilityAsync_WaitAbilityInstanceFailed::WaitAbilityFailedFailed(Character, Ability, false);
+  Failed->OnInstanceFailed.AddDynamic(Listener, &UAsyncTestListener::OnFailed);
+  Failed->Activate();
+  ASC->AddLooseGameplayTag(Tag("AsyncTest.Blocked"));
+  EXPECT_FALSE(ASC->TryActivateAbility(Handle));
+  ASSERT_EQ(Listener->FailureTags.size(), 1u);
+  Failed->EndAction();
+  EXPECT_FALSE(ASC->TryActivateAbility(Handle));
+  EXPECT_EQ(Listener->FailureTags.size(), 1u) << "ending unsubscribes";
+}
+
+TEST_F(AbilityAsyncActionsTest, ResettingAttributesGivesBackTheClassDefaults) {
+  auto* Set = NewObject<UAsyncTestAttributes>(Character);
+  ASC->AddAttributeSetSubobject(Set);
+  ASC->SetNumericAttributeBase(Attr("A"), 7.f);
+  ASC->SetNumericAttributeBase(Attr("B"), -3.f);
+  UKestruneGASFunctionLibrary::ResetAttributesBaseToDefaultValue(ASC);
+  EXPECT_EQ(ASC->GetNumericAttributeBase(Attr("A")), 1.f);
+  EXPECT_EQ(ASC->GetNumericAttributeBase(Attr("B")), 1.f);
+  UKestruneGASFunctionLibrary::ResetAttributesBaseToDefaultValue(nullptr);
 }
 
 TEST_F(AbilityAsyncActionsTest, TheTagContainerActionHearsTagsComeAndGoNotCountChanges) {
