@@ -151,6 +151,8 @@ TEST_F(AbilityTasksNetTest, AClientControlledCharacterWalksTheReplicatedPathAndT
   Net->Tick(20);
   EXPECT_LE(FVector::Dist2D(Character->GetActorLocation(), Target.GetTranslation()), 60.0) << "the server followed";
   EXPECT_EQ(ClientAbility->Outcomes.size(), 1u) << "reported once";
+  EXPECT_TRUE(Net->TickUntil([&] { return !ServerAbility->Outcomes.empty(); }, 60 * 5));
+  EXPECT_EQ(ServerAbility->Outcomes, TArray<FName>{"Reached"}) << "the server turns its copy too";
 
   // Ending the ability ends the task and takes the proxy with it, on every machine.
   ServerAbility->K2_EndAbility();
