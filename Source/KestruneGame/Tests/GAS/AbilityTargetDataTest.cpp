@@ -18,6 +18,9 @@
 #include "KestruneGame/GAS/KestruneGameplayAbility.h"
 #include "KestruneGame/GAS/KestruneGameplayAbilityTargetData.h"
 #include "Net/BitArchive.h"
+#include "Net/LoopbackTransport.h"
+#include "Net/NetDriver.h"
+#include "Net/NetDriverInternals.h"
 #include "Net/NetPropertySerializer.h"
 #include "Object/Reflection.h"
 #include "Tags/GameplayTagsManager.h"
@@ -234,6 +237,79 @@ TEST_F(InventoryTargetDataTest, TheServerDropsAClientsTargetDataNamingAnotherInv
   ASSERT_TRUE(UKestruneGASFunctionLibrary::TryGetTargetingInventoryItemTarget(Event, Arrived));
   EXPECT_EQ(Arrived.Data.TargetedInventory.Get(), Character->Inventory.Get()) << "the reference names the server's own";
   EXPECT_EQ(Arrived.ToString(), "FGameplayAbilityTargetData_InventoryItemEntry");
+}
+
+// A hand-made call of the component's target-data function whose one entry names the object
+// GUID InventoryGUID as its inventory, as a hostile client could write it.
+TArray<uint8> TargetDataCallNaming(UAbilitySystemComponent* Target, FNetworkGUID TargetGUID, FGameplayAbilitySpecHandle Handle,
+                                   FPredictionKey Key, uint32 InventoryGUID) {
+  UFunction* Function = Target->GetClass()->FindFunctionByName("ServerSetReplicatedTargetData");
+  TArray<uint8> Parms(static_cast<size_t>(Function->GetParmsSize()));
+  Function->InitializeParms(Parms.data());
+  FBitWriter Args;
+  FNetSerializeContext Ctx;
+  for (const FProperty* P : Function->GetOwnProperties()) {
+    if (!P->HasAnyPropertyFlags(CPF_Parm) || P->HasAnyPropertyFlags(CPF_ReturnParm)) continue;
+    if (P->GetFName() == FName("AbilityHandle")) *P->ContainerPtrToValuePtr<FGameplayAbilitySpecHandle>(Parms.data()) = Handle;
+    if (P->GetFName() == FName("AbilityOriginalPredictionKey")) *P->ContainerPtrToValuePtr<FPredictionKey>(Parms.data()) = Key;
+    if (P->GetFName() != FName("ReplicatedTargetDataHandle")) {
+      FNetPropertySerializer::WriteProperty(Args, P, Parms.data(), Ctx);
+      continue;
+    }
+    uint32 Count = 1;
+    Args.SerializeIntPacked(Count);
+    bool bValid = true;
+    Args.SerializeBit(bValid);
+    FString Path = FGameplayAbilityTargetData_InventoryItemTarget::StaticStruct()->GetScriptPath();
+    Args << Path;
+    uint32 Kind = 1;  // a network id
+    Args.SerializeInt(Kind, 4);
+    Args.SerializeIntPacked(InventoryGUID);
+    uint32 None = 0;
+    Args.SerializeInt(None, 4);
+    int32 StackCount = 0;
+    Args.SerializeBits(&StackCount, 32);
+  }
+  Function->DestroyParms(Parms.data());
+  FBitWriter Packet;
+  uint8 Message = 7;  // a remote call
+  uint32 GUID = TargetGUID;
+  uint32 Number = static_cast<uint32>(QD::Net::FunctionIndexOf(Target->GetClass(), Function));
+  uint64 Bits = static_cast<uint64>(Args.GetNumBits());
+  Packet << Message;
+  Packet.SerializeIntPacked(GUID);
+  Packet.SerializeIntPacked(Number);
+  Packet.SerializeIntPacked64(Bits);
+  Packet.AppendBits(Args);
+  return Packet.GetBuffer();
+}
+
+TEST_F(InventoryTargetDataTest, AHandMadeCallNamingAnObjectTheClientWasNeverSentIsRefused) {
+  UWorld* Server = Net->GetServerWorld();
+  auto* Character = Server->SpawnActor<AInventoryTestCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Net->GetServerPlayerController(0)->Possess(Character);
+  UKestruneAbilitySystemComponent* ASC = Character->GetKestruneAbilitySystemComponent();
+  ASC->InitAbilityActorInfo(Character, Character);
+  ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, Character) != nullptr; }));
+  const FGameplayAbilitySpecHandle Handle = ASC->GiveAbility(FGameplayAbilitySpec(UTargetDataTestAbility::StaticClass()));
+  ASSERT_TRUE(ASC->TryActivateAbility(Handle));
+  auto* Ability = Cast<UTargetDataTestAbility>(ASC->FindAbilitySpecFromHandle(Handle)->GetPrimaryInstance());
+  const FPredictionKey Key = Ability->GetCurrentActivationInfo().GetActivationPredictionKey();
+  UNetDriver* Driver = Net->GetServerDriver();
+  const FNetworkGUID ComponentGUID = Driver->GetGUIDForObject(ASC);
+  ASSERT_NE(ComponentGUID, 0u);
+
+  // Naming its own inventory by its id, the same hand-made call is heard.
+  const FNetworkGUID Own = Driver->GetGUIDForObject(Character->Inventory.Get());
+  ASSERT_NE(Own, 0u);
+  Net->GetClientEnd(0)->Send(ENetLane::Reliable, TargetDataCallNaming(ASC, ComponentGUID, Handle, Key, Own));
+  Net->Tick(2);
+  ASSERT_EQ(Ability->Received.size(), 1u);
+
+  // An id the client was never sent is refused with the whole call.
+  Net->GetClientEnd(0)->Send(ENetLane::Reliable, TargetDataCallNaming(ASC, ComponentGUID, Handle, Key, Own + 100000));
+  Net->Tick(2);
+  EXPECT_EQ(Ability->Received.size(), 1u) << "the ability does not act";
 }
 
 TEST(KestruneGASFunctionLibrary, UnpackingFindsTheFirstEntryOfItsKind) {
