@@ -134,7 +134,9 @@ class AbilityTasksNetTest : public FNetTest {
 
 TEST_F(AbilityTasksNetTest, AClientControlledCharacterWalksTheReplicatedPathAndTurnsToTheTargetYaw) {
   const FTransform Target(FRotator(0, 90, 0), FVector(300, 120, 90.2));
-  auto [ServerAbility, ClientAbility] = WalkFromClient(UMoveTestAbility::StaticClass(), Target);
+  const auto Walk = WalkFromClient(UMoveTestAbility::StaticClass(), Target);
+  UMoveTestAbility* ServerAbility = Walk.first;
+  UMoveTestAbility* ClientAbility = Walk.second;
   ASSERT_NE(ClientAbility, nullptr);
   ASSERT_TRUE(Net->TickUntil([&] { return !ClientAbility->Outcomes.empty(); }, 60 * 10));
   EXPECT_EQ(ClientAbility->Outcomes, TArray<FName>{"Reached"});
@@ -166,8 +168,8 @@ TEST_F(AbilityTasksNetTest, ABlockedCharacterFailsWithRepathFailed) {
   // The client moves itself, so the wall must stand in its world too.
   auto* ClientWall = Net->GetClientWorld(0)->SpawnActor<ATestBlock>(FVector(150, 0, 100), FRotator::ZeroRotator);
   ClientWall->Box->SetBoxExtent(FVector(20, 300, 200));
-  auto [ServerAbility, ClientAbility] = WalkFromClient(UMoveTestAbility::StaticClass(),
-                                                      FTransform(FRotator(0, 0, 0), FVector(400, 0, 90.2)));
+  UMoveTestAbility* ClientAbility = WalkFromClient(UMoveTestAbility::StaticClass(),
+                                                      FTransform(FRotator(0, 0, 0), FVector(400, 0, 90.2))).second;
   ASSERT_NE(ClientAbility, nullptr);
   ASSERT_TRUE(Net->TickUntil([&] { return !ClientAbility->Outcomes.empty(); }, 60 * 10));
   EXPECT_EQ(ClientAbility->Outcomes, TArray<FName>{"RepathFailed"});
@@ -177,8 +179,8 @@ TEST_F(AbilityTasksNetTest, ABlockedCharacterFailsWithRepathFailed) {
 
 TEST_F(AbilityTasksNetTest, APathThatNeverArrivesFailsWithTimeout) {
   UMoveTestAbility::MaxDuration = 1.f;
-  auto [ServerAbility, ClientAbility] = WalkFromClient(UMoveTestLocalAbility::StaticClass(),
-                                                      FTransform(FRotator(0, 0, 0), FVector(300, 0, 90.2)));
+  UMoveTestAbility* ClientAbility = WalkFromClient(UMoveTestLocalAbility::StaticClass(),
+                                                      FTransform(FRotator(0, 0, 0), FVector(300, 0, 90.2))).second;
   ASSERT_NE(ClientAbility, nullptr);
   Net->Tick(50);
   EXPECT_TRUE(ClientAbility->Outcomes.empty()) << "still waiting for a path";
