@@ -1,7 +1,7 @@
 #include "Abilities/AbilitySystemComponent.h"
 
+#include "Abilities/AbilitySystemLog.h"
 #include "Abilities/GameplayEffectComponent.h"
-
 #include "Abilities/AbilityTask.h"
 #include "Core/Logging.h"
 #include "Framework/Pawn.h"
@@ -12,13 +12,16 @@
 #include "Object/UObjectGlobals.h"
 #include "World/World.h"
 
-DEFINE_LOG_CATEGORY_STATIC(LogAbilitySystem, Log, All);
+DEFINE_LOG_CATEGORY(LogAbilitySystem)
 
 QD_IMPLEMENT_STRUCT(FGameplayAttributeData, GameplayAbilities) {
   QD_PROPERTY(R, BaseValue);
   QD_PROPERTY(R, CurrentValue);
 }
 QD_IMPLEMENT_CLASS(UAttributeSet, GameplayAbilities) {}
+// Reflected so that functions called by name can take an attribute; the property travels as
+// a pointer within this process only.
+QD_IMPLEMENT_STRUCT(FGameplayAttribute, GameplayAbilities) { QD_PROPERTY(R, AttributeName); }
 QD_IMPLEMENT_STRUCT(FGameplayAbilitySpecReplicated, GameplayAbilities) {
   QD_PROPERTY(R, Handle);
   QD_PROPERTY(R, Ability);
@@ -135,14 +138,47 @@ float UAbilitySystemComponent::GetNumericAttribute(const FGameplayAttribute& Att
 
 void UAbilitySystemComponent::SetNumericAttributeBase(const FGameplayAttribute& Attribute, float NewBaseValue) {
   if (FGameplayAttributeData* Data = FindAttributeData(Attribute)) {
+    const float OldValue = Data->GetCurrentValue();
     Data->SetBaseValue(NewBaseValue);
     // Without active modifiers the current value follows the base value.
     Data->SetCurrentValue(NewBaseValue);
     if (FAggregator* Aggregator = GetAggregator(Attribute)) {
       Aggregator->SetBaseValue(NewBaseValue);
-      UpdateAttributeFromAggregator(Attribute);
+      UpdateAttributeFromAggregator(Attribute, false);
+    }
+    NotifyAttributeChanged(Attribute, OldValue, Data->GetCurrentValue());
+  }
+}
+
+void UAbilitySystemComponent::NotifyAttributeChanged(const FGameplayAttribute& Attribute, float OldValue, float NewValue) {
+  if (OldValue == NewValue) return;
+  for (const FAttributeValueListeners& Entry : AttributeValueChangeDelegates) {
+    if (Entry.Attribute == Attribute) {
+      // The delegate lives as long as the component; listeners may bind others meanwhile.
+      Entry.Delegate->Broadcast(FOnAttributeChangeData{Attribute, NewValue, OldValue});
+      return;
     }
   }
+}
+
+FOnGameplayAttributeValueChange& UAbilitySystemComponent::GetGameplayAttributeValueChangeDelegate(
+    const FGameplayAttribute& Attribute) {
+  for (FAttributeValueListeners& Entry : AttributeValueChangeDelegates) {
+    if (Entry.Attribute == Attribute) return *Entry.Delegate;
+  }
+  FAttributeValueListeners& Entry = AttributeValueChangeDelegates.emplace_back();
+  Entry.Attribute = Attribute;
+  Entry.Delegate = std::make_unique<FOnGameplayAttributeValueChange>();
+  return *Entry.Delegate;
+}
+
+FOnActiveGameplayEffectRemoved_Info* UAbilitySystemComponent::OnGameplayEffectRemoved_InfoDelegate(
+    FActiveGameplayEffectHandle Handle) {
+  const FActiveGameplayEffect* Effect = GetActiveGameplayEffect(Handle);
+  if (!Effect || Effect->IsPendingRemove) return nullptr;
+  std::unique_ptr<FOnActiveGameplayEffectRemoved_Info>& Slot = EffectRemovedDelegates[Handle.Handle];
+  if (!Slot) Slot = std::make_unique<FOnActiveGameplayEffectRemoved_Info>();
+  return Slot.get();
 }
 
 void UAbilitySystemComponent::ApplyModToAttribute(const FGameplayAttribute& Attribute, EGameplayModOp ModifierOp,
@@ -328,7 +364,6 @@ void UAbilitySystemComponent::OnGiveAbility(FGameplayAbilitySpec& Spec) {
   } else {
     Defaults->OnGiveAbility(&AbilityActorInfo, Spec);
   }
-  OnAbilityGiven.Broadcast(Spec);
 }
 
 void UAbilitySystemComponent::OnRemoveAbility(FGameplayAbilitySpec& Spec) {
@@ -882,6 +917,16 @@ void UAbilitySystemComponent::ServerSetReplicatedTargetData(FGameplayAbilitySpec
   if (!IsRemoteRequestAllowed(FindAbilitySpecFromHandle(AbilityHandle))) return;
   // Only target data kinds are kept, whatever struct a peer named.
   ReplicatedTargetDataHandle.RemoveInvalid();
+  // An entry that names what this peer may not act on refuses the whole activation's data, so
+  // the ability never sees a part of it.
+  for (int32 Index = 0; Index < ReplicatedTargetDataHandle.Num(); ++Index) {
+    if (!ReplicatedTargetDataHandle.Get(Index)->IsAcceptableFromPeer(*this)) {
+      UE_LOG(LogAbilitySystem, Warning, "ServerSetReplicatedTargetData: refused %s from a client for ability %s",
+             *ReplicatedTargetDataHandle.Data[static_cast<size_t>(Index)].GetScriptStruct()->GetName(),
+             *AbilityHandle.ToString());
+      return;
+    }
+  }
   FScopedPredictionWindow Window(this, CurrentPredictionKey);
   FAbilityReplicatedData& Data = FindOrAddReplicatedData({AbilityHandle, AbilityOriginalPredictionKey});
   Data.TargetData = std::move(ReplicatedTargetDataHandle);
@@ -963,6 +1008,7 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSe
   }
   FActiveGameplayEffect& Active = ActiveGameplayEffects.emplace_back();
   Active.Handle.Handle = NextEffectHandle++;
+  Active.Handle.Owner = this;
   Active.Spec = Spec;
   if (!Active.Spec.bDurationLocked) Active.Spec.Duration = Active.Spec.CalculateDuration();
   Active.StartWorldTime = GetWorldTime();
@@ -988,6 +1034,8 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSe
     BlockAbilitiesWithTags(Blocked);
   }
   UpdateShouldTick();
+  UAbilitySystemComponent* Source = Applied.GetContext().GetInstigatorAbilitySystemComponent();
+  OnActiveGameplayEffectAddedDelegateToSelf.Broadcast(Source ? Source : this, Applied, Handle);
   TellComponents(Applied);
   return Handle;
 }
@@ -1028,14 +1076,16 @@ FAggregatorEvaluateParameters UAbilitySystemComponent::MakeEvaluationParameters(
   return Parameters;
 }
 
-void UAbilitySystemComponent::UpdateAttributeFromAggregator(const FGameplayAttribute& Attribute) {
+void UAbilitySystemComponent::UpdateAttributeFromAggregator(const FGameplayAttribute& Attribute, bool bNotify) {
   FGameplayAttributeData* Data = FindAttributeData(Attribute);
   const FAggregator* Aggregator = GetAggregator(Attribute);
   if (!Data || !Aggregator) return;
+  const float OldValue = Data->GetCurrentValue();
   FAggregatorEvaluateParameters Parameters = MakeEvaluationParameters();
   const FGameplayTagContainer Tags = OwnedTags.GetExplicitGameplayTags().GetGameplayTagParents();
   Parameters.TargetTags = &Tags;
   Data->SetCurrentValue(Aggregator->EvaluateWithBase(Data->GetBaseValue(), Parameters));
+  if (bNotify) NotifyAttributeChanged(Attribute, OldValue, Data->GetCurrentValue());
 }
 
 float UAbilitySystemComponent::GetGameplayEffectContribution(FActiveGameplayEffectHandle Handle,
@@ -1089,6 +1139,15 @@ bool UAbilitySystemComponent::RemoveActiveGameplayEffect(FActiveGameplayEffectHa
     const bool bPrematurely = !bRemovingExpiredEffects;
     OnRemoveGameplayEffect(Removed);
     OnAnyGameplayEffectRemovedDelegate.Broadcast(Removed);
+    if (auto It = EffectRemovedDelegates.find(Handle.Handle); It != EffectRemovedDelegates.end()) {
+      // Taken out first: a listener may look the handle up again, and the entry goes either way.
+      std::unique_ptr<FOnActiveGameplayEffectRemoved_Info> Listeners = std::move(It->second);
+      EffectRemovedDelegates.erase(Handle.Handle);
+      FGameplayEffectRemovalInfo Info;
+      Info.EffectContext = Removed.Spec.GetContext();
+      Info.bPrematureRemoval = bPrematurely;
+      Listeners->Broadcast(Info);
+    }
     if (const auto* Additional = Removed.Spec.Def ? Removed.Spec.Def->FindComponent<UAdditionalEffectsGameplayEffectComponent>() : nullptr) {
       Additional->OnGameplayEffectCompleted(*this, Removed.Spec, bPrematurely);
     }

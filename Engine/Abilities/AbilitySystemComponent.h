@@ -9,6 +9,7 @@
 // travel keyed by (spec handle, prediction key). Nothing predicted is rolled back.
 
 #include <memory>
+#include <unordered_map>
 
 #include "Abilities/AttributeSet.h"
 #include "Abilities/GameplayAbility.h"
@@ -46,7 +47,11 @@ DECLARE_MULTICAST_DELEGATE_TwoParams(FAbilityFailedDelegate, const UGameplayAbil
 DECLARE_MULTICAST_DELEGATE_TwoParams(FAbilityTargetDataSetDelegate, const FGameplayAbilityTargetDataHandle&, FGameplayTag);
 DECLARE_MULTICAST_DELEGATE(FAbilityReplicatedEventDelegate);
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnGameplayEffectRemoved, const FActiveGameplayEffect&);
-DECLARE_MULTICAST_DELEGATE_OneParam(FOnAbilityGiven, const FGameplayAbilitySpec&);
+// (the component that applied the effect, the applied effect spec, its active handle)
+DECLARE_MULTICAST_DELEGATE_ThreeParams(FOnGameplayEffectAppliedDelegate, UAbilitySystemComponent*, const FGameplayEffectSpec&,
+                                       FActiveGameplayEffectHandle);
+DECLARE_MULTICAST_DELEGATE_OneParam(FOnActiveGameplayEffectRemoved_Info, const FGameplayEffectRemovalInfo&);
+DECLARE_MULTICAST_DELEGATE_OneParam(FOnGameplayAttributeValueChange, const FOnAttributeChangeData&);
 
 class UAbilitySystemComponent : public UActorComponent {
   QD_CLASS(UAbilitySystemComponent, UActorComponent)
@@ -193,6 +198,12 @@ class UAbilitySystemComponent : public UActorComponent {
   // The classes of the effects applied so far, in order.
   const TArray<TSubclassOf<UGameplayEffect>>& GetAppliedEffectClasses() const { return AppliedEffectClasses; }
   FOnGameplayEffectRemoved OnAnyGameplayEffectRemovedDelegate;
+  // An effect with a duration was added to this component's active effects.
+  FOnGameplayEffectAppliedDelegate OnActiveGameplayEffectAddedDelegateToSelf;
+  // The removal event of one active effect; none when no such effect is active.
+  FOnActiveGameplayEffectRemoved_Info* OnGameplayEffectRemoved_InfoDelegate(FActiveGameplayEffectHandle Handle);
+  // Fired whenever the attribute's current value changes.
+  FOnGameplayAttributeValueChange& GetGameplayAttributeValueChangeDelegate(const FGameplayAttribute& Attribute);
 
   // ---- Owned tags ----
   void AddLooseGameplayTag(const FGameplayTag& Tag, int32 Count = 1);
@@ -235,7 +246,6 @@ class UAbilitySystemComponent : public UActorComponent {
   FGenericAbilityDelegate AbilityEndedCallbacks;
   FAbilityEnded OnAbilityEnded;
   FAbilityFailedDelegate AbilityFailedCallbacks;
-  FOnAbilityGiven OnAbilityGiven;
 
   // ---- Tasks ----
   void AddTickingTask(UAbilityTask* Task);
@@ -290,13 +300,22 @@ class UAbilitySystemComponent : public UActorComponent {
   int32 NextAbilityHandle = 0;
 
   FAggregator& FindOrCreateAggregator(const FGameplayAttribute& Attribute);
-  void UpdateAttributeFromAggregator(const FGameplayAttribute& Attribute);
+  void UpdateAttributeFromAggregator(const FGameplayAttribute& Attribute, bool bNotify = true);
   void RemoveExpiredEffects();
   struct FAttributeAggregator {
     FGameplayAttribute Attribute;
     std::unique_ptr<FAggregator> Aggregator;
   };
   TArray<FAttributeAggregator> Aggregators;
+  // Current value of Data changed from OldValue: tells the attribute's listeners.
+  void NotifyAttributeChanged(const FGameplayAttribute& Attribute, float OldValue, float NewValue);
+  struct FAttributeValueListeners {
+    FGameplayAttribute Attribute;
+    std::unique_ptr<FOnGameplayAttributeValueChange> Delegate;
+  };
+  TArray<FAttributeValueListeners> AttributeValueChangeDelegates;
+  // Removal events per active effect handle, dropped with their effect.
+  std::unordered_map<int32, std::unique_ptr<FOnActiveGameplayEffectRemoved_Info>> EffectRemovedDelegates;
   int32 NumTimedEffects = 0;
   TArray<FActiveGameplayEffect> ActiveGameplayEffects;
   TArray<TSubclassOf<UGameplayEffect>> AppliedEffectClasses;

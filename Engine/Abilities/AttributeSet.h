@@ -25,6 +25,7 @@ struct FGameplayAttributeData {
 
 // Names one attribute: its property and the struct (attribute set class) that declares it.
 struct FGameplayAttribute {
+  QD_STRUCT(FGameplayAttribute)
   FGameplayAttribute() = default;
   explicit FGameplayAttribute(FProperty* InProperty);
 

@@ -5,7 +5,12 @@
 
 #include "Core/CoreMinimal.h"
 #include "Object/Class.h"
+#include "Core/Math/Transform.h"
 #include "Object/InstancedStruct.h"
+#include "Object/WeakObjectPtr.h"
+
+class AActor;
+class UAbilitySystemComponent;
 
 struct FGameplayAbilityTargetData {
   QD_STRUCT(FGameplayAbilityTargetData)
@@ -15,6 +20,27 @@ struct FGameplayAbilityTargetData {
   virtual FString ToString() const { return FString("BASE CLASS"); }
   // Whether this entry names something that was hit.
   virtual bool HasHitResult() const { return false; }
+  // Whether the server may act on this entry when the client that owns Receiver sent it
+  // (kinds that name things the client owns check them here).
+  virtual bool IsAcceptableFromPeer(const UAbilitySystemComponent& Receiver) const { return true; }
+};
+
+enum class EGameplayAbilityTargetingLocationType : uint8 { LiteralTransform, ActorTransform };
+QD_DECLARE_ENUM(EGameplayAbilityTargetingLocationType)
+
+// Where targeting starts or ends: a literal transform or an actor's.
+struct FGameplayAbilityTargetingLocationInfo {
+  QD_STRUCT(FGameplayAbilityTargetingLocationInfo)
+  EGameplayAbilityTargetingLocationType LocationType = EGameplayAbilityTargetingLocationType::LiteralTransform;
+  FTransform LiteralTransform;
+  TObjectPtr<AActor> SourceActor;
+};
+
+// Target data of a source and a target location.
+struct FGameplayAbilityTargetData_LocationInfo : public FGameplayAbilityTargetData {
+  QD_STRUCT_DERIVED(FGameplayAbilityTargetData_LocationInfo, FGameplayAbilityTargetData)
+  FGameplayAbilityTargetingLocationInfo SourceLocation;
+  FGameplayAbilityTargetingLocationInfo TargetLocation;
 };
 
 struct FGameplayAbilityTargetDataHandle {

@@ -193,3 +193,5 @@ QD_IMPLEMENT_STRUCT(FActiveGameplayEffectHandle, GameplayAbilities) {
 UAbilitySystemComponent* FGameplayEffectContextHandle::GetInstigatorAbilitySystemComponent() const {
   return InstigatorAbilitySystemComponent.Get();
 }
+
+UAbilitySystemComponent* FActiveGameplayEffectHandle::GetOwningAbilitySystemComponent() const { return Owner.Get(); }

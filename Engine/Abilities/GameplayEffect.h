@@ -226,10 +226,29 @@ struct FGameplayEffectSpecHandle {
 struct FActiveGameplayEffectHandle {
   QD_STRUCT(FActiveGameplayEffectHandle)
   int32 Handle = -1;
+  // The component that made the handle (none for a handle built from a number).
+  TWeakObjectPtr<UAbilitySystemComponent> Owner;
   bool IsValid() const { return Handle != -1; }
-  bool operator==(const FActiveGameplayEffectHandle& Other) const = default;
+  UAbilitySystemComponent* GetOwningAbilitySystemComponent() const;
+  // Handles are numbered per component: the number alone names the effect there.
+  bool operator==(const FActiveGameplayEffectHandle& Other) const { return Handle == Other.Handle; }
 };
 inline uint32 GetTypeHash(const FActiveGameplayEffectHandle& H) { return static_cast<uint32>(H.Handle); }
+
+// What the removal event of one active effect tells its listeners.
+struct FGameplayEffectRemovalInfo {
+  // Removed before its duration ran out (or, for an infinite effect, at all).
+  bool bPrematureRemoval = false;
+  int32 StackCount = 1;
+  FGameplayEffectContextHandle EffectContext;
+};
+
+// One change of an attribute's current value.
+struct FOnAttributeChangeData {
+  FGameplayAttribute Attribute;
+  float NewValue = 0.f;
+  float OldValue = 0.f;
+};
 
 struct FActiveGameplayEffect {
   FActiveGameplayEffectHandle Handle;

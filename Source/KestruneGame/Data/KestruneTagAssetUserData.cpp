@@ -16,4 +16,5 @@
 
 QD_IMPLEMENT_CLASS(UKestruneTagAssetUserData, KestruneGame) {
   QD_PROPERTY(R, Tags, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, BlockingTags, CPF_Edit | CPF_BlueprintVisible);
 }

@@ -7,4 +7,6 @@
 class UKestruneTagAssetUserData : public UAssetUserData {
   QD_CLASS(UKestruneTagAssetUserData, UAssetUserData)
   FGameplayTagContainer Tags;
+  // Tags the asset blocks (an actor carrying them is blocked by each and by their parents).
+  FGameplayTagContainer BlockingTags;
 };

@@ -5,7 +5,7 @@
 // the abilities' activation policies; ticks abilities that ask for it; and answers the game's
 // queries about effects, attributes and triggers.
 
-#include "Abilities/AbilitySystemComponent.h"
+#include "Abilities/AngelscriptAbilitySystemComponent.h"
 #include "KestruneGame/Core/QD_ActorComponent.h"
 #include "KestruneGame/GAS/AbilitySystemComponentDataAsset.h"
 #include "KestruneGame/Data/KestruneInputComponent.h"
@@ -34,8 +34,8 @@ DECLARE_MULTICAST_DELEGATE(FOnKestruneInputConfigsChanged);
 DECLARE_MULTICAST_DELEGATE_TwoParams(FOnKestruneInputChanged, const FGameplayAbilitySpec&, const UQD_AbilityInputAction*);
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnKestruneTickDone, float);
 
-class UKestruneAbilitySystemComponent : public UAbilitySystemComponent, public IQD_ActorComponentInterface {
-  QD_CLASS(UKestruneAbilitySystemComponent, UAbilitySystemComponent)
+class UKestruneAbilitySystemComponent : public UAngelscriptAbilitySystemComponent, public IQD_ActorComponentInterface {
+  QD_CLASS(UKestruneAbilitySystemComponent, UAngelscriptAbilitySystemComponent)
 
  public:
   UKestruneAbilitySystemComponent();

@@ -10,7 +10,7 @@
 #include "KestruneGame/Core/KestruneEngineBlueprintFunctionLibrary.h"
 #include "KestruneGame/Core/QD_GameplayTagMixinLibrary.h"
 #include "KestruneGame/PCG/QD_PCGHelperFunctions.h"
-#include "KestruneGame/GAS/QD_RangedFireTargetData.h"
+#include "KestruneGame/GAS/KestruneGameplayAbilityTargetData.h"
 #include "Tags/NativeGameplayTag.h"
 
 using ::testing::ElementsAre;
