@@ -3,6 +3,8 @@
 #include "Framework/AssetManager.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Compendium/QD_LoreCompendiumPluginSettings.h"
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
 #include "KestruneGame/Data/KestrunePrimaryAssetFunctionLibrary.h"
 #include "KestruneGame/Debug/QD_ConsoleWorldProviders.h"
 #include "Object/Reflection.h"
@@ -11,6 +13,8 @@
 #include "Tags/GameplayTagsManager.h"
 
 QD_IMPLEMENT_CLASS(UQD_ConsoleCharacterProvider, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_ConsoleLoreProvider, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_ConsoleLoreTypeProvider, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_ConsoleSaveProvider, KestruneGame) {}
 
 namespace {
@@ -68,6 +72,86 @@ void UQD_ConsoleCharacterProvider::BuildPreview(const FQD_ConsoleValueContext&, 
 
 FString UQD_ConsoleCharacterProvider::CompactDetail(const FQD_ConsoleOption& Option) const {
   return Option.Status.IsEmpty() ? "Character | " + Option.Value : Option.Status + " | " + Option.Value;
+}
+
+// ---- Lore -------------------------------------------------------------------------------------
+
+namespace {
+const TArray<FPrimaryAssetType>& LoreTypes() {
+  static const TArray<FPrimaryAssetType> None;
+  const UQD_LoreCompendiumPluginSettings* Settings = UQD_LoreCompendiumPluginSettings::GetDefaultSettings();
+  return Settings ? Settings->LoreAssetTypes : None;
+}
+}  // namespace
+
+UQD_ConsoleLoreProvider::UQD_ConsoleLoreProvider() {
+  TypeId = "Lore";
+  Title = "LORE ENTRY";
+  bUsesAsset = true;
+}
+
+TArray<FQD_ConsoleOption> UQD_ConsoleLoreProvider::Complete(const FQD_ConsoleValueContext& Query) const {
+  TArray<FQD_ConsoleOption> Options;
+  if (!HasWorld(Query) || !Query.DependencyValue.has_value()) return Options;
+  const FPrimaryAssetType Type(FName(*Query.DependencyValue.value()));
+  const TArray<FPrimaryAssetType>& Types = LoreTypes();
+  if (std::find(Types.begin(), Types.end(), Type) == Types.end()) return Options;
+  UAssetManager* Manager = UAssetManager::GetIfInitialized();
+  TArray<FPrimaryAssetId> Ids;
+  if (!Manager || !Manager->GetPrimaryAssetIdList(Type, Ids)) return Options;
+  for (const FPrimaryAssetId& Id : Ids) {
+    const FString Name = Id.PrimaryAssetName.ToString();
+    FQD_ConsoleOption Option = QD_ConsoleProviders::MakeOption(Name, Name, Type.ToString());
+    Option.Identity = FName(Id.ToString());
+    Option.AssetPath = Manager->GetPrimaryAssetPath(Id);
+    Option.Resolution = EQD_ConsoleValueStatus::Resolved;
+    Options.push_back(std::move(Option));
+  }
+  return Options;
+}
+
+void UQD_ConsoleLoreProvider::BuildPreview(const FQD_ConsoleValueContext&, const FQD_ConsoleOption&, UObject* Asset) {
+  bComplete = true;
+  const auto* Entry = Cast<UQD_LoreDataAsset>(Asset);
+  if (!Entry) {
+    Status = "Lore settings unavailable.";
+    return;
+  }
+  Add(Entry->GetLoreAssetName().ToString(), "Category: " + Entry->GetSubCategory().ToString(), 0);
+  if (!Rows.empty()) Rows.back().Icon = TSoftObjectPtr<UObject>(Entry->GetUnlockedAssetImage().ToSoftObjectPath());
+  for (const TObjectPtr<UQD_LoreAdditionalSlotData>& Slot : Entry->GetAdditionalInfoSlots()) {
+    if (bLimited) break;
+    if (Slot) Add(Slot->AdditionalSlotTag.ToString(), "Additional information slot", 1);
+  }
+  Status = bLimited ? "Partial lore preview; row limit reached." : "Authored compendium entry; unlock state is unchanged.";
+}
+
+FString UQD_ConsoleLoreProvider::CompactDetail(const FQD_ConsoleOption& Option) const { return "Lore | " + Option.Value; }
+
+UQD_ConsoleLoreTypeProvider::UQD_ConsoleLoreTypeProvider() {
+  TypeId = "LoreType";
+  Title = "LORETYPE PREVIEW";
+  RefreshSeconds = 1.f;
+}
+
+TArray<FQD_ConsoleOption> UQD_ConsoleLoreTypeProvider::Complete(const FQD_ConsoleValueContext& Query) const {
+  TArray<FQD_ConsoleOption> Options;
+  if (!HasWorld(Query)) return Options;
+  for (const FPrimaryAssetType& Type : LoreTypes()) {
+    FQD_ConsoleOption Option = QD_ConsoleProviders::MakeOption(Type.ToString(), Type.ToString(), "Lore category");
+    Option.Identity = FName(Type.ToString());
+    Options.push_back(std::move(Option));
+  }
+  return Options;
+}
+
+void UQD_ConsoleLoreTypeProvider::BuildPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option, UObject*) {
+  if (!QD_ConsoleProviders::OpenPreview(*this, Context)) return;
+  TArray<FPrimaryAssetId> Ids;
+  if (UAssetManager* Manager = UAssetManager::GetIfInitialized()) Manager->GetPrimaryAssetIdList(FPrimaryAssetType(FName(*Option.Value)), Ids);
+  Add(Option.Value, FString::Printf("%d registered lore entries", Num(Ids)), 0);
+  Add("Next argument", "Choose the exact lore asset name to unlock. Previewing unlocks nothing.", 0);
+  QD_ConsoleProviders::ClosePreview(*this, Option.Value);
 }
 
 // ---- Save slots -------------------------------------------------------------------------------

@@ -13,6 +13,23 @@ class UQD_ConsoleCharacterProvider : public UQD_ConsolePreviewProvider {
   FString CompactDetail(const FQD_ConsoleOption& Option) const override;
 };
 
+// The lore entries of the lore type the previous argument chose.
+class UQD_ConsoleLoreProvider : public UQD_ConsolePreviewProvider {
+  QD_CLASS(UQD_ConsoleLoreProvider, UQD_ConsolePreviewProvider)
+  UQD_ConsoleLoreProvider();
+  TArray<FQD_ConsoleOption> Complete(const FQD_ConsoleValueContext& Query) const override;
+  void BuildPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option, UObject* Asset) override;
+  FString CompactDetail(const FQD_ConsoleOption& Option) const override;
+};
+
+// The lore types of the compendium settings.
+class UQD_ConsoleLoreTypeProvider : public UQD_ConsolePreviewProvider {
+  QD_CLASS(UQD_ConsoleLoreTypeProvider, UQD_ConsolePreviewProvider)
+  UQD_ConsoleLoreTypeProvider();
+  TArray<FQD_ConsoleOption> Complete(const FQD_ConsoleValueContext& Query) const override;
+  void BuildPreview(const FQD_ConsoleValueContext& Context, const FQD_ConsoleOption& Option, UObject* Asset) override;
+};
+
 class UQD_ConsoleSaveProvider : public UQD_ConsolePreviewProvider {
   QD_CLASS(UQD_ConsoleSaveProvider, UQD_ConsolePreviewProvider)
   UQD_ConsoleSaveProvider();

@@ -1,7 +1,9 @@
-// The location and biome providers over a local world's placed locations and terrain stamps,
+// The lore, location and biome providers over a local world's placed locations and terrain stamps,
 // and the item thumbnail's deferred load.
 #include <gtest/gtest.h>
 
+#include "KestruneGame/Compendium/QD_LoreDataAsset.h"
+#include "KestruneTestHelpers.h"
 #include "Core/Threading.h"
 #include "Framework/AssetManager.h"
 #include "Framework/Pawn.h"
@@ -280,6 +282,40 @@ TEST_F(ConsoleContentProvidersTest, CharacterTagsWithoutADefinitionAreOfferedAsM
                                               "Save / load | SaveGame writes a snapshot; LoadGame restores the named slot. "
                                               "Preview does not open save contents."}));
   EXPECT_EQ(Saves->CompactDetail(Slot), "Saved 2026-12-29 10:00");
+}
+
+TEST_F(ConsoleContentProvidersTest, LoreEntriesAreOfferedByTheLoreTypeChosenBefore) {
+  auto* Types = NewObject<UQD_ConsoleLoreTypeProvider>(GetTransientPackage());
+  const TArray<FQD_ConsoleOption> TypeOptions = Types->Complete(Query);
+  ASSERT_NE(Find(TypeOptions, "LorePlace"), nullptr) << "the compendium settings name the categories";
+  EXPECT_EQ(Find(TypeOptions, "LorePlace")->Detail, "Lore category");
+  UQD_LoreDataAsset* Entry = KestruneTest::MakeLoreAsset("LE_ProviderTest", "LorePlace",
+                                                         R"("Name": "Provider test", "SubCategory": {"TagName": "Character.Druvel"})");
+  ASSERT_NE(Entry, nullptr);
+  Types->BuildPreview(Query, *Find(TypeOptions, "LorePlace"), nullptr);
+  const TArray<FString> TypeRows = RowTexts(*Types);
+  EXPECT_NE(std::find(TypeRows.begin(), TypeRows.end(),
+                      "Next argument | Choose the exact lore asset name to unlock. Previewing unlocks nothing."),
+            TypeRows.end());
+
+  auto* Lore = NewObject<UQD_ConsoleLoreProvider>(GetTransientPackage());
+  EXPECT_TRUE(Lore->Complete(Query).empty()) << "without the lore type chosen before";
+  FQD_ConsoleValueContext Unknown = Query;
+  Unknown.DependencyValue = FString("NotALoreType");
+  EXPECT_TRUE(Lore->Complete(Unknown).empty());
+  FQD_ConsoleValueContext Places = Query;
+  Places.DependencyValue = FString("LorePlace");
+  const TArray<FQD_ConsoleOption> Entries = Lore->Complete(Places);
+  const FQD_ConsoleOption* Option = Find(Entries, Entry->GetPrimaryAssetId().ToString());
+  ASSERT_NE(Option, nullptr);
+  EXPECT_EQ(Option->Value, "LE_ProviderTest");
+  EXPECT_EQ(Lore->CompactDetail(*Option), "Lore | LE_ProviderTest");
+  Lore->BuildPreview(Places, *Option, Entry);
+  EXPECT_EQ(RowTexts(*Lore), (TArray<FString>{"Provider test | Category: Character.Druvel"}));
+  EXPECT_EQ(Lore->Status, "Authored compendium entry; unlock state is unchanged.");
+  auto* Other = NewObject<UQD_ConsoleLoreProvider>(GetTransientPackage());
+  Other->BuildPreview(Places, *Option, Player);
+  EXPECT_EQ(Other->Status, "Lore settings unavailable.");
 }
 
 }  // namespace
