@@ -73,6 +73,17 @@ bool WritePicture(const FString& Directory) {
     return false;
   }
   std::printf("Debug windows pictured in '%s' (%dx%d).\n", Path.c_str(), Result.Width, Result.Height);
+  // An empty picture says why.
+  bool bAnyOpen = false;
+  if (const FVexleyPhotonWindowsModule* Windows = FVexleyPhotonWindowsModule::Get()) {
+    for (const FVexleyPhotonWindow& Window : Windows->GetWindows()) bAnyOpen = bAnyOpen || !Window.WindowInstances.empty();
+  }
+  if (!bAnyOpen) {
+    FString Names;
+    for (const FString& Name : GetWindowNames()) Names += (Names.IsEmpty() ? "" : ", ") + Name;
+    std::printf("No debug window was open, so the picture shows none; open one with --open-debug-window <name> (the "
+                "windows are: %s).\n", Names.IsEmpty() ? "none" : Names.c_str());
+  }
   std::fflush(stdout);
   return true;
 }
