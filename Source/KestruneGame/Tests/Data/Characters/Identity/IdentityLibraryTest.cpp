@@ -47,6 +47,13 @@ class AIdentityTestCreature : public AQD_CharacterBase {
   UQD_GurrowIdentityComponent* Identity = nullptr;
 };
 
+// A pawn that can embody a player's identity.
+class AIdentityTestPawn : public AQD_CharacterBase {
+  QD_CLASS(AIdentityTestPawn, AQD_CharacterBase)
+  AIdentityTestPawn() { Identity = CreateDefaultSubobject<UQD_GurrowIdentityComponent>("Identity"); }
+  UQD_GurrowIdentityComponent* Identity = nullptr;
+};
+
 // An authored creature identity, as a script identity class is.
 class UIdentityTestEmber : public UQD_BaseGurrowIdentityData {
   QD_CLASS(UIdentityTestEmber, UQD_BaseGurrowIdentityData)
@@ -92,6 +99,7 @@ class UIdentityTestListener : public UObject {
 };
 
 QD_IMPLEMENT_CLASS(AIdentityTestCreature, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(AIdentityTestPawn, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestEmber, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestEmberTwin, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AIdentityTestGameMode, KestruneGameTests) {}
@@ -682,5 +690,32 @@ TEST_F(IdentitySpawnOfferTest, ANearbyPlayerBringsTheAvatarWhichClientsShowOnceA
   int32 Creatures = 0;
   for (TActorIterator<AIdentityTestCreature> It(Server()); It; ++It) Creatures += !It->IsActorBeingDestroyed();
   EXPECT_EQ(Creatures, 0);
+}
+
+TEST_F(IdentitySpawnOfferTest, APlayersPawnIsAdoptedOnceAndLetGoWhenItEndsPlay) {
+  APlayerController* Controller = Net->GetServerPlayerController(0);
+  auto* Pawn = Server()->SpawnActor<AIdentityTestPawn>(FVector(10, 0, 0), FRotator::ZeroRotator);
+  auto* Other = Server()->SpawnActor<AIdentityTestPawn>(FVector(20, 0, 0), FRotator::ZeroRotator);
+  Controller->Possess(Pawn);
+  EXPECT_EQ(Creature->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::CampsiteSystem, Pawn), nullptr)
+      << "only for players";
+  UQD_GurrowAvatarRepresentation* Adopted =
+      Player->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Pawn);
+  ASSERT_NE(Adopted, nullptr);
+  EXPECT_TRUE(Adopted->IsReady());
+  EXPECT_EQ(Player->GetCurrentAvatar(), Pawn);
+  EXPECT_EQ(Player->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Pawn), Adopted);
+  EXPECT_EQ(Player->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Other), nullptr)
+      << "not the controller's pawn";
+
+  // Ending play releases the representation and destroys nothing else.
+  auto* Listener = NewObject<UIdentityTestListener>();
+  Adopted->OnReleased.AddDynamic(Listener, &UIdentityTestListener::OnReleased);
+  Pawn->Destroy();
+  EXPECT_EQ(Listener->Releases, 1);
+  EXPECT_TRUE(Adopted->IsReleased());
+  EXPECT_EQ(Player->GetCurrentAvatar(), nullptr);
+  EXPECT_EQ(Player->GetAvatarRepresentation(), nullptr);
+  EXPECT_FALSE(Other->IsActorBeingDestroyed());
 }
 }  // namespace
