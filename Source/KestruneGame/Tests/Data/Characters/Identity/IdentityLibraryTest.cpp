@@ -718,4 +718,33 @@ TEST_F(IdentitySpawnOfferTest, APlayersPawnIsAdoptedOnceAndLetGoWhenItEndsPlay) 
   EXPECT_EQ(Player->GetAvatarRepresentation(), nullptr);
   EXPECT_FALSE(Other->IsActorBeingDestroyed());
 }
+
+TEST_F(IdentitySpawnOfferTest, AMovedOfferReplacesItsAvatarAndAGoneProviderWithdrawsIt) {
+  // An avatar without a root stands at the origin, whatever time passes.
+  FActorSpawnParameters Params;
+  Player->SetCurrentAvatar(Server()->SpawnActor<AActor>(Params));
+  auto* Host = Server()->SpawnActor<ATestCharacter>(FVector(0, 0, -3000), FRotator::ZeroRotator);
+  UQD_IdentitySpawnOffer* Slot = Identities()->RegisterSpawnOffer(Creature, Host, Offer("Camp", FVector(0, 0, 100)), nullptr);
+  ASSERT_NE(Slot, nullptr);
+  Identities()->ReevaluateSpawnOffers();
+  ASSERT_TRUE(Net->TickUntil([&] { return Creature->GetCurrentAvatar() != nullptr; }));
+  AActor* First = Creature->GetCurrentAvatar();
+  const int32 Revision = Slot->GetSelection().SelectionRevision;
+
+  ASSERT_TRUE(Identities()->UpdateSpawnOffer(Slot, Host, Offer("Camp", FVector(200, 0, 100))));
+  // The spawn at the old place waits five seconds from the last attempt.
+  Net->Tick(1, 5.f);
+  Identities()->ReevaluateSpawnOffers();
+  EXPECT_TRUE(!IsValid(First) || First->IsActorBeingDestroyed());
+  EXPECT_GT(Slot->GetSelection().SelectionRevision, Revision);
+  ASSERT_TRUE(Net->TickUntil([&] { return Creature->GetCurrentAvatar() != nullptr; }));
+  EXPECT_LT(FVector::Dist2D(Creature->GetCurrentAvatar()->GetActorLocation(), FVector(200, 0, 100)), 1.0);
+
+  AActor* Second = Creature->GetCurrentAvatar();
+  Host->Destroy();
+  Identities()->ReevaluateSpawnOffers();
+  EXPECT_TRUE(Identities()->GetSpawnOffers().empty());
+  EXPECT_TRUE(!IsValid(Second) || Second->IsActorBeingDestroyed());
+  EXPECT_EQ(Creature->GetCurrentAvatar(), nullptr);
+}
 }  // namespace
