@@ -373,6 +373,11 @@ bool UQD_CharacterSpawningSubsystem::SpawnCharacter(FPendingCharacterSpawnHandle
   return true;
 }
 
+void UQD_CharacterSpawningSubsystem::CancelCharacterSpawnRequest(int32 HandleId, const UObject* WorldContextObject) {
+  if (HandleId < 0) return;
+  if (UQD_CharacterSpawningSubsystem* Subsystem = Get(WorldContextObject)) Subsystem->CancelRequest(HandleId);
+}
+
 void UQD_CharacterSpawningSubsystem::CancelRequest(int32 HandleId) {
   int32 Index = INDEX_NONE;
   for (int32 I = 0; I < Num(PendingSpawnHandles); ++I) {

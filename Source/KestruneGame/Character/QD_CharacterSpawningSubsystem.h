@@ -44,6 +44,8 @@ class UQD_CharacterSpawningSubsystem : public UTickableWorldSubsystem {
   static FQD_CharacterSpawnHandle K2_RequestCharacterSpawn(const K2_OnCharacterSpawnedSignature& SpawnCallback,
                                                            const FCharacterSpawnRequest& InSpawnRequest,
                                                            const UObject* WorldContextObject);
+  // Drops a pending request; its failure callback runs. Nothing for an unknown id.
+  static void CancelCharacterSpawnRequest(int32 HandleId, const UObject* WorldContextObject);
   // Finishes every pending request now, loading what remains synchronously.
   static void FlushCharacterSpawning(const UObject* WorldContextObject);
 

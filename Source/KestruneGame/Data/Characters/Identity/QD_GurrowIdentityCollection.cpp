@@ -7,7 +7,9 @@
 #include "Core/Math/MathUtility.h"
 #include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "Framework/AssetRegistry.h"
 #include "Object/Reflection.h"
+#include "Object/SoftObjectPath.h"
 
 QD_IMPLEMENT_CLASS(UQD_BaseGurrowIdentityData, KestruneGame) {
   QD_PROPERTY(R, IdentityName, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
@@ -34,6 +36,7 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityCollection, KestruneGame) {
   QD_PROPERTY(R, RandomizedGurrowIdentityList, CPF_BlueprintVisible);
   QD_PROPERTY(R, DruvelIdentityList, CPF_BlueprintVisible);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  QD_FUNCTION(R, GatherIdentities, Callable);
   QD_FUNCTION(R, GetAllIdentityNames, Callable);
   QD_FUNCTION(R, GetIdentityObject, Callable, {"InDescription"});
   QD_FUNCTION(R, GetRandomDruvelIdentity, Callable);
@@ -45,6 +48,21 @@ const UQD_GurrowIdentityCollection::FIdentityList* UQD_GurrowIdentityCollection:
     case EQD_GurrowIdentityType::AuthoredGurrow: return &AuthoredGurrowIdentityList;
     case EQD_GurrowIdentityType::Druvel: return &DruvelIdentityList;
     default: return nullptr;
+  }
+}
+
+void UQD_GurrowIdentityCollection::GatherIdentities() {
+  AuthoredGurrowIdentityList.clear();
+  RandomizedGurrowIdentityList.clear();
+  DruvelIdentityList.clear();
+  if (IdentityDataPath.IsEmpty()) return;
+  IAssetRegistry& Registry = IAssetRegistry::Get();
+  Registry.ScanPathsSynchronous({IdentityDataPath});
+  TArray<FAssetData> Assets;
+  Registry.GetAssetsByPath(FName(IdentityDataPath), Assets, /*bRecursive=*/true);
+  for (const FAssetData& Asset : Assets) {
+    const FSoftClassPath ClassPath(Asset.PackageName.ToString() + "." + Asset.AssetName.ToString() + "_C");
+    AddIdentityClass(ClassPath.TryLoadClass());
   }
 }
 

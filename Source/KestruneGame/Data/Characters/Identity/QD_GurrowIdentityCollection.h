@@ -13,6 +13,8 @@ class UQD_GurrowIdentityCollection : public UPrimaryDataAsset {
 
   using FIdentityList = TMap<FName, TSubclassOf<UQD_BaseGurrowIdentityData>>;
 
+  // Refills the lists from every identity data class under IdentityDataPath.
+  void GatherIdentities();
   // Lists a class under its default object's name and kind; the first class of a name stays,
   // a later one is logged as a duplicate. Classes without a name or of another kind are skipped.
   void AddIdentityClass(UClass* Class);

@@ -2,6 +2,7 @@
 
 #include "KestruneGame/Character/QD_CharacterBase.h"
 #include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowAvatarRepresentation.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Object/Reflection.h"
@@ -14,6 +15,7 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityComponent, KestruneGame) {
   QD_PROPERTY(R, bRequiresIdentityForSpawn, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, CharacterIdentity, CPF_Edit | CPF_BlueprintVisible).Replicated();
   QD_PROPERTY(R, IdentityRuntime, CPF_BlueprintVisible).RepNotify(&C::OnRep_IdentityRuntime);
+  QD_PROPERTY(R, AvatarRepresentation, CPF_Transient);
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   QD_FUNCTION(R, GetAttachedIdentityRuntimeData, Pure);
   QD_FUNCTION(R, GetIdentityRuntimeData, Pure);
@@ -51,13 +53,15 @@ FText UQD_GurrowIdentityComponent::GetIdentityDisplayName() const {
   return Identity ? Identity->GetDisplayName() : FText::GetEmpty();
 }
 
-bool UQD_GurrowIdentityComponent::SetIdentityRuntime(UQD_GurrowIdentityRuntimeData* Identity) {
+bool UQD_GurrowIdentityComponent::SetIdentityRuntime(UQD_GurrowIdentityRuntimeData* Identity,
+                                                     UQD_GurrowAvatarRepresentation* Representation) {
   AActor* Owner = GetOwner();
   if (!IsValid(Identity) || !IsValid(Owner) || !Owner->HasAuthority() || Identity->GetWorld() != GetWorld()) return false;
   if (const UQD_GurrowIdentityRuntimeData* Current = IdentityRuntime.Get(); IsValid(Current) && Current != Identity) {
     return false;
   }
   IdentityRuntime = Identity;
+  AvatarRepresentation = Representation;
   CharacterIdentity = Identity->GetIdentityDescription();
   return true;
 }
@@ -117,7 +121,13 @@ void UQD_GurrowIdentityComponent::BeginPlay() {
 void UQD_GurrowIdentityComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   bPostNetInitDeferred = false;
   if (UQD_GurrowIdentityRuntimeData* Identity = IdentityRuntime.Get(); IsValid(Identity)) {
-    Identity->ClearAvatarIfCurrent(GetOwner());
+    const AActor* Owner = GetOwner();
+    UQD_GurrowAvatarRepresentation* Representation = AvatarRepresentation.Get();
+    if (!Owner || !Owner->HasAuthority() || !IsValid(Representation)) {
+      Identity->ClearAvatarIfCurrent(GetOwner());
+    } else {
+      Identity->ReleaseRepresentationFor(Representation, GetOwner());
+    }
   }
   UnbindSubsystemEvents();
   Super::EndPlay(EndPlayReason);

@@ -11,6 +11,7 @@
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
 
+class UQD_GurrowAvatarRepresentation;
 class UQD_GurrowIdentityRuntimeData;
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnIdentityRuntimeChanged, UQD_GurrowIdentityRuntimeData*, RuntimeIdentity);
@@ -35,7 +36,7 @@ class UQD_GurrowIdentityComponent : public UQD_CharacterActorComponent {
 
   bool IsOwnerCurrentAvatar() const;
   // Server: the owner embodies Identity from now on (the same identity may be set again).
-  bool SetIdentityRuntime(UQD_GurrowIdentityRuntimeData* Identity);
+  bool SetIdentityRuntime(UQD_GurrowIdentityRuntimeData* Identity, UQD_GurrowAvatarRepresentation* Representation = nullptr);
   // Client: attaches the replica to its identity once the library knows it.
   bool TryAttach();
   // Runs once the owner is the identity's avatar: the data's avatar set-up, the events, and on a
@@ -56,6 +57,8 @@ class UQD_GurrowIdentityComponent : public UQD_CharacterActorComponent {
   bool bRequiresIdentityForSpawn = false;
   FQD_GurrowIdentityDescription CharacterIdentity;
   TObjectPtr<UQD_GurrowIdentityRuntimeData> IdentityRuntime;
+  // Server only: the representation that made the owner the identity's avatar.
+  TWeakObjectPtr<UQD_GurrowAvatarRepresentation> AvatarRepresentation;
 
  private:
   void OnIdentityRuntimeInitializedEvent(UQD_GurrowIdentityRuntimeData* InitializedIdentityRuntime);

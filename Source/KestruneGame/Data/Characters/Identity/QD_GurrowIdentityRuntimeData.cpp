@@ -3,9 +3,12 @@
 #include "KestruneGame/Character/Customization/QD_CharacterCustomizationComponent.h"
 #include "Framework/SkeletalMeshComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowAvatarRepresentation.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Object/Reflection.h"
+#include "QD_ReferenceSubsystem.h"
+#include "QD_SpawnPointComponent.h"
 #include "World/Actor.h"
 #include "World/GameplayStatics.h"
 #include "World/SceneComponent.h"
@@ -62,10 +65,14 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityRuntimeData, KestruneGame) {
   QD_PROPERTY(R, OnAvatarChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnDisplayNameChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, OnWorldPlacementStateChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnCurrentBedChanged, CPF_BlueprintAssignable);
+  QD_PROPERTY(R, OnAvatarRepresentationChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, SavedWorldLocation, Saved).Replicated();
   QD_PROPERTY(R, PersonalFlags, Saved).Replicated();
   QD_PROPERTY(R, BaseGurrowIdentityData, CPF_Transient);
   QD_PROPERTY(R, CurrentAvatar, CPF_Transient);
+  QD_PROPERTY(R, CurrentBedReference, CPF_BlueprintVisible).RepNotify(&C::OnRep_CurrentBed);
+  QD_PROPERTY(R, ActiveAvatarRepresentation, CPF_Transient);
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
@@ -76,6 +83,10 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityRuntimeData, KestruneGame) {
   QD_FUNCTION(R, GetCurrentAvatar, Pure);
   QD_FUNCTION(R, GetSavedWorldLocation, Pure);
   QD_FUNCTION(R, GetPersonalFlags, Pure);
+  QD_FUNCTION(R, GetAvatarRepresentation, Pure);
+  QD_FUNCTION(R, GetCurrentBedSpawnPoint, Pure);
+  QD_FUNCTION(R, TryBeginAvatarRepresentation, Callable, {"Provider", "ExpectedPlacement", "SpawnTransform"});
+  QD_FUNCTION(R, TryBeginExistingAvatarRepresentation, Callable, {"Provider", "ExpectedPlacement", "Avatar"});
   QD_FUNCTION(R, CaptureWorldLocation, Callable, {"Character"});
   QD_FUNCTION(R, TryRecordPersonalEvent, Callable, {"Event"});
   QD_FUNCTION(R, TrySetCustomization, Callable, {"Customization"});
@@ -86,6 +97,7 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentityRuntimeData, KestruneGame) {
   QD_FUNCTION(R, OnRep_WorldPlacementState, FUNC_Native, {"PreviousPlacementState"});
   QD_FUNCTION(R, OnRep_DisplayName);
   QD_FUNCTION(R, OnRep_Customization);
+  QD_FUNCTION(R, OnRep_CurrentBed);
 }
 
 namespace {
@@ -147,11 +159,7 @@ bool UQD_GurrowIdentityRuntimeData::TrySetPlacement(EQD_GurrowWorldPlacement Tar
   if (!HasIdentityAuthority() || IsPlayerIdentity()) return false;
   const EQD_GurrowWorldPlacement Previous = StoredPlacement(WorldPlacementState);
   if (Previous == Target) return true;
-  // Without avatar representations yet, the avatar itself goes.
-  if (AActor* Avatar = CurrentAvatar.Get(); IsValid(Avatar)) {
-    SetCurrentAvatar(nullptr);
-    Avatar->Destroy();
-  }
+  ReleaseActiveRepresentation(/*bDestroyAvatar=*/true);
   WorldPlacementState.Placement = static_cast<uint8>(Target);
   OnWorldPlacementStateChanged.Broadcast(this, Previous, Target);
   return true;
@@ -194,3 +202,51 @@ void UQD_GurrowIdentityRuntimeData::OnRep_WorldPlacementState(const FQD_GurrowWo
 void UQD_GurrowIdentityRuntimeData::OnRep_DisplayName() { OnDisplayNameChanged.Broadcast(); }
 
 void UQD_GurrowIdentityRuntimeData::OnRep_Customization() { ApplyCustomization(); }
+
+void UQD_GurrowIdentityRuntimeData::OnRep_CurrentBed() { OnCurrentBedChanged.Broadcast(this); }
+
+UQD_GurrowAvatarRepresentation* UQD_GurrowIdentityRuntimeData::GetAvatarRepresentation() const {
+  UQD_GurrowAvatarRepresentation* Representation = ActiveAvatarRepresentation.Get();
+  return IsValid(Representation) ? Representation : nullptr;
+}
+
+UQD_SpawnPointComponent* UQD_GurrowIdentityRuntimeData::GetCurrentBedSpawnPoint() const {
+  if (CurrentBedReference.IsEmpty()) return nullptr;
+  const UQD_ReferenceSubsystem* References = UQD_ReferenceSubsystem::Get(this);
+  if (!References) return nullptr;
+  const FQD_ReferenceResolution Resolution =
+      References->Resolve(CurrentBedReference, UQD_SpawnPointComponent::StaticClass());
+  auto* Bed = Cast<UQD_SpawnPointComponent>(Resolution.Object);
+  if (!IsValid(Bed)) return nullptr;
+  const UWorld* World = GetWorld();
+  if (World && World->IsNetMode(NM_Client)) return Bed;
+  return CurrentBedStamp && *CurrentBedStamp == Resolution.Generation ? Bed : nullptr;
+}
+
+void UQD_GurrowIdentityRuntimeData::ClearCurrentBed() {
+  if (CurrentBedReference.IsEmpty() && !CurrentBedStamp) return;
+  CurrentBedReference = FQD_PersistentReference();
+  CurrentBedStamp.reset();
+  OnCurrentBedChanged.Broadcast(this);
+}
+
+void UQD_GurrowIdentityRuntimeData::SetCurrentBed(const FQD_PersistentReference& Bed, int64 Stamp) {
+  if (CurrentBedReference == Bed && CurrentBedStamp && *CurrentBedStamp == Stamp) return;
+  CurrentBedReference = Bed;
+  CurrentBedStamp = Stamp;
+  OnCurrentBedChanged.Broadcast(this);
+}
+
+bool UQD_GurrowIdentityRuntimeData::ReleaseActiveRepresentation(bool bDestroyAvatar) {
+  UQD_GurrowAvatarRepresentation* Representation = GetAvatarRepresentation();
+  if (!Representation) {
+    // An avatar without a representation (a player's pawn adopted directly) still goes.
+    AActor* Avatar = CurrentAvatar.Get();
+    if (!bDestroyAvatar || !IsValid(Avatar)) return false;
+    ClearAvatarIfCurrent(Avatar);
+    Avatar->Destroy();
+    return true;
+  }
+  Representation->Release(bDestroyAvatar);
+  return true;
+}

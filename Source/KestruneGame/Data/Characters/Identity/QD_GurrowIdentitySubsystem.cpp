@@ -2,6 +2,7 @@
 
 #include "KestruneGame/Character/QD_CharacterBase.h"
 #include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowAvatarRepresentation.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityCollection.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
@@ -10,6 +11,9 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Object/Reflection.h"
+#include "QD_CampsiteSubsystem.h"
+#include "QD_SaveSubsystem.h"
+#include "QD_SpawnPointComponent.h"
 #include "World/ActorIterator.h"
 #include "World/GameplayStatics.h"
 #include "World/World.h"
@@ -23,6 +27,9 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
   QD_PROPERTY(R, CachedIdentities, CPF_Transient);
   QD_PROPERTY(R, LibraryState, CPF_Transient);
   QD_PROPERTY(R, LibraryPhase, CPF_Transient);
+  QD_PROPERTY(R, PlayerPresenceInputs, CPF_Transient);
+  QD_PROPERTY(R, SpawnOffers, CPF_Transient);
+  QD_PROPERTY(R, SelectedOffers, CPF_Transient);
 
   const EFunctionFlags Pure = FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure;
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
@@ -39,6 +46,16 @@ QD_IMPLEMENT_CLASS(UQD_GurrowIdentitySubsystem, KestruneGame) {
   QD_FUNCTION(R, FinalizeIdentityLibrary, Callable);
   QD_FUNCTION(R, GetOrCreate, Callable, {"InDescription"});
   QD_FUNCTION(R, GetOrCreatePlayer, Callable, {"PlayerState", "RuntimeClass"});
+  QD_FUNCTION(R, RegisterSpawnOffer, Callable, {"Identity", "Provider", "Description", "BedSpawnPoint"});
+  QD_FUNCTION(R, UpdateSpawnOffer, Callable, {"Offer", "Provider", "Description"});
+  QD_FUNCTION(R, WithdrawSpawnOffer, Callable, {"Offer"});
+  QD_FUNCTION(R, ReevaluateSpawnOffers, Callable);
+  QD_FUNCTION(R, ConfirmSelectedPresence, Callable, {"Offer", "Revision"});
+  QD_FUNCTION(R, SetSimulatedPlayerPresence, Callable, {"Inputs"});
+  QD_FUNCTION(R, ResumePhysicalPresenceInputs, Callable);
+  QD_FUNCTION(R, UsesSimulatedPresence, Pure);
+  QD_FUNCTION(R, GetSpawnOffers, Pure);
+  QD_FUNCTION(R, GetPlayerPresenceInputs, Pure);
 }
 
 namespace {
@@ -67,10 +84,35 @@ UQD_GurrowIdentitySubsystem* UQD_GurrowIdentitySubsystem::Get(const UWorld* Worl
 
 void UQD_GurrowIdentitySubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
+  if (auto* Campsites = Cast<UQD_CampsiteSubsystem>(Collection.InitializeDependency(UQD_CampsiteSubsystem::StaticClass()))) {
+    Campsites->PlayerLocationsProvider.BindWeakLambda(this, [this](TArray<FVector>& Out) { ProvidePlayerLocations(Out); });
+    bProviderBound = true;
+  }
   LibraryPhase = EQD_GurrowIdentityLibraryPhase::Loading;
 }
 
+void UQD_GurrowIdentitySubsystem::OnWorldBeginPlay(UWorld& InWorld) {
+  Super::OnWorldBeginPlay(InWorld);
+  if (InWorld.IsNetMode(NM_Client)) return;
+  InWorld.GetTimerManager().SetTimer(ReevaluateTimerHandle, this, &UQD_GurrowIdentitySubsystem::ReevaluateSpawnOffers, 1.f,
+                                     /*InbLoop=*/true, 1.f);
+}
+
 void UQD_GurrowIdentitySubsystem::Deinitialize() {
+  UWorld* World = GetWorld();
+  if (bProviderBound) {
+    if (UQD_CampsiteSubsystem* Campsites = UQD_CampsiteSubsystem::Get(World)) {
+      if (Campsites->PlayerLocationsProvider.IsBoundToObject(this)) Campsites->PlayerLocationsProvider.Unbind();
+    }
+    bProviderBound = false;
+  }
+  if (World) World->GetTimerManager().ClearTimer(ReevaluateTimerHandle);
+  const TArray<TObjectPtr<UQD_IdentitySpawnOffer>> Offers = SpawnOffers;
+  for (const TObjectPtr<UQD_IdentitySpawnOffer>& Offer : Offers) WithdrawSpawnOffer(Offer.Get());
+  SpawnOffers.clear();
+  OffersByIdentity.clear();
+  SelectedOffers.clear();
+  PlayerPresenceInputs.clear();
   CachedIdentities.clear();
   LibraryState = nullptr;
   LibraryPhase = EQD_GurrowIdentityLibraryPhase::Uninitialized;
@@ -222,6 +264,9 @@ bool UQD_GurrowIdentitySubsystem::FinalizeIdentityLibrary() {
   if (IsReady()) return true;
   UWorld* World = GetWorld();
   if (!World || World->IsNetMode(NM_Client)) return false;
+  // While a load runs the saved library may not be in the world yet: a fresh, empty one spawned
+  // now would win over it.
+  if (QD_SaveLoad::GetLoadCount(World) > 0) return false;
   if (!GetLibraryState()) {
     AQD_GurrowIdentityLibraryState* Found = nullptr;
     for (TActorIterator<AQD_GurrowIdentityLibraryState> It(World); It; ++It) {

@@ -11,6 +11,8 @@
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Transform.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
+#include "KestruneGame/Data/Characters/Identity/QD_IdentitySpawnOffer.h"
+#include "World/TimerManager.h"
 #include "Object/Delegates.h"
 #include "Object/SubclassOf.h"
 #include "World/WorldSubsystem.h"
@@ -21,6 +23,7 @@ class APlayerState;
 class UQD_BaseGurrowIdentityData;
 class UQD_GurrowIdentityCollection;
 class UQD_GurrowIdentityRuntimeData;
+class UQD_SpawnPointComponent;
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FQD_OnIdentityLibraryEvent);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnIdentityInitialized, UQD_GurrowIdentityRuntimeData*, RuntimeIdentity);
@@ -33,6 +36,7 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   static UQD_GurrowIdentitySubsystem* Get(const UWorld* World);
 
   void Initialize(FSubsystemCollectionBase& Collection) override;
+  void OnWorldBeginPlay(UWorld& InWorld) override;
   void Deinitialize() override;
 
   // ---- Queries ----
@@ -71,6 +75,26 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   // The location saved in the player's identity when it was captured in the current level.
   bool GetSavedPlacement(const APlayerState* PlayerState, FTransform& OutTransform) const;
 
+  // ---- Spawn offers and player presence (server) ----
+  static constexpr int32 MaxSimulatedPresence = 64;
+  UQD_IdentitySpawnOffer* RegisterSpawnOffer(UQD_GurrowIdentityRuntimeData* Identity, UObject* Provider,
+                                             const FQD_IdentitySpawnOfferDescription& Description,
+                                             UQD_SpawnPointComponent* BedSpawnPoint);
+  UQD_IdentitySpawnOffer* CreateSpawnOffer(UQD_GurrowIdentityRuntimeData* Identity, UObject* Provider,
+                                           const FQD_IdentitySpawnOfferDescription& Description,
+                                           UQD_SpawnPointComponent* BedSpawnPoint,
+                                           UQD_IdentitySpawnOffer::FSpawnCallback SpawnCallback);
+  bool UpdateSpawnOffer(UQD_IdentitySpawnOffer* Offer, UObject* Provider, const FQD_IdentitySpawnOfferDescription& Description);
+  void WithdrawSpawnOffer(UQD_IdentitySpawnOffer* Offer);
+  void ReevaluateSpawnOffers();
+  bool ConfirmSelectedPresence(UQD_IdentitySpawnOffer* Offer, int32 Revision);
+  bool SetSimulatedPlayerPresence(const TArray<FQD_IdentityPlayerPresence>& Inputs);
+  void ResumePhysicalPresenceInputs();
+  bool UsesSimulatedPresence() const { return bUsesSimulatedPresence; }
+  TArray<TObjectPtr<UQD_IdentitySpawnOffer>> GetSpawnOffers() const { return SpawnOffers; }
+  TArray<FQD_IdentityPlayerPresence> GetPlayerPresenceInputs() const { return PlayerPresenceInputs; }
+  UQD_IdentitySpawnOffer* GetSelectedOffer(const UQD_GurrowIdentityRuntimeData* Identity) const;
+
   // ---- Registration (library actor and replication) ----
   void SetLibraryState(AQD_GurrowIdentityLibraryState* State);
   void NotifyLibraryRestoredFromSave();
@@ -93,10 +117,32 @@ class UQD_GurrowIdentitySubsystem : public UWorldSubsystem {
   bool RebuildIdentityCache();
   void MarkReady();
   void BroadcastInitialized(UQD_GurrowIdentityRuntimeData* Identity);
+  bool IsServerReady() const;
+  void ProvidePlayerLocations(TArray<FVector>& OutLocations) const;
+  void GatherPhysicalPresence(TArray<FQD_IdentityPlayerPresence>& Out) const;
+  void UpdateActivation();
+  UQD_IdentitySpawnOffer* ChooseSpawnOffer(UQD_GurrowIdentityRuntimeData* Identity);
+  void SelectSpawnOffer(UQD_GurrowIdentityRuntimeData* Identity, UQD_IdentitySpawnOffer* Chosen);
+  void SpawnSelectedOffer(UQD_GurrowIdentityRuntimeData* Identity, UQD_IdentitySpawnOffer* Offer);
+  void OnOfferAvatarArrived(UQD_IdentitySpawnOffer* Offer, int32 Revision, UQD_GurrowAvatarRepresentation* Representation,
+                            AActor* Avatar);
+  bool IsOfferQualified(const UQD_IdentitySpawnOffer* Offer) const;
+  bool HasPresenceWithin(const UQD_IdentitySpawnOffer* Offer, float Radius) const;
+  void InvalidateSelections(bool bReleaseAvatars);
 
   TObjectPtr<UQD_GurrowIdentityCollection> IdentityCollection;
   TMap<FQD_GurrowIdentityDescription, TObjectPtr<UQD_GurrowIdentityRuntimeData>> CachedIdentities;
   TWeakObjectPtr<AQD_GurrowIdentityLibraryState> LibraryState;
   EQD_GurrowIdentityLibraryPhase LibraryPhase = EQD_GurrowIdentityLibraryPhase::Uninitialized;
   bool bRestoredFromSave = false;
+
+  TArray<FQD_IdentityPlayerPresence> PlayerPresenceInputs;
+  // Registration order; the index below finds an identity's offers without a pass over all.
+  TArray<TObjectPtr<UQD_IdentitySpawnOffer>> SpawnOffers;
+  TMap<UQD_GurrowIdentityRuntimeData*, TArray<UQD_IdentitySpawnOffer*>> OffersByIdentity;
+  TMap<TObjectPtr<UQD_GurrowIdentityRuntimeData>, TObjectPtr<UQD_IdentitySpawnOffer>> SelectedOffers;
+  FTimerHandle ReevaluateTimerHandle;
+  int32 SelectionRevisionCounter = 0;
+  bool bUsesSimulatedPresence = false;
+  bool bProviderBound = false;
 };

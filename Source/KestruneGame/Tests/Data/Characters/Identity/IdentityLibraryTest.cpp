@@ -1,6 +1,7 @@
 // The creature identity library: readiness on the server and on clients, player and creature
 // identities, the world save round trip, the identity record's operations, the identity
-// component on clients and the character library's identity functions.
+// component on clients, the character library's identity functions, spawn offers with player
+// presence and avatar representations.
 #include <gtest/gtest.h>
 
 #include "KestruneTestHelpers.h"
@@ -8,6 +9,8 @@
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "CharacterTestTypes.h"
 #include "KestruneGame/Data/Characters/Identity/QD_BaseGurrowIdentityData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowAvatarRepresentation.h"
+#include "KestruneGame/Data/Characters/Identity/QD_IdentitySpawnOffer.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityCollection.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
@@ -21,7 +24,11 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/Save/QD_GameSaveLoadObject.h"
+#include "Net/NetDriver.h"
 #include "QD_SaveSettings.h"
+#include "QD_SpawnPointComponent.h"
+#include "QD_SpawnPointProvider.h"
+#include "Tags/GameplayTagsManager.h"
 #include "QD_SaveSubsystem.h"
 #include "Testing/NetTestFixture.h"
 #include "Testing/TemporaryDirectory.h"
@@ -37,6 +44,13 @@ class AIdentityTestCreature : public AQD_CharacterBase {
     Identity->bRequiresIdentityForSpawn = true;
     CharacterDataAsset = CreateDefaultSubobject<UCharacterPrimaryDataAsset>("Data");
   }
+  UQD_GurrowIdentityComponent* Identity = nullptr;
+};
+
+// A pawn that can embody a player's identity.
+class AIdentityTestPawn : public AQD_CharacterBase {
+  QD_CLASS(AIdentityTestPawn, AQD_CharacterBase)
+  AIdentityTestPawn() { Identity = CreateDefaultSubobject<UQD_GurrowIdentityComponent>("Identity"); }
   UQD_GurrowIdentityComponent* Identity = nullptr;
 };
 
@@ -77,18 +91,22 @@ class UIdentityTestListener : public UObject {
   void OnPlacementChanged(UQD_GurrowIdentityRuntimeData*, EQD_GurrowWorldPlacement, EQD_GurrowWorldPlacement) {
     ++PlacementChanges;
   }
+  void OnReleased(UQD_GurrowAvatarRepresentation*) { ++Releases; }
   TArray<UQD_GurrowIdentityRuntimeData*> Initialized;
+  int32 Releases = 0;
   int32 NameChanges = 0;
   int32 PlacementChanges = 0;
 };
 
 QD_IMPLEMENT_CLASS(AIdentityTestCreature, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(AIdentityTestPawn, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestEmber, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestEmberTwin, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(AIdentityTestGameMode, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(UIdentityTestListener, KestruneGameTests) {
   QD_FUNCTION(R, OnInitialized, FUNC_Native, {"Identity"});
   QD_FUNCTION(R, OnNameChanged);
+  QD_FUNCTION(R, OnReleased, FUNC_Native, {"Representation"});
   QD_FUNCTION(R, OnPlacementChanged, FUNC_Native,
              {"IdentityRuntime", "PreviousPlacement", "NewPlacement"});
 }
@@ -442,4 +460,291 @@ TEST_F(IdentityLibraryTest, ThePlayerStateTakesItsIdentityOnceTheLibraryIsReady)
   EXPECT_EQ(Replica->GetCharacterIdentity(), Net->FindReplica(0, Identity)) << "the library's own record";
 }
 
+TEST_F(IdentityLibraryTest, AClientWaitsForEveryIdentityTheServerDeclared) {
+  UWorld* Client = Net->GetClientWorld(0);
+  FActorSpawnParameters Params;
+  auto* Library = Server()->SpawnActor<AQD_GurrowIdentityLibraryState>(Params);
+  auto AddPlayer = [&](const char* Name) {
+    UQD_GurrowIdentityRuntimeData* Identity = Library->CreateRuntimeIdentity(UQD_GurrowIdentityRuntimeData::StaticClass());
+    Identity->IdentityDescription = {EQD_GurrowIdentityType::Player, Name};
+  };
+  for (const char* Name : {"player:A", "player:B", "player:C", "player:D"}) AddPlayer(Name);
+  // The declared count runs ahead of what has been sent.
+  Library->ReplicatedReadiness.IdentityCount = 5;
+  Library->ReplicatedReadiness.bIsSet = true;
+  QD::Net::ForceNetUpdate(Library);
+  ASSERT_TRUE(Net->TickUntil([&] { return Identities(Client)->FindGurrowIdentity({EQD_GurrowIdentityType::Player, "player:D"}); }));
+  Net->Tick(5);
+  EXPECT_EQ(Identities(Client)->GetLibraryPhase(), EQD_GurrowIdentityLibraryPhase::Loading);
+  AddPlayer("player:E");
+  ASSERT_TRUE(Net->TickUntil([&] { return Identities(Client)->IsReady(); }));
+  EXPECT_NE(Identities(Client)->FindGurrowIdentity({EQD_GurrowIdentityType::Player, "player:E"}), nullptr);
+}
+
+TEST_F(IdentityLibraryTest, ASavedLibraryIsNeitherReplacedDuringALoadNorReadyWhenItCannotBeAdopted) {
+  // Finalising while a load runs spawns no empty library that would win over the saved one.
+  bool bAsked = false, bFinalized = true;
+  const auto Handle = QD_SaveLoad::OnWorldLoadCountChanged.AddLambda([&](UWorld* World, int32 Count) {
+    if (World != Server() || Count != 1 || bAsked) return;
+    bAsked = true;
+    bFinalized = Identities()->FinalizeIdentityLibrary();
+  });
+  auto* Loaded = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
+  Loaded->Initialize(Server(), "Missing", nullptr, FString());
+  Loaded->Load();
+  QD_SaveLoad::OnWorldLoadCountChanged.Remove(Handle);
+  ASSERT_TRUE(bAsked);
+  EXPECT_FALSE(bFinalized);
+  EXPECT_EQ(NumLibraries(Server()), 0);
+
+  // An identity that is not the library's own cannot travel with it.
+  FActorSpawnParameters Params;
+  auto* Library = Server()->SpawnActor<AQD_GurrowIdentityLibraryState>(Params);
+  auto* Stray = NewObject<UQD_GurrowIdentityRuntimeData>(Server());
+  Stray->IdentityDescription = {EQD_GurrowIdentityType::Player, "player:Stray"};
+  Library->RuntimeIdentities.push_back(Stray);
+  Library->OnLoadedFromSave();
+  EXPECT_EQ(Log.Count("Failed to adopt a loaded Gurrow identity runtime for replication."), 1);
+  EXPECT_FALSE(Identities()->FinalizeIdentityLibrary());
+  EXPECT_FALSE(Identities()->IsReady());
+}
+
+// ---- Spawn offers and avatars -----------------------------------------------------------------
+
+class IdentitySpawnOfferTest : public IdentityLibraryTest {
+ protected:
+  void SetUp() override {
+    IdentityLibraryTest::SetUp();
+    ASSERT_TRUE(Identities()->FinalizeIdentityLibrary());
+    Creature = Identities()->GetOrCreate(Ember);
+    ASSERT_NE(Creature, nullptr);
+    Player = PlayerIdentity(0);
+    ASSERT_NE(Player, nullptr);
+    Provider = Server()->SpawnActor<ATestCharacter>(FVector(0, 0, -5000), FRotator::ZeroRotator);
+  }
+  static FQD_IdentitySpawnOfferDescription Offer(FName Slot, const FVector& Where, float Activation = 1000.f,
+                                                 float Release = 1500.f, float Buffer = 0.f) {
+    FQD_IdentitySpawnOfferDescription Description;
+    Description.SlotName = Slot;
+    Description.SpawnTransform = FTransform(FRotator::ZeroRotator, Where);
+    Description.ActivationRadius = Activation;
+    Description.ReleaseRadius = Release;
+    Description.SwitchingBuffer = Buffer;
+    return Description;
+  }
+  FQD_IdentityPlayerPresence At(const FVector& Where) const {
+    FQD_IdentityPlayerPresence Presence;
+    Presence.Identity = Player;
+    Presence.Location = Where;
+    Presence.Map = FName(UGameplayStatics::GetCurrentLevelName(Server(), true));
+    return Presence;
+  }
+  UQD_SpawnPointComponent* Bed(const FVector& Where) {
+    const FGameplayTag Tag = UGameplayTagsManager::Get().AddNativeGameplayTag("SpawnPoint.IdentityBed");
+    FActorSpawnParameters Params;
+    Params.bDeferConstruction = true;
+    const FTransform Transform(FRotator::ZeroRotator, Where);
+    auto* Actor = Cast<AQD_SpawnPointProviderActor>(Server()->SpawnActor(AQD_SpawnPointProviderActor::StaticClass(), &Transform, Params));
+    Actor->SpawnPointComponent->DefaultSpawnPointTag = Tag;
+    Actor->FinishSpawning(Transform);
+    EXPECT_TRUE(Actor->SpawnPointComponent->SetSpawnPointOwner(Creature));
+    return Actor->SpawnPointComponent;
+  }
+
+  UQD_GurrowIdentityRuntimeData* Creature = nullptr;
+  UQD_GurrowIdentityRuntimeData* Player = nullptr;
+  AActor* Provider = nullptr;
+};
+
+TEST_F(IdentitySpawnOfferTest, RegisteringTheSameSlotTwiceKeepsOneOfferAndBadInputIsRefused) {
+  UQD_IdentitySpawnOffer* First = Identities()->RegisterSpawnOffer(Creature, Provider, Offer("Slot", FVector(0)), nullptr);
+  ASSERT_NE(First, nullptr);
+  EXPECT_EQ(Identities()->RegisterSpawnOffer(Creature, Provider, Offer("Slot", FVector(5, 0, 0)), nullptr), First);
+  EXPECT_EQ(First->GetDescription().SpawnTransform.GetLocation(), FVector(5, 0, 0));
+  EXPECT_NE(Identities()->RegisterSpawnOffer(Creature, Provider, Offer("Other", FVector(0)), nullptr), First);
+  EXPECT_EQ(Identities()->RegisterSpawnOffer(Player, Provider, Offer("Slot", FVector(0)), nullptr), nullptr) << "players have none";
+  FQD_IdentitySpawnOfferDescription Bad = Offer("Bad", FVector(0), 1000.f, 900.f);
+  EXPECT_EQ(Identities()->RegisterSpawnOffer(Creature, Provider, Bad, nullptr), nullptr) << "release inside activation";
+  Bad = Offer("Bad", FVector(0));
+  Bad.SelectionWeight = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(Identities()->RegisterSpawnOffer(Creature, Provider, Bad, nullptr), nullptr);
+  EXPECT_FALSE(Identities()->UpdateSpawnOffer(First, Player, Offer("Slot", FVector(0)))) << "another provider";
+
+  // Simulated presence: at most 64 players, each a live, registered player identity, once.
+  TArray<FQD_IdentityPlayerPresence> TooMany(65, At(FVector(0)));
+  EXPECT_FALSE(Identities()->SetSimulatedPlayerPresence(TooMany));
+  FQD_IdentityPlayerPresence NotAPlayer = At(FVector(0));
+  NotAPlayer.Identity = Creature;
+  FQD_IdentityPlayerPresence Nowhere = At(FVector(std::numeric_limits<double>::quiet_NaN(), 0, 0));
+  for (const TArray<FQD_IdentityPlayerPresence>& Inputs :
+       {TArray<FQD_IdentityPlayerPresence>{NotAPlayer}, TArray<FQD_IdentityPlayerPresence>{Nowhere},
+        TArray<FQD_IdentityPlayerPresence>{At(FVector(0)), At(FVector(1, 0, 0))}}) {
+    EXPECT_FALSE(Identities()->SetSimulatedPlayerPresence(Inputs));
+  }
+  EXPECT_FALSE(Identities()->UsesSimulatedPresence());
+  EXPECT_TRUE(Identities()->SetSimulatedPlayerPresence({At(FVector(0))}));
+  EXPECT_TRUE(Identities()->UsesSimulatedPresence());
+}
+
+TEST_F(IdentitySpawnOfferTest, ASelectedOfferStaysActiveUpToItsReleaseRadius) {
+  UQD_IdentitySpawnOffer* Near = Identities()->RegisterSpawnOffer(Creature, Provider, Offer("Near", FVector(0)), nullptr);
+  ASSERT_NE(Near, nullptr);
+  struct FStep {
+    double PlayerX;
+    bool bActivated, bSelected;
+  } Steps[] = {{1200, false, false}, {900, true, true}, {1200, true, true}, {1600, false, false}};
+  for (const FStep& Step : Steps) {
+    SCOPED_TRACE(Step.PlayerX);
+    ASSERT_TRUE(Identities()->SetSimulatedPlayerPresence({At(FVector(Step.PlayerX, 0, 0))}));
+    EXPECT_EQ(Near->GetSelection().bActivated, Step.bActivated);
+    EXPECT_EQ(Near->GetSelection().bSelected, Step.bSelected);
+    ASSERT_TRUE(Near->GetSelection().NearestPlayerDistance.has_value());
+    EXPECT_NEAR(*Near->GetSelection().NearestPlayerDistance, Step.PlayerX, 1e-3);
+  }
+  // No avatar is spawned while presence is simulated.
+  EXPECT_EQ(Creature->GetAvatarRepresentation(), nullptr);
+
+  // An offer of another level is not activated; a NoAvatar identity keeps no selection.
+  FQD_IdentitySpawnOfferDescription Elsewhere = Offer("Elsewhere", FVector(0));
+  Elsewhere.Map = "SomeOtherMap";
+  UQD_IdentitySpawnOffer* Other = Identities()->RegisterSpawnOffer(Creature, Provider, Elsewhere, nullptr);
+  ASSERT_TRUE(Identities()->SetSimulatedPlayerPresence({At(FVector(10, 0, 0))}));
+  EXPECT_FALSE(Other->GetSelection().bActivated);
+  EXPECT_TRUE(Near->GetSelection().bSelected);
+  ASSERT_TRUE(Creature->TrySetNoAvatarPlacementState());
+  Identities()->ReevaluateSpawnOffers();
+  EXPECT_FALSE(Near->GetSelection().bSelected);
+}
+
+TEST_F(IdentitySpawnOfferTest, ANearerBedWinsOnlyBeyondTheSwitchingBuffer) {
+  for (const float Buffer : {200.f, 50.f}) {
+    SCOPED_TRACE(Buffer);
+    UQD_SpawnPointComponent* FirstBed = Bed(FVector(500, 0, 0));
+    UQD_SpawnPointComponent* SecondBed = Bed(FVector(-400, 0, 0));
+    UQD_IdentitySpawnOffer* First =
+        Identities()->RegisterSpawnOffer(Creature, Provider, Offer("Bed", FVector(500, 0, 0), 600.f, 2000.f, Buffer), FirstBed);
+    ASSERT_NE(First, nullptr);
+    ASSERT_NE(First->GetBedSpawnPoint(), nullptr);
+    // Only the first is near enough at first.
+    ASSERT_TRUE(Identities()->SetSimulatedPlayerPresence({At(FVector(600, 0, 0))}));
+    ASSERT_TRUE(First->GetSelection().bSelected);
+    UQD_IdentitySpawnOffer* Second =
+        Identities()->RegisterSpawnOffer(Creature, Provider, Offer("Bed", FVector(-400, 0, 0), 600.f, 2000.f, Buffer), SecondBed);
+    ASSERT_NE(Second, nullptr);
+    ASSERT_TRUE(Identities()->SetSimulatedPlayerPresence({At(FVector(0))}));
+    const bool bKeepsFirst = Buffer > 100.f;
+    EXPECT_EQ(First->GetSelection().bSelected, bKeepsFirst);
+    EXPECT_EQ(Second->GetSelection().bSelected, !bKeepsFirst);
+    Identities()->WithdrawSpawnOffer(First);
+    Identities()->WithdrawSpawnOffer(Second);
+    EXPECT_TRUE(Identities()->GetSpawnOffers().empty());
+  }
+}
+
+TEST_F(IdentitySpawnOfferTest, ANearbyPlayerBringsTheAvatarWhichClientsShowOnceAttached) {
+  auto* PlayerPawn = Server()->SpawnActor<ATestCharacter>(FVector(300, 0, 0), FRotator::ZeroRotator);
+  Player->SetCurrentAvatar(PlayerPawn);
+  TArray<AActor*> Arrived;
+  UQD_IdentitySpawnOffer* Slot = Identities()->CreateSpawnOffer(
+      Creature, Provider, Offer("Camp", FVector(0, 0, 100)), nullptr,
+      [&](UQD_GurrowAvatarRepresentation*, AActor* Avatar) { Arrived.push_back(Avatar); });
+  ASSERT_NE(Slot, nullptr);
+  Identities()->ReevaluateSpawnOffers();
+  UQD_GurrowAvatarRepresentation* Representation = Creature->GetAvatarRepresentation();
+  ASSERT_NE(Representation, nullptr);
+  EXPECT_TRUE(Representation->IsPending());
+  ASSERT_TRUE(Net->TickUntil([&] { return !Arrived.empty(); }));
+  AActor* Avatar = Creature->GetCurrentAvatar();
+  ASSERT_NE(Avatar, nullptr);
+  EXPECT_EQ(Arrived, TArray<AActor*>{Avatar});
+  EXPECT_TRUE(Representation->IsReady());
+  EXPECT_LT(FVector::Dist2D(Avatar->GetActorLocation(), FVector(0, 0, 100)), 1.0) << "at the offer, standing on its capsule";
+  ASSERT_TRUE(Creature->GetSavedWorldLocation().has_value());
+  Identities()->ReevaluateSpawnOffers();
+  EXPECT_EQ(Creature->GetAvatarRepresentation(), Representation) << "one avatar at a time";
+
+  // The client shows it only once it is attached to its identity.
+  AActor* Replica = nullptr;
+  ASSERT_TRUE(Net->TickUntil([&] { return (Replica = Net->FindReplica(0, Avatar)) && Replica->HasActorBegunPlay(); }));
+  EXPECT_FALSE(Replica->IsHidden());
+  EXPECT_EQ(UQD_CharacterFunctionLibrary::GetIdentityRuntimeData(Replica), Net->FindReplica(0, Creature));
+
+  // Releasing twice is announced once; the avatar goes with it.
+  auto* Listener = NewObject<UIdentityTestListener>();
+  Representation->OnReleased.AddDynamic(Listener, &UIdentityTestListener::OnReleased);
+  Representation->Release(true);
+  Representation->Release(true);
+  EXPECT_EQ(Listener->Releases, 1);
+  EXPECT_TRUE(Avatar->IsActorBeingDestroyed());
+  EXPECT_EQ(Creature->GetCurrentAvatar(), nullptr);
+  EXPECT_EQ(Creature->GetAvatarRepresentation(), nullptr);
+
+  // A released pending spawn is cancelled: no character arrives for it.
+  Identities()->WithdrawSpawnOffer(Slot);
+  UQD_GurrowAvatarRepresentation* Pending = Creature->TryBeginAvatarRepresentation(
+      Slot, EQD_GurrowWorldPlacement::CampsiteSystem, FTransform(FVector(0, 0, 100)));
+  ASSERT_NE(Pending, nullptr);
+  Pending->Release(false);
+  Net->Tick(10);
+  EXPECT_EQ(Creature->GetCurrentAvatar(), nullptr);
+  int32 Creatures = 0;
+  for (TActorIterator<AIdentityTestCreature> It(Server()); It; ++It) Creatures += !It->IsActorBeingDestroyed();
+  EXPECT_EQ(Creatures, 0);
+}
+
+TEST_F(IdentitySpawnOfferTest, APlayersPawnIsAdoptedOnceAndLetGoWhenItEndsPlay) {
+  APlayerController* Controller = Net->GetServerPlayerController(0);
+  auto* Pawn = Server()->SpawnActor<AIdentityTestPawn>(FVector(10, 0, 0), FRotator::ZeroRotator);
+  auto* Other = Server()->SpawnActor<AIdentityTestPawn>(FVector(20, 0, 0), FRotator::ZeroRotator);
+  Controller->Possess(Pawn);
+  EXPECT_EQ(Creature->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::CampsiteSystem, Pawn), nullptr)
+      << "only for players";
+  UQD_GurrowAvatarRepresentation* Adopted =
+      Player->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Pawn);
+  ASSERT_NE(Adopted, nullptr);
+  EXPECT_TRUE(Adopted->IsReady());
+  EXPECT_EQ(Player->GetCurrentAvatar(), Pawn);
+  EXPECT_EQ(Player->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Pawn), Adopted);
+  EXPECT_EQ(Player->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Other), nullptr)
+      << "not the controller's pawn";
+
+  // Ending play releases the representation and destroys nothing else.
+  auto* Listener = NewObject<UIdentityTestListener>();
+  Adopted->OnReleased.AddDynamic(Listener, &UIdentityTestListener::OnReleased);
+  Pawn->Destroy();
+  EXPECT_EQ(Listener->Releases, 1);
+  EXPECT_TRUE(Adopted->IsReleased());
+  EXPECT_EQ(Player->GetCurrentAvatar(), nullptr);
+  EXPECT_EQ(Player->GetAvatarRepresentation(), nullptr);
+  EXPECT_FALSE(Other->IsActorBeingDestroyed());
+}
+
+TEST_F(IdentitySpawnOfferTest, AMovedOfferReplacesItsAvatarAndAGoneProviderWithdrawsIt) {
+  // An avatar without a root stands at the origin, whatever time passes.
+  FActorSpawnParameters Params;
+  Player->SetCurrentAvatar(Server()->SpawnActor<AActor>(Params));
+  auto* Host = Server()->SpawnActor<ATestCharacter>(FVector(0, 0, -3000), FRotator::ZeroRotator);
+  UQD_IdentitySpawnOffer* Slot = Identities()->RegisterSpawnOffer(Creature, Host, Offer("Camp", FVector(0, 0, 100)), nullptr);
+  ASSERT_NE(Slot, nullptr);
+  Identities()->ReevaluateSpawnOffers();
+  ASSERT_TRUE(Net->TickUntil([&] { return Creature->GetCurrentAvatar() != nullptr; }));
+  AActor* First = Creature->GetCurrentAvatar();
+  const int32 Revision = Slot->GetSelection().SelectionRevision;
+
+  ASSERT_TRUE(Identities()->UpdateSpawnOffer(Slot, Host, Offer("Camp", FVector(200, 0, 100))));
+  // The spawn at the old place waits five seconds from the last attempt.
+  Net->Tick(1, 5.f);
+  Identities()->ReevaluateSpawnOffers();
+  EXPECT_TRUE(!IsValid(First) || First->IsActorBeingDestroyed());
+  EXPECT_GT(Slot->GetSelection().SelectionRevision, Revision);
+  ASSERT_TRUE(Net->TickUntil([&] { return Creature->GetCurrentAvatar() != nullptr; }));
+  EXPECT_LT(FVector::Dist2D(Creature->GetCurrentAvatar()->GetActorLocation(), FVector(200, 0, 100)), 1.0);
+
+  AActor* Second = Creature->GetCurrentAvatar();
+  Host->Destroy();
+  Identities()->ReevaluateSpawnOffers();
+  EXPECT_TRUE(Identities()->GetSpawnOffers().empty());
+  EXPECT_TRUE(!IsValid(Second) || Second->IsActorBeingDestroyed());
+  EXPECT_EQ(Creature->GetCurrentAvatar(), nullptr);
+}
 }  // namespace
