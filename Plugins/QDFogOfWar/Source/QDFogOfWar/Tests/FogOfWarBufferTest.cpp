@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -197,10 +198,9 @@ TEST(FogOfWarBufferTest, SaveTextRoundTripsAndRefusesDamage) {
     }
     return B;
   };
-  TArray<uint8> Short = Bytes;
-  Short.pop_back();
-  TArray<uint8> Long = Bytes;
-  Long.push_back(0);
+  const TArray<uint8> Short(Bytes.begin(), Bytes.end() - 1);
+  TArray<uint8> Long(Bytes.size() + 1, 0);
+  std::copy(Bytes.begin(), Bytes.end(), Long.begin());
   const TArray<std::pair<const char*, FString>> Bad = {
       {"one byte short", Encode(Short)},
       {"one byte over", Encode(Long)},
