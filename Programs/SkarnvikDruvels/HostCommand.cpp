@@ -380,7 +380,7 @@ int32 RunHost(const FHostOptions& Options) {
   const bool bStartedUp = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
   if (bStartedUp) Report("World started up after %d frames; running.", StartupFrames);
   const bool bMapPictured = Options.MapPicturePath.IsEmpty() ||
-                           (bStartedUp && MapPictureCapture::Write(World, Options.MapPicturePath, Options.MapPictureSize));
+                           (bStartedUp && MapPictureCapture::Write(World, Options.MapPicturePath, Options.MapPictureSize, Options.bMapPictureFog));
 
   if (bStartedUp && !IsStopRequested()) {
     UQD_ConsoleSubsystem* Panel = Options.bOpenConsole ? OpenDeveloperConsole(GameInstance, bScreenshot) : nullptr;

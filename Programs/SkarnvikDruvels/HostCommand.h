@@ -27,6 +27,8 @@ struct FHostOptions {
   // A PNG of the generated world's map, MapPictureSize pixels a side, once start-up is done.
   FString MapPicturePath;
   int32 MapPictureSize = 512;
+  // The map picture shades what the fog of war still hides.
+  bool bMapPictureFog = false;
   // Debug windows opened at the start when pictured.
   TArray<FString> OpenDebugWindows;
   // Console lines run once start-up is ready, in order.

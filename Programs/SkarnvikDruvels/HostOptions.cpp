@@ -255,6 +255,8 @@ FCommand AddHostCommand(CLI::App& App, FCommonOptions& Common) {
       ->check(WholeNumber(16, 4096))
       ->needs(MapPicture)
       ->capture_default_str();
+  Host->add_flag("--map-picture-fog", Options->bMapPictureFog, "Shade the parts of the map picture still under the fog of war")
+      ->needs(MapPicture);
   Host->add_option("--open-debug-window", Options->OpenDebugWindows, "Debug window to open (with --debug-windows)")->needs(DebugWindows);
   Host->add_option("--exec", Options->ExecLines, "Console line to run once start-up is ready (repeatable)")
       ->expected(1)

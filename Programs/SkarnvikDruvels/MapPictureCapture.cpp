@@ -26,7 +26,7 @@ bool WaitWhileGenerating(const UQD_GeneratedWorldMapManager* Manager, double Dea
 }
 }  // namespace
 
-bool MapPictureCapture::Write(UWorld* World, const FString& PngPath, int32 Size) {
+bool MapPictureCapture::Write(UWorld* World, const FString& PngPath, int32 Size, bool bDrawFog) {
   UQD_GeneratedWorldMapManager* Manager = World && World->GetGameState<AKestruneGameState>() ? AKestruneGameState::GetGlobalMapManager(World) : nullptr;
   if (!IsValid(Manager)) {
     UE_LOG(LogMapPicture, Error, "Map picture: the world has no map manager.");
@@ -45,7 +45,7 @@ bool MapPictureCapture::Write(UWorld* World, const FString& PngPath, int32 Size)
       return false;
     }
   }
-  if (!Manager->WriteMapPng(PngPath)) {
+  if (!Manager->WriteMapPng(PngPath, bDrawFog)) {
     UE_LOG(LogMapPicture, Error, "Map picture: could not write %s", *PngPath);
     return false;
   }

@@ -9,10 +9,13 @@
 #include "Markers/QD_MarkerArchetype.h"
 #include "Object/DataAssetLoader.h"
 #include "QD_CampsiteAnchorActor.h"
+#include "QD_FogOfWarSubsystem.h"
 #include "QD_Location.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "Render/MaterialInterface.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Map/GeneratedMap/QD_GeneratedWorldMapLayer.h"
+#include "KestruneGame/Map/GeneratedMap/QD_Microbiomes_WorldMapLayer.h"
 #include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "Object/Reflection.h"
@@ -27,12 +30,63 @@
 #include "World/ActorIterator.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_CLASS(UQD_GeneratedWorldMapManager, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_GeneratedWorldMapManager, KestruneGame) {
+  QD_PROPERTY(R, LayerClasses, CPF_Edit | CPF_DisableEditOnInstance);
+  QD_PROPERTY(R, LayerInstances, CPF_Transient);
+  QD_PROPERTY(R, CompletedLayers, CPF_Transient);
+  QD_FUNCTION(R, GetLayerTexture, FUNC_Native | FUNC_BlueprintCallable, {"TextureName"});
+}
 
 // 0 world size: the voxel world's whole field, fixed when the picture is drawn.
 UQD_GeneratedWorldMapManager::UQD_GeneratedWorldMapManager() {
   MapWorldSize = 0.f;
   Resolution = 512.f;
+  LayerClasses = {UQD_Biomes_WorldMapLayer::StaticClass(), UQD_Microbiomes_WorldMapLayer::StaticClass()};
+}
+
+bool UQD_GeneratedWorldMapManager::GenerateMapInternal() {
+  if (!LayerInstances.empty()) {
+    UE_LOG(LogKestrune, Warning, "GeneratedWorldMapManager has already generated layers!");
+    return false;
+  }
+  if (LayerClasses.empty()) {
+    UE_LOG(LogKestrune, Warning, "GeneratedWorldMapManager has no LayerClasses assigned!");
+    return false;
+  }
+  ResolveMapWorldSize();
+  for (const TSubclassOf<UQD_GeneratedWorldMapLayer>& LayerClass : LayerClasses) {
+    UClass* Class = LayerClass.Get();
+    if (!Class || !Class->IsChildOf(UQD_GeneratedWorldMapLayer::StaticClass())) continue;
+    auto* Layer = NewObject<UQD_GeneratedWorldMapLayer>(this, Class);
+    Layer->LayerResolution = static_cast<int32>(Resolution);
+    Layer->MapTexture = MapMaterialInstance;
+    LayerInstances.push_back(Layer);
+  }
+  // Copied: a layer may complete, and the list be read, during the loop.
+  const TArray<TObjectPtr<UQD_GeneratedWorldMapLayer>> Layers = LayerInstances;
+  for (const TObjectPtr<UQD_GeneratedWorldMapLayer>& Layer : Layers) {
+    if (Layer) Layer->Generate();
+  }
+  return true;
+}
+
+void UQD_GeneratedWorldMapManager::OnLayerCompleted(UQD_GeneratedWorldMapLayer* Layer) {
+  if (!Layer) return;
+  CompletedLayers.push_back(Layer);
+  if (CompletedLayers.size() != LayerInstances.size() || !MapMaterialInstance) return;
+  for (const TObjectPtr<UQD_GeneratedWorldMapLayer>& Completed : CompletedLayers) {
+    for (const auto& [Name, Texture] : Completed->GetGeneratedTextures()) MapMaterialInstance->SetTextureParameterValue(Name, Texture.Get());
+  }
+  MarkGenerated();
+}
+
+UTexture2D* UQD_GeneratedWorldMapManager::GetLayerTexture(FName TextureName) const {
+  for (const TObjectPtr<UQD_GeneratedWorldMapLayer>& Layer : LayerInstances) {
+    if (!Layer) continue;
+    const auto& Textures = Layer->GetGeneratedTextures();
+    if (auto Found = Textures.find(TextureName); Found != Textures.end()) return Found->second.Get();
+  }
+  return nullptr;
 }
 
 FQD_MarkerHandle UQD_GeneratedWorldMapManager::GetPlaceMarkerHandle(const FString& PlaceKey) {
@@ -210,18 +264,25 @@ TArray<uint8> BuildPixels(const FMapInputs& In, const FVoxelHeightQueryResult& S
 }
 }  // namespace
 
+namespace {
+AVoxelWorld* FindVoxelWorld(UWorld* World) {
+  if (!World) return nullptr;
+  for (TActorIterator<AVoxelWorld> It(World); It; ++It) {
+    if (IsValid(*It)) return *It;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void UQD_GeneratedWorldMapManager::ResolveMapWorldSize() {
+  if (MapWorldSize > 0.f && std::isfinite(MapWorldSize)) return;
+  if (const AVoxelWorld* Voxel = FindVoxelWorld(GetWorld())) MapWorldSize = static_cast<float>(2.0 * Voxel->WorldExtent);
+}
+
 bool UQD_GeneratedWorldMapManager::DrawPicture() {
   if (bGenerating) return true;
   UWorld* World = GetWorld();
-  AVoxelWorld* Voxel = nullptr;
-  if (World) {
-    for (TActorIterator<AVoxelWorld> It(World); It; ++It) {
-      if (IsValid(*It)) {
-        Voxel = *It;
-        break;
-      }
-    }
-  }
+  AVoxelWorld* Voxel = FindVoxelWorld(World);
   UVoxelSubsystem* VoxelSubsystem = UVoxelSubsystem::Get(World);
   if (!Voxel || !VoxelSubsystem) {
     UE_LOG(LogKestrune, Warning, "Map manager: no voxel world to draw the map of.");
@@ -283,7 +344,6 @@ void UQD_GeneratedWorldMapManager::OnMapBuilt(int32 Size, TArray<uint8> Pixels) 
   PicturePixelSize = PendingPixelSize;
   MapPixels = std::move(Pixels);
   UE_LOG(LogKestrune, Display, "Map manager: generated a %d x %d world map.", Size, Size);
-  MarkGenerated();
 }
 
 namespace {
@@ -311,9 +371,18 @@ FColor MarkerColor(const FQD_MapMarker& Marker) {
 }
 }  // namespace
 
-TArray<uint8> UQD_GeneratedWorldMapManager::GetMapPixelsWithMarkers() const {
+TArray<uint8> UQD_GeneratedWorldMapManager::GetMapPixelsWithMarkers(bool bDrawFog) const {
   if (PictureSize <= 0 || MapPixels.size() != static_cast<size_t>(PictureSize) * PictureSize * 4) return {};
   TArray<uint8> Pixels = MapPixels;
+  const UQD_FogOfWarSubsystem* Fog = bDrawFog ? UQD_FogOfWarSubsystem::GetSubsystem(this) : nullptr;
+  for (int32 Y = 0; Fog && Y < PictureSize; ++Y) {
+    for (int32 X = 0; X < PictureSize; ++X) {
+      const FVector World(PictureMinX + (X + 0.5) * PicturePixelSize, PictureMaxY - (Y + 0.5) * PicturePixelSize, 0.0);
+      if (Fog->IsWorldPositionRevealed(World)) continue;
+      uint8* P = &Pixels[(static_cast<size_t>(Y) * PictureSize + X) * 4];
+      for (int32 C = 0; C < 3; ++C) P[C] = static_cast<uint8>(P[C] / 4);
+    }
+  }
   for (const FQD_MapMarker& Marker : GetMarkers()) {
     const double X = (Marker.Location.X - PictureMinX) / PicturePixelSize;
     const double Y = (PictureMaxY - Marker.Location.Y) / PicturePixelSize;
@@ -323,7 +392,7 @@ TArray<uint8> UQD_GeneratedWorldMapManager::GetMapPixelsWithMarkers() const {
   return Pixels;
 }
 
-bool UQD_GeneratedWorldMapManager::WriteMapPng(const FString& Path) const {
-  const TArray<uint8> Pixels = GetMapPixelsWithMarkers();
+bool UQD_GeneratedWorldMapManager::WriteMapPng(const FString& Path, bool bDrawFog) const {
+  const TArray<uint8> Pixels = GetMapPixelsWithMarkers(bDrawFog);
   return !Pixels.empty() && QD::UI::WritePng(Path, PictureSize, PictureSize, Pixels).bSucceeded;
 }

@@ -1,14 +1,19 @@
 #pragma once
 // UQD_GeneratedWorldMapManager: the world map of the generated world, carried by the game
-// state. Its picture is a top-down view of the generated terrain, made in the background from
+// state. Generation creates one layer of each of LayerClasses; once every layer is done their
+// textures are bound to the map material under their names and the map counts as generated.
+// Its picture is a top-down view of the generated terrain, made in the background from
 // the voxel heights (shaded), each pixel tinted with the colour of its dominant micro-biome, the
 // rivers and streams drawn over it; the start-up's Generate World Map task asks for it.
 
 #include "Components/QD_MapManager.h"
+#include "KestruneGame/Map/GeneratedMap/QD_GeneratedWorldMapLayer.h"
+#include "Object/SubclassOf.h"
 
 class UQD_Location;
+class UTexture2D;
 
-class UQD_GeneratedWorldMapManager : public UQD_MapManager {
+class UQD_GeneratedWorldMapManager : public UQD_MapManager, public IQD_WorldMapLayerOwner {
   QD_CLASS(UQD_GeneratedWorldMapManager, UQD_MapManager)
 
   UQD_GeneratedWorldMapManager();
@@ -23,9 +28,10 @@ class UQD_GeneratedWorldMapManager : public UQD_MapManager {
   int32 GetPictureSize() const { return PictureSize; }
   // The picture with a small ring per marker in its category's colour, as a player's map shows
   // them; empty without a picture.
-  TArray<uint8> GetMapPixelsWithMarkers() const;
+  // With bDrawFog, what the fog of war still hides is shaded dark.
+  TArray<uint8> GetMapPixelsWithMarkers(bool bDrawFog = false) const;
   // GetMapPixelsWithMarkers as a PNG; false without a picture or when the file cannot be written.
-  bool WriteMapPng(const FString& Path) const;
+  bool WriteMapPng(const FString& Path, bool bDrawFog = false) const;
 
   static constexpr int32 MinResolution = 16;
   static constexpr int32 MaxResolution = 4096;
@@ -39,15 +45,28 @@ class UQD_GeneratedWorldMapManager : public UQD_MapManager {
   // restores and the place the world puts again meet under one handle instead of doubling.
   static FQD_MarkerHandle GetPlaceMarkerHandle(const FString& PlaceKey);
 
+  // The texture of that name of the first layer that made one (names ignore case); none otherwise.
+  UTexture2D* GetLayerTexture(FName TextureName) const override;
+  // Called by a layer once it is done.
+  void OnLayerCompleted(UQD_GeneratedWorldMapLayer* Layer) override;
+  const TArray<TObjectPtr<UQD_GeneratedWorldMapLayer>>& GetLayerInstances() const { return LayerInstances; }
+
+  // Layers to create, in order.
+  TArray<TSubclassOf<UQD_GeneratedWorldMapLayer>> LayerClasses;
+
  protected:
-  bool GenerateMapInternal() override { return DrawPicture(); }
+  bool GenerateMapInternal() override;
 
  private:
+  // 0 world size: the voxel world's whole field.
+  void ResolveMapWorldSize();
   void OnMapBuilt(int32 Size, TArray<uint8> Pixels);
   void AddPlaceMarker(const FString& Archetype, const FString& PlaceKey, const FText& DisplayName, const FVector& Location);
   void OnLocationAdded(UQD_Location* Location);
 
   FDelegateHandle LocationAddedHandle;
+  TArray<TObjectPtr<UQD_GeneratedWorldMapLayer>> LayerInstances;
+  TArray<TObjectPtr<UQD_GeneratedWorldMapLayer>> CompletedLayers;
 
   bool bGenerating = false;
   int32 PictureSize = 0;

@@ -1,4 +1,5 @@
 #include "KestruneGame/Player/KestrunePlayerController.h"
+#include "QD_FogOfWarGenSource.h"
 
 #include "KestruneGame/Save/QD_AutoSaveComponent.h"
 #include "KestruneGame/Cheats/KestruneCheatManager.h"
@@ -69,6 +70,15 @@ void AKestrunePlayerController::BeginPlay() {
 void AKestrunePlayerController::OnPossess(APawn* InPawn) {
   Super::OnPossess(InPawn);
   CacheAbilitySystemComponent();
+  // The fog of war lifts around the pawn this player controls.
+  auto* FogSource = FindComponentByClass<UQD_FogOfWarGenSource>();
+  if (!FogSource) {
+    FogSource = Cast<UQD_FogOfWarGenSource>(AddComponentByClass(UQD_FogOfWarGenSource::StaticClass(), false, FTransform::Identity, false));
+  }
+  if (FogSource && IsValid(InPawn)) {
+    FogSource->Invalidate();
+    FogSource->InitializeFrom(InPawn);
+  }
 }
 
 void AKestrunePlayerController::OnRep_Pawn() {

@@ -4,10 +4,12 @@
 #include "KestruneGame/Game/KestruneGameState.h"
 #include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 #include "Object/Reflection.h"
+#include "QD_FogOfWarSubsystem.h"
 #include "QD_ProximitySpawningSubsystem.h"
 #include "World/ActorIterator.h"
 #include "World/GameInstance.h"
 #include "World/TimerManager.h"
+#include "Object/WeakObjectPtr.h"
 #include "World/World.h"
 
 QD_IMPLEMENT_CLASS(UQD_VoxelTask, KestruneGame) {
@@ -20,6 +22,7 @@ QD_IMPLEMENT_CLASS(UQD_GenerateVoxelWorld_Task, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_WaitForLevelStreaming_Task, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_GenerateMap_Task, KestruneGame) {}
 QD_IMPLEMENT_CLASS(UQD_StartAISpawning_Task, KestruneGame) {}
+QD_IMPLEMENT_CLASS(UQD_ActivateFogOfWar_Task, KestruneGame) { QD_PROPERTY(R, ExploreRadius, CPF_Edit | CPF_BlueprintVisible); }
 
 namespace QD_WorldStartup {
 namespace {
@@ -131,6 +134,42 @@ void UQD_StartAISpawning_Task::OnStartTask() {
     if (auto* Spawning = World ? World->GetSubsystem<UQD_ProximitySpawningSubsystem>() : nullptr) {
       Spawning->StartSpawning();
     }
+  }
+  Finish();
+}
+
+void UQD_ActivateFogOfWar_Task::OnStartTask() {
+  UWorld* World = GetWorld();
+  UQD_FogOfWarSubsystem* Fog = UQD_FogOfWarSubsystem::GetSubsystem(World);
+  if (!IsValid(Fog)) {
+    Finish();
+    return;
+  }
+  if (World->GetGameState()) {
+    ActivateWithGameState();
+    return;
+  }
+  // The game state arrives later on a joining client: look again until it does.
+  const TWeakObjectPtr<UQD_ActivateFogOfWar_Task> WeakThis(this);
+  World->GetTimerManager().SetTimer(
+      WaitForGameStateHandle,
+      [WeakThis] {
+        UQD_ActivateFogOfWar_Task* Task = WeakThis.Get();
+        UWorld* TaskWorld = Task ? Task->GetWorld() : nullptr;
+        if (!TaskWorld || !TaskWorld->GetGameState()) return;
+        TaskWorld->GetTimerManager().ClearTimer(Task->WaitForGameStateHandle);
+        Task->ActivateWithGameState();
+      },
+      0.1f, true);
+}
+
+void UQD_ActivateFogOfWar_Task::ActivateWithGameState() {
+  UWorld* World = GetWorld();
+  UQD_FogOfWarSubsystem* Fog = UQD_FogOfWarSubsystem::GetSubsystem(World);
+  UQD_GeneratedWorldMapManager* Manager = AKestruneGameState::GetGlobalMapManager(this);
+  if (IsValid(Fog) && IsValid(Manager)) {
+    Fog->InitializeFogOfWar(static_cast<int32>(Manager->GetMapSize()), static_cast<int32>(2.f * Manager->GetResolution()), ExploreRadius);
+    if (World && !World->IsNetMode(NM_DedicatedServer)) Fog->ApplyFogOfWarToMaterial(Manager->GetMapMaterial());
   }
   Finish();
 }

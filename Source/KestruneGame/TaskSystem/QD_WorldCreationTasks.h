@@ -3,6 +3,7 @@
 // worlds once the seed is known. None of them fails its run.
 
 #include "KestruneGame/TaskSystem/QD_VoxelTask.h"
+#include "World/TimerManager.h"
 
 class UQD_DisableWorldRendering_Task : public UQD_Task {
   QD_CLASS(UQD_DisableWorldRendering_Task, UQD_Task)
@@ -38,6 +39,19 @@ class UQD_GenerateMap_Task : public UQD_Task {
   QD_CLASS(UQD_GenerateMap_Task, UQD_Task)
   UQD_GenerateMap_Task();
   void OnStartTask() override;
+};
+
+// Sizes the fog of war from the world map (its world size, twice its resolution) once the game
+// state exists, and binds the fog mask to the map's material except on a dedicated server.
+class UQD_ActivateFogOfWar_Task : public UQD_Task {
+  QD_CLASS(UQD_ActivateFogOfWar_Task, UQD_Task)
+  void OnStartTask() override;
+
+  int32 ExploreRadius = 15000;
+
+ private:
+  void ActivateWithGameState();
+  FTimerHandle WaitForGameStateHandle;
 };
 
 // Starts proximity spawning on the authority. The engine has no proximity spawning subsystem

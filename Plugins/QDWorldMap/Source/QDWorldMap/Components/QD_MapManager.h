@@ -11,6 +11,7 @@
 
 class UMaterialInterface;
 class UMaterialInstanceDynamic;
+class UTexture2D;
 
 DECLARE_LOG_CATEGORY_EXTERN(LogQDWorldMap, Log, All)
 
@@ -24,6 +25,8 @@ class UQD_MapManager : public UActorComponent {
   void GenerateMap();
   bool IsGenerated() const { return bIsGenerated; }
   FBox2D GetMapBounds() const;
+  // A texture the map's generation made, by name (names ignore case); none in the base.
+  virtual UTexture2D* GetLayerTexture(FName TextureName) const { return nullptr; }
   float GetMapSize() const { return MapWorldSize; }
   float GetResolution() const { return Resolution; }
   float GetPixelSize() const { return MapWorldSize / Resolution; }
