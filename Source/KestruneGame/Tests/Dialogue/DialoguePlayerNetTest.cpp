@@ -288,6 +288,18 @@ TEST_F(DialoguePlayerNetTest, EnteringASecondSceneFirstLeavesTheFirstOnBothMachi
   EXPECT_EQ(ServerPC(0)->GetPawn(), nullptr);
 }
 
+TEST_F(DialoguePlayerNetTest, WithoutAWidgetClassTheSceneStillRunsWithCameraAndPossession) {
+  ClientSide(0)->DialogueWidgetClass = nullptr;
+  AQD_DialogueScene* Scene = SceneAtOffer();
+  EXPECT_EQ(ClientSide(0)->GetDialogueWidget(), nullptr);
+  EXPECT_TRUE(ClientSide(0)->IsDialogueWidgetEnabled());
+  EXPECT_FALSE(ClientPC(0)->bAutoManageActiveCameraTarget);
+  EXPECT_EQ(ServerPC(0)->GetPawn(), nullptr);
+  ClientSide(0)->AdvanceDialogue(0, Cast<AQD_DialogueScene>(Net->FindReplica(0, Scene))->GetState().Revision);
+  Net->Tick(4);
+  EXPECT_EQ(Scene->GetCurrentNode()->GetName(), "Thanks");
+}
+
 TEST_F(DialoguePlayerNetTest, ADestroyedSceneOnTheClientIsLoggedAndIgnored) {
   Log.Clear();
   ClientSide(0)->Client_EnterDialogueScene(nullptr, true);
