@@ -62,6 +62,29 @@ bool ACharacter::TeleportTo(const FVector& DestLocation, const FRotator& DestRot
   return true;
 }
 
+float ACharacter::PlayAnimMontage(UAnimMontage* AnimMontage, float InPlayRate, FName StartSectionName) {
+  USkeletalMeshComponent* MeshComponent = Mesh.Get();
+  UAnimInstance* Anim = MeshComponent ? MeshComponent->GetAnimInstance() : nullptr;
+  if (!Anim || !IsValid(AnimMontage)) return 0.f;
+  float Start = 0.f;
+  if (StartSectionName != NAME_None) {
+    const int32 Section = AnimMontage->GetSectionIndex(StartSectionName);
+    if (Section != INDEX_NONE) Start = AnimMontage->CompositeSections[size_t(Section)].StartTime;
+  }
+  return Anim->Montage_Play(AnimMontage, InPlayRate, Start);
+}
+
+void ACharacter::StopAnimMontage(UAnimMontage* AnimMontage) {
+  USkeletalMeshComponent* MeshComponent = Mesh.Get();
+  if (UAnimInstance* Anim = MeshComponent ? MeshComponent->GetAnimInstance() : nullptr) Anim->Montage_Stop(0.f, AnimMontage);
+}
+
+UAnimMontage* ACharacter::GetCurrentMontage() const {
+  const USkeletalMeshComponent* MeshComponent = Mesh.Get();
+  const UAnimInstance* Anim = MeshComponent ? MeshComponent->GetAnimInstance() : nullptr;
+  return Anim ? Anim->GetCurrentActiveMontage() : nullptr;
+}
+
 void ACharacter::Jump() { bPressedJump = true; }
 void ACharacter::StopJumping() { bPressedJump = false; }
 

@@ -37,6 +37,13 @@ class ACharacter : public APawn {
   UCapsuleComponent* GetCapsuleComponent() const { return CapsuleComponent.Get(); }
   USkeletalMeshComponent* GetMesh() const { return Mesh.Get(); }
 
+  // ---- Montages (through the mesh's animation instance; none or 0 without one) ----
+  // Plays from the start of StartSectionName (the montage's start for none or a missing name).
+  virtual float PlayAnimMontage(UAnimMontage* AnimMontage, float InPlayRate = 1.f, FName StartSectionName = NAME_None);
+  // Stops the given montage, or whichever plays for none.
+  virtual void StopAnimMontage(UAnimMontage* AnimMontage = nullptr);
+  UAnimMontage* GetCurrentMontage() const;
+
   // ---- Jumping, launching, landing, crouching ----
   void Jump();
   void StopJumping();

@@ -11,8 +11,17 @@ QD_IMPLEMENT_STRUCT(FMinimalViewInfo, QDFramework) {
   QD_PROPERTY(R, FOV);
 }
 
+QD_IMPLEMENT_ENUM(EViewTargetBlendFunction, QDFramework) {
+  E.Value("VTBlend_Linear", VTBlend_Linear);
+  E.Value("VTBlend_Cubic", VTBlend_Cubic);
+  E.Value("VTBlend_EaseIn", VTBlend_EaseIn);
+  E.Value("VTBlend_EaseOut", VTBlend_EaseOut);
+  E.Value("VTBlend_EaseInOut", VTBlend_EaseInOut);
+}
+
 QD_IMPLEMENT_STRUCT(FViewTargetTransitionParams, QDFramework) {
   QD_PROPERTY(R, BlendTime);
+  QD_PROPERTY(R, BlendFunction);
   QD_PROPERTY(R, BlendExp);
   QD_PROPERTY(R, bLockOutgoing);
 }
@@ -44,6 +53,7 @@ void APlayerCameraManager::InitializeFor(APlayerController* PC) {
 }
 
 void APlayerCameraManager::UpdateCamera(float DeltaTime) {
+  BlendTimeToGo = std::max(BlendTimeToGo - DeltaTime, 0.f);
   if (bEnableFading && bAutoAnimateFade) {
     if (FadeTimeRemaining > 0.f) {
       FadeTimeRemaining = std::max(FadeTimeRemaining - DeltaTime, 0.f);
@@ -97,8 +107,10 @@ void APlayerCameraManager::SetManualCameraFade(float InFadeAmount, FLinearColor 
 }
 
 void APlayerCameraManager::SetViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams) {
-  // Blends are not animated here: the new target is taken at once.
-  (void)TransitionParams;
+  // Nothing is drawn, so the view takes the new target at once; the blend is kept with the
+  // time it still has to run for whoever asks how the view is changing.
+  BlendParams = TransitionParams;
+  BlendTimeToGo = std::max(TransitionParams.BlendTime, 0.f);
   ViewTarget.Target = NewViewTarget ? NewViewTarget : static_cast<AActor*>(PCOwner.Get());
 }
 

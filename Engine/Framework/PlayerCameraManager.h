@@ -18,9 +18,13 @@ struct FMinimalViewInfo {
   float FOV = 90.f;
 };
 
+enum EViewTargetBlendFunction : uint8 { VTBlend_Linear, VTBlend_Cubic, VTBlend_EaseIn, VTBlend_EaseOut, VTBlend_EaseInOut };
+QD_DECLARE_ENUM(EViewTargetBlendFunction)
+
 struct FViewTargetTransitionParams {
   QD_STRUCT(FViewTargetTransitionParams)
   float BlendTime = 0.f;
+  EViewTargetBlendFunction BlendFunction = VTBlend_Cubic;
   float BlendExp = 2.f;
   bool bLockOutgoing = false;
 };
@@ -52,6 +56,9 @@ class APlayerCameraManager : public AActor {
 
   void SetViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams = FViewTargetTransitionParams());
   AActor* GetViewTarget() const { return ViewTarget.Target.Get(); }
+  // The last view-target change's blend and the part of it still to run (world seconds).
+  const FViewTargetTransitionParams& GetBlendParams() const { return BlendParams; }
+  float GetBlendTimeToGo() const { return BlendTimeToGo; }
   const FMinimalViewInfo& GetCameraCacheView() const { return CameraCachePOV; }
   void SetCameraCachePOV(const FMinimalViewInfo& InPOV) { CameraCachePOV = InPOV; }
   APlayerController* GetOwningPlayerController() const { return PCOwner.Get(); }
@@ -77,6 +84,8 @@ class APlayerCameraManager : public AActor {
  protected:
   TWeakObjectPtr<APlayerController> PCOwner;
   FTViewTarget ViewTarget;
+  FViewTargetTransitionParams BlendParams;
+  float BlendTimeToGo = 0.f;
   FMinimalViewInfo CameraCachePOV;
   FVector ColorScale = FVector(1.0, 1.0, 1.0);
   FVector OriginalColorScale = FVector(1.0, 1.0, 1.0);

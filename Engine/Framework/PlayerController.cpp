@@ -164,6 +164,16 @@ void APlayerController::SetViewTarget(AActor* NewViewTarget, const FViewTargetTr
   if (APlayerCameraManager* Camera = PlayerCameraManager.Get()) Camera->SetViewTarget(NewViewTarget, TransitionParams);
 }
 
+void APlayerController::SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime, EViewTargetBlendFunction BlendFunc,
+                                              float BlendExp, bool bLockOutgoing) {
+  FViewTargetTransitionParams Params;
+  Params.BlendTime = BlendTime;
+  Params.BlendFunction = BlendFunc;
+  Params.BlendExp = BlendExp;
+  Params.bLockOutgoing = bLockOutgoing;
+  SetViewTarget(NewViewTarget, Params);
+}
+
 AActor* APlayerController::GetViewTarget() const {
   const APlayerCameraManager* Camera = PlayerCameraManager.Get();
   return Camera ? Camera->GetViewTarget() : nullptr;

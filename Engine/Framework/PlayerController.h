@@ -146,6 +146,8 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   // target becomes the view target.
   virtual void AutoManageActiveCameraTarget(AActor* SuggestedTarget);
   void SetViewTarget(AActor* NewViewTarget, const FViewTargetTransitionParams& TransitionParams = FViewTargetTransitionParams());
+  void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime = 0.f, EViewTargetBlendFunction BlendFunc = VTBlend_Linear,
+                              float BlendExp = 0.f, bool bLockOutgoing = false);
   AActor* GetViewTarget() const;
   // Where the player looks from: the camera manager's view, else the pawn (or the controller)
   // with the control rotation.

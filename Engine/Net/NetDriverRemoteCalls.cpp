@@ -89,6 +89,16 @@ void UNetDriver::ProcessRemoteFunction(AActor* Actor, UFunction* Function, void*
         return;
       }
       Internals->Server.EnsureActorOpen(Connection, Actor);
+      // A replicated actor the call names opens on the connection first, so the client can
+      // resolve it even when it was spawned this frame.
+      for (const FProperty* P : Function->GetOwnProperties()) {
+        const auto* Ref = CastField<FObjectPropertyBase>(P);
+        if (!Ref || !P->HasAnyPropertyFlags(CPF_Parm) || P->HasAnyPropertyFlags(CPF_ReturnParm)) continue;
+        auto* Named = Cast<AActor>(Ref->GetObjectPropertyValue(Ref->ContainerPtrToValuePtr<void>(Parms)));
+        if (IsValid(Named) && Named != Actor && Named->GetIsReplicated() && Internals->Server.IsRelevant(Named, Connection)) {
+          Internals->Server.EnsureActorOpen(Connection, Named);
+        }
+      }
       Internals->WriteRemoteCall(Connection, Target, Function, Parms);
     }
     return;

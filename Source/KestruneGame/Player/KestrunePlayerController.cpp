@@ -20,7 +20,7 @@
 #include "KestruneGame/Player/QD_PlayerSpawnComponent.h"
 #include "QD_ConsoleTransport.h"
 #include "QD_LocationGenSource.h"
-#include "QD_PlayerDialogueComponent.h"
+#include "KestruneGame/Dialogue/QD_PlayerDialogueComponent.h"
 #include "QD_PlayerSaveComponent.h"
 #include "QD_PlayerStartSubsystem.h"
 #include "QD_SaveLoadObject.h"

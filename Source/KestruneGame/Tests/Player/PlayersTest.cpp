@@ -20,7 +20,7 @@
 #include "KestruneGame/Player/KestrunePlayerState.h"
 #include "KestruneGame/Player/QD_PlayerFastTravelComponent.h"
 #include "MeshBlendActivatorSubsystem.h"
-#include "QD_PlayerDialogueComponent.h"
+#include "KestruneGame/Dialogue/QD_PlayerDialogueComponent.h"
 #include "QD_PlayerStart.h"
 #include "Physics/ShapeComponent.h"
 #include "QD_TasksCollection.h"
