@@ -12,6 +12,7 @@
 QD_IMPLEMENT_CLASS(UPocketCapture, QDPocketWorlds) {
   QD_PROPERTY(R, CaptureComponent, CPF_Transient);
   QD_PROPERTY(R, DiffuseRT, CPF_Transient);
+  QD_PROPERTY(R, AlphaMaskRT, CPF_Transient);
 }
 QD_IMPLEMENT_CLASS(UPocketCaptureSubsystem, QDPocketWorlds) { QD_PROPERTY(R, ThumbnailRenderers, CPF_Transient); }
 
@@ -25,6 +26,7 @@ void UPocketCapture::Initialize(UWorld* InWorld, int32 InRendererIndex) {
 void UPocketCapture::Deinitialize() {
   CaptureComponent = nullptr;
   DiffuseRT = nullptr;
+  AlphaMaskRT = nullptr;
   CapturedPrimitives.clear();
 }
 
@@ -32,6 +34,7 @@ void UPocketCapture::SetRenderTargetSize(int32 Width, int32 Height) {
   SurfaceWidth = std::clamp(Width, 1, 8192);
   SurfaceHeight = std::clamp(Height, 1, 8192);
   if (UTextureRenderTarget2D* Target = DiffuseRT.Get()) Target->ResizeTarget(SurfaceWidth, SurfaceHeight);
+  if (UTextureRenderTarget2D* Target = AlphaMaskRT.Get()) Target->ResizeTarget(SurfaceWidth, SurfaceHeight);
 }
 
 void UPocketCapture::SetCaptureTarget(AActor* InCaptureTarget) { CaptureTargetPtr = InCaptureTarget; }
@@ -57,6 +60,22 @@ UTextureRenderTarget2D* UPocketCapture::GetOrCreateDiffuseRenderTarget() {
     DiffuseRT->ResizeTarget(SurfaceWidth, SurfaceHeight);
   }
   return DiffuseRT.Get();
+}
+
+UWorld* UPocketCapture::GetWorld() const { return PrivateWorld.Get(); }
+
+UTextureRenderTarget2D* UPocketCapture::GetOrCreateAlphaMaskRenderTarget() {
+  if (!AlphaMaskRT) {
+    AlphaMaskRT = NewObject<UTextureRenderTarget2D>(this, FName("AlphaMaskRT"));
+    AlphaMaskRT->ResizeTarget(SurfaceWidth, SurfaceHeight);
+  }
+  return AlphaMaskRT.Get();
+}
+
+bool UPocketCapture::CaptureAlphaMask() {
+  const TArray<AActor*> Actors = GetAlphaMaskedActors();
+  if (Actors.empty()) return false;
+  return CaptureScene(GetOrCreateAlphaMaskRenderTarget(), Actors, SCS_FinalColorLDR, nullptr);
 }
 
 bool UPocketCapture::CaptureDiffuse() {

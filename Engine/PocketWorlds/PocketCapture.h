@@ -17,7 +17,7 @@ class UPocketCapture : public UObject {
 
   virtual void Initialize(UWorld* InWorld, int32 InRendererIndex);
   virtual void Deinitialize();
-  UWorld* GetWorld() const override { return PrivateWorld.Get(); }
+  UWorld* GetWorld() const override;
 
   void SetRenderTargetSize(int32 Width, int32 Height);
   FIntPoint GetRenderTargetSize() const { return FIntPoint(SurfaceWidth, SurfaceHeight); }
@@ -33,7 +33,10 @@ class UPocketCapture : public UObject {
   virtual bool CaptureScene(UTextureRenderTarget2D* InRenderTarget, const TArray<AActor*>& InCaptureActors,
                             ESceneCaptureSource InCaptureSource, UMaterialInterface* OverrideMaterial);
 
+  // The alpha-masked actors into the alpha-mask target.
+  bool CaptureAlphaMask();
   UTextureRenderTarget2D* GetOrCreateDiffuseRenderTarget();
+  UTextureRenderTarget2D* GetOrCreateAlphaMaskRenderTarget();
   USceneCaptureComponent2D* GetCaptureComponent() const { return CaptureComponent.Get(); }
   // The primitives the last capture was handed.
   const TArray<TWeakObjectPtr<UPrimitiveComponent>>& GetCapturedPrimitives() const { return CapturedPrimitives; }
@@ -48,6 +51,7 @@ class UPocketCapture : public UObject {
   TArray<TWeakObjectPtr<AActor>> AlphaMaskActorPtrs;
   TObjectPtr<USceneCaptureComponent2D> CaptureComponent;
   TObjectPtr<UTextureRenderTarget2D> DiffuseRT;
+  TObjectPtr<UTextureRenderTarget2D> AlphaMaskRT;
   TArray<TWeakObjectPtr<UPrimitiveComponent>> CapturedPrimitives;
   int32 SurfaceWidth = 1;
   int32 SurfaceHeight = 1;

@@ -19,7 +19,21 @@ void UPocketLevelInstance::Initialize(ULocalPlayer* InLocalPlayer, UPocketLevel*
 }
 
 void UPocketLevelInstance::StreamIn() { bStreamedIn = true; }
-void UPocketLevelInstance::StreamOut() { bStreamedIn = false; }
+void UPocketLevelInstance::StreamOut() {
+  bStreamedIn = false;
+  bReady = false;
+}
+
+FDelegateHandle UPocketLevelInstance::AddReadyCallback(const FPocketLevelInstanceEvent::FDelegate& Callback) {
+  if (bReady) Callback.ExecuteIfBound(this);
+  return OnReady.Add(Callback);
+}
+
+void UPocketLevelInstance::OnLevelShown() {
+  if (!bStreamedIn || bReady) return;
+  bReady = true;
+  OnReady.Broadcast(this);
+}
 
 UWorld* UPocketLevelInstance::GetWorld() const {
   if (HasAnyFlags(RF_ClassDefaultObject)) return nullptr;

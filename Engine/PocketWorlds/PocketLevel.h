@@ -3,6 +3,7 @@
 // The level subsystem hands out one instance per player and level; an instance streams its
 // level in and out on demand. Levels stream into the world they are made for.
 
+#include "Object/Delegates.h"
 #include "Core/Math/Vector.h"
 #include "Framework/DataAsset.h"
 #include "Object/SoftObjectPath.h"
@@ -18,6 +19,9 @@ class UPocketLevel : public UDataAsset {
   FVector Bounds = FVector(0.0);
 };
 
+class UPocketLevelInstance;
+DECLARE_MULTICAST_DELEGATE_OneParam(FPocketLevelInstanceEvent, UPocketLevelInstance*);
+
 class UPocketLevelInstance : public UObject {
   QD_CLASS(UPocketLevelInstance, UObject)
 
@@ -25,6 +29,13 @@ class UPocketLevelInstance : public UObject {
   void StreamIn();
   void StreamOut();
   bool IsStreamedIn() const { return bStreamedIn; }
+  bool IsStreamingIn() const { return bStreamedIn; }
+  // Called once the level is streamed in and shown; at once when it already is.
+  FDelegateHandle AddReadyCallback(const FPocketLevelInstanceEvent::FDelegate& Callback);
+  void RemoveReadyCallback(FDelegateHandle Handle) { OnReady.Remove(Handle); }
+  // The streaming system's notice that the level asked for is shown.
+  void OnLevelShown();
+  bool IsReady() const { return bReady; }
   UWorld* GetWorld() const override;
   ULocalPlayer* GetLocalPlayer() const { return LocalPlayer.Get(); }
   UPocketLevel* GetPocketLevel() const { return PocketLevel.Get(); }
@@ -35,6 +46,8 @@ class UPocketLevelInstance : public UObject {
   TObjectPtr<UPocketLevel> PocketLevel;
   FVector LevelLocation = FVector(0.0);
   bool bStreamedIn = false;
+  bool bReady = false;
+  FPocketLevelInstanceEvent OnReady;
 };
 
 class UPocketLevelSubsystem : public UWorldSubsystem {

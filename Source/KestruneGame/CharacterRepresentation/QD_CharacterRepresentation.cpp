@@ -1,6 +1,7 @@
 #include "KestruneGame/CharacterRepresentation/QD_CharacterRepresentation.h"
 
-#include "KestruneGame/CharacterRepresentation/PocketWorlds.h"
+#include "PocketWorlds/PocketCapture.h"
+#include "PocketWorlds/PocketLevel.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Render/MaterialInterface.h"

@@ -2,7 +2,8 @@
 // character once it is ready, and one capture of each target per frame once it has a capture.
 #include <gtest/gtest.h>
 
-#include "KestruneGame/CharacterRepresentation/PocketWorlds.h"
+#include "PocketWorlds/PocketCapture.h"
+#include "PocketWorlds/PocketLevel.h"
 #include "KestruneGame/CharacterRepresentation/QD_CharacterRepresentation.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
@@ -18,9 +19,23 @@ class UTestCharacterRepresentation : public UQD_CharacterRepresentation {
   void OnLevelReady(UPocketLevelInstance* LevelInstance) override { ReadyLevels.push_back(LevelInstance); }
   TArray<UPocketLevelInstance*> ReadyLevels;
 };
+
+// Counts what it is asked to draw into each target.
+class UCountingPocketCapture : public UPocketCapture {
+  QD_CLASS(UCountingPocketCapture, UPocketCapture)
+ public:
+  bool CaptureScene(UTextureRenderTarget2D* InRenderTarget, const TArray<AActor*>&, ESceneCaptureSource,
+                    UMaterialInterface*) override {
+    (InRenderTarget == GetOrCreateAlphaMaskRenderTarget() ? NumAlphaMaskCaptures : NumDiffuseCaptures) += 1;
+    return true;
+  }
+  int32 NumDiffuseCaptures = 0;
+  int32 NumAlphaMaskCaptures = 0;
+};
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UTestCharacterRepresentation, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(UCountingPocketCapture, KestruneGameTests) {}
 
 namespace {
 class CharacterRepresentation : public FEngineTestFixture {
@@ -33,7 +48,10 @@ class CharacterRepresentation : public FEngineTestFixture {
     ASSERT_TRUE(Widget->Initialize());
     Widget->ConstructInternal();
     Level = NewObject<UPocketLevelInstance>(GetTransientPackage());
-    Capture = NewObject<UPocketCapture>(GetTransientPackage());
+    Capture = NewObject<UCountingPocketCapture>(GetTransientPackage());
+    Subject = World->SpawnActor<AActor>(FVector::ZeroVector, FRotator::ZeroRotator);
+    Capture->SetCaptureTarget(Subject);
+    Capture->SetAlphaMaskedActors({Subject});
   }
   void TearDown() override {
     Widget->DestructInternal();
@@ -47,7 +65,8 @@ class CharacterRepresentation : public FEngineTestFixture {
   UMaterialInterface* Material = nullptr;
   UTestCharacterRepresentation* Widget = nullptr;
   UPocketLevelInstance* Level = nullptr;
-  UPocketCapture* Capture = nullptr;
+  UCountingPocketCapture* Capture = nullptr;
+  AActor* Subject = nullptr;
 };
 
 TEST_F(CharacterRepresentation, TheCharacterShowsOnceItsPocketLevelIsReadyAndIsCapturedEveryFrame) {
