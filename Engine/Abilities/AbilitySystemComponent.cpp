@@ -992,7 +992,7 @@ FActiveGameplayEffectHandle UAbilitySystemComponent::ApplyGameplayEffectSpecToSe
   }
   AppliedEffectClasses.push_back(Spec.Def->GetClass());
   // The components hear of the application once the modifiers are in; what they apply may grow
-  // the active list, so they get a copy of the spec and a pointer-free definition.
+  // the active list, so they get a copy of the effect spec.
   const TArray<TObjectPtr<UGameplayEffectComponent>> Components = Spec.Def->GEComponents;
   const auto TellComponents = [&](const FGameplayEffectSpec& Applied) {
     for (const TObjectPtr<UGameplayEffectComponent>& Component : Components) {

@@ -21,7 +21,7 @@ UAttributeSet* UAngelscriptAbilitySystemComponent::GetOrCreateAttributeSet(TSubc
 
 void UAngelscriptAbilitySystemComponent::OnGiveAbility(FGameplayAbilitySpec& Spec) {
   Super::OnGiveAbility(Spec);
-  // A copy: listeners may give or clear abilities, which moves the list the spec lives in.
+  // A copy: listeners may give or clear abilities, which moves the list the ability spec lives in.
   const FGameplayAbilitySpec Given = Spec;
   OnAbilityGiven.Broadcast(Given);
 }

@@ -44,7 +44,7 @@ QD_DECLARE_ENUM(EGameplayEffectMagnitudeCalculation)
 enum class EGameplayEffectAttributeCaptureSource : uint8 { Source, Target };
 QD_DECLARE_ENUM(EGameplayEffectAttributeCaptureSource)
 
-// Which attribute a magnitude reads, of whom, and whether when the spec is made.
+// Which attribute a magnitude reads, of whom, and whether when the effect spec is made.
 struct FGameplayEffectAttributeCaptureDefinition {
   QD_STRUCT(FGameplayEffectAttributeCaptureDefinition)
   FGameplayAttribute AttributeToCapture;
@@ -63,7 +63,7 @@ struct FAttributeBasedFloat {
   FGameplayTagContainer TargetTagFilter;
 };
 
-// A magnitude computed by a class of its own from the spec.
+// A magnitude computed by a class of its own from the effect spec.
 class UGameplayModMagnitudeCalculation : public UObject {
   QD_CLASS(UGameplayModMagnitudeCalculation, UObject)
  public:
@@ -78,7 +78,7 @@ struct FCustomCalculationBasedFloat {
   FScalableFloat PostMultiplyAdditiveValue = 0.f;
 };
 
-// A magnitude the applier sets on the spec, by data tag (or name).
+// A magnitude the applier sets on the effect spec, by data tag (or name).
 struct FSetByCallerFloat {
   QD_STRUCT(FSetByCallerFloat)
   FName DataName;
@@ -203,9 +203,9 @@ struct FGameplayEffectSpec {
   // Magnitudes the applier gives by data tag (a set-by-caller duration, say).
   TMap<FGameplayTag, float> SetByCallerTagMagnitudes;
   void SetSetByCallerMagnitude(const FGameplayTag& DataTag, float Magnitude) { SetByCallerTagMagnitudes[DataTag] = Magnitude; }
-  // 0 when the spec has no value under the tag.
+  // 0 when this effect spec has no value under the tag.
   float GetSetByCallerMagnitude(const FGameplayTag& DataTag) const;
-  // The tags the spec grants: its definition's.
+  // The tags this effect spec grants: its definition's.
   void GetAllGrantedTags(FGameplayTagContainer& Out) const;
   // "<definition name> (level <n>)", for log lines.
   FString ToSimpleString() const;

@@ -35,7 +35,7 @@ void UAbilityAsync_WaitAbilityAdded::Activate() {
     return;
   }
   if (TriggerIfInitiallyOwned) {
-    // A copy of the spec found: a listener may give abilities and move the list.
+    // A copy of the ability spec found: a listener may give abilities and move the list.
     const FGameplayAbilitySpec* Owned = nullptr;
     for (const FGameplayAbilitySpec& Spec : ASC->GetActivatableAbilities()) {
       if (Spec.Ability.Get() == AbilityClass.Get()) {

@@ -71,8 +71,8 @@ TArray<FString> StandingPieces(UWorld* World) {
     if (!It->bIsRuntimeChunk) continue;
     for (const FStructureRecord& Record : It->StructureRecords.Items) {
       const FVector L = Record.Transform.GetLocation();
-      Pieces.push_back(Record.AssetId.PrimaryAssetName.ToString() + " " + std::to_string(std::lround(L.X)) + " " +
-                       std::to_string(std::lround(L.Y)) + " " + std::to_string(std::lround(L.Z)));
+      Pieces.push_back(FString::Printf("%s %ld %ld %ld", *Record.AssetId.PrimaryAssetName.ToString(), std::lround(L.X),
+                                       std::lround(L.Y), std::lround(L.Z)));
     }
   }
   std::sort(Pieces.begin(), Pieces.end());
