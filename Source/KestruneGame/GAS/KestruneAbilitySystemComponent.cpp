@@ -376,10 +376,13 @@ void UKestruneAbilitySystemComponent::AbilitySpecInputReleased(FGameplayAbilityS
 // ---- Give and remove ----
 
 void UKestruneAbilitySystemComponent::OnGiveAbility(FGameplayAbilitySpec& Spec) {
-  Super::OnGiveAbility(Spec);
+  // The listeners the base tells may give abilities and so move the list Spec lives in: what is
+  // needed of it is taken first.
+  const FGameplayAbilitySpecHandle Handle = Spec.Handle;
   const UKestruneGameplayAbility* Defaults = GameDefaults(Spec);
+  Super::OnGiveAbility(Spec);
   if (Defaults && (Defaults->ShouldTick || EnableTickableAbilities)) {
-    AddUnique(TickableSpecHandles, Spec.Handle);
+    AddUnique(TickableSpecHandles, Handle);
     UpdateShouldTick();
   }
 }

@@ -728,14 +728,15 @@ TEST_F(IdentitySpawnOfferTest, AMovedOfferReplacesItsAvatarAndAGoneProviderWithd
   ASSERT_NE(Slot, nullptr);
   Identities()->ReevaluateSpawnOffers();
   ASSERT_TRUE(Net->TickUntil([&] { return Creature->GetCurrentAvatar() != nullptr; }));
-  AActor* First = Creature->GetCurrentAvatar();
+  // Weak: the replaced avatar may be collected before it is looked at again.
+  const TWeakObjectPtr<AActor> First = Creature->GetCurrentAvatar();
   const int32 Revision = Slot->GetSelection().SelectionRevision;
 
   ASSERT_TRUE(Identities()->UpdateSpawnOffer(Slot, Host, Offer("Camp", FVector(200, 0, 100))));
   // The spawn at the old place waits five seconds from the last attempt.
   Net->Tick(1, 5.f);
   Identities()->ReevaluateSpawnOffers();
-  EXPECT_TRUE(!IsValid(First) || First->IsActorBeingDestroyed());
+  EXPECT_TRUE(!First.IsValid() || First->IsActorBeingDestroyed());
   EXPECT_GT(Slot->GetSelection().SelectionRevision, Revision);
   ASSERT_TRUE(Net->TickUntil([&] { return Creature->GetCurrentAvatar() != nullptr; }));
   EXPECT_LT(FVector::Dist2D(Creature->GetCurrentAvatar()->GetActorLocation(), FVector(200, 0, 100)), 1.0);
