@@ -313,7 +313,7 @@ void UQD_ConsoleRegistry::CheckCommand(int32 Index) {
     RecordCommandError(C, "Ability-system aliases must be completion-only");
 
   if (Num(C->ArgumentNames) != Num(C->Arguments)) {
-    RecordCommandError(C, "Argument names and specifications differ in count");
+    RecordCommandError(C, "Argument names and declarations differ in count");
   } else {
     for (int32 Position = 0; Position < Num(C->Arguments); ++Position) {
       CheckArgument(C, Position, Function, Variable);
@@ -340,7 +340,7 @@ void UQD_ConsoleRegistry::CheckArgument(UQD_ConsoleCommandBuilder* C, int32 Posi
   UQD_ConsoleArgumentBuilder* S = C->Arguments[Position];
   auto Error = [&](const FString& Message) { RecordCommandError(C, "Argument " + Name + ": " + Message); };
   if (!S) {
-    Error("Missing specification");
+    Error("Missing argument declaration");
     return;
   }
   const EQD_ConsoleArgumentKind Kind = S->Kind;
@@ -395,7 +395,7 @@ void UQD_ConsoleRegistry::CheckArgument(UQD_ConsoleCommandBuilder* C, int32 Posi
                                    : Variable ? DescribeConsoleVariableValue(Variable)
                                               : FQD_ConsoleArgumentInfo();
     Info.Name = Name;
-    Info.Specification = S;
+    Info.Declaration = S;
     if (Kind == EQD_ConsoleArgumentKind::Integer || Kind == EQD_ConsoleArgumentKind::Number) Info.bNumeric = true;
     if (Info.Type.IsEmpty()) Info.Type = Kind == EQD_ConsoleArgumentKind::Integer ? "int32" : "double";
     for (const FString& Candidate : Candidates) {

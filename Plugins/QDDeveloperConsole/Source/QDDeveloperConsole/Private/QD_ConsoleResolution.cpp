@@ -257,7 +257,7 @@ void ApplyDeclaration(FQD_ConsoleCommandInfo& Info) {
       Argument = &Info.Arguments.back();
     }
     Argument->Name = Name;
-    Argument->Specification = S;
+    Argument->Declaration = S;
     if (!S) continue;
     if (S->DefaultValue) Argument->Default = S->DefaultValue;
     if (S->bOptionalOmitted) {

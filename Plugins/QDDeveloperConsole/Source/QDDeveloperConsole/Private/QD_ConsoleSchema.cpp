@@ -53,7 +53,7 @@ void AssignInto(FQD_ConsoleParseResult& Result, APlayerController* Player, const
     return;
   }
   const FQD_ConsoleArgumentInfo* Argument = D.Arguments.empty() ? nullptr : &D.Arguments[0];
-  const UQD_ConsoleArgumentBuilder* Declared = Argument ? Argument->Specification.Get() : nullptr;
+  const UQD_ConsoleArgumentBuilder* Declared = Argument ? Argument->Declaration.Get() : nullptr;
   const FString Typed = Rest.TrimStartAndEnd();
   FString Value;
   if (Typed.IsEmpty()) {
@@ -301,7 +301,7 @@ FString DescribeRoute(APlayerController* Player, const FString& Command) {
   IConsoleObject* Object = IConsoleManager::Get().FindConsoleObject(D.ExecName);
   if (D.bConsoleVariable && Object) {
     const FString Value = StripConsoleVariableValue(Command.Mid(Tokens[0].End));
-    const UQD_ConsoleArgumentBuilder* Declared = D.Arguments.empty() ? nullptr : D.Arguments[0].Specification.Get();
+    const UQD_ConsoleArgumentBuilder* Declared = D.Arguments.empty() ? nullptr : D.Arguments[0].Declaration.Get();
     const bool bAssigns = Value.IsEmpty() ? (Declared && Declared->DefaultValue && *Declared->DefaultValue != "?") : Value != "?";
     if (bAssigns && Object->TestFlags(ECVF_ReadOnly)) return "Unavailable | read-only variable";
   }

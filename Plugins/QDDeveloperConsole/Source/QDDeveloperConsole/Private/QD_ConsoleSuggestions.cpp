@@ -175,7 +175,7 @@ void UQD_ConsoleSubsystem::BuildNativeCatalogue(APlayerController* Player,
       const FString& Second = Tokens[1].Text;
       if (Num(Tokens) == 2 && !Second.IsEmpty() && Num(E.Arguments) == 1 && !E.Arguments[0].Enum) {
         FQD_ConsoleArgumentInfo& Argument = E.Arguments[0];
-        const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+        const UQD_ConsoleArgumentBuilder* Spec = Argument.Declaration.Get();
         const bool bProvided = Spec && (Spec->ValueProvider.Get() || Spec->ExampleProvider.Get());
         const bool bListed = std::any_of(Argument.Options.begin(), Argument.Options.end(),
                                          [&](const FQD_ConsoleOption& O) { return QD::Ascii::Equals(O.Value, Second); });
@@ -357,7 +357,7 @@ int32 UQD_ConsoleSubsystem::RefreshInput() {
     if (F) {
       Context = MakeValueContext(Player, E, Tokens, A - 1);
       Context.Input = TypedPrefix;
-      const UQD_ConsoleArgumentBuilder* Spec = F->Specification.Get();
+      const UQD_ConsoleArgumentBuilder* Spec = F->Declaration.Get();
       const UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
       if (Spec && Registry) {
         VP = Registry->FindProvider(Spec->ValueProvider.Get());

@@ -189,7 +189,7 @@ FQD_ConsoleIntegerText ParseIntegerText(const FString& Text, const FString& Type
 }
 
 bool MatchChoice(const FQD_ConsoleArgumentInfo& Argument, const FString& Choice, const FString& Value, double Number) {
-  const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+  const UQD_ConsoleArgumentBuilder* Spec = Argument.Declaration.Get();
   if (Argument.bNumeric) {
     if (IsIntegerArgument(Argument, Spec)) {
       const FQD_ConsoleIntegerText Parsed = ParseIntegerText(Choice, Argument.Type);
@@ -204,7 +204,7 @@ bool MatchChoice(const FQD_ConsoleArgumentInfo& Argument, const FString& Choice,
 
 bool ValidateArgumentValue(const FQD_ConsoleArgumentInfo& Argument, const FQD_ConsoleValueContext& Context,
                            FString& Value, FString& Message, bool bCheckProvider) {
-  const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+  const UQD_ConsoleArgumentBuilder* Spec = Argument.Declaration.Get();
   if (UEnum* Enum = Argument.Enum) {
     const bool bName = Enum->GetValueByNameString(Value) != INDEX_NONE;
     int64 Number = 0;
@@ -296,7 +296,7 @@ FQD_ConsoleValueContext MakeValueContext(APlayerController* Player, const FQD_Co
   const FQD_ConsoleArgumentInfo& Argument = Info.Arguments[ArgumentIndex];
   Context.ParameterClass = Argument.MetaClass;
   if (IsValidIndex(Tokens, ArgumentIndex + 1)) Context.Input = Tokens[ArgumentIndex + 1].Text;
-  const UQD_ConsoleArgumentBuilder* Spec = Argument.Specification.Get();
+  const UQD_ConsoleArgumentBuilder* Spec = Argument.Declaration.Get();
   if (Spec && !Spec->Dependency.IsNone()) {
     for (int32 Earlier = 0; Earlier < ArgumentIndex; ++Earlier) {
       if (!QD::Ascii::Equals(Info.Arguments[Earlier].Name, Spec->Dependency.ToString())) continue;

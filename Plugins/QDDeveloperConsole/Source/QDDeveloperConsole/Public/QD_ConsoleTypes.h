@@ -123,7 +123,7 @@ struct FQD_ConsoleArgumentInfo {
   bool bRestOfLine = false;
   bool bServerFlag = false;
   TArray<FQD_ConsoleOption> Options;
-  TWeakObjectPtr<UQD_ConsoleArgumentBuilder> Specification;
+  TWeakObjectPtr<UQD_ConsoleArgumentBuilder> Declaration;
   UEnum* Enum = nullptr;  // reflection types live for the whole process
   UClass* MetaClass = nullptr;
 };

@@ -99,7 +99,7 @@ FQD_ConsoleArgumentInfo MakeArgument(const char* Type, UQD_ConsoleArgumentBuilde
   Argument.Name = "V";
   Argument.Type = Type;
   Argument.bNumeric = FString(Type) != "bool" && FString(Type) != "FString";
-  Argument.Specification = Spec;
+  Argument.Declaration = Spec;
   return Argument;
 }
 
