@@ -37,6 +37,8 @@
 #include "ScreenshotCapture.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleSubsystem.h"
+#include "KestruneGame/Gauntlet/KestruneGauntletController_PlayThrough.h"
+#include "KestruneGame/Gauntlet/QD_PlayThroughQueries.h"
 #include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 #include "MapPictureCapture.h"
 #include "SkyStripCapture.h"
@@ -238,6 +240,22 @@ bool HostWorld(UKestruneSessionSubsystem* Session, const FHostOptions& Options, 
   return true;
 }
 
+// The play-through's controller for this host, started on the world that has started up and
+// its client worlds; none outside a play-through.
+UKestruneGauntletController_PlayThrough* StartPlayThrough(UGameInstance* GameInstance, const FHostOptions& Options,
+                                                          const FHostedWorld& Hosted) {
+  if (Options.PlayThroughPhase == 0) return nullptr;
+  FGauntletFramework& Framework = FGauntletFramework::Get();
+  if (!Framework.Start(GameInstance, UKestruneGauntletController_PlayThrough::StaticClass())) return nullptr;
+  auto* Controller = Cast<UKestruneGauntletController_PlayThrough>(Framework.GetController());
+  if (!Controller) return nullptr;
+  TArray<UWorld*> ClientWorlds;
+  for (const FLocalClient& Client : Hosted.Clients) ClientWorlds.push_back(Client.World);
+  Controller->BeginPhase(Options.PlayThroughPhase == 1 ? EQD_PlayThroughPhase::Play : EQD_PlayThroughPhase::Reload,
+                         Hosted.World, ClientWorlds);
+  return Controller;
+}
+
 // Says which players joined, logged in again (a client that came back on a new connection keeps
 // its controller) and left since the last frame.
 class FPlayerRoster {
@@ -282,6 +300,8 @@ class FPlayerRoster {
 }  // namespace
 
 int32 RunHost(const FHostOptions& Options) {
+  // The play-through hosts twice; each of its hosts comes back here.
+  if (Options.PlayThroughPhase == 0 && IsHostedGauntlet(Options.GauntletController)) return RunPlayThrough(Options);
   // A stop from the first moment is heard, and waits for the start-up like any other.
   InstallStopSignals();
   // Two hosts on one saved folder would autosave into the same saves.
@@ -291,7 +311,7 @@ int32 RunHost(const FHostOptions& Options) {
     return ExitUsage;
   }
   if (Options.bFrontEnd) return RunFrontEnd(Options);
-  if (!Options.GauntletController.IsEmpty()) return RunGauntlet(Options);
+  if (!Options.GauntletController.IsEmpty() && Options.PlayThroughPhase == 0) return RunGauntlet(Options);
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;
@@ -391,16 +411,21 @@ int32 RunHost(const FHostOptions& Options) {
         FTerminalConsole::RunLine(World, Line);
       }
     }
-    while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
+    UKestruneGauntletController_PlayThrough* PlayThrough = StartPlayThrough(GameInstance, Options, Hosted);
+    while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested() && !(PlayThrough && PlayThrough->IsPhaseOver())) {
       if (Options.bConsole) {
         Terminal.RunPendingLines(World);
         if (Terminal.IsInputOver()) break;
       }
       TickEngine(Engine, DeltaSeconds);
+      if (PlayThrough) FGauntletFramework::Get().Tick(DeltaSeconds);
       ++FramesRun;
       OnFrame();
       if (bPaced) Pacer.WaitForNextFrame();
     }
+    if (PlayThrough && Options.PlayThroughPhase == 2) PlayThrough->FinishRun();
+  } else if (Options.PlayThroughPhase != 0) {
+    UKestruneGauntletController_PlayThrough::GetRecord().Failures.push_back("Start-up: the world did not start up");
   }
   const bool bStopped = IsStopRequested();
   if (bStopped) Report("Stopping after %d frames.", FramesRun);
@@ -450,6 +475,7 @@ int32 RunHost(const FHostOptions& Options) {
       Report("  Client %d: %s", static_cast<int32>(Index + 1), *QD_PCGGenerationSummary::Describe(Hosted.Clients[Index].World));
     }
   }
+  for (const FString& Line : QD_PlayThroughQueries::DescribeWorld(World)) Report("  %s", *Line);
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   for (const FString& Line : QD_HostFingerprints::Describe(World)) Report("  %s", *Line);
   const bool bFingerprintsWritten =
@@ -477,6 +503,7 @@ int32 RunHost(const FHostOptions& Options) {
       !bScreenshot || ScreenshotCapture::Write(GameInstance, Options.ScreenshotPath, PictureSummary, bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
   const bool bStartupSucceeded = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
+  if (Options.PlayThroughPhase != 0) FGauntletFramework::Get().Stop();
   Process.Stop();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)

@@ -1,0 +1,58 @@
+#include "KestruneGame/ResourceSpawners/QD_ResourceNode.h"
+
+#include "KestruneGame/Character/QD_DruvelCharacter.h"
+#include "KestruneGame/Inventory/QD_InventoryComponent.h"
+#include "Object/Reflection.h"
+#include "World/SceneComponent.h"
+
+QD_IMPLEMENT_CLASS(AQD_ResourceNode, KestruneGame) {
+  QD_PROPERTY(R, LootTable, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, SceneRoot, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_EditConst);
+}
+
+AQD_ResourceNode::AQD_ResourceNode() {
+  SceneRoot = CreateDefaultSubobject<USceneComponent>(FName("Scene Root"));
+  SetRootComponent(SceneRoot.Get());
+}
+
+UQD_InventoryComponent* AQD_ResourceNode::FindGathererInventory(const AActor* Gatherer) {
+  if (!IsValid(Gatherer)) return nullptr;
+  if (const auto* Druvel = Cast<AQD_DruvelCharacter>(Gatherer)) return Druvel->Pack.Get();
+  return Gatherer->FindComponentByClass<UQD_InventoryComponent>();
+}
+
+TArray<FQD_ItemInformation> AQD_ResourceNode::GetYield() const {
+  TArray<FQD_ItemInformation> Lines;
+  if (!IsValid(LootTable.Get())) return Lines;
+  for (const FQD_ItemInformation& Line : LootTable->GenerateItemList()) {
+    if (Line.ItemDefinition.Get() && Line.Count > 0) Lines.push_back(Line);
+  }
+  return Lines;
+}
+
+bool AQD_ResourceNode::CanBeGatheredBy(const AActor* Gatherer) const {
+  const UQD_InventoryComponent* Inventory = FindGathererInventory(Gatherer);
+  if (GetIsDestroyed() || !IsValid(Inventory)) return false;
+  const TArray<FQD_ItemInformation> Lines = GetYield();
+  if (Lines.empty()) return false;
+  // All or nothing: a full pack leaves the node for later (and pays nothing) instead of losing
+  // what would not fit.
+  TMap<UClass*, int64> Needed;
+  for (const FQD_ItemInformation& Line : Lines) Needed[Line.ItemDefinition.Get()] += Line.Count;
+  for (const auto& [Definition, Count] : Needed) {
+    if (Inventory->GetAvailableCapacityForItemDefinition(Definition) < Count) return false;
+  }
+  return true;
+}
+
+TArray<FQD_ItemInformation> AQD_ResourceNode::GatherInto(AActor* Gatherer) {
+  if (!HasAuthority() || !CanBeGatheredBy(Gatherer)) return {};
+  UQD_InventoryComponent* Inventory = FindGathererInventory(Gatherer);
+  const TArray<FQD_ItemInformation> Lines = GetYield();
+  TArray<FQD_ItemInformation> Given;
+  for (const FQD_ItemInformation& Line : Lines) {
+    if (Inventory->AddItemDefinition(Line.ItemDefinition, Line.Count)) Given.push_back(Line);
+  }
+  SetIsDestroyed(true);
+  return Given;
+}
