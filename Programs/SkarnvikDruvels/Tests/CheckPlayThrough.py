@@ -103,6 +103,12 @@ def main():
     for pattern in (r"Player 'Walker' \(player \d+\) joined\.",
                     r"Play-through step Gather: passed",
                     r"Saved world to .*PlayThrough",
+                    # The summary says what the first world held: both players' floor pieces.
+                    r"^  Players: [23]$",
+                    r"^  Creatures alive: \d+",
+                    r"^  Structures: \d+ \(2 built by players\)$",
+                    r"^  Active quests: \d+",
+                    r"^  Fog revealed: \d+\.\d%$",
                     r"Loaded world from .*PlayThrough",
                     r"^Test run KestruneGauntletController_PlayThrough ended with exit code 0\.$"):
         if not host.wait_for(pattern, deadline):

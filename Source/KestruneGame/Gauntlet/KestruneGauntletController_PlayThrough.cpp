@@ -4,6 +4,7 @@
 
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
+#include "Components/QD_MapManager.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
 #include "KestruneGame/Construction/QD_StructureGridActor.h"
@@ -409,6 +410,9 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::FoundDruvelMarker() {
   const FGameplayTag Pin = FGameplayTag::RequestGameplayTag(FName("UI.Map.Pin.FoundDruvel"), false);
   if (!Pin.IsValid()) return Fail("not available: the marker category UI.Map.Pin.FoundDruvel is not defined");
+  if (!UQD_MapManager::FindArchetypeByTag(Pin)) {
+    return Wait("not available: no marker archetype of UI.Map.Pin.FoundDruvel is authored");
+  }
   for (UWorld* World : Machines()) {
     if (!QD_PlayThroughQueries::HasMapMarker(World, Pin)) {
       return Wait(World == Server.Get() ? FString("the server's map has no found-Druvel marker")
