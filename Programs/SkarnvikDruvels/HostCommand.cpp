@@ -240,6 +240,35 @@ bool HostWorld(UKestruneSessionSubsystem* Session, const FHostOptions& Options, 
   return true;
 }
 
+// The server's own time per counted frame (its pacing wait left out), for the summary.
+class FFrameTimes {
+ public:
+  void Add(double Seconds) {
+    // A run until stopped keeps a bounded sample: every frame once it is full, one in two, ...
+    if (++Seen % Stride != 0) return;
+    Samples.push_back(Seconds);
+    if (Samples.size() >= MaxSamples) {
+      for (size_t Index = 0; Index * 2 < Samples.size(); ++Index) Samples[Index] = Samples[Index * 2];
+      Samples.resize(Samples.size() / 2);
+      Stride *= 2;
+    }
+  }
+  FString Describe() const {
+    if (Samples.empty()) return FString();
+    TArray<double> Sorted = Samples;
+    std::sort(Sorted.begin(), Sorted.end());
+    const auto At = [&](double Share) { return Sorted[std::min(Sorted.size() - 1, size_t(Share * double(Sorted.size())))] * 1000.0; };
+    return FString::Printf("Frame time: p50 %.2f ms, p99 %.2f ms (%llu frames)", At(0.5), At(0.99),
+                           static_cast<unsigned long long>(Seen));
+  }
+
+ private:
+  static constexpr size_t MaxSamples = 1 << 16;
+  TArray<double> Samples;
+  uint64 Seen = 0;
+  uint64 Stride = 1;
+};
+
 // The play-through's controller for this host, started on the world that has started up and
 // its client worlds; none outside a play-through.
 UKestruneGauntletController_PlayThrough* StartPlayThrough(UGameInstance* GameInstance, const FHostOptions& Options,
@@ -361,6 +390,7 @@ int32 RunHost(const FHostOptions& Options) {
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   int32 StartupFrames = 0;
   int32 FramesRun = 0;
+  FFrameTimes FrameTimes;
   const auto OnFrame = [&] {
     Startup.Update(World, StartSeconds, static_cast<uint64>(StartupFrames));
     if (Hosted.Driver) Roster.Update(World);
@@ -417,8 +447,10 @@ int32 RunHost(const FHostOptions& Options) {
         Terminal.RunPendingLines(World);
         if (Terminal.IsInputOver()) break;
       }
+      const double FrameStart = FPlatformTime::Seconds();
       TickEngine(Engine, DeltaSeconds);
       if (PlayThrough) FGauntletFramework::Get().Tick(DeltaSeconds);
+      FrameTimes.Add(FPlatformTime::Seconds() - FrameStart);
       ++FramesRun;
       OnFrame();
       if (bPaced) Pacer.WaitForNextFrame();
@@ -476,6 +508,7 @@ int32 RunHost(const FHostOptions& Options) {
     }
   }
   for (const FString& Line : QD_PlayThroughQueries::DescribeWorld(World)) Report("  %s", *Line);
+  if (const FString Line = FrameTimes.Describe(); !Line.IsEmpty()) Report("  %s", *Line);
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   for (const FString& Line : QD_HostFingerprints::Describe(World)) Report("  %s", *Line);
   const bool bFingerprintsWritten =
