@@ -256,7 +256,8 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
     }
     Watched.clear();
     for (int32 Index = 0; Index < Num(Pairs); ++Index) {
-      PlaceDruvel(Pairs[Index], Nodes[Index]->GetActorLocation() + FVector(150.0, 0.0, 0.0));
+      // Beside the node, above the ground it stands on, to land there.
+      PlaceDruvel(Pairs[Index], Nodes[Index]->GetActorLocation() + FVector(150.0, 0.0, 150.0));
       Watched.push_back(FVector(double(QD_Crafting::CountItems(ServerDruvel(Pairs[Index])->Pack.Get(), Kind)), 0.0, 0.0));
     }
     ++Stage;

@@ -3,16 +3,50 @@
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
 #include "KestruneGame/Inventory/QD_InventoryComponent.h"
 #include "Object/Reflection.h"
+#include "Physics/CollisionQueries.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "World/SceneComponent.h"
 
 QD_IMPLEMENT_CLASS(AQD_ResourceNode, KestruneGame) {
   QD_PROPERTY(R, LootTable, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, SceneRoot, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_EditConst);
+  QD_FUNCTION(R, SettleOnGround, FUNC_Native);
 }
 
 AQD_ResourceNode::AQD_ResourceNode() {
   SceneRoot = CreateDefaultSubobject<USceneComponent>(FName("Scene Root"));
   SetRootComponent(SceneRoot.Get());
+}
+
+void AQD_ResourceNode::BeginPlay() {
+  Super::BeginPlay();
+  // The terrain's collision stands once the world's start-up is over; every machine generates
+  // the same terrain, so each settles its own copy.
+  UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld());
+  if (Barrier && !Barrier->IsWorldReady()) {
+    if (Barrier->GetStartupFailure().IsEmpty()) Barrier->OnWorldReady.AddUniqueDynamic(this, &AQD_ResourceNode::SettleOnGround);
+    return;
+  }
+  SettleOnGround();
+}
+
+void AQD_ResourceNode::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
+    Barrier->OnWorldReady.RemoveDynamic(this, &AQD_ResourceNode::SettleOnGround);
+  }
+  Super::EndPlay(EndPlayReason);
+}
+
+void AQD_ResourceNode::SettleOnGround() {
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
+    Barrier->OnWorldReady.RemoveDynamic(this, &AQD_ResourceNode::SettleOnGround);
+  }
+  const FVector At = GetActorLocation();
+  FHitResult Hit;
+  if (QD::Physics::LineTraceSingleByChannel(GetWorld(), Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
+                                            At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic)) {
+    SetActorLocation(Hit.Location);
+  }
 }
 
 UQD_InventoryComponent* AQD_ResourceNode::FindGathererInventory(const AActor* Gatherer) {

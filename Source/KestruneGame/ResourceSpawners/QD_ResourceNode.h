@@ -2,7 +2,9 @@
 // A resource node a Druvel gathers from, standing in for the game's script resource nodes: its
 // loot table's items go to the gatherer's pack at once, and the node is then destroyed (the
 // replicated, saved state of a destructible), so it gives once. A pack that cannot take every
-// item leaves the node as it was.
+// item leaves the node as it was. Authored over a terrain that the seed shapes, the node settles
+// onto the ground below or above it once the world has started up, so that a Druvel standing
+// there reaches it.
 
 #include "KestruneGame/GAS/QD_GatherAbility.h"
 #include "KestruneGame/ResourceSpawners/KestruneResourceSpawnerActor.h"
@@ -16,6 +18,8 @@ class AQD_ResourceNode : public AKestruneResourceSpawnerActor, public IQD_Gather
 
  public:
   AQD_ResourceNode();
+  void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   bool CanBeGatheredBy(const AActor* Gatherer) const override;
   TArray<FQD_ItemInformation> GatherInto(AActor* Gatherer) override;
 
@@ -27,4 +31,9 @@ class AQD_ResourceNode : public AKestruneResourceSpawnerActor, public IQD_Gather
   TObjectPtr<UQD_LootTablePrimaryDataAsset> LootTable;
   // Places the node: reach is measured from it.
   TObjectPtr<USceneComponent> SceneRoot;
+
+  // How far above and below its authored place the node looks for the ground.
+  static constexpr double GroundSearchDistance = 20000.0;
+  // Moves the node onto the first static ground the vertical line through it meets from above.
+  void SettleOnGround();
 };
