@@ -107,8 +107,9 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
              {"Dialogue", &C::Dialogue, 10.f}, {"FoundDruvelMarker", &C::FoundDruvelMarker, 10.f},
              {"Record", &C::RecordWorld}};
   } else {
-    Steps = {{"Players", &C::Players, 60.f}, {"Items", &C::Items}, {"Structures", &C::Structures},
-             {"Quests", &C::Quests},         {"Fog", &C::Fog},     {"Identities", &C::Identities}};
+    Steps = {{"Players", &C::Players, 60.f}, {"Items", &C::Items}, {"Nodes", &C::Nodes},
+             {"Structures", &C::Structures}, {"Quests", &C::Quests}, {"Fog", &C::Fog},
+             {"Identities", &C::Identities}};
   }
   StepIndex = 0;
   Stage = 0;
@@ -437,6 +438,10 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
       Record.BuiltStructures.push_back({Structure.AssetId.ToString(), Structure.Transform.GetLocation()});
     }
   }
+  Record.DepletedNodes.clear();
+  for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(ServerWorld)) {
+    if (IsValid(Node) && Node->GetIsDestroyed()) Record.DepletedNodes.push_back(Node->GetName());
+  }
   Record.Structures = QD_PlayThroughQueries::CountStructures(ServerWorld);
   Record.ActiveQuests = QD_PlayThroughQueries::GetActiveQuests(ServerWorld);
   Record.CompletedQuests = QD_PlayThroughQueries::GetCompletedQuests(ServerWorld);
@@ -464,6 +469,23 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
     }
     if (QD_PlayThroughQueries::GetPackContents(ClientDruvel(*Pair)) != Player.Pack) {
       return Wait(FString::Printf("player '%s' does not see its saved items", *Player.Name));
+    }
+  }
+  return EStep::Passed;
+}
+
+UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Nodes() {
+  const FQD_PlayThroughRecord& Record = GetRecord();
+  if (Record.DepletedNodes.empty()) return Fail("the first host saved no used-up resource node to find");
+  for (UWorld* World : Machines()) {
+    for (const FString& Name : Record.DepletedNodes) {
+      const AQD_ResourceNode* Found = nullptr;
+      for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(World)) {
+        if (IsValid(Node) && Node->GetName() == Name) Found = Node;
+      }
+      if (!Found || !Found->GetIsDestroyed()) {
+        return Wait(FString::Printf("on %s the used-up node %s is whole again", World == Server.Get() ? "the server" : "a client", *Name));
+      }
     }
   }
   return EStep::Passed;

@@ -27,6 +27,8 @@ struct FQD_PlayThroughRecord {
   };
   TArray<FPlayer> Players;
   TArray<FStructure> BuiltStructures;
+  // The resource nodes the players used up, by name.
+  TArray<FString> DepletedNodes;
   int32 Structures = 0;
   TArray<FString> ActiveQuests;
   TArray<FString> CompletedQuests;
@@ -86,6 +88,7 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   EStep RecordWorld();
   // The reload phase's steps (Players first again).
   EStep Items();
+  EStep Nodes();
   EStep Structures();
   EStep Quests();
   EStep Fog();

@@ -64,13 +64,11 @@ TArray<FQD_ItemInformation> AQD_ResourceNode::GetYield() const {
   return Lines;
 }
 
-bool AQD_ResourceNode::CanBeGatheredBy(const AActor* Gatherer) const {
-  const UQD_InventoryComponent* Inventory = FindGathererInventory(Gatherer);
-  if (GetIsDestroyed() || !IsValid(Inventory)) return false;
-  const TArray<FQD_ItemInformation> Lines = GetYield();
-  if (Lines.empty()) return false;
-  // All or nothing: a full pack leaves the node for later (and pays nothing) instead of losing
-  // what would not fit.
+namespace {
+// All or nothing: a full pack leaves the node for later (and pays nothing) instead of losing
+// what would not fit.
+bool Fits(const UQD_InventoryComponent* Inventory, const TArray<FQD_ItemInformation>& Lines) {
+  if (!IsValid(Inventory) || Lines.empty()) return false;
   TMap<UClass*, int64> Needed;
   for (const FQD_ItemInformation& Line : Lines) Needed[Line.ItemDefinition.Get()] += Line.Count;
   for (const auto& [Definition, Count] : Needed) {
@@ -78,11 +76,18 @@ bool AQD_ResourceNode::CanBeGatheredBy(const AActor* Gatherer) const {
   }
   return true;
 }
+}  // namespace
+
+bool AQD_ResourceNode::CanBeGatheredBy(const AActor* Gatherer) const {
+  return !GetIsDestroyed() && Fits(FindGathererInventory(Gatherer), GetYield());
+}
 
 TArray<FQD_ItemInformation> AQD_ResourceNode::GatherInto(AActor* Gatherer) {
-  if (!HasAuthority() || !CanBeGatheredBy(Gatherer)) return {};
+  if (!HasAuthority() || GetIsDestroyed()) return {};
   UQD_InventoryComponent* Inventory = FindGathererInventory(Gatherer);
+  // One roll of the table decides both whether it fits and what is given.
   const TArray<FQD_ItemInformation> Lines = GetYield();
+  if (!Fits(Inventory, Lines)) return {};
   TArray<FQD_ItemInformation> Given;
   for (const FQD_ItemInformation& Line : Lines) {
     if (Inventory->AddItemDefinition(Line.ItemDefinition, Line.Count)) Given.push_back(Line);
