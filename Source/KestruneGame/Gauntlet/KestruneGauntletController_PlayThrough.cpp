@@ -115,6 +115,7 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
   Stage = 0;
   StepTime = StageTime = 0.f;
   WaitingFor.Empty();
+  SeenDialogueLine.assign(Clients.size() + 1, false);
   bPhaseOver = false;
   UE_LOG(LogQDGauntlet, Display, "Play-through: %s phase with %d client worlds.",
          Phase == EQD_PlayThroughPhase::Play ? "play" : "reload", Num(Clients));
@@ -122,6 +123,10 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
 
 void UKestruneGauntletController_PlayThrough::OnTick(float DeltaTime) {
   if (bPhaseOver || StepIndex >= Num(Steps)) return;
+  const TArray<UWorld*> Worlds = Machines();
+  for (int32 Index = 0; Index < Num(Worlds) && Index < Num(SeenDialogueLine); ++Index) {
+    if (!SeenDialogueLine[Index] && QD_PlayThroughQueries::HasDialogueLine(Worlds[Index])) SeenDialogueLine[Index] = true;
+  }
   StepTime += DeltaTime;
   StageTime += DeltaTime;
   const FStepDef& Step = Steps[StepIndex];
@@ -397,13 +402,11 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 }
 
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Dialogue() {
-  bool bAny = false;
-  for (UWorld* World : Machines()) {
-    const bool bLine = QD_PlayThroughQueries::HasDialogueLine(World);
-    bAny = bAny || bLine;
-    if (!bLine) {
-      return Wait(bAny || World != Server.Get() ? FString("a client hears no dialogue line")
-                                                : FString("not available: no dialogue of the quest chain has started"));
+  if (Num(Machines()) != Num(SeenDialogueLine)) return Fail("a machine of the session is gone");
+  for (int32 Index = 0; Index < Num(SeenDialogueLine); ++Index) {
+    if (!SeenDialogueLine[Index]) {
+      return Wait(Index > 0 ? FString::Printf("client %d heard no dialogue line", Index)
+                            : FString("not available: no dialogue of the quest chain has started"));
     }
   }
   return EStep::Passed;

@@ -131,5 +131,8 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   TArray<int32> BuiltIds;
   TArray<FVector> Watched;
   TArray<TWeakObjectPtr<AActor>> WatchedCreatures;
+  // Per machine (server first): a dialogue line played there at some point of the phase, also
+  // one that ended before the Dialogue step.
+  TArray<bool> SeenDialogueLine;
   bool bAsked = false;
 };
