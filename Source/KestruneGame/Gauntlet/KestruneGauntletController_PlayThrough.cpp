@@ -102,9 +102,14 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
   if (Phase == EQD_PlayThroughPhase::Play) {
     GetRecord() = FQD_PlayThroughRecord();
     // A creature, a dialogue line and the marker follow from what the players did, soon.
-    Steps = {{"Players", &C::Players, 60.f},   {"Gather", &C::Gather},         {"Craft", &C::Craft},
-             {"Build", &C::Build},             {"Creature", &C::Creature, 20.f}, {"Quest", &C::Quest, 10.f},
-             {"Dialogue", &C::Dialogue, 10.f}, {"FoundDruvelMarker", &C::FoundDruvelMarker, 10.f},
+    Steps = {{"Players", &C::Players, 60.f},
+             {"Gather", &C::Gather},
+             {"Craft", &C::Craft},
+             {"Build", &C::Build},
+             {"Creature", &C::Creature, 20.f},
+             {"Quest", &C::Quest, 10.f},
+             {"FoundDruvelMarker", &C::FoundDruvelMarker, 20.f},
+             {"Dialogue", &C::Dialogue, 10.f},
              {"Record", &C::RecordWorld}};
   } else {
     Steps = {{"Players", &C::Players, 60.f}, {"Items", &C::Items}, {"Nodes", &C::Nodes},
@@ -415,8 +420,22 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::FoundDruvelMarker() {
   const FGameplayTag Pin = FGameplayTag::RequestGameplayTag(FName("UI.Map.Pin.FoundDruvel"), false);
   if (!Pin.IsValid()) return Fail("not available: the marker category UI.Map.Pin.FoundDruvel is not defined");
-  if (!UQD_MapManager::FindArchetypeByTag(Pin)) {
-    return Wait("not available: no marker archetype of UI.Map.Pin.FoundDruvel is authored");
+  // The first player searches the map's search areas of lost Druvels one after the other,
+  // a few seconds each, until a Druvel is found.
+  if (!QD_PlayThroughQueries::HasMapMarker(Server.Get(), Pin)) {
+    const FGameplayTag SearchPin = FGameplayTag::RequestGameplayTag(FName("UI.Map.Pin.LostDruvelSearchArea"), false);
+    const TArray<FVector> Areas = QD_PlayThroughQueries::GetMapMarkerLocations(Server.Get(), SearchPin);
+    if (Areas.empty()) {
+      return Wait(UQD_MapManager::FindArchetypeByTag(Pin)
+                      ? FString("not available: the map shows no search area of a lost Druvel to search")
+                      : FString("not available: no search area of a lost Druvel and no marker archetype of UI.Map.Pin.FoundDruvel"));
+    }
+    if (Stage == 0 || StageTime > 3.f) {
+      PlaceDruvel(Pairs[0], Areas[Stage % Num(Areas)] + FVector(0.0, 0.0, 150.0));
+      ++Stage;
+      StageTime = 0.f;
+    }
+    return Wait(FString::Printf("player '%s' searched %d areas and found no lost Druvel", *Pairs[0].Name, std::min(Stage, Num(Areas))));
   }
   for (UWorld* World : Machines()) {
     if (!QD_PlayThroughQueries::HasMapMarker(World, Pin)) {

@@ -151,15 +151,18 @@ bool IsQuestCompleted(UWorld* World, const FString& QuestTag) {
   return std::find(Completed.begin(), Completed.end(), QuestTag) != Completed.end();
 }
 
-bool HasMapMarker(UWorld* World, FGameplayTag Category) {
+TArray<FVector> GetMapMarkerLocations(UWorld* World, FGameplayTag Category) {
+  TArray<FVector> Locations;
   const AGameStateBase* GameState = World ? World->GetGameState<AGameStateBase>() : nullptr;
   const UQD_MapManager* Map = GameState ? GameState->FindComponentByClass<UQD_MapManager>() : nullptr;
-  if (!Map || !Category.IsValid()) return false;
+  if (!Map || !Category.IsValid()) return Locations;
   for (const FQD_MapMarker& Marker : Map->GetMarkers()) {
-    if (Marker.CategoryTag.MatchesTag(Category)) return true;
+    if (Marker.CategoryTag.MatchesTag(Category)) Locations.push_back(Marker.Location);
   }
-  return false;
+  return Locations;
 }
+
+bool HasMapMarker(UWorld* World, FGameplayTag Category) { return !GetMapMarkerLocations(World, Category).empty(); }
 
 bool HasDialogueLine(UWorld* World) {
   if (!World) return false;

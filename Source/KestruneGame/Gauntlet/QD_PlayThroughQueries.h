@@ -41,6 +41,8 @@ bool IsQuestCompleted(UWorld* World, const FString& QuestTag);
 
 // Whether this machine's map holds a marker of the category (or below it).
 bool HasMapMarker(UWorld* World, FGameplayTag Category);
+// Where this machine's map shows markers of the category (or below it), in the map's order.
+TArray<FVector> GetMapMarkerLocations(UWorld* World, FGameplayTag Category);
 // Whether a dialogue has started on this machine and is speaking or showing a line.
 bool HasDialogueLine(UWorld* World);
 
