@@ -37,6 +37,8 @@
 #include "ScreenshotCapture.h"
 #include "QD_ConsoleSchema.h"
 #include "QD_ConsoleSubsystem.h"
+#include "KestruneGame/Gauntlet/KestruneGauntletController_PlayThrough.h"
+#include "KestruneGame/Gauntlet/QD_PlayThroughQueries.h"
 #include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 #include "MapPictureCapture.h"
 #include "SkyStripCapture.h"
@@ -238,6 +240,51 @@ bool HostWorld(UKestruneSessionSubsystem* Session, const FHostOptions& Options, 
   return true;
 }
 
+// The server's own time per counted frame (its pacing wait left out), for the summary.
+class FFrameTimes {
+ public:
+  void Add(double Seconds) {
+    // A run until stopped keeps a bounded sample: every frame once it is full, one in two, ...
+    if (++Seen % Stride != 0) return;
+    Samples.push_back(Seconds);
+    if (Samples.size() >= MaxSamples) {
+      for (size_t Index = 0; Index * 2 < Samples.size(); ++Index) Samples[Index] = Samples[Index * 2];
+      Samples.resize(Samples.size() / 2);
+      Stride *= 2;
+    }
+  }
+  FString Describe() const {
+    if (Samples.empty()) return FString();
+    TArray<double> Sorted = Samples;
+    std::sort(Sorted.begin(), Sorted.end());
+    const auto At = [&](double Share) { return Sorted[std::min(Sorted.size() - 1, size_t(Share * double(Sorted.size())))] * 1000.0; };
+    return FString::Printf("Frame time: p50 %.2f ms, p99 %.2f ms (%llu frames)", At(0.5), At(0.99),
+                           static_cast<unsigned long long>(Seen));
+  }
+
+ private:
+  static constexpr size_t MaxSamples = 1 << 16;
+  TArray<double> Samples;
+  uint64 Seen = 0;
+  uint64 Stride = 1;
+};
+
+// The play-through's controller for this host, started on the world that has started up and
+// its client worlds; none outside a play-through.
+UKestruneGauntletController_PlayThrough* StartPlayThrough(UGameInstance* GameInstance, const FHostOptions& Options,
+                                                          const FHostedWorld& Hosted) {
+  if (Options.PlayThroughPhase == 0) return nullptr;
+  FGauntletFramework& Framework = FGauntletFramework::Get();
+  if (!Framework.Start(GameInstance, UKestruneGauntletController_PlayThrough::StaticClass())) return nullptr;
+  auto* Controller = Cast<UKestruneGauntletController_PlayThrough>(Framework.GetController());
+  if (!Controller) return nullptr;
+  TArray<UWorld*> ClientWorlds;
+  for (const FLocalClient& Client : Hosted.Clients) ClientWorlds.push_back(Client.World);
+  Controller->BeginPhase(Options.PlayThroughPhase == 1 ? EQD_PlayThroughPhase::Play : EQD_PlayThroughPhase::Reload,
+                         Hosted.World, ClientWorlds);
+  return Controller;
+}
+
 // Says which players joined, logged in again (a client that came back on a new connection keeps
 // its controller) and left since the last frame.
 class FPlayerRoster {
@@ -282,6 +329,8 @@ class FPlayerRoster {
 }  // namespace
 
 int32 RunHost(const FHostOptions& Options) {
+  // The play-through hosts twice; each of its hosts comes back here.
+  if (Options.PlayThroughPhase == 0 && IsHostedGauntlet(Options.GauntletController)) return RunPlayThrough(Options);
   // A stop from the first moment is heard, and waits for the start-up like any other.
   InstallStopSignals();
   // Two hosts on one saved folder would autosave into the same saves.
@@ -291,7 +340,7 @@ int32 RunHost(const FHostOptions& Options) {
     return ExitUsage;
   }
   if (Options.bFrontEnd) return RunFrontEnd(Options);
-  if (!Options.GauntletController.IsEmpty()) return RunGauntlet(Options);
+  if (!Options.GauntletController.IsEmpty() && Options.PlayThroughPhase == 0) return RunGauntlet(Options);
   const bool bPictureDebugWindows = !Options.DebugWindowsDir.IsEmpty();
   if (bPictureDebugWindows) DebugWindowsCapture::LoadModules();
   FGameProcess Process;
@@ -341,6 +390,7 @@ int32 RunHost(const FHostOptions& Options) {
   const float DeltaSeconds = static_cast<float>(1.0 / Options.TickRate);
   int32 StartupFrames = 0;
   int32 FramesRun = 0;
+  FFrameTimes FrameTimes;
   const auto OnFrame = [&] {
     Startup.Update(World, StartSeconds, static_cast<uint64>(StartupFrames));
     if (Hosted.Driver) Roster.Update(World);
@@ -391,16 +441,23 @@ int32 RunHost(const FHostOptions& Options) {
         FTerminalConsole::RunLine(World, Line);
       }
     }
-    while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested()) {
+    UKestruneGauntletController_PlayThrough* PlayThrough = StartPlayThrough(GameInstance, Options, Hosted);
+    while ((bUntilStopped || FramesRun < Options.Frames) && !IsStopRequested() && !(PlayThrough && PlayThrough->IsPhaseOver())) {
       if (Options.bConsole) {
         Terminal.RunPendingLines(World);
         if (Terminal.IsInputOver()) break;
       }
+      const double FrameStart = FPlatformTime::Seconds();
       TickEngine(Engine, DeltaSeconds);
+      if (PlayThrough) FGauntletFramework::Get().Tick(DeltaSeconds);
+      FrameTimes.Add(FPlatformTime::Seconds() - FrameStart);
       ++FramesRun;
       OnFrame();
       if (bPaced) Pacer.WaitForNextFrame();
     }
+    if (PlayThrough && Options.PlayThroughPhase == 2) PlayThrough->FinishRun();
+  } else if (Options.PlayThroughPhase != 0) {
+    UKestruneGauntletController_PlayThrough::GetRecord().Failures.push_back("Start-up: the world did not start up");
   }
   const bool bStopped = IsStopRequested();
   if (bStopped) Report("Stopping after %d frames.", FramesRun);
@@ -450,6 +507,8 @@ int32 RunHost(const FHostOptions& Options) {
       Report("  Client %d: %s", static_cast<int32>(Index + 1), *QD_PCGGenerationSummary::Describe(Hosted.Clients[Index].World));
     }
   }
+  for (const FString& Line : QD_PlayThroughQueries::DescribeWorld(World)) Report("  %s", *Line);
+  if (const FString Line = FrameTimes.Describe(); !Line.IsEmpty()) Report("  %s", *Line);
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
   for (const FString& Line : QD_HostFingerprints::Describe(World)) Report("  %s", *Line);
   const bool bFingerprintsWritten =
@@ -477,6 +536,7 @@ int32 RunHost(const FHostOptions& Options) {
       !bScreenshot || ScreenshotCapture::Write(GameInstance, Options.ScreenshotPath, PictureSummary, bPictureDebugWindows);
   const bool bPictured = bScreenshotWritten && (!bPictureDebugWindows || DebugWindowsCapture::WritePicture(Options.DebugWindowsDir));
   const bool bStartupSucceeded = IsStartupOver() && QD_HostStartup::GetFailure(World).IsEmpty();
+  if (Options.PlayThroughPhase != 0) FGauntletFramework::Get().Stop();
   Process.Stop();
   if (bPictureDebugWindows) DebugWindowsCapture::UnloadModules();
   // A world whose start-up failed or never ended (a save that could not be restored, for one)

@@ -65,6 +65,8 @@ struct FHostOptions {
   TArray<FString> ConsoleVariables;
   // Folder the generation fingerprints are written to as JSON at the end; empty: none.
   FString FingerprintDumpDir;
+  // Set by the play-through for its two hosts: 1 plays and saves, 2 loads and checks.
+  int32 PlayThroughPhase = 0;
 };
 
 // Adds the "host" subcommand.
@@ -94,3 +96,8 @@ int32 RunHost(const FHostOptions& Options);
 int32 RunFrontEnd(const FHostOptions& Options);
 // "host --gauntlet <controller>": an automated test run; the run's exit code.
 int32 RunGauntlet(const FHostOptions& Options);
+// Whether the controller plays a hosted session (the play-through) rather than test worlds.
+bool IsHostedGauntlet(const FString& ControllerName);
+// "host --gauntlet KestruneGauntletController_PlayThrough": two hosts, the second on the
+// first's save; the run's exit code.
+int32 RunPlayThrough(const FHostOptions& Options);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The determinism check a person runs: hosts of one seed print the same fingerprint lines, one
-worker thread or all of them, run after run; another seed prints other ones; the dump folder holds
+"""The determinism check a person runs: hosts of one seed print the same fingerprint lines (and
+the same creature, structure and quest counts), one worker thread or all of them, run after run; another seed prints other ones; the dump folder holds
 the snapshots as JSON; and with the profiler on, the end of the generation stage writes the rows
 file, a row per generation, and the summary file.
 
@@ -21,7 +21,9 @@ CVARS = ["--cvar", "qd.PCG.Capture=1", "--cvar", "ks.PCGProfiler.Enabled=1", "--
 WRITTEN = re.compile(r"PCG generation CSV written: (\S+_Rows\.csv) and (\S+_Summary\.csv)")
 ROWS_HEADER = ("Graph,Owner,Level,GridSize,GridCoord,Partition,Cancelled,StartApprox,StartUtc,EndUtc,StartFrame,EndFrame,"
                "Frames,WallMs,ResourceCrc,Instances,Actors,StartMemMB,EndMemMB")
-LINE = re.compile(r"^  (Fingerprint '.*|Placed-resource fingerprint: .*)$", re.MULTILINE)
+# The fingerprints, and what the world holds (creatures, structures, quests): one seed, one world.
+LINE = re.compile(r"^  (Fingerprint '.*|Placed-resource fingerprint: .*|Creatures alive: .*|Structures: .*|Active quests: .*)$",
+                  re.MULTILINE)
 
 
 def fail(message):

@@ -5,11 +5,6 @@
 #include "Object/Reflection.h"
 #include "World/World.h"
 
-QD_IMPLEMENT_STRUCT(FQD_QuestProgressPayload, KestruneGame) {
-  QD_PROPERTY(R, Subject, CPF_BlueprintVisible);
-  QD_PROPERTY(R, Amount, CPF_BlueprintVisible);
-}
-
 QD_IMPLEMENT_STRUCT(FQD_QuestCountState, KestruneGame) {
   QD_PROPERTY(R, Count, CPF_SaveGame | CPF_BlueprintVisible);
   QD_PROPERTY(R, Required, CPF_SaveGame | CPF_BlueprintVisible);

@@ -4,15 +4,8 @@
 // verb counts matching events until a required number; the trigger starts a quest on the first.
 
 #include "Core/CoreMinimal.h"
+#include "KestruneGame/Core/QD_ProgressEvents.h"
 #include "KestruneGame/Quests/QD_QuestVerbs.h"
-
-// A player made progress on Subject (an item, a recipe, a Druvel), Amount times.
-struct FQD_QuestProgressPayload : public FQD_CallbackSubsystemPayloadType {
-  QD_STRUCT_DERIVED(FQD_QuestProgressPayload, FQD_CallbackSubsystemPayloadType)
-
-  FGameplayTag Subject;
-  int32 Amount = 1;
-};
 
 // How far an event-counting objective is: its aux state, and what it shows every machine.
 struct FQD_QuestCountState {
