@@ -1,5 +1,6 @@
 #include "KestruneGame/ActorPopulation/QD_BiomeDistributionWorldSubsystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/Threading.h"
@@ -140,13 +141,19 @@ TArray<FVector2D> UQD_BiomeDistributionWorldSubsystem::MakeSamplePositions(const
 }
 
 FQD_BiomeDistributionResult UQD_BiomeDistributionWorldSubsystem::EvaluateSamples(const TArray<FQD_BiomeSample>& Samples) {
-  // Keyed by pointer only: this may run on a worker, where objects are not to be touched.
-  TMap<const UVoxelMetadata*, float> Sums;
+  // Keyed by pointer only: this may run on a worker, where objects are not to be touched. A world
+  // has a handful of biomes, so a flat list in first-seen order beats hashing every sample.
+  TArray<std::pair<const UVoxelMetadata*, float>> Sums;
   float Total = 0.f;
   for (const FQD_BiomeSample& Sample : Samples) {
     for (const auto& [Metadata, Weight] : Sample.Weights) {
       if (!(Weight >= MinimumWeight)) continue;  // small weights and not-a-number
-      Sums[Metadata] += Weight;
+      auto Found = std::find_if(Sums.begin(), Sums.end(), [M = Metadata](const auto& Entry) { return Entry.first == M; });
+      if (Found == Sums.end()) {
+        Sums.emplace_back(Metadata, Weight);
+      } else {
+        Found->second += Weight;
+      }
       Total += Weight;
     }
   }
