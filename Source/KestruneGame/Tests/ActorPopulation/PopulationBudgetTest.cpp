@@ -20,6 +20,7 @@
 #include "Object/Reflection.h"
 #include "Object/StrongObjectPtr.h"
 #include "QD_Location.h"
+#include "QD_PlayerStartSubsystem.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "QD_ProximitySpawnManager.h"
 #include "QD_ProximitySpawningSubsystem.h"
@@ -262,8 +263,15 @@ TEST_F(PopulationBudgetNetTest, ConditionsVetoNearPlayersBlockedPlacesAndScaleWi
   EXPECT_FALSE(Allowed(Players, FVector(4000, 1000, 0))) << "exactly 2000 away is too near";
   EXPECT_TRUE(Allowed(Players, FVector(4000.5, 1000, 0)));
   EXPECT_FALSE(Allowed(Players, FVector(1000, -999, 0)));
-  EXPECT_TRUE(Allowed(GetDefault<UQD_MinDistanceFromStart_SpawnCondition>(), FVector(0, 0, 0)))
-      << "a world without a start point keeps no distance";
+  const auto* FromStart = GetDefault<UQD_MinDistanceFromStart_SpawnCondition>();
+  if (const UQD_PlayerStartSubsystem* Starts = UQD_PlayerStartSubsystem::Get(Server())) {
+    const FVector Start = Starts->GetStartPointLocationOutsideOfCave();
+    EXPECT_TRUE(Allowed(FromStart, Start + FVector(1000, 0, 0))) << "exactly the distance from the start is far enough";
+    EXPECT_FALSE(Allowed(FromStart, Start + FVector(0, 999, 0)));
+  }
+  Context.ActorController = nullptr;
+  EXPECT_TRUE(Allowed(FromStart, FVector(0, 0, 0))) << "without a world to ask, the start keeps no distance";
+  Context.ActorController = Manager;
 
   // A volume registered twice blocks until one unregister takes both entries away.
   auto* Volume = Server()->SpawnActor<AQD_SpawnBlockingVolume>(FVector(8000, 8000, 0), FRotator::ZeroRotator);

@@ -11,6 +11,7 @@
 #include "KestruneGame/Tests/CharacterTestTypes.h"
 #include "Object/Reflection.h"
 #include "Render/TextRenderComponent.h"
+#include "Voxel/VoxelCollisionInvokerComponent.h"
 #include "Tags/GameplayTagsManager.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
@@ -27,6 +28,13 @@ class ATestEncounterSpawner : public AQD_EncounterSpawner {
   int32 FullySpawned = 0;
 };
 QD_IMPLEMENT_CLASS(ATestEncounterSpawner, KestruneGameTests) {}
+
+class ATestEncounterPOISpawner : public AQD_EncounterPOISpawner {
+  QD_CLASS(ATestEncounterPOISpawner, AQD_EncounterPOISpawner)
+  void BP_OnEncounterFullySpawned() override { ++FullySpawned; }
+  int32 FullySpawned = 0;
+};
+QD_IMPLEMENT_CLASS(ATestEncounterPOISpawner, KestruneGameTests) {}
 
 namespace {
 using namespace QD_PopulationTest;
@@ -135,5 +143,34 @@ TEST_F(EncounterSpawnerNetTest, OnTheMainLevelTheTierComesFromTheDistanceAndPoin
   EXPECT_EQ(Spawner->EncounterTier, 3u);
   EXPECT_TRUE(Spawner->Descriptor.EncounterCharacters.empty());
   EXPECT_TRUE(Spawner->SpawnPoints.empty()) << "no spatial points within 10 m";
+}
+
+TEST_F(EncounterSpawnerNetTest, APointOfInterestSpawnsAtItsStoredPointsAndDebugCyclingRespawnsTheGroup) {
+  FActorSpawnParameters Deferred;
+  Deferred.bDeferConstruction = true;
+  const FVector At(1000, 2000, 100);
+  auto* POI = Server()->SpawnActor<ATestEncounterPOISpawner>(At, FRotator::ZeroRotator, Deferred);
+  FQD_EncounterSpawnPoint Point;
+  Point.SpawnPointBounds = FBox(FVector(100, 0, 0), FVector(300, 200, 0));
+  POI->SpawnPointComponent->StoredSpawnPoints = {Point};
+  POI->FinishSpawning(FTransform(At));
+  ASSERT_FALSE(POI->SpawnPoints.empty());
+  EXPECT_EQ(POI->SpawnPoints[0].GetLocation(), FVector(1200, 2100, 100)) << "the stored point's centre, from the spawner";
+  EXPECT_TRUE(POI->VoxelCollisionInvoker->bEnabled);
+  EXPECT_GT(POI->VoxelCollisionInvoker->Radius, 0.f);
+  ASSERT_TRUE(Net->TickUntil([&] { return POI->FullySpawned == 1; }, 100));
+  POI->Destroy();
+  Net->Tick(1);
+
+  auto* Cycling = Server()->SpawnActor<ATestEncounterSpawner>(At, FRotator::ZeroRotator, Deferred);
+  Cycling->DebugSpawnCycling = true;
+  Cycling->FinishSpawning(FTransform(At));
+  EXPECT_TRUE(Cycling->DebugTextRender->IsVisible());
+  EXPECT_TRUE(Cycling->IsActorTickEnabled());
+  ASSERT_TRUE(Net->TickUntil([&] { return Cycling->FullySpawned == 1; }, 100));
+  EXPECT_EQ(Cycling->DebugTextRender->Text.ToString(), "Tier: 0 Budget: 4");
+  // Each refresh clears the group and buys it again: never more than one group at a time.
+  ASSERT_TRUE(Net->TickUntil([&] { return Cycling->FullySpawned >= 3; }, 600));
+  EXPECT_EQ(CountCreatures(Server()), Num(Cycling->Descriptor.EncounterCharacters));
 }
 }  // namespace
