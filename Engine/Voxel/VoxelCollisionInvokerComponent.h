@@ -6,4 +6,6 @@
 class UVoxelCollisionInvokerComponent : public USceneComponent {
   QD_CLASS(UVoxelCollisionInvokerComponent, USceneComponent)
   float Radius = 5000.f;
+  // An invoker that is not enabled asks for no collision.
+  bool bEnabled = true;
 };

@@ -25,6 +25,7 @@
 #include "Online/EnetOnlineTransport.h"
 #include "Online/OnlineNetTransport.h"
 #include "QD_SaveBlueprintFunctionLibrary.h"
+#include "KestruneGame/ActorPopulation/QD_PopulationSummary.h"
 #include "KestruneGame/Save/QD_GameSaveLoadObject.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
@@ -510,6 +511,7 @@ int32 RunHost(const FHostOptions& Options) {
   for (const FString& Line : QD_PlayThroughQueries::DescribeWorld(World)) Report("  %s", *Line);
   if (const FString Line = FrameTimes.Describe(); !Line.IsEmpty()) Report("  %s", *Line);
   for (const FString& Line : DescribePlayers(World)) Report("  %s", *Line);
+  for (const FString& Line : QD_PopulationSummary::Describe(World)) Report("  %s", *Line);
   for (const FString& Line : QD_HostFingerprints::Describe(World)) Report("  %s", *Line);
   const bool bFingerprintsWritten =
       Options.FingerprintDumpDir.IsEmpty() || QD_HostFingerprints::Write(World, Options.FingerprintDumpDir);

@@ -202,8 +202,10 @@ void UQD_ConsoleBiomeProvider::BuildPreview(const FQD_ConsoleValueContext& Conte
     if (Population) {
       for (const FQD_MicrobiomePopulatorEntry& Entry : Population->Populators) {
         if ((bStop = Spent())) break;
-        // The population entries name no archetype class here.
-        Add("Unassigned archetype", FString::Printf("%g actors / km2 (target)", Entry.ActorsPerKilometerSquared), 0);
+        const UClass* Archetype = Entry.ArchetypeSettings.Get();
+        const bool bArchetype = Archetype && Archetype->IsChildOf(UQD_ActorArchetypeSettings::StaticClass());
+        Add(bArchetype ? Archetype->GetName() : FString("Unassigned archetype"),
+            FString::Printf("%g actors / km2 (target)", Entry.ActorsPerKilometerSquared), 0);
       }
     }
     if (!bStop) {

@@ -5,6 +5,7 @@
 #include "Core/Threading.h"
 #include "Framework/AssetManager.h"
 #include "Framework/PlayerController.h"
+#include "KestruneGame/ActorPopulation/QD_PopulationSettings.h"
 #include "KestruneGame/Debug/QD_ConsoleWorldProviders.h"
 #include "KestruneGame/PCG/QD_MicroBiomeReferences.h"
 #include "Object/Property.h"
@@ -92,6 +93,27 @@ void AddDefinitionRows(UQD_ConsolePreviewProvider& P, FBudget& Budget, const UQD
   for (const TObjectPtr<UVoxelFloatMetadata>& Biome : D.Biomes) {
     if (Budget.Spent()) return;
     if (Biome) P.Add("Allowed biome", Biome->GetName(), 0);
+  }
+  for (const TObjectPtr<UQD_LocationFragment>& Fragment : D.Fragments) {
+    if (Budget.Spent()) return;
+    const auto* Population = Cast<UQD_PopulationDensity_LocationFragment>(Fragment.Get());
+    if (!Population) continue;
+    const UClass* Difficulty = Population->Difficulty.Get();
+    P.Add("Difficulty", DifficultyText(Difficulty && Difficulty->IsChildOf(UQD_DifficultyProvider::StaticClass()) ? Difficulty : nullptr), 0);
+    const UQD_POIActorPopulationSettings* Settings = Population->PopulationSettings.Get();
+    if (!IsValid(Settings)) continue;
+    P.Add("Population", "Authored counts per location; actual spawns depend on scaling and conditions.", 0);
+    for (const FQD_POIPopulatorEntry& Entry : Settings->Populators) {
+      if (Budget.Spent()) return;
+      const UClass* Archetype = Entry.ArchetypeSettings.Get();
+      const bool bArchetype = Archetype && Archetype->IsChildOf(UQD_ActorArchetypeSettings::StaticClass());
+      const FInt32Range& Range = Entry.CountRange;
+      P.Add(bArchetype ? Archetype->GetName() : FString("Unassigned archetype"),
+            !Range.HasLowerBound() || !Range.HasUpperBound()
+                ? FString("Open count range; no finite preview available")
+                : FString::Printf("%d to %d actors (authored)", Range.GetLowerBoundValue(), Range.GetUpperBoundValue()),
+            0);
+    }
   }
 }
 }  // namespace

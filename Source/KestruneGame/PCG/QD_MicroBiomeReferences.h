@@ -6,19 +6,21 @@
 #include "Framework/StaticMeshComponent.h"
 #include "KestruneGame/Data/KestrunePrimaryDataAsset.h"
 #include "Object/SoftObjectPath.h"
+#include "QD_SpawningSettings.h"
 
 // Rates how hard a place is; micro-biomes name a subclass.
 class UQD_DifficultyProvider : public UObject {
   QD_CLASS(UQD_DifficultyProvider, UObject)
 };
 
-struct FQD_MicrobiomePopulatorEntry {
-  QD_STRUCT(FQD_MicrobiomePopulatorEntry)
+// One archetype a micro-biome populates, with its density.
+struct FQD_MicrobiomePopulatorEntry : public FQD_PopulatorArchetypeEntry {
+  QD_STRUCT_DERIVED(FQD_MicrobiomePopulatorEntry, FQD_PopulatorArchetypeEntry)
   float ActorsPerKilometerSquared = 100.f;
 };
 
-class UQD_MicrobiomeActorPopulationSettings : public UPrimaryDataAsset {
-  QD_CLASS(UQD_MicrobiomeActorPopulationSettings, UPrimaryDataAsset)
+class UQD_MicrobiomeActorPopulationSettings : public UQD_ActorPopulationSettings {
+  QD_CLASS(UQD_MicrobiomeActorPopulationSettings, UQD_ActorPopulationSettings)
   TArray<FQD_MicrobiomePopulatorEntry> Populators;
 };
 

@@ -8,6 +8,8 @@
 #include "Online/CommonSessionSubsystem.h"
 #include "Online/CommonUserSubsystem.h"
 #include "KestruneGame/PCG/QD_PCGGenerationBoostSubsystem.h"
+#include "KestruneGame/TaskSystem/QD_GeneratePCG_Task.h"
+#include "QD_TasksSubsystem.h"
 #include "QD_WorldSaveLoadObject.h"
 #include "QD_SaveSubsystem.h"
 #include "UI/LoadingScreenManager.h"
@@ -210,4 +212,15 @@ void UKestruneGameInstance::OnScalabilitySettingsChanged(const Scalability::FQua
   TWeakObjectPtr<UWorld> WeakWorld(World);
   World->GetTimerManager().SetTimerForNextTick(
       FTimerDelegate::CreateLambda([WeakWorld] { ApplyGlobalIllumination(WeakWorld.Get()); }));
+  // The vistas are generated for the quality they were made at: each change makes them again.
+  const TWeakObjectPtr<UKestruneGameInstance> WeakThis(this);
+  World->GetTimerManager().SetTimerForNextTick(FTimerDelegate::CreateLambda([WeakThis] {
+    const UKestruneGameInstance* Self = WeakThis.Get();
+    UWorld* Current = Self ? Self->GetWorld() : nullptr;
+    UQD_TasksSubsystem* Runner = Current ? Current->GetSubsystem<UQD_TasksSubsystem>() : nullptr;
+    if (!Runner) return;  // no world or no task runner: nothing to regenerate into
+    auto* Task = NewObject<UQD_GeneratePCG_Task>(GetTransientPackage());
+    Task->VolumeActorTags.push_back(FName("Vista"));
+    Runner->RunTask(Task, FQD_OnTasksFinished());
+  }));
 }

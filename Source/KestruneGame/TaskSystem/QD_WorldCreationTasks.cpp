@@ -5,7 +5,10 @@
 #include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
 #include "Object/Reflection.h"
 #include "QD_FogOfWarSubsystem.h"
+#include "Framework/AssetManager.h"
+#include "Framework/StreamableManager.h"
 #include "QD_ProximitySpawningSubsystem.h"
+#include "QD_SpawningSettings.h"
 #include "World/ActorIterator.h"
 #include "World/GameInstance.h"
 #include "World/TimerManager.h"
@@ -132,6 +135,10 @@ void UQD_StartAISpawning_Task::OnStartTask() {
   if (HasAuthority()) {
     UWorld* World = GetWorld();
     if (auto* Spawning = World ? World->GetSubsystem<UQD_ProximitySpawningSubsystem>() : nullptr) {
+      // The spawn managers are made from the actor types in memory.
+      if (UAssetManager* Assets = UAssetManager::GetIfInitialized()) {
+        if (auto Handle = Assets->LoadPrimaryAssetsWithType(UQD_ActorTypeSettings::PrimaryAssetType)) Handle->WaitUntilComplete();
+      }
       Spawning->StartSpawning();
     }
   }

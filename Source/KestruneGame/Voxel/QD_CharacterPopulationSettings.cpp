@@ -4,6 +4,9 @@
 
 QD_IMPLEMENT_CLASS(UQD_CharacterPopulationSettings, KestruneGame) {
   R.Config("Game");
+  QD_PROPERTY(R, TickInterval, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, QueryAttemptsPerTick, CPF_Config | CPF_Edit);
+  QD_PROPERTY(R, MaxSpawnsPerTick, CPF_Config | CPF_Edit);
   QD_PROPERTY(R, Stack, CPF_Config | CPF_Edit);
   QD_PROPERTY(R, Layer, CPF_Config | CPF_Edit);
 }

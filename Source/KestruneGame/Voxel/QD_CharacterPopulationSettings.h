@@ -14,6 +14,9 @@ class UQD_CharacterPopulationSettings : public UDeveloperSettings {
   // class; loads nothing.
   FVoxelStackLayer GetStackAndLayer() const;
 
+  float TickInterval = 5.0f;
+  uint32 QueryAttemptsPerTick = 5;
+  uint32 MaxSpawnsPerTick = 2;
   TSoftObjectPtr<UVoxelLayerStack> Stack = FSoftObjectPath("/Script/QDEngineVoxel.DefaultVoxelStack");
   TSoftObjectPtr<UVoxelLayer> Layer = FSoftObjectPath("/Script/QDEngineVoxel.Terrain");
 };

@@ -36,6 +36,7 @@ QD_IMPLEMENT_CLASS(UQD_ProximitySpawnManager, QDDynamicSpawning) {
 }
 
 QD_IMPLEMENT_CLASS(UQD_ProximitySpawnManager_SaveLoadHandler, QDDynamicSpawning) {}
+QD_IMPLEMENT_CLASS(UQD_ProximitySpawnedActor_SaveLoadHandler, QDDynamicSpawning) {}
 
 namespace {
 constexpr const char* SpawnedActorsFolder = "SpawnedActors";
@@ -622,6 +623,13 @@ void UQD_ProximitySpawnManager::RestoreAfterLoad(float SavedWorldTime) {
     RecordGrid.Add(Handle, Record.LastKnownBounds);
   }
   if (RecycledRegistry.Top()) ScheduleRecycling();
+}
+
+bool UQD_ProximitySpawnedActor_SaveLoadHandler::CanSave(UObject* Object) {
+  const auto* Actor = Cast<AActor>(Object);
+  const auto* Component = Actor ? Actor->FindComponentByClass<UQD_ActorRecordComponent>() : nullptr;
+  if (Component && Component->Manager.IsValid() && !Cast<UQD_ActorSaveLoadObject>(GetSaveLoadObject())) return false;
+  return Super::CanSave(Object);
 }
 
 void UQD_ProximitySpawnManager_SaveLoadHandler::OnLoaded(UObject* Object, const TSharedPtr<FJsonObject>& Record) {

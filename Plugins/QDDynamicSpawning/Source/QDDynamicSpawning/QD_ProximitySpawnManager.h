@@ -106,6 +106,15 @@ class UQD_ProximitySpawnManager : public UObject {
   TSet<FQD_ActorRecordHandle> PendingCullSaves;
 };
 
+// For the classes proximity spawning may spawn: an actor that belongs to a record is saved only
+// by its record's own save, never with the world, whose load would bring it back a second time
+// beside the actor its record spawns.
+class UQD_ProximitySpawnedActor_SaveLoadHandler : public UQD_SaveLoadHandler {
+  QD_CLASS(UQD_ProximitySpawnedActor_SaveLoadHandler, UQD_SaveLoadHandler)
+
+  bool CanSave(UObject* Object) override;
+};
+
 class UQD_ProximitySpawnManager_SaveLoadHandler : public UQD_SaveLoadHandler {
   QD_CLASS(UQD_ProximitySpawnManager_SaveLoadHandler, UQD_SaveLoadHandler)
 

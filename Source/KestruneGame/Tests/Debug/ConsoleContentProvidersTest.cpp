@@ -4,10 +4,12 @@
 
 #include "KestruneGame/Compendium/QD_LoreDataAsset.h"
 #include "KestruneTestHelpers.h"
+#include "KestruneGame/Tests/ActorPopulation/PopulationTestTypes.h"
 #include "Core/Threading.h"
 #include "Framework/AssetManager.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
+#include "KestruneGame/ActorPopulation/QD_PopulationSettings.h"
 #include "KestruneGame/Debug/QD_ConsoleAuthoredDataProviders.h"
 #include "KestruneGame/Debug/QD_ConsoleBiomeProvider.h"
 #include "KestruneGame/Debug/QD_ConsoleItemThumbnail.h"
@@ -165,6 +167,35 @@ TEST_F(ConsoleContentProvidersTest, LocationPreviewListsInstancesAndTheDefinitio
   Provider->Rows.clear();
   Provider->BuildPreview(Query, Option, Camp);
   for (const FString& Row : RowTexts(*Provider)) EXPECT_FALSE(Row.StartsWith("Spacing")) << "one instance, no spacing";
+}
+
+TEST_F(ConsoleContentProvidersTest, LocationPreviewListsThePopulationOfItsFragments) {
+  UQD_LocationPrimaryDataAsset* Camp = MakeLocation("LA_PopulatedCamp", "PopulatedCamp");
+  auto* Fragment = NewObject<UQD_PopulationDensity_LocationFragment>(Camp);
+  Fragment->Difficulty = UTestPlainDifficulty::StaticClass();
+  Fragment->PopulationSettings = NewObject<UQD_POIActorPopulationSettings>(Fragment);
+  FQD_POIPopulatorEntry Gurrows;
+  Gurrows.ArchetypeSettings = UTestGurrowArchetype::StaticClass();
+  Gurrows.CountRange = FInt32Range(1, 3);
+  FQD_POIPopulatorEntry Open;
+  Open.CountRange.UpperBound = FInt32RangeBound::Open();
+  Fragment->PopulationSettings->Populators = {Gurrows, Open};
+  auto* Bare = NewObject<UQD_PopulationDensity_LocationFragment>(Camp);
+  Camp->Fragments = {Fragment, Bare};
+  auto* Provider = NewObject<UQD_ConsoleLocationProvider>(GetTransientPackage());
+  FQD_ConsoleOption Option;
+  Option.Value = "PopulatedCamp";
+  Provider->BuildPreview(Query, Option, Camp);
+  TArray<FString> Rows = RowTexts(*Provider);
+  const auto First = std::find(Rows.begin(), Rows.end(), "Difficulty | " + QD_ConsoleProviders::DifficultyText(UTestPlainDifficulty::StaticClass()));
+  ASSERT_NE(First, Rows.end());
+  const TArray<FString> Expected = {
+      "Population | Authored counts per location; actual spawns depend on scaling and conditions.",
+      UTestGurrowArchetype::StaticClass()->GetName() + " | 1 to 3 actors (authored)",
+      "Unassigned archetype | Open count range; no finite preview available",
+      "Difficulty | " + QD_ConsoleProviders::DifficultyText(nullptr)};
+  ASSERT_GE(Rows.end() - First, 5);
+  EXPECT_EQ(TArray<FString>(First + 1, First + 5), Expected) << "a fragment without settings shows its difficulty only";
 }
 
 TEST_F(ConsoleContentProvidersTest, DifficultyTextReadsTheAuthoredOffsets) {

@@ -223,6 +223,17 @@ TEST_F(GameInstanceHostingTest, HostingFromASaveMakesItCurrentAndANewGameDropsIt
   TickFrames(1);
 }
 
+TEST_F(GameInstanceHostingTest, EveryScalabilityChangeRegeneratesTheVistasOnTheNextTick) {
+  FLogCapture Log;
+  const char* NoVistas = "UQD_GeneratePCG_Task::Execute: No valid PCG Volumes found with the specified tags.";
+  const Scalability::FQualityLevels Previous = Scalability::GetQualityLevels();
+  Scalability::SetQualityLevels(Previous);
+  Scalability::SetQualityLevels(Previous);
+  EXPECT_EQ(Log.Count(NoVistas), 0) << "the regeneration waits for the next tick";
+  TickFrames(1);
+  EXPECT_EQ(Log.Count(NoVistas), 2) << "two changes, two runs of the \"Vista\" generation";
+}
+
 TEST_F(GameInstanceHostingTest, VoxelWorldsUseGlobalIlluminationAboveTheSecondLevel) {
   auto* VoxelWorld = Host->GetWorld()->SpawnActor<AVoxelWorld>();
   ASSERT_NE(VoxelWorld, nullptr);

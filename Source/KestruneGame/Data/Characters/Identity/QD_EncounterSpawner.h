@@ -1,0 +1,97 @@
+#pragma once
+// Encounter spawners: a volume that, when play begins on the server, rates its place (its tier,
+// from the distance to the world origin on the main level), buys a group of characters with the
+// tier's budget, checks that there is ground under its spawn points and spawns the group through
+// character spawning. The point-of-interest variant takes its spawn points from authored bounds.
+// A debug mode respawns the group periodically and shows its tier and budget above the volume.
+
+#include "Framework/DeveloperSettings.h"
+#include "KestruneGame/Components/QD_EncounterSpawnPointComponent.h"
+#include "KestruneGame/Encounters/QD_EncounterBudgetData.h"
+#include "Object/SoftObjectPath.h"
+#include "Render/PostProcessComponents.h"
+#include "World/TimerManager.h"
+
+class ACharacter;
+class UPCGComponent;
+class UPCGGraph;
+class UTextRenderComponent;
+class UVoxelCollisionInvokerComponent;
+
+class UQD_EncounterDeveloperSettings : public UDeveloperSettings {
+  QD_CLASS(UQD_EncounterDeveloperSettings, UDeveloperSettings)
+  TSoftObjectPtr<UPCGGraph> EncounterPCGPointGenerationGraph;
+  TSoftObjectPtr<UQD_EncounterBudgetData> EncounterBudgetData;
+};
+
+class AQD_EncounterSpawner : public AVolume {
+  QD_CLASS(AQD_EncounterSpawner, AVolume)
+  AQD_EncounterSpawner();
+
+  static constexpr int32 PlannedPicks = 3;
+  static constexpr int32 MaximumPicks = 10;
+  static constexpr float GroundRetryDelay = 5.f;
+  // A minute of retries: ground that has not come by then is not coming.
+  static constexpr int32 MaxGroundRetries = 12;
+
+  void BeginPlay() override;
+  void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+  void Tick(float DeltaSeconds) override;
+
+  virtual void GenerateSpawnPoints();
+  void RefreshEncounter();
+  void SelectEncounterCharacters(const UQD_EncounterBudgetData* InBudgetData, uint32 Budget,
+                                 const TArray<FQD_EncounterTierClassLimitation>& ClassLimitations);
+  void SpawnEncounterCharacters();
+  void ClearSpawnedCharacters();
+  // min(4, whole part of the horizontal distance to the origin / 30000).
+  static uint32 ComputeEncounterTier(const FVector& Location);
+
+  // Script events.
+  virtual void BP_OnCharacterSpawned(AActor* SpawnedCharacter, float CharacterDifficulty, float CharacterVuzareBuff) {}
+  virtual void BP_OnEncounterFullySpawned() {}
+
+  const TArray<TWeakObjectPtr<AActor>>& GetSpawnedCharacters() const { return SpawnedCharacters; }
+  const TArray<int32>& GetPendingSpawnHandles() const { return PendingSpawnHandles; }
+  int32 GetGroundRetries() const { return GroundRetries; }
+
+  FQD_EncounterDescriptor Descriptor;
+  TObjectPtr<UQD_EncounterBudgetData> BudgetData;
+  TArray<FTransform> SpawnPoints;
+  uint32 EncounterTier = 0;
+  bool DebugSpawnCycling = false;
+  float DebugTimeBetweenRefreshes = 2.f;
+  TObjectPtr<UTextRenderComponent> DebugTextRender;
+
+ protected:
+  void LoadBudgetData();
+  const FQD_EncounterTier* FindTier() const;
+
+ private:
+  void OnCharacterSpawned(FGameplayTag SpawnTag, ACharacter* Actor, int32 Handle, uint8 CharacterTier);
+  void OnCharacterSpawnFailed(int32 Handle);
+  bool HasGroundUnderSpawnPoints() const;
+
+  TArray<TWeakObjectPtr<AActor>> SpawnedCharacters;
+  TArray<int32> PendingSpawnHandles;
+  float DebugCountdown = 0.f;
+  FTimerHandle GroundRetryHandle;
+  int32 GroundRetries = 0;
+};
+
+class AQD_EncounterPOISpawner : public AQD_EncounterSpawner {
+  QD_CLASS(AQD_EncounterPOISpawner, AQD_EncounterSpawner)
+  AQD_EncounterPOISpawner();
+
+  void PostInitProperties() override;
+  void BeginPlay() override;
+  void GenerateSpawnPoints() override;
+
+  bool GenerateInsideExclusionSpline = true;
+  float GenerationPointDistance = 250.f;
+  bool ShowDebug = false;
+  TObjectPtr<UPCGGraph> PCGPointGenerationGraph;
+  TObjectPtr<UPCGComponent> PCGComponent;
+  TObjectPtr<UQD_EncounterSpawnPointComponent> SpawnPointComponent;
+  TObjectPtr<UVoxelCollisionInvokerComponent> VoxelCollisionInvoker;
+};
