@@ -11,6 +11,7 @@
 #include "QD_CampsiteAnchorActor.h"
 #include "QD_FogOfWarSubsystem.h"
 #include "QD_Location.h"
+#include "QD_LocationPrimaryDataAsset.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "Render/MaterialInterface.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
@@ -127,6 +128,10 @@ void UQD_GeneratedWorldMapManager::EndPlay(const EEndPlayReason::Type EndPlayRea
 
 void UQD_GeneratedWorldMapManager::OnLocationAdded(UQD_Location* Location) {
   if (!IsValid(Location)) return;
+  // A hidden place (a lost Druvel's hideout) shows only as the hint of its search.
+  const FGameplayTag Hidden = FGameplayTag::RequestGameplayTag("Location.Hidden", false);
+  const UQD_LocationPrimaryDataAsset* Asset = Location->GetLocationAsset();
+  if (Asset && Hidden.IsValid() && Asset->Tags.HasTagExact(Hidden)) return;
   AddPlaceMarker("UI.Map.Pin.Location", "Location:" + Location->GetLevelInstanceBaseName(), Location->GetLocationDisplayName(),
                  Location->GetWorldPosition());
 }

@@ -1,0 +1,102 @@
+// The default world's last quest from its content: the search opens at every placed hideout, a
+// player's character finds the Druvel, and the quest ends in a dialogue scene whose first line
+// the player's dialogue widget shows.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CharacterTestTypes.h"
+#include "Components/QD_MapManager.h"
+#include "Framework/GameModeBase.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
+#include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
+#include "KestruneGame/Core/KestruneGameplayTags.h"
+#include "KestruneGame/Dialogue/QD_PlayerDialogueComponent.h"
+#include "KestruneGame/Game/KestruneGameState.h"
+#include "KestruneGame/Game/QD_GeneratedWorldMapManager.h"
+#include "KestruneGame/LostDruvels/QD_LostDruvelsWorldSubsystem.h"
+#include "KestruneGame/Player/KestrunePlayerController.h"
+#include "KestruneGame/UI/QD_DefaultDialogueWidget.h"
+#include "Object/DataAssetLoader.h"
+#include "QD_Location.h"
+#include "QD_LocationPrimaryDataAsset.h"
+#include "QD_LocationsWorldSubsystem.h"
+#include "Quests/QuestTestTypes.h"
+#include "Testing/NetTestFixture.h"
+#include "UI/TextBlock.h"
+#include "Object/Reflection.h"
+#include "World/World.h"
+
+class ADefaultRescueTestGameMode : public AGameModeBase {
+  QD_CLASS(ADefaultRescueTestGameMode, AGameModeBase)
+ public:
+  ADefaultRescueTestGameMode() {
+    GameStateClass = AKestruneGameState::StaticClass();
+    PlayerControllerClass = AKestrunePlayerController::StaticClass();
+  }
+};
+QD_IMPLEMENT_CLASS(ADefaultRescueTestGameMode, KestruneGameTests) {}
+
+namespace {
+
+int32 CountMarkers(const UQD_MapManager* Map, const char* Tag) {
+  int32 Count = 0;
+  for (const FQD_MapMarker& Marker : Map ? Map->GetMarkers() : TArray<FQD_MapMarker>()) {
+    Count += Marker.CategoryTag.GetTagName() == FName(Tag);
+  }
+  return Count;
+}
+
+TEST(DefaultRescueNet, TheLastQuestSearchesTheHideoutsAndEndsInADialogue) {
+  auto* Quest = Cast<UQD_QuestAsset>(FDataAssetLoader::LoadAsset("/Game/Quests/QA_FindLostDruvel.QA_FindLostDruvel"));
+  auto* Hideout =
+      Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_LostDruvelHideout.LA_LostDruvelHideout"));
+  ASSERT_NE(Quest, nullptr);
+  ASSERT_NE(Hideout, nullptr);
+  QuestTest::FScopedQuestAssets Assets({Quest});
+  FNetTestOptions Options;
+  Options.NumClients = 1;
+  Options.GameModeClass = ADefaultRescueTestGameMode::StaticClass();
+  Options.bCreateGameInstances = true;
+  FNetTestFixture Net(Options);
+  ASSERT_TRUE(Net.Start());
+  ASSERT_TRUE(QuestTest::WaitForQuests(Net));
+  UWorld* Server = Net.GetServerWorld();
+  const TArray<FVector> Places = {FVector(30000, 0, 0), FVector(-30000, 0, 0), FVector(0, 30000, 0)};
+  for (const FVector& At : Places) ASSERT_NE(UQD_LocationsWorldSubsystem::Get(Server)->CreateLocation(Hideout, FTransform(At)), nullptr);
+  UQD_MapManager* Map = AKestruneGameState::GetGlobalMapManager(Server);
+  EXPECT_EQ(CountMarkers(Map, "UI.Map.Pin.Location"), 0) << "a hideout is found by searching, not from the map";
+
+  auto* Pawn = Server->SpawnActor<ATestCharacter>(FVector(0, -30000, 100), FRotator::ZeroRotator);
+  // The player's Druvel speaks the found dialogue.
+  Pawn->CharacterDataAsset = NewObject<UCharacterPrimaryDataAsset>(Pawn);
+  Pawn->CharacterDataAsset->CharacterTag = FGameplayTag::RequestGameplayTag("Character.Druvel.Player");
+  APlayerController* Controller = Net.GetServerPlayerController(0);
+  Controller->Possess(Pawn);
+  QuestTest::Quests(Server)->ActivateQuest(Quest->GetQuestTag(), Controller->GetPlayerState<APlayerState>());
+  EXPECT_EQ(UQD_SearchAreaSubsystem::Get(Server)->GetActiveSearchAreaCount(), 3);
+  EXPECT_EQ(CountMarkers(Map, "UI.Map.Pin.LostDruvelSearchArea"), 3);
+  for (const FQD_MapMarker& Marker : Map->GetMarkers()) {
+    if (Marker.CategoryTag.GetTagName() == FName("UI.Map.Pin.LostDruvelSearchArea")) {
+      EXPECT_EQ(Marker.DisplayName.ToString(), "Find a lost Druvel");
+    }
+  }
+
+  Pawn->SetActorLocation(Places[1] + FVector(200, 0, 100));
+  EXPECT_TRUE(QuestTest::Actor(Server)->IsQuestCompleted(Quest->GetQuestTag()));
+  UQD_LostDruvelsWorldSubsystem* LostDruvels = UQD_LostDruvelsWorldSubsystem::Get(Server);
+  ASSERT_EQ(LostDruvels->PendingFoundMarkers.size(), 1u) << "the marker waits for Lumi's avatar";
+  EXPECT_EQ(LostDruvels->PendingFoundMarkers.begin()->second.DruvelIdentity, FName("Lumi"));
+  EXPECT_EQ(UQD_SearchAreaSubsystem::Get(Server)->GetActiveSearchAreaCount(), 0);
+
+  // The found dialogue plays on the player's machine once the camera has come round.
+  auto* ClientDialogue = Net.GetClientPlayerController(0)->FindComponentByClass<UQD_PlayerDialogueComponent>();
+  ASSERT_NE(ClientDialogue, nullptr);
+  UQD_DefaultDialogueWidget* Widget = nullptr;
+  ASSERT_TRUE(Net.TickUntil([&] { return (Widget = Cast<UQD_DefaultDialogueWidget>(ClientDialogue->GetDialogueWidget())); }, 600));
+  ASSERT_NE(Widget->Text_Line.Get(), nullptr);
+  EXPECT_EQ(Widget->Text_Line->GetText().ToString(), "There you are, Lumi. You wandered far from the fire.");
+}
+
+}  // namespace
