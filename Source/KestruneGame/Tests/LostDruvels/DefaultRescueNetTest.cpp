@@ -3,6 +3,7 @@
 // the player's dialogue widget shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "CharacterTestTypes.h"
@@ -24,7 +25,10 @@
 #include "QD_LocationsWorldSubsystem.h"
 #include "Quests/QuestTestTypes.h"
 #include "Testing/NetTestFixture.h"
+#include "Testing/TemporaryDirectory.h"
+#include "UI/GameViewportSubsystem.h"
 #include "UI/TextBlock.h"
+#include "UI/WidgetPicture.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
 
@@ -96,7 +100,20 @@ TEST(DefaultRescueNet, TheLastQuestSearchesTheHideoutsAndEndsInADialogue) {
   UQD_DefaultDialogueWidget* Widget = nullptr;
   ASSERT_TRUE(Net.TickUntil([&] { return (Widget = Cast<UQD_DefaultDialogueWidget>(ClientDialogue->GetDialogueWidget())); }, 600));
   ASSERT_NE(Widget->Text_Line.Get(), nullptr);
-  EXPECT_EQ(Widget->Text_Line->GetText().ToString(), "There you are, Lumi. You wandered far from the fire.");
+  const FString Line = "There you are, Lumi. You wandered far from the fire.";
+  EXPECT_EQ(Widget->Text_Line->GetText().ToString(), Line);
+
+  // The player's screen pictures the line.
+  UGameViewportSubsystem* Screen = UGameViewportSubsystem::Get(Net.GetClientWorld(0));
+  ASSERT_NE(Screen, nullptr);
+  const FWidgetDrawList& Drawn = Screen->LayoutAndPaint();
+  EXPECT_TRUE(std::any_of(Drawn.Elements.begin(), Drawn.Elements.end(),
+                          [&](const FWidgetDrawElement& Element) { return Element.Text == Line; }));
+  TArray<uint8> Pixels;
+  const FIntPoint Size = Screen->GetViewportSize();
+  QD::UI::RasterizeDrawList(Drawn, Size.X, Size.Y, Pixels);
+  const FTemporaryDirectory Pictures;
+  EXPECT_TRUE(QD::UI::WritePng(Pictures.GetPath() + "/Dialogue.png", Size.X, Size.Y, Pixels).bSucceeded);
 }
 
 }  // namespace
