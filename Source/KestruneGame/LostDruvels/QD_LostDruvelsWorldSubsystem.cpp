@@ -44,6 +44,7 @@ QD_IMPLEMENT_CLASS(UQD_LostDruvelsWorldSubsystem, KestruneGame) {
   QD_FUNCTION(R, OnIdentityInitialized, FUNC_Native, {"Identity"});
   QD_FUNCTION(R, OnAvatarReady, FUNC_Native, {"Representation", "Avatar"});
   QD_FUNCTION(R, OnRepresentationChanged, FUNC_Native, {"Identity", "Previous", "Current"});
+  QD_FUNCTION(R, OnAnySearchAreaResolved, FUNC_Native, {"Handle", "ResolvedBy"});
 }
 
 UQD_LostDruvelsWorldSubsystem* UQD_LostDruvelsWorldSubsystem::Get(const UObject* WorldContextObject) {
@@ -60,6 +61,9 @@ void UQD_LostDruvelsWorldSubsystem::Initialize(FSubsystemCollectionBase& Collect
   Super::Initialize(Collection);
   auto* Identities = Collection.InitializeDependency<UQD_GurrowIdentitySubsystem>();
   auto* Barrier = Collection.InitializeDependency<UQD_RestoreBarrierSubsystem>();
+  if (auto* Areas = Collection.InitializeDependency<UQD_SearchAreaSubsystem>()) {
+    Areas->OnSearchAreaResolved.AddUniqueDynamic(this, &UQD_LostDruvelsWorldSubsystem::OnAnySearchAreaResolved);
+  }
   if (Barrier) Barrier->OnWorldReady.AddUniqueDynamic(this, &UQD_LostDruvelsWorldSubsystem::ResolveOnLoad);
   if (Identities) {
     Identities->OnIdentityInitialized.AddUniqueDynamic(this, &UQD_LostDruvelsWorldSubsystem::OnIdentityInitialized);
@@ -83,6 +87,9 @@ void UQD_LostDruvelsWorldSubsystem::Deinitialize() {
   }
   CancelAllSearchAreas();
   UnbindPendingCallbacks();
+  if (UQD_SearchAreaSubsystem* Areas = UQD_SearchAreaSubsystem::Get(GetWorld())) {
+    Areas->OnSearchAreaResolved.RemoveDynamic(this, &UQD_LostDruvelsWorldSubsystem::OnAnySearchAreaResolved);
+  }
 }
 
 void UQD_LostDruvelsWorldSubsystem::OnWorldBeginPlay(UWorld& InWorld) {
@@ -177,7 +184,14 @@ void UQD_LostDruvelsWorldSubsystem::HandleResolved(const FGuid& Guid) {
     for (const FQD_SearchAreaHandle& Handle : Handles) Areas->CancelSearchArea(Handle);
   }
   PendingFoundMarkers[Guid] = Request;
+  AActor* ResolvedBy = LastResolvedBy.Get();
+  LastResolvedBy = nullptr;
+  OnLostDruvelFound.Broadcast(Request, ResolvedBy);
   RefreshPendingMarkers();
+}
+
+void UQD_LostDruvelsWorldSubsystem::OnAnySearchAreaResolved(FQD_SearchAreaHandle Handle, AActor* ResolvedBy) {
+  LastResolvedBy = ResolvedBy;
 }
 
 void UQD_LostDruvelsWorldSubsystem::RefreshPendingMarkers() {

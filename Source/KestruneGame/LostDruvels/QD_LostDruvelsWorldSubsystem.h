@@ -34,6 +34,10 @@ struct FQD_FoundDruvelInfo {
   FTransform Transform;
 };
 
+// Native: a search was resolved, by the character that found the Druvel (the quest step that
+// asked for it counts the find for that character's player).
+DECLARE_MULTICAST_DELEGATE_TwoParams(FQD_OnLostDruvelFound, const FQD_LostDruvelsSearchRequest&, AActor*);
+
 class UQD_LostDruvelsWorldSubsystem : public UWorldSubsystem {
   QD_CLASS(UQD_LostDruvelsWorldSubsystem, UWorldSubsystem)
 
@@ -56,6 +60,10 @@ class UQD_LostDruvelsWorldSubsystem : public UWorldSubsystem {
   void OnAvatarReady(UQD_GurrowAvatarRepresentation* Representation, AActor* Avatar);
   void OnRepresentationChanged(UQD_GurrowIdentityRuntimeData* Identity, UQD_GurrowAvatarRepresentation* Previous,
                                UQD_GurrowAvatarRepresentation* Current);
+  // Any area of the world fired; the resolve callback that follows at once reads who did.
+  void OnAnySearchAreaResolved(FQD_SearchAreaHandle Handle, AActor* ResolvedBy);
+
+  FQD_OnLostDruvelFound OnLostDruvelFound;
 
   TMap<FGuid, FQD_LostDruvelsSearchRequest> ActiveSearchRequests;
   TMap<FGuid, FQD_LostDruvelsSearchRequest> PendingFoundMarkers;
@@ -73,4 +81,5 @@ class UQD_LostDruvelsWorldSubsystem : public UWorldSubsystem {
   TArray<TWeakObjectPtr<UQD_GurrowIdentityRuntimeData>> BoundIdentities;
   TArray<TWeakObjectPtr<UQD_GurrowAvatarRepresentation>> BoundRepresentations;
   FDelegateHandle LoadCountHandle;
+  TWeakObjectPtr<AActor> LastResolvedBy;
 };

@@ -52,33 +52,57 @@ int32 CountMarkers(const UQD_MapManager* Map, const char* Tag) {
   return Count;
 }
 
-TEST(DefaultRescueNet, TheLastQuestSearchesTheHideoutsAndEndsInADialogue) {
-  auto* Quest = Cast<UQD_QuestAsset>(FDataAssetLoader::LoadAsset("/Game/Quests/QA_FindLostDruvel.QA_FindLostDruvel"));
-  auto* Hideout =
-      Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_LostDruvelHideout.LA_LostDruvelHideout"));
-  ASSERT_NE(Quest, nullptr);
-  ASSERT_NE(Hideout, nullptr);
-  QuestTest::FScopedQuestAssets Assets({Quest});
-  FNetTestOptions Options;
-  Options.NumClients = 1;
-  Options.GameModeClass = ADefaultRescueTestGameMode::StaticClass();
-  Options.bCreateGameInstances = true;
-  FNetTestFixture Net(Options);
-  ASSERT_TRUE(Net.Start());
-  ASSERT_TRUE(QuestTest::WaitForQuests(Net));
-  UWorld* Server = Net.GetServerWorld();
-  const TArray<FVector> Places = {FVector(30000, 0, 0), FVector(-30000, 0, 0), FVector(0, 30000, 0)};
-  for (const FVector& At : Places) ASSERT_NE(UQD_LocationsWorldSubsystem::Get(Server)->CreateLocation(Hideout, FTransform(At)), nullptr);
-  UQD_MapManager* Map = AKestruneGameState::GetGlobalMapManager(Server);
-  EXPECT_EQ(CountMarkers(Map, "UI.Map.Pin.Location"), 0) << "a hideout is found by searching, not from the map";
+class DefaultRescueNet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Quest = Cast<UQD_QuestAsset>(FDataAssetLoader::LoadAsset("/Game/Quests/QA_FindLostDruvel.QA_FindLostDruvel"));
+    Hideout = Cast<UQD_LocationPrimaryDataAsset>(FDataAssetLoader::LoadAsset("/Game/Locations/LA_LostDruvelHideout.LA_LostDruvelHideout"));
+    ASSERT_NE(Quest, nullptr);
+    ASSERT_NE(Hideout, nullptr);
+    Assets = std::make_unique<QuestTest::FScopedQuestAssets>(TArray<UQD_QuestAsset*>{Quest});
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = ADefaultRescueTestGameMode::StaticClass();
+    Options.bCreateGameInstances = true;
+    Net = std::make_unique<FNetTestFixture>(Options);
+    ASSERT_TRUE(Net->Start());
+    ASSERT_TRUE(QuestTest::WaitForQuests(*Net));
+    Server = Net->GetServerWorld();
+    for (const FVector& At : Places) {
+      ASSERT_NE(UQD_LocationsWorldSubsystem::Get(Server)->CreateLocation(Hideout, FTransform(At)), nullptr);
+    }
+    Map = AKestruneGameState::GetGlobalMapManager(Server);
+    Controller = Net->GetServerPlayerController(0);
+  }
+  void TearDown() override {
+    Net.reset();
+    Assets.reset();
+  }
+  // The player's Druvel, which speaks the found dialogue.
+  ATestCharacter* PlayerDruvel(const FVector& At) {
+    auto* Pawn = Server->SpawnActor<ATestCharacter>(At, FRotator::ZeroRotator);
+    Pawn->CharacterDataAsset = NewObject<UCharacterPrimaryDataAsset>(Pawn);
+    Pawn->CharacterDataAsset->CharacterTag = FGameplayTag::RequestGameplayTag("Character.Druvel.Player");
+    Controller->Possess(Pawn);
+    return Pawn;
+  }
+  void ActivateQuest() { QuestTest::Quests(Server)->ActivateQuest(Quest->GetQuestTag(), Controller->GetPlayerState<APlayerState>()); }
+  bool IsQuestCompleted() const { return QuestTest::Actor(Server)->IsQuestCompleted(Quest->GetQuestTag()); }
 
-  auto* Pawn = Server->SpawnActor<ATestCharacter>(FVector(0, -30000, 100), FRotator::ZeroRotator);
-  // The player's Druvel speaks the found dialogue.
-  Pawn->CharacterDataAsset = NewObject<UCharacterPrimaryDataAsset>(Pawn);
-  Pawn->CharacterDataAsset->CharacterTag = FGameplayTag::RequestGameplayTag("Character.Druvel.Player");
-  APlayerController* Controller = Net.GetServerPlayerController(0);
-  Controller->Possess(Pawn);
-  QuestTest::Quests(Server)->ActivateQuest(Quest->GetQuestTag(), Controller->GetPlayerState<APlayerState>());
+  const TArray<FVector> Places = {FVector(30000, 0, 0), FVector(-30000, 0, 0), FVector(0, 30000, 0)};
+  UQD_QuestAsset* Quest = nullptr;
+  UQD_LocationPrimaryDataAsset* Hideout = nullptr;
+  std::unique_ptr<QuestTest::FScopedQuestAssets> Assets;
+  std::unique_ptr<FNetTestFixture> Net;
+  UWorld* Server = nullptr;
+  UQD_MapManager* Map = nullptr;
+  APlayerController* Controller = nullptr;
+};
+
+TEST_F(DefaultRescueNet, TheLastQuestSearchesTheHideoutsAndEndsInADialogue) {
+  EXPECT_EQ(CountMarkers(Map, "UI.Map.Pin.Location"), 0) << "a hideout is found by searching, not from the map";
+  ATestCharacter* Pawn = PlayerDruvel(FVector(0, -30000, 100));
+  ActivateQuest();
   EXPECT_EQ(UQD_SearchAreaSubsystem::Get(Server)->GetActiveSearchAreaCount(), 3);
   EXPECT_EQ(CountMarkers(Map, "UI.Map.Pin.LostDruvelSearchArea"), 3);
   for (const FQD_MapMarker& Marker : Map->GetMarkers()) {
@@ -88,23 +112,23 @@ TEST(DefaultRescueNet, TheLastQuestSearchesTheHideoutsAndEndsInADialogue) {
   }
 
   Pawn->SetActorLocation(Places[1] + FVector(200, 0, 100));
-  EXPECT_TRUE(QuestTest::Actor(Server)->IsQuestCompleted(Quest->GetQuestTag()));
+  EXPECT_TRUE(IsQuestCompleted());
   UQD_LostDruvelsWorldSubsystem* LostDruvels = UQD_LostDruvelsWorldSubsystem::Get(Server);
   ASSERT_EQ(LostDruvels->PendingFoundMarkers.size(), 1u) << "the marker waits for Lumi's avatar";
   EXPECT_EQ(LostDruvels->PendingFoundMarkers.begin()->second.DruvelIdentity, FName("Lumi"));
   EXPECT_EQ(UQD_SearchAreaSubsystem::Get(Server)->GetActiveSearchAreaCount(), 0);
 
   // The found dialogue plays on the player's machine once the camera has come round.
-  auto* ClientDialogue = Net.GetClientPlayerController(0)->FindComponentByClass<UQD_PlayerDialogueComponent>();
+  auto* ClientDialogue = Net->GetClientPlayerController(0)->FindComponentByClass<UQD_PlayerDialogueComponent>();
   ASSERT_NE(ClientDialogue, nullptr);
   UQD_DefaultDialogueWidget* Widget = nullptr;
-  ASSERT_TRUE(Net.TickUntil([&] { return (Widget = Cast<UQD_DefaultDialogueWidget>(ClientDialogue->GetDialogueWidget())); }, 600));
+  ASSERT_TRUE(Net->TickUntil([&] { return (Widget = Cast<UQD_DefaultDialogueWidget>(ClientDialogue->GetDialogueWidget())); }, 600));
   ASSERT_NE(Widget->Text_Line.Get(), nullptr);
   const FString Line = "There you are, Lumi. You wandered far from the fire.";
   EXPECT_EQ(Widget->Text_Line->GetText().ToString(), Line);
 
   // The player's screen pictures the line.
-  UGameViewportSubsystem* Screen = UGameViewportSubsystem::Get(Net.GetClientWorld(0));
+  UGameViewportSubsystem* Screen = UGameViewportSubsystem::Get(Net->GetClientWorld(0));
   ASSERT_NE(Screen, nullptr);
   const FWidgetDrawList& Drawn = Screen->LayoutAndPaint();
   EXPECT_TRUE(std::any_of(Drawn.Elements.begin(), Drawn.Elements.end(),
@@ -114,6 +138,15 @@ TEST(DefaultRescueNet, TheLastQuestSearchesTheHideoutsAndEndsInADialogue) {
   QD::UI::RasterizeDrawList(Drawn, Size.X, Size.Y, Pixels);
   const FTemporaryDirectory Pictures;
   EXPECT_TRUE(QD::UI::WritePng(Pictures.GetPath() + "/Dialogue.png", Size.X, Size.Y, Pixels).bSucceeded);
+}
+
+TEST_F(DefaultRescueNet, APlayerAlreadyAtAHideoutFindsTheDruvelAsTheSearchOpens) {
+  PlayerDruvel(Places[2] + FVector(0, 100, 100));
+  ActivateQuest();
+  EXPECT_TRUE(IsQuestCompleted());
+  EXPECT_EQ(UQD_SearchAreaSubsystem::Get(Server)->GetActiveSearchAreaCount(), 0);
+  EXPECT_EQ(CountMarkers(Map, "UI.Map.Pin.LostDruvelSearchArea"), 0);
+  EXPECT_EQ(UQD_LostDruvelsWorldSubsystem::Get(Server)->PendingFoundMarkers.size(), 1u);
 }
 
 }  // namespace
