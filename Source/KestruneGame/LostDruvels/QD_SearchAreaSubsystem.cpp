@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Core/Hash.h"
 #include "Core/Math/RandomStream.h"
@@ -65,7 +66,9 @@ bool UQD_SearchAreaSubsystem::ShouldCreateSubsystem(UObject* Outer) const {
 
 FQD_SearchAreaHandle UQD_SearchAreaSubsystem::RequestSearchArea(FQD_SearchAreaRequest& Request) {
   FQD_SearchAreaHandle Handle;
-  Handle.Id = ++GSearchAreaIdCounter;
+  // Wraps to 1 rather than overflowing; a run never comes near it.
+  GSearchAreaIdCounter = GSearchAreaIdCounter == std::numeric_limits<int32>::max() ? 1 : GSearchAreaIdCounter + 1;
+  Handle.Id = GSearchAreaIdCounter;
   UWorld* World = GetWorld();
   if (!World) return Handle;
   FActorSpawnParameters Params;
@@ -142,9 +145,14 @@ void AQD_SearchAreaActor::EndPlay(const EEndPlayReason::Type EndPlayReason) {
 
 FVector AQD_SearchAreaActor::ComputeHintCentre(const FVector& PreciseLocation, float HintRadius, int32 WorldSeed) {
   if (HintRadius <= 0.f) return PreciseLocation;
-  const int32 Rounded[3] = {static_cast<int32>(std::floor(PreciseLocation.X + 0.5)),
-                            static_cast<int32>(std::floor(PreciseLocation.Y + 0.5)),
-                            static_cast<int32>(std::floor(PreciseLocation.Z + 0.5))};
+  // Rounded to whole units; a coordinate beyond 32 bits (or not a number) is pinned to the range.
+  auto Round = [](double V) {
+    const double R = std::floor(V + 0.5);
+    if (!(R > double(std::numeric_limits<int32>::min()))) return std::numeric_limits<int32>::min();
+    if (R >= double(std::numeric_limits<int32>::max())) return std::numeric_limits<int32>::max();
+    return static_cast<int32>(R);
+  };
+  const int32 Rounded[3] = {Round(PreciseLocation.X), Round(PreciseLocation.Y), Round(PreciseLocation.Z)};
   uint8 Bytes[12];
   for (int32 Axis = 0; Axis < 3; ++Axis) {
     const uint32 Value = static_cast<uint32>(Rounded[Axis]);
