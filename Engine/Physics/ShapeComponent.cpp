@@ -5,6 +5,7 @@
 
 #include "Object/Reflection.h"
 #include "Physics/CollisionScene.h"
+#include "Physics/OverlapEvents.h"
 #include "Physics/Private/CollisionSceneInternal.h"
 #include "World/Actor.h"
 
@@ -29,13 +30,17 @@ void UShapeComponent::OnRegister() {
 }
 
 void UShapeComponent::OnUnregister() {
+  QD::Physics::ForgetShape(this);
   if (Scene) Scene->Remove(this);
   Super::OnUnregister();
 }
 
 void UShapeComponent::OnUpdateTransform(EUpdateTransformFlags UpdateTransformFlags, ETeleportType Teleport) {
   Super::OnUpdateTransform(UpdateTransformFlags, Teleport);
-  if (Scene) Scene->UpdateTransform(this);
+  if (Scene) {
+    Scene->UpdateTransform(this);
+    QD::Physics::NotifyShapeMoved(this);
+  }
 }
 
 void UShapeComponent::MarkShapeChanged() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Core/Hash.h"
 #include "Core/Threading.h"
@@ -11,6 +12,7 @@
 #include "QD_CampsiteAnchorActor.h"
 #include "QD_FogOfWarSubsystem.h"
 #include "QD_Location.h"
+#include "QD_LocationPrimaryDataAsset.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "Render/MaterialInterface.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
@@ -18,13 +20,13 @@
 #include "KestruneGame/Map/GeneratedMap/QD_Microbiomes_WorldMapLayer.h"
 #include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
+#include "KestruneGame/PCG/QD_MicroBiomeTexture.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGData.h"
 #include "PCG/PCGMetadata.h"
 #include "UI/WidgetPicture.h"
-#include "Voxel/VoxelLayerSampling.h"
 #include "Voxel/VoxelSubsystem.h"
 #include "Voxel/VoxelWorld.h"
 #include "World/ActorIterator.h"
@@ -127,6 +129,10 @@ void UQD_GeneratedWorldMapManager::EndPlay(const EEndPlayReason::Type EndPlayRea
 
 void UQD_GeneratedWorldMapManager::OnLocationAdded(UQD_Location* Location) {
   if (!IsValid(Location)) return;
+  // A hidden place (a lost Druvel's hideout) shows only as the hint of its search.
+  const FGameplayTag Hidden = FGameplayTag::RequestGameplayTag("Location.Hidden", false);
+  const UQD_LocationPrimaryDataAsset* Asset = Location->GetLocationAsset();
+  if (Asset && Hidden.IsValid() && Asset->Tags.HasTagExact(Hidden)) return;
   AddPlaceMarker("UI.Map.Pin.Location", "Location:" + Location->GetLevelInstanceBaseName(), Location->GetLocationDisplayName(),
                  Location->GetWorldPosition());
 }
@@ -154,7 +160,6 @@ struct FWaterLine {
 struct FMapInputs {
   int32 Size = 0;
   double MinX = 0.0, MaxY = 0.0, PixelSize = 1.0;
-  TArray<FColor> BiomeColors;
   TArray<FWaterLine> Water;
 };
 
@@ -194,14 +199,43 @@ double DistanceToSegment(const FVector2D& P, const FVector2D& A, const FVector2D
 
 uint8 ToByte(double Value) { return static_cast<uint8>(std::clamp(std::lround(Value), 0l, 255l)); }
 
-TArray<uint8> BuildPixels(const FMapInputs& In, const FVoxelHeightQueryResult& Sampled) {
+// The layers' textures cover the map's bounds, row 0 at the south edge; a world position reads
+// the texel it falls in.
+struct FLayerSampler {
+  double MinX = 0.0, MinY = 0.0, Side = 1.0;
+  int32 TexelIndex(int32 TexSize, double WorldX, double WorldY, bool& bInside) const {
+    const double U = (WorldX - MinX) / Side, V = (WorldY - MinY) / Side;
+    bInside = TexSize > 0 && U >= 0.0 && V >= 0.0 && U < 1.0 && V < 1.0;
+    if (!bInside) return 0;
+    const int32 TX = std::min(static_cast<int32>(U * TexSize), TexSize - 1);
+    const int32 TY = std::min(static_cast<int32>(V * TexSize), TexSize - 1);
+    return TY * TexSize + TX;
+  }
+};
+
+// Heights from the biome texture's height channel (blue), shaded; the micro-biome texture's
+// colour tints each pixel where a stamp painted it; rivers and streams over both.
+TArray<uint8> BuildPixels(const FMapInputs& In, const FLayerSampler& Sampler, const UQD_WorldMapRenderTarget* Biomes,
+                          const UQD_MicroBiomeTexture* Microbiomes) {
   const int32 N = In.Size;
   const size_t Count = static_cast<size_t>(N) * static_cast<size_t>(N);
   TArray<uint8> Pixels(Count * 4, 255);
-  if (Sampled.Heights.size() != Count) return Pixels;
+  const int32 BiomeSize = Biomes && Biomes->Pixels.size() == static_cast<size_t>(Biomes->SizeX) * Biomes->SizeX ? Biomes->SizeX : 0;
+  const int32 MicroSize =
+      Microbiomes && Microbiomes->Mip0.size() == static_cast<size_t>(Microbiomes->GetSizeX()) * Microbiomes->GetSizeX()
+          ? Microbiomes->GetSizeX()
+          : 0;
+  TArray<float> Heights(Count, 0.f);
+  for (int32 Y = 0; Y < N; ++Y) {
+    for (int32 X = 0; X < N; ++X) {
+      bool bInside = false;
+      const int32 T = Sampler.TexelIndex(BiomeSize, In.MinX + (X + 0.5) * In.PixelSize, In.MaxY - (Y + 0.5) * In.PixelSize, bInside);
+      const float H = bInside ? Biomes->Pixels[static_cast<size_t>(T)].B : 0.f;
+      Heights[static_cast<size_t>(Y) * N + X] = std::isfinite(H) ? H : 0.f;
+    }
+  }
   float Lowest = std::numeric_limits<float>::max(), Highest = -std::numeric_limits<float>::max();
-  for (float H : Sampled.Heights) {
-    if (!std::isfinite(H)) continue;
+  for (float H : Heights) {
     Lowest = std::min(Lowest, H);
     Highest = std::max(Highest, H);
   }
@@ -209,8 +243,7 @@ TArray<uint8> BuildPixels(const FMapInputs& In, const FVoxelHeightQueryResult& S
   auto HeightAt = [&](int32 X, int32 Y) {
     X = std::clamp(X, 0, N - 1);
     Y = std::clamp(Y, 0, N - 1);
-    const float H = Sampled.Heights[static_cast<size_t>(Y) * N + X];
-    return std::isfinite(H) ? double(H) : double(Lowest);
+    return double(Heights[static_cast<size_t>(Y) * N + X]);
   };
   // Light from the north-west, above.
   const FVector Light = FVector(-1.0, 1.0, 1.5).GetSafeNormal();
@@ -225,27 +258,19 @@ TArray<uint8> BuildPixels(const FMapInputs& In, const FVoxelHeightQueryResult& S
       const double Shade = std::clamp(0.45 + 0.55 * FVector::DotProduct(Normal, Light), 0.0, 1.0);
       const double Elevation = (HeightAt(X, Y) - Lowest) / Range;
       double R = 90.0 + 120.0 * Elevation, G = R, B = R;
-      // The micro-biome whose metadata is strongest here tints the pixel.
-      float Best = 0.01f;
-      int32 BestBiome = -1;
-      for (size_t M = 0; M < Sampled.MetadataValues.size() && M < In.BiomeColors.size(); ++M) {
-        const float Value = I < Sampled.MetadataValues[M].size() ? Sampled.MetadataValues[M][I] : 0.f;
-        if (std::isfinite(Value) && Value > Best) {
-          Best = Value;
-          BestBiome = static_cast<int32>(M);
-        }
-      }
-      if (BestBiome >= 0) {
-        const FColor& C = In.BiomeColors[BestBiome];
-        const double W = std::clamp(double(Best), 0.0, 1.0) * 0.7;
-        R = R * (1.0 - W) + C.R * W;
-        G = G * (1.0 - W) + C.G * W;
-        B = B * (1.0 - W) + C.B * W;
+      const FVector2D World(In.MinX + (X + 0.5) * In.PixelSize, In.MaxY - (Y + 0.5) * In.PixelSize);
+      bool bInside = false;
+      const int32 T = Sampler.TexelIndex(MicroSize, World.X, World.Y, bInside);
+      if (bInside && Microbiomes->Mip0[static_cast<size_t>(T)] != UQD_Microbiomes_WorldMapLayer::Background) {
+        const uint32 P = Microbiomes->Mip0[static_cast<size_t>(T)];
+        const double W = 0.7;
+        R = R * (1.0 - W) + double((P >> 16) & 0xFFu) * W;
+        G = G * (1.0 - W) + double((P >> 8) & 0xFFu) * W;
+        B = B * (1.0 - W) + double(P & 0xFFu) * W;
       }
       R *= Shade;
       G *= Shade;
       B *= Shade;
-      const FVector2D World(In.MinX + (X + 0.5) * In.PixelSize, In.MaxY - (Y + 0.5) * In.PixelSize);
       for (const FWaterLine& Line : In.Water) {
         if (DistanceToSegment(World, Line.A, Line.B) <= (Line.bRiver ? RiverWidth : StreamWidth)) {
           R = Line.bRiver ? 40.0 : 70.0;
@@ -281,27 +306,39 @@ void UQD_GeneratedWorldMapManager::ResolveMapWorldSize() {
 
 bool UQD_GeneratedWorldMapManager::DrawPicture() {
   if (bGenerating) return true;
-  UWorld* World = GetWorld();
-  AVoxelWorld* Voxel = FindVoxelWorld(World);
-  UVoxelSubsystem* VoxelSubsystem = UVoxelSubsystem::Get(World);
-  if (!Voxel || !VoxelSubsystem) {
+  if (!FindVoxelWorld(GetWorld()) || !UVoxelSubsystem::Get(GetWorld())) {
     UE_LOG(LogKestrune, Warning, "Map manager: no voxel world to draw the map of.");
     return false;
   }
-  const double Side = MapWorldSize > 0.f && std::isfinite(MapWorldSize) ? double(MapWorldSize) : 2.0 * Voxel->WorldExtent;
+  if (IsGenerated()) {
+    BuildPictureFromLayers();
+    return true;
+  }
+  // The picture is made of the layers' textures: they are generated first (once per map).
+  if (LayerInstances.empty() && !GenerateMapInternal()) return false;
+  bGenerating = true;
+  if (!PictureOnGeneratedHandle.IsValid()) {
+    PictureOnGeneratedHandle = OnMapGenerated.AddUObject(this, &UQD_GeneratedWorldMapManager::OnGeneratedForPicture);
+  }
+  return true;
+}
+
+void UQD_GeneratedWorldMapManager::OnGeneratedForPicture(UQD_MapManager* Manager) {
+  if (!bGenerating) return;
+  BuildPictureFromLayers();
+}
+
+void UQD_GeneratedWorldMapManager::BuildPictureFromLayers() {
+  UWorld* World = GetWorld();
+  ResolveMapWorldSize();
+  const FBox2D Bounds = GetMapBounds();
+  const double Side = Bounds.Max.X - Bounds.Min.X;
   const float WantedSize = std::isfinite(Resolution) ? Resolution : 512.f;
   FMapInputs Inputs;
   Inputs.Size = std::clamp(static_cast<int32>(WantedSize), MinResolution, MaxResolution);
-  const FVector Center = Voxel->GetActorLocation();
-  Inputs.PixelSize = Side / Inputs.Size;
-  Inputs.MinX = Center.X - Side * 0.5;
-  Inputs.MaxY = Center.Y + Side * 0.5;
-  TArray<FVoxelMetadataRef> Metadatas;
-  for (const UPCGMicroBiomeDataCollection* Biome : UQD_WorldMapBlueprintFunctionLibrary::GetMicroBiomeCollections()) {
-    if (!Biome->MicroBiomeMetaData) continue;
-    Metadatas.push_back(FVoxelMetadataRef::Make(Biome->MicroBiomeMetaData.Get()));
-    Inputs.BiomeColors.push_back(Biome->BiomeColor);
-  }
+  Inputs.PixelSize = Side > 0.0 && std::isfinite(Side) ? Side / Inputs.Size : 1.0;
+  Inputs.MinX = Bounds.Min.X;
+  Inputs.MaxY = Bounds.Max.Y;
   for (UPCGComponent* Component : TObjectRange<UPCGComponent>(false)) {
     if (Component->IsTemplate() || Component->GetWorld() != World || Component->bIsComponentLocal) continue;
     for (const FPCGTaggedData& Tagged : Component->GetGeneratedGraphOutput().TaggedData) {
@@ -310,30 +347,16 @@ bool UQD_GeneratedWorldMapManager::DrawPicture() {
       if (Points && (Label == "Rivers" || Label == "Stream")) AddWaterLines(*Points, Label == "Rivers", Side * 0.25, Inputs.Water);
     }
   }
-  TArray<FVector2D> Positions;
-  Positions.reserve(static_cast<size_t>(Inputs.Size) * Inputs.Size);
-  for (int32 Y = 0; Y < Inputs.Size; ++Y) {
-    for (int32 X = 0; X < Inputs.Size; ++X) {
-      Positions.push_back(FVector2D(Inputs.MinX + (X + 0.5) * Inputs.PixelSize, Inputs.MaxY - (Y + 0.5) * Inputs.PixelSize));
-    }
-  }
-  const FVoxelWeakStackLayer Layer(FVoxelStackLayer(Voxel->GetLayerStack(), QD::Voxel::GetDefaultHeightLayer()));
-  // The map's conversions follow the area drawn.
-  MapWorldSize = static_cast<float>(Side);
+  FLayerSampler Sampler;
+  Sampler.MinX = Bounds.Min.X;
+  Sampler.MinY = Bounds.Min.Y;
+  Sampler.Side = Side > 0.0 ? Side : 1.0;
   PendingMinX = Inputs.MinX;
   PendingMaxY = Inputs.MaxY;
   PendingPixelSize = Inputs.PixelSize;
-  bGenerating = true;
-  const TWeakObjectPtr<UQD_GeneratedWorldMapManager> WeakThis(this);
-  auto Shared = std::make_shared<FMapInputs>(std::move(Inputs));
-  QD::Voxel::QueryHeightsAsync(VoxelSubsystem->GetLayers(), Layer, std::move(Positions), std::move(Metadatas))
-      .Then([WeakThis, Shared](TFuture<FVoxelHeightQueryResult> Done) {
-        TArray<uint8> Pixels = BuildPixels(*Shared, Done.Get());
-        AsyncTask(ENamedThreads::GameThread, [WeakThis, Size = Shared->Size, Pixels = std::move(Pixels)]() mutable {
-          if (UQD_GeneratedWorldMapManager* Manager = WeakThis.Get()) Manager->OnMapBuilt(Size, std::move(Pixels));
-        });
-      });
-  return true;
+  TArray<uint8> Pixels = BuildPixels(Inputs, Sampler, Cast<UQD_WorldMapRenderTarget>(GetLayerTexture(UQD_Biomes_WorldMapLayer::TextureName)),
+                                     Cast<UQD_MicroBiomeTexture>(GetLayerTexture(UQD_Microbiomes_WorldMapLayer::TextureName)));
+  OnMapBuilt(Inputs.Size, std::move(Pixels));
 }
 
 void UQD_GeneratedWorldMapManager::OnMapBuilt(int32 Size, TArray<uint8> Pixels) {

@@ -2,9 +2,9 @@
 // UQD_GeneratedWorldMapManager: the world map of the generated world, carried by the game
 // state. Generation creates one layer of each of LayerClasses; once every layer is done their
 // textures are bound to the map material under their names and the map counts as generated.
-// Its picture is a top-down view of the generated terrain, made in the background from
-// the voxel heights (shaded), each pixel tinted with the colour of its dominant micro-biome, the
-// rivers and streams drawn over it; the start-up's Generate World Map task asks for it.
+// Its picture is a top-down view of the generated terrain made of those layers' textures: the
+// biome texture's heights shaded, each pixel tinted with the micro-biome texture's colour where a
+// stamp painted one, the rivers and streams drawn over it.
 
 #include "Components/QD_MapManager.h"
 #include "KestruneGame/Map/GeneratedMap/QD_GeneratedWorldMapLayer.h"
@@ -18,8 +18,9 @@ class UQD_GeneratedWorldMapManager : public UQD_MapManager, public IQD_WorldMapL
 
   UQD_GeneratedWorldMapManager();
 
-  // Draws the picture again at the current Resolution unless a drawing runs; false when none
-  // could start (no voxel world).
+  // Draws the picture again at the current Resolution from the layers' textures, generating
+  // the layers first when they are not (then IsGeneratingMap until they are); false when none
+  // could start (no voxel world, no layers).
   bool DrawPicture();
   bool IsGeneratingMap() const { return bGenerating; }
   bool HasMap() const { return PictureSize > 0; }
@@ -61,10 +62,13 @@ class UQD_GeneratedWorldMapManager : public UQD_MapManager, public IQD_WorldMapL
   // 0 world size: the voxel world's whole field.
   void ResolveMapWorldSize();
   void OnMapBuilt(int32 Size, TArray<uint8> Pixels);
+  void OnGeneratedForPicture(UQD_MapManager* Manager);
+  void BuildPictureFromLayers();
   void AddPlaceMarker(const FString& Archetype, const FString& PlaceKey, const FText& DisplayName, const FVector& Location);
   void OnLocationAdded(UQD_Location* Location);
 
   FDelegateHandle LocationAddedHandle;
+  FDelegateHandle PictureOnGeneratedHandle;
   TArray<TObjectPtr<UQD_GeneratedWorldMapLayer>> LayerInstances;
   TArray<TObjectPtr<UQD_GeneratedWorldMapLayer>> CompletedLayers;
 

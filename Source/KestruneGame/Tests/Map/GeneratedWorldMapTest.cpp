@@ -9,7 +9,10 @@
 #include "KestruneGame/PCG/QD_MicroBiomeData.h"
 #include "KestruneGame/PCG/QD_MicroBiomeTexture.h"
 #include "KestruneGame/PCG/QD_WorldMapBlueprintFunctionLibrary.h"
+#include "Object/DataAssetLoader.h"
 #include "Object/UObjectGlobals.h"
+#include "PCG/PCGComponent.h"
+#include "Voxel/VoxelStamps.h"
 #include "Object/Reflection.h"
 #include "Render/MaterialInterface.h"
 #include "Testing/EngineTestFixture.h"
@@ -47,6 +50,24 @@ class GeneratedWorldMapTest : public FEngineTestFixture {
         Owner->AddComponentByClass(UQD_GeneratedWorldMapManager::StaticClass(), false, FTransform::Identity, false));
     Map->Resolution = Resolution;
     return Map;
+  }
+  // Micro-biome stamps as the step terrain's placement leaves them: height stamps of one size on
+  // the instanced stamp component of the volume tagged "StepTerrain", each writing its biome.
+  void PlaceStamps(float SizeX, float SizeY, const TArray<std::pair<FTransform, UVoxelFloatMetadata*>>& Stamps) {
+    auto* Volume = World->SpawnActor<APCGVolume>();
+    Volume->Tags.push_back("StepTerrain");
+    auto* Component = NewObject<UVoxelInstancedStampComponent>(Volume);
+    FVoxelHeightStamp Template;
+    Template.SizeX = SizeX;
+    Template.SizeY = SizeY;
+    Component->Template = FInstancedStruct::Make(Template);
+    for (const auto& [Transform, Metadata] : Stamps) {
+      FVoxelStampInstance Instance;
+      Instance.Transform = Transform;
+      Instance.Metadata.push_back({Metadata, 1.f});
+      Component->Instances.push_back(Instance);
+    }
+    Component->RegisterComponent();
   }
   void WaitFor(const std::function<bool()>& Done) {
     for (int32 Frame = 0; Frame < 2000 && !Done(); ++Frame) {
@@ -151,6 +172,69 @@ TEST_F(GeneratedWorldMapTest, CollectionsAreFoundByMetadataAndExactColour) {
   // No game state with a map: nothing under any UV.
   EXPECT_EQ(Lib::GetMicroBiomeFromUV(World, FVector2D(0.5, 0.5)), nullptr);
   for (UObject* Object : {static_cast<UObject*>(Forest), static_cast<UObject*>(Marsh), static_cast<UObject*>(ForestMeta)}) Object->MarkAsGarbage();
+}
+
+TEST_F(GeneratedWorldMapTest, StampsPaintTheirMicrobiomeColourTurnedAsTheyLie) {
+  auto* Forest = Cast<UPCGMicroBiomeDataCollection>(FDataAssetLoader::LoadAsset("/Game/PCG/MicroBiomes/MB_Forest.MB_Forest"));
+  auto* Meadow = Cast<UPCGMicroBiomeDataCollection>(FDataAssetLoader::LoadAsset("/Game/PCG/MicroBiomes/MB_Meadow.MB_Meadow"));
+  ASSERT_NE(Forest, nullptr);
+  ASSERT_NE(Meadow, nullptr);
+  // A long forest turned a quarter round in the west, a meadow along X in the east, farther
+  // apart than their leaks reach.
+  PlaceStamps(4000.f, 800.f, {{FTransform(FRotator(0, 90, 0), FVector(-10000, 0, 0)), Forest->MicroBiomeMetaData.Get()},
+                              {FTransform(FVector(10000, 0, 0)), Meadow->MicroBiomeMetaData.Get()}});
+  UQD_GeneratedWorldMapManager* Map = MakeMap(512.f);
+  Map->MapWorldSize = 40000.f;
+  Map->LayerClasses = {UQD_Microbiomes_WorldMapLayer::StaticClass()};
+  Map->GenerateMap();
+  auto* Texture = Cast<UQD_MicroBiomeTexture>(Map->GetLayerTexture("MicroBiomeTexture"));
+  ASSERT_NE(Texture, nullptr);
+  ASSERT_EQ(Texture->GetSizeX(), 256);
+  // 156.25 units a texel from (-20000, -20000), row 0 in the south.
+  auto At = [&](double X, double Y) {
+    return Texture->GetPixel(static_cast<int32>((X + 20000) / 156.25), static_cast<int32>((Y + 20000) / 156.25));
+  };
+  const uint32 ForestPixel = UQD_MicroBiomeTexture::ToPixel(Forest->BiomeColor);
+  const uint32 MeadowPixel = UQD_MicroBiomeTexture::ToPixel(Meadow->BiomeColor);
+  struct FCase {
+    FVector2D Where;
+    uint32 Expected;
+  };
+  const TArray<FCase> Cases = {
+      {{-10000, 0}, ForestPixel},    {{-10000, 1800}, ForestPixel},  {{-10000, -1800}, ForestPixel},  // along its turned length
+      {{10000, 0}, MeadowPixel},     {{11800, 0}, MeadowPixel},      {{8200, 0}, MeadowPixel},
+      {{0, 15000}, UQD_Microbiomes_WorldMapLayer::Background},       {{-10000, 9000}, UQD_Microbiomes_WorldMapLayer::Background},
+  };
+  for (const FCase& Case : Cases) EXPECT_EQ(At(Case.Where.X, Case.Where.Y), Case.Expected) << Case.Where.ToString();
+}
+
+TEST_F(GeneratedWorldMapTest, ThePictureIsMadeOfTheLayersTextures) {
+  auto* Forest = Cast<UPCGMicroBiomeDataCollection>(FDataAssetLoader::LoadAsset("/Game/PCG/MicroBiomes/MB_Forest.MB_Forest"));
+  ASSERT_NE(Forest, nullptr);
+  PlaceStamps(2000.f, 2000.f, {{FTransform(FVector(-6000, 6000, 0)), Forest->MicroBiomeMetaData.Get()}});
+  UQD_GeneratedWorldMapManager* Map = MakeMap(64.f);
+  Map->MapWorldSize = 20000.f;
+  FLogCapture Log;
+  ASSERT_TRUE(Map->DrawPicture());
+  EXPECT_TRUE(Map->IsGeneratingMap()) << "the layers come first";
+  WaitFor([Map] { return !Map->IsGeneratingMap(); });
+  ASSERT_TRUE(Map->IsGenerated());
+  ASSERT_EQ(Map->GetPictureSize(), 64);
+  // Row 0 is the north edge: the stamp at (-6000, 6000) is in the north-west quarter.
+  auto Pixel = [&](double X, double Y) {
+    const size_t Column = static_cast<size_t>((X + 10000) / 312.5), Row = static_cast<size_t>((10000 - Y) / 312.5);
+    const uint8* P = &Map->GetMapPixels()[(Row * 64 + Column) * 4];
+    return FColor(P[0], P[1], P[2], P[3]);
+  };
+  const FColor Stamped = Pixel(-6000, 6000), Plain = Pixel(6000, -6000);
+  EXPECT_GT(int32(Stamped.G) - int32(Stamped.R), 20) << "tinted with the forest's green";
+  EXPECT_LE(std::abs(int32(Plain.G) - int32(Plain.R)), 2) << "untinted terrain is grey";
+  // Drawn again (another size) from the same layers: no second generation.
+  Map->Resolution = 32.f;
+  ASSERT_TRUE(Map->DrawPicture());
+  EXPECT_FALSE(Map->IsGeneratingMap());
+  EXPECT_EQ(Map->GetPictureSize(), 32);
+  EXPECT_FALSE(Log.Contains("already generated layers"));
 }
 
 }  // namespace
