@@ -37,6 +37,10 @@ void AQD_ResourceNode::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   Super::EndPlay(EndPlayReason);
 }
 
+namespace {
+constexpr double SettledTolerance = 1.0;  // 1 cm
+}  // namespace
+
 void AQD_ResourceNode::SettleOnGround() {
   if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
     Barrier->OnWorldReady.RemoveDynamic(this, &AQD_ResourceNode::SettleOnGround);
@@ -45,7 +49,9 @@ void AQD_ResourceNode::SettleOnGround() {
   FHitResult Hit;
   if (QD::Physics::LineTraceSingleByChannel(GetWorld(), Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
                                             At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic)) {
-    SetActorLocation(Hit.Location);
+    // A node that already stands on the ground (a loaded one) keeps its place: a long trace's
+    // hit moves by millimetres with its start, and a save must come back as it was written.
+    if (FMath::Abs(Hit.Location.Z - At.Z) > SettledTolerance) SetActorLocation(Hit.Location);
   }
 }
 
