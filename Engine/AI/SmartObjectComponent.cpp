@@ -22,6 +22,8 @@ void USmartObjectComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
 }
 
 void USmartObjectComponent::RegisterToSubsystem() {
+  // A component placed without a definition waits for one (its owner hands it over later).
+  if (!GetDefinition()) return;
   if (USmartObjectSubsystem* Subsystem = USmartObjectSubsystem::GetCurrent(GetWorld())) Subsystem->RegisterSmartObject(this);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 #include "AI/NavigationSystem.h"
 #include "AI/SmartObjectComponent.h"
@@ -28,7 +30,6 @@ bool TraceGround(const UWorld* World, const FSmartObjectTraceParams& Trace, cons
 // One candidate of a slot's entrance search; fits eight in place.
 struct FEntranceCandidate {
   FVector Location;
-  FRotator Rotation;
   double Distance = 0.0;
   const FSmartObjectSlotEntranceAnnotation* Annotation = nullptr;
   ESmartObjectEntrancePriority Priority = ESmartObjectEntrancePriority::Normal;
@@ -38,14 +39,20 @@ struct FEntranceCandidate {
 };
 
 // An array with room for N in place before it spills to the heap.
+// The in-place room is left unconstructed until used: clearing it would cost more than the search.
 template <class T, int32 N>
 struct TInlineCandidates {
-  T Inline[N];
+  static_assert(std::is_trivially_destructible_v<T>);
+  TInlineCandidates() {}
+  ~TInlineCandidates() {}
+  union {
+    T Inline[N];
+  };
   TArray<T> Heap;
   int32 Count = 0;
   void Add(const T& Value) {
     if (Count < N) {
-      Inline[Count] = Value;
+      new (&Inline[Count]) T(Value);
     } else {
       if (Heap.empty()) Heap.assign(Inline, Inline + N);
       Heap.push_back(Value);
@@ -54,6 +61,30 @@ struct TInlineCandidates {
   }
   T* Data() { return Count <= N ? Inline : Heap.data(); }
 };
+
+// Stable and free of allocation: a slot has a handful of candidates.
+template <class T, class TLess>
+void InsertionSort(T* First, T* Last, TLess Less) {
+  for (T* I = First + 1; I < Last; ++I) {
+    T Value = *I;
+    T* J = I;
+    for (; J > First && Less(Value, *(J - 1)); --J) *J = *(J - 1);
+    *J = Value;
+  }
+}
+
+// A candidate's facing: the slot's turned by its annotation's. Turns about the vertical axis
+// alone (the usual case) add as yaws without a round trip through quaternions.
+FRotator FacingOf(const FEntranceCandidate& C, const FTransform& SlotTransform) {
+  const FQuat& Slot = SlotTransform.GetRotation();
+  if (!C.Annotation) return SlotTransform.Rotator();
+  const FRotator& Own = C.Annotation->Rotation;
+  if (Slot.X == 0.0 && Slot.Y == 0.0 && Own.Pitch == 0.0 && Own.Roll == 0.0) {
+    const double SlotYaw = 2.0 * std::atan2(Slot.Z, Slot.W) * (180.0 / 3.14159265358979323846);
+    return FRotator(0.0, FRotator::NormalizeAxis(SlotYaw + Own.Yaw), 0.0);
+  }
+  return (Slot * Own.Quaternion()).Rotator();
+}
 
 double NormalizeAngle360(double Angle) {
   double R = std::fmod(Angle, 360.0);
@@ -172,13 +203,14 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
   for (int32 I = 0; I < Num(SlotDefinition.Data); ++I) {
     const FInstancedStruct& Item = SlotDefinition.Data[I];
     if (const auto* Entrance = Item.GetPtr<FSmartObjectSlotEntranceAnnotation>()) {
+      // An entrance handle names its entrance by an 8-bit index: later items cannot be named.
+      if (I > 255) continue;
       if (SelectionHandle.Type == FSmartObjectSlotEntranceHandle::Entrance && SelectionHandle.Index != I) continue;
       if (Entrance->bIsEntry != bEntries && Entrance->bIsExit != bExits) continue;
-      const std::optional<FTransform> Transform = Entrance->GetAnnotationWorldTransform(SlotTransform);
-      if (!Transform) continue;
+      // The annotation's place is the slot's transform of its offset; its facing is worked out
+      // only for the candidates the visitor is given.
       FEntranceCandidate C;
-      C.Location = Transform->GetLocation();
-      C.Rotation = Transform->Rotator();
+      C.Location = SlotTransform.TransformPosition(Entrance->Offset);
       C.Annotation = Entrance;
       C.Priority = Entrance->SelectionPriority;
       C.bTraceGround = Entrance->bTraceGroundLocation;
@@ -194,7 +226,6 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
       SelectionHandle.Type == FSmartObjectSlotEntranceHandle::Slot) {
     FEntranceCandidate C;
     C.Location = SlotTransform.GetLocation();
-    C.Rotation = SlotTransform.Rotator();
     C.bTraceGround = true;
     C.bCheckTrajectory = false;
     C.Priority = ESmartObjectEntrancePriority::Normal;
@@ -209,11 +240,11 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
   if (Candidates.Count > 1) {
     if (Request.SelectMethod == FSmartObjectSlotEntrySelectionMethod::NearestToSearchLocation) {
       for (FEntranceCandidate* C = First; C != Last; ++C) C->Distance = FVector::DistSquared(C->Location, Request.SearchLocation);
-      std::sort(First, Last, [](const FEntranceCandidate& A, const FEntranceCandidate& B) {
+      InsertionSort(First, Last, [](const FEntranceCandidate& A, const FEntranceCandidate& B) {
         return A.Priority != B.Priority ? A.Priority > B.Priority : A.Distance < B.Distance;
       });
     } else {
-      std::stable_sort(First, Last, [](const FEntranceCandidate& A, const FEntranceCandidate& B) { return A.Priority > B.Priority; });
+      InsertionSort(First, Last, [](const FEntranceCandidate& A, const FEntranceCandidate& B) { return A.Priority > B.Priority; });
     }
   }
 
@@ -237,7 +268,7 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
         }
       }
       if (bValid && Request.bCheckEntranceLocationOverlap) {
-        TArray<FSmartObjectAnnotationCollider> Capsule{MakeUserCapsuleCollider(Context.UserCapsuleParams, C->Location, C->Rotation.Quaternion())};
+        TArray<FSmartObjectAnnotationCollider> Capsule{MakeUserCapsuleCollider(Context.UserCapsuleParams, C->Location, FacingOf(*C, SlotTransform).Quaternion())};
         if (OverlapColliders(World, Capsule, Context.TransitionTraceParams, Context.TransitionTraceQueryParams)) bValid = false;
       }
       if (bValid && Request.bTraceGroundLocation && C->bTraceGround) {
@@ -259,7 +290,7 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
     }
     FSmartObjectSlotEntranceLocationResult Result;
     Result.Location = C->Location;
-    Result.Rotation = C->Rotation;
+    Result.Rotation = FacingOf(*C, SlotTransform);
     if (C->Annotation) Result.Tags = C->Annotation->Tags;
     Result.EntranceHandle = C->EntranceHandle;
     Result.bIsValid = bValid;
@@ -315,6 +346,7 @@ bool USmartObjectSubsystem::RegisterSmartObject(USmartObjectComponent* Component
   for (int32 I = 0; I < Num(Object.Slots); ++I) {
     const FSmartObjectSlotDefinition& Slot = Definition->GetSlots()[I];
     if (!Slot.bEnabled) Object.Slots[I].State = ESmartObjectSlotState::Disabled;
+    Object.SlotTransforms.push_back(*Definition->GetSlotWorldTransform(I, Object.Transform));
     for (const FInstancedStruct& Item : Slot.Data) {
       if (Item.GetPtr<FSmartObjectSlotStateData>()) Object.Slots[I].StateData.push_back(Item);
     }
@@ -374,7 +406,8 @@ ESmartObjectSlotState USmartObjectSubsystem::GetSlotState(const FSmartObjectSlot
 
 std::optional<FTransform> USmartObjectSubsystem::GetSlotTransform(const FSmartObjectSlotHandle& SlotHandle) const {
   const FObjectRuntime* Object = FindObject(SlotHandle.SmartObjectHandle);
-  return Object ? Object->Definition->GetSlotWorldTransform(SlotHandle.SlotIndex, Object->Transform) : std::nullopt;
+  if (!Object || SlotHandle.SlotIndex < 0 || SlotHandle.SlotIndex >= Num(Object->SlotTransforms)) return std::nullopt;
+  return Object->SlotTransforms[SlotHandle.SlotIndex];
 }
 
 const FSmartObjectSlotDefinition* USmartObjectSubsystem::GetSlotDefinition(const FSmartObjectSlotHandle& SlotHandle) const {
@@ -556,9 +589,8 @@ bool USmartObjectSubsystem::FindEntranceLocationForSlot(const FSmartObjectSlotHa
   const USmartObjectComponent* Component = Object->Component.Get();
   FSmartObjectValidationContext Context;
   if (!Context.Init(GetWorld(), Request, Component ? Component->GetOwner() : nullptr)) return false;
-  const std::optional<FTransform> SlotTransform = Object->Definition->GetSlotWorldTransform(SlotHandle.SlotIndex, Object->Transform);
   bool bFound = false;
-  QD::SmartObject::VisitSlotEntranceLocations(GetWorld(), Context, Request, SlotHandle, *Slot, *SlotTransform, {},
+  QD::SmartObject::VisitSlotEntranceLocations(GetWorld(), Context, Request, SlotHandle, *Slot, Object->SlotTransforms[SlotHandle.SlotIndex], {},
                                               [&](const FSmartObjectSlotEntranceLocationResult& Result) {
                                                 if (!Result.bIsValid) return true;
                                                 OutResult = Result;

@@ -143,6 +143,8 @@ class USmartObjectSubsystem : public UWorldSubsystem {
     FTransform Transform;
     uint64 Cell = 0;
     TArray<FSlotRuntime> Slots;
+    // Each slot's world transform, fixed while the object is registered.
+    TArray<FTransform> SlotTransforms;
   };
   FObjectRuntime* FindObject(FSmartObjectHandle Handle);
   const FObjectRuntime* FindObject(FSmartObjectHandle Handle) const;
