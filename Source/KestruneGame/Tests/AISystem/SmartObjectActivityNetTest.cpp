@@ -10,7 +10,9 @@
 #include "BtNodeDefinition.h"
 #include "KestruneGame/AISystem/SmartObjects/QD_BtUseSmartObjectTask.h"
 #include "CharacterTestTypes.h"
+#include "AI/NavigationSystem.h"
 #include "Framework/AIController.h"
+#include "Physics/ShapeComponent.h"
 #include "KestruneGame/AISystem/SmartObjects/QD_SmartObjectActor.h"
 #include "KestruneGame/AISystem/SmartObjects/QD_SmartObjectComponent.h"
 #include "KestruneGame/AISystem/SmartObjects/Tasks/QD_ActivityDefinitionContext.h"
@@ -60,6 +62,13 @@ class UTestSOComponent : public UQD_SmartObjectComponent {
   int32 Unclaimed = 0;
 };
 
+class ATestSOBox : public AActor {
+  QD_CLASS(ATestSOBox, AActor)
+ public:
+  ATestSOBox() { RootComponent = Shape = CreateDefaultSubobject<UBoxComponent>("Box"); }
+  UBoxComponent* Shape = nullptr;
+};
+
 class ATestSOStation : public AActor {
   QD_CLASS(ATestSOStation, AActor)
  public:
@@ -75,6 +84,7 @@ class ATestSOStation : public AActor {
 }  // namespace
 
 QD_IMPLEMENT_CLASS(UTestSOComponent, KestruneGameTests) {}
+QD_IMPLEMENT_CLASS(ATestSOBox, KestruneGameTests) {}
 QD_IMPLEMENT_CLASS(ATestSOStation, KestruneGameTests) { QD_PROPERTY(R, SmartObject); }
 
 namespace {
@@ -384,5 +394,41 @@ TEST_F(SmartObjectActivityNet, ACreatureForagesAtTheBushNearIt) {
   EXPECT_EQ(Context->GetActivityState(), EActivityContextState::Ready);
   EXPECT_EQ(Subsystem()->GetSlotState(Context->GetSlotHandle()), ESmartObjectSlotState::Free);
   EXPECT_EQ(Result, EBtResult::Success);
+}
+// Reachability: the first entrance of the context's slot on the navigation data; none valid
+// means unreachable; a context whose definition is gone keeps the default (reachable) answer.
+TEST_F(SmartObjectActivityNet, AContextIsReachableThroughAValidEntranceOfItsSlot) {
+  Server()->SpawnActor<ATestSOBox>(FVector(0, 0, -50), FRotator::ZeroRotator)->Shape->SetBoxExtent(FVector(3000, 3000, 50));
+  UNavigationSystemV1::GetCurrent(Server())->GetDefaultNavDataInstance();
+  auto* Definition = NewObject<UQD_SmartObjectDefinition>(Server());
+  Definition->Slots.resize(2);
+  for (FSmartObjectSlotDefinition& Slot : Definition->Slots) {
+    UQD_SmartObjectActivityDefinition* Activity = MakeActivity(Definition, TAG_SOTest_A_B, nullptr);
+    Activity->SmartObjectSlotValidationFilter = USmartObjectSlotValidationFilter::StaticClass();
+    Slot.BehaviorDefinitions.push_back(Activity);
+    FSmartObjectSlotEntranceAnnotation Entrance;
+    Entrance.Offset = FVector(-150, 0, 0);
+    Slot.Data.push_back(FInstancedStruct::Make(Entrance));
+  }
+  Definition->Slots[1].Offset = FVector(0, 1000, 0);
+  ATestSOStation* Station = SpawnStation(Definition);
+  const TArray<UQD_ActivityContext*> Contexts = Station->SmartObject->GetAllActivityContexts();
+  ASSERT_EQ(Num(Contexts), 2);
+
+  const FSmartObjectSlotEntranceLocationResult Reached = Contexts[1]->CanBeReached();
+  EXPECT_TRUE(Reached.bIsValid);
+  EXPECT_EQ(Reached.EntranceHandle.SlotHandle, Contexts[1]->GetSlotHandle()) << "its own slot's entrance, not the first slot's";
+  EXPECT_NEAR(Reached.Location.X, 150.0, 1.0);
+  EXPECT_NEAR(Reached.Location.Y, 1000.0, 1.0);
+
+  // A wall on the entrance of slot 1: unreachable.
+  Server()->SpawnActor<ATestSOBox>(FVector(150, 1000, 100), FRotator::ZeroRotator)->Shape->SetBoxExtent(FVector(40, 40, 100));
+  EXPECT_FALSE(Contexts[1]->CanBeReached().bIsValid);
+  EXPECT_TRUE(Contexts[0]->CanBeReached().bIsValid);
+
+  Contexts[1]->ActivityDefinition = nullptr;
+  const FSmartObjectSlotEntranceLocationResult Default = Contexts[1]->CanBeReached();
+  EXPECT_TRUE(Default.bIsValid);
+  EXPECT_EQ(Default.EntranceHandle.SlotHandle.SlotIndex, INDEX_NONE);
 }
 }  // namespace

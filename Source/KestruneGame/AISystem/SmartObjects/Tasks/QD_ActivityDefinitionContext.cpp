@@ -97,7 +97,9 @@ FSmartObjectSlotEntranceLocationResult UQD_ActivityContext::CanBeReached() const
   for (const FSmartObjectSlotEntranceLocationResult& Candidate : Found) {
     if (Candidate.EntranceHandle.SlotHandle == SlotHandle) return Candidate;
   }
-  Subsystem->FindEntranceLocationForSlot(SlotHandle, Request, Result);
+  // A search that ran and found no valid entrance means the slot cannot be reached; only the
+  // missing pieces above keep the default answer.
+  if (!Subsystem->FindEntranceLocationForSlot(SlotHandle, Request, Result)) Result.bIsValid = false;
   return Result;
 }
 
