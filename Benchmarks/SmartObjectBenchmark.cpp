@@ -134,6 +134,24 @@ void BM_EntranceSearch(benchmark::State& State) {
 }
 BENCHMARK(BM_EntranceSearch)->ArgsProduct({{1000, 4000}, {0, 1}})->ArgNames({"objects", "traces"})->Unit(benchmark::kMicrosecond);
 
+// The near-object step alone, as the anchor does it.
+void BM_NearbyObjects(benchmark::State& State) {
+  FSmartObjectWorld W(static_cast<int32>(State.range(0)));
+  TArray<FSmartObjectHandle> Nearby;
+  int64 Found = 0;
+  int64 Searches = 0;
+  for (auto _ : State) {
+    for (const FVector& Here : W.Creatures) {
+      W.Subsystem->FindSmartObjects(SearchBox(Here), Nearby);
+      Found += Num(Nearby);
+    }
+    Searches += NumCreatures;
+  }
+  State.SetItemsProcessed(Searches);
+  State.counters["objects_per_search"] = static_cast<double>(Found) / static_cast<double>(Searches);
+}
+BENCHMARK(BM_NearbyObjects)->Arg(1000)->Arg(4000)->ArgName("objects")->Unit(benchmark::kMicrosecond);
+
 btVector3 ToBt(const FVector& V) { return btVector3(static_cast<btScalar>(V.X), static_cast<btScalar>(V.Y), static_cast<btScalar>(V.Z)); }
 
 struct FCountCallback : btBroadphaseAabbCallback {

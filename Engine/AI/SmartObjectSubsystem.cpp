@@ -351,7 +351,7 @@ bool USmartObjectSubsystem::RegisterSmartObject(USmartObjectComponent* Component
       if (Item.GetPtr<FSmartObjectSlotStateData>()) Object.Slots[I].StateData.push_back(Item);
     }
   }
-  Cells[Object.Cell].push_back(Handle);
+  Cells[Object.Cell].push_back({Handle, Object.Transform.GetLocation()});
   Component->SetRegisteredHandle(Handle);
   return true;
 }
@@ -366,8 +366,8 @@ bool USmartObjectSubsystem::UnregisterSmartObject(USmartObjectComponent* Compone
   Object = FindObject(Handle);
   if (!Object) return true;
   if (auto It = Cells.find(Object->Cell); It != Cells.end()) {
-    TArray<FSmartObjectHandle>& Cell = It.value();
-    Cell.erase(std::remove(Cell.begin(), Cell.end(), Handle), Cell.end());
+    TArray<FCellEntry>& Cell = It.value();
+    std::erase_if(Cell, [Handle](const FCellEntry& Entry) { return Entry.Handle == Handle; });
     if (Cell.empty()) Cells.erase(It);
   }
   Objects.erase(Handle);
@@ -572,9 +572,8 @@ void USmartObjectSubsystem::FindSmartObjects(const FBox& QueryBox, TArray<FSmart
       const uint64 Key = (static_cast<uint64>(static_cast<uint32>(X)) << 32) | static_cast<uint32>(Y);
       auto It = Cells.find(Key);
       if (It == Cells.end()) continue;
-      for (const FSmartObjectHandle& Handle : It->second) {
-        const FObjectRuntime* Object = FindObject(Handle);
-        if (Object && QueryBox.IsInsideOrOn(Object->Transform.GetLocation())) OutHandles.push_back(Handle);
+      for (const FCellEntry& Entry : It->second) {
+        if (QueryBox.IsInsideOrOn(Entry.Location)) OutHandles.push_back(Entry.Handle);
       }
     }
   }

@@ -155,7 +155,12 @@ class USmartObjectSubsystem : public UWorldSubsystem {
   uint64 CellOf(const FVector& Location) const;
 
   TMap<FSmartObjectHandle, FObjectRuntime> Objects;
-  TMap<uint64, TArray<FSmartObjectHandle>> Cells;
+  // Each cell keeps its objects' locations beside their handles, so a search reads one array.
+  struct FCellEntry {
+    FSmartObjectHandle Handle;
+    FVector Location;
+  };
+  TMap<uint64, TArray<FCellEntry>> Cells;
   uint64 NextHandle = 1;
   uint32 NextUserId = 1;
 };
