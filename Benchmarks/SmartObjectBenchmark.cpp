@@ -99,12 +99,15 @@ int32 Search(const FSmartObjectWorld& W, const FVector& Here, const FSmartObject
   for (const FSmartObjectHandle Handle : Nearby) {
     W.Subsystem->GetAllSlots(Handle, Slots);
     for (const FSmartObjectSlotHandle& Slot : Slots) {
-      const std::optional<FTransform> Transform = W.Subsystem->GetSlotTransform(Slot);
-      QD::SmartObject::VisitSlotEntranceLocations(W.World, Context, Request, Slot, *W.Subsystem->GetSlotDefinition(Slot), *Transform, {},
-                                                  [&](const FSmartObjectSlotEntranceLocationResult& R) {
-                                                    Valid += R.bIsValid ? 1 : 0;
-                                                    return !R.bIsValid;
-                                                  });
+      FSmartObjectSlotSearchData Data;
+      if (!W.Subsystem->GetSlotSearchData(Slot, Data)) continue;
+      QD::SmartObject::VisitSlotEntranceLocations(
+          W.World, Context, Request, Slot, *Data.Definition, *Data.Transform, {},
+          [&](const FSmartObjectSlotEntranceLocationResult& R) {
+            Valid += R.bIsValid ? 1 : 0;
+            return !R.bIsValid;
+          },
+          Data.EntranceLocations);
     }
   }
   return Valid;

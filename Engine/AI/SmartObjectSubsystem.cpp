@@ -193,7 +193,8 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
                                                  const FSmartObjectSlotHandle& SlotHandle,
                                                  const FSmartObjectSlotDefinition& SlotDefinition, const FTransform& SlotTransform,
                                                  const FSmartObjectSlotEntranceHandle& SelectionHandle,
-                                                 const FEntranceVisitor& Visitor) {
+                                                 const FEntranceVisitor& Visitor, const TArray<FVector>* EntranceLocations) {
+  if (EntranceLocations && EntranceLocations->size() != SlotDefinition.Data.size()) EntranceLocations = nullptr;
   const bool bEntries = Request.LocationType == ESmartObjectSlotNavigationLocationType::Entry;
   const bool bExits = Request.LocationType == ESmartObjectSlotNavigationLocationType::Exit;
   TInlineCandidates<FEntranceCandidate, 8> Candidates;
@@ -210,7 +211,7 @@ void QD::SmartObject::VisitSlotEntranceLocations(const UWorld* World, const FSma
       // The annotation's place is the slot's transform of its offset; its facing is worked out
       // only for the candidates the visitor is given.
       FEntranceCandidate C;
-      C.Location = SlotTransform.TransformPosition(Entrance->Offset);
+      C.Location = EntranceLocations ? (*EntranceLocations)[I] : SlotTransform.TransformPosition(Entrance->Offset);
       C.Annotation = Entrance;
       C.Priority = Entrance->SelectionPriority;
       C.bTraceGround = Entrance->bTraceGroundLocation;
@@ -347,6 +348,12 @@ bool USmartObjectSubsystem::RegisterSmartObject(USmartObjectComponent* Component
     const FSmartObjectSlotDefinition& Slot = Definition->GetSlots()[I];
     if (!Slot.bEnabled) Object.Slots[I].State = ESmartObjectSlotState::Disabled;
     Object.SlotTransforms.push_back(*Definition->GetSlotWorldTransform(I, Object.Transform));
+    TArray<FVector>& DataLocations = Object.SlotDataLocations.emplace_back(Slot.Data.size(), FVector::ZeroVector);
+    for (int32 Item = 0; Item < Num(Slot.Data); ++Item) {
+      if (const auto* Entrance = Slot.Data[Item].GetPtr<FSmartObjectSlotEntranceAnnotation>()) {
+        DataLocations[Item] = Object.SlotTransforms.back().TransformPosition(Entrance->Offset);
+      }
+    }
     for (const FInstancedStruct& Item : Slot.Data) {
       if (Item.GetPtr<FSmartObjectSlotStateData>()) Object.Slots[I].StateData.push_back(Item);
     }
@@ -408,6 +415,15 @@ std::optional<FTransform> USmartObjectSubsystem::GetSlotTransform(const FSmartOb
   const FObjectRuntime* Object = FindObject(SlotHandle.SmartObjectHandle);
   if (!Object || SlotHandle.SlotIndex < 0 || SlotHandle.SlotIndex >= Num(Object->SlotTransforms)) return std::nullopt;
   return Object->SlotTransforms[SlotHandle.SlotIndex];
+}
+
+bool USmartObjectSubsystem::GetSlotSearchData(const FSmartObjectSlotHandle& SlotHandle, FSmartObjectSlotSearchData& Out) const {
+  const FObjectRuntime* Object = FindObject(SlotHandle.SmartObjectHandle);
+  if (!Object || SlotHandle.SlotIndex < 0 || SlotHandle.SlotIndex >= Num(Object->SlotTransforms)) return false;
+  Out.Definition = Object->Definition->GetSlot(SlotHandle.SlotIndex);
+  Out.Transform = &Object->SlotTransforms[SlotHandle.SlotIndex];
+  Out.EntranceLocations = &Object->SlotDataLocations[SlotHandle.SlotIndex];
+  return Out.Definition != nullptr;
 }
 
 const FSmartObjectSlotDefinition* USmartObjectSubsystem::GetSlotDefinition(const FSmartObjectSlotHandle& SlotHandle) const {
@@ -589,12 +605,14 @@ bool USmartObjectSubsystem::FindEntranceLocationForSlot(const FSmartObjectSlotHa
   FSmartObjectValidationContext Context;
   if (!Context.Init(GetWorld(), Request, Component ? Component->GetOwner() : nullptr)) return false;
   bool bFound = false;
-  QD::SmartObject::VisitSlotEntranceLocations(GetWorld(), Context, Request, SlotHandle, *Slot, Object->SlotTransforms[SlotHandle.SlotIndex], {},
-                                              [&](const FSmartObjectSlotEntranceLocationResult& Result) {
-                                                if (!Result.bIsValid) return true;
-                                                OutResult = Result;
-                                                bFound = true;
-                                                return false;
-                                              });
+  QD::SmartObject::VisitSlotEntranceLocations(
+      GetWorld(), Context, Request, SlotHandle, *Slot, Object->SlotTransforms[SlotHandle.SlotIndex], {},
+      [&](const FSmartObjectSlotEntranceLocationResult& Result) {
+        if (!Result.bIsValid) return true;
+        OutResult = Result;
+        bFound = true;
+        return false;
+      },
+      &Object->SlotDataLocations[SlotHandle.SlotIndex]);
   return bFound;
 }

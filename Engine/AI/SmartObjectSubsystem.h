@@ -65,16 +65,24 @@ namespace QD::SmartObject {
 // Returns false to stop the search.
 using FEntranceVisitor = std::function<bool(const FSmartObjectSlotEntranceLocationResult&)>;
 // Gathers the slot's candidates (its entrance annotations, or the slot itself), orders them and
-// hands each to Visitor with its validity, until Visitor asks to stop.
+// hands each to Visitor with its validity, until Visitor asks to stop. EntranceLocations, when
+// given, holds the world location of each of the slot's data items (a registered slot keeps them).
 void VisitSlotEntranceLocations(const UWorld* World, const FSmartObjectValidationContext& Context,
                                 const FSmartObjectSlotEntranceLocationRequest& Request,
                                 const FSmartObjectSlotHandle& SlotHandle, const FSmartObjectSlotDefinition& SlotDefinition,
                                 const FTransform& SlotTransform, const FSmartObjectSlotEntranceHandle& SelectionHandle,
-                                const FEntranceVisitor& Visitor);
+                                const FEntranceVisitor& Visitor, const TArray<FVector>* EntranceLocations = nullptr);
 // Whether any collider overlaps something that blocks the trace parameters.
 bool OverlapColliders(const UWorld* World, const TArray<FSmartObjectAnnotationCollider>& Colliders,
                       const FSmartObjectTraceParams& Trace, const FCollisionQueryParams& Params);
 }  // namespace QD::SmartObject
+
+// What an entrance search of one registered slot reads, found with one lookup.
+struct FSmartObjectSlotSearchData {
+  const FSmartObjectSlotDefinition* Definition = nullptr;
+  const FTransform* Transform = nullptr;
+  const TArray<FVector>* EntranceLocations = nullptr;
+};
 
 class USmartObjectSubsystem : public UWorldSubsystem {
   QD_CLASS(USmartObjectSubsystem, UWorldSubsystem)
@@ -98,6 +106,8 @@ class USmartObjectSubsystem : public UWorldSubsystem {
   ESmartObjectSlotState GetSlotState(const FSmartObjectSlotHandle& SlotHandle) const;
   std::optional<FTransform> GetSlotTransform(const FSmartObjectSlotHandle& SlotHandle) const;
   const FSmartObjectSlotDefinition* GetSlotDefinition(const FSmartObjectSlotHandle& SlotHandle) const;
+  // False for an unknown slot. The pointers stay valid while the object is registered.
+  bool GetSlotSearchData(const FSmartObjectSlotHandle& SlotHandle, FSmartObjectSlotSearchData& Out) const;
   // A free slot, or one claimed at a lower priority (that claim is invalidated), is claimed;
   // otherwise the invalid handle.
   FSmartObjectClaimHandle MarkSlotAsClaimed(const FSmartObjectSlotHandle& SlotHandle, ESmartObjectClaimPriority Priority,
@@ -143,8 +153,10 @@ class USmartObjectSubsystem : public UWorldSubsystem {
     FTransform Transform;
     uint64 Cell = 0;
     TArray<FSlotRuntime> Slots;
-    // Each slot's world transform, fixed while the object is registered.
+    // Each slot's world transform and its data items' world locations, fixed while the object
+    // is registered.
     TArray<FTransform> SlotTransforms;
+    TArray<TArray<FVector>> SlotDataLocations;
   };
   FObjectRuntime* FindObject(FSmartObjectHandle Handle);
   const FObjectRuntime* FindObject(FSmartObjectHandle Handle) const;
