@@ -2,6 +2,7 @@
 
 #include "Object/Reflection.h"
 #include "World/World.h"
+#include "World/WorldPhases.h"
 
 QD_IMPLEMENT_CLASS(UGameplayTask, QDAI) {}
 
@@ -14,6 +15,20 @@ void UGameplayTask::InitTask(UObject* InTaskOwner, uint8 InPriority) {
 void UGameplayTask::ReadyForActivation() {
   if (TaskState != EGameplayTaskState::AwaitingActivation) return;
   TaskState = EGameplayTaskState::Active;
+  // The tick is added first: Activate may end the task, which removes it again.
+  if (bTickingTask) {
+    if (UWorld* World = GetWorld()) {
+      TickWorld = World;
+      TickWork = World->GetPhases().Add(EWorldPhase::Decision, this, GetClass()->GetName(), [this](ELevelTick, float DeltaSeconds) {
+        if (!IsActive()) return;
+        if (!TaskOwner.Get()) {
+          ExternalCancel();
+          return;
+        }
+        TickTask(DeltaSeconds);
+      });
+    }
+  }
   Activate();
 }
 
@@ -24,7 +39,13 @@ void UGameplayTask::EndTask() {
 
 void UGameplayTask::ExternalCancel() { EndTask(); }
 
-void UGameplayTask::OnDestroy(bool) { TaskState = EGameplayTaskState::Finished; }
+void UGameplayTask::OnDestroy(bool) {
+  TaskState = EGameplayTaskState::Finished;
+  if (TickWork != 0) {
+    if (UWorld* World = TickWorld.Get()) World->GetPhases().Remove(TickWork);
+    TickWork = 0;
+  }
+}
 
 UWorld* UGameplayTask::GetWorld() const {
   const UObject* Owner = TaskOwner.Get();

@@ -30,13 +30,21 @@ class UGameplayTask : public UObject {
   UObject* GetTaskOwner() const { return TaskOwner.Get(); }
   UWorld* GetWorld() const override;
   bool ImplementsGetWorld() const override { return true; }
+  // A ticking task ticks every frame while active, in its world's decision phase; it ends
+  // itself when its owner is gone.
+  bool IsTickingTask() const { return bTickingTask; }
 
  protected:
   virtual void Activate() {}
+  virtual void TickTask(float DeltaTime) {}
   virtual void OnDestroy(bool bInOwnerFinished);
+
+  bool bTickingTask = false;
 
  private:
   TWeakObjectPtr<UObject> TaskOwner;
   uint8 Priority = FGameplayTasks::DefaultPriority;
   EGameplayTaskState TaskState = EGameplayTaskState::Uninitialized;
+  uint64 TickWork = 0;
+  TWeakObjectPtr<UWorld> TickWorld;
 };

@@ -48,6 +48,16 @@ using FSharedConstNavQueryFilter = std::shared_ptr<const FNavigationQueryFilter>
 
 class ANavigationData;
 
+// A found path (PathFollowingComponent.h).
+struct FNavigationPath;
+using FNavPathSharedPtr = std::shared_ptr<FNavigationPath>;
+
+namespace ENavigationQueryResult {
+enum Type : uint8 { Invalid, Error, Fail, Success };
+}
+// (query id, result, path)
+using FNavPathQueryDelegate = TDelegate<void(uint32, ENavigationQueryResult::Type, FNavPathSharedPtr)>;
+
 struct FPathFindingQuery {
   TWeakObjectPtr<const UObject> Owner;
   TWeakObjectPtr<const ANavigationData> NavData;
@@ -103,6 +113,11 @@ class UNavigationSystemV1 : public UWorldSubsystem {
   bool GetRandomReachablePointInRadius(const FVector& Origin, float Radius, FNavLocation& Out,
                                        const ANavigationData* NavData, FSharedConstNavQueryFilter Filter);
   bool TestPathSync(const FPathFindingQuery& Query, EPathFindingMode Mode = EPathFindingMode::Regular) const;
+  // Finds the path on the next frame and calls Done with it; the query id, or 0 when refused
+  // (no navigation data, no world). A query aborted before then never calls back.
+  uint32 FindPathAsync(const FNavAgentProperties& AgentProperties, FPathFindingQuery Query, const FNavPathQueryDelegate& Done,
+                       EPathFindingMode Mode = EPathFindingMode::Regular);
+  void AbortAsyncFindPathRequest(uint32 QueryId);
 
   bool bInitialBuildingLocked = false;
   uint8 NavBuildingLockFlags = 0;
@@ -110,6 +125,16 @@ class UNavigationSystemV1 : public UWorldSubsystem {
   FRandomStream RandomStream{0};
 
  private:
+  struct FAsyncPathQuery {
+    uint32 Id = 0;
+    FPathFindingQuery Query;
+    FNavPathQueryDelegate Done;
+  };
+  void RunAsyncPathQueries();
+  TArray<FAsyncPathQuery> AsyncPathQueries;
+  uint32 NextAsyncPathQueryId = 1;
+  bool bAsyncPathQueriesScheduled = false;
+
   TArray<TObjectPtr<ANavigationData>> NavDataSet;
   TObjectPtr<ANavigationData> MainNavData;
 };

@@ -200,6 +200,15 @@ struct FStateTreeExecutionContext {
   bool IsValid() const { return Tree.IsReadyToRun(); }
   bool SetContextDataByName(FName Name, UObject* Value);
   UObject* GetContextDataByName(FName Name) const;
+  // Struct context data (a claim, an abort context), held by the caller for the call.
+  void SetContextStructByName(FName Name, const UScriptStruct* Type, void* Memory) { ContextStructs[Name] = {Type, Memory}; }
+  template <class T>
+  T* GetContextStruct(FName Name) const {
+    auto It = ContextStructs.find(Name);
+    return It != ContextStructs.end() && It->second.first && It->second.first->IsChildOf(StaticStructOf<T>())
+               ? static_cast<T*>(It->second.second)
+               : nullptr;
+  }
   template <class T>
   T* GetContextData(FName Name) const {
     return Cast<T>(GetContextDataByName(Name));
@@ -243,6 +252,7 @@ struct FStateTreeExecutionContext {
   const UStateTree& Tree;
   FStateTreeInstanceData& InstanceData;
   TMap<FName, UObject*> ContextData;
+  TMap<FName, std::pair<const UScriptStruct*, void*>> ContextStructs;
   TArray<UObject*> ExternalData;
   FOnCollectStateTreeExternalData CollectExternalData;
 };

@@ -184,6 +184,8 @@ class UCharacterMovementComponent : public UActorComponent {
   // Crouching in the air keeps the capsule's centre; this keeps its base instead.
   bool bCrouchMaintainsBaseLocation = false;
   bool bOrientRotationToMovement = false;
+  // Turns towards the controller's desired rotation (its focus) instead.
+  bool bUseControllerDesiredRotation = false;
   FRotator RotationRate = FRotator(0.f, 360.f, 0.f);
   float MaxSimulationTimeStep = 0.05f;
   int32 MaxSimulationIterations = 8;

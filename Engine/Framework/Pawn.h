@@ -90,6 +90,9 @@ class APawn : public AActor {
   EAutoReceiveInput::Type AutoPossessPlayer = EAutoReceiveInput::Disabled;
   EAutoPossessAI AutoPossessAI = EAutoPossessAI::PlacedInWorld;
 
+  // The pawn takes its controller's yaw each frame.
+  bool bUseControllerRotationYaw = true;
+
  protected:
   // The input component a local player's pawn gets (an enhanced one).
   virtual UInputComponent* CreatePlayerInputComponent();

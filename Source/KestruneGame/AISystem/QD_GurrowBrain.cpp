@@ -7,6 +7,7 @@
 #include "BtNodeDefinition.h"
 #include "Core/Math/RandomStream.h"
 #include "KestruneGame/AISystem/QD_BtMoveToTask.h"
+#include "KestruneGame/AISystem/SmartObjects/QD_BtUseSmartObjectTask.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "World/Actor.h"
@@ -39,10 +40,12 @@ UBtDefinition* UQD_GurrowBrainFactory::Build() {
                                 ->With("TrackMovingGoal", UBtBoolProvider::Constant(false))
                                 ->With("AllowPartialPath", UBtBoolProvider::Constant(true))
                                 ->With("AcceptableRadius", UBtFloatProvider::Constant(100.0));
+  UBtNodeDefinition* Forage = UBtNodeDefinition::MakeNode(UQD_BtUseSmartObjectTask::StaticClass(), "ForageNearby");
   UBtNodeDefinition* Rest = UBtNodeDefinition::MakeNode(UBtControl_Wait::StaticClass(), "Rest")
                                 ->With("Duration", UBtDurationProvider::Constant(FBtDuration{3.0}));
   UBtNodeDefinition* Root = UBtNodeDefinition::MakeNode(UBtControl_Sequence::StaticClass(), "Wander");
   Root->AddChild(Walk);
+  Root->AddChild(Forage);
   Root->AddChild(Rest);
   auto* Definition = NewObject<UBtDefinition>();
   return Definition->Compile(Root) ? Definition : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// The Gurrow's behaviour tree: walk to a wander point over the navigation grid, rest, and again.
+// The Gurrow's behaviour tree: walk to a wander point over the navigation grid, forage at a free
+// smart object within 15 m (the forage bush), rest, and again.
 // The wander point lies 4 to 12 m from where the Gurrow stands, in a direction drawn from a
 // stream seeded by its place and the world's time, so a seeded world wanders alike every run.
 

@@ -132,6 +132,12 @@ TEST_F(BtAbilityRequestTest, ATimedOutRequestFailsItsNode) {
   Instance->Tick(0.0);
   EXPECT_EQ(UBtRequestTestNode::Exits, TArray<EBtExitReason>{EBtExitReason::Failed});
   EXPECT_EQ(ASC->FindAbilitySpecFromClass(UBtRequestTestAbility::StaticClass()), nullptr) << "the granted ability is cleared";
+
+  // A timeout of 0 cancels the ability as soon as it runs: Failure, reported by Start's caller.
+  UBtAbilityRequest* AtOnce = StartRequest(UBtRequestTestAbility::StaticClass(), 0.0);
+  EXPECT_EQ(AtOnce->GetResult(), EBtResult::Failure);
+  EXPECT_FALSE(ASC->FindAbilitySpecFromClass(UBtRequestTestAbility::StaticClass()) &&
+               ASC->FindAbilitySpecFromClass(UBtRequestTestAbility::StaticClass())->IsActive());
 }
 
 TEST_F(BtAbilityRequestTest, ACancelThatWaitsForTheAbilityIsAcknowledgedWhenItEnds) {
