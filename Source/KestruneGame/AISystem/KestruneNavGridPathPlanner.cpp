@@ -428,7 +428,7 @@ void FunnelTrace(FQD_TilePathResult& Result, float SphereRadius, uint8 Collision
   size_t I = 0;
   while (Points.size() >= 3) {
     FHitResult Hit;
-    const bool bClear = Terrain.IsValid() && Terrain.IsSphereSweepClear(Points[I] + Lift, Points[I + 2] + Lift, SphereRadius);
+    const bool bClear = Terrain.IsValid() && Terrain.IsSphereSweepClear(Points[I] + Lift, Points[I + 2] + Lift, SphereRadius, 0.25);
     if (Terrain.IsValid()) RuzavTerrain::CountAnswered(bClear);
     const bool bBlocked =
         !World || (!bClear && QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift,

@@ -248,23 +248,8 @@ bool TestClimbTrace(const FContext& Context, TArray<FHitResult>& OutHits, const 
 
 std::optional<double> SteepestSlopeAlong(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
                                          const FVector& B, float Radius) {
-  const FVector2D D(B.X - A.X, B.Y - A.Y);
-  const double Length = D.Size();
-  const FVector2D Dir = Length > 1e-6 ? D / Length : FVector2D(1.0, 0.0);
-  const FVector2D Side(-Dir.Y, Dir.X);
-  // Points a tenth of a cell apart along the way and across the capsule's width, beyond
-  // both ends by the radius.
-  const double Step = std::max(1.0, 0.1 * Terrain.GetSpacing());
-  const double Reach = double(Radius);
-  double Steepest = 0.0;
-  for (double T = -Reach; T <= Length + Reach + 1e-9; T += Step) {
-    for (double W = -Reach; W <= Reach + 1e-9; W += Step) {
-      FVector Normal;
-      if (!Terrain.NormalAt(A.X + Dir.X * T + Side.X * W, A.Y + Dir.Y * T + Side.Y * W, Normal)) return std::nullopt;
-      Steepest = std::max(Steepest, Slope(Normal));
-    }
-  }
-  return Steepest;
+  return Terrain.SteepestSlopeIn(std::min(A.X, B.X) - Radius, std::max(A.X, B.X) + Radius,
+                                 std::min(A.Y, B.Y) - Radius, std::max(A.Y, B.Y) + Radius);
 }
 
 std::optional<bool> WalkOverTerrain(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,

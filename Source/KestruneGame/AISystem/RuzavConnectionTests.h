@@ -42,8 +42,8 @@ bool TestClimbTrace(const FContext& Context, TArray<FHitResult>& OutHits, const 
 // collider but the terrain is near; unset when the physics tests must decide.
 std::optional<bool> WalkOverTerrain(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
                                     const FVector& B, float MaxSlope, float MaxStep, float Radius, float HalfHeight);
-// The steepest slope (degrees) of the terrain under a capsule of the radius moved from A to B;
-// unset off the terrain.
+// The steepest slope (degrees) of the terrain's triangles in every cell the capsule of the radius
+// can pass over on its way from A to B; unset off the terrain.
 std::optional<double> SteepestSlopeAlong(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
                                          const FVector& B, float Radius);
 

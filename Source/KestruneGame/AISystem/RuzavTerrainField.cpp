@@ -237,6 +237,26 @@ bool FTerrainSnapshot::NormalAt(double X, double Y, FVector& OutNormal) const {
   return true;
 }
 
+std::optional<double> FTerrainSnapshot::SteepestSlopeIn(double X0, double X1, double Y0, double Y1) const {
+  if (Heights.empty()) return std::nullopt;
+  const double GX0 = (X0 - Origin.X) / Spacing, GX1 = (X1 - Origin.X) / Spacing;
+  const double GY0 = (Y0 - Origin.Y) / Spacing, GY1 = (Y1 - Origin.Y) / Spacing;
+  if (!(GX0 >= 0.0) || !(GY0 >= 0.0) || GX1 > NumX - 1 || GY1 > NumY - 1) return std::nullopt;
+  const int32 I0 = std::min(int32(GX0), NumX - 2), I1 = std::min(int32(GX1), NumX - 2);
+  const int32 J0 = std::min(int32(GY0), NumY - 2), J1 = std::min(int32(GY1), NumY - 2);
+  // The largest squared gradient of the two triangles of each cell (rise per unit run).
+  double Steepest = 0.0;
+  for (int32 J = J0; J <= J1; ++J) {
+    for (int32 I = I0; I <= I1; ++I) {
+      const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
+      const double Lower = (H10 - H00) * (H10 - H00) + (H01 - H00) * (H01 - H00);
+      const double Upper = (H11 - H01) * (H11 - H01) + (H11 - H10) * (H11 - H10);
+      Steepest = std::max({Steepest, Lower, Upper});
+    }
+  }
+  return std::atan(std::sqrt(Steepest) / Spacing) * 57.29577951308232;
+}
+
 bool FTerrainSnapshot::IsClearAbove(const FAabb& Bounds) const {
   if (HasOtherCollider(Bounds)) return false;
   float Low = 0.f, High = 0.f;
@@ -325,7 +345,8 @@ double SegmentTriangleDistSq(const FVector& P, const FVector& Q, const FVector& 
 
 }  // namespace
 
-bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius) const {
+bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius,
+                                          double Clearance) const {
   const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
   if (!bValid || !Region.Contains(Bounds) || HasOtherCollider(Bounds)) return false;
   if (IsClearAbove(Bounds)) return true;
@@ -333,7 +354,7 @@ bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& E
   // A sweep that starts under the surface starts inside the terrain.
   double Ground = 0.0;
   if (!HeightAt(Start.X, Start.Y, Ground) || Start.Z <= Ground) return false;
-  const double Reach = Radius + Band;
+  const double Reach = Radius + Clearance;
   const int32 I0 = std::clamp(int32(std::floor((Bounds.Min.X - Band - Origin.X) / Spacing)), 0, NumX - 1);
   const int32 I1 = std::clamp(int32(std::ceil((Bounds.Max.X + Band - Origin.X) / Spacing)), 0, NumX - 1);
   const int32 J0 = std::clamp(int32(std::floor((Bounds.Min.Y - Band - Origin.Y) / Spacing)), 0, NumY - 1);

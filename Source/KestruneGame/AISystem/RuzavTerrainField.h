@@ -8,6 +8,7 @@
 // reference behind a process-wide switch.
 
 #include <functional>
+#include <optional>
 
 #include "Core/CoreMinimal.h"
 #include "Object/WeakObjectPtr.h"
@@ -60,6 +61,9 @@ class FTerrainSnapshot {
   bool SampleRange(double X0, double X1, double Y0, double Y1, float& OutLow, float& OutHigh) const;
   // The surface height at a point (the field's triangles); false off the terrain.
   bool HeightAt(double X, double Y, double& OutHeight) const;
+  // The steepest slope (degrees) of the triangles of every cell the footprint touches; unset
+  // when part of it lies off the terrain.
+  std::optional<double> SteepestSlopeIn(double X0, double X1, double Y0, double Y1) const;
   // The up-facing normal of the triangle under a point.
   bool NormalAt(double X, double Y, FVector& OutNormal) const;
 
@@ -67,8 +71,9 @@ class FTerrainSnapshot {
   // finds nothing.
   bool IsClearAbove(const FAabb& Bounds) const;
   // A sphere swept from Start to End meets nothing: no other collider is near and every
-  // terrain triangle stays farther than the radius from its path (exact distances).
-  bool IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius) const;
+  // terrain triangle stays farther than the radius and the clearance from its path (exact
+  // distances; the clearance stays above the physics scene's contact tolerance).
+  bool IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
   // A box (axis-aligned) against the terrain: Clear, Overlapping (the surface passes well
   // inside it) or Unknown.
   EAnswer OverlapBox(const FAabb& Box) const;

@@ -67,7 +67,7 @@ class RuzavTerrainShortcutTest : public FEngineTestFixture {
   }
 
   // Rolling ground (slopes well under the walkable slope), on some terrains a cliff or a step
-  // ledge across it, and box colliders resting on it.
+  // ledge across it, a few sharp bumps, and box colliders resting on it.
   void MakeTerrain(uint64 Seed) {
     FRandom R(Seed);
     TArray<float> Heights(size_t(Samples) * Samples);
@@ -84,6 +84,12 @@ class RuzavTerrainShortcutTest : public FEngineTestFixture {
         if (Feature != 0 && WX + 0.3 * WY > Cut) H += Rise;
         Heights[size_t(Y) * Samples + X] = float(H);
       }
+    }
+    // Sharp bumps a capsule cannot step over, with level ground on both sides.
+    const int32 Bumps = int32(R.Next() * 5.0);
+    for (int32 B = 0; B < Bumps; ++B) {
+      const int32 X = 4 + int32(R.Next() * (Samples - 8)), Y = 4 + int32(R.Next() * (Samples - 8));
+      Heights[size_t(Y) * Samples + X] += float(R.Range(50.0, 120.0));
     }
     // The field's middle sits on the grid tile's middle.
     auto* Ground = World->SpawnActor<AShortcutGround>(FVector(800, 800, 0), FRotator::ZeroRotator);
@@ -229,6 +235,30 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredBoxOverlapsAgreeWithThePhysicsScene) {
     }
   }
   EXPECT_GT(Answered, 100);
+}
+
+// Sphere sweeps the snapshot calls clear (the funnel's) meet nothing in the physics scene; some
+// near the ground are called clear, and none that start in it.
+TEST_F(RuzavTerrainShortcutTest, ClearSphereSweepsMeetNothingInThePhysicsScene) {
+  MakeTerrain(5);
+  RuzavTerrain::FTerrainSnapshot Snapshot;
+  ASSERT_TRUE(Snapshot.BuildForChannel(World, ECC_Visibility, {FVector(-400, -400, -1000), FVector(2000, 2000, 2000)}));
+  FRandom R(3);
+  int32 Clear = 0;
+  for (int32 I = 0; I < 400; ++I) {
+    FVector A(R.Range(100.0, 1500.0), R.Range(100.0, 1500.0), 0.0), B(R.Range(100.0, 1500.0), R.Range(100.0, 1500.0), 0.0);
+    double HA = 0.0, HB = 0.0;
+    ASSERT_TRUE(Snapshot.HeightAt(A.X, A.Y, HA) && Snapshot.HeightAt(B.X, B.Y, HB));
+    A.Z = HA + R.Range(40.0, 90.0);
+    B.Z = HB + R.Range(40.0, 90.0);
+    if (!Snapshot.IsSphereSweepClear(A, B, 50.0, 0.25)) continue;
+    ++Clear;
+    FHitResult Hit;
+    EXPECT_FALSE(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
+                                                   FCollisionShape::MakeSphere(50.f)))
+        << A.X << " " << A.Y << " " << A.Z << " -> " << B.X << " " << B.Y << " " << B.Z;
+  }
+  EXPECT_GT(Clear, 20);
 }
 
 // The differential test: fifty generated terrains with colliders, each analysed through the
