@@ -428,12 +428,15 @@ void FunnelTrace(FQD_TilePathResult& Result, float SphereRadius, uint8 Collision
   size_t I = 0;
   while (Points.size() >= 3) {
     FHitResult Hit;
-    const bool bClear = Terrain.IsValid() && Terrain.IsSphereSweepClear(Points[I] + Lift, Points[I + 2] + Lift, SphereRadius, 0.25);
-    if (Terrain.IsValid()) RuzavTerrain::CountAnswered(bClear);
+    const RuzavTerrain::EAnswer Answer =
+        Terrain.IsValid() ? Terrain.SphereSweep(Points[I] + Lift, Points[I + 2] + Lift, SphereRadius, 0.25)
+                          : RuzavTerrain::EAnswer::Unknown;
+    if (Terrain.IsValid()) RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);
     const bool bBlocked =
-        !World || (!bClear && QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift,
-                                                                FQuat::Identity, ECollisionChannel(CollisionChannel),
-                                                                Sphere, Params));
+        !World || Answer == RuzavTerrain::EAnswer::Overlapping ||
+        (Answer == RuzavTerrain::EAnswer::Unknown &&
+         QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift, FQuat::Identity,
+                                           ECollisionChannel(CollisionChannel), Sphere, Params));
     if (!bBlocked) {
       Points.erase(Points.begin() + std::ptrdiff_t(I + 1));
       // A scan from the start would meet the same blocked triples before I - 1 again (the world

@@ -374,6 +374,44 @@ bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& E
   return true;
 }
 
+double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) const {
+  const int32 I0 = std::clamp(int32(std::floor((Point.X - Within - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Point.X + Within - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Point.Y - Within - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Point.Y + Within - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  double Best = Within * Within;
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      Best = std::min(Best, (ClosestOnTriangle(Point, V00, V01, V10) - Point).SizeSquared());
+      Best = std::min(Best, (ClosestOnTriangle(Point, V10, V01, V11) - Point).SizeSquared());
+    }
+  }
+  return std::sqrt(Best);
+}
+
+EAnswer FTerrainSnapshot::SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const {
+  if (IsSphereSweepClear(Start, End, Radius, Clearance)) return EAnswer::Clear;
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  if (!bValid || Heights.empty() || !bTerrainResponds || !Region.Contains(Bounds) || HasOtherCollider(Bounds)) {
+    return EAnswer::Unknown;
+  }
+  // Somewhere on the way the sphere sinks into the terrain by more than the clearance: the
+  // physics scene meets the terrain there or before (a start already inside is a hit too).
+  const double Length = (End - Start).Size();
+  const int32 Steps = std::max(1, int32(std::ceil(Length / 10.0)));
+  for (int32 K = 0; K <= Steps; ++K) {
+    const FVector P = Start + (End - Start) * (double(K) / Steps);
+    double Ground = 0.0;
+    if (HeightAt(P.X, P.Y, Ground) && P.Z <= Ground) return EAnswer::Overlapping;
+    if (DistanceToTerrain(P, Radius) < Radius - Clearance) return EAnswer::Overlapping;
+  }
+  return EAnswer::Unknown;
+}
+
 EAnswer FTerrainSnapshot::OverlapBox(const FAabb& Box) const {
   if (HasOtherCollider(Box)) return EAnswer::Unknown;
   float Low = 0.f, High = 0.f;

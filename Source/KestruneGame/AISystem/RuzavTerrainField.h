@@ -74,6 +74,12 @@ class FTerrainSnapshot {
   // terrain triangle stays farther than the radius and the clearance from its path (exact
   // distances; the clearance stays above the physics scene's contact tolerance).
   bool IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
+  // A sphere sweep against the terrain: Clear as above, Overlapping when the sphere sinks into
+  // the terrain by more than the clearance somewhere on its way (the physics scene reports a
+  // hit), else Unknown.
+  EAnswer SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
+  // The distance from a point to the terrain's triangles, at most Within.
+  double DistanceToTerrain(const FVector& Point, double Within) const;
   // A box (axis-aligned) against the terrain: Clear, Overlapping (the surface passes well
   // inside it) or Unknown.
   EAnswer OverlapBox(const FAabb& Box) const;

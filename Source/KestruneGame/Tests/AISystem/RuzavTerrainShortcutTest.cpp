@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavConnectionTests.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
@@ -237,28 +238,68 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredBoxOverlapsAgreeWithThePhysicsScene) {
   EXPECT_GT(Answered, 100);
 }
 
-// Sphere sweeps the snapshot calls clear (the funnel's) meet nothing in the physics scene; some
-// near the ground are called clear, and none that start in it.
-TEST_F(RuzavTerrainShortcutTest, ClearSphereSweepsMeetNothingInThePhysicsScene) {
+// Sphere sweeps the snapshot answers (the funnel's) agree with the physics scene: those it calls
+// clear meet nothing there, those it calls blocked meet something; near the ground it answers
+// many of each.
+TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
   MakeTerrain(5);
   RuzavTerrain::FTerrainSnapshot Snapshot;
   ASSERT_TRUE(Snapshot.BuildForChannel(World, ECC_Visibility, {FVector(-400, -400, -1000), FVector(2000, 2000, 2000)}));
   FRandom R(3);
-  int32 Clear = 0;
+  int32 Clear = 0, Blocked = 0;
   for (int32 I = 0; I < 400; ++I) {
     FVector A(R.Range(100.0, 1500.0), R.Range(100.0, 1500.0), 0.0), B(R.Range(100.0, 1500.0), R.Range(100.0, 1500.0), 0.0);
     double HA = 0.0, HB = 0.0;
     ASSERT_TRUE(Snapshot.HeightAt(A.X, A.Y, HA) && Snapshot.HeightAt(B.X, B.Y, HB));
     A.Z = HA + R.Range(40.0, 90.0);
     B.Z = HB + R.Range(40.0, 90.0);
-    if (!Snapshot.IsSphereSweepClear(A, B, 50.0, 0.25)) continue;
-    ++Clear;
+    const RuzavTerrain::EAnswer Answer = Snapshot.SphereSweep(A, B, 50.0, 0.25);
+    if (Answer == RuzavTerrain::EAnswer::Unknown) continue;
+    (Answer == RuzavTerrain::EAnswer::Clear ? Clear : Blocked) += 1;
     FHitResult Hit;
-    EXPECT_FALSE(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
-                                                   FCollisionShape::MakeSphere(50.f)))
+    EXPECT_EQ(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
+                                                FCollisionShape::MakeSphere(50.f)),
+              Answer == RuzavTerrain::EAnswer::Overlapping)
         << A.X << " " << A.Y << " " << A.Z << " -> " << B.X << " " << B.Y << " " << B.Z;
   }
   EXPECT_GT(Clear, 20);
+  EXPECT_GT(Blocked, 20);
+}
+
+// The funnel over walks across generated terrains keeps the same corners with the height-field
+// answers as through the physics scene alone, so the path has the same tiles and length.
+TEST_F(RuzavTerrainShortcutTest, TheFunnelKeepsTheCornersThePhysicsReferenceKeeps) {
+  int32 Removed = 0;
+  for (uint64 Seed = 1; Seed <= 50; ++Seed) {
+    ClearTerrain();
+    MakeTerrain(Seed);
+    auto* Ground = Cast<AShortcutGround>(Spawned[0]);
+    FRandom R(Seed + 1000);
+    // A wandering walk of tile-centre points on the ground, 15 to 30 tiles long.
+    FQD_TilePathResult Walk;
+    Walk.Path.TileSize = 100;
+    FKestruneTile At(2 + int32(R.Next() * 12.0), 2 + int32(R.Next() * 12.0), 0);
+    const int32 Steps = 15 + int32(R.Next() * 15.0);
+    for (int32 K = 0; K < Steps; ++K) {
+      float H = 0.f;
+      Ground->Field->GetHeightAtLocal(At.X * 100.0 + 50.0 - 800.0, At.Y * 100.0 + 50.0 - 800.0, H);
+      const FKestruneTile Tile(At.X, At.Y, int32(std::floor(H / 100.0)));
+      if (!Walk.Path.TilesToVectorMap.contains(Tile)) {
+        Walk.Path.TileOrder.push_back(Tile);
+        Walk.Path.TilesToVectorMap[Tile] = FVector(At.X * 100.0 + 50.0, At.Y * 100.0 + 50.0, H);
+      }
+      At.X = std::clamp(At.X + int32(R.Next() * 3.0) - 1, 1, 14);
+      At.Y = std::clamp(At.Y + int32(R.Next() * 3.0) - 1, 1, 14);
+    }
+    FQD_TilePathResult Reference = Walk, Fast = Walk;
+    RuzavTerrain::SetPhysicsReference(true);
+    NavGridPathPlanner::FunnelTrace(Reference, 50.f, uint8(ECC_Visibility), World);
+    RuzavTerrain::SetPhysicsReference(false);
+    NavGridPathPlanner::FunnelTrace(Fast, 50.f, uint8(ECC_Visibility), World);
+    EXPECT_EQ(Reference.Path.TileOrder, Fast.Path.TileOrder) << "terrain " << Seed;
+    Removed += int32(Walk.Path.TileOrder.size() - Reference.Path.TileOrder.size());
+  }
+  EXPECT_GT(Removed, 50) << "the funnel straightens the walks";
 }
 
 // The differential test: fifty generated terrains with colliders, each analysed through the
