@@ -206,7 +206,18 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
                            const FTraceProfile& Profile, const FTraceShapeArgs& ShapeArgs) {
   if (!IsUsable(World)) return false;
   const FCollisionShape Shape = ToCollisionShape(ShapeArgs);
-  if (IsClearSweep(Profile, Start, End, ShapeReach(Shape))) return false;
+  if (Shape.ShapeType == FCollisionShape::EShape::Sphere) {
+    // A sphere's path is measured against the terrain's triangles themselves.
+    const FVector Reach(Shape.Extent.X);
+    if (const RuzavTerrain::FTerrainSnapshot* Snapshot =
+            SnapshotFor(Profile, {Start.ComponentMin(End) - Reach, Start.ComponentMax(End) + Reach})) {
+      const bool bClear = Snapshot->IsSphereSweepClear(Start, End, Shape.Extent.X, 0.25);
+      RuzavTerrain::CountAnswered(bClear);
+      if (bClear) return false;
+    }
+  } else if (IsClearSweep(Profile, Start, End, ShapeReach(Shape))) {
+    return false;
+  }
   const FQuat Identity = FQuat::Identity;
   return MergedTrace(
       Profile, OutHits,
