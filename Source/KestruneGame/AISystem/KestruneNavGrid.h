@@ -185,6 +185,9 @@ class UKestruneNavGridSystemController : public UObject {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   void Tick(float DeltaTime);
+  // Registers each player's character with every profile's grid (once), and drops characters
+  // that are gone.
+  void RegisterPlayerCharacters(const TArray<UQD_WorldGridController*>& Controllers);
   UQD_WorldGridController* GetOrCreateWorldGridController(UNavGenerationDataAsset* Asset);
   UNavGenerationDataAsset* GetNavGenerationDataAssetForCharacter(const ACharacter* Character) const;
   void RegisterCharacterAsset(ACharacter* Character, UNavGenerationDataAsset* Asset);
