@@ -22,6 +22,8 @@
 #include "Physics/HeightFieldComponent.h"
 #include "Physics/ShapeComponent.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/GameThreadWork.h"
+#include "Voxel/VoxelWorld.h"
 #include "World/World.h"
 
 namespace {
@@ -110,7 +112,7 @@ class RuzavTerrainShortcutTest : public FEngineTestFixture {
 
   TArray<AActor*> Spawned;
 
-  std::unique_ptr<FRuzavSurfaceAnalyzerWorker> Analyse(bool bReference) {
+  std::unique_ptr<FRuzavSurfaceAnalyzerWorker> Analyse(bool bReference, const FKestruneTile& GridTile = {0, 0, 0}) {
     RuzavTerrain::SetPhysicsReference(bReference);
     auto* Profile = Cast<UNavGenerationDataAsset>(
         FDataAssetLoader::LoadAsset("/Game/AISystem/Navigation/DA_NavGeneration_Default.DA_NavGeneration_Default"));
@@ -119,7 +121,7 @@ class RuzavTerrainShortcutTest : public FEngineTestFixture {
     Worker->bKeepRunning = true;
     Worker->NavigationWorld = World;
     Worker->GenerationData = Data;
-    Worker->GridTile = FKestruneTile(0, 0, 0);
+    Worker->GridTile = GridTile;
     Worker->GridCenter = UTileFunctionLibrary::GetWorldByGridTile(Worker->GridTile, Data.GridSize, Data.TileSize, true);
     Worker->StepsPerSlice = Data.TileIterationsPerGameFrame;
     Worker->bHasTraceProfiles = true;
@@ -300,6 +302,40 @@ TEST_F(RuzavTerrainShortcutTest, TheFunnelKeepsTheCornersThePhysicsReferenceKeep
     Removed += int32(Walk.Path.TileOrder.size() - Reference.Path.TileOrder.size());
   }
   EXPECT_GT(Removed, 50) << "the funnel straightens the walks";
+}
+
+// The default map's voxel terrain (its voxel world as the map places it): the grid tiles around
+// the middle of the map hold walkable ground in linked parts, the same with the height-field
+// answers as through the physics scene alone.
+TEST_F(RuzavTerrainShortcutTest, TheDefaultMapsVoxelTerrainIsWalkableAndAnsweredAsThePhysicsReference) {
+  auto* Voxels = World->SpawnActor<AVoxelWorld>(FVector::ZeroVector, FRotator::ZeroRotator);
+  ASSERT_NE(Voxels, nullptr);
+  Spawned.push_back(Voxels);
+  Voxels->VoxelSize = 100.f;
+  Voxels->ChunkSize = 32;
+  Voxels->WorldExtent = 100000.0;
+  World->BeginPlay();
+  Voxels->CreateRuntime();
+  for (int32 Frame = 0; Frame < 100000 && !Voxels->IsCollisionReady(); ++Frame) {
+    if (Voxels->IsProcessingNewState()) AwaitGameThreadWork();
+    TickFrames(1);
+  }
+  ASSERT_TRUE(Voxels->IsCollisionReady());
+  int32 Walkable = 0, Parts = 0;
+  for (const FVector2D& At : {FVector2D(800, 800), FVector2D(-800, 800), FVector2D(800, -800), FVector2D(-800, -800)}) {
+    float Height = 0.f;
+    ASSERT_TRUE(Voxels->GetHeightAt(At.X, At.Y, Height));
+    const FKestruneTile GridTile = UTileFunctionLibrary::GetGridTileByWorld(FVector(At.X, At.Y, Height), 16, 100);
+    const auto Reference = Analyse(true, GridTile);
+    const auto Fast = Analyse(false, GridTile);
+    const FPublished R = Read(*Reference), F = Read(*Fast);
+    EXPECT_EQ(Differences(R, F), "") << GridTile.X << "," << GridTile.Y << "," << GridTile.Z;
+    Walkable += int32(R.Points.size());
+    Parts += int32(Reference->GridTileParts.size());
+    EXPECT_FALSE(Reference->OutsideGridConnections.empty()) << "the ground runs on into the next grid tiles";
+  }
+  EXPECT_GT(Walkable, 4 * 100);
+  EXPECT_GE(Parts, 4);
 }
 
 // The differential test: fifty generated terrains with colliders, each analysed through the
