@@ -63,6 +63,16 @@ void FNavGridPathPlan::Reset() {
 namespace NavGridPathPlanner {
 namespace {
 
+// The planner's profiling scopes, named once.
+const FName ScopeFindPath("FindPath");
+const FName ScopeFindPathOptionalPostProcessing("FindPath:: Optional Post-Processing");
+const FName ScopeFindPathASearchLoop("FindPath::A* Search Loop");
+const FName ScopeFindPathPathReconstruction("FindPath::Path Reconstruction");
+const FName ScopeFindShortestGridTilePartPath("FindShortestGridTilePartPath");
+const FName ScopeTryFindGridTilePath("TryFindGridTilePath");
+const FName ScopeTryFindTilePath("TryFindTilePath");
+
+
 constexpr float MaxFloat = FLT_MAX;
 
 FVector TileCentre(const FKestruneTile& Tile, int32 TileSize) {
@@ -293,7 +303,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
   FSearchKey End;
   const float W = Request.TilePathfindingGreediness;
 
-  UKestrunePerformanceFunctionLibrary::StartTimer("FindPath::A* Search Loop", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPathASearchLoop, NAME_None);
   while (!Open.Empty()) {
     const FOpenNode Popped = Open.Pop();
     const FNode D = Nodes[Popped.Ref];
@@ -337,10 +347,10 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
       }
     }
   }
-  UKestrunePerformanceFunctionLibrary::StopTimer("FindPath::A* Search Loop", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPathASearchLoop, NAME_None);
   if (!bFound) return;
 
-  UKestrunePerformanceFunctionLibrary::StartTimer("FindPath::Path Reconstruction", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPathPathReconstruction, NAME_None);
   Result.IsCompletePath = false;
   Result.StartTile = StartTile;
   Result.EndTile = End.Tile;
@@ -377,11 +387,11 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
     Result.Path.TilesToVectorMap[Reversed[I]] = Points[I];
   }
   Result.IsCompletePath = End.Tile == Plan.GoalTile;
-  UKestrunePerformanceFunctionLibrary::StopTimer("FindPath::Path Reconstruction", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPathPathReconstruction, NAME_None);
 
-  UKestrunePerformanceFunctionLibrary::StartTimer("FindPath:: Optional Post-Processing", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPathOptionalPostProcessing, NAME_None);
   if (Request.UseFunnelSmoothing) FunnelTrace(Result, Request.LOSCheckRadius, Request.LOSCollisionChannel, World);
-  UKestrunePerformanceFunctionLibrary::StopTimer("FindPath:: Optional Post-Processing", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPathOptionalPostProcessing, NAME_None);
 }
 
 }  // namespace
@@ -528,7 +538,7 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
   // Open parts in insertion order; ties on F then H keep the earlier.
   TArray<std::shared_ptr<FKestruneGridTilePart>> Open{StartPart};
   std::shared_ptr<FKestruneGridTilePart> Reached;
-  UKestrunePerformanceFunctionLibrary::StartTimer("FindShortestGridTilePartPath", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindShortestGridTilePartPath, NAME_None);
   while (!Open.empty()) {
     size_t BestIndex = 0;
     for (size_t I = 1; I < Open.size(); ++I) {
@@ -565,7 +575,7 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
       }
     });
   }
-  UKestrunePerformanceFunctionLibrary::StopTimer("FindShortestGridTilePartPath", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindShortestGridTilePartPath, NAME_None);
   // Back from the part that held the goal tile, or from the resolved goal part.
   std::shared_ptr<FKestruneGridTilePart> Walk = Reached ? Reached : GoalPart;
   TArray<std::shared_ptr<FKestruneGridTilePart>> Reversed;
@@ -691,9 +701,9 @@ EPathPlanRequestResult FindPath(const std::shared_ptr<FNavGridPathPlan>& Plan, c
   }
   if (!Contains(Plan->GridTileParts, StartPart)) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
   FQD_TilePathResult Result;
-  UKestrunePerformanceFunctionLibrary::StartTimer("FindPath", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPath, NAME_None);
   RunTileSearch(Result, *Plan, Request, StartTile, StartPart, GridSize, TileSize, World);
-  UKestrunePerformanceFunctionLibrary::StopTimer("FindPath", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPath, NAME_None);
   Plan->TilePath.TilesToVectorMap.clear();
   Plan->TilePath.TileOrder = Result.Path.TileOrder;
   Plan->TilePath.TargetTile = Result.TargetTile;
@@ -727,17 +737,17 @@ FNavGridPathPlan PlanPath(const UObject* WorldContextObject, const FVector& Star
     Request.LOSCheckRadius = Profile->LOSCheckRadius;
     Request.LOSCollisionChannel = Profile->LOSCollisionChannel;
   }
-  UKestrunePerformanceFunctionLibrary::StartTimer("TryFindGridTilePath", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeTryFindGridTilePath, NAME_None);
   const EPathPlanRequestResult GridResult = TryFindGridTilePath(*Controller, Plan, Request, StartLocation);
-  UKestrunePerformanceFunctionLibrary::StopTimer("TryFindGridTilePath", NAME_None);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeTryFindGridTilePath, NAME_None);
   // Already at the goal still gets its tile path (the plan then holds the start tile), and so
   // do parts that stop short of the goal: the agent walks as far as they reach.
   if (GridResult == EPathPlanRequestResult::Success_PathFound ||
       GridResult == EPathPlanRequestResult::Success_AlreadyAtGoal ||
       GridResult == EPathPlanRequestResult::Failed_NoPathTiles) {
-    UKestrunePerformanceFunctionLibrary::StartTimer("TryFindTilePath", NAME_None);
+    UKestrunePerformanceFunctionLibrary::StartTimer(ScopeTryFindTilePath, NAME_None);
     TryFindTilePath(*Controller, Plan, Request, StartLocation);
-    UKestrunePerformanceFunctionLibrary::StopTimer("TryFindTilePath", NAME_None);
+    UKestrunePerformanceFunctionLibrary::StopTimer(ScopeTryFindTilePath, NAME_None);
   }
   return *Plan;
 }
