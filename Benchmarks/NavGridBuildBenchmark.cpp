@@ -11,6 +11,7 @@
 
 #include <recastnavigation/DetourAlloc.h>
 
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
 #include "NavBenchmarkTerrain.h"
 
 namespace {
@@ -30,6 +31,10 @@ void BM_GridAnalysis(benchmark::State& State) {
   Pool.Create(NumThreads(), 0x41C00, TPri_Normal, "NavGridBenchmark");
   auto Counters = std::make_shared<FRuzavWorkerCounters>();
   std::atomic<int64> WalkableTiles = 0;
+  // QD_NAV_REFERENCE=1 measures the physics-traced reference instead of the height-field answers.
+  const char* Reference = std::getenv("QD_NAV_REFERENCE");
+  RuzavTerrain::SetPhysicsReference(Reference && std::string(Reference) == "1");
+  RuzavTerrain::ResetStats();
   for (auto _ : State) {
     WalkableTiles = 0;
     RunOnPool(Pool, int32(Tiles.size()), [&](int32 I) {
@@ -45,6 +50,13 @@ void BM_GridAnalysis(benchmark::State& State) {
   State.counters["stride"] = Stride;
   State.counters["walkable_tiles"] = double(WalkableTiles.load());
   State.counters["threads"] = NumThreads();
+  State.counters["reference"] = RuzavTerrain::UsesPhysicsReference() ? 1 : 0;
+  // How many queries and walk tests the height field answered, of all that were asked.
+  const RuzavTerrain::FStats Stats = RuzavTerrain::GetStats();
+  const auto Share = [](int64 A, int64 B) { return A + B > 0 ? double(A) / double(A + B) : 0.0; };
+  State.counters["queries_answered"] = Share(Stats.Answered, Stats.Physics);
+  State.counters["walks_answered"] = Share(Stats.WalksAnswered, Stats.WalksPhysics);
+  RuzavTerrain::SetPhysicsReference(false);
   Pool.Destroy(true);
   DestroyWorld(W);
 }

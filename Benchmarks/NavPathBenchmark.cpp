@@ -22,6 +22,7 @@
 #include "Core/Math/RandomStream.h"
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
 #include "NavBenchmarkTerrain.h"
 #include "Object/UObjectGlobals.h"
 #include "World/World.h"
@@ -80,9 +81,16 @@ size_t TileBytes(const FKestrunePathTileData& Data) {
   return Bytes;
 }
 
+// QD_NAV_REFERENCE=1 answers every query through the physics scene (the reference path).
+bool UsesReference() {
+  const char* Reference = std::getenv("QD_NAV_REFERENCE");
+  return Reference && std::string(Reference) == "1";
+}
+
 const FRuzavSetup& GetRuzav() {
   static const FRuzavSetup Setup = [] {
     const auto Began = std::chrono::steady_clock::now();
+    RuzavTerrain::SetPhysicsReference(UsesReference());
     FRuzavSetup S;
     FNavWorld W = CreateWorld("NavPathBenchmark");
     S.World = W.World;
@@ -210,6 +218,8 @@ void BM_RuzavPlanPath(benchmark::State& State) {
   S.Profile->UseFunnelSmoothing = bFunnel && State.range(0) != 0;
   TArray<double> Micros;
   int64 Found = 0;
+  RuzavTerrain::SetPhysicsReference(UsesReference());
+  RuzavTerrain::ResetStats();
   for (auto _ : State) {
     for (const FPair& P : S.Pairs) {
       const auto T0 = std::chrono::steady_clock::now();
@@ -221,6 +231,10 @@ void BM_RuzavPlanPath(benchmark::State& State) {
     }
   }
   S.Profile->UseFunnelSmoothing = bFunnel;
+  const RuzavTerrain::FStats Stats = RuzavTerrain::GetStats();
+  State.counters["reference"] = UsesReference() ? 1 : 0;
+  State.counters["sweeps_answered"] =
+      Stats.Answered + Stats.Physics > 0 ? double(Stats.Answered) / double(Stats.Answered + Stats.Physics) : 0.0;
   State.SetItemsProcessed(State.iterations() * int64(S.Pairs.size()));
   ReportPercentiles(State, Micros);
   State.counters["pairs"] = double(S.Pairs.size());

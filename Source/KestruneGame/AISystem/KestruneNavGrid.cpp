@@ -4,6 +4,9 @@
 #include <chrono>
 
 #include "Framework/Character.h"
+#include "Framework/GameStateBase.h"
+#include "Framework/PlayerController.h"
+#include "Framework/PlayerState.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/Character/QD_CharacterBase.h"
 #include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
@@ -393,7 +396,30 @@ void UKestruneNavGridSystemController::Tick(float DeltaTime) {
   for (const auto& [Asset, Controller] : WorldGridControllers) {
     if (IsValid(Controller.Get())) Controllers.push_back(Controller.Get());
   }
+  RegisterPlayerCharacters(Controllers);
   for (UQD_WorldGridController* Controller : Controllers) Controller->Tick(DeltaTime);
+}
+
+void UKestruneNavGridSystemController::RegisterPlayerCharacters(const TArray<UQD_WorldGridController*>& Controllers) {
+  // Creatures walk where the players are: every profile's grid follows each player's character
+  // as it follows each creature, so a player's new grid tiles are analysed before a creature
+  // needs them. Characters that are gone leave the maps.
+  const UWorld* World = GetWorld();
+  const AGameStateBase* GameState = World ? World->GetGameState() : nullptr;
+  for (UQD_WorldGridController* Controller : Controllers) {
+    for (auto It = Controller->RegisteredCharacters.begin(); It != Controller->RegisteredCharacters.end();) {
+      It = It->first.IsValid() ? std::next(It) : Controller->RegisteredCharacters.erase(It);
+    }
+  }
+  if (!GameState) return;
+  for (const TObjectPtr<APlayerState>& State : GameState->PlayerArray) {
+    const APlayerController* Player = State ? State->GetPlayerController() : nullptr;
+    ACharacter* Character = Player ? Player->GetPawn<ACharacter>() : nullptr;
+    if (!IsValid(Character)) continue;
+    for (UQD_WorldGridController* Controller : Controllers) {
+      if (!Controller->RegisteredCharacters.contains(Character)) Controller->RegisterCharacter(Character);
+    }
+  }
 }
 
 UQD_WorldGridController* UKestruneNavGridSystemController::GetOrCreateWorldGridController(

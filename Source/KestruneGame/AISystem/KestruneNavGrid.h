@@ -158,6 +158,18 @@ class UQD_WorldGridController : public UObject {
   std::shared_ptr<const FWorldFlowFieldData::FPartsByGridTile> PartsByGridTile;
   std::shared_ptr<const FWorldFlowFieldData::FPartIslands> PartIslands;
   std::shared_ptr<const FWorldFlowFieldData::FIslandParts> IslandParts;
+  // Guards the three published maps above: the game thread swaps them as wholes, and a path
+  // query on any thread copies their pointers under it and searches without it.
+  mutable std::mutex PublishedLock;
+  struct FPublishedMaps {
+    std::shared_ptr<const FWorldFlowFieldData::FPartsByGridTile> PartsByGridTile;
+    std::shared_ptr<const FWorldFlowFieldData::FPartIslands> PartIslands;
+    std::shared_ptr<const FWorldFlowFieldData::FIslandParts> IslandParts;
+  };
+  FPublishedMaps PinPublishedMaps() const {
+    std::lock_guard Guard(PublishedLock);
+    return {PartsByGridTile, PartIslands, IslandParts};
+  }
   // Every step name ever timed on one of the grids (under its own lock).
   std::shared_ptr<FNavTimedStageNames> TimedStageNames = std::make_shared<FNavTimedStageNames>();
   ~UQD_WorldGridController() override;
@@ -173,6 +185,9 @@ class UKestruneNavGridSystemController : public UObject {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
 
   void Tick(float DeltaTime);
+  // Registers each player's character with every profile's grid (once), and drops characters
+  // that are gone.
+  void RegisterPlayerCharacters(const TArray<UQD_WorldGridController*>& Controllers);
   UQD_WorldGridController* GetOrCreateWorldGridController(UNavGenerationDataAsset* Asset);
   UNavGenerationDataAsset* GetNavGenerationDataAssetForCharacter(const ACharacter* Character) const;
   void RegisterCharacterAsset(ACharacter* Character, UNavGenerationDataAsset* Asset);

@@ -8,6 +8,8 @@
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
+#include "KestruneGame/Core/KestrunePerformanceFunctionLibrary.h"
 #include "KestruneGame/AISystem/KestruneNavigationDeveloperSettings.h"
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"
@@ -60,6 +62,16 @@ void FNavGridPathPlan::Reset() {
 
 namespace NavGridPathPlanner {
 namespace {
+
+// The planner's profiling scopes, named once.
+const FName ScopeFindPath("FindPath");
+const FName ScopeFindPathOptionalPostProcessing("FindPath:: Optional Post-Processing");
+const FName ScopeFindPathASearchLoop("FindPath::A* Search Loop");
+const FName ScopeFindPathPathReconstruction("FindPath::Path Reconstruction");
+const FName ScopeFindShortestGridTilePartPath("FindShortestGridTilePartPath");
+const FName ScopeTryFindGridTilePath("TryFindGridTilePath");
+const FName ScopeTryFindTilePath("TryFindTilePath");
+
 
 constexpr float MaxFloat = FLT_MAX;
 
@@ -291,6 +303,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
   FSearchKey End;
   const float W = Request.TilePathfindingGreediness;
 
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPathASearchLoop, NAME_None);
   while (!Open.Empty()) {
     const FOpenNode Popped = Open.Pop();
     const FNode D = Nodes[Popped.Ref];
@@ -334,8 +347,10 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
       }
     }
   }
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPathASearchLoop, NAME_None);
   if (!bFound) return;
 
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPathPathReconstruction, NAME_None);
   Result.IsCompletePath = false;
   Result.StartTile = StartTile;
   Result.EndTile = End.Tile;
@@ -372,8 +387,11 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
     Result.Path.TilesToVectorMap[Reversed[I]] = Points[I];
   }
   Result.IsCompletePath = End.Tile == Plan.GoalTile;
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPathPathReconstruction, NAME_None);
 
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPathOptionalPostProcessing, NAME_None);
   if (Request.UseFunnelSmoothing) FunnelTrace(Result, Request.LOSCheckRadius, Request.LOSCollisionChannel, World);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPathOptionalPostProcessing, NAME_None);
 }
 
 }  // namespace
@@ -406,13 +424,29 @@ void FunnelTrace(FQD_TilePathResult& Result, float SphereRadius, uint8 Collision
   // The points lie on the ground: the sphere rests just above them, so the ground it stands on
   // never blocks and only what rises between two points does.
   const FVector Lift(0, 0, double(SphereRadius) + 1.0);
+  // Over open terrain the height samples answer most sweeps; the rest go to the physics scene.
+  RuzavTerrain::FTerrainSnapshot Terrain;
+  if (World && !RuzavTerrain::UsesPhysicsReference()) {
+    FVector Low = Points[0], High = Points[0];
+    for (const FVector& P : Points) {
+      Low = Low.ComponentMin(P);
+      High = High.ComponentMax(P);
+    }
+    const FVector Reach(2.0 * SphereRadius + 10.0);
+    Terrain.BuildForChannel(World, ECollisionChannel(CollisionChannel), {Low - Reach, High + Lift + Reach});
+  }
   size_t I = 0;
   while (Points.size() >= 3) {
     FHitResult Hit;
+    const RuzavTerrain::EAnswer Answer =
+        Terrain.IsValid() ? Terrain.SphereSweep(Points[I] + Lift, Points[I + 2] + Lift, SphereRadius, 0.25)
+                          : RuzavTerrain::EAnswer::Unknown;
+    if (Terrain.IsValid()) RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);
     const bool bBlocked =
-        !World || QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift,
-                                                    FQuat::Identity, ECollisionChannel(CollisionChannel), Sphere,
-                                                    Params);
+        !World || Answer == RuzavTerrain::EAnswer::Overlapping ||
+        (Answer == RuzavTerrain::EAnswer::Unknown &&
+         QD::Physics::SweepSingleByChannel(World, Hit, Points[I] + Lift, Points[I + 2] + Lift, FQuat::Identity,
+                                           ECollisionChannel(CollisionChannel), Sphere, Params));
     if (!bBlocked) {
       Points.erase(Points.begin() + std::ptrdiff_t(I + 1));
       // A scan from the start would meet the same blocked triples before I - 1 again (the world
@@ -504,6 +538,7 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
   // Open parts in insertion order; ties on F then H keep the earlier.
   TArray<std::shared_ptr<FKestruneGridTilePart>> Open{StartPart};
   std::shared_ptr<FKestruneGridTilePart> Reached;
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindShortestGridTilePartPath, NAME_None);
   while (!Open.empty()) {
     size_t BestIndex = 0;
     for (size_t I = 1; I < Open.size(); ++I) {
@@ -540,6 +575,7 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
       }
     });
   }
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindShortestGridTilePartPath, NAME_None);
   // Back from the part that held the goal tile, or from the resolved goal part.
   std::shared_ptr<FKestruneGridTilePart> Walk = Reached ? Reached : GoalPart;
   TArray<std::shared_ptr<FKestruneGridTilePart>> Reversed;
@@ -571,9 +607,10 @@ EPathPlanRequestResult TryFindGridTilePath(UQD_WorldGridController& Controller,
   if (!Request.Goal || StartLocation.ContainsNaN() || Request.Goal->ContainsNaN()) {
     return EPathPlanRequestResult::Failed_InvalidGridTilePart;
   }
-  const std::shared_ptr<const FGridTilePartMap> PartMap = Controller.PartsByGridTile;
-  const std::shared_ptr<const FWorldFlowFieldData::FPartIslands> Islands = Controller.PartIslands;
-  const std::shared_ptr<const FWorldFlowFieldData::FIslandParts> IslandParts = Controller.IslandParts;
+  const UQD_WorldGridController::FPublishedMaps Published = Controller.PinPublishedMaps();
+  const std::shared_ptr<const FGridTilePartMap> PartMap = Published.PartsByGridTile;
+  const std::shared_ptr<const FWorldFlowFieldData::FPartIslands> Islands = Published.PartIslands;
+  const std::shared_ptr<const FWorldFlowFieldData::FIslandParts> IslandParts = Published.IslandParts;
   const UWorld* World = Controller.GetWorld();
   const FKestruneTile StartTile = UTileFunctionLibrary::GetTileByWorld(StartLocation, Data.TileSize);
   const FKestruneTile GoalTile = UTileFunctionLibrary::GetTileByWorld(*Request.Goal, Data.TileSize);
@@ -593,6 +630,8 @@ EPathPlanRequestResult TryFindGridTilePath(UQD_WorldGridController& Controller,
   // A search that missed the goal tile aims at the resolved goal tile, never at the origin.
   Plan->GoalTile = Result.IsCompletePath ? Result.TilePath.GoalTile : Goal->second;
   if (Plan->GridTileParts.empty()) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  // Parts that never reached the goal tile: the caller may still walk as far as they go.
+  if (!Result.IsCompletePath) return EPathPlanRequestResult::Failed_NoPathTiles;
   if (FVector::Dist(StartLocation, TileCentre(Plan->GoalTile, Data.TileSize)) < double(Request.AcceptableRadius)) {
     return EPathPlanRequestResult::Success_AlreadyAtGoal;
   }
@@ -605,7 +644,7 @@ EPathPlanRequestResult TryFindTilePath(UQD_WorldGridController& Controller, cons
   if (!Plan) return EPathPlanRequestResult::Failed_Invalid;
   const FNavGenerationData& Data = Controller.NavGenerationData;
   const FKestruneTile StartTile = UTileFunctionLibrary::GetTileByWorld(StartLocation, Data.TileSize);
-  const std::shared_ptr<const FGridTilePartMap> PartMap = Controller.PartsByGridTile;
+  const std::shared_ptr<const FGridTilePartMap> PartMap = Controller.PinPublishedMaps().PartsByGridTile;
   const std::optional<FPartAndTile> Start =
       FindClosestGridTilePartAndTile(StartTile, PartMap.get(), Data, Controller.GetWorld());
   if (!Start) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
@@ -662,7 +701,9 @@ EPathPlanRequestResult FindPath(const std::shared_ptr<FNavGridPathPlan>& Plan, c
   }
   if (!Contains(Plan->GridTileParts, StartPart)) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
   FQD_TilePathResult Result;
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindPath, NAME_None);
   RunTileSearch(Result, *Plan, Request, StartTile, StartPart, GridSize, TileSize, World);
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPath, NAME_None);
   Plan->TilePath.TilesToVectorMap.clear();
   Plan->TilePath.TileOrder = Result.Path.TileOrder;
   Plan->TilePath.TargetTile = Result.TargetTile;
@@ -696,11 +737,17 @@ FNavGridPathPlan PlanPath(const UObject* WorldContextObject, const FVector& Star
     Request.LOSCheckRadius = Profile->LOSCheckRadius;
     Request.LOSCollisionChannel = Profile->LOSCollisionChannel;
   }
+  UKestrunePerformanceFunctionLibrary::StartTimer(ScopeTryFindGridTilePath, NAME_None);
   const EPathPlanRequestResult GridResult = TryFindGridTilePath(*Controller, Plan, Request, StartLocation);
-  // Already at the goal still gets its tile path: the plan then holds the start tile.
+  UKestrunePerformanceFunctionLibrary::StopTimer(ScopeTryFindGridTilePath, NAME_None);
+  // Already at the goal still gets its tile path (the plan then holds the start tile), and so
+  // do parts that stop short of the goal: the agent walks as far as they reach.
   if (GridResult == EPathPlanRequestResult::Success_PathFound ||
-      GridResult == EPathPlanRequestResult::Success_AlreadyAtGoal) {
+      GridResult == EPathPlanRequestResult::Success_AlreadyAtGoal ||
+      GridResult == EPathPlanRequestResult::Failed_NoPathTiles) {
+    UKestrunePerformanceFunctionLibrary::StartTimer(ScopeTryFindTilePath, NAME_None);
     TryFindTilePath(*Controller, Plan, Request, StartLocation);
+    UKestrunePerformanceFunctionLibrary::StopTimer(ScopeTryFindTilePath, NAME_None);
   }
   return *Plan;
 }

@@ -15,6 +15,16 @@ QD_IMPLEMENT_CLASS(UKestruneRuzavNavigationSubsystem, KestruneGame) {}
 
 // ---- Workers --------------------------------------------------------------------------------
 
+const std::shared_ptr<FRuzavWorkerCounters>& FRuzavWorkerCounters::SurfaceAnalyzerWorkers() {
+  static const auto Counters = std::make_shared<FRuzavWorkerCounters>();
+  return Counters;
+}
+
+const std::shared_ptr<FRuzavWorkerCounters>& FRuzavWorkerCounters::WorldGridTaskWorkers() {
+  static const auto Counters = std::make_shared<FRuzavWorkerCounters>();
+  return Counters;
+}
+
 FRuzavWorkerBase::FRuzavWorkerBase(std::shared_ptr<FRuzavWorkerCounters> InCounters) : Counters(std::move(InCounters)) {
   if (Counters) Counters->Add(1, 0);
 }
@@ -176,6 +186,20 @@ bool UKestruneRuzavNavigationSubsystem::QueueSurfaceAnalysis(UKestruneNavGrid* G
   return true;
 }
 
+namespace {
+// The live grids of the 26 grid tiles around a grid, in neighbour order, the grid itself left out.
+TArray<UKestruneNavGrid*> GetNeighbourGrids(const UQD_WorldGridController& Controller, const UKestruneNavGrid& Grid) {
+  TArray<UKestruneNavGrid*> Grids;
+  Grids.reserve(27);
+  const FKestruneTile GridTile = Grid.GetGridTile();
+  for (const FKestruneTile& Offset : RuzavGrid::GetNeighborOffsets()) {
+    UKestruneNavGrid* Neighbour = Controller.GetGridByWorld(Controller.GetGridTileCenter(GridTile + Offset));
+    if (IsValid(Neighbour) && Neighbour != &Grid) Grids.push_back(Neighbour);
+  }
+  return Grids;
+}
+}  // namespace
+
 bool UKestruneRuzavNavigationSubsystem::QueueGridTask(UQD_WorldGridController* Controller, UKestruneNavGrid* Grid) {
   if (!GridTaskPool) return false;
   auto Worker = std::make_shared<FWorldGridTaskWorker>(GridTaskCounters);
@@ -192,9 +216,7 @@ bool UKestruneRuzavNavigationSubsystem::QueueGridTask(UQD_WorldGridController* C
     Worker->GridState = Grid->Shared;
     Worker->GridSize = Controller->NavGenerationData.GridSize;
     Worker->TileSize = Controller->NavGenerationData.TileSize;
-    for (const FKestruneTile& Offset : RuzavGrid::GetNeighborOffsets()) {
-      UKestruneNavGrid* Neighbour = Controller->GetGridByWorld(Controller->GetGridTileCenter(Worker->GridTile + Offset));
-      if (!Neighbour || Neighbour == Grid) continue;
+    for (UKestruneNavGrid* Neighbour : GetNeighbourGrids(*Controller, *Grid)) {
       std::lock_guard Guard(Neighbour->Lock);
       Worker->NeighbourParts.push_back(Neighbour->GridTileParts);
     }
@@ -251,6 +273,7 @@ void UKestruneRuzavNavigationSubsystem::ProcessFinishedWork() {
     if (UQD_WorldGridController* Controller = WeakController.Get(); IsValid(Controller)) {
       if (FWorldFlowFieldData* Data = Worker->FlowFieldData.get()) {
         std::lock_guard Guard(Data->Lock);
+        std::lock_guard Published(Controller->PublishedLock);
         if (Data->ResultPartsByGridTile) Controller->PartsByGridTile = std::move(Data->ResultPartsByGridTile);
         if (Data->ResultPartIslands) Controller->PartIslands = std::move(Data->ResultPartIslands);
         if (Data->ResultIslandParts) Controller->IslandParts = std::move(Data->ResultIslandParts);

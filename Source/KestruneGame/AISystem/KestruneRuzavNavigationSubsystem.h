@@ -3,6 +3,7 @@
 // their results. Workers read only their own copies (generation data, trace profiles, the
 // navigation world), so a grid's results depend only on geometry and profile.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -17,16 +18,20 @@
 class UWorld;
 
 // Alive and working counts of one worker kind, shared by the subsystem and its workers (a
-// worker may outlive the subsystem on the release pool).
+// worker may outlive the subsystem on the release pool). The game's two kinds count process-wide
+// ("SurfaceAnalyzerWorker", "WorldGridTaskWorker"); a count zeroed while workers still live
+// stays at zero as they go.
 struct FRuzavWorkerCounters {
   std::mutex Lock;
   int32 Alive = 0;
   int32 Working = 0;
   void Add(int32 AliveDelta, int32 WorkingDelta) {
     std::lock_guard Guard(Lock);
-    Alive += AliveDelta;
-    Working += WorkingDelta;
+    Alive = std::max(0, Alive + AliveDelta);
+    Working = std::max(0, Working + WorkingDelta);
   }
+  static const std::shared_ptr<FRuzavWorkerCounters>& SurfaceAnalyzerWorkers();
+  static const std::shared_ptr<FRuzavWorkerCounters>& WorldGridTaskWorkers();
   int32 GetAlive() {
     std::lock_guard Guard(Lock);
     return Alive;
@@ -190,8 +195,8 @@ class UKestruneRuzavNavigationSubsystem : public UWorldSubsystem {
     std::atomic<bool> bSubsystemAlive = true;
   };
   std::shared_ptr<FReleaseState> Release = std::make_shared<FReleaseState>();
-  std::shared_ptr<FRuzavWorkerCounters> SurfaceCounters = std::make_shared<FRuzavWorkerCounters>();
-  std::shared_ptr<FRuzavWorkerCounters> GridTaskCounters = std::make_shared<FRuzavWorkerCounters>();
+  std::shared_ptr<FRuzavWorkerCounters> SurfaceCounters = FRuzavWorkerCounters::SurfaceAnalyzerWorkers();
+  std::shared_ptr<FRuzavWorkerCounters> GridTaskCounters = FRuzavWorkerCounters::WorldGridTaskWorkers();
   FTimerHandle StartupTimerHandle;
   FTimerHandle BuildLockTimerHandle;
   bool bGameWorld = false;

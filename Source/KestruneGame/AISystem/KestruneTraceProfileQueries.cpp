@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
 #include "Physics/CollisionQueries.h"
 #include "World/World.h"
 
@@ -10,6 +11,36 @@ namespace RuzavTrace {
 namespace {
 
 bool IsUsable(const UWorld* World) { return World && !World->IsCleanedUp(); }
+
+FVector ShapeReach(const FCollisionShape& Shape) {
+  switch (Shape.ShapeType) {
+    case FCollisionShape::EShape::Box:
+      return Shape.Extent;
+    case FCollisionShape::EShape::Sphere:
+      return FVector(Shape.Extent.X);
+    case FCollisionShape::EShape::Capsule:
+      return FVector(Shape.Extent.X, Shape.Extent.X, std::max(Shape.Extent.X, Shape.Extent.Z));
+    default:
+      return FVector::ZeroVector;
+  }
+}
+
+// The terrain snapshot of the calling thread, when it can answer a query of this profile
+// within these bounds.
+const RuzavTerrain::FTerrainSnapshot* SnapshotFor(const FTraceProfile& Profile, const RuzavTerrain::FAabb& Bounds) {
+  const RuzavTerrain::FTerrainSnapshot* Snapshot = RuzavTerrain::Current();
+  return Snapshot && Snapshot->Answers(Profile.CollisionProfile, Bounds) ? Snapshot : nullptr;
+}
+
+// True when the snapshot knows the query meets nothing.
+bool IsClearSweep(const FTraceProfile& Profile, const FVector& Start, const FVector& End, const FVector& Reach) {
+  const RuzavTerrain::FAabb Bounds{Start.ComponentMin(End) - Reach, Start.ComponentMax(End) + Reach};
+  const RuzavTerrain::FTerrainSnapshot* Snapshot = SnapshotFor(Profile, Bounds);
+  if (!Snapshot) return false;
+  const bool bClear = Snapshot->IsClearAbove(Bounds);
+  RuzavTerrain::CountAnswered(bClear);
+  return bClear;
+}
 
 }  // namespace
 
@@ -110,6 +141,29 @@ bool OverlapWithTraceProfile(const UWorld* World, TArray<FOverlapResult>& OutOve
   if (!IsUsable(World)) return false;
   const FCollisionShape Shape = ToCollisionShape(ShapeArgs);
   if (Shape.ShapeType == FCollisionShape::EShape::Line) return false;
+  const FVector Reach = ShapeReach(Shape);
+  const RuzavTerrain::FAabb Bounds{Position - Reach, Position + Reach};
+  if (const RuzavTerrain::FTerrainSnapshot* Snapshot = SnapshotFor(Profile, Bounds)) {
+    const RuzavTerrain::EAnswer Answer = Shape.ShapeType == FCollisionShape::EShape::Box
+                                             ? Snapshot->OverlapBox(Bounds)
+                                         : Snapshot->IsClearAbove(Bounds) ? RuzavTerrain::EAnswer::Clear
+                                                                          : RuzavTerrain::EAnswer::Unknown;
+    const bool bReportable = uint8(Profile.TraceType) <= uint8(ETraceType::Blocking) && !Profile.IgnoreBlocks;
+    RuzavTerrain::CountAnswered(Answer == RuzavTerrain::EAnswer::Clear ||
+                                (Answer == RuzavTerrain::EAnswer::Overlapping && bReportable));
+    if (Answer == RuzavTerrain::EAnswer::Clear) return false;
+    if (Answer == RuzavTerrain::EAnswer::Overlapping && bReportable) {
+      UPrimitiveComponent* Terrain = Snapshot->GetTerrainComponent();
+      if (Profile.TraceType == ETraceType::Single || Profile.TraceType == ETraceType::Multi) {
+        FOverlapResult Result;
+        Result.Component = Terrain;
+        Result.OverlapObjectHandle = Terrain ? Terrain->GetOwner() : nullptr;
+        Result.bBlockingHit = true;
+        OutOverlaps.push_back(Result);
+      }
+      return true;
+    }
+  }
   const FQuat Identity = FQuat::Identity;
   auto Query = [&](const FCollisionQueryParams& Params, TArray<FOverlapResult>& Out) {
     switch (Profile.TraceType) {
@@ -152,6 +206,18 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
                            const FTraceProfile& Profile, const FTraceShapeArgs& ShapeArgs) {
   if (!IsUsable(World)) return false;
   const FCollisionShape Shape = ToCollisionShape(ShapeArgs);
+  if (Shape.ShapeType == FCollisionShape::EShape::Sphere) {
+    // A sphere's path is measured against the terrain's triangles themselves.
+    const FVector Reach(Shape.Extent.X);
+    if (const RuzavTerrain::FTerrainSnapshot* Snapshot =
+            SnapshotFor(Profile, {Start.ComponentMin(End) - Reach, Start.ComponentMax(End) + Reach})) {
+      const bool bClear = Snapshot->IsSphereSweepClear(Start, End, Shape.Extent.X, 0.25);
+      RuzavTerrain::CountAnswered(bClear);
+      if (bClear) return false;
+    }
+  } else if (IsClearSweep(Profile, Start, End, ShapeReach(Shape))) {
+    return false;
+  }
   const FQuat Identity = FQuat::Identity;
   return MergedTrace(
       Profile, OutHits,
@@ -168,6 +234,7 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
 bool LineTraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start,
                                const FVector& End, const FTraceProfile& Profile) {
   if (!IsUsable(World)) return false;
+  if (IsClearSweep(Profile, Start, End, FVector::ZeroVector)) return false;
   return MergedTrace(
       Profile, OutHits,
       [&](const FCollisionQueryParams& Params, FHitResult& Hit) {

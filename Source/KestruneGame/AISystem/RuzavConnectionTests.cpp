@@ -7,6 +7,7 @@
 #include "Core/Threading.h"
 #include "KestruneGame/AISystem/KestruneTraceProfileQueries.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
 #include "Object/WeakObjectPtr.h"
 #include "World/World.h"
 
@@ -14,6 +15,9 @@ namespace RuzavConnectionTests {
 namespace {
 
 const FVector Up(0, 0, 1);
+
+// Degrees below the walkable slope within which the height samples answer a walk alone.
+constexpr double WalkSlopeMargin = 10.0;
 
 double Slope(const FVector& Normal) { return RuzavSurfaceAnalysis::SlopeDegrees(Normal); }
 
@@ -117,6 +121,39 @@ bool TestWalkableStep(const FContext& Context, const FVector& A, const FVector& 
   return SideStep(Context, Start, End, *Hit, Profile, MaxSlope, MaxStep, Radius, HalfHeight, &Hits);
 }
 
+namespace {
+
+// Half a radius towards End, level with P unless a step up was asked for (which it consumes);
+// End itself once the step would pass it.
+FVector GetNextSimulationStep(const FVector& P, const FVector& End, float Radius, bool& bStepUp) {
+  FVector Aim = End;
+  if (!bStepUp) {
+    Aim.Z = P.Z;
+  } else {
+    bStepUp = false;
+  }
+  const FVector Delta = Aim - P;
+  const FVector Dir = Delta.SizeSquared() < 1e-8 ? FVector::ZeroVector : Delta / Delta.Size();
+  const FVector Q = P + Dir * (0.5 * Radius);
+  const FVector Ahead = Aim - Q;
+  const FVector AheadDir = Ahead.SizeSquared() < 1e-8 ? FVector::ZeroVector : Ahead / Ahead.Size();
+  return std::abs((AheadDir | Dir) - 1.0) > 1e-4 ? End : Q;
+}
+
+// Settles P on the ground under it; false when that ground is too steep and higher than the
+// reference height. Nothing under P is acceptable.
+bool SnapToGroundAfterStep(const FContext& Context, bool bAsyncSweeps, FVector& P, const FTraceProfile& Profile,
+                           const FTraceShapeArgs& Shape, float MaxSlope, float HalfHeight, double Reference) {
+  TArray<FHitResult> Down;
+  Sweep(Context, bAsyncSweeps, Down, P, P - Up * double(HalfHeight), Profile, Shape);
+  const FHitResult* Ground = EarliestHit(Down);
+  if (!Ground) return true;
+  P = Ground->Location + Up;
+  return Slope(Ground->Normal) <= MaxSlope || Slope(Ground->ImpactNormal) <= MaxSlope || P.Z <= Reference;
+}
+
+}  // namespace
+
 bool TraceMoveSimulation(const FContext& Context, const FVector& A, const FVector& B, const FTraceProfile& Profile,
                          float DistanceThreshold, float MaxSlope, float MaxStep, float Radius, float HalfHeight,
                          int32 StepCount, bool bAsyncSweeps) {
@@ -141,30 +178,14 @@ bool TraceMoveSimulation(const FContext& Context, const FVector& A, const FVecto
   TArray<FHitResult> Hits;
   for (int32 Step = 0; Step < Count; ++Step) {
     if ((End - P).SizeSquared() <= Threshold2) return true;
-    FVector Aim = End;
-    if (!bStepUp) {
-      Aim.Z = P.Z;
-    } else {
-      bStepUp = false;
-    }
-    const FVector Delta = Aim - P;
-    const FVector Dir = Delta.SizeSquared() < 1e-8 ? FVector::ZeroVector : Delta / Delta.Size();
-    FVector Q = P + Dir * (0.5 * Radius);
-    const FVector Ahead = Aim - Q;
-    const FVector AheadDir = Ahead.SizeSquared() < 1e-8 ? FVector::ZeroVector : Ahead / Ahead.Size();
-    if (std::abs((AheadDir | Dir) - 1.0) > 1e-4) Q = End;
+    const FVector Q = GetNextSimulationStep(P, End, Radius, bStepUp);
     Hits.clear();
     Sweep(Context, bAsyncSweeps, Hits, P, Q, Profile, Shape);
     if (Hits.empty()) {
       P = Q;
       if ((End - P).SizeSquared() <= Threshold2) return true;
-      TArray<FHitResult> Down;
-      Sweep(Context, bAsyncSweeps, Down, P, P - Up * double(HalfHeight), Profile, Shape);
-      if (const FHitResult* Ground = EarliestHit(Down)) {
-        P = Ground->Location + Up;
-        if (!(Slope(Ground->Normal) <= MaxSlope || Slope(Ground->ImpactNormal) <= MaxSlope || P.Z <= Reference)) {
-          return false;
-        }
+      if (!SnapToGroundAfterStep(Context, bAsyncSweeps, P, Profile, Shape, MaxSlope, HalfHeight, Reference)) {
+        return false;
       }
       Travelled += 0.25 * Radius;
       continue;
@@ -223,6 +244,27 @@ bool TestClimbTrace(const FContext& Context, TArray<FHitResult>& OutHits, const 
   }
   return RuzavTrace::LineTraceWithTraceProfile(Context.World, OutHits, A1 + Up * 2.0, B1 - Up * (2.0 * Offset),
                                                Profile);
+}
+
+std::optional<double> SteepestSlopeAlong(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
+                                         const FVector& B, float Radius) {
+  return Terrain.SteepestSlopeIn(std::min(A.X, B.X) - Radius, std::max(A.X, B.X) + Radius,
+                                 std::min(A.Y, B.Y) - Radius, std::max(A.Y, B.Y) + Radius);
+}
+
+std::optional<bool> WalkOverTerrain(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
+                                    const FVector& B, float MaxSlope, float MaxStep, float Radius, float HalfHeight) {
+  if (!Terrain.IsValid() || std::abs(B.Z - A.Z) > MaxStep) return std::nullopt;
+  const double Reach = double(Radius) + Terrain.GetSpacing();
+  const RuzavTerrain::FAabb Corridor{
+      FVector(std::min(A.X, B.X) - Reach, std::min(A.Y, B.Y) - Reach, std::min(A.Z, B.Z) - MaxStep - 2.0 * HalfHeight),
+      FVector(std::max(A.X, B.X) + Reach, std::max(A.Y, B.Y) + Reach, std::max(A.Z, B.Z) + MaxStep + 4.0 * HalfHeight)};
+  if (!Terrain.Answers(Terrain.GetProfile(), Corridor) || Terrain.HasOtherCollider(Corridor)) return std::nullopt;
+  const std::optional<double> Steepest = SteepestSlopeAlong(Terrain, A, B, Radius);
+  // Ground well within the walkable slope everywhere under the capsule's way, and the ends within a
+  // step of each other: the stepped move walks it. Anything steeper is left to the physics tests.
+  if (!Steepest || *Steepest > double(MaxSlope) - WalkSlopeMargin) return std::nullopt;
+  return true;
 }
 
 bool SweepFromGameThread(const FContext& Context, TArray<FHitResult>& OutHits, const FVector& Start,

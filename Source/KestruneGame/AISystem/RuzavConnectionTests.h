@@ -4,11 +4,15 @@
 // test. All run on analysis worker threads through trace-profile queries.
 
 #include <atomic>
+#include <optional>
 
 #include "KestruneGame/AISystem/KestruneNavigationTypes.h"
 #include "Physics/CollisionTypes.h"
 
 class UWorld;
+namespace RuzavTerrain {
+class FTerrainSnapshot;
+}
 
 namespace RuzavConnectionTests {
 
@@ -33,6 +37,16 @@ bool TraceMoveSimulation(const FContext& Context, const FVector& A, const FVecto
 bool TestClimbTrace(const FContext& Context, TArray<FHitResult>& OutHits, const FVector& A, const FVector& B,
                     const FVector& NormalA, const FVector& NormalB, ETileSurfaceType TypeB, float Offset,
                     const FTraceProfile& Profile, FTraceShapeArgs Shape);
+// The walk between two surface points over open terrain, answered from the height samples:
+// true when every triangle the capsule passes over is well within the walkable slope and no
+// collider but the terrain is near; unset when the physics tests must decide.
+std::optional<bool> WalkOverTerrain(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
+                                    const FVector& B, float MaxSlope, float MaxStep, float Radius, float HalfHeight);
+// The steepest slope (degrees) of the terrain's triangles in every cell the capsule of the radius
+// can pass over on its way from A to B; unset off the terrain.
+std::optional<double> SteepestSlopeAlong(const RuzavTerrain::FTerrainSnapshot& Terrain, const FVector& A,
+                                         const FVector& B, float Radius);
+
 // A sweep started on the game thread and polled from the worker: in a game world it waits at
 // most 1000 ms for the task to start and 1000 ms for the result, and gives up (no hit) when
 // the world goes or the job is cancelled. Elsewhere it is an ordinary profile sweep.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavOctreeAnalysis.h"
@@ -73,27 +74,31 @@ void SeedFlowField(std::deque<FKestruneOctreeTile>& Queue, TSet<FKestruneOctreeT
 
 }  // namespace
 
+// Under P's lock: Q leaves P's working walk and air links.
+void UnlinkPart(FKestruneGridTilePart& Part, const FWeakPartRef& Other) {
+  std::lock_guard Guard(Part.Lock);
+  Part.WalkLinks.erase(Other);
+  Part.AirLinks.erase(Other);
+}
+
 void DetachNeighbourParts(const FPartList& NeighbourParts, const FKestruneTile& GridTile, FPartList& Touched) {
   for (const std::shared_ptr<FKestruneGridTilePart>& Part : NeighbourParts) {
     if (!Part) continue;
+    TArray<FWeakPartRef> Remove;
     {
       std::lock_guard Guard(Part->Lock);
       auto OfGrid = [&GridTile](const FWeakPartRef& Ref) {
         const std::shared_ptr<FKestruneGridTilePart> Other = Ref.Pin();
         return Other && Other->GridTile == GridTile;
       };
-      TArray<FWeakPartRef> Remove;
       for (const auto& [Ref, Tiles] : Part->WalkLinks) {
         if (OfGrid(Ref)) Remove.push_back(Ref);
       }
       for (const auto& [Ref, Tiles] : Part->AirLinks) {
         if (OfGrid(Ref)) Remove.push_back(Ref);
       }
-      for (const FWeakPartRef& Ref : Remove) {
-        Part->WalkLinks.erase(Ref);
-        Part->AirLinks.erase(Ref);
-      }
     }
+    for (const FWeakPartRef& Ref : Remove) UnlinkPart(*Part, Ref);
     AddTouched(Touched, Part);
   }
 }
@@ -112,17 +117,29 @@ void RemoveOldParts(FWorldFlowFieldData& Data, const FKestruneTile& GridTile) {
   }
 }
 
+// P's border face tiles towards Q's grid tile, when at least one of them is a tile of Q.
+std::optional<TArray<FKestruneTile>> GetConnectingTiles(const FKestruneGridTilePart& Part,
+                                                        const FKestruneGridTilePart& Other) {
+  const auto Face = Part.BorderFaceTiles.find(Other.GridTile);
+  if (Face == Part.BorderFaceTiles.end()) return std::nullopt;
+  // Removal edits the other part's tiles on the game thread.
+  std::lock_guard Guard(Other.Lock);
+  for (const FKestruneTile& Tile : Face->second) {
+    if (Other.PathTileMap.contains(Tile)) return Face->second;
+  }
+  return std::nullopt;
+}
+
 void LinkWalkingParts(FPartList& Touched, const FPartList& Parts, const std::shared_ptr<FKestruneGridTilePart>& Part) {
   if (!IsUsable(Part)) return;
   for (const std::shared_ptr<FKestruneGridTilePart>& Other : Parts) {
     if (!IsUsable(Other) || Other == Part) continue;
-    const auto Face = Part->BorderFaceTiles.find(Other->GridTile);
-    if (Face == Part->BorderFaceTiles.end()) continue;
+    const std::optional<TArray<FKestruneTile>> Connecting = GetConnectingTiles(*Part, *Other);
+    if (!Connecting) continue;
     TArray<FKestruneTile> Shared;
     {
-      // Removal edits the other part's tiles on the game thread.
       std::lock_guard Guard(Other->Lock);
-      for (const FKestruneTile& Tile : Face->second) {
+      for (const FKestruneTile& Tile : *Connecting) {
         if (Other->PathTileMap.contains(Tile)) Shared.push_back(Tile);
       }
     }

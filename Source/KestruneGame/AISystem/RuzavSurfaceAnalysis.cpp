@@ -79,6 +79,15 @@ const FStageTable& DefaultStages() {
 void RunStages(FRuzavSurfaceAnalyzerWorker& Worker, const FStageTable& Stages) {
   UKestrunePerformanceFunctionLibrary::StartTimer("Everything", NAME_None);
   FJob Job(Worker);
+  if (Job.Profiles && Job.World && !RuzavTerrain::UsesPhysicsReference()) {
+    // Every query of the job stays within a few tiles and a capsule of the grid tile.
+    const double Edge = double(Job.Data.GridSize) * Job.Data.TileSize;
+    const double Margin = 4.0 * Job.Data.TileSize + 2.0 * (Job.Data.CharacterCapsuleHalfHeight + Job.Data.MaxStepHeight);
+    const FVector Reach(0.5 * Edge + Margin);
+    Job.Terrain.Build(Job.World, Job.Profiles->OctreeOverlapProfile.CollisionProfile,
+                      {Job.GridCenter - Reach, Job.GridCenter + Reach});
+  }
+  const RuzavTerrain::FScope TerrainScope(&Job.Terrain);
   std::deque<ERuzavAnalysisStage> Queue;
   if (Worker.ShouldKeepRunning()) {
     for (int32 S = 0; S <= NumStages; ++S) Queue.push_back(ERuzavAnalysisStage(S));

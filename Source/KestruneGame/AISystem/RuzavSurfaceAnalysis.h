@@ -11,6 +11,7 @@
 
 #include "KestruneGame/AISystem/KestruneNavigationTypes.h"
 #include "KestruneGame/AISystem/RuzavGridTypes.h"
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
 
 class FRuzavSurfaceAnalyzerWorker;
 class FWorldGridTaskWorker;
@@ -47,6 +48,9 @@ struct FJob {
   FVector GridCenter;
   FKestruneTile GridTile;
   int32 StepsPerSlice = 10;
+  // The terrain and colliders around the grid tile, gathered once at job start; invalid when
+  // the physics-traced reference is asked for.
+  RuzavTerrain::FTerrainSnapshot Terrain;
 
   // Stage 0.
   FOctreeLevels OctreeLevels;

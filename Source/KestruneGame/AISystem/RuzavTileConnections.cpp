@@ -148,6 +148,14 @@ void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestrun
         Accepted.push_back(J);
         continue;
       }
+      const std::optional<bool> Walk = RuzavConnectionTests::WalkOverTerrain(
+          Job.Terrain, PA, PB, Data.MaxWalkableSlopeAngle, Data.MaxStepHeight, Radius, HalfHeight);
+      if (Walk) {
+        RuzavTerrain::CountWalk(true);
+        if (*Walk) Accepted.push_back(J);
+        continue;
+      }
+      if (Job.Terrain.IsValid()) RuzavTerrain::CountWalk(false);
       if (RuzavConnectionTests::TestWalkableStep(Context, PA, PB, Profile, Data.MaxWalkableSlopeAngle,
                                                  Data.MaxStepHeight, Radius, HalfHeight) ||
           RuzavConnectionTests::TraceMoveSimulation(Context, PA, PB, Profile,

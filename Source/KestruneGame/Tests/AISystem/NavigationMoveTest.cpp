@@ -279,8 +279,6 @@ class NavigationTerrainMoveNetTest : public NavigationMoveNetTest {
 
 TEST_F(NavigationTerrainMoveNetTest, ACreatureCrossesFortyMetresOfTerrainOverLinkedGridTiles) {
   FCreatureAssets Assets;
-  // Grid tiles of 8 m keep the analysis short and put five grid-tile borders on the way.
-  Assets.Profile->NavGenerationData.GridSize = 8;
   const FVector Start = OnTerrain(-1800, 300);
   const FVector Goal = OnTerrain(2200, 300);
   ASSERT_NEAR(FVector::Dist2D(Start, Goal), 4000.0, 1.0);

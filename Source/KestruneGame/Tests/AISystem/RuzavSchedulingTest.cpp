@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "KestruneTestHelpers.h"
 #include "Framework/Character.h"
 #include "Framework/GameModeBase.h"
+#include "Framework/PlayerController.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigation.h"
 #include "KestruneGame/AISystem/KestruneRuzavNavigationSubsystem.h"
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
@@ -479,6 +481,30 @@ TEST_F(RuzavNetTest, OnlyTheServerWorldMakesPoolsAndGrids) {
   auto* Profile = NewObject<UNavGenerationDataAsset>(GetTransientPackage());
   EXPECT_NE(UKestruneRuzavNavigation::GetWorldGridController(Profile, Net->GetServerWorld()), nullptr);
   EXPECT_EQ(UKestruneRuzavNavigation::GetWorldGridController(Profile, Net->GetClientWorld(0)), nullptr);
+  Profile->MarkAsGarbage();
+}
+
+// A player's character gets the grid around it as a creature's does, and leaves the grid's
+// characters once it is gone.
+TEST_F(RuzavNetTest, EachPlayersCharacterGetsTheGridAroundIt) {
+  auto* Profile = NewObject<UNavGenerationDataAsset>(GetTransientPackage());
+  UQD_WorldGridController* Controller = UKestruneRuzavNavigation::GetWorldGridController(Profile, Net->GetServerWorld());
+  ASSERT_NE(Controller, nullptr);
+  APlayerController* Player = Net->GetServerPlayerController(0);
+  ASSERT_NE(Player, nullptr);
+  auto* Character = Net->GetServerWorld()->SpawnActor<ACharacter>(FVector(2500, -700, 300), FRotator::ZeroRotator);
+  ASSERT_NE(Character, nullptr);
+  Player->Possess(Character);
+  Net->Tick(2);
+  EXPECT_TRUE(Controller->RegisteredCharacters.contains(Character));
+  EXPECT_TRUE(Controller->Grids.contains(Controller->GetGridTileOf(Character->GetActorLocation())))
+      << "its grid tile is requested";
+  Player->UnPossess();
+  Character->Destroy();
+  Net->Tick(2);
+  EXPECT_FALSE(std::any_of(Controller->RegisteredCharacters.begin(), Controller->RegisteredCharacters.end(),
+                           [](const auto& Entry) { return !Entry.first.IsValid(); }))
+      << "a character that is gone leaves";
   Profile->MarkAsGarbage();
 }
 

@@ -1,0 +1,443 @@
+#include "KestruneGame/AISystem/RuzavTerrainField.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Physics/CollisionQueries.h"
+#include "Physics/HeightFieldComponent.h"
+#include "Physics/ShapeComponent.h"
+#include "World/World.h"
+
+namespace RuzavTerrain {
+namespace {
+
+std::atomic<bool> GPhysicsReference = false;
+thread_local const FTerrainSnapshot* GCurrent = nullptr;
+
+std::atomic<int64> GAnswered = 0;
+std::atomic<int64> GPhysics = 0;
+std::atomic<int64> GWalksAnswered = 0;
+std::atomic<int64> GWalksPhysics = 0;
+
+// Farther than the physics scene's contact and penetration tolerances, so that an answer never
+// sits on the edge of what the scene would report.
+constexpr double Band = 2.0;
+
+}  // namespace
+
+void SetPhysicsReference(bool bReference) { GPhysicsReference.store(bReference, std::memory_order_release); }
+bool UsesPhysicsReference() { return GPhysicsReference.load(std::memory_order_acquire); }
+
+FScope::FScope(const FTerrainSnapshot* Snapshot) : Previous(GCurrent) {
+  GCurrent = Snapshot && Snapshot->IsValid() ? Snapshot : nullptr;
+}
+FScope::~FScope() { GCurrent = Previous; }
+const FTerrainSnapshot* Current() { return GCurrent; }
+
+FStats GetStats() {
+  return {GAnswered.load(), GPhysics.load(), GWalksAnswered.load(), GWalksPhysics.load()};
+}
+void ResetStats() { GAnswered = GPhysics = GWalksAnswered = GWalksPhysics = 0; }
+void CountAnswered(bool bAnswered) { (bAnswered ? GAnswered : GPhysics).fetch_add(1, std::memory_order_relaxed); }
+void CountWalk(bool bAnswered) {
+  (bAnswered ? GWalksAnswered : GWalksPhysics).fetch_add(1, std::memory_order_relaxed);
+}
+
+bool FTerrainSnapshot::Build(const UWorld* World, FName CollisionProfile, const FAabb& InRegion) {
+  *this = FTerrainSnapshot();
+  if (CollisionProfile.IsNone()) return false;
+  const bool bBuilt = Gather(World, InRegion, [&](TArray<FOverlapResult>& Out, const FVector& At,
+                                                  const FCollisionShape& Shape, const FCollisionQueryParams& Params) {
+    QD::Physics::OverlapMultiByProfile(World, Out, At, FQuat::Identity, CollisionProfile, Shape, Params);
+  });
+  Profile = CollisionProfile;
+  return bBuilt;
+}
+
+bool FTerrainSnapshot::BuildForChannel(const UWorld* World, ECollisionChannel Channel, const FAabb& InRegion) {
+  *this = FTerrainSnapshot();
+  return Gather(World, InRegion, [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
+                                     const FCollisionQueryParams& Params) {
+    QD::Physics::OverlapMultiByChannel(World, Out, At, FQuat::Identity, Channel, Shape, Params);
+  });
+}
+
+bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const FOverlapFunction& Overlap) {
+  if (!World || World->IsCleanedUp()) return false;
+  Region = InRegion;
+  const FVector Centre = (Region.Min + Region.Max) * 0.5;
+  const FVector Half = (Region.Max - Region.Min) * 0.5;
+  // The terrain under the region: thin columns through its middle and its corners meet the
+  // height field wherever it lies, above or below; their few triangles keep the queries cheap.
+  const UHeightFieldComponent* Field = nullptr;
+  auto Note = [&Field](const TArray<FOverlapResult>& Results, bool& bMet) {
+    for (const FOverlapResult& Result : Results) {
+      if (const auto* Found = Cast<UHeightFieldComponent>(Result.GetComponent())) {
+        // One terrain a region, and it must block.
+        if ((Field && Field != Found) || !Result.bBlockingHit) return false;
+        Field = Found;
+        bMet = true;
+      }
+    }
+    return true;
+  };
+  const FVector Columns[] = {Centre, FVector(Region.Min.X, Region.Min.Y, Centre.Z),
+                             FVector(Region.Max.X, Region.Min.Y, Centre.Z), FVector(Region.Min.X, Region.Max.Y, Centre.Z),
+                             FVector(Region.Max.X, Region.Max.Y, Centre.Z)};
+  for (const bool bComplex : {true, false}) {
+    FCollisionQueryParams Params;
+    Params.bTraceComplex = bComplex;
+    bool bMet = false;
+    for (const FVector& At : Columns) {
+      TArray<FOverlapResult> Column;
+      Overlap(Column, At, FCollisionShape::MakeBox(FVector(1.0, 1.0, 200000.0)), Params);
+      if (!Note(Column, bMet)) return false;
+    }
+    // Both kinds of query must meet the same terrain.
+    if (Field && !bMet) return false;
+  }
+  // Everything else in the region, the terrain left out.
+  for (const bool bComplex : {true, false}) {
+    FCollisionQueryParams Params;
+    Params.bTraceComplex = bComplex;
+    if (Field) Params.AddIgnoredComponent(Field);
+    TArray<FOverlapResult> Others;
+    Overlap(Others, Centre, FCollisionShape::MakeBox(Half), Params);
+    for (const FOverlapResult& Result : Others) {
+      const UPrimitiveComponent* Component = Result.GetComponent();
+      if (!Component) continue;
+      // A terrain the columns missed (a patch inside the region, or a second field): not
+      // answered here.
+      if (Cast<UHeightFieldComponent>(Component)) return false;
+      const FBox Box = QD::Physics::CalcBounds(Component);
+      Colliders.push_back({Box.Min, Box.Max});
+    }
+  }
+  if (Field) {
+    if (!Field->HasHeights() || !Field->GetComponentQuat().IsIdentity(1e-9)) return false;
+    const FVector Location = Field->GetComponentLocation();
+    const double S = Field->GetSpacing();
+    const double FX0 = Location.X - Field->GetHalfSizeX();
+    const double FY0 = Location.Y - Field->GetHalfSizeY();
+    // The samples that cover the region, one more on each side.
+    const int32 I0 = std::clamp(int32(std::floor((Region.Min.X - FX0) / S)) - 1, 0, Field->GetNumX() - 1);
+    const int32 I1 = std::clamp(int32(std::ceil((Region.Max.X - FX0) / S)) + 1, 0, Field->GetNumX() - 1);
+    const int32 J0 = std::clamp(int32(std::floor((Region.Min.Y - FY0) / S)) - 1, 0, Field->GetNumY() - 1);
+    const int32 J1 = std::clamp(int32(std::ceil((Region.Max.Y - FY0) / S)) + 1, 0, Field->GetNumY() - 1);
+    if (I1 <= I0 || J1 <= J0) return false;
+    NumX = I1 - I0 + 1;
+    NumY = J1 - J0 + 1;
+    Spacing = S;
+    Origin = FVector(FX0 + I0 * S, FY0 + J0 * S, Location.Z);
+    const TArray<float>& Source = Field->GetHeights();
+    Heights.resize(size_t(NumX) * size_t(NumY));
+    for (int32 J = 0; J < NumY; ++J) {
+      const float* Row = Source.data() + size_t(J0 + J) * size_t(Field->GetNumX()) + size_t(I0);
+      std::copy(Row, Row + NumX, Heights.begin() + ptrdiff_t(size_t(J) * size_t(NumX)));
+    }
+    TerrainComponent = const_cast<UHeightFieldComponent*>(Field);
+    bTerrainResponds = true;
+  }
+  bValid = true;
+  return true;
+}
+
+void FTerrainSnapshot::BuildFromSamples(const FAabb& InRegion, const FVector& InOrigin, double InSpacing,
+                                        int32 InNumX, int32 InNumY, TArray<float> InHeights,
+                                        TArray<FAabb> InColliders) {
+  *this = FTerrainSnapshot();
+  if (InNumX < 2 || InNumY < 2 || !(InSpacing > 0.0) || InHeights.size() != size_t(InNumX) * size_t(InNumY)) return;
+  Region = InRegion;
+  Origin = InOrigin;
+  Spacing = InSpacing;
+  NumX = InNumX;
+  NumY = InNumY;
+  Heights = std::move(InHeights);
+  Colliders = std::move(InColliders);
+  bTerrainResponds = true;
+  bValid = true;
+}
+
+bool FTerrainSnapshot::Answers(FName CollisionProfile, const FAabb& Bounds) const {
+  if (!bValid || CollisionProfile != Profile) return false;
+  const FAabb Inner{Region.Min + FVector(Band), Region.Max - FVector(Band)};
+  return Inner.Contains(Bounds);
+}
+
+bool FTerrainSnapshot::HasOtherCollider(const FAabb& Bounds) const {
+  const FAabb Grown{Bounds.Min - FVector(Band), Bounds.Max + FVector(Band)};
+  return std::any_of(Colliders.begin(), Colliders.end(), [&](const FAabb& C) { return C.Intersects(Grown); });
+}
+
+bool FTerrainSnapshot::SampleRange(double X0, double X1, double Y0, double Y1, float& OutLow, float& OutHigh) const {
+  if (Heights.empty()) return false;
+  const double GX0 = (X0 - Origin.X) / Spacing, GX1 = (X1 - Origin.X) / Spacing;
+  const double GY0 = (Y0 - Origin.Y) / Spacing, GY1 = (Y1 - Origin.Y) / Spacing;
+  if (GX1 < 0.0 || GY1 < 0.0 || GX0 > NumX - 1 || GY0 > NumY - 1) return false;
+  const int32 I0 = std::clamp(int32(std::floor(GX0)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil(GX1)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor(GY0)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil(GY1)), 0, NumY - 1);
+  float Low = At(I0, J0), High = Low;
+  for (int32 J = J0; J <= J1; ++J) {
+    for (int32 I = I0; I <= I1; ++I) {
+      const float H = At(I, J);
+      Low = std::min(Low, H);
+      High = std::max(High, H);
+    }
+  }
+  OutLow = float(Low + Origin.Z);
+  OutHigh = float(High + Origin.Z);
+  return true;
+}
+
+namespace {
+// Each cell is split along the diagonal from (x + 1, y) to (x, y + 1), as the physics scene's
+// height field is.
+struct FCellPoint {
+  int32 I = 0, J = 0;
+  double U = 0.0, V = 0.0;
+};
+}  // namespace
+
+bool FTerrainSnapshot::HeightAt(double X, double Y, double& OutHeight) const {
+  if (Heights.empty()) return false;
+  const double GX = (X - Origin.X) / Spacing, GY = (Y - Origin.Y) / Spacing;
+  if (!(GX >= 0.0) || !(GY >= 0.0) || GX > NumX - 1 || GY > NumY - 1) return false;
+  const int32 I = std::min(int32(GX), NumX - 2), J = std::min(int32(GY), NumY - 2);
+  const double U = GX - I, V = GY - J;
+  const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
+  if (U + V <= 1.0) {
+    OutHeight = H00 + (H10 - H00) * U + (H01 - H00) * V;
+  } else {
+    OutHeight = H11 + (H01 - H11) * (1.0 - U) + (H10 - H11) * (1.0 - V);
+  }
+  OutHeight += Origin.Z;
+  return true;
+}
+
+bool FTerrainSnapshot::NormalAt(double X, double Y, FVector& OutNormal) const {
+  if (Heights.empty()) return false;
+  const double GX = (X - Origin.X) / Spacing, GY = (Y - Origin.Y) / Spacing;
+  if (!(GX >= 0.0) || !(GY >= 0.0) || GX > NumX - 1 || GY > NumY - 1) return false;
+  const int32 I = std::min(int32(GX), NumX - 2), J = std::min(int32(GY), NumY - 2);
+  const double U = GX - I, V = GY - J;
+  const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
+  double DX, DY;  // height change per unit along X and Y on the triangle
+  if (U + V <= 1.0) {
+    DX = (H10 - H00) / Spacing;
+    DY = (H01 - H00) / Spacing;
+  } else {
+    DX = (H11 - H01) / Spacing;
+    DY = (H11 - H10) / Spacing;
+  }
+  OutNormal = FVector(-DX, -DY, 1.0);
+  OutNormal /= OutNormal.Size();
+  return true;
+}
+
+std::optional<double> FTerrainSnapshot::SteepestSlopeIn(double X0, double X1, double Y0, double Y1) const {
+  if (Heights.empty()) return std::nullopt;
+  const double GX0 = (X0 - Origin.X) / Spacing, GX1 = (X1 - Origin.X) / Spacing;
+  const double GY0 = (Y0 - Origin.Y) / Spacing, GY1 = (Y1 - Origin.Y) / Spacing;
+  if (!(GX0 >= 0.0) || !(GY0 >= 0.0) || GX1 > NumX - 1 || GY1 > NumY - 1) return std::nullopt;
+  const int32 I0 = std::min(int32(GX0), NumX - 2), I1 = std::min(int32(GX1), NumX - 2);
+  const int32 J0 = std::min(int32(GY0), NumY - 2), J1 = std::min(int32(GY1), NumY - 2);
+  // The largest squared gradient of the two triangles of each cell (rise per unit run).
+  double Steepest = 0.0;
+  for (int32 J = J0; J <= J1; ++J) {
+    for (int32 I = I0; I <= I1; ++I) {
+      const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
+      const double Lower = (H10 - H00) * (H10 - H00) + (H01 - H00) * (H01 - H00);
+      const double Upper = (H11 - H01) * (H11 - H01) + (H11 - H10) * (H11 - H10);
+      Steepest = std::max({Steepest, Lower, Upper});
+    }
+  }
+  return std::atan(std::sqrt(Steepest) / Spacing) * 57.29577951308232;
+}
+
+bool FTerrainSnapshot::IsClearAbove(const FAabb& Bounds) const {
+  if (HasOtherCollider(Bounds)) return false;
+  float Low = 0.f, High = 0.f;
+  if (!SampleRange(Bounds.Min.X - Band, Bounds.Max.X + Band, Bounds.Min.Y - Band, Bounds.Max.Y + Band, Low, High)) {
+    // Beside the terrain there is nothing to meet, unless the terrain lies right at the edge.
+    return Heights.empty() || !SampleRange(Bounds.Min.X - 2.0 * Spacing, Bounds.Max.X + 2.0 * Spacing,
+                                           Bounds.Min.Y - 2.0 * Spacing, Bounds.Max.Y + 2.0 * Spacing, Low, High);
+  }
+  return Bounds.Min.Z > double(High) + Band;
+}
+
+namespace {
+
+FVector ClosestOnSegment(const FVector& P, const FVector& A, const FVector& B) {
+  const FVector AB = B - A;
+  const double L = AB.SizeSquared();
+  const double T = L > 0.0 ? std::clamp(((P - A) | AB) / L, 0.0, 1.0) : 0.0;
+  return A + AB * T;
+}
+
+// The closest point of triangle ABC to P (after Ericson, Real-Time Collision Detection 5.1.5).
+FVector ClosestOnTriangle(const FVector& P, const FVector& A, const FVector& B, const FVector& C) {
+  const FVector AB = B - A, AC = C - A, AP = P - A;
+  const double D1 = AB | AP, D2 = AC | AP;
+  if (D1 <= 0.0 && D2 <= 0.0) return A;
+  const FVector BP = P - B;
+  const double D3 = AB | BP, D4 = AC | BP;
+  if (D3 >= 0.0 && D4 <= D3) return B;
+  const double VC = D1 * D4 - D3 * D2;
+  if (VC <= 0.0 && D1 >= 0.0 && D3 <= 0.0) return A + AB * (D1 / (D1 - D3));
+  const FVector CP = P - C;
+  const double D5 = AB | CP, D6 = AC | CP;
+  if (D6 >= 0.0 && D5 <= D6) return C;
+  const double VB = D5 * D2 - D1 * D6;
+  if (VB <= 0.0 && D2 >= 0.0 && D6 <= 0.0) return A + AC * (D2 / (D2 - D6));
+  const double VA = D3 * D6 - D5 * D4;
+  if (VA <= 0.0 && (D4 - D3) >= 0.0 && (D5 - D6) >= 0.0) return B + (C - B) * ((D4 - D3) / ((D4 - D3) + (D5 - D6)));
+  const double Denom = 1.0 / (VA + VB + VC);
+  return A + AB * (VB * Denom) + AC * (VC * Denom);
+}
+
+// Squared distance between segments P1Q1 and P2Q2 (Ericson 5.1.9).
+double SegmentSegmentDistSq(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2) {
+  const FVector D1 = Q1 - P1, D2 = Q2 - P2, R = P1 - P2;
+  const double A = D1 | D1, E = D2 | D2, F = D2 | R;
+  double S = 0.0, T = 0.0;
+  if (A <= 1e-12 && E <= 1e-12) return R.SizeSquared();
+  if (A <= 1e-12) {
+    T = std::clamp(F / E, 0.0, 1.0);
+  } else {
+    const double C = D1 | R;
+    if (E <= 1e-12) {
+      S = std::clamp(-C / A, 0.0, 1.0);
+    } else {
+      const double B = D1 | D2, Denom = A * E - B * B;
+      S = Denom != 0.0 ? std::clamp((B * F - C * E) / Denom, 0.0, 1.0) : 0.0;
+      T = (B * S + F) / E;
+      if (T < 0.0) {
+        T = 0.0;
+        S = std::clamp(-C / A, 0.0, 1.0);
+      } else if (T > 1.0) {
+        T = 1.0;
+        S = std::clamp((B - C) / A, 0.0, 1.0);
+      }
+    }
+  }
+  return ((P1 + D1 * S) - (P2 + D2 * T)).SizeSquared();
+}
+
+bool SegmentCrossesTriangle(const FVector& P, const FVector& Q, const FVector& A, const FVector& B, const FVector& C) {
+  const FVector N = FVector::CrossProduct(B - A, C - A);
+  const double DP = (P - A) | N, DQ = (Q - A) | N;
+  if ((DP > 0.0 && DQ > 0.0) || (DP < 0.0 && DQ < 0.0) || DP == DQ) return false;
+  const FVector X = P + (Q - P) * (DP / (DP - DQ));
+  return (ClosestOnTriangle(X, A, B, C) - X).SizeSquared() < 1e-12;
+}
+
+double SegmentTriangleDistSq(const FVector& P, const FVector& Q, const FVector& A, const FVector& B, const FVector& C) {
+  if (SegmentCrossesTriangle(P, Q, A, B, C)) return 0.0;
+  double D = std::min((ClosestOnTriangle(P, A, B, C) - P).SizeSquared(), (ClosestOnTriangle(Q, A, B, C) - Q).SizeSquared());
+  D = std::min(D, SegmentSegmentDistSq(P, Q, A, B));
+  D = std::min(D, SegmentSegmentDistSq(P, Q, B, C));
+  D = std::min(D, SegmentSegmentDistSq(P, Q, C, A));
+  return D;
+}
+
+}  // namespace
+
+bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius,
+                                          double Clearance) const {
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  if (!bValid || !Region.Contains(Bounds) || HasOtherCollider(Bounds)) return false;
+  if (IsClearAbove(Bounds)) return true;
+  if (Heights.empty()) return false;
+  // A sweep that starts under the surface starts inside the terrain.
+  double Ground = 0.0;
+  if (!HeightAt(Start.X, Start.Y, Ground) || Start.Z <= Ground) return false;
+  const double Reach = Radius + Clearance;
+  const int32 I0 = std::clamp(int32(std::floor((Bounds.Min.X - Band - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Bounds.Max.X + Band - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Bounds.Min.Y - Band - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Bounds.Max.Y + Band - Origin.Y) / Spacing)), 0, NumY - 1);
+  const double Low = Bounds.Min.Z - Band;
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      if (std::max({V00.Z, V10.Z, V01.Z, V11.Z}) < Low) continue;
+      if (SegmentTriangleDistSq(Start, End, V00, V01, V10) <= Reach * Reach) return false;
+      if (SegmentTriangleDistSq(Start, End, V10, V01, V11) <= Reach * Reach) return false;
+    }
+  }
+  return true;
+}
+
+double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) const {
+  const int32 I0 = std::clamp(int32(std::floor((Point.X - Within - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Point.X + Within - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Point.Y - Within - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Point.Y + Within - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  double Best = Within * Within;
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      Best = std::min(Best, (ClosestOnTriangle(Point, V00, V01, V10) - Point).SizeSquared());
+      Best = std::min(Best, (ClosestOnTriangle(Point, V10, V01, V11) - Point).SizeSquared());
+    }
+  }
+  return std::sqrt(Best);
+}
+
+EAnswer FTerrainSnapshot::SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const {
+  if (IsSphereSweepClear(Start, End, Radius, Clearance)) return EAnswer::Clear;
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  if (!bValid || Heights.empty() || !bTerrainResponds || !Region.Contains(Bounds) || HasOtherCollider(Bounds)) {
+    return EAnswer::Unknown;
+  }
+  // Somewhere on the way the sphere sinks into the terrain by more than the clearance: the
+  // physics scene meets the terrain there or before (a start already inside is a hit too).
+  const double Length = (End - Start).Size();
+  const int32 Steps = std::max(1, int32(std::ceil(Length / 10.0)));
+  for (int32 K = 0; K <= Steps; ++K) {
+    const FVector P = Start + (End - Start) * (double(K) / Steps);
+    double Ground = 0.0;
+    if (HeightAt(P.X, P.Y, Ground) && P.Z <= Ground) return EAnswer::Overlapping;
+    if (DistanceToTerrain(P, Radius) < Radius - Clearance) return EAnswer::Overlapping;
+  }
+  return EAnswer::Unknown;
+}
+
+EAnswer FTerrainSnapshot::OverlapBox(const FAabb& Box) const {
+  if (HasOtherCollider(Box)) return EAnswer::Unknown;
+  float Low = 0.f, High = 0.f;
+  if (!SampleRange(Box.Min.X - Band, Box.Max.X + Band, Box.Min.Y - Band, Box.Max.Y + Band, Low, High)) {
+    return Heights.empty() ? EAnswer::Clear : EAnswer::Unknown;
+  }
+  // Wholly above the surface, or wholly under it (the surface is a sheet: a buried box meets
+  // none of its triangles).
+  if (Box.Min.Z > double(High) + Band || Box.Max.Z < double(Low) - Band) return EAnswer::Clear;
+  if (!bTerrainResponds) return EAnswer::Unknown;
+  // The surface passes through well inside: a triangle's centroid lies in the box's footprint
+  // by a third of a cell and within its height by the band. Only cells wholly inside the
+  // footprint count.
+  const double GX0 = (Box.Min.X - Origin.X) / Spacing, GX1 = (Box.Max.X - Origin.X) / Spacing;
+  const double GY0 = (Box.Min.Y - Origin.Y) / Spacing, GY1 = (Box.Max.Y - Origin.Y) / Spacing;
+  const int32 I0 = std::max(0, int32(std::ceil(GX0 - 1e-9))), I1 = std::min(NumX - 1, int32(std::floor(GX1 + 1e-9)));
+  const int32 J0 = std::max(0, int32(std::ceil(GY0 - 1e-9))), J1 = std::min(NumY - 1, int32(std::floor(GY1 + 1e-9)));
+  const double Bottom = Box.Min.Z - Origin.Z + Band, Top = Box.Max.Z - Origin.Z - Band;
+  auto Inside = [&](double H) { return H > Bottom && H < Top; };
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
+      if (Inside((H00 + H10 + H01) / 3.0) || Inside((H10 + H01 + H11) / 3.0)) return EAnswer::Overlapping;
+    }
+  }
+  return EAnswer::Unknown;
+}
+
+}  // namespace RuzavTerrain
