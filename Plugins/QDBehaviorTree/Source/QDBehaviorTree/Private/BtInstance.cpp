@@ -28,6 +28,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   ContextPtr = InContext;
   InitialSeed = RandomState;
   OwnerRef = InContext->Owner.Get();
+  OwnerAtInit = OwnerRef.Get(true);
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   ClaimedResources.clear();
@@ -178,6 +179,7 @@ void UBtInstance::ReleaseAll() {
   EventsThisTick = 0;
   Snapshot.reset();
   OwnerRef = nullptr;
+  OwnerAtInit = nullptr;
   InstanceId = FGuid();
   DroppedValues = 0;
   State = EBtInstanceState::Uninitialized;

@@ -33,6 +33,11 @@ UQD_BtComponent::UQD_BtComponent() {
 
 bool UQD_BtComponent::IsAuthorityOwner() const {
   if (!IsInGameThread() || bEnded) return false;
+  // In play, the owner is live until its end of play clears the field: its flags are read directly.
+  if (const AActor* InPlay = OwnerInPlay) {
+    return !InPlay->IsGarbage() && !InPlay->IsActorBeingDestroyed() && InPlay->GetLocalRole() == ROLE_Authority &&
+           (!WorldInPlay || WorldInPlay->GetNetMode() != NM_Client);
+  }
   AActor* Owner = GetOwner();
   if (!Owner || !IsValid(Owner) || Owner->IsActorBeingDestroyed()) return false;
   if (Owner->GetLocalRole() != ROLE_Authority) return false;
@@ -64,8 +69,26 @@ void UQD_BtComponent::Advance(double DeltaTime) {
   EndAdvance(Due);
 }
 
+bool UQD_BtComponent::IsSteady(const UBtInstance* Current, double DeltaTime) {
+  // What the steps below would find before they reach the tick: authority, a finite time, no
+  // obstacle, nothing to swap or restart, and the tree running outside its own tick.
+  return Current && OwnerInPlay && IsAuthorityOwner() && std::isfinite(DeltaTime) && DeltaTime >= 0.0 &&
+         std::isfinite(DeltaTime + TickAccumulator) && bRunRequested && !bPaused && !bRestartRequested &&
+         !bDiscardInstance && StopSources.empty() && !IsResourceLocked() && !Replacement &&
+         Current->GetState() == EBtInstanceState::Running && !Current->IsTicking() && !Current->IsInitializing() &&
+         IsContextReady();
+}
+
 UBtInstance* UQD_BtComponent::BeginAdvance(double DeltaTime, double& OutElapsed) {
   if (bAdvancing || bReconciling) return nullptr;
+  // The usual advance: nothing but the rate to account for.
+  if (UBtInstance* Current = Instance; IsSteady(Current, DeltaTime)) {
+    TickAccumulator += DeltaTime;
+    if (TickAccumulator + 1e-8 < 1.0 / TickRate) return nullptr;
+    OutElapsed = TickAccumulator;
+    TickAccumulator = 0.0;
+    return Current;
+  }
   FFlagScope Advancing(bAdvancing, true);
   if (!IsAuthorityOwner()) {
     Halt();
@@ -296,6 +319,9 @@ EBtComponentState UQD_BtComponent::GetState() const {
 void UQD_BtComponent::BeginPlay() {
   Super::BeginPlay();
   bEnded = false;
+  AActor* Owner = GetOwner();
+  OwnerInPlay = Owner && IsValid(Owner) && !Owner->IsActorBeingDestroyed() ? Owner : nullptr;
+  WorldInPlay = OwnerInPlay ? GetWorld() : nullptr;
   if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->RegisterComponent(this);
   if (bStartAutomatically) StartLogic();
 }
@@ -349,16 +375,30 @@ void UQD_BtComponent::ReleaseInstance() {
   Replacement = nullptr;
 }
 
-void UQD_BtComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+void UQD_BtComponent::LeavePlay() {
   bEnded = true;
+  OwnerInPlay = nullptr;
+  WorldInPlay = nullptr;
+}
+
+void UQD_BtComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  LeavePlay();
   Cleanup();
   Super::EndPlay(EndPlayReason);
 }
 
 void UQD_BtComponent::UninitializeComponent() {
-  bEnded = true;
+  LeavePlay();
   Cleanup();
   Super::UninitializeComponent();
+}
+
+// Collected without ending play: the runtime's list must not keep its address.
+void UQD_BtComponent::BeginDestroy() {
+  OwnerInPlay = nullptr;
+  WorldInPlay = nullptr;
+  if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->UnregisterComponent(this);
+  Super::BeginDestroy();
 }
 
 bool UQD_BtComponent::IsRunning() const {

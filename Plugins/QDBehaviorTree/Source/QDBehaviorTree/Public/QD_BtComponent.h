@@ -47,6 +47,7 @@ class UQD_BtComponent : public UBrainComponent {
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   void UninitializeComponent() override;
+  void BeginDestroy() override;
   FString GetDebugInfoString() const override;
   void StartLogic() override;
   void RestartLogic() override;
@@ -71,6 +72,13 @@ class UQD_BtComponent : public UBrainComponent {
   bool bReconciling = false;
   bool bAdvancing = false;
   bool bRegisteredWithRuntime = false;  // in the runtime subsystem's lists
+  // From BeginPlay to EndPlay (or destruction): the owner actor and its world, so that the
+  // authority test reads fields instead of walking the outers and resolving weak references;
+  // and the brain's place in the runtime subsystem's list of its world.
+  AActor* OwnerInPlay = nullptr;
+  const UWorld* WorldInPlay = nullptr;
+  int32 RuntimeList = INDEX_NONE;
+  int32 RuntimeSlot = INDEX_NONE;
   TObjectPtr<UBtInstance> Replacement;
   TMap<FName, int32> StopSources;
   TSubclassOf<UBtDefinitionFactory> DefinitionFactory;
@@ -85,4 +93,7 @@ class UQD_BtComponent : public UBrainComponent {
   bool CreateInstanceFromFactories();
   void ReleaseInstance();
   bool InstanceHasActiveWork() const;
+  // The brain's own state asks for nothing but its running tree's next tick.
+  bool IsSteady(const UBtInstance* Current, double DeltaTime);
+  void LeavePlay();
 };
