@@ -8,12 +8,21 @@
 #include "BtNodeArena.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
+#include "QD_BtComponent.h"
 #include "World/Actor.h"
 #include "World/ActorComponent.h"
 
 using namespace QDBehaviorTree;
 
 bool UBtInstance::IsOwnerValid() const { return IsOwnerLive(OwnerRef.Get(), ContextPtr); }
+
+// A brain keeps this instance's address beside its reference: destroyed first, it must forget it.
+void UBtInstance::BeginDestroy() {
+  if (UQD_BtComponent* Brain = Cast<UQD_BtComponent>(OwningComponent.Get(true)); Brain && Brain->InstanceObject == this) {
+    Brain->InstanceObject = nullptr;
+  }
+  Super::BeginDestroy();
+}
 
 bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext) {
   // Compact trace entries hold the guards an initialised instance may have, so a guard's trace

@@ -153,15 +153,14 @@ void UBtRuntimeSubsystem::AddDecisionWork(FWorldBrains& Brains, UWorld* World) {
 
 namespace {
 // The memory a brain's own steps and its tree's tick read besides the tree, asked for a few
-// brains ahead: the brain's object head and the fields every advance reads (the instance to the stop sources); its actor's head and
-// its tail, where the role and the destruction state are kept; and the object-array entries of
+// brains ahead: the brain's object head and the fields every advance reads (the flags to the
+// accumulator); its actor's tail, where the role is kept; and the object-array entries of
 // the brain, its actor and its instance, which liveness checks read.
 void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor, int32 BrainIndex, int32 ActorIndex,
                    int32 InstanceIndex) {
   QD::PrefetchLine(Brain);
-  const char* Fields = reinterpret_cast<const char*>(&Brain->Instance);
-  QD::PrefetchSpan(Fields, static_cast<std::size_t>(reinterpret_cast<const char*>(&Brain->StopSources + 1) - Fields));
-  QD::PrefetchLine(Actor);
+  const char* Fields = reinterpret_cast<const char*>(&Brain->bAutomaticTick);
+  QD::PrefetchSpan(Fields, static_cast<std::size_t>(reinterpret_cast<const char*>(&Brain->TickAccumulator + 1) - Fields));
   QD::PrefetchSpan(reinterpret_cast<const char*>(Actor) + sizeof(AActor) - 3 * QD::CacheLineBytes, 3 * QD::CacheLineBytes);
   const FUObjectArray& Objects = FUObjectArray::Get();
   for (const int32 Index : {BrainIndex, ActorIndex, InstanceIndex}) {
@@ -197,7 +196,7 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
     }
     if (I + InstanceAhead < Count) {
       UQD_BtComponent* Next = Brains[I + InstanceAhead].Brain;
-      UBtInstance* Instance = Next && Next->bAutomaticTick ? Next->Instance.Get() : nullptr;
+      UBtInstance* Instance = Next && Next->bAutomaticTick ? Next->InstanceObject : nullptr;
       if (Instance) Instance->PrefetchForTick(0);
       Ahead[(I + InstanceAhead) % Ring] = Instance;
     }

@@ -102,6 +102,7 @@ class UBtInstance final : public UBtNodeHost {
   static constexpr int32 MaxDebugNodes = 512;
 
   bool Initialize(UBtDefinition* InDefinition, UBtContext* InContext);
+  void BeginDestroy() override;
   bool IsInitialized() const override { return bInitialized; }
   bool Start();
   void Stop(EBtExitReason Reason) override;
