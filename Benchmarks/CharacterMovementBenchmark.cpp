@@ -1,8 +1,9 @@
 // 100, 300 and 1,000 walking characters on a floor for 600 frames at 60 Hz, each steered by a
 // constant move input that turns every 120 frames, on one core. Reports, for each count,
-// microseconds per character per frame (the whole frame: the world's tick with every
-// character's movement, floor finding and sweeps) and the collision sweeps made per character
-// per frame. With the collision scene's broadphase the cost per character stays flat as the
+// microseconds of the thread's processor time per character per frame (the whole frame: the
+// world's tick with every character's movement, floor finding and sweeps; on a shared host it
+// leaves out the time others had the core), the wall time beside it, and the collision sweeps
+// made per character per frame. With the collision scene's broadphase the cost per character stays flat as the
 // count grows.
 //
 // The characters stand 200 units apart in rows of 32, so their capsules never meet; each
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "Core/Logging.h"
 #include "Framework/Character.h"
@@ -34,6 +36,12 @@ namespace {
 constexpr int32 NumFrames = 600;
 constexpr float DeltaSeconds = 1.f / 60.f;
 
+double ThreadCpuSeconds() {
+  timespec Now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) * 1e-9;
+}
+
 void WalkingCharacters(benchmark::State& State) {
   const int32 NumCharacters = static_cast<int32>(State.range(0));
   FLogRouter::SetConsoleOutputEnabled(false);
@@ -42,6 +50,7 @@ void WalkingCharacters(benchmark::State& State) {
   Engine->Init();
   UGameInstance* GameInstance = Engine->CreateGameInstance();
   double Microseconds = 0.0;
+  double WallMicroseconds = 0.0;
   double Sweeps = 0.0;
   for (auto _ : State) {
     State.PauseTiming();
@@ -57,15 +66,18 @@ void WalkingCharacters(benchmark::State& State) {
     State.ResumeTiming();
 
     const auto Start = std::chrono::steady_clock::now();
+    const double CpuStart = ThreadCpuSeconds();
     for (int32 Frame = 0; Frame < NumFrames; ++Frame) {
       const FVector Input = (Frame / 120) % 2 == 0 ? FVector(1, 0, 0) : FVector(0, 1, 0);
       for (ACharacter* Character : Characters) Character->AddMovementInput(Input);
       Engine->Tick(DeltaSeconds);
     }
+    const double CpuSeconds = ThreadCpuSeconds() - CpuStart;
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 
     State.PauseTiming();
-    Microseconds = Seconds * 1e6 / (double(NumCharacters) * NumFrames);
+    Microseconds = CpuSeconds * 1e6 / (double(NumCharacters) * NumFrames);
+    WallMicroseconds = Seconds * 1e6 / (double(NumCharacters) * NumFrames);
     Sweeps = double(QD::Physics::GetQueryStats().Sweeps - SweepsBefore) / (double(NumCharacters) * NumFrames);
     int32 Walking = 0;
     for (ACharacter* Character : Characters) Walking += Character->GetCharacterMovement()->IsMovingOnGround() ? 1 : 0;
@@ -76,6 +88,7 @@ void WalkingCharacters(benchmark::State& State) {
     State.ResumeTiming();
   }
   State.counters["us_per_character_frame"] = Microseconds;
+  State.counters["wall_us_per_character_frame"] = WallMicroseconds;
   State.counters["sweeps_per_character_frame"] = Sweeps;
   Engine->PreExit();
   Engine->RemoveFromRoot();

@@ -2,7 +2,9 @@
 // 10^6 foliage-sized boxes (50 to 400 units wide) over a 100 km square are inserted into one
 // tag's grid and into the broadphase, then both answer 2000-unit box queries at random places
 // (the grid's candidates cut to the overlapping set by FilterByAABBDistance with distance 0, so
-// both give the same set). Reports inserts and queries per second and bytes per instance.
+// both give the same set). Reports inserts and queries per second and bytes per instance. The
+// bytes are read from the heap around one untimed build before the timed ones: mallinfo2 walks
+// the heap's bins, which on a fragmented heap costs more than the inserts themselves.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -63,12 +65,18 @@ struct FCountCallback : btBroadphaseAabbCallback {
 
 void BM_GridInsert(benchmark::State& State) {
   const std::vector<FBox> Boxes = MakeBoxes(State.range(0), 1);
-  size_t Bytes = 0;
-  for (auto _ : State) {
-    const size_t Before = HeapInUse();
+  auto Build = [&Boxes] {
     auto Grid = std::make_unique<FQD_InstanceGrid>();
     for (size_t I = 0; I < Boxes.size(); ++I) Grid->Add(FQD_GridQueryItem{nullptr, Boxes[I], 1, static_cast<int32>(I)}, Boxes[I]);
-    Bytes = HeapInUse() - Before;
+    return Grid;
+  };
+  const size_t Before = HeapInUse();
+  const size_t Bytes = [&] {
+    auto Grid = Build();
+    return HeapInUse() - Before;
+  }();
+  for (auto _ : State) {
+    auto Grid = Build();
     benchmark::DoNotOptimize(Grid.get());
     State.PauseTiming();
     Grid.reset();
@@ -80,15 +88,25 @@ void BM_GridInsert(benchmark::State& State) {
 
 void BM_DbvtInsert(benchmark::State& State) {
   const std::vector<FBox> Boxes = MakeBoxes(State.range(0), 1);
-  size_t Bytes = 0;
-  for (auto _ : State) {
-    const size_t Before = HeapInUse();
-    auto PairCache = std::make_unique<btNullPairCache>();
+  auto Build = [&Boxes](std::unique_ptr<btNullPairCache>& PairCache) {
+    PairCache = std::make_unique<btNullPairCache>();
     auto Broadphase = std::make_unique<btDbvtBroadphase>(PairCache.get());
     for (size_t I = 0; I < Boxes.size(); ++I) {
       Broadphase->createProxy(ToBt(Boxes[I].Min), ToBt(Boxes[I].Max), 0, reinterpret_cast<void*>(I), 1, -1, nullptr);
     }
-    Bytes = HeapInUse() - Before;
+    return Broadphase;
+  };
+  const size_t Before = HeapInUse();
+  const size_t Bytes = [&] {
+    std::unique_ptr<btNullPairCache> PairCache;
+    auto Broadphase = Build(PairCache);
+    const size_t After = HeapInUse();
+    Broadphase.reset();
+    return After - Before;
+  }();
+  for (auto _ : State) {
+    std::unique_ptr<btNullPairCache> PairCache;
+    auto Broadphase = Build(PairCache);
     benchmark::DoNotOptimize(Broadphase.get());
     State.PauseTiming();
     Broadphase.reset();

@@ -2,10 +2,12 @@
 // voxel height field at its default resolution, 1 m between samples), on a pool of one thread
 // per core. Beside it, the anchor: Recast builds a tiled navigation mesh of the same height
 // field on as many threads, one Recast tile per grid-tile column, configured from the same
-// agent profile. Each reports wall time and tiles per second (items per second).
+// agent profile. Each reports wall time and tiles per second (items per second); the grid's
+// sample also reports the whole square's time it stands for (whole_square_ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -35,7 +37,9 @@ void BM_GridAnalysis(benchmark::State& State) {
   const char* Reference = std::getenv("QD_NAV_REFERENCE");
   RuzavTerrain::SetPhysicsReference(Reference && std::string(Reference) == "1");
   RuzavTerrain::ResetStats();
+  double Seconds = 0.0;
   for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
     WalkableTiles = 0;
     RunOnPool(Pool, int32(Tiles.size()), [&](int32 I) {
       FRuzavSurfaceAnalyzerWorker Worker(Counters);
@@ -44,8 +48,14 @@ void BM_GridAnalysis(benchmark::State& State) {
       for (const auto& Part : Worker.GridTileParts) Count += int64(Part->PathTileMap.size());
       WalkableTiles += Count;
     });
+    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   }
   State.SetItemsProcessed(State.iterations() * int64(Tiles.size()));
+  // A sample stands for the whole square: its time scaled by the share of the tiles it analysed.
+  const double WholeTiles = double(GridTilesOver(GetTerrain(), W.Profile->NavGenerationData, HalfExtent, 1).size());
+  State.counters["whole_square_grid_tiles"] = WholeTiles;
+  State.counters["whole_square_ms"] = Tiles.empty() ? 0.0 : Seconds * 1e3 / double(State.iterations()) * WholeTiles / double(Tiles.size());
+  State.SetLabel(Stride == 1 ? "whole square" : "1/" + std::to_string(Stride * Stride) + " of the square, whole_square_ms scaled");
   State.counters["grid_tiles"] = double(Tiles.size());
   State.counters["stride"] = Stride;
   State.counters["walkable_tiles"] = double(WalkableTiles.load());

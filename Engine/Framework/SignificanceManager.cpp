@@ -70,6 +70,8 @@ void USignificanceManager::Update(const TArray<FTransform>& InViewpoints) {
 }
 
 void USignificanceManager::Tick(float) {
+  // With nothing managed there is nothing to rank, and gathering the viewpoints walks every actor.
+  if (Objects.empty()) return;
   if (!bExplicitViewpoints) {
     Viewpoints.clear();
     for (TActorIterator<APlayerController> It(GetWorld()); It; ++It) {

@@ -30,11 +30,17 @@ FNetServerReplication::FNetServerReplication(FNetDriverInternals& InNet) : Net(I
 }
 
 FNetServerReplication::~FNetServerReplication() {
-  if (UWorld* Hooked = DestroyHookWorld.Get(true)) Hooked->RemoveOnActorDestroyedHandler(DestroyHook);
+  if (UWorld* Hooked = DestroyHookWorld.Get(true)) {
+    Hooked->RemoveOnActorDestroyedHandler(DestroyHook);
+    Hooked->RemoveOnActorSpawnedHandler(SpawnHook);
+  }
 }
 
 void FNetServerReplication::OnObjectDeleted(const FWeakObjectPtr& Key, bool bActor) {
-  if (bActor) bActorsMayBeGone = true;
+  if (bActor) {
+    bActorsMayBeGone = true;
+    ++ActorListSerial;
+  }
   if (ActorInfo.unordered_erase(Key)) {
     ActorInfoByIndex.clear();
     ++ActorInfoRemovals;

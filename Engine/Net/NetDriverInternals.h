@@ -315,6 +315,15 @@ struct FNetServerReplication {
   bool bActorsMayBeGone = true;
   TWeakObjectPtr<UWorld> DestroyHookWorld;
   FDelegateHandle DestroyHook;
+  FDelegateHandle SpawnHook;
+  // Changes as actors are spawned, destroyed or deleted and as pass state is made for one. A
+  // world of one level reuses the live-actor list of the last pass (ScratchActors and
+  // ScratchActorInfos) while this holds and the level's list kept its storage and size.
+  uint64 ActorListSerial = 1;
+  uint64 CachedListSerial = 0;
+  const ULevel* CachedLevel = nullptr;
+  const void* CachedEntries = nullptr;
+  std::size_t CachedNumEntries = 0;
 
   UWorld* World() const;
   FNetworkGUID FindGUID(const UObject* Object) const;

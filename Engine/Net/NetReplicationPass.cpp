@@ -281,6 +281,7 @@ FNetActorInfo& FNetServerReplication::FindActorInfo(AActor* Actor) {
     if (Known && Known->IndexedFor == Actor) return *Known;
   }
   FNetActorInfo& Info = ActorInfo[FWeakObjectPtr(Actor)];
+  ++ActorListSerial;  // a reused list would not hold this entry
   if (Index >= 0) {
     if (static_cast<std::size_t>(Index) >= ActorInfoByIndex.size()) ActorInfoByIndex.resize(static_cast<std::size_t>(Index) + 1, nullptr);
     ActorInfoByIndex[static_cast<std::size_t>(Index)] = &Info;
@@ -322,7 +323,8 @@ void FNetServerReplication::PrefetchPassState(const TArray<AActor*>& Actors, std
   }
   if (Index + ActorAhead >= NumActors) return;
   const AActor* Actor = Actors[Index + ActorAhead];
-  // The actor's network settings, owner and role, which every pass reads first.
+  // The actor's flags, network settings, owner and role, which every pass reads first.
+  QD::PrefetchLine(Actor);
   QD::PrefetchFixed<96>(&Actor->bAlwaysRelevant);
   const FNetActorInfo* Info = Infos[Index + ActorAhead];
   if (!Info || Info->IndexedFor != Actor) return;
@@ -362,10 +364,18 @@ void FNetServerReplication::ReplicateActors(float DeltaSeconds) {
 
   // Destroyed actors are heard of as they go; deletion catches those that went otherwise.
   if (DestroyHookWorld.Get(true) != W) {
-    if (UWorld* Old = DestroyHookWorld.Get(true)) Old->RemoveOnActorDestroyedHandler(DestroyHook);
-    DestroyHook = W->AddOnActorDestroyedHandler(FOnActorDestroyed::FDelegate::CreateLambda([this](AActor*) { bActorsMayBeGone = true; }));
+    if (UWorld* Old = DestroyHookWorld.Get(true)) {
+      Old->RemoveOnActorDestroyedHandler(DestroyHook);
+      Old->RemoveOnActorSpawnedHandler(SpawnHook);
+    }
+    DestroyHook = W->AddOnActorDestroyedHandler(FOnActorDestroyed::FDelegate::CreateLambda([this](AActor*) {
+      bActorsMayBeGone = true;
+      ++ActorListSerial;
+    }));
+    SpawnHook = W->AddOnActorSpawnedHandler(FOnActorSpawned::FDelegate::CreateLambda([this](AActor*) { ++ActorListSerial; }));
     DestroyHookWorld = W;
     bActorsMayBeGone = true;
+    ++ActorListSerial;
   }
   // Actors destroyed since the last send.
   if (bActorsMayBeGone) {
@@ -383,34 +393,47 @@ void FNetServerReplication::ReplicateActors(float DeltaSeconds) {
   const double Now = W->GetTimeSeconds();
   const bool bShareMessages = Driver->Settings.bFastPaths;
   bPlainPass = ActiveOverrides.empty() && !QD::Net::AnyReplicatedSubObjects();
+  const bool bOneLevel = W->GetLevels().size() == 1;
   for (ULevel* Level : W->GetLevels()) {
     if (!Level) continue;
+    // The last pass's list still holds: nothing came or went, and no pass state was made since.
+    const bool bReuseList = bOneLevel && CachedLevel == Level && CachedEntries == Level->Actors.data() &&
+                            CachedNumEntries == Level->Actors.size() && CachedListSerial == ActorListSerial &&
+                            PassActorInfoRemovals == ActorInfoRemovals;
+    CachedLevel = bOneLevel ? Level : nullptr;
+    CachedEntries = Level->Actors.data();
+    CachedNumEntries = Level->Actors.size();
+    CachedListSerial = ActorListSerial;
     // The level's live actors (as GetLiveActors), into a reused list.
     // Beside each, the pass state the index by object number holds for its number (checked
     // before use), for PrefetchPassState.
     TArray<AActor*>& LiveActors = ScratchActors;
-    // Sized for every entry and cut to the live ones after, so no entry asks for room.
-    LiveActors.resize(Level->Actors.size());
-    ScratchActorInfos.resize(Level->Actors.size());
-    PassActorInfoRemovals = ActorInfoRemovals;
-    std::size_t NumLive = 0;
-    FNetActorInfo* const* const InfosByIndex = ActorInfoByIndex.data();
-    const std::size_t NumInfosByIndex = ActorInfoByIndex.size();
-    for (const TObjectPtr<AActor>& Entry : Level->Actors) {
-      AActor* Raw = Entry.Get();
-      // Actors being destroyed are passed over below, where their lines have been asked for.
-      if (!IsValid(Raw)) continue;
-      LiveActors[NumLive] = Raw;
-      const std::size_t ObjectIndex = static_cast<std::size_t>(static_cast<uint32>(Raw->GetInternalIndex()));
-      ScratchActorInfos[NumLive] = ObjectIndex < NumInfosByIndex ? InfosByIndex[ObjectIndex] : nullptr;
-      ++NumLive;
+    if (!bReuseList) {
+      // Sized for every entry and cut to the live ones after, so no entry asks for room.
+      LiveActors.resize(Level->Actors.size());
+      ScratchActorInfos.resize(Level->Actors.size());
+      PassActorInfoRemovals = ActorInfoRemovals;
+      std::size_t NumLive = 0;
+      FNetActorInfo* const* const InfosByIndex = ActorInfoByIndex.data();
+      const std::size_t NumInfosByIndex = ActorInfoByIndex.size();
+      for (const TObjectPtr<AActor>& Entry : Level->Actors) {
+        AActor* Raw = Entry.Get();
+        // Actors being destroyed are passed over below, where their lines have been asked for.
+        if (!IsValid(Raw)) continue;
+        LiveActors[NumLive] = Raw;
+        const std::size_t ObjectIndex = static_cast<std::size_t>(static_cast<uint32>(Raw->GetInternalIndex()));
+        ScratchActorInfos[NumLive] = ObjectIndex < NumInfosByIndex ? InfosByIndex[ObjectIndex] : nullptr;
+        ++NumLive;
+      }
+      LiveActors.resize(NumLive);
+      ScratchActorInfos.resize(NumLive);
     }
-    LiveActors.resize(NumLive);
-    ScratchActorInfos.resize(NumLive);
     for (std::size_t ActorIndex = 0; ActorIndex < LiveActors.size(); ++ActorIndex) {
       PrefetchPassState(LiveActors, ActorIndex);
       AActor* Actor = LiveActors[ActorIndex];
-      if (!Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
+      // A reused list may hold an actor marked as garbage since (it is not deleted before the
+      // deletion listener hears of it).
+      if (!IsValid(Actor) || !Actor->GetIsReplicated() || Actor->IsActorBeingDestroyed() || !Actor->HasAuthority()) continue;
       // The entry found as the list was built is the actor's while no entry has gone since.
       FNetActorInfo* Known = ScratchActorInfos[ActorIndex];
       FNetActorInfo& Info =

@@ -106,4 +106,21 @@ void CopyChunkIntoField(const FVoxelHeightFieldInputs& Inputs, const FVoxelHeigh
   }
 }
 
+void ComputeChunkIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field) {
+  const int32 FieldSide = Inputs.GetNumSamples();
+  const int32 SideX = Inputs.ChunkSize + (ChunkX == Inputs.NumChunks - 1 ? 1 : 0);
+  const int32 SideY = Inputs.ChunkSize + (ChunkY == Inputs.NumChunks - 1 ? 1 : 0);
+  const double MinX = Inputs.GetMinX();
+  const double MinY = Inputs.GetMinY();
+  for (int32 Y = 0; Y < SideY; ++Y) {
+    const int32 FY = ChunkY * Inputs.ChunkSize + Y;
+    const double WorldY = MinY + double(FY) * Inputs.VoxelSize;
+    float* Row = Field + static_cast<size_t>(FY) * FieldSide + static_cast<size_t>(ChunkX) * Inputs.ChunkSize;
+    for (int32 X = 0; X < SideX; ++X) {
+      const double WorldX = MinX + double(ChunkX * Inputs.ChunkSize + X) * Inputs.VoxelSize;
+      Row[X] = static_cast<float>(ComputeHeight(Inputs, WorldX, WorldY) - BaseZ);
+    }
+  }
+}
+
 }  // namespace QD::Voxel

@@ -74,4 +74,9 @@ float ComputeHeight(const FVoxelHeightFieldInputs& Inputs, double X, double Y);
 FVoxelHeightChunk ComputeChunk(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY);
 // Copies a chunk into a field of GetNumSamples()² heights.
 void CopyChunkIntoField(const FVoxelHeightFieldInputs& Inputs, const FVoxelHeightChunk& Chunk, TArray<float>& Field);
+// Computes a chunk straight into a field of GetNumSamples()² heights, each less BaseZ: only the
+// samples the chunk owns (its first ChunkSize along each axis, and the far border when it is the
+// last of its row or column), so chunks computed at once write disjoint samples. The values are
+// ComputeChunk's.
+void ComputeChunkIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field);
 }  // namespace QD::Voxel

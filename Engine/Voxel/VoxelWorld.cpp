@@ -1,6 +1,7 @@
 #include "Voxel/VoxelWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Core/Console.h"
@@ -10,6 +11,11 @@
 #include "Physics/HeightFieldComponent.h"
 #include "Voxel/VoxelGraphFunctions.h"
 #include "Voxel/VoxelSubsystem.h"
+
+struct FVoxelStateBuffers {
+  TArray<float> Field;  // heights relative to the world's height, as the collision takes them
+  std::atomic<int32> Pending{0};
+};
 
 QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
   QD_PROPERTY(R, Collision);
@@ -88,10 +94,9 @@ void AVoxelWorld::DestroyRuntime() {
   bStateDirty = false;
   bProcessingState = false;
   bCollisionReady = false;
-  PendingChunks = 0;
   StateInputs.reset();
   CompletedInputs.reset();
-  StateField.clear();
+  StateBuffers.reset();
   if (Collision) Collision->ClearHeights();
 }
 
@@ -185,31 +190,32 @@ void AVoxelWorld::TryStartNewState() {
   StateInputs = MakeInputs();
   const int32 NumChunks = StateInputs->NumChunks;
   const size_t Side = static_cast<size_t>(StateInputs->GetNumSamples());
-  StateField.assign(Side * Side, 0.f);
-  PendingChunks = NumChunks * NumChunks;
+  auto Buffers = std::make_shared<FVoxelStateBuffers>();
+  Buffers->Field.assign(Side * Side, 0.f);
+  Buffers->Pending.store(NumChunks * NumChunks, std::memory_order_relaxed);
+  StateBuffers = Buffers;
+  const double BaseZ = GetActorLocation().Z;
   const TWeakObjectPtr<AVoxelWorld> WeakThis(this);
   for (int32 ChunkY = 0; ChunkY < NumChunks; ++ChunkY) {
     for (int32 ChunkX = 0; ChunkX < NumChunks; ++ChunkX) {
-      GThreadPool->AddQueuedWork([Inputs = StateInputs, WeakThis, Generation, ChunkX, ChunkY] {
-        FVoxelHeightChunk Chunk = QD::Voxel::ComputeChunk(*Inputs, ChunkX, ChunkY);
-        FGameThreadQueue::Get().Enqueue([WeakThis, Generation, Chunk = std::move(Chunk)]() mutable {
-          if (AVoxelWorld* World = WeakThis.Get()) World->OnChunkComputed(Generation, std::move(Chunk));
+      GThreadPool->AddQueuedWork([Inputs = StateInputs, Buffers, WeakThis, Generation, ChunkX, ChunkY, BaseZ] {
+        // Each chunk writes its own samples; the game thread is told once, by the last chunk,
+        // whose count the others' writes happen before.
+        QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Buffers->Field.data());
+        if (Buffers->Pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        FGameThreadQueue::Get().Enqueue([WeakThis, Generation] {
+          if (AVoxelWorld* World = WeakThis.Get()) World->OnStateComputed(Generation);
         });
       });
     }
   }
 }
 
-void AVoxelWorld::OnChunkComputed(int32 Generation, FVoxelHeightChunk Chunk) {
-  if (Generation != StateGeneration || !bProcessingState) return;
-  QD::Voxel::CopyChunkIntoField(*StateInputs, Chunk, StateField);
-  if (--PendingChunks > 0) return;
-
+void AVoxelWorld::OnStateComputed(int32 Generation) {
+  if (Generation != StateGeneration || !bProcessingState || !StateBuffers) return;
+  const std::shared_ptr<FVoxelStateBuffers> Buffers = std::move(StateBuffers);
   const int32 Side = StateInputs->GetNumSamples();
-  const double BaseZ = GetActorLocation().Z;
-  TArray<float> Relative(StateField.size());
-  for (size_t Index = 0; Index < StateField.size(); ++Index) Relative[Index] = static_cast<float>(StateField[Index] - BaseZ);
-  bCollisionReady = Collision && Collision->SetHeights(Side, Side, StateInputs->VoxelSize, std::move(Relative));
+  bCollisionReady = Collision && Collision->SetHeights(Side, Side, StateInputs->VoxelSize, std::move(Buffers->Field));
   CompletedInputs = StateInputs;
   bProcessingState = false;
   ++NumCompletedStates;

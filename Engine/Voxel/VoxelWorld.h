@@ -110,7 +110,8 @@ class AVoxelWorld : public AActor {
   int32 GetGraphSeed() const;
   std::shared_ptr<const FVoxelHeightFieldInputs> MakeInputs() const;
   void TryStartNewState();
-  void OnChunkComputed(int32 Generation, FVoxelHeightChunk Chunk);
+  // The last chunk of the state in progress is in: the field is published.
+  void OnStateComputed(int32 Generation);
 
   TObjectPtr<UHeightFieldComponent> Collision;
   int64 ChangeCount = 0;
@@ -123,12 +124,13 @@ class AVoxelWorld : public AActor {
   int32 NumCompletedStates = 0;
   // Identifies the state in progress; chunks of older ones are dropped.
   int32 StateGeneration = 0;
-  int32 PendingChunks = 0;
   int32 NextOperationHandle = 0;
   TArray<std::pair<int32, FVoxelHeightOperation>> Operations;
   std::shared_ptr<const FVoxelHeightFieldInputs> StateInputs;
   std::shared_ptr<const FVoxelHeightFieldInputs> CompletedInputs;
-  TArray<float> StateField;
+  // The state in progress: its collision field, which the workers write chunk by chunk, and
+  // the chunks still to come.
+  std::shared_ptr<struct FVoxelStateBuffers> StateBuffers;
 };
 
 namespace QD::Voxel {

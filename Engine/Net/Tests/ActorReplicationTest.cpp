@@ -11,6 +11,7 @@
 #include "NetTestHelpers.h"
 #include "NetTestTypes.h"
 #include "Testing/NetTestFixture.h"
+#include "Object/UObjectGlobals.h"
 #include "World/Level.h"
 #include "World/World.h"
 
@@ -113,6 +114,32 @@ TEST_F(ActorReplicationTest, DestroyReplicatesAndStableActorsOfTheClientStay) {
   Net->Tick(2);
   EXPECT_FALSE(Replica.IsValid());
   EXPECT_TRUE(IsValid(ClientStable));
+}
+
+// Quiet frames reuse the pass's list of live actors: an actor spawned after them, a value
+// changed on one of them and one marked as garbage without being destroyed are all still seen.
+TEST_F(ActorReplicationTest, QuietFramesStillSeeSpawnsChangesAndGarbage) {
+  UWorld* Server = Net->GetServerWorld();
+  auto* First = Spawn<ANetTestPlainActor>(Server);
+  auto* Second = Spawn<ANetTestPlainActor>(Server);
+  Net->Tick(4);
+  ASSERT_NE(Net->FindReplica(0, Second), nullptr);
+  First->Health = 7;
+  Net->Tick(2);
+  ASSERT_NE(Net->FindReplica(0, First), nullptr);
+  EXPECT_EQ(Net->FindReplica(0, First)->Health, 7);
+  auto* Late = Spawn<ANetTestPlainActor>(Server);
+  Late->Speed = 3.f;
+  Net->Tick(2);
+  ASSERT_NE(Net->FindReplica(0, Late), nullptr);
+  EXPECT_EQ(Net->FindReplica(0, Late)->Speed, 3.f);
+  Second->MarkAsGarbage();
+  Late->Health = 9;
+  Net->Tick(2);
+  EXPECT_EQ(Net->FindReplica(0, Late)->Health, 9);
+  CollectGarbage();
+  Net->Tick(2);
+  EXPECT_EQ(Net->FindReplica(0, First)->Health, 7);
 }
 
 TEST_F(ActorReplicationTest, OwnerOnlyAndCullDistanceRelevance) {

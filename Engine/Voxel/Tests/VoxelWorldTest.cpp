@@ -55,6 +55,36 @@ TEST(VoxelHeightFieldTest, ChunksShareTheirBordersAndOperationsApplyInOrder) {
   }
 }
 
+// Chunks computed straight into the field own disjoint samples that together cover it, with the
+// values the copied chunks give (less the base height), in any order.
+TEST(VoxelHeightFieldTest, ChunksWrittenInPlaceCoverTheFieldOnceWithTheCopiedValues) {
+  FVoxelHeightFieldInputs Inputs;
+  Inputs.Seed = 5;
+  Inputs.ChunkSize = 4;
+  Inputs.NumChunks = 3;
+  const int32 Side = Inputs.GetNumSamples();
+  TArray<float> Copied(static_cast<size_t>(Side) * Side, 0.f);
+  for (int32 Y = 0; Y < 3; ++Y) {
+    for (int32 X = 0; X < 3; ++X) QD::Voxel::CopyChunkIntoField(Inputs, QD::Voxel::ComputeChunk(Inputs, X, Y), Copied);
+  }
+  const float Unwritten = -12345.f;
+  TArray<float> InPlace(Copied.size(), Unwritten);
+  TArray<int32> Writes(Copied.size(), 0);
+  for (int32 Chunk = 8; Chunk >= 0; --Chunk) {
+    TArray<float> Alone(Copied.size(), Unwritten);
+    QD::Voxel::ComputeChunkIntoField(Inputs, Chunk % 3, Chunk / 3, 50.0, Alone.data());
+    for (size_t I = 0; I < Alone.size(); ++I) {
+      if (Alone[I] == Unwritten) continue;
+      ++Writes[I];
+      InPlace[I] = Alone[I];
+    }
+  }
+  for (size_t I = 0; I < Copied.size(); ++I) {
+    EXPECT_EQ(Writes[I], 1) << I;
+    EXPECT_EQ(InPlace[I], static_cast<float>(Copied[I] - 50.0)) << I;
+  }
+}
+
 class VoxelWorldTest : public FEngineTestFixture {
  protected:
   void TearDown() override {

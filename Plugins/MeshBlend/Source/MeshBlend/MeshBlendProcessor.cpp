@@ -52,27 +52,69 @@ bool IsPastDeadline(double Deadline) { return Deadline < FPlatformTime::Seconds(
 // ---- Buckets ------------------------------------------------------------------------------
 
 void FGridCell::Add(const FBox& Box) {
-  const int32 Slot = Count % ChunkSize;
-  if (Slot == 0 && Count / ChunkSize >= Num(Chunks)) Chunks.push_back(std::make_unique<FChunk>());
-  Chunks[static_cast<size_t>(Count / ChunkSize)]->Boxes[Slot] = Box;
+  if (Count % ChunkSize == 0) Chunks.emplace_back();
+  TArray<FBox>& Chunk = Chunks.back();
+  // Grown a little at a time, never past a whole chunk.
+  if (Chunk.size() == Chunk.capacity()) Chunk.reserve(std::min<std::size_t>(ChunkSize, std::max<std::size_t>(2, Chunk.size() * 2)));
+  Chunk.push_back(Box);
   ++Count;
 }
 
 bool FGridCell::Overlaps(const FBox& Box) const {
-  for (int32 Index = 0; Index < Count; ++Index) {
-    const FBox& Stored = Chunks[static_cast<size_t>(Index / ChunkSize)]->Boxes[Index % ChunkSize];
-    if (BoxesOverlap(Box, Stored)) return true;
+  for (const TArray<FBox>& Chunk : Chunks) {
+    for (const FBox& Stored : Chunk) {
+      if (BoxesOverlap(Box, Stored)) return true;
+    }
   }
   return false;
 }
 
+namespace {
+std::size_t CellHash(FIntPoint Cell) {
+  const uint64 Key = (static_cast<uint64>(static_cast<uint32>(Cell.X)) << 32) | static_cast<uint32>(Cell.Y);
+  return static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15ull) >> 17);
+}
+}  // namespace
+
+const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
+  if (Index.empty()) return nullptr;
+  const std::size_t Mask = Index.size() - 1;
+  for (std::size_t Slot = CellHash(Cell) & Mask;; Slot = (Slot + 1) & Mask) {
+    const FIndexSlot& Entry = Index[Slot];
+    if (Entry.Cell == INDEX_NONE) return nullptr;
+    if (Entry.Key == Cell) return &Cells[static_cast<std::size_t>(Entry.Cell)];
+  }
+}
+
+FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
+  if ((Cells.size() + 1) * 2 > Index.size()) {
+    // Twice the room, every cell placed again.
+    Index.assign(std::max<std::size_t>(16, Index.size() * 2), FIndexSlot());
+    const std::size_t Mask = Index.size() - 1;
+    for (std::size_t Number = 0; Number < CellKeys.size(); ++Number) {
+      std::size_t Slot = CellHash(CellKeys[Number]) & Mask;
+      while (Index[Slot].Cell != INDEX_NONE) Slot = (Slot + 1) & Mask;
+      Index[Slot] = {CellKeys[Number], static_cast<int32>(Number)};
+    }
+  }
+  const std::size_t Mask = Index.size() - 1;
+  std::size_t Slot = CellHash(Cell) & Mask;
+  for (; Index[Slot].Cell != INDEX_NONE; Slot = (Slot + 1) & Mask) {
+    if (Index[Slot].Key == Cell) return Cells[static_cast<std::size_t>(Index[Slot].Cell)];
+  }
+  Index[Slot] = {Cell, Num(Cells)};
+  CellKeys.push_back(Cell);
+  return Cells.emplace_back();
+}
+
 bool FBlendValueBucket::Overlaps(const FBox& Box) const {
+  if (Cells.empty()) return false;
   const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
   const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
   for (int32 X = MinX; X <= MaxX; ++X) {
     for (int32 Y = MinY; Y <= MaxY; ++Y) {
-      auto It = GridCells.find(FIntPoint(X, Y));
-      if (It != GridCells.end() && It->second.Overlaps(Box)) return true;
+      const FGridCell* Cell = FindCell(FIntPoint(X, Y));
+      if (Cell && Cell->Overlaps(Box)) return true;
     }
   }
   return false;
@@ -82,13 +124,23 @@ void FBlendValueBucket::Add(const FBox& Box) {
   const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
   const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
   for (int32 X = MinX; X <= MaxX; ++X) {
-    for (int32 Y = MinY; Y <= MaxY; ++Y) GridCells[FIntPoint(X, Y)].Add(Box);
+    for (int32 Y = MinY; Y <= MaxY; ++Y) FindOrAddCell(FIntPoint(X, Y)).Add(Box);
   }
 }
 
+void FBlendValueBucket::Reset() {
+  Cells = TArray<FGridCell>();
+  CellKeys = TArray<FIntPoint>();
+  Index = TArray<FIndexSlot>();
+}
+
 std::size_t FBlendValueBucket::GetAllocatedSize() const {
-  std::size_t Bytes = GridCells.size() * (sizeof(FIntPoint) + sizeof(FGridCell));
-  for (const auto& [Key, Cell] : GridCells) Bytes += Cell.Chunks.capacity() * sizeof(void*) + Cell.Chunks.size() * sizeof(FGridCell::FChunk);
+  std::size_t Bytes = Cells.capacity() * sizeof(FGridCell) + CellKeys.capacity() * sizeof(FIntPoint) +
+                      Index.capacity() * sizeof(FIndexSlot);
+  for (const FGridCell& Cell : Cells) {
+    Bytes += Cell.Chunks.capacity() * sizeof(TArray<FBox>);
+    for (const TArray<FBox>& Chunk : Cell.Chunks) Bytes += Chunk.capacity() * sizeof(FBox);
+  }
   return Bytes;
 }
 
@@ -184,7 +236,7 @@ uint8 UMeshBlendProcessor::FindBlendValue(const FBox& Box, EAutoBlendOption Opti
 }
 
 void UMeshBlendProcessor::Reset() {
-  BlendValueBucket.clear();
+  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Reset();
   PrimitiveDataIndexHelper.Reset();
   CurrentActor.Reset();
   ResetResumePosition();
@@ -192,7 +244,7 @@ void UMeshBlendProcessor::Reset() {
 
 std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const {
   std::size_t Bytes = 0;
-  for (const auto& [Value, Bucket] : BlendValueBucket) Bytes += Bucket.GetAllocatedSize();
+  for (const FBlendValueBucket& Bucket : BlendValueBucket) Bytes += Bucket.GetAllocatedSize();
   return Bytes;
 }
 

@@ -4,6 +4,7 @@
 // share one, and writes value / 255 into the custom data slot of the materials' "AutoBlendID".
 // Work stops at the deadline and resumes at the same component and instance on the next call.
 
+#include <array>
 #include <memory>
 
 #include "Core/Math/Box.h"
@@ -18,29 +19,41 @@ class UStaticMesh;
 class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
-// The boxes stored in one 10000-unit grid cell, in fixed chunks.
+// The boxes stored in one 10000-unit grid cell, in chunks of up to 18 that hold only the boxes
+// that exist (a cell of a few boxes keeps a few, not a whole chunk).
 struct FGridCell {
   static constexpr int32 ChunkSize = 18;
-  struct FChunk {
-    FBox Boxes[ChunkSize];
-  };
-  TArray<std::unique_ptr<FChunk>> Chunks;
+  TArray<TArray<FBox>> Chunks;
   int32 Count = 0;
 
   void Add(const FBox& Box);
   bool Overlaps(const FBox& Box) const;
 };
 
-// The boxes that already carry one blend value, by grid cell.
+// The boxes that already carry one blend value, by grid cell: the cells side by side, found
+// through a flat open-addressed index of their coordinates.
 struct FBlendValueBucket {
   static constexpr double CellSize = 10000.0;
-  TMap<FIntPoint, FGridCell> GridCells;
+  TArray<FGridCell> Cells;  // in the order they were made
 
   // Touching boxes overlap.
   bool Overlaps(const FBox& Box) const;
   void Add(const FBox& Box);
-  // Bytes held by the cells and their chunks (for measurements).
+  const FGridCell* FindCell(FIntPoint Cell) const;
+  int32 NumCells() const { return Num(Cells); }
+  void Reset();
+  // Bytes held by the cells, their chunks and the index (for measurements).
   std::size_t GetAllocatedSize() const;
+
+ private:
+  struct FIndexSlot {
+    FIntPoint Key;
+    int32 Cell = INDEX_NONE;
+  };
+  FGridCell& FindOrAddCell(FIntPoint Cell);
+  // A power of two in size, at most half full; the cells' coordinates, by cell.
+  TArray<FIndexSlot> Index;
+  TArray<FIntPoint> CellKeys;
 };
 
 struct FMeshBlendPrimitiveDataIndexHelperData {
@@ -91,7 +104,8 @@ class UMeshBlendProcessor : public UObject {
   int32 ResumeComponentIndex = 0;
   int32 ResumeInstanceIndex = 0;
   TWeakObjectPtr<AActor> CurrentActor;
-  TMap<uint8, FBlendValueBucket> BlendValueBucket;
+  // One bucket per blend value, by value.
+  std::array<FBlendValueBucket, 256> BlendValueBucket;
   FMeshBlendPrimitiveDataIndexHelper PrimitiveDataIndexHelper;
 };
 

@@ -6,6 +6,7 @@
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "Object/SoftObjectPath.h"
+#include "Render/ShaderCore.h"
 #include "UI/Texture2D.h"
 #include "World/Engine.h"
 
@@ -36,6 +37,18 @@ FAutoConsoleCommand CmdRefreshNoiseTexture("r.MeshBlend.RefreshNoiseTexture", ".
                                                Subsystem->RefreshNoiseTexture();
                                              }
                                            }));
+
+struct FShaderTypeRegistrant {
+  FShaderTypeRegistrant() {
+    FGlobalShaderType Type;
+    Type.Name = FName(FMeshBlendShaderPS::Name);
+    Type.SourceFile = FMeshBlendShaderPS::SourceFile;
+    Type.EntryPoint = FMeshBlendShaderPS::EntryPoint;
+    Type.Frequency = EShaderFrequency::Pixel;
+    Type.NumPermutations = FMeshBlendShaderPS::NumPermutations;
+    GlobalShaderTypes::Register(std::move(Type));
+  }
+} GShaderTypeRegistrant;
 
 // Values outside the range, and not-a-number, go to the bound that was crossed.
 float Clamp(float Value, float Low, float High) {
@@ -71,12 +84,24 @@ FMeshBlendPermutation GatherPermutation() {
 
 void AddMeshBlendPass(const FSceneView& View, const FScreenPassTexture& SceneColor, const FScreenPassTexture& Output,
                       UTexture2D* NoiseTexture) {
-  const FMeshBlendGlobalData Data = GatherGlobalData();
   const FMeshBlendPermutation Permutation = GatherPermutation();
+  FMeshBlendShaderParameters Parameters;
+  Parameters.NoiseTexture = IsValid(NoiseTexture) ? FString("MeshBlend_NoiseTexture") : FString("WhiteDummy");
+  Parameters.NoiseTextureSampler = "StaticSampler_Bilinear_Wrap";
+  Parameters.MeshBlend = GatherGlobalData();
+  Parameters.BlueNoise = "BlueNoise";
+  Parameters.View = "View";
+  Parameters.SceneTexturesStruct = "SceneTextures";
+  if (View.Platform.bSubstrate) Parameters.SubstratePublic = "SubstratePublic";
+  Parameters.PostProcessOutput = FIntVector(Output.ViewRectWidth, Output.ViewRectHeight, 1);
+  Parameters.PostProcessInput = SceneColor.Texture ? SceneColor.Texture->Name : FString();
+  Parameters.RenderTargets = Output.Texture ? Output.Texture->Name : FString();
+
+  const FMeshBlendGlobalData& Data = Parameters.MeshBlend;
   FRecordedPass Pass;
   Pass.Kind = ERecordedPassKind::Raster;
   Pass.EventName = "MeshBlend";
-  Pass.Shader = FName("FMeshBlendShaderPS");
+  Pass.Shader = FName(FMeshBlendShaderPS::Name);
   Pass.PermutationId = Permutation.ToId();
   Pass.Values[FName("Quality")] = {static_cast<double>(Permutation.Quality)};
   Pass.Values[FName("Visualize")] = {static_cast<double>(Permutation.Visualize)};
@@ -88,10 +113,16 @@ void AddMeshBlendPass(const FSceneView& View, const FScreenPassTexture& SceneCol
   Pass.Values[FName("NoiseOffset")] = {Data.NoiseOffset};
   Pass.Values[FName("NoiseFactor")] = {Data.NoiseFactor};
   Pass.Values[FName("NoiseTileSize")] = {Data.NoiseTileSize};
-  Pass.Resources[FName("NoiseTexture")] = IsValid(NoiseTexture) ? FString("MeshBlend_NoiseTexture") : FString("WhiteDummy");
-  Pass.Resources[FName("PostProcessInput")] = SceneColor.Texture ? SceneColor.Texture->Name : FString();
-  Pass.Resources[FName("RenderTargets")] = Output.Texture ? Output.Texture->Name : FString();
-  if (View.Platform.bSubstrate) Pass.Resources[FName("SubstratePublic")] = "SubstratePublic";
+  Pass.Values[FName("PostProcessOutput")] = {static_cast<double>(Parameters.PostProcessOutput.X),
+                                             static_cast<double>(Parameters.PostProcessOutput.Y)};
+  Pass.Resources[FName("NoiseTexture")] = Parameters.NoiseTexture;
+  Pass.Resources[FName("NoiseTextureSampler")] = Parameters.NoiseTextureSampler;
+  Pass.Resources[FName("BlueNoise")] = Parameters.BlueNoise;
+  Pass.Resources[FName("View")] = Parameters.View;
+  Pass.Resources[FName("SceneTexturesStruct")] = Parameters.SceneTexturesStruct;
+  if (!Parameters.SubstratePublic.empty()) Pass.Resources[FName("SubstratePublic")] = Parameters.SubstratePublic;
+  Pass.Resources[FName("PostProcessInput")] = Parameters.PostProcessInput;
+  Pass.Resources[FName("RenderTargets")] = Parameters.RenderTargets;
   RenderPassRecorder::Record(std::move(Pass));
 }
 }  // namespace MeshBlend

@@ -21,6 +21,29 @@ struct FMeshBlendGlobalData {
   float NoiseTileSize = 10.0f;
 };
 
+// What the pass's shader is given, in its order: textures and uniform buffers by the name the
+// render graph knows them under, the output's viewport in pixels.
+struct FMeshBlendShaderParameters {
+  FString NoiseTexture;
+  FString NoiseTextureSampler;
+  FMeshBlendGlobalData MeshBlend;
+  FString BlueNoise;
+  FString View;
+  FString SceneTexturesStruct;
+  FString SubstratePublic;  // empty without Substrate
+  FIntVector PostProcessOutput;
+  FString PostProcessInput;
+  FString RenderTargets;  // colour target 0
+};
+
+// The pass's global pixel shader: its source, entry point and 48 permutations.
+struct FMeshBlendShaderPS {
+  static constexpr const char* Name = "FMeshBlendShaderPS";
+  static constexpr const char* SourceFile = "/Plugin/MeshBlend/MeshBlendPS.usf";
+  static constexpr const char* EntryPoint = "MeshBlendMainPS";
+  static constexpr int32 NumPermutations = 48;
+};
+
 // The permutation the pass runs with; the fourth dimension is always on.
 struct FMeshBlendPermutation {
   int32 Quality = 2;

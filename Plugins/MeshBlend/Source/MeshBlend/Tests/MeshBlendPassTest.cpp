@@ -57,6 +57,15 @@ TEST_F(MeshBlendPassTest, OneClampedPassPerViewOnDeferredPlatforms) {
   EXPECT_EQ(Passes[0].Resources.at(FName("RenderTargets")), "MeshBlendRenderTarget");
   EXPECT_EQ(Passes[0].Value(FName("Size"), 3), 30.0);
   EXPECT_FLOAT_EQ(Passes[0].Value(FName("MinSize"), 0), 1.5f);
+  // The shader reads scene colour, the scene textures, the view and blue noise, and draws the
+  // whole output viewport.
+  EXPECT_EQ(Passes[0].Shader, FName("FMeshBlendShaderPS"));
+  EXPECT_EQ(Passes[0].Resources.at(FName("PostProcessInput")), "SceneColor");
+  for (const char* Buffer : {"View", "SceneTexturesStruct", "BlueNoise", "NoiseTextureSampler"}) {
+    EXPECT_FALSE(Passes[0].Resources.at(FName(Buffer)).empty()) << Buffer;
+  }
+  EXPECT_EQ(Passes[0].Value(FName("PostProcessOutput"), 0), 4.0);
+  EXPECT_EQ(Passes[0].Value(FName("PostProcessOutput"), 1), 4.0);
 
   struct FCase {
     const char* Variable;
@@ -106,6 +115,15 @@ TEST_F(MeshBlendPassTest, NoiseTextureLoadsTheDefaultAndKeepsItWhenAPathFails) {
   Var("r.MeshBlend.NoiseTexture")->Set("");
   Subsystem()->RefreshNoiseTexture();
   EXPECT_EQ(Subsystem()->NoiseTexture.Get(), Default) << "an empty path is the default again";
+}
+
+TEST(MeshBlendModule, RegistersItsPixelShader) {
+  const FGlobalShaderType* Type = GlobalShaderTypes::Find(FName("FMeshBlendShaderPS"));
+  ASSERT_NE(Type, nullptr);
+  EXPECT_EQ(Type->SourceFile, "/Plugin/MeshBlend/MeshBlendPS.usf");
+  EXPECT_EQ(Type->EntryPoint, "MeshBlendMainPS");
+  EXPECT_EQ(Type->Frequency, EShaderFrequency::Pixel);
+  EXPECT_EQ(Type->NumPermutations, 48);
 }
 
 TEST(MeshBlendModule, MapsItsShaderFolder) {

@@ -48,13 +48,13 @@ TEST(MeshBlendValues, OverlappingBoxesTakeReservesThenAnUnstoredValue) {
   // then answers the walk's next value: step 84, which is 16.
   const uint8 Fallback = Processor->FindBlendValue(Box, EAutoBlendOption::Small);
   EXPECT_EQ(Fallback, 16);
-  EXPECT_EQ(Processor->BlendValueBucket[Fallback].GridCells.begin()->second.Count, 1) << "the fallback is not stored";
+  EXPECT_EQ(Processor->BlendValueBucket[Fallback].Cells[0].Count, 1) << "the fallback is not stored";
 }
 
 TEST(MeshBlendValues, TouchingBoxesOverlapAcrossCells) {
   FBlendValueBucket Bucket;
   Bucket.Add(FBox(FVector(9900.0, 0.0, 0.0), FVector(10100.0, 100.0, 100.0)));
-  EXPECT_EQ(Bucket.GridCells.size(), 2u) << "a box over a cell border is stored in both cells";
+  EXPECT_EQ(Bucket.NumCells(), 2) << "a box over a cell border is stored in both cells";
   EXPECT_TRUE(Bucket.Overlaps(FBox(FVector(10100.0, 100.0, 100.0), FVector(10200.0, 200.0, 200.0)))) << "touching";
   EXPECT_TRUE(Bucket.Overlaps(FBox(FVector(9000.0, 0.0, 0.0), FVector(9900.0, 50.0, 50.0))));
   EXPECT_FALSE(Bucket.Overlaps(FBox(FVector(10100.1, 0.0, 0.0), FVector(10200.0, 100.0, 100.0))));

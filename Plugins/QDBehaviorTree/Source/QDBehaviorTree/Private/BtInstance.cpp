@@ -8,12 +8,21 @@
 #include "BtNodeArena.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
+#include "QD_BtComponent.h"
 #include "World/Actor.h"
 #include "World/ActorComponent.h"
 
 using namespace QDBehaviorTree;
 
 bool UBtInstance::IsOwnerValid() const { return IsOwnerLive(OwnerRef.Get(), ContextPtr); }
+
+// A brain keeps this instance's address beside its reference: destroyed first, it must forget it.
+void UBtInstance::BeginDestroy() {
+  if (UQD_BtComponent* Brain = Cast<UQD_BtComponent>(OwningComponent.Get(true)); Brain && Brain->InstanceObject == this) {
+    Brain->InstanceObject = nullptr;
+  }
+  Super::BeginDestroy();
+}
 
 bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext) {
   // Compact trace entries hold the guards an initialised instance may have, so a guard's trace
@@ -28,6 +37,7 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   ContextPtr = InContext;
   InitialSeed = RandomState;
   OwnerRef = InContext->Owner.Get();
+  OwnerAtInit = OwnerRef.Get(true);
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   ClaimedResources.clear();
@@ -178,6 +188,7 @@ void UBtInstance::ReleaseAll() {
   EventsThisTick = 0;
   Snapshot.reset();
   OwnerRef = nullptr;
+  OwnerAtInit = nullptr;
   InstanceId = FGuid();
   DroppedValues = 0;
   State = EBtInstanceState::Uninitialized;

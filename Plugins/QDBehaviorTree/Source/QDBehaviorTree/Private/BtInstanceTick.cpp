@@ -189,6 +189,13 @@ QD_FORCEINLINE void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
   }
 }
 
+EBtResult UBtInstance::TickForOwnerInPlay(double DeltaTime, const UObject* OwnerInPlay) {
+  VouchedOwner = OwnerInPlay;
+  const EBtResult Result = Tick(DeltaTime);
+  VouchedOwner = nullptr;
+  return Result;
+}
+
 EBtResult UBtInstance::Tick(double DeltaTime) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
@@ -242,7 +249,11 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   constexpr int32 Root = 0;  // a compiled definition has at least its root
   FBtNodeRecord& RootRecord = NodeRecords[Root];
   if (State == EBtInstanceState::Running && RootRecord.Phase == EBtPhase::Complete) ResetNode(Root);
-  if (bTrackOwner && !IsOwnerValid()) Stop(EBtExitReason::OwnerInvalidated);
+  // A vouched owner is live: it need only still be the context's and the instance's own.
+  if (bTrackOwner && !(VouchedOwner && VouchedOwner == OwnerAtInit && ContextPtr && ContextPtr->Owner.Get() == VouchedOwner) &&
+      !IsOwnerValid()) {
+    Stop(EBtExitReason::OwnerInvalidated);
+  }
   ApplyPendingStop();
   FRunningPath Path;
   if (State == EBtInstanceState::Running) {

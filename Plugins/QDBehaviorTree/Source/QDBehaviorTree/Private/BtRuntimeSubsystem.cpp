@@ -27,7 +27,11 @@ void UBtRuntimeSubsystem::Deinitialize() {
     if (UWorld* World = Entry.World.Get()) World->GetPhases().Remove(Entry.DecisionWork);
   }
   for (const TWeakObjectPtr<UQD_BtComponent>& Weak : Components) {
-    if (UQD_BtComponent* Component = Weak.Get()) Component->bRegisteredWithRuntime = false;
+    if (UQD_BtComponent* Component = Weak.Get(true)) {
+      Component->bRegisteredWithRuntime = false;
+      Component->RuntimeList = INDEX_NONE;
+      Component->RuntimeSlot = INDEX_NONE;
+    }
   }
   Definitions.clear();
   Components.clear();
@@ -92,12 +96,17 @@ void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
     }
     if (!Brains) Brains = &WorldBrains.emplace_back();
     Brains->World = World;
+    for (const FBrainEntry& Old : Brains->Brains) {
+      if (Old.Brain) Old.Brain->RuntimeSlot = Old.Brain->RuntimeList = INDEX_NONE;
+    }
     Brains->Brains.clear();
     AddDecisionWork(*Brains, World);
   }
+  Component->RuntimeList = static_cast<int32>(Brains - WorldBrains.data());
+  Component->RuntimeSlot = Num(Brains->Brains);
   FBrainEntry& Brain = Brains->Brains.emplace_back();
-  Brain.Address = Component;
   Brain.Brain = Component;
+  Brain.BrainIndex = Component->GetInternalIndex();
   Brain.Actor = Component->GetOwner();
   Brain.ActorIndex = Brain.Actor ? Brain.Actor->GetInternalIndex() : INDEX_NONE;
 }
@@ -107,6 +116,12 @@ void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
 void UBtRuntimeSubsystem::UnregisterComponent(UQD_BtComponent* Component) {
   if (!Component || !Component->bRegisteredWithRuntime) return;
   Component->bRegisteredWithRuntime = false;
+  const int32 List = Component->RuntimeList, Slot = Component->RuntimeSlot;
+  if (IsValidIndex(WorldBrains, List) && IsValidIndex(WorldBrains[List].Brains, Slot) &&
+      WorldBrains[List].Brains[Slot].Brain == Component) {
+    WorldBrains[List].Brains[Slot].Brain = nullptr;
+  }
+  Component->RuntimeList = Component->RuntimeSlot = INDEX_NONE;
   bCompactLists = true;
 }
 
@@ -119,8 +134,9 @@ void UBtRuntimeSubsystem::CompactLists() {
                    Components.end());
   for (FWorldBrains& Entry : WorldBrains) {
     Entry.Brains.erase(std::remove_if(Entry.Brains.begin(), Entry.Brains.end(),
-                                      [&Gone](const FBrainEntry& Brain) { return Gone(Brain.Brain.Get()); }),
+                                      [&Gone](const FBrainEntry& Brain) { return Gone(Brain.Brain); }),
                        Entry.Brains.end());
+    for (int32 Slot = 0; Slot < Num(Entry.Brains); ++Slot) Entry.Brains[Slot].Brain->RuntimeSlot = Slot;
   }
 }
 
@@ -137,14 +153,14 @@ void UBtRuntimeSubsystem::AddDecisionWork(FWorldBrains& Brains, UWorld* World) {
 
 namespace {
 // The memory a brain's own steps and its tree's tick read besides the tree, asked for a few
-// brains ahead: the brain's object head and the fields every advance reads; its actor's head and
-// its tail, where the role and the destruction state are kept; and the object-array entries of
+// brains ahead: the brain's object head and the fields every advance reads (the flags to the
+// accumulator); its actor's tail, where the role is kept; and the object-array entries of
 // the brain, its actor and its instance, which liveness checks read.
 void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor, int32 BrainIndex, int32 ActorIndex,
                    int32 InstanceIndex) {
   QD::PrefetchLine(Brain);
-  QD::PrefetchSpan(&Brain->Instance, 2 * QD::CacheLineBytes);
-  QD::PrefetchLine(Actor);
+  const char* Fields = reinterpret_cast<const char*>(&Brain->bAutomaticTick);
+  QD::PrefetchSpan(Fields, static_cast<std::size_t>(reinterpret_cast<const char*>(&Brain->TickAccumulator + 1) - Fields));
   QD::PrefetchSpan(reinterpret_cast<const char*>(Actor) + sizeof(AActor) - 3 * QD::CacheLineBytes, 3 * QD::CacheLineBytes);
   const FUObjectArray& Objects = FUObjectArray::Get();
   for (const int32 Index : {BrainIndex, ActorIndex, InstanceIndex}) {
@@ -176,17 +192,17 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
     const TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
     if (I + BrainAhead < Count) {
       const FBrainEntry& Next = Brains[I + BrainAhead];
-      PrefetchBrain(Next.Address, Next.Actor, Next.Brain.GetWeak().GetObjectIndex(), Next.ActorIndex, Next.InstanceIndex);
+      if (Next.Brain) PrefetchBrain(Next.Brain, Next.Actor, Next.BrainIndex, Next.ActorIndex, Next.InstanceIndex);
     }
     if (I + InstanceAhead < Count) {
-      UQD_BtComponent* Next = Brains[I + InstanceAhead].Brain.Get();
-      UBtInstance* Instance = Next && Next->bAutomaticTick ? Next->Instance.Get() : nullptr;
+      UQD_BtComponent* Next = Brains[I + InstanceAhead].Brain;
+      UBtInstance* Instance = Next && Next->bAutomaticTick ? Next->InstanceObject : nullptr;
       if (Instance) Instance->PrefetchForTick(0);
       Ahead[(I + InstanceAhead) % Ring] = Instance;
     }
     if (UBtInstance* Next = I + StateAhead < Count ? Ahead[(I + StateAhead) % Ring] : nullptr) Next->PrefetchForTick(1);
     if (UBtInstance* Next = I + 1 < Count ? Ahead[(I + 1) % Ring] : nullptr) Next->PrefetchForTick(2);
-    UQD_BtComponent* Brain = Brains[I].Brain.Get();
+    UQD_BtComponent* Brain = Brains[I].Brain;
     if (!Brain || !Brain->bRegisteredWithRuntime) {
       bCompactLists = true;
       continue;
@@ -198,7 +214,11 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
     // Its steps may have made the list grow (a brain that began play).
     WorldBrains[WorldIndex].Brains[I].InstanceIndex = Due->GetInternalIndex();
     Brain->bAdvancing = true;
-    Due->Tick(Elapsed);
+    if (const AActor* Owner = Brain->OwnerInPlay) {
+      Due->TickForOwnerInPlay(Elapsed, Owner);
+    } else {
+      Due->Tick(Elapsed);
+    }
     Brain->bAdvancing = false;
     Brain->EndAdvance(Due);
   }

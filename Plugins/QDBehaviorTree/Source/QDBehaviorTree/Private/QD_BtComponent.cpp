@@ -33,11 +33,20 @@ UQD_BtComponent::UQD_BtComponent() {
 
 bool UQD_BtComponent::IsAuthorityOwner() const {
   if (!IsInGameThread() || bEnded) return false;
+  // In play, the owner is live until its end of play clears the field: its flags are read directly.
+  if (const AActor* InPlay = OwnerInPlay) {
+    return !InPlay->IsGarbage() && !InPlay->IsActorBeingDestroyed() && InPlay->GetLocalRole() == ROLE_Authority &&
+           !bClientWorld;
+  }
   AActor* Owner = GetOwner();
   if (!Owner || !IsValid(Owner) || Owner->IsActorBeingDestroyed()) return false;
   if (Owner->GetLocalRole() != ROLE_Authority) return false;
   UWorld* World = GetWorld();
   return !World || World->GetNetMode() != NM_Client;
+}
+
+bool UQD_BtComponent::IsAuthorityInPlay() const {
+  return OwnerInPlay && !IsGarbage() && OwnerInPlay->GetLocalRole() == ROLE_Authority && !bClientWorld;
 }
 
 bool UQD_BtComponent::InstanceHasActiveWork() const { return Instance && Instance->HasActiveWork(); }
@@ -64,8 +73,26 @@ void UQD_BtComponent::Advance(double DeltaTime) {
   EndAdvance(Due);
 }
 
+bool UQD_BtComponent::IsSteady(const UBtInstance* Current, double DeltaTime) {
+  // What the steps below would find before they reach the tick: authority, a finite time, no
+  // obstacle, nothing to swap or restart, and the tree running outside its own tick.
+  return Current && IsAuthorityInPlay() && std::isfinite(DeltaTime) && DeltaTime >= 0.0 &&
+         std::isfinite(DeltaTime + TickAccumulator) && bRunRequested && !bPaused && !bRestartRequested &&
+         !bDiscardInstance && !bHasStopSources && !IsResourceLocked() && !bHasReplacement &&
+         Current->GetState() == EBtInstanceState::Running && !Current->IsTicking() && !Current->IsInitializing() &&
+         IsContextReady();
+}
+
 UBtInstance* UQD_BtComponent::BeginAdvance(double DeltaTime, double& OutElapsed) {
   if (bAdvancing || bReconciling) return nullptr;
+  // The usual advance: nothing but the rate to account for.
+  if (UBtInstance* Current = InstanceObject; IsSteady(Current, DeltaTime)) {
+    TickAccumulator += DeltaTime;
+    if (TickAccumulator + 1e-8 < 1.0 / TickRate) return nullptr;
+    OutElapsed = TickAccumulator;
+    TickAccumulator = 0.0;
+    return Current;
+  }
   FFlagScope Advancing(bAdvancing, true);
   if (!IsAuthorityOwner()) {
     Halt();
@@ -130,12 +157,12 @@ bool UQD_BtComponent::Reconcile(bool bAuthorityKnown) {
   if (Current && Current->HasActiveWork()) return true;
   if (Replacement) {
     if (Instance) Instance->Reset();
-    Instance = Replacement.Get();
-    Replacement = nullptr;
+    SetInstance(Replacement.Get());
+    SetReplacement(nullptr);
   }
   if (bDiscardInstance) {
     if (Instance) Instance->Reset();
-    Instance = nullptr;
+    SetInstance(nullptr);
     bDiscardInstance = false;
     bFaulted = false;
     LastError.clear();
@@ -188,7 +215,7 @@ bool UQD_BtComponent::CreateInstanceFromFactories() {
       static_cast<UBtContextFactory*>(ContextFactory.Get()->GetDefaultObject())->CreateContext(GetOwner(), FactoryError);
   UBtInstance* NewInstance = NewObject<UBtInstance>(GetTransientPackage());
   if (Context && Context->Owner.Get() == GetOwner() && NewInstance->Initialize(Definition, Context)) {
-    Instance = NewInstance;
+    SetInstance(NewInstance);
     NewInstance->OwningComponent = this;
     return true;
   }
@@ -213,7 +240,7 @@ bool UQD_BtComponent::Configure(UBtDefinition* Definition, UBtContext* Context) 
     return false;
   }
   if (Replacement) Replacement->Reset();
-  Replacement = NewInstance;
+  SetReplacement(NewInstance);
   NewInstance->OwningComponent = this;
   bDiscardInstance = false;
   bFaulted = false;
@@ -257,7 +284,7 @@ void UQD_BtComponent::RebuildDefinition() {
     bRestartRequested = false;
     bDiscardInstance = true;
     if (Replacement) Replacement->Reset();
-    Replacement = nullptr;
+    SetReplacement(nullptr);
     Halt();
     return;
   }
@@ -274,6 +301,7 @@ void UQD_BtComponent::SetStopCount(FName Source, int32 Count) {
   } else {
     StopSources.erase(Source);
   }
+  bHasStopSources = !StopSources.empty();
 }
 
 bool UQD_BtComponent::SetTickRate(double Hertz) {
@@ -296,6 +324,10 @@ EBtComponentState UQD_BtComponent::GetState() const {
 void UQD_BtComponent::BeginPlay() {
   Super::BeginPlay();
   bEnded = false;
+  AActor* Owner = GetOwner();
+  OwnerInPlay = Owner && IsValid(Owner) && !Owner->IsActorBeingDestroyed() ? Owner : nullptr;
+  const UWorld* World = OwnerInPlay ? GetWorld() : nullptr;
+  bClientWorld = World && World->GetNetMode() == NM_Client;
   if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->RegisterComponent(this);
   if (bStartAutomatically) StartLogic();
 }
@@ -344,21 +376,43 @@ void UQD_BtComponent::ReleaseInstance() {
       Current->Reset();
     }
   }
-  Instance = nullptr;
+  SetInstance(nullptr);
   if (Replacement) Replacement->Reset();
-  Replacement = nullptr;
+  SetReplacement(nullptr);
+}
+
+void UQD_BtComponent::SetInstance(UBtInstance* NewInstance) {
+  Instance = NewInstance;
+  InstanceObject = NewInstance;
+}
+
+void UQD_BtComponent::SetReplacement(UBtInstance* NewReplacement) {
+  Replacement = NewReplacement;
+  bHasReplacement = NewReplacement != nullptr;
+}
+
+void UQD_BtComponent::LeavePlay() {
+  bEnded = true;
+  OwnerInPlay = nullptr;
 }
 
 void UQD_BtComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
-  bEnded = true;
+  LeavePlay();
   Cleanup();
   Super::EndPlay(EndPlayReason);
 }
 
 void UQD_BtComponent::UninitializeComponent() {
-  bEnded = true;
+  LeavePlay();
   Cleanup();
   Super::UninitializeComponent();
+}
+
+// Collected without ending play: the runtime's list must not keep its address.
+void UQD_BtComponent::BeginDestroy() {
+  OwnerInPlay = nullptr;
+  if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->UnregisterComponent(this);
+  Super::BeginDestroy();
 }
 
 bool UQD_BtComponent::IsRunning() const {

@@ -102,11 +102,15 @@ class UBtInstance final : public UBtNodeHost {
   static constexpr int32 MaxDebugNodes = 512;
 
   bool Initialize(UBtDefinition* InDefinition, UBtContext* InContext);
+  void BeginDestroy() override;
   bool IsInitialized() const override { return bInitialized; }
   bool Start();
   void Stop(EBtExitReason Reason) override;
   void Reset();
   EBtResult Tick(double DeltaTime);
+  // Tick for a brain whose owner actor is in play (its flags follow the owner's begin and end of
+  // play): the owner test compares pointers instead of resolving the owner and testing its class.
+  EBtResult TickForOwnerInPlay(double DeltaTime, const UObject* OwnerInPlay);
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
   // the instance itself at Stage 0; a few instances later once that has arrived, its state
   // block, trace room, context and the node it called last at Stage 1; and once those have
@@ -420,6 +424,10 @@ class UBtInstance final : public UBtNodeHost {
   uint32 InitialSeed = 0;
   uint32 RandomState = 0;
   TWeakObjectPtr<UObject> OwnerRef;
+  // OwnerRef's object when it was set, only compared, never followed; and the owner a brain's
+  // tick vouches for (during TickForOwnerInPlay only).
+  const UObject* OwnerAtInit = nullptr;
+  const UObject* VouchedOwner = nullptr;
   FGuid InstanceId;
   TObjectPtr<UBtDefinition> Definition;
   TObjectPtr<UBtContext> Context;

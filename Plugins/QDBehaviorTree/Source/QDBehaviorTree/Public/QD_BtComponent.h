@@ -35,6 +35,9 @@ class UQD_BtComponent : public UBrainComponent {
   bool SetTickRate(double Hertz);
   double GetTickRate() const { return TickRate; }
   bool IsAuthorityOwner() const;
+  // The batch's authority test for a brain in play: its owner's end of play clears OwnerInPlay,
+  // and an owner marked as garbage marks this brain too, so only the role and the world are read.
+  bool IsAuthorityInPlay() const;
   virtual bool IsContextReady() { return true; }
   EBtComponentState GetState() const;
   UBtInstance* GetInstance() const { return Instance; }
@@ -47,6 +50,7 @@ class UQD_BtComponent : public UBrainComponent {
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   void UninitializeComponent() override;
+  void BeginDestroy() override;
   FString GetDebugInfoString() const override;
   void StartLogic() override;
   void RestartLogic() override;
@@ -56,11 +60,9 @@ class UQD_BtComponent : public UBrainComponent {
   EAILogicResuming::Type ResumeLogic(const FString& Reason) override;
   bool IsRunning() const override;
 
-  // What every advance reads, together (the runtime subsystem asks for these lines a few brains
-  // ahead): the instance, the rate and its accumulator, the flags, and the head of the stop sources.
-  TObjectPtr<UBtInstance> Instance;
-  double TickRate = 20.0;
-  double TickAccumulator = 0.0;
+  // What every advance reads, in one cache line with the base's lock bits (the runtime subsystem
+  // asks for it a few brains ahead): the flags, the instance's and the owner's objects, the rate
+  // and its accumulator.
   bool bAutomaticTick = true;
   bool bRunRequested = false;
   bool bPaused = false;
@@ -71,8 +73,23 @@ class UQD_BtComponent : public UBrainComponent {
   bool bReconciling = false;
   bool bAdvancing = false;
   bool bRegisteredWithRuntime = false;  // in the runtime subsystem's lists
+  bool bClientWorld = false;            // in play in a client's world
+  bool bHasStopSources = false;         // StopSources is not empty (SetStopCount keeps it)
+  bool bHasReplacement = false;         // Replacement is set (SetReplacement keeps it)
+  // Instance's object, kept beside it by SetInstance (and cleared if the instance is destroyed
+  // first), so the advance reads it without resolving the reference.
+  UBtInstance* InstanceObject = nullptr;
+  // From BeginPlay to EndPlay (or destruction): the owner actor, so that the authority test
+  // reads its role instead of walking the outers and resolving weak references.
+  AActor* OwnerInPlay = nullptr;
+  double TickRate = 20.0;
+  double TickAccumulator = 0.0;
+  TObjectPtr<UBtInstance> Instance;
   TObjectPtr<UBtInstance> Replacement;
   TMap<FName, int32> StopSources;
+  // The brain's place in the runtime subsystem's list of its world.
+  int32 RuntimeList = INDEX_NONE;
+  int32 RuntimeSlot = INDEX_NONE;
   TSubclassOf<UBtDefinitionFactory> DefinitionFactory;
   TSubclassOf<UBtContextFactory> ContextFactory;
   bool bStartAutomatically = false;
@@ -85,4 +102,9 @@ class UQD_BtComponent : public UBrainComponent {
   bool CreateInstanceFromFactories();
   void ReleaseInstance();
   bool InstanceHasActiveWork() const;
+  // The brain's own state asks for nothing but its running tree's next tick.
+  bool IsSteady(const UBtInstance* Current, double DeltaTime);
+  void LeavePlay();
+  void SetInstance(UBtInstance* NewInstance);
+  void SetReplacement(UBtInstance* NewReplacement);
 };

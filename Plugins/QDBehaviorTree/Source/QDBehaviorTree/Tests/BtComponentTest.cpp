@@ -245,3 +245,43 @@ TEST_F(FBtComponentTest, TheWorldsFrameAdvancesItsAutomaticBrainsInOneBatch) {
   EXPECT_EQ(Count("Tick:Work"), 1);
   EXPECT_EQ(Second->Brain->GetState(), EBtComponentState::Stopped);
 }
+
+// The batch reads its brains' authority and liveness from what they noted at begin play: a
+// change of the owner's role halts the tree and a return restarts it; a destroyed owner and a
+// brain collected without ending play leave the batch, and the others keep ticking.
+TEST_F(FBtComponentTest, TheBatchFollowsRolesEndOfPlayAndCollection) {
+  ABtTestActor* Second = Cast<ABtTestActor>(World->SpawnActor<ABtTestActor>());
+  ABtTestActor* Third = Cast<ABtTestActor>(World->SpawnActor<ABtTestActor>());
+  ASSERT_TRUE(Second && Third);
+  for (ABtTestActor* Each : {Actor, Second, Third}) {
+    Each->Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+    ASSERT_TRUE(Each->Brain->SetTickRate(1000.0));
+    Each->Brain->StartLogic();
+  }
+  TickFrames(2);
+  ASSERT_EQ(Count("Tick:Work"), 3);
+
+  Actor->SetRole(ROLE_SimulatedProxy);
+  EXPECT_FALSE(Brain->IsAuthorityOwner());
+  Calls().clear();
+  TickFrames(2);
+  EXPECT_EQ(Count("Tick:Work"), 2 * 2);
+  EXPECT_EQ(Brain->GetInstance()->GetState(), EBtInstanceState::Stopped);
+  Actor->SetRole(ROLE_Authority);
+  Calls().clear();
+  TickFrames(2);
+  EXPECT_EQ(Count("Enter:Work"), 1);
+
+  Second->Destroy();
+  // Third's brain is collected as garbage without its actor ending play.
+  UQD_BtComponent* Collected = Third->Brain;
+  Third->Brain = nullptr;
+  const TWeakObjectPtr<UQD_BtComponent> Weak(Collected);
+  Collected->MarkAsGarbage();
+  CollectGarbage();
+  ASSERT_EQ(Weak.Get(true), nullptr);
+  Calls().clear();
+  TickFrames(2);
+  EXPECT_EQ(Count("Tick:Work"), 2);
+  EXPECT_EQ(Brain->GetState(), EBtComponentState::Running);
+}
