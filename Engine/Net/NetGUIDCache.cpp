@@ -68,7 +68,11 @@ FString ClassPathOf(const UClass* Class) { return Class->GetScriptPath(); }
 
 UClass* ResolveClassPath(const FString& Path) {
   if (UClass* Class = FindClassByPath(Path)) return Class;
-  return Cast<UClass>(FindObjectByPathNoAdd(nullptr, Path));
+  if (UClass* Class = Cast<UClass>(FindObjectByPathNoAdd(nullptr, Path))) return Class;
+  // A class declared by a content document loads from the project's own content, as a package
+  // the server names would; nothing outside "/Game" and no overlong path is looked at.
+  if (Path.size() > MaxPeerPathLength || !Path.StartsWith("/Game/", ESearchCase::CaseSensitive)) return nullptr;
+  return FSoftClassPath(Path).TryLoadClass();
 }
 
 UObject* FindObjectByPathNoAdd(UObject* Start, const FString& Path) {

@@ -127,6 +127,8 @@ void UField::SetModuleName(FName Name) {
 
 FString UField::GetScriptPath() const {
   if (!ScriptPath.empty() && GetFName() == ScriptPathName) return ScriptPath;
+  // A type declared by a content document lives in its package, not in a script module.
+  if (ModuleName.IsNone() && GetOuter()) return GetPathName();
   return FString("/Script/") + ModuleName.ToString() + "." + GetName();
 }
 
@@ -337,7 +339,8 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const {
   FObjectConstructParams P;
   P.Class = const_cast<UClass*>(this);
   P.Name = FName(FString("Default__") + GetName());
-  P.Outer = CreatePackage(FString("/Script/") + GetModuleName().ToString());
+  auto* ContentPackage = Cast<UPackage>(GetOuter());
+  P.Outer = ContentPackage ? ContentPackage : CreatePackage(FString("/Script/") + GetModuleName().ToString());
   P.Flags = RF_Public | RF_ClassDefaultObject | RF_ArchetypeObject;
   FObjectInternals::PushConstruct(P);
   UObject* Object = ClassConstructor();
@@ -345,12 +348,29 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const {
   FObjectInternals::SetClass(Object, const_cast<UClass*>(this));
   BuildingDefaultObject = Object;
   FObjectInternals::HashObject(Object);
+  if (bHasAuthoredDefaults) {
+    FString Error;
+    if (!ApplyAuthoredDefaults(Object, Error)) {
+      UE_LOG(LogClass, Warning, "The defaults of %s do not fit: %s", *GetPathName(), *Error);
+    }
+  }
   Object->LoadConfig();
   Object->PostInitProperties();
   if (DefaultObjectHook()) DefaultObjectHook()(Object);
   BuildingDefaultObject = nullptr;
   ClassDefaultObject.store(Object, std::memory_order_release);
   return Object;
+}
+
+void UClass::SetAuthoredDefaults(FAuthoredDefaults InDefaults) {
+  AuthoredDefaults = std::move(InDefaults);
+  bHasAuthoredDefaults = AuthoredDefaults || (GetSuperClass() && GetSuperClass()->HasAuthoredDefaults());
+}
+
+bool UClass::ApplyAuthoredDefaults(UObject* Object, FString& OutError) const {
+  if (!bHasAuthoredDefaults || !Object) return true;
+  if (const UClass* Super = GetSuperClass(); Super && !Super->ApplyAuthoredDefaults(Object, OutError)) return false;
+  return !AuthoredDefaults || AuthoredDefaults(Object, OutError);
 }
 
 void UClass::AddFunction(UFunction* Function) { FuncMap[Function->GetFName()] = Function; }
@@ -570,6 +590,36 @@ UClass* AllocateNativeClass(const char* CppName, const char* ModuleName, UClass*
   FObjectInternals::RegisterClass(Class);
   return Class;
 }
+
+}  // namespace QD::Private
+
+UClass* CreateContentClass(UPackage* Package, FName Name, UClass* Parent) {
+  if (!Package || Name.IsNone() || !Parent || !Parent->ClassConstructor ||
+      Parent->HasAnyClassFlags(CLASS_Interface) || Parent->IsChildOf(UField::StaticClass())) {
+    return nullptr;
+  }
+  UClass* Class = NewObject<UClass>(Package, Name, RF_Public | RF_Standalone);
+  if (!Class) return nullptr;
+  Class->SetCppName(Parent->GetCppName());
+  Class->SetSuperStruct(Parent);
+  Class->SetSizeAndAlignment(Parent->GetPropertiesSize(), Parent->GetMinAlignment());
+  Class->ClassConstructor = Parent->ClassConstructor;
+  Class->AddClassFlags(CLASS_CompiledFromBlueprint);
+  if (!Parent->GetConfigName().IsNone()) Class->SetConfigName(Parent->GetConfigName());
+  Class->AddClassFlags(static_cast<EClassFlags>(Parent->GetClassFlags() & (CLASS_Transient | CLASS_Config)));
+  Class->SetAuthoredDefaults(nullptr);
+  Class->BuildReplicatedProperties();
+  Class->AddToRoot();
+  return Class;
+}
+
+void RegisterContentClass(UClass* Class) {
+  if (!Class) return;
+  FObjectInternals::RegisterClass(Class);
+  QD::Private::FinishRegistration();
+}
+
+namespace QD::Private {
 
 void FinishNativeClass(UClass* Class) {
   for (auto& [Name, Function] : Class->GetOwnFunctions()) {

@@ -225,7 +225,17 @@ class UClass : public UStruct {
   // The object that owns a class default object and is told when one is made.
   static void SetDefaultObjectCreatedHook(std::function<void(UObject*)> Hook);
 
+  // A class declared by a content document carries its authored defaults: they are applied to
+  // every new object of the class and of its subclasses (default objects included), supers
+  // first, after the native constructor and before configuration and PostInitProperties.
+  using FAuthoredDefaults = std::function<bool(UObject* Object, FString& OutError)>;
+  void SetAuthoredDefaults(FAuthoredDefaults InDefaults);
+  bool HasAuthoredDefaults() const { return bHasAuthoredDefaults; }
+  bool ApplyAuthoredDefaults(UObject* Object, FString& OutError) const;
+
  private:
+  FAuthoredDefaults AuthoredDefaults;
+  bool bHasAuthoredDefaults = false;
   EClassFlags ClassFlags = CLASS_None;
   FName ClassConfigName;
   // Published once complete; the creating thread sees Building while it makes it.
@@ -273,6 +283,12 @@ TArray<FString> ValidateRegisteredType(const UStruct* Type);
 const TArray<UClass*>& GetAllClasses();
 // Classes derived from Base (not Base itself), including classes registered at run time.
 void GetDerivedClasses(const UClass* Base, TArray<UClass*>& Out, bool bRecursive = true);
+// A data-only subclass of Parent declared by a content document: the class object is named
+// Name inside Package ("/Game/Dir/Doc.Doc_C"), builds its objects with the parent's native
+// constructor and is found by that path. Not registered until RegisterContentClass, so that a
+// class whose defaults fail never becomes visible. Null for a parent without a constructor.
+UClass* CreateContentClass(UPackage* Package, FName Name, UClass* Parent);
+void RegisterContentClass(UClass* Class);
 // Lookups by hash; safe from any thread.
 UClass* FindClassByPath(const FString& PathName);  // "/Script/Module.Name", any case
 UClass* FindClassByName(FName Name);                 // first class with that object name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -380,16 +381,92 @@ bool FDataAssetLoader::ApplyPropertiesFromText(UObject* Object, const FString& P
   return bOk;
 }
 
+namespace {
+// Parents of content classes may be content classes too; a chain that loops or runs deeper than
+// any authored one is refused rather than followed.
+constexpr int32 MaxContentClassDepth = 16;
+thread_local int32 GContentClassDepth = 0;
+
+UClass* FindParentClass(const FString& Path, FString& Error) {
+  if (UClass* Native = FindClassByPath(Path)) return Native;
+  if (!Path.StartsWith("/Game/", ESearchCase::CaseSensitive)) return nullptr;
+  if (GContentClassDepth >= MaxContentClassDepth) {
+    Error = "\"ParentClass\" chains too deep (or loops)";
+    return nullptr;
+  }
+  ++GContentClassDepth;
+  UClass* Loaded = Cast<UClass>(FDataAssetLoader::LoadAsset(Path));
+  --GContentClassDepth;
+  return Loaded;
+}
+
+// A class document: { "ParentClass": "/Script/Module.Native", "Defaults": { ...properties... } }.
+// Its class is "<Package>.<File>_C"; the defaults are applied to every object of the class.
+UObject* LoadContentClass(const FString& ObjectPath, const FJson& Doc, FString& Error) {
+  const FString Package = PackageOf(ObjectPath);
+  const FString FileName = Package.Mid(static_cast<int32>(Package.rfind('/')) + 1);
+  const FString ClassName = AssetNameOf(ObjectPath);
+  if (ClassName != FileName + "_C") {
+    Error = FString::Printf("the document declares a class: its path is '%s.%s_C'", *Package, *FileName);
+    return nullptr;
+  }
+  const FJson* ParentJson = FindMember(Doc, "ParentClass");
+  UClass* Parent = ParentJson->is_string() ? FindParentClass(ParentJson->get<std::string>(), Error) : nullptr;
+  if (!Parent) {
+    if (Error.empty()) Error = "\"ParentClass\" does not name a registered class";
+    return nullptr;
+  }
+  const FJson* Defaults = FindMember(Doc, "Defaults");
+  if (Defaults && !Defaults->is_object()) {
+    Error = "\"Defaults\" is not an object";
+    return nullptr;
+  }
+  UClass* Class = CreateContentClass(CreatePackage(Package), FName(ClassName), Parent);
+  if (!Class) {
+    Error = "\"ParentClass\" cannot have data-only subclasses";
+    return nullptr;
+  }
+  // The default object is made now, as a loaded class's is: defaults that do not fit refuse
+  // the class before anything can find it, and what they reference loads with it.
+  struct FContentDefaults {
+    FJson Values;
+    FString FirstError;
+  };
+  auto State = std::make_shared<FContentDefaults>(FContentDefaults{Defaults ? *Defaults : FJson::object(), FString()});
+  Class->SetAuthoredDefaults([State](UObject* Object, FString& OutError) {
+    const bool bOk = ApplyProperties(Object, State->Values, OutError);
+    if (!bOk && State->FirstError.empty()) State->FirstError = OutError;
+    return bOk;
+  });
+  UObject* DefaultObject = Class->GetDefaultObject();
+  if (!DefaultObject || !State->FirstError.empty()) {
+    Error = State->FirstError.empty() ? FString("the default object could not be made") : State->FirstError;
+    if (DefaultObject) DefaultObject->MarkAsGarbage();
+    Class->RemoveFromRoot();
+    Class->MarkAsGarbage();
+    return nullptr;
+  }
+  RegisterContentClass(Class);
+  return Class;
+}
+}  // namespace
+
 UObject* FDataAssetLoader::LoadAssetFromText(const FString& ObjectPath, const FString& JsonText, FString* OutError) {
   FString Error;
   FJson Doc = FJson::parse(JsonText, nullptr, /*allow_exceptions=*/false);
   UObject* Result = nullptr;
   if (Doc.is_discarded() || !Doc.is_object()) {
     Error = "the document is not a JSON object";
+  } else if (FindMember(Doc, "ParentClass")) {
+    Result = LoadContentClass(ObjectPath, Doc, Error);
   } else {
     const FJson* ClassJson = FindMember(Doc, "Class");
     UClass* Class = ClassJson && ClassJson->is_string() ? FindClassByPath(ClassJson->get<std::string>()) : nullptr;
-    if (!Class || !Class->CanBeInstantiated()) {
+    const FString Package = PackageOf(ObjectPath);
+    if (AssetNameOf(ObjectPath) == Package.Mid(static_cast<int32>(Package.rfind('/')) + 1) + "_C") {
+      // A class path into a plain asset document: there is no class to find.
+      Error = "the document declares no class";
+    } else if (!Class || !Class->CanBeInstantiated()) {
       Error = "\"Class\" does not name a registered class";
     } else {
       UPackage* Package = CreatePackage(PackageOf(ObjectPath));

@@ -8,6 +8,13 @@
 // Struct values are JSON objects by member name, maps are objects or [{"Key","Value"}] arrays,
 // object references are paths, and a JSON object with "Class" makes an instanced subobject of
 // the asset. Every class named must be a registered class of the base its property expects.
+//
+// A document may instead declare a data-only subclass of a native (or another declared) class,
+// as a script class would be; "/Game/Gurrows/BP_Gurrow.BP_Gurrow_C" is the class of
+// "Content/Gurrows/BP_Gurrow.json", and "Defaults" (read as "Properties" are) fill every object
+// of the class, its default object first:
+//
+//   { "ParentClass": "/Script/Game.Creature", "Defaults": { "Speed": 300, "Brain": { "Properties": {...} } } }
 
 #include "Core/CoreMinimal.h"
 

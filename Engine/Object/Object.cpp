@@ -386,6 +386,12 @@ UObject* StaticConstructObject_Internal(const FStaticConstructObjectParameters& 
   // the object gets the requested class even when the constructor belongs to a base.
   FObjectInternals::SetClass(Object, Class);
   FObjectInternals::HashObject(Object);
+  if (Class->HasAuthoredDefaults()) {
+    FString Error;
+    if (!Class->ApplyAuthoredDefaults(Object, Error)) {
+      UE_LOG(LogObj, Warning, "NewObject: the defaults of %s do not fit: %s", *Class->GetPathName(), *Error);
+    }
+  }
   if (Params.Template && Params.Template->GetClass() && Class->IsChildOf(Params.Template->GetClass())) {
     CopyPropertyValues(Params.Template->GetClass(), Params.Template, Object);
   }

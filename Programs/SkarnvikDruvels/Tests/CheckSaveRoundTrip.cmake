@@ -1,7 +1,9 @@
 # Hosts a world and saves it, hosts it again from that save and saves it anew, then checks that
 # both documents hold the same object records; then the same for a save of a named world with
 # two players ("<world>/<slot>"), whose saves live in the world's folder; then the voxel world,
-# whose start-up runs on the server and both clients and restores the save in Load Game.
+# whose start-up runs on the server and both clients and restores the save in Load Game, and
+# whose identities (the players' and the named Gurrows') come back once each.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 file(REMOVE_RECURSE "${OUT}")
 # An empty slot name is refused, not taken for "no save".
 foreach(Option --save --load)
@@ -193,6 +195,48 @@ if(NOT Output MATCHES "Loaded S with")
   message(FATAL_ERROR "Load Game did not restore V/S:\n${Output}")
 endif()
 expect_same_records("${OUT}/Saved/SaveGames/V/S/S.json" "${OUT}/Saved/SaveGames/V/S2/S2.json")
+
+# The identities of a document ("<type>:<name>" of each), each at most once.
+function(read_identities Path OutKeys)
+  file(READ "${Path}" Text)
+  string(JSON Count LENGTH "${Text}")
+  math(EXPR Last "${Count} - 1")
+  set(Keys "")
+  foreach(I RANGE ${Last})
+    string(JSON Name MEMBER "${Text}" ${I})
+    string(JSON Class ERROR_VARIABLE NoClass GET "${Text}" "${Name}" Path)
+    if(Class STREQUAL "/Script/KestruneGame.QD_GurrowIdentityRuntimeData")
+      string(JSON Type GET "${Text}" "${Name}" Data 0 Data 0)
+      string(JSON Key GET "${Text}" "${Name}" Data 0 Data 1)
+      if("${Type}:${Key}" IN_LIST Keys)
+        message(FATAL_ERROR "${Path} holds the identity ${Type}:${Key} twice")
+      endif()
+      list(APPEND Keys "${Type}:${Key}")
+    endif()
+  endforeach()
+  list(SORT Keys)
+  set(${OutKeys} "${Keys}" PARENT_SCOPE)
+endfunction()
+# A player of the voxel world who stays long enough for the campsites (they look every 5 s)
+# wakes the camp of the named Gurrows: the save holds their identities and the player's, and
+# the world hosted again from it saves the same ones, once each.
+foreach(Run "--save;N/S" "--load;N/S;--save;N/S2")
+  execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --frames 900 --clients 1 ${Run} --saved-dir "${OUT}/Saved"
+                  RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
+  if(NOT Result EQUAL 0)
+    message(FATAL_ERROR "host --world VoxelWorld ${Run} failed: ${Result}\n${Output}")
+  endif()
+endforeach()
+read_identities("${OUT}/Saved/SaveGames/N/S/S.json" SavedIdentities)
+read_identities("${OUT}/Saved/SaveGames/N/S2/S2.json" ReloadedIdentities)
+foreach(Named Brakka Tovi Ulla)
+  if(NOT "AuthoredGurrow:${Named}" IN_LIST SavedIdentities)
+    message(FATAL_ERROR "N/S holds no identity of ${Named}: ${SavedIdentities}")
+  endif()
+endforeach()
+if(NOT "${SavedIdentities}" STREQUAL "${ReloadedIdentities}")
+  message(FATAL_ERROR "the identities changed with the load:\n${SavedIdentities}\n${ReloadedIdentities}")
+endif()
 
 # A save that is not there is refused before any world starts.
 execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld --load V/Gone --frames 60 --saved-dir "${OUT}/Saved"

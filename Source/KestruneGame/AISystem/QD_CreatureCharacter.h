@@ -7,6 +7,7 @@
 #include "KestruneGame/Character/QD_CharacterBase.h"
 
 class UQD_BtCharacterComponent;
+class UQD_GurrowIdentityComponent;
 class UQD_StateTreeComponent;
 class UKestruneNavigationComponent;
 
@@ -17,4 +18,6 @@ class AQD_CreatureCharacter : public AQD_CharacterBase {
   TObjectPtr<UQD_BtCharacterComponent> BtCharacterComponent;
   TObjectPtr<UQD_StateTreeComponent> StateTreeComponent;
   TObjectPtr<UKestruneNavigationComponent> NavigationComponent;
+  // Named creatures embody an identity; their classes require one.
+  TObjectPtr<UQD_GurrowIdentityComponent> GurrowIdentity;
 };

@@ -1,5 +1,6 @@
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
 
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "KestruneGame/Inventory/QD_DefaultItemDefinitions.h"
 #include "KestruneGame/Inventory/QD_DragDropInstigator.h"
 #include "KestruneGame/Inventory/QD_EquipmentComponent.h"
@@ -16,6 +17,7 @@ QD_IMPLEMENT_CLASS(AQD_DruvelCharacter, KestruneGame) {
   QD_PROPERTY(R, Hand, CPF_BlueprintVisible);
   QD_PROPERTY(R, Equipment, CPF_BlueprintVisible);
   QD_PROPERTY(R, ItemTransferor, CPF_BlueprintVisible);
+  QD_PROPERTY(R, GurrowIdentity, CPF_BlueprintVisible);
 }
 
 namespace {
@@ -37,6 +39,7 @@ AQD_DruvelCharacter::AQD_DruvelCharacter() {
                                Slot(UQD_EquipmentComponent::SmallSlotSize(), TAG_Item_Food)};
   Equipment->DefaultItems = {{UID_Berries::StaticClass(), 3}};
   ItemTransferor = CreateDefaultSubobject<UQD_ItemTransferor>(FName("ItemTransferor"));
+  GurrowIdentity = CreateDefaultSubobject<UQD_GurrowIdentityComponent>(FName("GurrowIdentity"));
 }
 
 void AQD_DruvelCharacter::BeginPlay() {

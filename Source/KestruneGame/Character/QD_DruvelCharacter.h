@@ -5,6 +5,7 @@
 #include "KestruneGame/Character/QD_CharacterBase.h"
 
 class UQD_DragDropInstigator;
+class UQD_GurrowIdentityComponent;
 class UQD_EquipmentComponent;
 class UQD_InventoryComponent;
 class UQD_ItemTransferor;
@@ -20,4 +21,6 @@ class AQD_DruvelCharacter : public AQD_CharacterBase {
   TObjectPtr<UQD_DragDropInstigator> Hand;
   TObjectPtr<UQD_EquipmentComponent> Equipment;
   TObjectPtr<UQD_ItemTransferor> ItemTransferor;
+  // A player's Druvel is the avatar of the player's identity.
+  TObjectPtr<UQD_GurrowIdentityComponent> GurrowIdentity;
 };

@@ -7,6 +7,7 @@
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
+#include "QD_CampsiteData.h"
 #include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
 #include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
 #include "Object/ModuleManager.h"
@@ -62,6 +63,10 @@ void UKestruneAssetManager::StartInitialLoading() {
   AddStartupJob(KestruneNames::PreloadGameplayEffects, [this] { PreloadGameplayEffects(); });
   AddStartupJob(KestruneNames::PreloadRevelMemberActor, [this] { PreloadRevelMemberActor(); });
   AddStartupJob(KestruneNames::PreloadStructureGridClass, [this] { PreloadStructureGridClass(); });
+  // The campsites index only campsite data that is in memory when a world begins play.
+  AddStartupJob(FName("PreloadCampsiteData"), [this] {
+    LoadAndWaitPrimaryAssetTypes(UQD_CampsiteData::PrimaryAssetType, {}, nullptr, NAME_None);
+  });
   RunStartupJobs();
 }
 

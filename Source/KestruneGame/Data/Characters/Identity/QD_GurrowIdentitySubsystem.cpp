@@ -7,6 +7,7 @@
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityLibraryState.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "KestruneGame/Settings/QD_CharacterDeveloperSettings.h"
 #include "Framework/Pawn.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
@@ -89,6 +90,10 @@ void UQD_GurrowIdentitySubsystem::Initialize(FSubsystemCollectionBase& Collectio
     bProviderBound = true;
   }
   LibraryPhase = EQD_GurrowIdentityLibraryPhase::Loading;
+  if (const UQD_CharacterDeveloperSettings* Settings = UQD_CharacterDeveloperSettings::Get();
+      Settings && !Settings->GurrowIdentityDataCollection.IsNull()) {
+    IdentityCollection = Cast<UQD_GurrowIdentityCollection>(Settings->GurrowIdentityDataCollection.TryLoad());
+  }
 }
 
 void UQD_GurrowIdentitySubsystem::OnWorldBeginPlay(UWorld& InWorld) {

@@ -5,6 +5,7 @@
 #include "KestruneGame/Character/QD_CharacterBase.h"
 #include "Framework/PlayerState.h"
 #include "KestruneGame/Data/Characters/Identity/QD_CharacterIdentityHolder.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowAvatarRepresentation.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityComponent.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
@@ -27,17 +28,26 @@ QD_IMPLEMENT_ENUM(EQD_PlayerAttachmentResult, KestruneGame) {
   E.Value("Deferred", 7);
 }
 
+QD_IMPLEMENT_STRUCT(FQD_PlayerCustomizationRequest, KestruneGame) {
+  QD_PROPERTY(R, Descriptor);
+  QD_PROPERTY(R, DisplayName);
+}
+
 QD_IMPLEMENT_CLASS(UQD_PlayerIdentityComponent, KestruneGame) {
   using C = UQD_PlayerIdentityComponent;
   QD_PROPERTY(R, OnRuntimeIdentityChanged, CPF_BlueprintAssignable);
   QD_PROPERTY(R, RuntimeIdentityClass, CPF_Edit);
   QD_PROPERTY(R, RuntimeIdentity, CPF_Transient).RepNotify(&C::OnRep_RuntimeIdentity);
+  QD_PROPERTY(R, PendingCustomization, CPF_Transient);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   QD_FUNCTION(R, GetRuntimeIdentity, Callable | FUNC_BlueprintPure);
   QD_FUNCTION(R, RefreshAttachment, Callable);
   QD_FUNCTION(R, RequestAttachmentRefresh, Callable);
   QD_FUNCTION(R, TryAttachCurrentPawn, Callable);
+  QD_FUNCTION(R, CommitCustomization, Callable, {"Descriptor", "DisplayName"});
   QD_FUNCTION(R, OnIdentityInitialized, FUNC_Native, {"Identity"});
+  QD_FUNCTION(R, OnPawnChanged, FUNC_Native, {"PreviousPawn", "NewPawn"});
+  QD_FUNCTION(R, OnRepresentationChanged, FUNC_Native, {"Identity", "Previous", "Current"});
   QD_FUNCTION(R, OnRep_RuntimeIdentity);
 }
 
@@ -97,6 +107,9 @@ void UQD_PlayerIdentityComponent::UnbindAll() {
     Controller->OnPossessedPawnChanged.Remove(PawnChangedHandle);
   }
   PawnChangedHandle.Reset();
+  if (UQD_GurrowIdentityRuntimeData* Identity = RuntimeIdentity.Get(); IsValid(Identity)) {
+    Identity->OnAvatarRepresentationChanged.RemoveDynamic(this, &UQD_PlayerIdentityComponent::OnRepresentationChanged);
+  }
   if (UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(GetWorld())) {
     Identities->OnIdentityLibraryReady.RemoveDynamic(this, &UQD_PlayerIdentityComponent::RequestAttachmentRefresh);
     Identities->OnIdentityLibraryRestoredFromSave.RemoveDynamic(this, &UQD_PlayerIdentityComponent::RequestAttachmentRefresh);
@@ -147,6 +160,12 @@ void UQD_PlayerIdentityComponent::RequestAttachmentRefreshForPlayerState(const A
 
 void UQD_PlayerIdentityComponent::SetRuntimeIdentity(UQD_GurrowIdentityRuntimeData* Identity) {
   if (RuntimeIdentity.Get() == Identity) return;
+  if (UQD_GurrowIdentityRuntimeData* Previous = RuntimeIdentity.Get(); IsValid(Previous)) {
+    Previous->OnAvatarRepresentationChanged.RemoveDynamic(this, &UQD_PlayerIdentityComponent::OnRepresentationChanged);
+  }
+  if (IsValid(Identity)) {
+    Identity->OnAvatarRepresentationChanged.AddUniqueDynamic(this, &UQD_PlayerIdentityComponent::OnRepresentationChanged);
+  }
   RuntimeIdentity = Identity;
   OnRuntimeIdentityChanged.Broadcast(Identity);
 }
@@ -193,27 +212,23 @@ EQD_PlayerAttachmentResult UQD_PlayerIdentityComponent::RefreshAttachment() {
     }
   }
 
-  // The pawn becomes the identity's avatar; another live avatar of a controller keeps it.
-  if (AActor* Current = Identity->GetCurrentAvatar(); IsValid(Current) && Current != Pawn) {
-    const auto* CurrentPawn = Cast<APawn>(Current);
-    if (CurrentPawn && CurrentPawn->GetController() && CurrentPawn->GetController() != Controller) {
-      return EQD_PlayerAttachmentResult::AvatarInUse;
-    }
+  // The pawn becomes the identity's avatar through a representation that adopts it.
+  UQD_GurrowAvatarRepresentation* Representation =
+      Identity->TryBeginExistingAvatarRepresentation(Controller, EQD_GurrowWorldPlacement::Player, Pawn);
+  if (!Representation) {
+    return Identity->GetAvatarRepresentation() ? EQD_PlayerAttachmentResult::AvatarInUse : EQD_PlayerAttachmentResult::Rejected;
   }
-  if (auto* PawnIdentity = Pawn->FindComponentByClass<UQD_GurrowIdentityComponent>();
-      PawnIdentity && !PawnIdentity->SetIdentityRuntime(Identity)) {
-    return EQD_PlayerAttachmentResult::Rejected;
-  }
-  Identity->SetCurrentAvatar(Pawn);
-  if (Controller->GetPawn() != Pawn || Identity->GetCurrentAvatar() != Pawn) {
+  // Listeners of the adoption may have moved the controller on to another pawn.
+  if (Controller->GetPawn() != Pawn || Representation->GetAvatar() != Pawn || Identity->GetCurrentAvatar() != Pawn) {
     RequestAttachmentRefresh();
     return EQD_PlayerAttachmentResult::Deferred;
   }
-  if (auto* PawnIdentity = Pawn->FindComponentByClass<UQD_GurrowIdentityComponent>()) PawnIdentity->FinishAttach();
 
   if (SavedTransform && Pawn->HasAuthority()) Pawn->SetActorTransform(*SavedTransform);
   bHasAttached = true;
-  if (!Identity->GurrowCustomization.IsValid()) {
+  if (PendingCustomization.Descriptor.IsValid()) {
+    ApplyPendingCustomization(Identity);
+  } else if (!Identity->GurrowCustomization.IsValid()) {
     if (const auto* Customization = Pawn->FindComponentByClass<UQD_CharacterCustomizationComponent>()) {
       FQD_CharacterCustomizationDescriptor Base;
       Customization->CopyBaseCustomizationDescriptor(Base);
@@ -223,6 +238,33 @@ EQD_PlayerAttachmentResult UQD_PlayerIdentityComponent::RefreshAttachment() {
   Identity->CaptureWorldLocation(Pawn);
   SetComponentTickEnabled(true);
   return EQD_PlayerAttachmentResult::Attached;
+}
+
+bool UQD_PlayerIdentityComponent::CommitCustomization(const FQD_CharacterCustomizationDescriptor& Descriptor,
+                                                      const FText& DisplayName) {
+  if (!GetAuthorityController() || !Descriptor.IsValid()) return false;
+  PendingCustomization.Descriptor = Descriptor;
+  PendingCustomization.DisplayName = DisplayName;
+  UQD_GurrowIdentityRuntimeData* Identity = GetRuntimeIdentity();
+  if (!Identity) return true;
+  return ApplyPendingCustomization(Identity);
+}
+
+bool UQD_PlayerIdentityComponent::ApplyPendingCustomization(UQD_GurrowIdentityRuntimeData* Identity) {
+  FQD_PlayerCustomizationRequest Request = std::move(PendingCustomization);
+  PendingCustomization = FQD_PlayerCustomizationRequest();
+  if (IsValid(Identity) && Identity->TrySetCustomization(Request.Descriptor) && Identity->TrySetDisplayName(Request.DisplayName)) {
+    return true;
+  }
+  // A request committed meanwhile (by a listener of the identity) is newer and stays.
+  if (!PendingCustomization.Descriptor.IsValid()) PendingCustomization = std::move(Request);
+  return false;
+}
+
+void UQD_PlayerIdentityComponent::OnRepresentationChanged(UQD_GurrowIdentityRuntimeData* Identity,
+                                                          UQD_GurrowAvatarRepresentation* Previous,
+                                                          UQD_GurrowAvatarRepresentation* Current) {
+  if (!bRefreshing) RequestAttachmentRefresh();
 }
 
 void UQD_PlayerIdentityComponent::OnIdentityInitialized(UQD_GurrowIdentityRuntimeData* Identity) {

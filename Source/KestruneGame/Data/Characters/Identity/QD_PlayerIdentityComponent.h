@@ -9,6 +9,8 @@
 // request a new refresh (library ready or restored, identity initialised, pawn changed).
 
 #include "Core/CoreMinimal.h"
+#include "Core/Text.h"
+#include "KestruneGame/Character/Customization/QD_CharacterCustomizationDescriptor.h"
 #include "Object/Class.h"
 #include "Object/Delegates.h"
 #include "Object/SubclassOf.h"
@@ -18,6 +20,7 @@
 class APawn;
 class APlayerController;
 class APlayerState;
+class UQD_GurrowAvatarRepresentation;
 class UQD_GurrowIdentityRuntimeData;
 
 enum class EQD_PlayerAttachmentResult : uint8 {
@@ -31,6 +34,13 @@ enum class EQD_PlayerAttachmentResult : uint8 {
   Deferred = 7,
 };
 QD_DECLARE_ENUM(EQD_PlayerAttachmentResult)
+
+// A customization the player committed, applied to the identity once the player is attached.
+struct FQD_PlayerCustomizationRequest {
+  QD_STRUCT(FQD_PlayerCustomizationRequest)
+  FQD_CharacterCustomizationDescriptor Descriptor;
+  FText DisplayName;
+};
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FQD_OnRuntimeIdentityChanged, UQD_GurrowIdentityRuntimeData*, Identity);
 
@@ -53,15 +63,21 @@ class UQD_PlayerIdentityComponent : public UActorComponent {
   static void RequestAttachmentRefreshForPlayerState(const APlayerState* PlayerState);
   // A pawn of this controller has been attached once; saved locations no longer move it.
   bool HasAttached() const { return bHasAttached; }
+  // Server: keeps a valid customization for the identity; applied at once when the identity
+  // exists, else at the first attachment.
+  bool CommitCustomization(const FQD_CharacterCustomizationDescriptor& Descriptor, const FText& DisplayName);
 
   void OnIdentityInitialized(UQD_GurrowIdentityRuntimeData* Identity);
   void OnPawnChanged(APawn* PreviousPawn, APawn* NewPawn);
+  void OnRepresentationChanged(UQD_GurrowIdentityRuntimeData* Identity, UQD_GurrowAvatarRepresentation* Previous,
+                               UQD_GurrowAvatarRepresentation* Current);
   void OnRep_RuntimeIdentity();
 
   FQD_OnRuntimeIdentityChanged OnRuntimeIdentityChanged;
   // The runtime data class of new player identities.
   TSubclassOf<UQD_GurrowIdentityRuntimeData> RuntimeIdentityClass;
   TObjectPtr<UQD_GurrowIdentityRuntimeData> RuntimeIdentity;
+  FQD_PlayerCustomizationRequest PendingCustomization;
 
  private:
   APlayerController* GetAuthorityController() const;
@@ -69,6 +85,7 @@ class UQD_PlayerIdentityComponent : public UActorComponent {
   void RunScheduledRefresh();
   void CaptureControllerPawn();
   void UnbindAll();
+  bool ApplyPendingCustomization(UQD_GurrowIdentityRuntimeData* Identity);
 
   bool bHasAttached = false;
   bool bRefreshing = false;

@@ -1,0 +1,76 @@
+#include "KestruneGame/Data/Characters/Identity/QD_IdentityBedOccupantSpec.h"
+
+#include <algorithm>
+
+#include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
+#include "Object/Reflection.h"
+#include "QD_CampsiteAnchorActor.h"
+#include "QD_SpawnPointComponent.h"
+#include "QD_SpawnPointProvider.h"
+#include "Tags/GameplayTag.h"
+#include "World/GameplayStatics.h"
+#include "World/World.h"
+
+QD_IMPLEMENT_STRUCT(FQD_IdentityBed, KestruneGame) {
+  QD_PROPERTY(R, IdentityName, CPF_Edit);
+  QD_PROPERTY(R, RelativeTransform, CPF_Edit);
+}
+
+QD_IMPLEMENT_CLASS(UQD_IdentityBedOccupantSpec, KestruneGame) {
+  QD_PROPERTY(R, Beds, CPF_Edit);
+  QD_PROPERTY(R, ActivationRadius, CPF_Edit);
+  QD_PROPERTY(R, ReleaseRadius, CPF_Edit);
+  QD_PROPERTY(R, SwitchingBuffer, CPF_Edit);
+}
+
+void UQD_IdentityBedOccupantSpec::Populate(AQD_CampsiteAnchorActor* Anchor) {
+  UWorld* World = IsValid(Anchor) ? Anchor->GetWorld() : nullptr;
+  UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
+  if (!World || !Anchor->HasAuthority() || !Identities || !Identities->IsReady()) return;
+  TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>>& Offers = OffersByAnchor[Anchor];
+  const FGameplayTag BedTag = FGameplayTag::RequestGameplayTag("SpawnPoint.IdentityBed", false);
+  const FName Map(UGameplayStatics::GetCurrentLevelName(World, true));
+  for (const FQD_IdentityBed& Bed : Beds) {
+    UQD_GurrowIdentityRuntimeData* Identity =
+        Identities->GetOrCreate({EQD_GurrowIdentityType::AuthoredGurrow, Bed.IdentityName});
+    if (!Identity) {
+      UE_LOG(LogKestrune, Warning, "Campsite %s has a bed for '%s', which is no authored identity.", *Anchor->GetName(),
+             *Bed.IdentityName.ToString());
+      continue;
+    }
+    const FTransform Where = Bed.RelativeTransform * Anchor->GetActorTransform();
+    FActorSpawnParameters Params;
+    Params.Owner = Anchor;
+    Params.bDeferConstruction = true;
+    auto* BedActor = Cast<AQD_SpawnPointProviderActor>(World->SpawnActor(AQD_SpawnPointProviderActor::StaticClass(), &Where, Params));
+    if (!BedActor) continue;
+    BedActor->SpawnPointComponent->DefaultSpawnPointTag = BedTag;
+    BedActor->FinishSpawning(Where);
+    Anchor->SpawnedActors.push_back(BedActor);
+    if (!BedActor->SpawnPointComponent->SetSpawnPointOwner(Identity)) continue;
+    FQD_IdentitySpawnOfferDescription Offer;
+    Offer.SlotName = Bed.IdentityName;
+    Offer.SpawnTransform = Where;
+    Offer.Map = Map;
+    Offer.ActivationRadius = ActivationRadius;
+    Offer.ReleaseRadius = std::max(ReleaseRadius, ActivationRadius);
+    Offer.SwitchingBuffer = SwitchingBuffer;
+    if (UQD_IdentitySpawnOffer* Registered = Identities->RegisterSpawnOffer(Identity, Anchor, Offer, BedActor->SpawnPointComponent)) {
+      Offers.push_back(Registered);
+    }
+  }
+}
+
+void UQD_IdentityBedOccupantSpec::Depopulate(AQD_CampsiteAnchorActor* Anchor) {
+  const auto It = OffersByAnchor.find(Anchor);
+  if (It == OffersByAnchor.end()) return;
+  const TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>> Offers = std::move(It->second);
+  OffersByAnchor.erase(It);
+  UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(IsValid(Anchor) ? Anchor->GetWorld() : nullptr);
+  if (!Identities) return;
+  for (const TWeakObjectPtr<UQD_IdentitySpawnOffer>& Offer : Offers) {
+    if (UQD_IdentitySpawnOffer* Live = Offer.Get()) Identities->WithdrawSpawnOffer(Live);
+  }
+}

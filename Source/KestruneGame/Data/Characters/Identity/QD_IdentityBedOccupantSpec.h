@@ -1,0 +1,36 @@
+#pragma once
+// UQD_IdentityBedOccupantSpec: the named creatures a campsite hosts. When the campsite is
+// activated on the server, each listed identity gets a bed (a spawn point it owns) at its place
+// in the camp and a spawn offer at that bed, so the identity subsystem brings the creature's
+// avatar when players come near; deactivating the campsite withdraws the offers (the anchor
+// removes the beds with its other spawned actors).
+
+#include "Core/CoreMinimal.h"
+#include "Core/Math/Transform.h"
+#include "QD_CampsiteData.h"
+
+class UQD_IdentitySpawnOffer;
+
+struct FQD_IdentityBed {
+  QD_STRUCT(FQD_IdentityBed)
+  // An authored Gurrow identity of the collection.
+  FName IdentityName;
+  // The bed's place relative to the anchor.
+  FTransform RelativeTransform;
+};
+
+class UQD_IdentityBedOccupantSpec : public UQD_CampsiteOccupantSpec {
+  QD_CLASS(UQD_IdentityBedOccupantSpec, UQD_CampsiteOccupantSpec)
+
+  void Populate(AQD_CampsiteAnchorActor* Anchor) override;
+  void Depopulate(AQD_CampsiteAnchorActor* Anchor) override;
+
+  TArray<FQD_IdentityBed> Beds;
+  float ActivationRadius = 6000.f;
+  float ReleaseRadius = 8000.f;
+  float SwitchingBuffer = 500.f;
+
+ private:
+  // The offers each active anchor registered, for its deactivation.
+  TMap<const AQD_CampsiteAnchorActor*, TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>>> OffersByAnchor;
+};
