@@ -164,7 +164,7 @@ static void RefreshInputOverTenThousandCommands(benchmark::State& State) {
     return;
   }
   Bench.Console->Input = "b";
-  Bench.Console->InputCaret = 1;
+  Bench.Console->CaretPosition = 1;
   Bench.Console->RefreshInput();
   State.counters["catalogue"] = static_cast<double>(Num(Bench.Console->GetNativeCatalogue()));
   for (auto _ : State) benchmark::DoNotOptimize(Bench.Console->RefreshInput());

@@ -8,6 +8,7 @@
 #include "World/LocalPlayerSubsystem.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FOnUserSettingsInitialized, UEnhancedInputUserSettings*, Settings);
+DECLARE_MULTICAST_DELEGATE(FOnControlMappingsRebuilt);
 
 class UEnhancedInputLocalPlayerSubsystem : public ULocalPlayerSubsystem {
   QD_CLASS(UEnhancedInputLocalPlayerSubsystem, ULocalPlayerSubsystem)
@@ -27,11 +28,14 @@ class UEnhancedInputLocalPlayerSubsystem : public ULocalPlayerSubsystem {
   void AddReferencedObjects(FReferenceCollector& Collector) override;
   UEnhancedInputUserSettings* GetUserSettings() const { return UserSettings.Get(); }
   FOnUserSettingsInitialized OnUserSettingsInitialized;
-  // Asks for the control mappings to be rebuilt from the contexts in force.
+  // Asks for the control mappings to be rebuilt from the contexts in force; headless the
+  // rebuild is done at once and announced.
   void RequestRebuildControlMappings(const FModifyContextOptions& Options = {}) {
     ++RebuildRequestCount;
     LastRebuildOptions = Options;
+    ControlMappingsRebuiltDelegate.Broadcast();
   }
+  FOnControlMappingsRebuilt ControlMappingsRebuiltDelegate;
   int32 GetRebuildRequestCount() const { return RebuildRequestCount; }
   const FModifyContextOptions& GetLastRebuildOptions() const { return LastRebuildOptions; }
 

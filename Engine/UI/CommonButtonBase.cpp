@@ -101,6 +101,13 @@ ECommonInputType UCommonButtonBase::GetCurrentInputType() const {
   return Input ? Input->GetCurrentInputType() : ECommonInputType::MouseAndKeyboard;
 }
 
+FReply UCommonButtonBase::NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) {
+  if (Event.Key != EKeys::Enter && Event.Key != EKeys::SpaceBar) return Super::NativeOnKeyDown(Geometry, Event);
+  if (Event.bRepeat) return FReply::Handled();
+  if (GetIsEnabled() && (!RootButton || RootButton->GetIsEnabled())) HandleButtonClicked();
+  return FReply::Handled();
+}
+
 void UCommonButtonBase::NativeOnMouseEnter() {
   Super::NativeOnMouseEnter();
   NativeOnHovered();

@@ -67,6 +67,9 @@ class UCommonButtonBase : public UCommonUserWidget {
   virtual void UpdateInputActionWidget() {}
   virtual void NativeOnInputMethodChanged(ECommonInputType CurrentInputType) {}
   void NativeOnMouseEnter() override;
+  // The button widget takes the focus for its inner button: Enter and Space click it, as they
+  // would the inner button.
+  FReply NativeOnKeyDown(const FGeometry& Geometry, const FKeyEvent& Event) override;
   void NativeOnMouseLeave() override;
   void NativeConstruct() override;
   void NativeDestruct() override;

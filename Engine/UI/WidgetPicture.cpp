@@ -56,19 +56,26 @@ struct FCanvas {
     }
     const float Cell = GetCharacterWidth(Font);
     const float Scale = Cell / 6.f;
-    static thread_local TArray<char> Buffer(1 << 16);
-    // Each character becomes up to a few dozen quads of 64 bytes; long lines draw in pieces.
-    constexpr std::size_t Piece = 200;
-    for (std::size_t Start = 0; Start < Ascii.size(); Start += Piece) {
-      FString Part = Ascii.substr(Start, Piece);
-      const int32 Quads = stb_easy_font_print(0.f, 0.f, Part.data(), nullptr, Buffer.data(), static_cast<int>(Buffer.size()));
+    static thread_local TArray<char> Buffer(1 << 12);
+    // Layout measures text in fixed cells; the stroke font is proportional, so each character is
+    // drawn in its own cell, a wide one ('m', 'w') narrowed to fit, and no label runs past the
+    // width it was given.
+    const double OY = Y + (GetLineHeight(Font) - 8.f * Scale) / 2.0;
+    char Glyph[2] = {0, 0};
+    for (std::size_t Index = 0; Index < Ascii.size(); ++Index) {
+      Glyph[0] = Ascii[Index];
+      if (Glyph[0] == ' ') continue;
+      const int32 Quads = stb_easy_font_print(0.f, 0.f, Glyph, nullptr, Buffer.data(), static_cast<int>(Buffer.size()));
       const float* V = reinterpret_cast<const float*>(Buffer.data());
-      const double OX = X + static_cast<double>(Start) * Cell;
-      const double OY = Y + (GetLineHeight(Font) - 8.f * Scale) / 2.0;
+      float Right = 0.f;
+      for (int32 Q = 0; Q < Quads; ++Q) Right = std::max(Right, V[Q * 16 + 8]);
+      // A cell holds the glyph and one unit of space after it.
+      const float ScaleX = Right > 5.f ? Scale * 5.f / Right : Scale;
+      const double OX = X + static_cast<double>(Index) * Cell;
       for (int32 Q = 0; Q < Quads; ++Q) {
         const float* Quad = V + Q * 16;  // four vertices of x, y, z, colour
-        double X0 = OX + Quad[0] * Scale, Y0 = OY + Quad[1] * Scale;
-        double X1 = OX + Quad[8] * Scale, Y1 = OY + Quad[9] * Scale;
+        double X0 = OX + Quad[0] * ScaleX, Y0 = OY + Quad[1] * Scale;
+        double X1 = OX + Quad[8] * ScaleX, Y1 = OY + Quad[9] * Scale;
         X0 = std::max(X0, Clip.Position.X);
         Y0 = std::max(Y0, Clip.Position.Y);
         X1 = std::min(X1, Clip.Position.X + Clip.Size.X);

@@ -4,15 +4,23 @@
 #include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 #include "KestruneGame/Voxel/QD_WorldCreationSubsystem.h"
 #include "ProcessLog.h"
+#include "QD_CampsiteAnchorActor.h"
+#include "QD_CampsiteData.h"
 #include "QD_Location.h"
 #include "QD_LocationsWorldSubsystem.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SaveSubsystem.h"
+#include "QD_SpatialPointActor.h"
+#include "QD_SpatialPointsWorldSubsystem.h"
+#include "QD_SpatialLoadingSubsystem.h"
+#include "QD_SpatialStreamingComponent.h"
 #include "QD_Task.h"
 #include "QD_TasksSubsystem.h"
 #include "QD_TimeOfDaySubsystem.h"
 #include "QD_TimeOfDaySubsystemActor.h"
 #include "QD_WorldSeedSubsystemActor.h"
+#include "Object/UObjectGlobals.h"
+#include "World/ActorIterator.h"
 #include "World/World.h"
 
 namespace QD_HostStartup {
@@ -112,6 +120,26 @@ FString QD_HostStartup::DescribeGameTime(UWorld* World) {
                          Segments.IsEmpty() ? "no segment" : *Segments);
 }
 
+FString QD_HostStartup::DescribePlacedContent(UWorld* World) {
+  int32 Anchors = 0, Active = 0, PlacedPoints = 0, Streamed = 0, Kinds = 0;
+  for (const AQD_CampsiteAnchorActor* Anchor : TActorRange<AQD_CampsiteAnchorActor>(World)) {
+    ++Anchors;
+    Active += Anchor->ActiveCampsiteData != nullptr;
+  }
+  for (const UQD_CampsiteData* Data : TObjectRange<UQD_CampsiteData>(false)) Kinds += !Data->IsTemplate();
+  for (const AQD_SpatialPointActor* Point : TActorRange<AQD_SpatialPointActor>(World)) {
+    (void)Point;
+    ++PlacedPoints;
+  }
+  for (const AActor* Actor : TActorRange<AActor>(World)) Streamed += Actor->FindComponentByClass<UQD_SpatialStreamingComponent>() != nullptr;
+  const auto* Points = World ? World->GetSubsystem<UQD_SpatialPointsWorldSubsystem>() : nullptr;
+  const UQD_SpatialLoadingSubsystem* Loading = UQD_SpatialLoadingSubsystem::Get(World);
+  return FString::Printf("Placed content: %d campsite anchors (%d active, %d campsite kinds loaded), %d spatial points "
+                         "(%d placed as actors), %d spatial loading records (%d streamed actors in the world).",
+                         Anchors, Active, Kinds, Points ? Points->GetNumSpatialPoints() : 0, PlacedPoints,
+                         Loading ? Loading->GetNumStreamingData() : 0, Streamed);
+}
+
 TArray<FString> FStartupReport::Describe(UWorld* World) const {
   TArray<FString> Lines;
   const AQD_WorldSeedSubsystemActor* Seed = AQD_WorldSeedSubsystemActor::Get(World);
@@ -151,5 +179,6 @@ TArray<FString> FStartupReport::Describe(UWorld* World) const {
     const uint32 Checksum = Locations->ComputeLocationsChecksum(Keys);
     Lines.push_back(FString::Printf("Locations: %d placed, %d loaded, checksum %08X", Num(Placed), Num(Loaded), Checksum));
   }
+  Lines.push_back(QD_HostStartup::DescribePlacedContent(World));
   return Lines;
 }

@@ -17,6 +17,8 @@ bool IsStartupOver(UWorld* World);
 FString GetFailure(const UWorld* World);
 // "Game time: day 0, 08:30 (Day)": the clock and its active day segments.
 FString DescribeGameTime(UWorld* World);
+// Campsite anchors, spatial points and streamed actors the world holds.
+FString DescribePlacedContent(UWorld* World);
 }  // namespace QD_HostStartup
 
 class FStartupReport {

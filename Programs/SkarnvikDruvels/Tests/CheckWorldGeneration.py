@@ -20,6 +20,8 @@ import sys
 import time
 
 COUNTS = re.compile(r"Generated content: (.*); generation wall time")
+PLACED = re.compile(r"Placed content: (\d+) campsite anchors \(\d+ active, (\d+) campsite kinds loaded\), (\d+) spatial points "
+                    r"\((\d+) placed as actors\), (\d+) spatial loading records")
 
 
 def fail(message):
@@ -41,6 +43,11 @@ def host(program, out, name, seed):
     picture = os.path.join(out, f"{name}.png")
     output, log = run(program, out, name, ["host", "--frames", "1", "--clients", "1", "--seed", str(seed), "--save", "W/S",
                                             "--map-picture", picture, "--map-picture-size", "128"])
+    # The default world's authored places: a campsite anchor and its kind, placed spatial points,
+    # and the spatial loading records of the streamed actor and the level instances.
+    placed = PLACED.search(output)
+    if not placed or min(int(placed.group(1)), int(placed.group(2)), int(placed.group(4))) <= 0 or int(placed.group(5)) < 2:
+        fail(f"{name}: the default world's campsites, spatial points or streamed content are missing:\n{output}")
     counts = COUNTS.findall(output)
     if len(counts) != 2:
         fail(f"{name}: expected the host's and the client's counts:\n{output}")
@@ -49,7 +56,7 @@ def host(program, out, name, seed):
 
 
 def check_counts(name, counts):
-    for kind in ("micro-biome stamps", "river points", "resources", "trees"):
+    for kind in ("micro-biome stamps", "river points", "resources", "trees", "level instances"):
         match = re.search(r"(\d+) " + kind, counts)
         if not match or int(match.group(1)) <= 0:
             fail(f"{name}: no {kind} in '{counts}'")

@@ -60,29 +60,50 @@ void UKestruneNullpointerTest::BeginPlay() {
 }
 
 FDebugData UKestruneNullpointerTest::GetDebugData() {
+  // Each pointer's four lines: set, null, valid, not valid.
+  struct FTexts {
+    const char* Set;
+    const char* Null;
+    const char* Valid;
+    const char* Invalid;
+  };
   struct FLine {
-    const char* Name;
+    FTexts Texts;
     bool bSet;
     bool bValid;
   };
-  const auto Reflected = [](const TObjectPtr<UObjectPointerTest>& P) {
-    return FLine{"", P.Get() != nullptr, IsValid(P.Get())};
+  const auto Reflected = [](const FTexts& T, const TObjectPtr<UObjectPointerTest>& P) {
+    return FLine{T, P.Get() != nullptr, IsValid(P.Get())};
   };
-  const auto Plain = [](const UObjectPointerTest* P) { return FLine{"", P != nullptr, IsPlainPointerValid(P)}; };
-  const auto Weak = [](const TWeakObjectPtr<UObjectPointerTest>& P) { return FLine{"", P.IsValid(), P.IsValid()}; };
-  auto Named = [](const char* Name, FLine Line) {
-    Line.Name = Name;
-    return Line;
+  const auto Plain = [](const FTexts& T, const UObjectPointerTest* P) { return FLine{T, P != nullptr, IsPlainPointerValid(P)}; };
+  const auto Weak = [](const FTexts& T, const TWeakObjectPtr<UObjectPointerTest>& P) {
+    return FLine{T, P.IsValid(), P.IsValid()};
   };
   const FLine Lines[] = {
-      Named("PointerWithUproperty_UCLASS", Reflected(PointerWithUproperty_UCLASS)),
-      Named("PointerNoUproperty_UCLASS", Plain(PointerNoUproperty_UCLASS)),
-      Named("StructWithUproperty.PointerWithUproperty", Reflected(StructWithUproperty.PointerWithUproperty)),
-      Named("StructWithUproperty.PointerNoUproperty", Plain(StructWithUproperty.PointerNoUproperty)),
-      Named("StructWithUproperty.PointerWeakObject", Weak(StructWithUproperty.PointerWeakObject)),
-      Named("StructNoUproperty.PointerWithUproperty", Reflected(StructNoUproperty.PointerWithUproperty)),
-      Named("StructNoUproperty.PointerNoUproperty", Plain(StructNoUproperty.PointerNoUproperty)),
-      Named("StructNoUproperty.PointerWeakObject", Weak(StructNoUproperty.PointerWeakObject)),
+      Reflected({"PointerWithUproperty_UCLASS HAS PTR", "PointerWithUproperty_UCLASS NULLPTR",
+                 "PointerWithUproperty_UCLASS VALID", "PointerWithUproperty_UCLASS INVALID"},
+                PointerWithUproperty_UCLASS),
+      Plain({"PointerNoUproperty_UCLASS HAS PTR", "PointerNoUproperty_UCLASS NULLPTR", "PointerNoUproperty_UCLASS VALID",
+             "PointerNoUproperty_UCLASS INVALID"},
+            PointerNoUproperty_UCLASS),
+      Reflected({"StructWithUproperty.PointerWithUproperty HAS PTR", "StructWithUproperty.PointerWithUproperty NULLPTR",
+                 "StructWithUproperty.PointerWithUproperty VALID", "StructWithUproperty.PointerWithUproperty INVALID"},
+                StructWithUproperty.PointerWithUproperty),
+      Plain({"StructWithUproperty.PointerNoUproperty HAS PTR", "StructWithUproperty.PointerNoUproperty NULLPTR",
+             "StructWithUproperty.PointerNoUproperty VALID", "StructWithUproperty.PointerNoUproperty INVALID"},
+            StructWithUproperty.PointerNoUproperty),
+      Weak({"StructWithUproperty.PointerWeakObject HAS PTR", "StructWithUproperty.PointerWeakObject NULLPTR",
+            "StructWithUproperty.PointerWeakObject VALID", "StructWithUproperty.PointerWeakObject INVALID"},
+           StructWithUproperty.PointerWeakObject),
+      Reflected({"StructNoUproperty.PointerWithUproperty HAS PTR", "StructNoUproperty.PointerWithUproperty NULLPTR",
+                 "StructNoUproperty.PointerWithUproperty VALID", "StructNoUproperty.PointerWithUproperty INVALID"},
+                StructNoUproperty.PointerWithUproperty),
+      Plain({"StructNoUproperty.PointerNoUproperty HAS PTR", "StructNoUproperty.PointerNoUproperty NULLPTR",
+             "StructNoUproperty.PointerNoUproperty VALID", "StructNoUproperty.PointerNoUproperty INVALID"},
+            StructNoUproperty.PointerNoUproperty),
+      Weak({"StructNoUproperty.PointerWeakObject HAS PTR", "StructNoUproperty.PointerWeakObject NULLPTR",
+            "StructNoUproperty.PointerWeakObject VALID", "StructNoUproperty.PointerWeakObject INVALID"},
+           StructNoUproperty.PointerWeakObject),
   };
   using Lib = UKestruneDebugMenuFunctionLibrary;
   FDebugData Data;
@@ -90,8 +111,8 @@ FDebugData UKestruneNullpointerTest::GetDebugData() {
   FTitleWithParagraph Set = Lib::GetTitleWithParagraph(FText::FromString("Pointer != nullptr"));
   FTitleWithParagraph Valid = Lib::GetTitleWithParagraph(FText::FromString("IsValid(Pointer)"));
   for (const FLine& Line : Lines) {
-    Set.Paragraphs.push_back(FText::FromString(FString(Line.Name) + (Line.bSet ? " HAS PTR" : " NULLPTR")));
-    Valid.Paragraphs.push_back(FText::FromString(FString(Line.Name) + (Line.bValid ? " VALID" : " INVALID")));
+    Set.Paragraphs.push_back(FText::FromString(Line.bSet ? Line.Texts.Set : Line.Texts.Null));
+    Valid.Paragraphs.push_back(FText::FromString(Line.bValid ? Line.Texts.Valid : Line.Texts.Invalid));
   }
   Lib::AddTitleWithParagraph(Data, Set);
   Lib::AddTitleWithParagraph(Data, Valid);

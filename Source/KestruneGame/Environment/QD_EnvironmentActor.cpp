@@ -248,26 +248,26 @@ void AQD_PrototypeEnvironmentActor::SetThisAsOnlyActiveEnvironment() {
 
 namespace {
 // One switch for every world of the process.
-bool GUseStaticLighting = false;
+bool bUseStaticLighting = false;
 }  // namespace
 
-bool UQD_EnvironmentFunctionLibrary::IsUsingStaticLighting() { return GUseStaticLighting; }
+bool UQD_EnvironmentFunctionLibrary::IsUsingStaticLighting() { return bUseStaticLighting; }
 
 void UQD_EnvironmentFunctionLibrary::SetUseStaticLighting(UObject* WorldContextObject) {
-  if (GUseStaticLighting) return;
-  GUseStaticLighting = true;
+  if (bUseStaticLighting) return;
+  bUseStaticLighting = true;
   if (UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr) ApplyLightingMode(World);
 }
 
 void UQD_EnvironmentFunctionLibrary::SetUseDynamicLighting(UObject* WorldContextObject) {
-  if (!GUseStaticLighting) return;
-  GUseStaticLighting = false;
+  if (!bUseStaticLighting) return;
+  bUseStaticLighting = false;
   if (UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr) ApplyLightingMode(World);
 }
 
 void UQD_EnvironmentFunctionLibrary::ApplyLightingMode(UWorld* World) {
   if (!World) return;
-  const bool bStatic = GUseStaticLighting;
+  const bool bStatic = bUseStaticLighting;
   for (TActorIterator<AQD_EnvironmentActor> It(World); It; ++It) {
     AQD_EnvironmentActor* Actor = *It;
     if (!IsValid(Actor) || Actor->IsActorBeingDestroyed()) continue;

@@ -15,7 +15,7 @@ class FQD_PCGAdjustRiverPointsElement : public IPCGElement {
 
  protected:
   bool ExecuteInternal(FPCGContext* Context) const override {
-    for (const FPCGTaggedData& Input : QD_PCGPointNodes::SpatialInputs(Context)) {
+    for (const FPCGTaggedData& Input : QD_PCGPointNodes::SpatialInputs(Context, Namespace)) {
       const QD_PCGPointNodes::FPassThrough Pass = QD_PCGPointNodes::Begin(Context, Input, OutputLabel, Namespace);
       if (!Pass.Points) continue;
       UPCGPointData* Output = QD_PCGPointNodes::MakeOutputFrom(Context, Pass.Points);

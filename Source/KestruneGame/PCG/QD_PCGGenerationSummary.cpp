@@ -1,5 +1,7 @@
 #include "KestruneGame/PCG/QD_PCGGenerationSummary.h"
 
+#include "KestruneGame/PCG/QD_LevelInstanceStreamingData.h"
+
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "PCG/PCGComponent.h"
@@ -18,6 +20,14 @@ namespace {
 int64 CountPoints(const FPCGTaggedData& Tagged) {
   if (const auto* Points = Cast<UPCGPointData>(Tagged.Data.Get())) return static_cast<int64>(Points->Points.size());
   return 0;
+}
+
+void AddLevelInstances(const UPCGComponent& Component, FQD_GeneratedContentCounts& Counts) {
+  Component.ForEachManagedResource([&Counts](UPCGManagedResource* Resource) {
+    if (const auto* Levels = Cast<UQD_PCGManagedLevelInstances>(Resource); Levels && IsValid(Levels)) {
+      Counts.LevelInstances += static_cast<int64>(Levels->Levels.size());
+    }
+  });
 }
 
 void AddOutput(const FPCGDataCollection& Output, FQD_GeneratedContentCounts& Counts) {
@@ -40,9 +50,13 @@ FQD_GeneratedContentCounts QD_PCGGenerationSummary::CountGeneratedContent(UWorld
   for (UPCGComponent* Component : TObjectRange<UPCGComponent>(false)) {
     if (Component->IsTemplate() || Component->GetWorld() != World || Component->bIsComponentLocal) continue;
     if (Component->IsManagedByRuntimeGenSystem()) {
-      for (const UPCGComponent* Local : Component->GetLocalComponents()) AddOutput(Local->GetGeneratedGraphOutput(), Counts);
+      for (const UPCGComponent* Local : Component->GetLocalComponents()) {
+        AddOutput(Local->GetGeneratedGraphOutput(), Counts);
+        AddLevelInstances(*Local, Counts);
+      }
     } else {
       AddOutput(Component->GetGeneratedGraphOutput(), Counts);
+      AddLevelInstances(*Component, Counts);
     }
   }
   if (const auto* Points = World->GetSubsystem<UQD_SpatialPointsWorldSubsystem>()) Counts.SpawnAreas = Points->GetNumSpatialPoints();

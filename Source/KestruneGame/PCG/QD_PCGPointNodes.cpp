@@ -14,10 +14,14 @@ void LogNoPointData(FPCGContext* Context, const FString& Namespace) {
   PCGLog::LogError(Context, NSLOCTEXT(Namespace, "NoPointDataInInput", "Unable to get point data from input"));
 }
 
-TArray<FPCGTaggedData> SpatialInputs(const FPCGContext* Context) {
+TArray<FPCGTaggedData> SpatialInputs(const FPCGContext* Context, const FString& Namespace) {
   TArray<FPCGTaggedData> Out;
   for (const FPCGTaggedData& Tagged : Context->InputData.TaggedData) {
-    if (Cast<UPCGSpatialData>(Tagged.Data.Get())) Out.push_back(Tagged);
+    if (!Tagged.Data) {
+      PCGLog::LogError(Context, NSLOCTEXT(Namespace, "InvalidInputData", "Invalid input data"));
+    } else if (Cast<UPCGSpatialData>(Tagged.Data.Get())) {
+      Out.push_back(Tagged);
+    }
   }
   return Out;
 }

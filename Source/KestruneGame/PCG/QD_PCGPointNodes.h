@@ -21,8 +21,9 @@ struct FPassThrough {
   const UPCGPointData* Points = nullptr;  // none when the input gave no point data (logged)
   int32 OutputIndex = INDEX_NONE;
 };
-// Every spatial input of the context, in order.
-TArray<FPCGTaggedData> SpatialInputs(const FPCGContext* Context);
+// Every spatial input of the context, in order; a record without data logs "Invalid input data"
+// in the node's text namespace and is left out.
+TArray<FPCGTaggedData> SpatialInputs(const FPCGContext* Context, const FString& Namespace);
 FPassThrough Begin(FPCGContext* Context, const FPCGTaggedData& Input, FName OutputLabel, const FString& Namespace);
 // New point data whose metadata reads through to the source's.
 UPCGPointData* MakeOutputFrom(FPCGContext* Context, const UPCGPointData* Source);

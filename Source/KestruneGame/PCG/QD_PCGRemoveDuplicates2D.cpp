@@ -80,7 +80,7 @@ class FQD_PCGRemoveDuplicates2DElement : public IPCGElement {
 bool FQD_PCGRemoveDuplicates2DElement::ExecuteInternal(FPCGContext* Context) const {
   const auto* Settings = Context->GetInputSettings<UQD_PCGRemoveDuplicates2D>();
   if (!Settings) return true;
-  for (const FPCGTaggedData& Input : QD_PCGPointNodes::SpatialInputs(Context)) {
+  for (const FPCGTaggedData& Input : QD_PCGPointNodes::SpatialInputs(Context, Namespace)) {
     const QD_PCGPointNodes::FPassThrough Pass = QD_PCGPointNodes::Begin(Context, Input, OutputLabel, Namespace);
     if (!Pass.Points) continue;
     UPCGPointData* Output = QD_PCGPointNodes::MakeOutputFrom(Context, Pass.Points);

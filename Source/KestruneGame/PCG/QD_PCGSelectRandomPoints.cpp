@@ -32,7 +32,7 @@ bool FQD_PCGSelectRandomPointsElement::ExecuteInternal(FPCGContext* Context) con
     return true;
   }
   const int32 Seed = Context->GetSeed();
-  for (const FPCGTaggedData& Input : QD_PCGPointNodes::SpatialInputs(Context)) {
+  for (const FPCGTaggedData& Input : QD_PCGPointNodes::SpatialInputs(Context, Namespace)) {
     const QD_PCGPointNodes::FPassThrough Pass = QD_PCGPointNodes::Begin(Context, Input, SelectedLabel, Namespace);
     if (!Pass.Points) continue;
     UPCGPointData* Output = QD_PCGPointNodes::MakeOutputFrom(Context, Pass.Points);

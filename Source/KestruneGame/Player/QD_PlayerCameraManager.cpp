@@ -31,7 +31,7 @@ void AQD_PlayerCameraManager::UpdateCamera(float DeltaTime) {
   }
 }
 
-void AQD_PlayerCameraManager::FadeOutWithCallback(float Duration, FQD_OnCameraFadeComplete OnFadedOut) {
+void AQD_PlayerCameraManager::StartFadeOut(float Duration, FQD_OnCameraFadeComplete OnFadedOut) {
   PendingFadeCallback = FQD_OnCameraFadeComplete();
   if (!IsFullyFaded() && Duration > 0.f) {
     const bool bFadingToBlack = bEnableFading && bHoldFadeWhenFinished && FadeAlpha.Y == 1.0 && FadeTimeRemaining > 0.f;
@@ -46,7 +46,7 @@ void AQD_PlayerCameraManager::FadeOutWithCallback(float Duration, FQD_OnCameraFa
   OnFadedOut.ExecuteIfBound();
 }
 
-void AQD_PlayerCameraManager::FadeIn(float Duration) {
+void AQD_PlayerCameraManager::StartFadeIn(float Duration) {
   PendingFadeCallback = FQD_OnCameraFadeComplete();
   if (bEnableFading) StartCameraFade(FadeAmount, 0.f, Duration, FadeColor, true, false);
 }

@@ -18,8 +18,8 @@ class AQD_PlayerCameraManager : public APlayerCameraManager {
 
   // Fades to black over Duration (scaled by what is left of a partial fade); OnFadedOut runs
   // once the screen is fully black, at once for a zero duration or a screen already black.
-  void FadeOutWithCallback(float Duration, FQD_OnCameraFadeComplete OnFadedOut);
-  void FadeIn(float Duration);
+  void StartFadeOut(float Duration, FQD_OnCameraFadeComplete OnFadedOut);
+  void StartFadeIn(float Duration);
   bool HasPendingFadeCallback() const { return PendingFadeCallback.IsBound(); }
 
   // Script event of InitializeFor.

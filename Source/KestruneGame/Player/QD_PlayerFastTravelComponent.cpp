@@ -83,7 +83,7 @@ void UQD_PlayerFastTravelComponent::StartNextRequest() {
   APlayerController* Controller = GetController();
   auto* Camera = Controller ? Cast<AQD_PlayerCameraManager>(Controller->PlayerCameraManager.Get()) : nullptr;
   if (Requests.front().Options.bFade && Camera) {
-    Camera->FadeOutWithCallback(CameraFadeDuration, FQD_OnCameraFadeComplete::CreateUObject(
+    Camera->StartFadeOut(CameraFadeDuration, FQD_OnCameraFadeComplete::CreateUObject(
                                                         this, &UQD_PlayerFastTravelComponent::OnInitialCameraFadeFinished));
     return;
   }
@@ -156,7 +156,7 @@ void UQD_PlayerFastTravelComponent::OnFastTravelTasksFinished(FQD_TaskHandle InT
   if (UMeshBlendActivatorSubsystem* MeshBlend = UMeshBlendActivatorSubsystem::GetInstance(this)) MeshBlend->RequestFullRefresh();
   APlayerController* Controller = GetController();
   if (auto* Camera = Controller ? Cast<AQD_PlayerCameraManager>(Controller->PlayerCameraManager.Get()) : nullptr) {
-    if (Camera->bEnableFading) Camera->FadeIn(CameraFadeDuration);
+    if (Camera->bEnableFading) Camera->StartFadeIn(CameraFadeDuration);
   }
   OnFastTravelFinishedDelegate.Broadcast();
   FinishCurrentRequest();
@@ -169,7 +169,7 @@ void UQD_PlayerFastTravelComponent::ClientAbortFastTravel() {
   }
   APlayerController* Controller = GetController();
   if (auto* Camera = Controller ? Cast<AQD_PlayerCameraManager>(Controller->PlayerCameraManager.Get()) : nullptr) {
-    if (Camera->bEnableFading) Camera->FadeIn(CameraFadeDuration);
+    if (Camera->bEnableFading) Camera->StartFadeIn(CameraFadeDuration);
   }
   FinishCurrentRequest();
 }

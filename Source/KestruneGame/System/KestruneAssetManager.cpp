@@ -7,7 +7,6 @@
 #include "Core/Paths.h"
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
-#include "QD_CampsiteData.h"
 #include "KestruneGame/Settings/KestruneGameplayEffectsSettings.h"
 #include "KestruneGame/Settings/QD_RevelDeveloperSettings.h"
 #include "Object/ModuleManager.h"
@@ -26,6 +25,7 @@ QD_IMPLEMENT_CLASS(UKestruneAssetManager, KestruneGame) {
   QD_PROPERTY(R, CommonGameplayEffects, CPF_Transient);
   QD_PROPERTY(R, RevelSubsystemActor, CPF_Transient);
   QD_PROPERTY(R, StartupJobs, CPF_Transient);
+  QD_PROPERTY(R, StartupPrimaryAssetTypes, CPF_Config);
   const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
   QD_FUNCTION(R, K2_AddStartUpJobWithName, Callable,
              {"JobName", "DoJob"});
@@ -63,10 +63,14 @@ void UKestruneAssetManager::StartInitialLoading() {
   AddStartupJob(KestruneNames::PreloadGameplayEffects, [this] { PreloadGameplayEffects(); });
   AddStartupJob(KestruneNames::PreloadRevelMemberActor, [this] { PreloadRevelMemberActor(); });
   AddStartupJob(KestruneNames::PreloadStructureGridClass, [this] { PreloadStructureGridClass(); });
-  // The campsites index only campsite data that is in memory when a world begins play.
-  AddStartupJob(FName("PreloadCampsiteData"), [this] {
-    LoadAndWaitPrimaryAssetTypes(UQD_CampsiteData::PrimaryAssetType, {}, nullptr, NAME_None);
-  });
+  // The configuration is read into the class defaults. Jobs run last added first: the types are
+  // added in reverse to load in order.
+  const TArray<FString>& Types = GetDefault<UKestruneAssetManager>()->StartupPrimaryAssetTypes;
+  for (auto It = Types.rbegin(); It != Types.rend(); ++It) {
+    const FPrimaryAssetType Type{FName(*It)};
+    if (It->IsEmpty()) continue;
+    AddStartupJob(FName("Load" + *It), [this, Type] { LoadStartupPrimaryAssetType(Type); });
+  }
   RunStartupJobs();
 }
 
@@ -242,6 +246,16 @@ void UKestruneAssetManager::LoadAndWaitPrimaryAssetTypes(FPrimaryAssetType Prima
   std::shared_ptr<FStreamableHandle> Handle = LoadPrimaryAssetsWithType(PrimaryAssetType, Bundles, {}, 0);
   WaitAndCheckStartupLoad(Handle);
   Callback.ExecuteIfBound();
+}
+
+void UKestruneAssetManager::LoadStartupPrimaryAssetType(const FPrimaryAssetType& Type) {
+  LoadAndWaitPrimaryAssetTypes(Type, {}, nullptr, NAME_None);
+  // Kept for the game's lifetime, as every asset this manager loads.
+  TArray<FPrimaryAssetId> Ids;
+  GetPrimaryAssetIdList(Type, Ids);
+  for (const FPrimaryAssetId& Id : Ids) {
+    if (UObject* Asset = GetPrimaryAssetObject(Id)) AddLoadedAsset(Asset, Id.ToString());
+  }
 }
 
 bool UKestruneAssetManager::LoadSoftObjectPointer(const TSoftObjectPtr<UObject>& SoftObjectReference,

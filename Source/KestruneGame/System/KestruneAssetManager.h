@@ -74,6 +74,9 @@ class UKestruneAssetManager : public UAssetManager, public ILoadingProcessInterf
 
   FCommonGameplayEffects CommonGameplayEffects;
   TSubclassOf<AActor> RevelSubsystemActor;
+  // Primary asset types the content loads whole during start-up, in this order (the start-up
+  // job a script would add for each), so that worlds find them loaded when they begin play.
+  TArray<FString> StartupPrimaryAssetTypes;
 
  protected:
   // Script event at the start of the initial loading; scripts add their jobs here.
@@ -83,6 +86,7 @@ class UKestruneAssetManager : public UAssetManager, public ILoadingProcessInterf
   void PreloadGameplayEffects();
   void PreloadRevelMemberActor();
   void PreloadStructureGridClass();
+  void LoadStartupPrimaryAssetType(const FPrimaryAssetType& Type);
   void RunStartupJobs();
   // During the start-up jobs: waits for the load and reports what did not load.
   void WaitAndCheckStartupLoad(const std::shared_ptr<FStreamableHandle>& Handle);

@@ -1,6 +1,8 @@
 #include "KestruneGame/UI/KestruneButtonBase.h"
 
 #include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
+#include "UI/Button.h"
 #include "UI/TextBlock.h"
 
 QD_IMPLEMENT_CLASS(UKestruneButtonBase, KestruneGame) {
@@ -34,6 +36,24 @@ void UKestruneButtonBase::RefreshButtonText() {
 void UKestruneButtonBase::UpdateButtonText(const FText& InText) {
   ShownText = InText;
   if (ButtonTextBlock) ButtonTextBlock->SetText(InText);
+}
+
+void UKestruneButtonBase::NativeOnSelected(bool bBroadcast) {
+  Super::NativeOnSelected(bBroadcast);
+  UpdateButtonStyle();
+}
+
+void UKestruneButtonBase::NativeOnDeselected(bool bBroadcast) {
+  Super::NativeOnDeselected(bBroadcast);
+  UpdateButtonStyle();
+}
+
+void UKestruneButtonBase::UpdateButtonStyle() {
+  // Light on dark for the current one, the plain button look for the others.
+  if (UButton* Button = GetRootButton()) {
+    Button->SetBackgroundColor(GetSelected() ? FLinearColor(0.85f, 0.62f, 0.2f, 1.f) : GetDefault<UButton>()->BackgroundColor);
+  }
+  if (ButtonTextBlock) ButtonTextBlock->SetColorAndOpacity(GetSelected() ? FLinearColor(0.08f, 0.08f, 0.1f, 1.f) : FLinearColor::White);
 }
 
 void UKestruneButtonBase::NativePreConstruct() {

@@ -26,9 +26,12 @@ class UKestruneButtonBase : public UCommonButtonBase, public IQD_TabButtonInterf
   void NativePreConstruct() override;
   void UpdateInputActionWidget() override;
   void NativeOnInputMethodChanged(ECommonInputType CurrentInputType) override;
-  // Script events; the native forms show the text in the button's label and apply nothing.
+  void NativeOnSelected(bool bBroadcast) override;
+  void NativeOnDeselected(bool bBroadcast) override;
+  // Script events; the native forms show the text in the button's label and mark a selected
+  // button (the current tab) apart from the others.
   virtual void UpdateButtonText(const FText& InText);
-  virtual void UpdateButtonStyle() {}
+  virtual void UpdateButtonStyle();
   void RefreshButtonText();
 
   UTextBlock* ButtonTextBlock = nullptr;

@@ -28,6 +28,11 @@ QD_IMPLEMENT_CLASS(UQD_ActionUserWidget, KestruneGame) {
   QD_PROPERTY(R, bUseLongKeyNames, CPF_Edit);
   QD_PROPERTY(R, InputOwnerIndex);
   QD_PROPERTY(R, ProgressMaterialParam, CPF_Edit);
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  QD_FUNCTION(R, GetIconDynamicMaterial, Callable);
+  QD_FUNCTION(R, GetIsDesignTime, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, OnInputControlBindingsChanged, FUNC_Native);
+  QD_FUNCTION(R, OnInputSettingsChanged, FUNC_Native);
 }
 
 namespace {
@@ -256,6 +261,28 @@ void UQD_ActionUserWidget::SetInputAction(const FDataTableRowHandle& Row) {
   RefreshAndAnnounce();
 }
 
+void UQD_ActionUserWidget::SetInputActionBinding(const FUIActionBindingHandle& Binding) {
+  if (!Binding.IsValid()) return;
+  InputActions.clear();
+  InputActions.push_back(Binding.Action);
+  RefreshAndAnnounce();
+}
+
+UMaterialInstanceDynamic* UQD_ActionUserWidget::GetIconDynamicMaterial() {
+  auto* Material = Cast<UMaterialInterface>(Icon.ResourceObject.Get());
+  if (!Material) return nullptr;
+  if (auto* Dynamic = Cast<UMaterialInstanceDynamic>(Material)) return Dynamic;
+  UMaterialInstanceDynamic* Dynamic = UMaterialInstanceDynamic::Create(Material, this);
+  if (!Dynamic) return nullptr;
+  Icon.ResourceObject = Dynamic;
+  if (InputIcon) InputIcon->SetBrush(FSlateBrush());
+  return Dynamic;
+}
+
+void UQD_ActionUserWidget::OnInputControlBindingsChanged() { RefreshAndAnnounce(); }
+
+void UQD_ActionUserWidget::OnInputSettingsChanged() { RefreshAndAnnounce(); }
+
 void UQD_ActionUserWidget::SetInputActions(const TArray<FDataTableRowHandle>& Rows) {
   InputOwnerIndex = -1;
   EnhancedInputAction = nullptr;
@@ -306,10 +333,21 @@ void UQD_ActionUserWidget::NativeConstruct() {
   if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner())) {
     Input->OnInputMethodChangedNative.AddUObject(this, &UQD_ActionUserWidget::HandleInputMethodChanged);
   }
+  // A rebound key or rebuilt mappings change the label at once.
+  if (auto* Enhanced = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetInputOwner())) {
+    if (UEnhancedInputUserSettings* Settings = Enhanced->GetUserSettings()) {
+      Settings->OnSettingsApplied.AddUObject(this, &UQD_ActionUserWidget::OnInputSettingsChanged);
+    }
+    Enhanced->ControlMappingsRebuiltDelegate.AddUObject(this, &UQD_ActionUserWidget::OnInputControlBindingsChanged);
+  }
   RefreshAndAnnounce();
 }
 
 void UQD_ActionUserWidget::NativeDestruct() {
+  if (auto* Enhanced = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(GetInputOwner())) {
+    Enhanced->ControlMappingsRebuiltDelegate.RemoveAll(this);
+    if (UEnhancedInputUserSettings* Settings = Enhanced->GetUserSettings()) Settings->OnSettingsApplied.RemoveAll(this);
+  }
   UpdateEnhancedInputBindings(false);
   if (UCommonInputSubsystem* Input = UCommonInputSubsystem::Get(GetInputOwner())) Input->OnInputMethodChangedNative.RemoveAll(this);
   Super::NativeDestruct();

@@ -7,6 +7,7 @@
 #include "Input/InputCoreTypes.h"
 #include "Object/Delegates.h"
 #include "UI/CommonActivatableWidget.h"
+#include "UI/CommonBoundActionButton.h"
 #include "UI/CommonInput.h"
 
 class UCommonBorder;
@@ -31,6 +32,8 @@ class UQD_ActionUserWidget : public UCommonUserWidget {
   void SetInputActionKeyIndex(int32 Index);
   void SetKey(const FKey& Key);
   void SetInputOwnerIndex(int32 Index);
+  // The action of a bound-action handle (its legacy row; handles carry no enhanced action).
+  void SetInputActionBinding(const FUIActionBindingHandle& Binding);
 
   FText GetDisplayText() const;
   virtual FSlateBrush GetIcon() const;
@@ -38,6 +41,14 @@ class UQD_ActionUserWidget : public UCommonUserWidget {
   virtual bool IsHeldAction() const;
   // The label the widget shows for the resolved key (empty without one).
   FText GetKeyLabel() const;
+  // A dynamic instance of the icon's material, made and put into the icon on first need; none
+  // when the icon is not drawn with a material.
+  UMaterialInstanceDynamic* GetIconDynamicMaterial();
+  // A headless game has no designer.
+  bool GetIsDesignTime() const { return false; }
+  // Bound to the input subsystem's rebuilt mappings and the user settings' applied keys.
+  void OnInputControlBindingsChanged();
+  void OnInputSettingsChanged();
   bool IsShowingText() const { return bShowingText; }
 
   FOnActionWidgetInputMethodChanged OnInputMethodChanged;
@@ -58,6 +69,7 @@ class UQD_ActionUserWidget : public UCommonUserWidget {
   TOptional<uint32> OnInputCanceledBinding;
   FSlateBrush SingleCharKeyBackgroundBrush;
   FSlateBrush MultiCharKeyBackgroundBrush;
+  FSlateBrush IconRimBrush;
   TArray<FDataTableRowHandle> InputActions;
   TObjectPtr<UInputAction> EnhancedInputAction;
   TObjectPtr<UInputMappingContext> EnhancedInputMappingContext;

@@ -53,13 +53,16 @@ void UQD_BoundActionButton::NativeOnInputMethodChanged(ECommonInputType CurrentI
 
 void UQD_BoundActionButton::UpdateInputActionWidget() {
   if (GameInputActionWidget && ShowsActionWidgetFor(GetCurrentInputType())) {
-    GameInputActionWidget->SetInputAction(BindingHandle.Action);
+    GameInputActionWidget->SetInputActionBinding(BindingHandle);
   }
   FText Name = BindingHandle.GetDisplayName();
   const ULocalPlayer* ActionOwner = BindingHandle.BoundPlayer.Get();
   if (ActionOwner && ActionOwner != GetOwningLocalPlayer()) {
-    Name = FText::FromString(
-        FString::Printf("[P%d] %s", ActionOwner->GetControllerId() + 1, *Name.ToString()));
+    // The player's platform user index counts from 0; players are told apart from 1.
+    const int32 PlayerNum = ActionOwner->GetControllerId() + 1;
+    Name = FText::FromString(FString("[P{PlayerNum}] {ActionName}")
+                                 .Replace("{PlayerNum}", FString::FromInt(PlayerNum))
+                                 .Replace("{ActionName}", Name.ToString()));
   }
   if (Text_ActionName) Text_ActionName->SetText(Name);
   Super::UpdateInputActionWidget();

@@ -45,6 +45,25 @@ QD_IMPLEMENT_CLASS(UQD_LocationsWorldSubsystem, QDLocations) {
   QD_PROPERTY(R, Settings, CPF_Transient);
   QD_PROPERTY(R, LoadingLocations, CPF_Transient);
   QD_PROPERTY(R, LoadingGenerationLocations, CPF_Transient);
+
+  // Scripts reach the registry, pinning and every query; creation, streaming and the checksum
+  // stay native.
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  QD_FUNCTION(R, Get, Callable | FUNC_Static, {"WorldContextObject"});
+  QD_FUNCTION(R, PinLegacyLocations, Callable);
+  QD_FUNCTION(R, UnpinAllLocations, Callable);
+  QD_FUNCTION(R, GetPendingGenerationLoadCount, Callable);
+  QD_FUNCTION(R, GetAllLocations, Callable, {"OutLocations"});
+  QD_FUNCTION(R, GetActiveLocations, Callable, {"OutLocations"});
+  QD_FUNCTION(R, GetLocationsByName, Callable, {"LocationName", "OutLocations"});
+  QD_FUNCTION(R, GetLocationsFromAsset, Callable, {"LocationPrimaryDataAsset", "OutLocations"});
+  QD_FUNCTION(R, GetLocationsWithTags, Callable, {"Tags", "OutLocations"});
+  QD_FUNCTION(R, GetLocationsInBiome, Callable, {"BiomeAsset", "OutLocations"});
+  QD_FUNCTION(R, GetLocationsWithinRadius, Callable, {"Location", "Radius", "OutLocations"});
+  QD_FUNCTION(R, GetFirstLocationFromAsset, Callable, {"LocationPrimaryDataAsset"});
+  QD_FUNCTION(R, GetFirstLocationOfTypeFromPosition, Callable, {"AssetId", "Position"});
+  QD_FUNCTION(R, IsCloseToLocationType, Callable, {"AssetId", "Position", "Radius"});
+  QD_FUNCTION(R, IsIntersectingWithAnyLocation, Callable, {"Box"});
 }
 
 namespace {

@@ -178,7 +178,7 @@ FName UQD_CharacterCustomizationPreset::ChooseRandom(EQD_CustomizationAssetType 
   return Names.empty() ? NAME_None : Names[size_t(FMath::RandHelper(Num(Names)))];
 }
 
-FQD_CustomizationSlotDescriptor UQD_CharacterCustomizationPreset::MakeSlot(FGameplayTag SlotTag, FName Mesh,
+FQD_CustomizationSlotDescriptor UQD_CharacterCustomizationPreset::ResolveSlotChoice(FGameplayTag SlotTag, FName Mesh,
                                                                            FName Parameters) const {
   FQD_CustomizationSlotDescriptor Slot{SlotTag, Mesh, Parameters, NAME_None};
   if (Slot.SlotMesh == RandomName) Slot.SlotMesh = ChooseRandom(EQD_CustomizationAssetType::Mesh, SlotTag);
@@ -193,7 +193,7 @@ void UQD_CharacterCustomizationPreset::PopulateDescriptor(FQD_CharacterCustomiza
   OutDescriptor.CharacterScale = CharacterScale;
   OutDescriptor.SkinOverrideParameters = SkinOverrideParameters;
   OutDescriptor.CustomizationSlots.clear();
-  const FQD_CustomizationSlotDescriptor BodySlot = MakeSlot(TAG_Customization_Slot_Body, CharacterMesh, CharacterMeshParameters);
+  const FQD_CustomizationSlotDescriptor BodySlot = ResolveSlotChoice(TAG_Customization_Slot_Body, CharacterMesh, CharacterMeshParameters);
   OutDescriptor.CustomizationSlots.push_back(BodySlot);
   // The head shares the body's (chosen) parameters.
   const std::pair<const FNativeGameplayTag*, std::pair<FName, FName>> Others[] = {
@@ -209,7 +209,7 @@ void UQD_CharacterCustomizationPreset::PopulateDescriptor(FQD_CharacterCustomiza
       {&TAG_Customization_Slot_Hat, {Hat, HatParameters}}};
   for (const auto& [Tag, Names] : Others) {
     if (Names.first.IsNone()) continue;
-    OutDescriptor.CustomizationSlots.push_back(MakeSlot(Tag->GetTag(), Names.first, Names.second));
+    OutDescriptor.CustomizationSlots.push_back(ResolveSlotChoice(Tag->GetTag(), Names.first, Names.second));
   }
   if (CharacterMeshDeform.IsNone()) {
     OutDescriptor.DeformName = NAME_None;

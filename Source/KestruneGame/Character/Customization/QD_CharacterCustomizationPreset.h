@@ -58,6 +58,6 @@ class UQD_CharacterCustomizationPreset : public UObject {
  private:
   // The collections of the character type (all of them for an empty type), in catalogue order.
   TArray<UQD_CharacterCustomizationCollection*> GetPresetCollections() const;
-  FQD_CustomizationSlotDescriptor MakeSlot(FGameplayTag SlotTag, FName Mesh, FName Parameters) const;
+  FQD_CustomizationSlotDescriptor ResolveSlotChoice(FGameplayTag SlotTag, FName Mesh, FName Parameters) const;
   FName ChooseRandom(EQD_CustomizationAssetType Kind, FGameplayTag SlotTag) const;
 };

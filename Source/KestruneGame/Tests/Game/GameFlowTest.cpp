@@ -216,11 +216,11 @@ TEST_F(GameFlowTest, ThePlayersLayoutFollowsTheShowHUDFlag) {
 TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
   auto* Camera = World->SpawnActor<AQD_PlayerCameraManager>();
   int32 First = 0, Second = 0;
-  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++First; }));
+  Camera->StartFadeOut(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++First; }));
   AdvanceSeconds(0.5);
   const float RemainingBefore = Camera->FadeTimeRemaining;
   EXPECT_GT(RemainingBefore, 0.f);
-  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Second; }));
+  Camera->StartFadeOut(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Second; }));
   EXPECT_EQ(Camera->FadeTimeRemaining, RemainingBefore) << "the running fade goes on";
   AdvanceSeconds(0.6);
   EXPECT_EQ(First, 0);
@@ -231,21 +231,21 @@ TEST_F(GameFlowTest, AFadeOutCallsBackOnceTheScreenIsBlack) {
 
   // Already black, or no duration: at once.
   int32 Immediate = 0;
-  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
+  Camera->StartFadeOut(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
   EXPECT_EQ(Immediate, 1);
-  Camera->FadeIn(0.5f);
+  Camera->StartFadeIn(0.5f);
   AdvanceSeconds(0.6);
   EXPECT_FALSE(Camera->bEnableFading);
   EXPECT_FLOAT_EQ(Camera->FadeAmount, 0.f);
-  Camera->FadeOutWithCallback(0.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
+  Camera->StartFadeOut(0.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
   EXPECT_EQ(Immediate, 2);
   EXPECT_FLOAT_EQ(Camera->FadeAmount, 1.f);
 
   // Fading back in drops a pending callback.
-  Camera->FadeIn(0.2f);
+  Camera->StartFadeIn(0.2f);
   AdvanceSeconds(0.3);
-  Camera->FadeOutWithCallback(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
-  Camera->FadeIn(0.2f);
+  Camera->StartFadeOut(1.f, FQD_OnCameraFadeComplete::CreateLambda([&] { ++Immediate; }));
+  Camera->StartFadeIn(0.2f);
   AdvanceSeconds(1.5);
   EXPECT_EQ(Immediate, 2);
   Camera->Destroy();

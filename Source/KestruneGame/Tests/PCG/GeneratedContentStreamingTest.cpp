@@ -10,11 +10,13 @@
 #include "KestruneGame/PCG/KestrunePCGSpawnLevelInstance.h"
 #include "KestruneGame/PCG/QD_InstancedMeshStreamingData.h"
 #include "KestruneGame/PCG/QD_LevelInstanceStreamingData.h"
+#include "KestruneGame/PCG/QD_PCGStreamingSubsystem.h"
 #include "Object/StrongObjectPtr.h"
 #include "Object/UObjectGlobals.h"
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "QD_SpatialLoadingSubsystem.h"
+#include "QD_SpatialStreamingSettings.h"
 #include "Testing/EngineTestFixture.h"
 #include "World/LevelStreaming.h"
 #include "World/World.h"
@@ -167,6 +169,37 @@ TEST_F(GeneratedContentStreamingTest, TheSpawnerLoadsOneCopyPerNameAndItsRecordR
   EXPECT_TRUE(Record->IsStreamed());
   Record->OnRemoved(nullptr);
   EXPECT_FALSE(Record->IsStreamed());
+}
+
+TEST_F(GeneratedContentStreamingTest, TheStreamingSubsystemIsNeverMadeButItsBeginPlayFilesEveryCell) {
+  EXPECT_EQ(World->GetSubsystem<UQD_PCGStreamingSubsystem>(), nullptr) << "its creation check refuses every world";
+  UQD_SpatialLoadingSubsystem* Loading = UQD_SpatialLoadingSubsystem::Get(World);
+  ASSERT_NE(Loading, nullptr);
+  UQD_SpatialStreamingSettings* Settings = GetMutableDefault<UQD_SpatialStreamingSettings>();
+  const TArray<FQD_ObjectGridSettings> Saved = Settings->ObjectGrids;
+  Settings->ObjectGrids = {{FSoftObjectPath(Graph.Get()), {FName("Default")}}};
+  // A partition actor's graph instances keep the graph alive past the world (the platform's
+  // partition actors, not this subsystem: the same happens without its begin play).
+  bExpectObjectCountAtBaseline = false;
+  // One cell already holds the graph, the other gets an instance of it.
+  auto* Holding = World->SpawnActor<APCGPartitionActor>();
+  UPCGComponent* Held = Holding->AddGraphInstance(Graph.Get(), 7);
+  auto* Empty = World->SpawnActor<APCGPartitionActor>();
+  const int32 Before = Loading->GetNumStreamingData();
+
+  TStrongObjectPtr<UQD_PCGStreamingSubsystem> Subsystem(NewObject<UQD_PCGStreamingSubsystem>(World));
+  Subsystem->OnWorldBeginPlay(*World);
+  Settings->ObjectGrids = Saved;
+  EXPECT_EQ(Loading->GetNumStreamingData(), Before + 2);
+  ASSERT_EQ(Num(Empty->LocalComponents), 1);
+  EXPECT_EQ(Empty->LocalComponents[0]->GetGraph(), Graph.Get());
+  EXPECT_EQ(Held->GenerationTrigger, EPCGComponentGenerationTrigger::GenerateOnDemand);
+  int32 Impostors = 0;
+  for (UQD_ImpostorStreamingData* Record : TObjectRange<UQD_ImpostorStreamingData>(false)) {
+    if (Record->GetOuter() == Holding) EXPECT_EQ(Record->GeneratedContent.Get(), Held);
+    Impostors += Record->GetOuter() == Holding || Record->GetOuter() == Empty;
+  }
+  EXPECT_EQ(Impostors, 2) << "a grid other than \"PCGStreamGrid\" takes impostor records";
 }
 
 }  // namespace

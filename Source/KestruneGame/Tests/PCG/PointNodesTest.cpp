@@ -2,6 +2,7 @@
 // their pass-through of inputs they cannot use, and their guards against unbounded work.
 #include "Core/Math/RandomStream.h"
 #include "KestruneGame/PCG/QD_PCGAdjustRiverPoints.h"
+#include "KestruneGame/PCG/QD_PCGPointNodes.h"
 #include "KestruneGame/PCG/QD_PCGRemoveDuplicates2D.h"
 #include "KestruneGame/PCG/QD_PCGSelectRandomPoints.h"
 #include "KestruneGame/PCG/QD_StreamPathStepping.h"
@@ -60,6 +61,17 @@ TEST_F(PointNodesTest, SelectRandomPointsPassesInputsItCannotServe) {
   // Zero: no output at all.
   EXPECT_TRUE(RunNode("QD_PCGSelectRandomPoints", R"({"TargetPointAmount": 0})", Points).TaggedData.empty());
   EXPECT_TRUE(Log.ContainsSubstring("Skipped - Target point number is zero"));
+}
+
+TEST_F(PointNodesTest, AnInputRecordWithoutDataIsReportedAndLeftOut) {
+  TStrongObjectPtr<UPCGPointData> Points(NewObject<UPCGPointData>(GetTransientPackage()));
+  FPCGContext Context;
+  Context.InputData.TaggedData.emplace_back();
+  Context.InputData.TaggedData.emplace_back().Data = Points.Get();
+  const TArray<FPCGTaggedData> Inputs = QD_PCGPointNodes::SpatialInputs(&Context, "QD_SelectRandomPoints");
+  ASSERT_EQ(Inputs.size(), 1u);
+  EXPECT_EQ(Inputs[0].Data.Get(), Points.Get());
+  EXPECT_TRUE(Log.ContainsSubstring("Invalid input data"));
 }
 
 TEST_F(PointNodesTest, SelectRandomPointsOrderFollowsTheSeed) {

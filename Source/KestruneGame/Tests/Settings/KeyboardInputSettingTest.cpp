@@ -6,7 +6,9 @@
 #include "Input/EnhancedInputSubsystems.h"
 #include "Input/EnhancedInputUserSettings.h"
 #include "Input/InputMappingContext.h"
+#include "Core/FileManager.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
+#include "KestruneGame/Settings/KestruneSettingsShared.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/Settings/QD_GameSettingSettings.h"
 #include "KestruneGame/SettingsScreens/QD_SettingKeyboardInput.h"
@@ -160,6 +162,27 @@ TEST_F(KeyboardInputSettingTest, RebindingASlotMapsThePlayersKeyAndNotifies) {
   Names.clear();
   Jump->GetMappingNamesBoundToKey(ESlot::First, EKeys::K, Names);
   EXPECT_EQ(Names, (TArray<FName>{"Jump"}));
+}
+
+TEST_F(KeyboardInputSettingTest, AReboundKeyIsWrittenWithTheSharedSettingsAndReadByTheNextRun) {
+  ULocalPlayer* Player = StartPlayer();
+  UQD_SettingKeyboardInput* Jump = MakeSetting(Player, "Jump");
+  ASSERT_TRUE(Jump->RebindSlot(ESlot::First, EKeys::F));
+  UKestruneSettingsShared* Shared = Cast<UKestruneLocalPlayer>(Player)->GetSharedSettings();
+  ASSERT_NE(Shared, nullptr);
+  Shared->SaveToSlot();  // what the settings screen's save runs
+  const FString File = UEnhancedInputUserSettings::GetSaveFilenameForUser(0);
+  EXPECT_EQ(UserSettingsOf(Player)->GetSaveFilename(), File);
+  FString Text;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, File));
+  EXPECT_NE(Text.find("Jump=0:F"), FString::npos) << Text;
+
+  // The next run: a new player reads the file as its input subsystem starts, and the rows
+  // the game registers afterwards take the player's key.
+  ASSERT_TRUE(GameInstance->RemoveLocalPlayer(Player));
+  ULocalPlayer* Next = StartPlayer();
+  ASSERT_NE(Next, Player);
+  EXPECT_EQ(Texts(MakeSetting(Next, "Jump")), "F|J");
 }
 
 TEST_F(KeyboardInputSettingTest, RebindingEditsTheProfileTheSettingShows) {

@@ -66,7 +66,10 @@ class DebugMenuPageTest : public FEngineTestFixture {
 
 TEST_F(DebugMenuPageTest, ThreeSourcesGoLeftRightLeftWithTheirButtonsInOneRow) {
   for (int32 I = 0; I < 3; ++I) AddSource(FString::Printf("Source %d", I));
-  Page->ToggleDebugMenuVisibility();
+  // Opened through the script entry, as a script's toggle would.
+  UFunction* Toggle = Page->GetClass()->FindFunctionByName("ToggleDebugMenuVisibility");
+  ASSERT_TRUE(Toggle && Toggle->HasAnyFunctionFlags(FUNC_BlueprintCallable));
+  Page->ProcessEvent(Toggle, nullptr);
   ASSERT_EQ(Page->LeftVerticalBox->GetChildrenCount(), 2);
   ASSERT_EQ(Page->RightVerticalBox->GetChildrenCount(), 1);
   EXPECT_EQ(Page->LeftVerticalBox->GetChildAt(0), Page->DebugMenuDataPanels[0]);

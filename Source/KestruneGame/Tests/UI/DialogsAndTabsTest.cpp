@@ -13,6 +13,7 @@
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/CommonBorder.h"
 #include "UI/DynamicEntryBox.h"
+#include "UI/GameViewportSubsystem.h"
 #include "UI/PrimaryGameLayout.h"
 #include "World/GameInstance.h"
 #include "World/LocalPlayer.h"
@@ -131,6 +132,25 @@ TEST_F(GameDialogsTest, ResetOnCloseDestroysTheButtonsAndAStayingButtonAnswersMo
   EXPECT_EQ(Heard, TArray<ECommonMessagingResult>(3, ECommonMessagingResult::Confirmed));
   EXPECT_EQ(Screen->GetButtonsEntryBox()->GetNumEntries(), 0);
   EXPECT_EQ(Screen->GetButtonsEntryBox()->GetNumPooledEntries(), 0) << "destroyed, not kept for reuse";
+}
+
+TEST_F(GameDialogsTest, EnterAndSpaceAnswerWithTheFocusedButton) {
+  TickFrames(1);
+  UGameViewportSubsystem* Viewport = GameInstance->GetSubsystem<UGameViewportSubsystem>();
+  ASSERT_NE(Viewport, nullptr);
+  // Outlives every dialog shown here: one left open would answer into it at teardown.
+  TArray<ECommonMessagingResult> Heard;
+  for (const FKey& Key : {EKeys::Enter, EKeys::SpaceBar}) {
+    Heard.clear();
+    UKestruneConfirmationScreen* Screen = Show(false, false, &Heard);
+    ASSERT_NE(Screen, nullptr);
+    Viewport->LayoutAndPaint();
+    Viewport->PressKey(Key);  // the first button has the focus
+    EXPECT_EQ(Heard, TArray<ECommonMessagingResult>({ECommonMessagingResult::Confirmed})) << Key.GetFName().ToString();
+    EXPECT_FALSE(Screen->IsActivated());
+    Viewport->PressKey(Key);
+    EXPECT_EQ(Num(Heard), 1) << "a closed dialog answers no more";
+  }
 }
 
 class GameTabListTest : public FEngineTestFixture {

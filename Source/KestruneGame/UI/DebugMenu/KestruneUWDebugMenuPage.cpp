@@ -18,6 +18,7 @@ QD_IMPLEMENT_CLASS(UKestruneUWDebugMenuPage, KestruneGame) {
   QD_PROPERTY(R, ButtonObjectClass, CPF_Edit);
   QD_PROPERTY(R, DebugSystemButtons, CPF_None);
   QD_PROPERTY(R, UpdateIntervalTime, CPF_Edit);
+  QD_FUNCTION(R, ToggleDebugMenuVisibility, FUNC_Native | FUNC_BlueprintCallable);
 }
 
 UKestruneUWDebugMenuPage::UKestruneUWDebugMenuPage() {

@@ -216,14 +216,16 @@ FQD_ConsoleHistoryRead ReadHistoryFiles(const FString& StorageFolder, const TSet
     FString Name;
     FString Id;
     FFileStatData Stat;
+    bool bRecord = false;
   };
   TArray<FString> Names;
   FileManager.FindFiles(Names, Folder + "/*.json", true, false);
   TArray<FListed> Listed;
   for (const FString& Name : Names) {
     const FString Id = FPaths::GetBaseFilename(Name);
-    if (!IsGuidName(Id)) continue;  // not a record file: never read, counted or deleted
-    FListed Entry{Name, Id.ToUpper(), FileManager.GetStatData(FPaths::Combine(Folder, Name))};
+    const bool bRecord = IsGuidName(Id);
+    FListed Entry{Name, bRecord ? Id.ToUpper() : FString(), FileManager.GetStatData(FPaths::Combine(Folder, Name)),
+                  bRecord};
     if (!Entry.Stat.bIsValid || !Entry.Stat.bIsRegularFile) continue;
     Listed.push_back(std::move(Entry));
   }
@@ -233,6 +235,11 @@ FQD_ConsoleHistoryRead ReadHistoryFiles(const FString& StorageFolder, const TSet
 
   int32 Position = 0;
   for (const FListed& Entry : Listed) {
+    // A file that is not a record keeps its place in the count but is never read or deleted.
+    if (!Entry.bRecord) {
+      ++Position;
+      continue;
+    }
     const FString Path = FPaths::Combine(Folder, Entry.Name);
     if (Position >= MaxHistoryFiles && !KeepIds.contains(Entry.Id)) {
       if (FileManager.Delete(Path, false, false, true)) ++Result.DeletedFiles;

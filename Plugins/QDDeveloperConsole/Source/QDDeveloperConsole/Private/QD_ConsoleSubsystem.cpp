@@ -67,6 +67,33 @@ QD_IMPLEMENT_CLASS(UQD_ConsoleSubsystem, QDDeveloperConsole) {
   QD_PROPERTY(R, bMaximized);
   QD_PROPERTY(R, bAutoScrollToLatest);
   QD_PROPERTY(R, InputLayer, CPF_Transient);
+
+  const EFunctionFlags Callable = FUNC_Native | FUNC_BlueprintCallable;
+  QD_FUNCTION(R, Save, Callable);
+  QD_FUNCTION(R, SelectHistory, Callable, {"Id"});
+  QD_FUNCTION(R, TimeAgo, Callable | FUNC_BlueprintPure, {"Timestamp"});
+  QD_FUNCTION(R, IsFavourite, Callable, {"Command"});
+  QD_FUNCTION(R, ToggleFavourite, Callable, {"Command"});
+  QD_FUNCTION(R, MoveFavourite, Callable, {"From", "To"});
+  QD_FUNCTION(R, AddGroup, Callable);
+  QD_FUNCTION(R, RemoveGroup, Callable, {"Index"});
+  QD_FUNCTION(R, RenameGroup, Callable, {"Index", "Name"});
+  QD_FUNCTION(R, MoveGroup, Callable, {"From", "To"});
+  QD_FUNCTION(R, SetGroupCommands, Callable, {"Index", "Commands"});
+  QD_FUNCTION(R, ApplyPanelPreferences, Callable);
+  QD_FUNCTION(R, SetPanelVisible, Callable, {"Panel", "bEnabled"});
+  QD_FUNCTION(R, SetSidePanels, Callable, {"bShowCommon", "bShowFavourites"});
+  QD_FUNCTION(R, SetStateSummary, Callable, {"bEnabled"});
+  QD_FUNCTION(R, SetMaximized, Callable, {"bEnabled"});
+  QD_FUNCTION(R, SetAutoCloseOnExecute, Callable, {"bEnabled"});
+  QD_FUNCTION(R, SetAutoScrollToLatest, Callable, {"bEnabled"});
+  QD_FUNCTION(R, GetSuggestion, Callable, {"Index"});
+  QD_FUNCTION(R, GetSuggestionCount, Callable);
+  QD_FUNCTION(R, GetValueContext, Callable);
+  QD_FUNCTION(R, GetLog, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetLogMessages, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetLogRevision, Callable | FUNC_BlueprintPure);
+  QD_FUNCTION(R, GetLogTail, Callable | FUNC_BlueprintPure);
 }
 
 namespace {
@@ -191,6 +218,35 @@ void UQD_ConsoleSubsystem::PushLog(const FQD_ConsoleOutputMessage& Entry) {
   ++LogRevision;
 }
 
+FString UQD_ConsoleSubsystem::GetLog() const {
+  if (CachedLogRevision != LogRevision) {
+    CachedLog.clear();
+    CachedLog.reserve(static_cast<std::size_t>(ConsoleLogCharacters));
+    for (const FQD_ConsoleOutputMessage& Entry : ConsoleLog) CachedLog += Entry.Text;
+    CachedLogRevision = LogRevision;
+  }
+  return CachedLog;
+}
+
+TArray<FQD_ConsoleOutputMessage> UQD_ConsoleSubsystem::GetLogMessages() const {
+  TArray<FQD_ConsoleOutputMessage> Messages;
+  for (const FQD_ConsoleOutputMessage& Entry : ConsoleLog) {
+    if (!Messages.empty() && Messages.back().Level == Entry.Level &&
+        QD::Ascii::Equals(Messages.back().Category, Entry.Category)) {
+      Messages.back().Text += Entry.Text;
+    } else {
+      Messages.push_back(Entry);
+    }
+  }
+  return Messages;
+}
+
+FString UQD_ConsoleSubsystem::GetLogTail() const {
+  FString Tail;
+  for (const FQD_ConsoleOutputMessage& Entry : LatestCommandOutput) Tail += Entry.Text;
+  return Tail;
+}
+
 void UQD_ConsoleSubsystem::AddLogMessage(const FQD_ConsoleOutputMessage& Message) {
   if (bShuttingDown) return;
   FQD_ConsoleOutputMessage Entry = Message;
@@ -222,7 +278,7 @@ void UQD_ConsoleSubsystem::CloseKeepingFocus() {
 void UQD_ConsoleSubsystem::CloseConsole(bool bRestoreFocus) {
   ClearStateSummary();
   EndResize();
-  CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
+  CancelScheduled(&UQD_ConsoleSubsystem::PendingRefresh);
   if (!bVisible) return;
   bVisible = false;
   if (UQD_ConsoleView* Closing = View.Get()) {
@@ -361,11 +417,11 @@ void UQD_ConsoleSubsystem::Refresh() {
 
 void UQD_ConsoleSubsystem::SubmitInput(bool bKeepOpen) {
   if (!bVisible || bShuttingDown) return;
-  const int32 Caret = std::clamp(InputCaret, 0, Input.Len());
+  const int32 Caret = std::clamp(CaretPosition, 0, Input.Len());
   for (const FQD_ConsoleToken& Token : TokenizeCommandLine(Input)) {
     if (Token.Start > Caret) {
       // Enter inside a line steps to the end of the next word instead of running it.
-      InputCaret = Token.End;
+      CaretPosition = Token.End;
       return;
     }
   }
@@ -377,7 +433,7 @@ void UQD_ConsoleSubsystem::SubmitInput(bool bKeepOpen) {
   }
   if (Caret == Input.Len() && !Input.EndsWith(" ")) {
     Input += " ";
-    InputCaret = Input.Len();
+    CaretPosition = Input.Len();
   }
   Hint = Player ? Parsed.Message : FString();
   bHintError = true;
@@ -416,7 +472,7 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
   if (!Parsed.bSuccess) {
     if (Source == "Console") {
       Input = Command.Left(QD_ConsoleLimits::MaxLineLength);
-      InputCaret = Input.Len();
+      CaretPosition = Input.Len();
       Hint = Parsed.Message;
       bHintError = true;
     }
@@ -434,7 +490,7 @@ void UQD_ConsoleSubsystem::Execute(const FString& Command, const FString& Source
   DispatchParsedLine(Player, Parsed, Id);
   if (Source == "Console") {
     Input.Empty();
-    InputCaret = 0;
+    CaretPosition = 0;
     if (!bKeepOpen && bVisible && bAutoCloseOnExecute) {
       CloseConsole(true);
       if (const FQD_ConsoleRecord* Issued = FindRecord(Id)) GetToast()->Show(GetLocalPlayer(), Id, Command, *Issued);
@@ -538,7 +594,7 @@ void UQD_ConsoleSubsystem::Deinitialize() {
   }
   Save();
   for (FDelegateHandle UQD_ConsoleSubsystem::*Handle : {&UQD_ConsoleSubsystem::ScheduledSave,
-                                                         &UQD_ConsoleSubsystem::PendingInputRefresh,
+                                                         &UQD_ConsoleSubsystem::PendingRefresh,
                                                          &UQD_ConsoleSubsystem::PendingSuggestionRefresh}) {
     CancelScheduled(Handle);
   }

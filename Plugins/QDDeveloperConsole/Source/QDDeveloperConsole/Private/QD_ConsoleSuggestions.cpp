@@ -239,9 +239,9 @@ void UQD_ConsoleSubsystem::SetInput(const FString& Text, int32 Caret) {
   bUpdatingInput = true;
   if (Text != Input && SelectedHistoryId) SelectedHistoryId.reset();
   Input = Text;
-  InputCaret = std::clamp(Caret, 0, Input.Len());
+  CaretPosition = std::clamp(Caret, 0, Input.Len());
   if (UQD_ConsoleInput* Line = InputWidget.Get()) {
-    Line->SetTextFromConsole(Input, InputCaret);
+    Line->SetTextFromConsole(Input, CaretPosition);
     if (UGameViewportSubsystem* Viewport = UGameViewportSubsystem::Get(GetLocalPlayer())) Viewport->SetKeyboardFocus(Line);
   }
   bSuggestionAccepted = false;
@@ -251,23 +251,23 @@ void UQD_ConsoleSubsystem::SetInput(const FString& Text, int32 Caret) {
 
 void UQD_ConsoleSubsystem::HandleInputTextChanged(const FString& Text, int32 Caret) {
   if (!bVisible || bUpdatingInput) return;
-  if (Text == Input && Caret == InputCaret) return;
+  if (Text == Input && Caret == CaretPosition) return;
   if (Text.Len() > QD_ConsoleLimits::MaxLineLength) {
     SetInput(Text, Caret);
     return;
   }
   if (Text != Input) SelectedHistoryId.reset();
   Input = Text;
-  InputCaret = std::clamp(Caret, 0, Input.Len());
+  CaretPosition = std::clamp(Caret, 0, Input.Len());
   bSuggestionAccepted = false;
   // Several edits in one frame make one refresh.
-  ScheduleOnce(&UQD_ConsoleSubsystem::PendingInputRefresh, "DeveloperConsoleInputRefresh", 0.0,
+  ScheduleOnce(&UQD_ConsoleSubsystem::PendingRefresh, "DeveloperConsoleInputRefresh", 0.0,
                &UQD_ConsoleSubsystem::RunInputRefresh);
 }
 
 int32 UQD_ConsoleSubsystem::RefreshInput() {
   // 1. Start over.
-  CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
+  CancelScheduled(&UQD_ConsoleSubsystem::PendingRefresh);
   VisibleEntries.clear();
   Selected.reset();
   ++SuggestionsRevision;
@@ -278,13 +278,13 @@ int32 UQD_ConsoleSubsystem::RefreshInput() {
   HelpArguments.Empty();
   HelpDescription.Empty();
   bHintError = false;
-  InputCaret = std::clamp(InputCaret, 0, Input.Len());
-  ActiveTokenStart = ActiveTokenEnd = InputCaret;
+  CaretPosition = std::clamp(CaretPosition, 0, Input.Len());
+  ActiveTokenStart = ActiveTokenEnd = CaretPosition;
   bSuggestingCommands = true;
 
   // 2.
   APlayerController* Player = GetPlayerController();
-  if (Input.IsEmpty() || !Player) return InputCaret;
+  if (Input.IsEmpty() || !Player) return CaretPosition;
 
   // 3. The catalogue, rebuilt when what it was built for changed.
   APawn* Pawn = Player->GetPawn();
@@ -324,14 +324,14 @@ int32 UQD_ConsoleSubsystem::RefreshInput() {
   const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Input);
   int32 A = Num(Tokens);
   for (int32 Index = 0; Index < Num(Tokens); ++Index) {
-    if (Tokens[Index].Start <= InputCaret && InputCaret <= Tokens[Index].End) {
+    if (Tokens[Index].Start <= CaretPosition && CaretPosition <= Tokens[Index].End) {
       A = Index;
       ActiveTokenStart = Tokens[Index].Start;
       ActiveTokenEnd = Tokens[Index].End;
       break;
     }
   }
-  TypedPrefix = Input.Mid(ActiveTokenStart, InputCaret - ActiveTokenStart);
+  TypedPrefix = Input.Mid(ActiveTokenStart, CaretPosition - ActiveTokenStart);
   TypedPrefix.erase(std::remove(TypedPrefix.begin(), TypedPrefix.end(), '"'), TypedPrefix.end());
 
   const FQD_ConsoleArgumentInfo* F = nullptr;
@@ -482,14 +482,14 @@ int32 UQD_ConsoleSubsystem::RefreshInput() {
   } else if (!VisibleEntries.empty()) {
     Selected = 0;
   }
-  return InputCaret;
+  return CaretPosition;
 }
 
 bool UQD_ConsoleSubsystem::HandleInputKey(const FKeyEvent& KeyEvent) {
   const FKey& Key = KeyEvent.Key;
   if (Key == EKeys::Tab && KeyEvent.bShift) return true;
   const bool bActsOnSuggestions = Key == EKeys::Tab || Key == EKeys::Enter || Key == EKeys::Up || Key == EKeys::Down;
-  if (bActsOnSuggestions && PendingInputRefresh.IsValid()) RefreshInput();
+  if (bActsOnSuggestions && PendingRefresh.IsValid()) RefreshInput();
   if (Key == EKeys::Tab) {
     if (GetSuggestionCount() > 0) {
       AcceptSuggestion(true);
@@ -500,10 +500,10 @@ bool UQD_ConsoleSubsystem::HandleInputKey(const FKeyEvent& KeyEvent) {
         if (Tokens[Index].Start != ActiveTokenStart) continue;
         if (Index < Num(Command->ArgumentNames)) {
           if (Index == Num(Tokens) - 1) {
-            Input.insert(static_cast<std::size_t>(InputCaret), " ");
-            ++InputCaret;
+            Input.insert(static_cast<std::size_t>(CaretPosition), " ");
+            ++CaretPosition;
           } else {
-            InputCaret = Tokens[Index + 1].End;
+            CaretPosition = Tokens[Index + 1].End;
           }
         }
         break;
@@ -516,7 +516,7 @@ bool UQD_ConsoleSubsystem::HandleInputKey(const FKeyEvent& KeyEvent) {
     return true;
   }
   if (Key == EKeys::Escape) {
-    CancelScheduled(&UQD_ConsoleSubsystem::PendingInputRefresh);
+    CancelScheduled(&UQD_ConsoleSubsystem::PendingRefresh);
     if (GetSuggestionCount() == 0) {
       Close();
     } else {
@@ -580,7 +580,7 @@ void UQD_ConsoleSubsystem::AcceptSuggestion(bool bCycle) {
   const int32 Start = std::min(ActiveTokenStart, TypedBeforeAccept.Len());
   Input = TypedBeforeAccept.Left(Start) + Text + TypedBeforeAccept.Mid(std::min(ActiveTokenEnd, TypedBeforeAccept.Len()));
   bSuggestionAccepted = true;
-  InputCaret = ActiveTokenStart + Text.Len();
+  CaretPosition = ActiveTokenStart + Text.Len();
   // No input widget is bound in this build: the view mirrors Input and the caret.
 }
 

@@ -572,7 +572,7 @@ void UQD_ConsoleInput::BindConsole(UQD_ConsoleSubsystem* InConsole) {
   if (!Console) return;
   if (bNeedsTextSync || GetText().ToString() != Console->Input) {
     bNeedsTextSync = false;
-    SetTextFromConsole(Console->Input, Console->InputCaret);
+    SetTextFromConsole(Console->Input, Console->CaretPosition);
   }
 }
 
@@ -594,14 +594,14 @@ FReply UQD_ConsoleInput::NativeOnKeyDown(const FGeometry& Geometry, const FKeyEv
   if (View && View->PreviewKeyDown(Event)) {
     // The console may have changed the text; show it at once.
     if (Console && Console->bVisible && GetText().ToString() != Console->Input) {
-      SetTextFromConsole(Console->Input, Console->InputCaret);
+      SetTextFromConsole(Console->Input, Console->CaretPosition);
     }
     return FReply::Handled();
   }
   // Right at the end of a line with completion text takes the highlighted suggestion.
   if (Event.Key == EKeys::Right && !Event.bShift && !Event.bCtrl && !Event.bAlt && !GetCompletionText().IsEmpty()) {
     Console->AcceptSuggestion(false);
-    if (Console->bVisible) SetTextFromConsole(Console->Input, Console->InputCaret);
+    if (Console->bVisible) SetTextFromConsole(Console->Input, Console->CaretPosition);
     return FReply::Handled();
   }
   const int32 Before = GetCursorPosition();
@@ -615,7 +615,7 @@ FString UQD_ConsoleInput::GetCompletionText() const {
   if (!HasKeyboardFocus() || !IsValid(Console) || !Console->bVisible || HasSelection()) return FString();
   if (Console->IsInputRefreshPending() || Console->bSuggestionAccepted || Console->SelectedHistoryId) return FString();
   if (!Console->Selected || *Console->Selected < 0 || *Console->Selected >= Console->GetSuggestionCount()) return FString();
-  const int32 Caret = Console->InputCaret;
+  const int32 Caret = Console->CaretPosition;
   if (Caret != Console->Input.Len() || Caret != Console->ActiveTokenEnd) return FString();
   const FString Suggestion = Console->GetSuggestionInsertText(*Console->Selected);
   const int32 Typed = Caret - std::clamp(Console->ActiveTokenStart, 0, Caret);

@@ -154,7 +154,7 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   void ScheduleSuggestionRefresh();
   void RefreshSuggestions();
   void BuildNativeCatalogue(APlayerController* Player, TArray<FQD_ConsoleCommandInfo>& Catalogue) const;
-  bool IsInputRefreshPending() const { return PendingInputRefresh.IsValid(); }
+  bool IsInputRefreshPending() const { return PendingRefresh.IsValid(); }
   bool IsSuggestionRefreshPending() const { return PendingSuggestionRefresh.IsValid(); }
   const TArray<FQD_ConsoleCommandInfo>& GetNativeCatalogue() const { return NativeCatalogue; }
   // Provider calls made by input refreshes (tests and benchmarks).
@@ -162,6 +162,14 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
 
   // Save-slot names of Folder for suggestions; never waits for the disk.
   TArray<FQD_ConsoleOption> GetSaveSlots(const FString& Folder);
+
+  // Readers of the captured log: the whole log as one text (rebuilt only after a change), as
+  // messages with neighbours of one level and category joined, a revision that changes with the
+  // log and the latest output, and the latest command output's texts.
+  FString GetLog() const;
+  TArray<FQD_ConsoleOutputMessage> GetLogMessages() const;
+  int64 GetLogRevision() const { return static_cast<int64>(OutputRevision) + static_cast<int64>(LogRevision); }
+  FString GetLogTail() const;
 
   TArray<FQD_ConsoleRecord> History;
   TArray<FQD_ConsoleOutputMessage> LatestCommandOutput;
@@ -175,7 +183,7 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   int32 StateRevision = 0;
   FString Input;
   // Where the input line's caret stands, in characters of Input (kept by the input line).
-  int32 InputCaret = 0;
+  int32 CaretPosition = 0;
   FString Hint;
   bool bHintError = false;
   FString HelpCommand;
@@ -231,6 +239,8 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   void CloseConsole(bool bRestoreFocus);
   bool OpenPanel(bool bNeedController);
   void PushLog(const FQD_ConsoleOutputMessage& Entry);
+  mutable FString CachedLog;
+  mutable int64 CachedLogRevision = -1;
   void CopyFavourites();
   void CopyGroups();
   void MarkRecordChanged(const FString& Id);
@@ -251,7 +261,7 @@ class UQD_ConsoleSubsystem : public ULocalPlayerSubsystem {
   FDelegateHandle FavouritesHandle;
   FDelegateHandle GroupsHandle;
   FDelegateHandle ScriptReloadHandle;
-  FDelegateHandle PendingInputRefresh;
+  FDelegateHandle PendingRefresh;
   FDelegateHandle PendingSuggestionRefresh;
 
   // The catalogue and what it was built for.

@@ -197,6 +197,23 @@ TEST_F(ConsoleExecutionTest, ConsoleRecordsFinishWithTheirOutputWhenSwitchedOn) 
   GetDeferredTestExecution()->Complete();
   EXPECT_EQ(Console->History[0].State, "Dispatched");
   EXPECT_EQ(Console->ConsoleLog.back().Text, "[LogTemp] started\n");
+
+  // The readers: neighbours of one level and category (case aside) join; the revision moves.
+  const int64 Revision = Console->GetLogRevision();
+  Console->ConsoleLog.clear();
+  Console->AddLogMessage({"a\n", EQD_ConsoleOutputLevel::Warning, "LogTemp"});
+  Console->AddLogMessage({"b\n", EQD_ConsoleOutputLevel::Warning, "logtemp"});
+  Console->AddLogMessage({"c\n", EQD_ConsoleOutputLevel::Log, "LogTemp"});
+  EXPECT_GT(Console->GetLogRevision(), Revision);
+  EXPECT_EQ(Console->GetLog(), "a\nb\nc\n");
+  const TArray<FQD_ConsoleOutputMessage> Messages = Console->GetLogMessages();
+  ASSERT_EQ(Num(Messages), 2);
+  EXPECT_EQ(Messages[0].Text, "a\nb\n");
+  EXPECT_EQ(Messages[1].Level, EQD_ConsoleOutputLevel::Log);
+  Console->AddLogMessage({"d\n", EQD_ConsoleOutputLevel::Log, "LogTemp"});
+  EXPECT_EQ(Console->GetLog(), "a\nb\nc\nd\n") << "rebuilt after a change";
+  Console->LatestCommandOutput = {{"x", EQD_ConsoleOutputLevel::Log, ""}, {"y", EQD_ConsoleOutputLevel::Error, ""}};
+  EXPECT_EQ(Console->GetLogTail(), "xy");
   GameInstance->RemoveLocalPlayer(Local);
 }
 
@@ -224,9 +241,9 @@ TEST_F(ConsoleExecutionTest, PanelOpensAndClosesAndEnterStepsOrRunsOrExplains) {
   // As the view would leave it once open.
   Console->bVisible = true;
   Console->Input = "qd.Test.Count 5";
-  Console->InputCaret = 3;
+  Console->CaretPosition = 3;
   Console->SubmitInput();
-  EXPECT_EQ(Console->InputCaret, 15) << "Enter inside the first word steps to the end of the next";
+  EXPECT_EQ(Console->CaretPosition, 15) << "Enter inside the first word steps to the end of the next";
   EXPECT_TRUE(Console->History.empty());
 
   Console->SubmitInput();
@@ -237,7 +254,7 @@ TEST_F(ConsoleExecutionTest, PanelOpensAndClosesAndEnterStepsOrRunsOrExplains) {
 
   Console->bVisible = true;
   Console->Input = "qd.Test.Count many";
-  Console->InputCaret = Console->Input.Len();
+  Console->CaretPosition = Console->Input.Len();
   Console->SubmitInput();
   Console->SubmitInput();
   EXPECT_EQ(Console->Input, "qd.Test.Count many ") << "one space, however often it fails";

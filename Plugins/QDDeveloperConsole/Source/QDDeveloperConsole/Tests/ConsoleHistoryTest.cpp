@@ -113,6 +113,7 @@ TEST_F(ConsoleHistoryTest, ReadingKeepsTheNewest500AndLeavesForeignFilesAlone) {
   }
   const FString Folder = HistoryFolder();
   ASSERT_TRUE(FFileHelper::SaveStringToFile("{}", Folder + "/notes.json"));
+  ASSERT_TRUE(IFileManager::Get().SetTimeStamp(Folder + "/notes.json", Now));
   const FString ForeignTemporary = Folder + "/" + Ids[0] + ".json." + FGuid::NewGuid().ToString() + ".tmp";
   ASSERT_TRUE(FFileHelper::SaveStringToFile("{", ForeignTemporary));
   const FString CrashLeftover = Folder + "/" + Ids[1] + ".json." + FGuid::NewGuid().ToString() + ".tmp";
@@ -132,20 +133,21 @@ TEST_F(ConsoleHistoryTest, ReadingKeepsTheNewest500AndLeavesForeignFilesAlone) {
   Log.Clear();
   ReadAgain();
 
-  // 602 record files: the two newest are the damaged and oversized ones, so 102 go.
+  // 602 record files and the newest file of all, "notes.json", which holds a place in the count:
+  // the damaged and oversized ones come next, so 103 records go.
   int32 Remaining = 0;
   for (int32 Index = 0; Index < 600; ++Index) {
     Remaining += IFileManager::Get().FileExists(MakeHistoryRecordPath(GetConsoleStorageFolder(), Ids[Index]));
   }
-  EXPECT_EQ(Remaining, 498);
-  EXPECT_TRUE(IFileManager::Get().FileExists(MakeHistoryRecordPath(GetConsoleStorageFolder(), Ids[497])));
-  EXPECT_FALSE(IFileManager::Get().FileExists(MakeHistoryRecordPath(GetConsoleStorageFolder(), Ids[498])));
+  EXPECT_EQ(Remaining, 497);
+  EXPECT_TRUE(IFileManager::Get().FileExists(MakeHistoryRecordPath(GetConsoleStorageFolder(), Ids[496])));
+  EXPECT_FALSE(IFileManager::Get().FileExists(MakeHistoryRecordPath(GetConsoleStorageFolder(), Ids[497])));
   EXPECT_TRUE(IFileManager::Get().FileExists(Folder + "/notes.json"));
   EXPECT_TRUE(IFileManager::Get().FileExists(ForeignTemporary)) << "another process's file being written";
   EXPECT_FALSE(IFileManager::Get().FileExists(CrashLeftover)) << "a leftover older than this process";
   EXPECT_EQ(Log.Count("Developer console: skipped 2 damaged or oversized command history files."), 1);
 
-  ASSERT_EQ(Num(Console->History), 498);
+  ASSERT_EQ(Num(Console->History), 497);
   EXPECT_EQ(Console->History[0].Command, "cmd 0");
   EXPECT_EQ(Console->History[3].State, "Previous session - completion unknown");
   EXPECT_TRUE(Console->SessionRecordIds.empty()) << "records read back are never written again";
@@ -236,9 +238,16 @@ TEST_F(ConsoleHistoryTest, SelectingARecordRecallsItsCommand) {
   Console->SelectHistory("no such id");
   EXPECT_EQ(Console->Input, "typed");
   Console->Execute("qd.Test.Count 4", "Script");
-  Console->SelectHistory(Console->History[0].Id.ToLower());
+  // Through the script entry, as the view's history rows call it.
+  UFunction* Select = Console->GetClass()->FindFunctionByName("SelectHistory");
+  ASSERT_NE(Select, nullptr);
+  EXPECT_TRUE(Select->HasAnyFunctionFlags(FUNC_BlueprintCallable));
+  struct {
+    FString Id;
+  } Parms{Console->History[0].Id.ToLower()};
+  Console->ProcessEvent(Select, &Parms);
   EXPECT_EQ(Console->Input, "qd.Test.Count 4");
-  EXPECT_EQ(Console->InputCaret, 15);
+  EXPECT_EQ(Console->CaretPosition, 15);
   EXPECT_EQ(Console->TypedBeforeHistory, "typed");
   ASSERT_TRUE(Console->SelectedHistoryId);
   EXPECT_EQ(Console->GetSuggestionCount(), 0);
@@ -256,6 +265,18 @@ TEST(ConsoleHistoryTimes, TimeAgoRoundsDownAndNeverGoesNegative) {
   }
   EXPECT_EQ(UQD_ConsoleSubsystem::TimeAgoAt("", Now), "");
   EXPECT_EQ(UQD_ConsoleSubsystem::TimeAgoAt("yesterday", Now), "");
+
+  for (const char* Name : {"Save", "TimeAgo"}) {
+    const UFunction* Function = UQD_ConsoleSubsystem::StaticClass()->FindFunctionByName(FName(Name));
+    EXPECT_TRUE(Function && Function->HasAnyFunctionFlags(FUNC_BlueprintCallable)) << Name;
+  }
+  struct {
+    FString Timestamp;
+    FString ReturnValue;
+  } Parms{"not a time", "x"};
+  UQD_ConsoleSubsystem::StaticClass()->GetDefaultObject()->ProcessEvent(
+      UQD_ConsoleSubsystem::StaticClass()->FindFunctionByName("TimeAgo"), &Parms);
+  EXPECT_EQ(Parms.ReturnValue, "");
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(ConsolePanelTest, APastedLineIsCutToTheCommandLimit) {
   Viewport->ClipboardCopy(FString(5000, 'a'));
   Viewport->PressKey(EKeys::V, false, true);
   EXPECT_EQ(Console->Input.Len(), 4096);
-  EXPECT_LE(Console->InputCaret, 4096);
+  EXPECT_LE(Console->CaretPosition, 4096);
   EXPECT_TRUE(Console->bHintError);
   EXPECT_EQ(Console->Hint, "Input truncated to the 4096-character command limit.");
   EXPECT_EQ(Console->InputWidget->GetText().ToString().Len(), 4096) << "the line shows what the console keeps";

@@ -143,7 +143,7 @@ TEST_F(ConsoleSuggestionTest, ValuesRankByMatchAndMissingDestinationsComeLast) {
 
   // A moved caret in the same argument asks the provider again only when it filters by input.
   const int32 Calls = Console->GetProviderCallCount();
-  Console->InputCaret = 15;
+  Console->CaretPosition = 15;
   Console->RefreshInput();
   EXPECT_EQ(Console->GetProviderCallCount(), Calls);
   EXPECT_EQ(Values(2), (TArray<FString>{"app", "apple"})) << "typed prefix \"ap\"";
@@ -171,7 +171,7 @@ TEST_F(ConsoleSuggestionTest, TabCyclesOverTheSuggestionsOfTheTypedTokenAndQuote
   }
   EXPECT_EQ(Inputs, (TArray<FString>{"qd.Test.Pick berry", "qd.Test.Pick blueberry", "qd.Test.Pick strawberry",
                                      "qd.Test.Pick berry"}));
-  EXPECT_EQ(Console->InputCaret, Console->Input.Len());
+  EXPECT_EQ(Console->CaretPosition, Console->Input.Len());
 
   Type("qd.Test.Pick apple p");
   Type("qd.Test.Pick apple");
@@ -268,7 +268,7 @@ TEST_F(ConsoleSuggestionTest, AnExecFunctionOfAnEarlierReceiverShadowsTheLaterOn
 TEST_F(ConsoleSuggestionTest, PastedInputIsCutToTheCommandLimit) {
   Console->HandleInputTextChanged(FString(5000, 'a'), 5000);
   EXPECT_EQ(Console->Input.Len(), 4096);
-  EXPECT_EQ(Console->InputCaret, 4096);
+  EXPECT_EQ(Console->CaretPosition, 4096);
   EXPECT_EQ(Console->Hint, "Input truncated to the 4096-character command limit.");
   EXPECT_TRUE(Console->bHintError);
   // Typed changes refresh on the next frame, once.

@@ -115,4 +115,58 @@ TEST_F(LocationQueries, TheChecksumIgnoresRegistrationOrderAndFollowsIntegerPosi
   EXPECT_TRUE(Subsystem->RegisteredLocations.contains(B));
 }
 
+TEST_F(LocationQueries, ScriptsReachTheRegistryAndQueriesButNotCreationOrStreaming) {
+  const UClass* Class = UQD_LocationsWorldSubsystem::StaticClass();
+  const std::pair<const char*, bool> Cases[] = {
+      {"Get", true},
+      {"PinLegacyLocations", true},
+      {"UnpinAllLocations", true},
+      {"GetPendingGenerationLoadCount", true},
+      {"GetAllLocations", true},
+      {"GetActiveLocations", true},
+      {"GetLocationsByName", true},
+      {"GetLocationsFromAsset", true},
+      {"GetLocationsWithTags", true},
+      {"GetLocationsInBiome", true},
+      {"GetLocationsWithinRadius", true},
+      {"GetFirstLocationFromAsset", true},
+      {"GetFirstLocationOfTypeFromPosition", true},
+      {"IsCloseToLocationType", true},
+      {"IsIntersectingWithAnyLocation", true},
+      {"CreateLocation", false},
+      {"UpdateStreaming", false},
+      {"RemoveLoadingLocation", false},
+      {"ComputeLocationsChecksum", false},
+  };
+  for (const auto& [Name, bCallable] : Cases) {
+    const UFunction* Function = Class->FindFunctionByName(FName(Name));
+    EXPECT_EQ(Function && Function->HasAnyFunctionFlags(FUNC_BlueprintCallable), bCallable) << Name;
+  }
+
+  // Called through their script entries they answer as the native calls do.
+  UQD_LocationPrimaryDataAsset* Asset = MakeAsset("LA_Script");
+  Asset->Name = "Camp";
+  UQD_Location* Placed = Create(Asset, FVector(100, 0, 0));
+  struct FGetParms {
+    const UObject* WorldContextObject;
+    UQD_LocationsWorldSubsystem* ReturnValue;
+  } GetParms{World, nullptr};
+  Subsystem->ProcessEvent(Class->FindFunctionByName("Get"), &GetParms);
+  EXPECT_EQ(GetParms.ReturnValue, Subsystem);
+  struct FByNameParms {
+    FString LocationName;
+    TArray<UQD_Location*> OutLocations;
+  } ByName{"camp", {}};
+  Subsystem->ProcessEvent(Class->FindFunctionByName("GetLocationsByName"), &ByName);
+  EXPECT_THAT(ByName.OutLocations, ElementsAre(Placed));
+  struct FCloseParms {
+    UQD_LocationPrimaryDataAsset* AssetId;
+    FVector Position;
+    float Radius;
+    bool ReturnValue;
+  } Close{Asset, FVector(150, 0, 0), 60.f, false};
+  Subsystem->ProcessEvent(Class->FindFunctionByName("IsCloseToLocationType"), &Close);
+  EXPECT_TRUE(Close.ReturnValue);
+}
+
 }  // namespace

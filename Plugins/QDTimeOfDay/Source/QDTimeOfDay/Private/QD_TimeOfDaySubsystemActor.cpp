@@ -34,6 +34,13 @@ QD_IMPLEMENT_CLASS(AQD_TimeOfDaySubsystemActor, QDTimeOfDay) {
   QD_FUNCTION(R, GetTotalNormalizedTimePassed, Callable);
   QD_FUNCTION(R, GetDaysPassed, Callable);
   QD_FUNCTION(R, GetTimeSpeedScale, Callable);
+  // The two state getters answer by reference natively; scripts receive copies.
+  QD::Reflection::RegisterFunctionWith<FQD_GameTimeOfDay>(
+      R.GetStruct(), "GetGameTimeOfDay", Callable | FUNC_Const, {},
+      [](UObject* Self) { return static_cast<const AQD_TimeOfDaySubsystemActor*>(Self)->GetGameTimeOfDay(); });
+  QD::Reflection::RegisterFunctionWith<FQD_TimeOfDaySettings>(
+      R.GetStruct(), "GetTimeOfDaySettings", Callable | FUNC_Const, {},
+      [](UObject* Self) { return static_cast<const AQD_TimeOfDaySubsystemActor*>(Self)->GetTimeOfDaySettings(); });
 }
 
 AQD_TimeOfDaySubsystemActor::AQD_TimeOfDaySubsystemActor() {

@@ -63,6 +63,23 @@ TEST_F(GameClockTest, StartsFromTheAssetAndRollsWholeDaysOver) {
   TickFrames(1);
   EXPECT_EQ(Clock()->GetDaysPassed(), 4);
   EXPECT_NEAR(Clock()->GetGameTimeOfDay().CurrentTime, 0.25, 1e-6);
+
+  // Scripts read the state and the asset's settings through the clock's functions.
+  UFunction* GetState = Clock()->GetClass()->FindFunctionByName("GetGameTimeOfDay");
+  UFunction* GetSettings = Clock()->GetClass()->FindFunctionByName("GetTimeOfDaySettings");
+  ASSERT_TRUE(GetState && GetSettings);
+  EXPECT_TRUE(GetState->HasAnyFunctionFlags(FUNC_BlueprintCallable) && GetSettings->HasAnyFunctionFlags(FUNC_BlueprintCallable));
+  struct {
+    FQD_GameTimeOfDay ReturnValue;
+  } State;
+  Clock()->ProcessEvent(GetState, &State);
+  EXPECT_EQ(State.ReturnValue.DaysPassed, 4);
+  EXPECT_EQ(State.ReturnValue.DayLengthInSeconds, 2400.0);
+  struct {
+    FQD_TimeOfDaySettings ReturnValue;
+  } Read;
+  Clock()->ProcessEvent(GetSettings, &Read);
+  EXPECT_EQ(Read.ReturnValue.FullDayCycleInRealTimeMinutes, Asset->TimeOfDaySettings.FullDayCycleInRealTimeMinutes);
 }
 
 TEST_F(GameClockTest, SpeedControlsAndASecondStartChangeNothingUnexpected) {

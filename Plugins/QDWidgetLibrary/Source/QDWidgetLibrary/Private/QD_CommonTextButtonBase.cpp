@@ -22,25 +22,23 @@ void UQD_CommonTextButtonBase::SetText(const FText& Text) {
 
 bool UQD_CommonTextButtonBase::CheckStyle() const {
   const UCommonButtonStyle* Style = GetStyleCDO();
-  const char* Missing = nullptr;
   if (!Style) {
     UE_LOG(LogCommonTextButtonBase, Error, "[%s] Does not have a button style set!", *GetName());
     return false;
   }
   if (!Style->NormalTextStyle) {
-    Missing = "normal";
+    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Button Style does not have a normal text style set!", *GetName());
   } else if (!Style->NormalHoveredTextStyle) {
-    Missing = "normal hovered";
+    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Button Style does not have a normal hovered text style set!", *GetName());
   } else if (!Style->SelectedTextStyle) {
-    Missing = "selected";
+    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Button Style does not have a selected text style set!", *GetName());
   } else if (!Style->SelectedHoveredTextStyle) {
-    Missing = "selected hovered";
+    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Button Style does not have a selected hovered text style set!",
+           *GetName());
+  } else {
+    return true;
   }
-  if (Missing) {
-    UE_LOG(LogCommonTextButtonBase, Error, "[%s] Button Style does not have a %s text style set!", *GetName(), Missing);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void UQD_CommonTextButtonBase::RefreshTextStyle() {
