@@ -102,7 +102,8 @@ void UQD_DisplayAllCheatsCheat::Define(UQD_ConsoleCommandBuilder* Command) const
   Command->Name("ks.Debug.ListCheats")
       ->Alias("DisplayAllCheats")
       ->Help("List registered cheats and available native Exec commands.")
-      ->Local();
+      ->Local()
+      ->WithoutPlayer();
   Command->NativeHandlerClass = StaticClass();
   Command->ExecuteByName("Run");
 }

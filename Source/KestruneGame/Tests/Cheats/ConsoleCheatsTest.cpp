@@ -145,6 +145,33 @@ TEST_F(ConsoleCheatsTest, ListCheatsNamesEveryCommandOnceThenTheExecFunctions) {
   EXPECT_EQ(Listed.Count("Fly"), 1) << "inherited exec functions count too";
 }
 
+TEST_F(ConsoleCheatsTest, AServerTerminalWithNobodyJoinedListsTheCommandsButActsForNoOne) {
+  Player->Destroy();
+  TArray<FString> Printed;
+  const auto Print = [&Printed](const FString& Text) { Printed.push_back(Text); };
+  for (const char* Line : {"ks.Debug.ListCheats", "DisplayAllCheats"}) {
+    FString All;
+    ExecuteTerminalLine(World, Line, [&All](const FString& Text) { All += Text; });
+    EXPECT_TRUE(All.Contains("[LogTemp] ks.Teleport.TeleportTo: Teleport to the named player.\n")) << All;
+    EXPECT_TRUE(All.Contains("[LogTemp] God: Toggle all God features for your player: any off enables all; all on disables all.\n"));
+    EXPECT_FALSE(All.Contains("AddAttribute")) << "no cheat manager, so no exec functions";
+  }
+  // Every other declared command still needs a player.
+  struct FCase {
+    const char* Line;
+    const char* Answer;
+  } Cases[] = {
+      {"ks.Teleport.TeleportTo Birch", "ks.Teleport.TeleportTo acts for a player; no player has joined this server.\n"},
+      {"ks.Debug.Trigger Hello", "ks.Debug.Trigger acts for a player; no player has joined this server.\n"},
+  };
+  for (const FCase& Case : Cases) {
+    Printed.clear();
+    ExecuteTerminalLine(World, Case.Line, Print);
+    ASSERT_EQ(Num(Printed), 1) << Case.Line;
+    EXPECT_EQ(Printed[0], Case.Answer);
+  }
+}
+
 TEST_F(ConsoleCheatsTest, TeleportToFindsPlayersByNameInAnyCase) {
   AKestrunePlayerController* Other = AddPlayer("Birch");
   auto* Mine = World->SpawnActor<ADefaultPawn>(FVector(0, 0, 0), FRotator(0, 45, 0));

@@ -118,6 +118,11 @@ UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::Local() {
   return this;
 }
 
+UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::WithoutPlayer() {
+  bRunsWithoutPlayer = true;
+  return this;
+}
+
 UQD_ConsoleCommandBuilder* UQD_ConsoleCommandBuilder::OnServer() {
   Route = EQD_ConsoleRoute::Server;
   return this;

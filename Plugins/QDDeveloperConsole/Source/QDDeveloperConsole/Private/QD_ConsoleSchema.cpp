@@ -117,8 +117,10 @@ void ParseInto(FQD_ConsoleParseResult& Result, APlayerController* Player, const 
   const FString& Typed = First.Text;
   UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
 
-  // A declared cheat needs a cheat manager for the player.
-  if (UQD_ConsoleCommandBuilder* Named = Registry ? Registry->FindByName(Typed) : nullptr; Named && !HasCheatManager(Player)) {
+  // A declared cheat needs a cheat manager for the player; only the process's own terminal
+  // parses for nobody, and it may run the commands that act for no player.
+  UQD_ConsoleCommandBuilder* Named = Registry ? Registry->FindByName(Typed) : nullptr;
+  if (Named && !(!Player && Named->RunsWithoutPlayer()) && !HasCheatManager(Player)) {
     const auto Options = Named->AliasOptions.find(Typed.ToLower());
     const bool bGatedAlias = Options != Named->AliasOptions.end() &&
                              (Options->second.Route == EQD_ConsoleRoute::Server || Options->second.Value.has_value());
@@ -313,9 +315,9 @@ FString DescribeRoute(APlayerController* Player, const FString& Command) {
 bool RunResolvedLine(APlayerController* P, const FString& Line) {
   const TArray<FQD_ConsoleToken> Tokens = TokenizeCommandLine(Line);
   UQD_ConsoleRegistry* Registry = UQD_ConsoleRegistry::GetIfExists();
-  if (Tokens.empty() || !Registry || !P) return false;
+  if (Tokens.empty() || !Registry) return false;
   UQD_ConsoleCommandBuilder* U = Registry->FindByName(Tokens[0].Text);
-  if (!U) return false;
+  if (!U || (!P && !U->RunsWithoutPlayer())) return false;
   FOutputDeviceToLog Log;
   if (U->IsConsoleObjectEntry() && !U->bCompletionOnly && !U->ArgumentNames.empty()) {
     if (Num(Tokens) == 2 && Tokens[1].Text == "?") return false;
@@ -472,6 +474,21 @@ FString SuggestConsoleNames(const FString& Typed) {
   for (size_t Index = 0; Index < Ranked.size() && Index < MaxShown; ++Index) Text += (Index ? ", " : "") + Ranked[Index].second;
   return Text;
 }
+// A declared command that needs no player, run for nobody with its output on the terminal.
+void RunPlayerlessLine(const FString& Line, const std::function<void(const FString&)>& Print) {
+  const FQD_ConsoleParseResult Parsed = ParseCommandLine(nullptr, Line);
+  if (!Parsed.bSuccess) {
+    Print(Parsed.Message + "\n");
+    return;
+  }
+  FQD_ConsoleExecutionContextRef Context = CreateExecutionContext(MakePrintSink(Print));
+  {
+    FQD_ConsoleExecutionScope Scope(Context);
+    RunResolvedLine(nullptr, Parsed.ResolvedLine);
+  }
+  Context->bDispatched = true;
+  FlushExecutionContext(Context);
+}
 }  // namespace
 
 void ExecuteTerminalLine(UWorld* World, const FString& Line, const std::function<void(const FString&)>& Print) {
@@ -504,6 +521,11 @@ void ExecuteTerminalLine(UWorld* World, const FString& Line, const std::function
           Player = Controller;
           break;
         }
+      }
+      const UQD_ConsoleCommandBuilder* Declaration = Registry->FindByName(Typed);
+      if (!Player && Declaration && Declaration->RunsWithoutPlayer()) {
+        RunPlayerlessLine(Line, Print);
+        return;
       }
       if (!Player) {
         Print(FString::Printf("%s acts for a player; no player has joined this server.\n", *EscapeForLog(Tokens[0].Text)));

@@ -24,6 +24,9 @@ class UQD_ConsoleCommandBuilder : public UObject {
   UQD_ConsoleCommandBuilder* Local();
   UQD_ConsoleCommandBuilder* OnServer();
   UQD_ConsoleCommandBuilder* HandlerManaged();
+  // A local handler command whose handler needs no player (nor a world): a dedicated server's
+  // terminal runs it for nobody when no player has joined.
+  UQD_ConsoleCommandBuilder* WithoutPlayer();
   UQD_ConsoleCommandBuilder* Origin(EQD_ConsoleOrigin Value);
   // Attaches a copy of StateBuilder (so one state description may serve several commands); its
   // reader class is the declaring class when the registry is declaring. Null marks the
@@ -34,6 +37,9 @@ class UQD_ConsoleCommandBuilder : public UObject {
   bool IsExecCommand() const { return ExecClass != nullptr; }
   bool IsHandlerCommand() const { return HandlerClass != nullptr; }
   bool IsConsoleObjectEntry() const { return !ExecClass && !HandlerClass; }
+  bool RunsWithoutPlayer() const {
+    return bRunsWithoutPlayer && !bInvalid && HandlerClass && !ExecClass && Route == EQD_ConsoleRoute::Local;
+  }
   // The argument builder of a declared argument (names compared ignoring case), or null.
   UQD_ConsoleArgumentBuilder* FindArgument(const FString& ArgumentName) const;
 
@@ -58,6 +64,7 @@ class UQD_ConsoleCommandBuilder : public UObject {
   UClass* SuggestionClass = nullptr;
   FName SuggestionFunction;
   bool bAbilitySystemAlias = false;
+  bool bRunsWithoutPlayer = false;
 
  private:
   FQD_ConsoleAliasOptions& AddAlias(const FString& Value, EQD_ConsoleRoute Routing);
