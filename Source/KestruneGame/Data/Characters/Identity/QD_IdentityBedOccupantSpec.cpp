@@ -28,7 +28,38 @@ QD_IMPLEMENT_CLASS(UQD_IdentityBedOccupantSpec, KestruneGame) {
 void UQD_IdentityBedOccupantSpec::Populate(AQD_CampsiteAnchorActor* Anchor) {
   UWorld* World = IsValid(Anchor) ? Anchor->GetWorld() : nullptr;
   UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
-  if (!World || !Anchor->HasAuthority() || !Identities || !Identities->IsReady()) return;
+  if (!World || !Anchor->HasAuthority() || !Identities) return;
+  if (Identities->IsReady()) {
+    PlaceBeds(Anchor);
+    return;
+  }
+  if (PendingWaits.contains(Anchor)) return;
+  const TWeakObjectPtr<UQD_IdentityBedOccupantSpec> WeakThis(this);
+  const TWeakObjectPtr<AQD_CampsiteAnchorActor> WeakAnchor(Anchor);
+  PendingWaits[Anchor] = Identities->OnLibraryReadyNative.AddLambda([WeakThis, WeakAnchor] {
+    UQD_IdentityBedOccupantSpec* Self = WeakThis.Get();
+    AQD_CampsiteAnchorActor* Live = WeakAnchor.Get();
+    if (!Self || !IsValid(Live)) return;
+    Self->CancelWait(Live);
+    if (Live->ActiveCampsiteData.Get()) Self->PlaceBeds(Live);
+  });
+}
+
+void UQD_IdentityBedOccupantSpec::CancelWait(const AQD_CampsiteAnchorActor* Anchor) {
+  const auto It = PendingWaits.find(Anchor);
+  if (It == PendingWaits.end()) return;
+  const FDelegateHandle Handle = It->second;
+  PendingWaits.erase(It);
+  if (UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(IsValid(Anchor) ? Anchor->GetWorld() : nullptr)) {
+    Identities->OnLibraryReadyNative.Remove(Handle);
+  }
+}
+
+void UQD_IdentityBedOccupantSpec::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
+  UWorld* World = Anchor->GetWorld();
+  UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
+  // Placed once per activation.
+  if (!Identities || OffersByAnchor.contains(Anchor)) return;
   TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>>& Offers = OffersByAnchor[Anchor];
   const FGameplayTag BedTag = FGameplayTag::RequestGameplayTag("SpawnPoint.IdentityBed", false);
   const FName Map(UGameplayStatics::GetCurrentLevelName(World, true));
@@ -64,6 +95,7 @@ void UQD_IdentityBedOccupantSpec::Populate(AQD_CampsiteAnchorActor* Anchor) {
 }
 
 void UQD_IdentityBedOccupantSpec::Depopulate(AQD_CampsiteAnchorActor* Anchor) {
+  CancelWait(Anchor);
   const auto It = OffersByAnchor.find(Anchor);
   if (It == OffersByAnchor.end()) return;
   const TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>> Offers = std::move(It->second);

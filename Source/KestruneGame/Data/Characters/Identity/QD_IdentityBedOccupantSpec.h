@@ -1,12 +1,14 @@
 #pragma once
 // UQD_IdentityBedOccupantSpec: the named creatures a campsite hosts. When the campsite is
-// activated on the server, each listed identity gets a bed (a spawn point it owns) at its place
-// in the camp and a spawn offer at that bed, so the identity subsystem brings the creature's
-// avatar when players come near; deactivating the campsite withdraws the offers (the anchor
-// removes the beds with its other spawned actors).
+// activated on the server (or, activated earlier, once the identity library is ready), each
+// listed identity gets a bed (a spawn point it owns) at its place in the camp and a spawn offer
+// at that bed, so the identity subsystem brings the creature's avatar when players come near;
+// deactivating the campsite withdraws the offers (the anchor removes the beds with its other
+// spawned actors).
 
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Transform.h"
+#include "Object/Delegates.h"
 #include "QD_CampsiteData.h"
 
 class UQD_IdentitySpawnOffer;
@@ -31,6 +33,11 @@ class UQD_IdentityBedOccupantSpec : public UQD_CampsiteOccupantSpec {
   float SwitchingBuffer = 500.f;
 
  private:
+  void PlaceBeds(AQD_CampsiteAnchorActor* Anchor);
+  void CancelWait(const AQD_CampsiteAnchorActor* Anchor);
+
   // The offers each active anchor registered, for its deactivation.
   TMap<const AQD_CampsiteAnchorActor*, TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>>> OffersByAnchor;
+  // Anchors activated before the library was ready, with their wait on its readiness.
+  TMap<const AQD_CampsiteAnchorActor*, FDelegateHandle> PendingWaits;
 };

@@ -125,7 +125,11 @@ void UQD_PlayerIdentityComponent::TickComponent(float DeltaTime, ELevelTick Tick
 
 void UQD_PlayerIdentityComponent::CaptureControllerPawn() {
   const APlayerController* Controller = GetAuthorityController();
-  UQD_GurrowIdentityRuntimeData* Identity = Controller ? GetRuntimeIdentity() : nullptr;
+  if (!Controller) return;
+  // A leaving player's state may be gone before the controller ends play; the identity the
+  // last refresh set still knows where the Druvel stood.
+  UQD_GurrowIdentityRuntimeData* Identity = GetRuntimeIdentity();
+  if (!Identity) Identity = IsValid(RuntimeIdentity.Get()) ? RuntimeIdentity.Get() : nullptr;
   if (Identity) Identity->CaptureWorldLocation(Controller->GetPawn());
 }
 

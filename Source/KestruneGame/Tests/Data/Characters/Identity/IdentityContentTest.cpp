@@ -167,8 +167,8 @@ TEST_F(IdentityContentTest, AWorldSaveBringsBackTheSameIdentitiesOnceEach) {
   auto* Save = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());
   Save->Initialize(Server(), "W", nullptr, FString());
   Save->Save();
-  ASSERT_TRUE(Net->TickUntil([&] { return Save->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; },
-                             100000, 0.f));
+  ASSERT_TRUE(Net->TickUntilBackgroundDone(
+      [&] { return Save->GetLastSaveFuture().IsReady() && UQD_SaveSubsystem::Get()->GetNumPendingSaves() == 0; }, 120.0, 0.f));
   ASSERT_TRUE(Save->DidSaveSucceed()) << *Save->GetOperationError();
 
   StartNet(0);
@@ -198,7 +198,6 @@ TEST_F(IdentityContentTest, AWorldSaveBringsBackTheSameIdentitiesOnceEach) {
 }
 
 TEST_F(IdentityContentTest, TheGurrowCampGivesEachNamedGurrowABedAndItsAvatarComesToANearbyPlayer) {
-  ASSERT_TRUE(Identities()->FinalizeIdentityLibrary());
   // The campsites find the camp among the primary assets (the asset manager loads it at start-up).
   TArray<FPrimaryAssetId> Camps;
   ASSERT_NE(UAssetManager::GetIfInitialized(), nullptr);
@@ -208,9 +207,14 @@ TEST_F(IdentityContentTest, TheGurrowCampGivesEachNamedGurrowABedAndItsAvatarCom
   ASSERT_NE(Camp, nullptr);
   EXPECT_EQ(Camp->GetPathName(), "/Game/Characters/Gurrow/Campsites/CD_GurrowCamp.CD_GurrowCamp");
   EXPECT_EQ(Camp->CampsiteTag.GetTagName(), FName("Campsite.GurrowCamp"));
+  // Activated before the library is ready, the camp places its beds once it is.
   auto* Anchor = Server()->SpawnActor<AQD_CampsiteAnchorActor>(FVector(2000, -1500, 0), FRotator::ZeroRotator);
   Anchor->ActivateCampsite(Camp);
+  EXPECT_TRUE(Identities()->GetSpawnOffers().empty());
+  ASSERT_TRUE(Identities()->FinalizeIdentityLibrary());
   ASSERT_EQ(Num(Identities()->GetSpawnOffers()), 3);
+  Anchor->ActivateCampsite(Camp);
+  EXPECT_EQ(Num(Identities()->GetSpawnOffers()), 3) << "placed once per activation";
   for (const FName Name : NamedGurrows) {
     SCOPED_TRACE(Name.ToString());
     UQD_GurrowIdentityRuntimeData* Identity = Identities()->FindGurrowIdentity(Authored(Name));

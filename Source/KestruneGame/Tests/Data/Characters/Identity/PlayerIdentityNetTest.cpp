@@ -59,6 +59,14 @@ class PlayerIdentityNetTest : public ::testing::Test {
     DruvelData->CharacterTag = UGameplayTagsManager::Get().AddNativeGameplayTag("Character.Druvel.Player");
     OtherData = NewObject<UCharacterPrimaryDataAsset>(Server());
     OtherData->CharacterTag = UGameplayTagsManager::Get().AddNativeGameplayTag("Character.Drone");
+    // Kept while no pawn refers to them (between a player's two Druvels).
+    DruvelData->AddToRoot();
+    OtherData->AddToRoot();
+  }
+  void TearDown() override {
+    DruvelData->RemoveFromRoot();
+    OtherData->RemoveFromRoot();
+    Net.reset();
   }
   UWorld* Server() const { return Net->GetServerWorld(); }
   UQD_GurrowIdentitySubsystem* Identities() const { return UQD_GurrowIdentitySubsystem::Get(Server()); }
@@ -165,6 +173,36 @@ TEST_F(PlayerIdentityNetTest, AReturningPlayersFirstDruvelGoesBackToTheSavedPlac
   ASSERT_TRUE(Net->TickUntil([&] { return Player->GetCurrentAvatar() == Second; }));
   EXPECT_TRUE(Second->GetActorLocation().Equals(FVector(-300, 0, 120), 1.0)) << *Second->GetActorLocation().ToString();
   EXPECT_EQ(Player->GetAvatarRepresentation()->GetAvatar(), Second);
+}
+
+TEST_F(PlayerIdentityNetTest, APlayerWhoLeavesAndComesBackFindsTheDruvelWhereItWasLeft) {
+  ASSERT_TRUE(Identities()->FinalizeIdentityLibrary());
+  const int32 Ann = Net->AddClient("?Id=Ann");
+  ASSERT_NE(Ann, INDEX_NONE);
+  APlayerIdentityTestPawn* Druvel = SpawnPawn(FVector(0, 0, 120), DruvelData);
+  Net->GetServerPlayerController(Ann)->Possess(Druvel);
+  auto* Players = Net->GetServerPlayerController(Ann)->FindComponentByClass<UQD_PlayerIdentityComponent>();
+  ASSERT_TRUE(Net->TickUntil([&] { return Players->HasAttached(); }));
+  UQD_GurrowIdentityRuntimeData* Identity = Players->GetRuntimeIdentity();
+  ASSERT_NE(Identity, nullptr);
+  Druvel->SetActorLocation(FVector(-7000, 3000, 120));
+  Net->Tick(20);
+  const FVector Left = Druvel->GetActorLocation();
+  Net->RemoveClient(Ann);
+  Net->Tick(3);
+
+  // Back with the same online identity: the same identity, and the first Druvel goes where the
+  // last one was left.
+  const int32 Back = Net->AddClient("?Id=Ann");
+  ASSERT_NE(Back, INDEX_NONE);
+  APlayerIdentityTestPawn* Again = SpawnPawn(FVector(0, 0, 120), DruvelData);
+  Net->GetServerPlayerController(Back)->Possess(Again);
+  auto* BackPlayers = Net->GetServerPlayerController(Back)->FindComponentByClass<UQD_PlayerIdentityComponent>();
+  ASSERT_TRUE(Net->TickUntil([&] { return BackPlayers->HasAttached(); }));
+  EXPECT_EQ(BackPlayers->GetRuntimeIdentity(), Identity);
+  EXPECT_EQ(Identity->GetCurrentAvatar(), Again);
+  EXPECT_NEAR(Again->GetActorLocation().X, Left.X, 1.0);
+  EXPECT_NEAR(Again->GetActorLocation().Y, Left.Y, 1.0);
 }
 
 }  // namespace
