@@ -52,8 +52,8 @@ bool IsPastDeadline(double Deadline) { return Deadline < FPlatformTime::Seconds(
 // ---- Buckets ------------------------------------------------------------------------------
 
 void FGridCell::Add(const FBox& Box) {
-  if (Count % ChunkSize == 0) Chunks.emplace_back();
-  TArray<FBox>& Chunk = Chunks.back();
+  if (Count >= ChunkSize && (Count - ChunkSize) % ChunkSize == 0) MoreChunks.emplace_back();
+  TArray<FBox>& Chunk = Count < ChunkSize ? FirstChunk : MoreChunks.back();
   // Grown a little at a time, never past a whole chunk.
   if (Chunk.size() == Chunk.capacity()) Chunk.reserve(std::min<std::size_t>(ChunkSize, std::max<std::size_t>(2, Chunk.size() * 2)));
   Chunk.push_back(Box);
@@ -61,7 +61,10 @@ void FGridCell::Add(const FBox& Box) {
 }
 
 bool FGridCell::Overlaps(const FBox& Box) const {
-  for (const TArray<FBox>& Chunk : Chunks) {
+  for (const FBox& Stored : FirstChunk) {
+    if (BoxesOverlap(Box, Stored)) return true;
+  }
+  for (const TArray<FBox>& Chunk : MoreChunks) {
     for (const FBox& Stored : Chunk) {
       if (BoxesOverlap(Box, Stored)) return true;
     }
@@ -77,38 +80,41 @@ std::size_t CellHash(FIntPoint Cell) {
 }  // namespace
 
 const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
-  if (Index.empty()) return nullptr;
-  const std::size_t Mask = Index.size() - 1;
+  if (Slots.empty()) return nullptr;
+  const std::size_t Mask = Slots.size() - 1;
   for (std::size_t Slot = CellHash(Cell) & Mask;; Slot = (Slot + 1) & Mask) {
-    const FIndexSlot& Entry = Index[Slot];
-    if (Entry.Cell == INDEX_NONE) return nullptr;
-    if (Entry.Key == Cell) return &Cells[static_cast<std::size_t>(Entry.Cell)];
+    const FCellSlot& Entry = Slots[Slot];
+    if (!Entry.bUsed) return nullptr;
+    if (Entry.Key == Cell) return &Entry.Cell;
   }
 }
 
 FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
-  if ((Cells.size() + 1) * 2 > Index.size()) {
-    // Twice the room, every cell placed again.
-    Index.assign(std::max<std::size_t>(16, Index.size() * 2), FIndexSlot());
-    const std::size_t Mask = Index.size() - 1;
-    for (std::size_t Number = 0; Number < CellKeys.size(); ++Number) {
-      std::size_t Slot = CellHash(CellKeys[Number]) & Mask;
-      while (Index[Slot].Cell != INDEX_NONE) Slot = (Slot + 1) & Mask;
-      Index[Slot] = {CellKeys[Number], static_cast<int32>(Number)};
+  if ((static_cast<std::size_t>(NumUsed) + 1) * 4 > Slots.size() * 3) {
+    // Twice the room, every cell moved to its place in it.
+    TArray<FCellSlot> Old = std::move(Slots);
+    Slots = TArray<FCellSlot>(std::max<std::size_t>(16, Old.size() * 2));
+    const std::size_t Mask = Slots.size() - 1;
+    for (FCellSlot& Entry : Old) {
+      if (!Entry.bUsed) continue;
+      std::size_t Slot = CellHash(Entry.Key) & Mask;
+      while (Slots[Slot].bUsed) Slot = (Slot + 1) & Mask;
+      Slots[Slot] = std::move(Entry);
     }
   }
-  const std::size_t Mask = Index.size() - 1;
+  const std::size_t Mask = Slots.size() - 1;
   std::size_t Slot = CellHash(Cell) & Mask;
-  for (; Index[Slot].Cell != INDEX_NONE; Slot = (Slot + 1) & Mask) {
-    if (Index[Slot].Key == Cell) return Cells[static_cast<std::size_t>(Index[Slot].Cell)];
+  for (; Slots[Slot].bUsed; Slot = (Slot + 1) & Mask) {
+    if (Slots[Slot].Key == Cell) return Slots[Slot].Cell;
   }
-  Index[Slot] = {Cell, Num(Cells)};
-  CellKeys.push_back(Cell);
-  return Cells.emplace_back();
+  Slots[Slot].Key = Cell;
+  Slots[Slot].bUsed = true;
+  ++NumUsed;
+  return Slots[Slot].Cell;
 }
 
 bool FBlendValueBucket::Overlaps(const FBox& Box) const {
-  if (Cells.empty()) return false;
+  if (NumUsed == 0) return false;
   const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
   const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
   for (int32 X = MinX; X <= MaxX; ++X) {
@@ -129,17 +135,16 @@ void FBlendValueBucket::Add(const FBox& Box) {
 }
 
 void FBlendValueBucket::Reset() {
-  Cells = TArray<FGridCell>();
-  CellKeys = TArray<FIntPoint>();
-  Index = TArray<FIndexSlot>();
+  Slots = TArray<FCellSlot>();
+  NumUsed = 0;
 }
 
 std::size_t FBlendValueBucket::GetAllocatedSize() const {
-  std::size_t Bytes = Cells.capacity() * sizeof(FGridCell) + CellKeys.capacity() * sizeof(FIntPoint) +
-                      Index.capacity() * sizeof(FIndexSlot);
-  for (const FGridCell& Cell : Cells) {
-    Bytes += Cell.Chunks.capacity() * sizeof(TArray<FBox>);
-    for (const TArray<FBox>& Chunk : Cell.Chunks) Bytes += Chunk.capacity() * sizeof(FBox);
+  std::size_t Bytes = Slots.capacity() * sizeof(FCellSlot);
+  for (const FCellSlot& Entry : Slots) {
+    if (!Entry.bUsed) continue;
+    Bytes += Entry.Cell.FirstChunk.capacity() * sizeof(FBox) + Entry.Cell.MoreChunks.capacity() * sizeof(TArray<FBox>);
+    for (const TArray<FBox>& Chunk : Entry.Cell.MoreChunks) Bytes += Chunk.capacity() * sizeof(FBox);
   }
   return Bytes;
 }

@@ -20,40 +20,42 @@ class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
 // The boxes stored in one 10000-unit grid cell, in chunks of up to 18 that hold only the boxes
-// that exist (a cell of a few boxes keeps a few, not a whole chunk).
+// that exist (a cell of a few boxes keeps a few, not a whole chunk); the first chunk's list is
+// the cell's own, so a test of a small cell follows one pointer.
 struct FGridCell {
   static constexpr int32 ChunkSize = 18;
-  TArray<TArray<FBox>> Chunks;
+  TArray<FBox> FirstChunk;
+  TArray<TArray<FBox>> MoreChunks;
   int32 Count = 0;
 
   void Add(const FBox& Box);
   bool Overlaps(const FBox& Box) const;
 };
 
-// The boxes that already carry one blend value, by grid cell: the cells side by side, found
-// through a flat open-addressed index of their coordinates.
+// The boxes that already carry one blend value, by grid cell: the cells themselves in a flat
+// open-addressed table keyed by their coordinates.
 struct FBlendValueBucket {
   static constexpr double CellSize = 10000.0;
-  TArray<FGridCell> Cells;  // in the order they were made
 
   // Touching boxes overlap.
   bool Overlaps(const FBox& Box) const;
   void Add(const FBox& Box);
   const FGridCell* FindCell(FIntPoint Cell) const;
-  int32 NumCells() const { return Num(Cells); }
+  int32 NumCells() const { return NumUsed; }
   void Reset();
-  // Bytes held by the cells, their chunks and the index (for measurements).
+  // Bytes held by the table and the cells' chunks (for measurements).
   std::size_t GetAllocatedSize() const;
 
  private:
-  struct FIndexSlot {
+  struct FCellSlot {
     FIntPoint Key;
-    int32 Cell = INDEX_NONE;
+    bool bUsed = false;
+    FGridCell Cell;
   };
   FGridCell& FindOrAddCell(FIntPoint Cell);
-  // A power of two in size, at most half full; the cells' coordinates, by cell.
-  TArray<FIndexSlot> Index;
-  TArray<FIntPoint> CellKeys;
+  // A power of two in size, at most three quarters full.
+  TArray<FCellSlot> Slots;
+  int32 NumUsed = 0;
 };
 
 struct FMeshBlendPrimitiveDataIndexHelperData {

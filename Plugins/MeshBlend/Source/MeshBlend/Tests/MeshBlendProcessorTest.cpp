@@ -48,7 +48,7 @@ TEST(MeshBlendValues, OverlappingBoxesTakeReservesThenAnUnstoredValue) {
   // then answers the walk's next value: step 84, which is 16.
   const uint8 Fallback = Processor->FindBlendValue(Box, EAutoBlendOption::Small);
   EXPECT_EQ(Fallback, 16);
-  EXPECT_EQ(Processor->BlendValueBucket[Fallback].Cells[0].Count, 1) << "the fallback is not stored";
+  EXPECT_EQ(Processor->BlendValueBucket[Fallback].FindCell(FIntPoint(0, 0))->Count, 1) << "the fallback is not stored";
 }
 
 TEST(MeshBlendValues, TouchingBoxesOverlapAcrossCells) {

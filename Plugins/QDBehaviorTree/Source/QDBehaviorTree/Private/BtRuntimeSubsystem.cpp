@@ -106,7 +106,6 @@ void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
   Component->RuntimeSlot = Num(Brains->Brains);
   FBrainEntry& Brain = Brains->Brains.emplace_back();
   Brain.Brain = Component;
-  Brain.BrainIndex = Component->GetInternalIndex();
   Brain.Actor = Component->GetOwner();
   Brain.ActorIndex = Brain.Actor ? Brain.Actor->GetInternalIndex() : INDEX_NONE;
 }
@@ -154,18 +153,15 @@ void UBtRuntimeSubsystem::AddDecisionWork(FWorldBrains& Brains, UWorld* World) {
 namespace {
 // The memory a brain's own steps and its tree's tick read besides the tree, asked for a few
 // brains ahead: the brain's object head and the fields every advance reads (the flags to the
-// accumulator); its actor's tail, where the role is kept; and the object-array entries of
-// the brain, its actor and its instance, which liveness checks read.
-void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor, int32 BrainIndex, int32 ActorIndex,
-                   int32 InstanceIndex) {
+// accumulator); its actor's tail, where the role is kept; and the actor's object-array entry,
+// which the tree's owner test reads.
+void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor, int32 ActorIndex) {
   QD::PrefetchLine(Brain);
   const char* Fields = reinterpret_cast<const char*>(&Brain->bAutomaticTick);
   QD::PrefetchSpan(Fields, static_cast<std::size_t>(reinterpret_cast<const char*>(&Brain->TickAccumulator + 1) - Fields));
   QD::PrefetchSpan(reinterpret_cast<const char*>(Actor) + sizeof(AActor) - 3 * QD::CacheLineBytes, 3 * QD::CacheLineBytes);
   const FUObjectArray& Objects = FUObjectArray::Get();
-  for (const int32 Index : {BrainIndex, ActorIndex, InstanceIndex}) {
-    if (const FUObjectItem* Item = Objects.IndexToItem(Index)) QD::PrefetchLine(Item);
-  }
+  if (const FUObjectItem* Item = Objects.IndexToItem(ActorIndex)) QD::PrefetchLine(Item);
 }
 }  // namespace
 
@@ -192,7 +188,7 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
     const TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
     if (I + BrainAhead < Count) {
       const FBrainEntry& Next = Brains[I + BrainAhead];
-      if (Next.Brain) PrefetchBrain(Next.Brain, Next.Actor, Next.BrainIndex, Next.ActorIndex, Next.InstanceIndex);
+      if (Next.Brain) PrefetchBrain(Next.Brain, Next.Actor, Next.ActorIndex);
     }
     if (I + InstanceAhead < Count) {
       UQD_BtComponent* Next = Brains[I + InstanceAhead].Brain;
@@ -211,8 +207,6 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
     double Elapsed = 0.0;
     UBtInstance* Due = Brain->BeginAdvance(DeltaSeconds, Elapsed);
     if (!Due) continue;
-    // Its steps may have made the list grow (a brain that began play).
-    WorldBrains[WorldIndex].Brains[I].InstanceIndex = Due->GetInternalIndex();
     Brain->bAdvancing = true;
     if (const AActor* Owner = Brain->OwnerInPlay) {
       Due->TickForOwnerInPlay(Elapsed, Owner);

@@ -51,15 +51,13 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
 
  private:
   // The brains of one world in the order they began play: a dense array of the brains in play,
-  // with the addresses and object indices the batch asks the memory for ahead. A brain's entry
-  // is cleared when it ends play or is destroyed (so its address is trusted while set), and the
-  // brain knows its place in the list.
+  // with the addresses and the owner's object index the batch asks the memory for ahead. A
+  // brain's entry is cleared when it ends play or is destroyed (so its address is trusted while
+  // set), and the brain knows its place in the list.
   struct FBrainEntry {
     UQD_BtComponent* Brain = nullptr;
     const AActor* Actor = nullptr;
-    int32 BrainIndex = INDEX_NONE;
     int32 ActorIndex = INDEX_NONE;
-    int32 InstanceIndex = INDEX_NONE;  // of the instance last ticked
   };
   struct FWorldBrains {
     TWeakObjectPtr<UWorld> World;
