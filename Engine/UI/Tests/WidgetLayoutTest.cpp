@@ -8,6 +8,7 @@
 #include "UI/PanelWidget.h"
 #include "UI/TextBlock.h"
 #include "UI/UserWidget.h"
+#include "UI/WidgetPicture.h"
 #include "UITestFixture.h"
 
 class UThreeLinesWidget : public UUserWidget {
@@ -54,6 +55,34 @@ TEST(TextWrapping, BreaksBetweenWordsCutsLongWordsAndKeepsLineBreaks) {
     EXPECT_EQ(QD::UI::WrapText(Case.Text, Font, Case.Width), Case.Lines) << Case.Text;
   }
   EXPECT_EQ(QD::UI::MeasureLines({"abc", "abcdef"}, Font), FVector2D(48.0, 40.0));
+}
+
+TEST(TextPicture, EveryLabelIsDrawnWithinTheWidthLayoutMeasuredForIt) {
+  // Wide glyphs ("m", "w") and narrow ones alike: a label never runs past its measured width,
+  // so a tab sized to its label shows all of it.
+  const FSlateFontInfo Font(FName("Regular"), 16);
+  for (const char* Label : {"Gamma", "mmmmww", "Accessibility", "W"}) {
+    const double Width = QD::UI::MeasureLines({Label}, Font).X;
+    FWidgetDrawList List;
+    FWidgetDrawElement& Text = List.Elements.emplace_back();
+    Text.Kind = FName("TextBlock");
+    Text.Text = Label;
+    Text.Font = Font;
+    Text.Color = FLinearColor(1.f, 0.f, 0.f, 1.f);
+    Text.Geometry.Position = FVector2D(10, 10);
+    Text.Geometry.Size = FVector2D(400, 40);  // room beyond the measured width
+    TArray<uint8> Pixels;
+    QD::UI::RasterizeDrawList(List, 420, 60, Pixels);
+    int32 Rightmost = -1;
+    for (int32 Y = 0; Y < 60; ++Y) {
+      for (int32 X = 0; X < 420; ++X) {
+        const uint8* P = &Pixels[(static_cast<std::size_t>(Y) * 420 + X) * 4];
+        if (P[0] > 200 && P[1] < 60) Rightmost = std::max(Rightmost, X);
+      }
+    }
+    ASSERT_GE(Rightmost, 10) << Label << " drew nothing";
+    EXPECT_LT(Rightmost, 10 + Width) << Label;
+  }
 }
 
 TEST_F(WidgetLayoutTest, VerticalBoxOfThreeTextsHasTheSameGeometryEveryRun) {

@@ -9,6 +9,7 @@
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "Core/Paths.h"
 #include "Core/Threading.h"
+#include "Object/SoftObjectPath.h"
 #include "Object/UObjectGlobals.h"
 #include "Framework/PlayerController.h"
 #include "KestruneGame/TaskSystem/QD_WorldStartLocation.h"
@@ -58,9 +59,13 @@ void RunTerrainProbe(UWorld* World, const FString& Label) {
     Source = "camera";
   }
 
-  // The terrain carries no metadata assets yet: every listed one is left out.
+  TArray<FVoxelMetadataRef> Metadata;
   for (const FString& Path : SplitPaths(KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_MetadataPaths.GetValueOnGameThread())) {
-    UE_LOG(LogKestrune, Warning, "Voxel terrain probe '%s': metadata '%s' not found, left out.", *Label, *Path);
+    if (const auto* Found = Cast<UVoxelMetadata>(FSoftObjectPath(Path).TryLoad())) {
+      Metadata.push_back(FVoxelMetadataRef::Make(Found));
+    } else {
+      UE_LOG(LogKestrune, Warning, "Voxel terrain probe '%s': metadata '%s' not found, left out.", *Label, *Path);
+    }
   }
 
   TArray<FString> Layers = SplitPaths(KestruneConsoleVariables::CVarks_Voxel_TerrainProbe_LayerPath.GetValueOnGameThread());
@@ -78,12 +83,12 @@ void RunTerrainProbe(UWorld* World, const FString& Label) {
                *Path);
       }
     }
-    ProbeLayer(World, Label, Center, Source, HalfExtent, Spacing, Layer);
+    ProbeLayer(World, Label, Center, Source, HalfExtent, Spacing, Layer, Metadata);
   }
 }
 
 void ProbeLayer(UWorld* World, const FString& Label, const FVector& Center, const FString& SourceText, float HalfExtent,
-                float Spacing, const FVoxelStackLayer& Layer) {
+                float Spacing, const FVoxelStackLayer& Layer, const TArray<FVoxelMetadataRef>& Metadata) {
   FProbeRequest Request;
   Request.Label = Label;
   Request.Center = Center;
@@ -92,20 +97,25 @@ void ProbeLayer(UWorld* World, const FString& Label, const FVector& Center, cons
   Request.HalfExtent = std::max(HalfExtent, 100.f);
   Request.Spacing = std::max(Spacing, 10.f);
   Request.StartTime = FPlatformTime::Seconds();
+  Request.Metadata = Metadata;
   TArray<FVector2D> Positions = BuildGridSamplePoints(Center, FVector2D(Request.HalfExtent, Request.HalfExtent), Request.Spacing);
-  auto Finish = [Request, Positions](TArray<float> Heights) {
-    ReportProbe(Request, Positions, Heights);
+  auto Finish = [Request, Positions](TArray<float> Heights, TArray<TArray<float>> Values) {
+    ReportProbe(Request, Positions, Heights, Values);
     DumpProbeSamples(Request, Positions, Heights);
   };
   UVoxelSubsystem* Subsystem = UVoxelSubsystem::Get(World);
   if (!IsValid(Layer.Layer.Get()) || !Subsystem) {
-    Finish({});
+    Finish({}, {});
     return;
   }
   TFuture<FVoxelHeightQueryResult> Query =
-      QD::Voxel::QueryHeightsAsync(Subsystem->GetLayers(), FVoxelWeakStackLayer(Layer), Positions, {});
+      QD::Voxel::QueryHeightsAsync(Subsystem->GetLayers(), FVoxelWeakStackLayer(Layer), Positions, Metadata);
   Query.Then([Finish = std::move(Finish)](TFuture<FVoxelHeightQueryResult> Done) {
-    FGameThreadQueue::Get().Enqueue([Finish, Heights = Done.Get().Heights]() mutable { Finish(std::move(Heights)); });
+    FVoxelHeightQueryResult Result = Done.Get();
+    FGameThreadQueue::Get().Enqueue(
+        [Finish, Heights = std::move(Result.Heights), Values = std::move(Result.MetadataValues)]() mutable {
+          Finish(std::move(Heights), std::move(Values));
+        });
   });
 }
 
@@ -137,7 +147,19 @@ uint32 ComputeHeightCrc(const TArray<float>& Heights) {
   return Crc;
 }
 
-void ReportProbe(const FProbeRequest& Request, const TArray<FVector2D>& Positions, const TArray<float>& Heights) {
+namespace {
+// A string as the archive writes it: its length with the terminator as 4 little-endian bytes,
+// the characters, the terminator.
+uint32 CrcArchiveString(const FString& Text, uint32 Crc) {
+  const uint32 Length = static_cast<uint32>(Text.size() + 1);
+  const uint8 Bytes[4] = {uint8(Length), uint8(Length >> 8), uint8(Length >> 16), uint8(Length >> 24)};
+  Crc = FCrc::MemCrc32(Bytes, 4, Crc);
+  return FCrc::MemCrc32(Text.c_str(), static_cast<int32>(Text.size() + 1), Crc);
+}
+}  // namespace
+
+void ReportProbe(const FProbeRequest& Request, const TArray<FVector2D>& Positions, const TArray<float>& Heights,
+                 const TArray<TArray<float>>& MetadataValues) {
   double Min = 0.0, Max = 0.0, Sum = 0.0;
   if (!Heights.empty()) {
     Min = Max = Heights[0];
@@ -148,12 +170,30 @@ void ReportProbe(const FProbeRequest& Request, const TArray<FVector2D>& Position
     }
   }
   const double Mean = Heights.empty() ? 0.0 : Sum / double(Heights.size());
+  FString Suffixes;
+  if (!Request.Metadata.empty()) {
+    uint32 SurfaceCrc = 0;
+    for (std::size_t Sample = 0; Sample < Heights.size(); ++Sample) SurfaceCrc = CrcArchiveString("None", SurfaceCrc);
+    Suffixes += FString::Printf(", surface CRC %08X", SurfaceCrc);
+    for (std::size_t Index = 0; Index < Request.Metadata.size(); ++Index) {
+      const TArray<float>* Values = Index < MetadataValues.size() ? &MetadataValues[Index] : nullptr;
+      uint32 Crc = 0;
+      int32 Missing = 0;
+      for (std::size_t Sample = 0; Sample < Heights.size(); ++Sample) {
+        const bool bHas = Values && Sample < Values->size();
+        Missing += !bHas;
+        Crc = CrcArchiveString(bHas ? FString::SanitizeFloat((*Values)[Sample]) : FString(), Crc);
+      }
+      Suffixes += FString::Printf(", %s CRC %08X", *Request.Metadata[Index].Name.ToString(), Crc);
+      if (Missing > 0) Suffixes += FString::Printf(" (%d missing)", Missing);
+    }
+  }
   UE_LOG(LogKestrune, Display,
          "Voxel terrain probe '%s': %d samples, %.0f m square at %.0f m spacing around %s (%s), layer %s: height CRC "
          "%08X, min %.1f, max %.1f, mean %.1f (query %.2f s)%s",
          *Request.Label, Num(Heights), Request.HalfExtent * 0.02, Request.Spacing * 0.01, *Request.Center.ToCompactString(),
          *Request.SourceText, *Request.LayerName, ComputeHeightCrc(Heights), Min, Max, Mean,
-         FPlatformTime::Seconds() - Request.StartTime, "");
+         FPlatformTime::Seconds() - Request.StartTime, *Suffixes);
   (void)Positions;
 }
 

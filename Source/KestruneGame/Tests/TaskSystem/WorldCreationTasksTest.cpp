@@ -80,6 +80,28 @@ TEST(TerrainProbeGridTest, TheHeightCrcIsZlibsCrcOfTheQuantisedHeights) {
   EXPECT_EQ(QD_TerrainProbe::ComputeHeightCrc({1.25f, -0.04f}), FCrc::MemCrc32(Bytes, 8));
 }
 
+TEST(TerrainProbeGridTest, MetadataAddsASurfaceCrcAndOnePerMetadataCountingMissingValues) {
+  FLogCapture Log;
+  QD_TerrainProbe::FProbeRequest Request;
+  Request.Label = "meta";
+  FVoxelMetadataRef Forest;
+  Forest.Name = FName("VM_Forest");
+  Request.Metadata = {Forest};
+  const TArray<float> Heights = {1.f, 2.f, 3.f};
+  QD_TerrainProbe::ReportProbe(Request, {}, Heights, {{0.5f, 0.25f}});
+  const FString First = Log.GetLines().back().Message;
+  EXPECT_NE(First.find(", surface CRC "), FString::npos) << First;
+  EXPECT_NE(First.find(", VM_Forest CRC "), FString::npos) << First;
+  EXPECT_NE(First.find(" (1 missing)"), FString::npos) << "the third sample has no value: " << First;
+  // The same inputs give the same line's CRCs; another value another CRC.
+  QD_TerrainProbe::ReportProbe(Request, {}, Heights, {{0.5f, 0.25f}});
+  const auto Crcs = [](const FString& Line) { return Line.substr(Line.find(", surface CRC ")); };
+  EXPECT_EQ(Crcs(Log.GetLines().back().Message), Crcs(First));
+  QD_TerrainProbe::ReportProbe(Request, {}, Heights, {{0.5f, 0.75f, 1.f}});
+  EXPECT_EQ(Log.GetLines().back().Message.find("missing"), FString::npos);
+  EXPECT_NE(Crcs(Log.GetLines().back().Message), Crcs(First));
+}
+
 class WorldCreationTasksTest : public FEngineTestFixture {
  protected:
   void TearDown() override {

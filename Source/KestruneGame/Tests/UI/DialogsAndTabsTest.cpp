@@ -9,6 +9,7 @@
 #include "Object/Reflection.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
+#include "UI/Button.h"
 #include "UI/CommonAnimatedSwitcher.h"
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/CommonBorder.h"
@@ -188,6 +189,15 @@ TEST_F(GameTabListTest, PreregisteredTabsSkipHiddenOnesAndAreLabelledFromTheirDe
   EXPECT_TRUE(List->IsFirstTabActive());
   EXPECT_FALSE(List->IsLastTabActive());
   EXPECT_EQ(List->SetUpTabs, TArray<FName>({"Video", "Controls"}));
+
+  // The current tab looks apart from the others, and gives the look back when left.
+  auto* Controls = Cast<UKestruneButtonBase>(List->GetTabButtonBaseByID("Controls"));
+  const auto Look = [](const UKestruneButtonBase* Button) { return Button->GetRootButton()->BackgroundColor; };
+  EXPECT_NE(Look(Video), Look(Controls));
+  ASSERT_TRUE(List->SelectTabByID("Controls"));
+  EXPECT_NE(Look(Controls), Look(Video));
+  EXPECT_EQ(Look(Video), GetDefault<UButton>()->BackgroundColor);
+  ASSERT_TRUE(List->SelectTabByID("Video"));
 
   // Hiding a registered tab waits for the next setup; a collapsed button is not counted.
   List->SetTabHiddenState("Video", true);
