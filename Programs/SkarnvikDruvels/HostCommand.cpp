@@ -465,14 +465,17 @@ int32 RunHost(const FHostOptions& Options) {
   if (bStartedUp) Terminal.Finish(World);
 
   // The save is written while the players are still in the world. A host that is stopped
-  // keeps the running game's save up to date.
+  // keeps the running game's save up to date, and so does a run that ends with players in it:
+  // they leave into that save rather than into a staging copy the next start would have to
+  // keep as a slot of its own.
   FString SaveSlot;
   if (FString Error; !Options.SaveSlot.IsEmpty() && !Session->SelectWorldOfSlot(Options.SaveSlot, Options.Seed, SaveSlot, Error)) {
     UE_LOG(LogHost, Error, "%s", *Error);
     return 1;
   }
   const UQD_SaveSubsystem* Saves = UQD_SaveSubsystem::Get();
-  const bool bSaveRunningGame = SaveSlot.IsEmpty() && bStopped && Saves && Saves->IsASaveGameActive();
+  const bool bPlayersLeaving = bStartedUp && !DescribePlayers(World).empty();
+  const bool bSaveRunningGame = SaveSlot.IsEmpty() && (bStopped || bPlayersLeaving) && Saves && Saves->IsASaveGameActive();
   FString WriteSlot = SaveSlot;
   FString Reload;
   const bool bWrite = !SaveSlot.IsEmpty() || bSaveRunningGame;

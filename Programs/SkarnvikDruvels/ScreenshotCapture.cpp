@@ -24,7 +24,8 @@
 
 DEFINE_LOG_CATEGORY_STATIC(LogScreenshot, Log, All)
 
-// What the host shows: the game's name, the world and the run's summary in a centred panel.
+// What the host shows: the game's name, the world and the run's summary in a panel low in the
+// middle of the screen, clear of the developer console's panel across the top.
 class UHostSummaryScreen : public UCommonActivatableWidget {
   QD_CLASS(UHostSummaryScreen, UCommonActivatableWidget)
   void SetLines(const FString& World, const FString& Summary) {
@@ -41,7 +42,8 @@ class UHostSummaryScreen : public UCommonActivatableWidget {
     Screen->SetBrushColor(FLinearColor(0.f, 0.f, 0.f, 0.f));
     Screen->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
     Screen->HorizontalAlignment = HAlign_Center;
-    Screen->VerticalAlignment = VAlign_Center;
+    Screen->VerticalAlignment = VAlign_Bottom;
+    Screen->SetPadding(FMargin(0.f, 0.f, 0.f, 24.f));
     WidgetTree->RootWidget = Screen;
     auto* Size = WidgetTree->ConstructWidget<USizeBox>(USizeBox::StaticClass(), FName("SummarySize"));
     Size->SetWidthOverride(560.f);

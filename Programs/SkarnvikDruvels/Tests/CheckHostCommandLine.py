@@ -8,6 +8,7 @@
 - Every line of the log file is stamped; the next run keeps the previous file as a backup; a
   plain host prints no error line on standard error.
 - SIGHUP saves and exits like SIGTERM; console input runs until "quit".
+- A run that ends with players in it saves a slot that keeps their documents.
 - A join to a port where nobody listens says it could not reach the host.
 
 Usage: CheckHostCommandLine.py PROGRAM OUT_DIR
@@ -240,6 +241,25 @@ def check_hangup(saved):
         fail(f"SIGHUP did not save and exit: {proc.returncode}\n{text}")
 
 
+def check_clean_run_with_players(out):
+    """A run that ends with players in it saves a slot they leave into; the next start finds no
+    staging copy to keep."""
+    saved = os.path.join(out, "CleanRun")
+    code, output, errors = run(["host", "--frames", "30", "--clients", "1", "--saved-dir", saved])
+    match = re.search(r"Load it again with: SkarnvikDruvels host --load (Session-[0-9-]+)", output)
+    if code != 0 or not match:
+        fail(f"a clean run with a player did not save its slot: {code}\n{output}\n{errors}")
+    players = os.path.join(saved, "SaveGames", match.group(1), "ServerPlayerData")
+    documents = os.listdir(players) if os.path.isdir(players) else []
+    if len(documents) != 1:
+        fail(f"the player's document is not in the slot: {documents}")
+    with open(os.path.join(players, documents[0])) as file:
+        json.load(file)
+    code, output, errors = run(["host", "--frames", "1", "--saved-dir", saved])
+    if code != 0 or "staging copy held saves" in output + errors:
+        fail(f"the next start kept a staging copy: {code}\n{output}\n{errors}")
+
+
 def check_stop_during_startup(saved):
     """A stop during start-up waits for it and saves where a stop after it would, a new game and
     a loaded one alike; meanwhile a second host on the saved folder is refused."""
@@ -353,6 +373,7 @@ def main():
     check_startup_timeout(saved)
     check_failed_save(saved)
     check_hangup(saved)
+    check_clean_run_with_players(out)
     check_stop_during_startup(saved)
     check_console(saved)
     check_same_names(saved)

@@ -1,7 +1,8 @@
 // Checks a screenshot of the host with the developer console open, against one taken without
 // it: the panel covers the top of the screen and leaves the rest as it was; inside it, the
 // focused input line shows as a long row of its focus outline, the state chips as a long dark
-// strip above it, and the output as light text between the two.
+// strip above it, and the output as light text between the two. Its tabs hold their labels, and
+// its text (tabs, chips, output, the common commands) is at least 10 pixels high.
 
 #include <stb_image.h>
 
@@ -90,7 +91,56 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "only %d light pixels of output between the chips and the input line\n", Text);
     ++Failures;
   }
-  std::printf("input line at row %d, chips from row %d, %d output pixels\n", InputRow, ChipRow, Text);
+  // The tab row: the first line of text right of the side lists. Each tab is a run of its own
+  // colour just above the labels; a label keeps clear of its tab's edges.
+  constexpr int ColumnLeft = 336;
+  const std::vector<FTextLine> TopLines = FindTextLines(Shot, ColumnLeft, 0, Shot.Width, InputRow, IsLightText);
+  int Tabs = 0;
+  if (!TopLines.empty() && TopLines[0].Top >= 3) {
+    const FTextLine Labels = TopLines[0];
+    const int Row = Labels.Top - 3;
+    const unsigned char* Ground = Shot.At(ColumnLeft, Row);
+    for (int X = ColumnLeft; X < Shot.Width;) {
+      if (SameColour(Shot.At(X, Row), Ground)) {
+        ++X;
+        continue;
+      }
+      const int Start = X;
+      while (X < Shot.Width && !SameColour(Shot.At(X, Row), Ground)) ++X;
+      if (X - Start < 20) continue;
+      ++Tabs;
+      int First = -1, Last = -1;
+      for (int Y = Labels.Top; Y <= Labels.Bottom; ++Y) {
+        for (int Column = Start; Column < X; ++Column) {
+          if (!IsLightText(Shot.At(Column, Y))) continue;
+          First = First < 0 || Column < First ? Column : First;
+          Last = Column > Last ? Column : Last;
+        }
+      }
+      if (First < Start + 2 || Last > X - 3) {
+        std::fprintf(stderr, "the tab at columns %d to %d does not hold its label (ink %d to %d)\n", Start, X - 1, First, Last);
+        ++Failures;
+      }
+    }
+  }
+  if (Tabs < 7) {
+    std::fprintf(stderr, "%d tabs in the panel's tab row, expected 7\n", Tabs);
+    ++Failures;
+  }
+  struct FRegion {
+    const char* Name;
+    int X0, Y0, X1, Y1;
+  } Regions[] = {{"tab row", ColumnLeft, 0, Shot.Width, TopLines.empty() ? 0 : TopLines[0].Bottom + 2},
+                 {"chips and output", Shot.Width / 4, ChipRow < 0 ? 0 : ChipRow, Shot.Width, InputRow},
+                 {"common commands", 0, 0, ColumnLeft - 8, PanelHeight}};
+  for (const FRegion& Region : Regions) {
+    const int Height = TallestTextLine(Shot, Region.X0, Region.Y0, Region.X1, Region.Y1, IsLightText);
+    if (Height < MinTextHeight) {
+      std::fprintf(stderr, "the %s's text is %d pixels high, under %d\n", Region.Name, Height, MinTextHeight);
+      ++Failures;
+    }
+  }
+  std::printf("input line at row %d, chips from row %d, %d output pixels, %d tabs\n", InputRow, ChipRow, Text, Tabs);
   stbi_image_free(Shot.Pixels);
   stbi_image_free(Plain.Pixels);
   return Failures == 0 ? 0 : 1;

@@ -1,5 +1,5 @@
 // Checks a screenshot of the host: the viewport's size, the plain background in the corners,
-// and the summary panel in the middle of the screen. Given a second screenshot (taken without
+// and the summary panel low in the middle of the screen. Given a second screenshot (taken without
 // debug windows), checks that the first differs from it: the windows are drawn over the screen.
 
 #include <stb_image.h>
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
       ++Failures;
     }
   }
-  // The summary panel (560 wide) sits in the middle: every sample there is a widget.
-  for (int Y = 340; Y < 380; Y += 8) {
+  // The summary panel (560 wide) sits low in the middle: every sample there is a widget.
+  for (int Y = 560; Y < 600; Y += 8) {
     for (int X = 400; X < 880; X += 16) {
       if (SameColour(Shot.At(X, Y), Background)) {
         std::fprintf(stderr, "(%d, %d) shows the background inside the summary panel\n", X, Y);

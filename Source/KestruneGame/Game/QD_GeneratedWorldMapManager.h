@@ -27,6 +27,8 @@ class UQD_GeneratedWorldMapManager : public UQD_MapManager, public IQD_WorldMapL
   // RGBA, row 0 at the map's north (+Y) edge, PictureSize × PictureSize.
   const TArray<uint8>& GetMapPixels() const { return MapPixels; }
   int32 GetPictureSize() const { return PictureSize; }
+  // World units (centimetres) one pixel of the picture spans.
+  double GetPicturePixelSize() const { return PicturePixelSize; }
   // The picture with a small ring per marker in its category's colour, as a player's map shows
   // them; empty without a picture.
   // With bDrawFog, what the fog of war still hides is shaded dark.

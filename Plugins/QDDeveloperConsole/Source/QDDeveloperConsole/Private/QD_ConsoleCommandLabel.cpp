@@ -17,15 +17,15 @@ FTextBlockStyle Style(int32 Size, const FLinearColor& Color) {
 }
 // The "QDConsole.CommandLabel" styles.
 const FTextBlockStyle& NameStyle() {
-  static const FTextBlockStyle Out = Style(12, FLinearColor(1.f, 1.f, 1.f, 1.f));
+  static const FTextBlockStyle Out = Style(QD_ConsoleStyle::TextSize + 2, FLinearColor(1.f, 1.f, 1.f, 1.f));
   return Out;
 }
 const FTextBlockStyle& DescriptionStyle() {
-  static const FTextBlockStyle Out = Style(9, FLinearColor(0.34f, 0.38f, 0.43f, 1.f));
+  static const FTextBlockStyle Out = Style(QD_ConsoleStyle::TextSize, FLinearColor(0.34f, 0.38f, 0.43f, 1.f));
   return Out;
 }
 const FTextBlockStyle& ArgumentsStyle() {
-  static const FTextBlockStyle Out = Style(12, FLinearColor(0.42f, 0.56f, 0.68f, 1.f));
+  static const FTextBlockStyle Out = Style(QD_ConsoleStyle::TextSize + 2, FLinearColor(0.42f, 0.56f, 0.68f, 1.f));
   return Out;
 }
 }  // namespace

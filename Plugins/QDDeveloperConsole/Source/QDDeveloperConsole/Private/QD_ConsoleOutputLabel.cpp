@@ -55,11 +55,11 @@ FLinearColor FQD_ConsoleRichText::LevelColor(EQD_ConsoleOutputLevel Level) {
 void FQD_ConsoleRichText::ApplyLevelStyle(URichTextBlock* Block, EQD_ConsoleOutputLevel Level) {
   if (!Block) return;
   FTextBlockStyle Base;
-  Base.Font = FSlateFontInfo(FName("Regular"), 11);
+  Base.Font = FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize);
   Base.ColorAndOpacity = LevelColor(Level);
   Block->SetDefaultTextStyle(Base);
   FTextBlockStyle Category;
-  Category.Font = FSlateFontInfo(FName("Regular"), 9);
+  Category.Font = FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize);
   Category.ColorAndOpacity = FLinearColor(0.43f, 0.55f, 0.63f, 1.f);
   Block->SetTextStyle("Category", Category);
 }

@@ -23,14 +23,14 @@ FTextBlockStyle Style(const char* Typeface, int32 Size, const FLinearColor& Colo
 // The "QDConsole.StateSummary" styles.
 void ApplySummaryStyles(URichTextBlock* Block) {
   const FLinearColor Dim(0.28f, 0.35f, 0.42f, 1.f);
-  Block->SetDefaultTextStyle(Style("Regular", 11, FLinearColor(0.65f, 0.77f, 0.86f, 1.f)));
-  Block->SetTextStyle("Name", Style("Regular", 11, FLinearColor(0.65f, 0.77f, 0.86f, 1.f)));
-  Block->SetTextStyle("ProjectName", Style("Regular", 11, FLinearColor(0.61f, 0.83f, 0.75f, 1.f)));
-  Block->SetTextStyle("Namespace", Style("Regular", 10, Dim));
-  Block->SetTextStyle("Scope", Style("Regular", 9, Dim));
-  Block->SetTextStyle("Value", Style("Bold", 11, FLinearColor(1.f, 1.f, 1.f, 1.f)));
-  Block->SetTextStyle("Unavailable", Style("Regular", 11, FLinearColor(0.4f, 0.46f, 0.52f, 1.f)));
-  Block->SetTextStyle("Status", Style("Regular", 11, FLinearColor(1.f, 0.73f, 0.2f, 1.f)));
+  Block->SetDefaultTextStyle(Style("Regular", QD_ConsoleStyle::TextSize, FLinearColor(0.65f, 0.77f, 0.86f, 1.f)));
+  Block->SetTextStyle("Name", Style("Regular", QD_ConsoleStyle::TextSize, FLinearColor(0.65f, 0.77f, 0.86f, 1.f)));
+  Block->SetTextStyle("ProjectName", Style("Regular", QD_ConsoleStyle::TextSize, FLinearColor(0.61f, 0.83f, 0.75f, 1.f)));
+  Block->SetTextStyle("Namespace", Style("Regular", QD_ConsoleStyle::TextSize, Dim));
+  Block->SetTextStyle("Scope", Style("Regular", QD_ConsoleStyle::TextSize, Dim));
+  Block->SetTextStyle("Value", Style("Bold", QD_ConsoleStyle::TextSize, FLinearColor(1.f, 1.f, 1.f, 1.f)));
+  Block->SetTextStyle("Unavailable", Style("Regular", QD_ConsoleStyle::TextSize, FLinearColor(0.4f, 0.46f, 0.52f, 1.f)));
+  Block->SetTextStyle("Status", Style("Regular", QD_ConsoleStyle::TextSize, FLinearColor(1.f, 0.73f, 0.2f, 1.f)));
 }
 
 FString SortKey(const FString& Id) {

@@ -402,11 +402,16 @@ void UQD_ConsoleSubsystem::UpdateStateSummary() {
       if (!State || !State->bValid || !IsCategoryOn(Switches, State->StateCategory.value_or(EQD_ConsoleStateCategory::Gameplay))) {
         continue;
       }
-      Entries.push_back(ReadStateEntry(*Command, *State, Origin, Player));
+      FQD_ConsoleStateEntry Read = ReadStateEntry(*Command, *State, Origin, Player);
+      // With nobody playing here (a dedicated server's panel) a state read for a player has only
+      // "no player" reasons to show; the status says so once.
+      if (Player || Read.bAvailable) Entries.push_back(std::move(Read));
     }
   }
-  if (SameEntries(Entries, StateEntries)) return;
+  const FString Status = Player ? FString() : FString("No player on this machine: states read for a player are not shown.");
+  if (SameEntries(Entries, StateEntries) && Status == StateStatus) return;
   StateEntries = std::move(Entries);
+  StateStatus = Status;
   ++StateRevision;
 }
 

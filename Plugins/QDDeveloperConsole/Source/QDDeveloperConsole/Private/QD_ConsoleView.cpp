@@ -207,7 +207,7 @@ namespace {
 UTextBlock* MakeHeading(UWidgetTree* Tree, const char* Name, const char* Text) {
   auto* Heading = Tree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), Name);
   Heading->SetText(FText::FromString(Text));
-  Heading->SetFont(FSlateFontInfo(FName("Bold"), 9));
+  Heading->SetFont(FSlateFontInfo(FName("Bold"), QD_ConsoleStyle::TextSize));
   Heading->SetColorAndOpacity(FLinearColor(0.63f, 0.70f, 0.78f, 1.f));
   return Heading;
 }
@@ -258,7 +258,7 @@ void UQD_ConsoleView::BuildWidgetTree() {
                                                         FName("ConsoleToolbar" + FString(StaticEnum<EQD_ConsoleUIToggle>()->GetNameStringByValue(static_cast<int64>(Toggle)))));
     Button->ContentPadding = FMargin(6.f, 2.f);
     auto* Text = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName(Button->GetName() + "Text"));
-    Text->SetFont(FSlateFontInfo(FName("Regular"), 10));
+    Text->SetFont(FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize));
     Text->SetText(FText::FromString(StaticEnum<EQD_ConsoleUIToggle>()->GetNameStringByValue(static_cast<int64>(Toggle))));
     Button->SetContent(Text);
     Button->OnClicked.AddWeakLambda(this, [this, Toggle] { ToggleUI(Toggle); });
@@ -271,7 +271,7 @@ void UQD_ConsoleView::BuildWidgetTree() {
   PreferencesButton = WidgetTree->ConstructWidget<UButton>(UButton::StaticClass(), "ConsolePreferencesButton");
   PreferencesButton->ContentPadding = FMargin(6.f, 2.f);
   auto* PreferencesText = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), "ConsolePreferencesButtonText");
-  PreferencesText->SetFont(FSlateFontInfo(FName("Regular"), 10));
+  PreferencesText->SetFont(FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize));
   PreferencesText->SetText(FText::FromString("Preferences"));
   PreferencesButton->SetContent(PreferencesText);
   Anchor->SetContent(PreferencesButton);
@@ -290,7 +290,7 @@ void UQD_ConsoleView::BuildWidgetTree() {
   SuggestionBox->AddChild(SuggestionScroll);
   SuggestionRegion = SuggestionRows;
   HintText = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), "ConsoleHint");
-  HintText->SetFont(FSlateFontInfo(FName("Regular"), 11));
+  HintText->SetFont(FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize));
   Column->AddChild(HintText);
   auto* InputRow = WidgetTree->ConstructWidget<UHorizontalBox>(UHorizontalBox::StaticClass(), "ConsoleInputRow");
   Column->AddChild(InputRow);
@@ -394,7 +394,7 @@ void UQD_ConsoleView::RefreshSuggestions() {
     if (!Option.Detail.IsEmpty()) {
       auto* Detail = NewObject<UTextBlock>(this);
       Detail->SetText(FText::FromString(Option.Detail));
-      Detail->SetFont(FSlateFontInfo(FName("Regular"), 9));
+      Detail->SetFont(FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize));
       Detail->SetColorAndOpacity(GetOutputColor(EQD_ConsoleOutputLevel::Verbose));
       Row->AddChild(Detail);
     }
@@ -911,7 +911,7 @@ void UQD_ConsolePreferences::BuildWidgetTree() {
   for (const FRow& Row : Toggles) {
     auto* Check = WidgetTree->ConstructWidget<UCheckBox>(UCheckBox::StaticClass(), FName(FString("ConsolePreference") + Row.Label));
     auto* Text = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), FName(FString("ConsolePreferenceText") + Row.Label));
-    Text->SetFont(FSlateFontInfo(FName("Regular"), 11));
+    Text->SetFont(FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize));
     Text->SetText(FText::FromString(Row.Label));
     Check->SetContent(Text);
     const EQD_ConsoleUIToggle Toggle = Row.Toggle;
@@ -923,7 +923,7 @@ void UQD_ConsolePreferences::BuildWidgetTree() {
     Switches[Toggle] = Check;
   }
   ShortcutText = WidgetTree->ConstructWidget<UTextBlock>(UTextBlock::StaticClass(), "ConsolePreferencesShortcut");
-  ShortcutText->SetFont(FSlateFontInfo(FName("Regular"), 10));
+  ShortcutText->SetFont(FSlateFontInfo(FName("Regular"), QD_ConsoleStyle::TextSize));
   Rows->AddChild(ShortcutText)->SetPadding(FMargin(0.f, 4.f, 0.f, 0.f));
 }
 

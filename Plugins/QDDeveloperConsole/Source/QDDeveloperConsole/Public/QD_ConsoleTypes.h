@@ -16,6 +16,11 @@ class UQD_ConsoleArgumentBuilder;
 class UQD_ConsoleCommandBuilder;
 class UQD_ConsoleValueProvider;
 
+namespace QD_ConsoleStyle {
+// The panel's one text size: its pictures' stroke font draws a size-14 line about 10 pixels high.
+inline constexpr int32 TextSize = 14;
+}  // namespace QD_ConsoleStyle
+
 
 // Where a command runs.
 enum class EQD_ConsoleRoute : uint8 { Inferred = 0, Local = 1, Server = 2, HandlerManaged = 3 };

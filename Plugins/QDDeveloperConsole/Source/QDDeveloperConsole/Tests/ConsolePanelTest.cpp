@@ -141,10 +141,10 @@ TEST(ConsoleCommandLabel, BuildsEscapedMarkupAndKeepsTheNameHeight) {
   auto* Label = NewObject<UQD_ConsoleCommandLabel>(GetTransientPackage());
   Label->SetContent("", "", FLinearColor::White, true, "only a description");
   EXPECT_TRUE(Label->IsDescriptionOnly());
-  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().Font.Size, 9) << "the description style is the base";
+  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().Font.Size, QD_ConsoleStyle::TextSize) << "the description style is the base";
   EXPECT_LT(Label->GetDesiredSize(1000.f).Y, UQD_ConsoleCommandLabel::MinHeight);
   Label->SetContent("god", "", FLinearColor(1.f, 0.f, 0.f, 1.f), true, "");
-  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().Font.Size, 12);
+  EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().Font.Size, QD_ConsoleStyle::TextSize + 2);
   EXPECT_EQ(Label->GetTextBlock()->GetDefaultTextStyle().ColorAndOpacity, FLinearColor(1.f, 0.f, 0.f, 1.f));
   EXPECT_GE(Label->GetDesiredSize(1000.f).Y, UQD_ConsoleCommandLabel::MinHeight);
 }

@@ -31,6 +31,20 @@ QD_IMPLEMENT_CLASS(UConsoleTestStates, QDDeveloperConsoleTests) {
   QD_FUNCTION(R, ReadTwo, FUNC_Native, {"Context", "Extra"});
 }
 
+// A state only a player's world answers.
+class UConsoleTestWorldState : public UQD_ConsoleDefinitions {
+  QD_CLASS(UConsoleTestWorldState, UQD_ConsoleDefinitions)
+  void Define(UQD_ConsoleRegistry* Registry) const override {
+    Registry->ExecByName(UConsoleTestCheatManager::StaticClass(), "Count")
+        ->State(UQD_ConsoleState::Boolean("InWorld")->ReadByName("ReadInWorld")->Label("In a world"));
+  }
+  void ReadInWorld(UQD_ConsoleStateContext* Context) const {
+    if (Context->GetWorld()) Context->Boolean(true);
+    else Context->Unavailable("No world.");
+  }
+};
+QD_IMPLEMENT_CLASS(UConsoleTestWorldState, QDDeveloperConsoleTests) { QD_FUNCTION(R, ReadInWorld, FUNC_Native, {"Context"}); }
+
 bool& ConsoleTestStatesBad() {
   static bool bBad = false;
   return bBad;
@@ -192,6 +206,32 @@ TEST_F(ConsoleStateReadingTest, AnOpenPanelReadsDeclaredStatesIntoChips) {
   EXPECT_EQ(Console->StateRevision, Revision + 1);
   Settings->TarnwickState = Tarnwick;
   Settings->UnrealState = Unreal;
+  Console->Close();
+}
+
+class ConsoleStateWithoutPlayerTest : public FConsoleSubsystemTest {
+ protected:
+  TArray<UClass*> GetDeclaringClasses() const override {
+    ConsoleTestStatesBad() = false;
+    return {UConsoleTestCount::StaticClass(), UConsoleTestStates::StaticClass(), UConsoleTestWorldState::StaticClass()};
+  }
+};
+
+TEST_F(ConsoleStateWithoutPlayerTest, NobodyPlayingShowsOnlyWhatNeedsNoPlayerAndSaysSo) {
+  Console->Toggle();
+  TickFrames(1);
+  ASSERT_EQ(Num(Console->StateEntries), 2);
+  EXPECT_TRUE(Console->StateStatus.IsEmpty());
+  // A dedicated server's panel: no player controller on this machine.
+  Player->Destroy();
+  Drain();
+  Console->UpdateStateSummary();
+  ASSERT_EQ(Num(Console->StateEntries), 1) << "the world state has only a no-player reason to show";
+  EXPECT_EQ(Console->StateEntries[0].Id, "Speed");
+  EXPECT_EQ(Console->StateStatus, "No player on this machine: states read for a player are not shown.");
+  const int32 Revision = Console->StateRevision;
+  Console->UpdateStateSummary();
+  EXPECT_EQ(Console->StateRevision, Revision);
   Console->Close();
 }
 
