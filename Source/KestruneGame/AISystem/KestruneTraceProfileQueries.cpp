@@ -229,9 +229,21 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
     const FVector Low = Start.ComponentMin(End) - Axis, High = Start.ComponentMax(End) + Axis;
     const FVector Reach(Shape.Extent.X);
     if (const RuzavTerrain::FTerrainSnapshot* Snapshot = SnapshotFor(Profile, {Low - Reach, High + Reach})) {
-      const bool bClear = Snapshot->IsSphereSweepClear(Low, High, Shape.Extent.X, 0.25);
-      RuzavTerrain::CountAnswered(bClear);
-      if (bClear) return false;
+      // A sphere's first touch of open terrain is computed too, where it is certain.
+      const bool bHits = Shape.ShapeType == FCollisionShape::EShape::Sphere && !Profile.IgnoreBlocks &&
+                         (Profile.TraceType == ETraceType::Single || Profile.TraceType == ETraceType::Multi ||
+                          Profile.TraceType == ETraceType::Any);
+      FHitResult Hit;
+      const RuzavTerrain::EAnswer Answer =
+          bHits ? Snapshot->SphereSweepHit(Start, End, Shape.Extent.X, Hit)
+          : Snapshot->IsSphereSweepClear(Low, High, Shape.Extent.X, 0.25) ? RuzavTerrain::EAnswer::Clear
+                                                                          : RuzavTerrain::EAnswer::Unknown;
+      RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);
+      if (Answer == RuzavTerrain::EAnswer::Clear) return false;
+      if (Answer == RuzavTerrain::EAnswer::Overlapping) {
+        if (Profile.TraceType != ETraceType::Any) OutHits.push_back(Hit);
+        return true;
+      }
     }
   } else if (IsClearSweep(Profile, Start, End, ShapeReach(Shape))) {
     return false;

@@ -412,6 +412,150 @@ EAnswer FTerrainSnapshot::SphereSweep(const FVector& Start, const FVector& End, 
   return EAnswer::Unknown;
 }
 
+namespace {
+
+// The first time in [0, 1] at which a sphere of radius R moving from S by D touches the point V.
+double SphereHitsPoint(const FVector& S, const FVector& D, const FVector& V, double R) {
+  const FVector W = S - V;
+  const double A = D | D, B = 2.0 * (W | D), C = (W | W) - R * R;
+  const double Disc = B * B - 4.0 * A * C;
+  if (A <= 0.0 || Disc < 0.0) return 2.0;
+  return (-B - std::sqrt(Disc)) / (2.0 * A);
+}
+
+// The same for the segment E0-E1; OutPoint the touched point of the segment.
+double SphereHitsEdge(const FVector& S, const FVector& D, const FVector& E0, const FVector& E1, double R,
+                      FVector& OutPoint) {
+  const FVector E = E1 - E0;
+  const double L = E.Size();
+  if (L <= 0.0) return 2.0;
+  const FVector U = E / L;
+  const FVector W = S - E0;
+  const FVector WP = W - U * (W | U), DP = D - U * (D | U);
+  const double A = DP | DP, B = 2.0 * (WP | DP), C = (WP | WP) - R * R;
+  const double Disc = B * B - 4.0 * A * C;
+  if (A <= 1e-12 || Disc < 0.0) return 2.0;
+  const double T = (-B - std::sqrt(Disc)) / (2.0 * A);
+  const double Along = ((W + D * T) | U);
+  if (Along < 0.0 || Along > L) return 2.0;
+  OutPoint = E0 + U * Along;
+  return T;
+}
+
+// The first touch of the sphere with triangle ABC (its face, edges or corners); 2 for none.
+double SphereHitsTriangle(const FVector& S, const FVector& D, const FVector& A, const FVector& B, const FVector& C,
+                          double R, FVector& OutPoint) {
+  double Best = 2.0;
+  FVector N = FVector::CrossProduct(B - A, C - A);
+  const double NL = N.Size();
+  if (NL > 0.0) {
+    N /= NL;
+    const double S0 = (S - A) | N, DN = D | N;
+    // The face, from whichever side the sphere comes.
+    if (DN != 0.0) {
+      const double Side = S0 > 0.0 ? 1.0 : -1.0;
+      const double T = (S0 - Side * R) / -DN;
+      if (T >= 0.0 && T <= 1.0 && std::abs(S0) > R) {
+        const FVector Q = S + D * T - N * (Side * R);
+        if ((ClosestOnTriangle(Q, A, B, C) - Q).SizeSquared() < 1e-12) {
+          Best = T;
+          OutPoint = Q;
+        }
+      }
+    }
+  }
+  const FVector* Corners[3] = {&A, &B, &C};
+  for (int32 K = 0; K < 3; ++K) {
+    FVector Q;
+    const double TE = SphereHitsEdge(S, D, *Corners[K], *Corners[(K + 1) % 3], R, Q);
+    if (TE >= 0.0 && TE < Best) {
+      Best = TE;
+      OutPoint = Q;
+    }
+    const double TV = SphereHitsPoint(S, D, *Corners[K], R);
+    if (TV >= 0.0 && TV < Best) {
+      Best = TV;
+      OutPoint = *Corners[K];
+    }
+  }
+  return Best;
+}
+
+bool NearMultiple(double V, double Step, double Margin) {
+  const double R = V - std::round(V / Step) * Step;
+  return std::abs(R) < Margin;
+}
+
+}  // namespace
+
+EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& End, double Radius,
+                                         FHitResult& OutHit) const {
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  if (!bValid || Heights.empty() || !bTerrainResponds || !(TileSize > 0.0) || !Region.Contains(Bounds) ||
+      HasOtherCollider(Bounds)) {
+    return EAnswer::Unknown;
+  }
+  // A start that touches or sits under the ground is the physics scene's to judge.
+  double Ground = 0.0;
+  if (!HeightAt(Start.X, Start.Y, Ground) || Start.Z <= Ground) return EAnswer::Unknown;
+  if (DistanceToTerrain(Start, Radius + 1.0) < Radius + 1.0) return EAnswer::Unknown;
+  const FVector D = End - Start;
+  const double Length = D.Size();
+  if (!(Length > 0.0)) return EAnswer::Unknown;
+  const int32 I0 = std::clamp(int32(std::floor((Bounds.Min.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Bounds.Max.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Bounds.Min.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Bounds.Max.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  double Best = 2.0, Second = 2.0;
+  FVector BestPoint, SecondPoint;
+  auto Consider = [&](double T, const FVector& Q) {
+    if (!(T >= 0.0 && T <= 1.0)) return;
+    if (T < Best) {
+      Second = Best;
+      SecondPoint = BestPoint;
+      Best = T;
+      BestPoint = Q;
+    } else if (T < Second) {
+      Second = T;
+      SecondPoint = Q;
+    }
+  };
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      FVector Q;
+      Consider(SphereHitsTriangle(Start, D, V00, V01, V10, Radius, Q), Q);
+      Consider(SphereHitsTriangle(Start, D, V10, V01, V11, Radius, Q), Q);
+    }
+  }
+  // Nothing met: only a clear path is certain.
+  if (Best > 1.0) return IsSphereSweepClear(Start, End, Radius, 0.25) ? EAnswer::Clear : EAnswer::Unknown;
+  // Two touches a hair apart on different ground, or a touch on a tile's face, is left to the
+  // physics scene, whose answer may fall on either side.
+  if ((Second - Best) * Length < 0.1 && FVector::Dist(BestPoint, SecondPoint) > 0.01) return EAnswer::Unknown;
+  const double Margin = 0.5;
+  if (NearMultiple(BestPoint.X, TileSize, Margin) || NearMultiple(BestPoint.Y, TileSize, Margin) ||
+      NearMultiple(BestPoint.Z, TileSize, Margin)) {
+    return EAnswer::Unknown;
+  }
+  OutHit = FHitResult();
+  OutHit.TraceStart = Start;
+  OutHit.TraceEnd = End;
+  OutHit.bBlockingHit = true;
+  OutHit.Time = float(Best);
+  OutHit.Distance = float(Best * Length);
+  OutHit.Location = Start + D * Best;
+  OutHit.ImpactPoint = BestPoint;
+  const FVector Away = OutHit.Location - BestPoint;
+  OutHit.Normal = OutHit.ImpactNormal = Away.SizeSquared() > 0.0 ? Away / Away.Size() : FVector::UpVector;
+  OutHit.Component = TerrainComponent;
+  OutHit.HitObjectHandle = TerrainComponent.IsValid() ? TerrainComponent.Get()->GetOwner() : nullptr;
+  return EAnswer::Overlapping;
+}
+
 EAnswer FTerrainSnapshot::OverlapBox(const FAabb& Box) const {
   if (HasOtherCollider(Box)) return EAnswer::Unknown;
   float Low = 0.f, High = 0.f;

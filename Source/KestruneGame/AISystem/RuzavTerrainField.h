@@ -78,6 +78,13 @@ class FTerrainSnapshot {
   // the terrain by more than the clearance somewhere on its way (the physics scene reports a
   // hit), else Unknown.
   EAnswer SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
+  // The first touch of a sphere swept over the terrain, as the physics scene reports it (time,
+  // place, touched point, normal): Overlapping with OutHit filled, Clear when it meets nothing,
+  // Unknown wherever the answer could fall either way (a start on the ground, two touches
+  // almost at once, a touched point near a face of a tile; no tile size set).
+  EAnswer SphereSweepHit(const FVector& Start, const FVector& End, double Radius, FHitResult& OutHit) const;
+  // The tile edge of the grid the answers are for: hits near a tile's faces are not answered.
+  void SetTileSize(double InTileSize) { TileSize = InTileSize; }
   // The distance from a point to the terrain's triangles, at most Within.
   double DistanceToTerrain(const FVector& Point, double Within) const;
   // A box (axis-aligned) against the terrain: Clear, Overlapping (the surface passes well
@@ -95,6 +102,7 @@ class FTerrainSnapshot {
   FAabb Region;
   FVector Origin = FVector::ZeroVector;  // the first sample's place (its Z the heights' base)
   double Spacing = 100.0;
+  double TileSize = 0.0;
   int32 NumX = 0;
   int32 NumY = 0;
   TArray<float> Heights;
