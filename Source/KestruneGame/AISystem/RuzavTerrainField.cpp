@@ -495,10 +495,9 @@ EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& En
       HasOtherCollider(Bounds)) {
     return EAnswer::Unknown;
   }
-  // A start that touches or sits under the ground is the physics scene's to judge.
-  double Ground = 0.0;
-  if (!HeightAt(Start.X, Start.Y, Ground) || Start.Z <= Ground) return EAnswer::Unknown;
-  if (DistanceToTerrain(Start, Radius + 1.0) < Radius + 1.0) return EAnswer::Unknown;
+  // A start that touches the ground is the physics scene's to judge. One wholly under it is not:
+  // the scene's triangles meet a sphere from either side, as these do.
+  if (DistanceToTerrain(Start, Radius + 0.25) < Radius + 0.25) return EAnswer::Unknown;
   const FVector D = End - Start;
   const double Length = D.Size();
   if (!(Length > 0.0)) return EAnswer::Unknown;

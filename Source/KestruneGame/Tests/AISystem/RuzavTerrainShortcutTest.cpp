@@ -266,13 +266,15 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
   }
   EXPECT_GT(Clear, 20);
   EXPECT_GT(Blocked, 20);
-  // The first touch of a sphere dropped or thrown at the ground: where the snapshot gives one,
-  // the physics scene touches the same tile at the same place.
+  // The first touch of a sphere dropped or thrown at the ground, or rising to it from under it:
+  // where the snapshot gives one, the physics scene touches the same tile at the same place.
   Snapshot.SetTileSize(100.0);
   int32 Touches = 0;
-  for (int32 I = 0; I < 400; ++I) {
-    const FVector A(R.Range(200.0, 1400.0), R.Range(200.0, 1400.0), R.Range(500.0, 700.0));
-    const FVector B = A + FVector(R.Range(-300.0, 300.0), R.Range(-300.0, 300.0), -600.0);
+  for (int32 I = 0; I < 800; ++I) {
+    // Half of them from deep under the ground, upwards: the triangles meet a sphere from below too.
+    const bool bFromBelow = I % 2 == 1;
+    const FVector A(R.Range(200.0, 1400.0), R.Range(200.0, 1400.0), bFromBelow ? R.Range(-100.0, 50.0) : R.Range(500.0, 700.0));
+    const FVector B = A + FVector(R.Range(-300.0, 300.0), R.Range(-300.0, 300.0), bFromBelow ? 600.0 : -600.0);
     FHitResult Answer;
     if (Snapshot.SphereSweepHit(A, B, 50.0, Answer) != RuzavTerrain::EAnswer::Overlapping) continue;
     ++Touches;
@@ -285,7 +287,7 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
     EXPECT_LT((Hit.Normal | Answer.Normal), 1.0001);
     EXPECT_GT((Hit.Normal | Answer.Normal), 0.99);
   }
-  EXPECT_GT(Touches, 100);
+  EXPECT_GT(Touches, 200);
 }
 
 // The funnel over walks across generated terrains keeps the same corners with the height-field
