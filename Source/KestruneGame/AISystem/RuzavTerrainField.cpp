@@ -532,12 +532,19 @@ EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& En
   }
   // Nothing met: only a clear path is certain.
   if (Best > 1.0) return IsSphereSweepClear(Start, End, Radius, 0.25) ? EAnswer::Clear : EAnswer::Unknown;
-  // Two touches a hair apart on different ground, or a touch on a tile's face, is left to the
+  // A touch near a tile's face, or two touches a hair apart in different tiles, is left to the
   // physics scene, whose answer may fall on either side.
-  if ((Second - Best) * Length < 0.1 && FVector::Dist(BestPoint, SecondPoint) > 0.01) return EAnswer::Unknown;
   const double Margin = 0.5;
-  if (NearMultiple(BestPoint.X, TileSize, Margin) || NearMultiple(BestPoint.Y, TileSize, Margin) ||
-      NearMultiple(BestPoint.Z, TileSize, Margin)) {
+  auto NearFace = [&](const FVector& P) {
+    return NearMultiple(P.X, TileSize, Margin) || NearMultiple(P.Y, TileSize, Margin) ||
+           NearMultiple(P.Z, TileSize, Margin);
+  };
+  auto TileOf = [&](const FVector& P) {
+    return FVector(std::floor(P.X / TileSize), std::floor(P.Y / TileSize), std::floor(P.Z / TileSize));
+  };
+  if (NearFace(BestPoint)) return EAnswer::Unknown;
+  if ((Second - Best) * Length < 0.1 && FVector::Dist(BestPoint, SecondPoint) > 0.01 &&
+      (NearFace(SecondPoint) || TileOf(SecondPoint) != TileOf(BestPoint))) {
     return EAnswer::Unknown;
   }
   OutHit = FHitResult();

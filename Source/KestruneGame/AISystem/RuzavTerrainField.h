@@ -81,7 +81,8 @@ class FTerrainSnapshot {
   // The first touch of a sphere swept over the terrain, as the physics scene reports it (time,
   // place, touched point, normal): Overlapping with OutHit filled, Clear when it meets nothing,
   // Unknown wherever the answer could fall either way (a start on the ground, two touches
-  // almost at once, a touched point near a face of a tile; no tile size set).
+  // almost at once in different tiles, a touched point near a face of a tile; no tile size
+  // set). Of two touches almost at once in one tile either may be reported, as by the scene.
   EAnswer SphereSweepHit(const FVector& Start, const FVector& End, double Radius, FHitResult& OutHit) const;
   // The tile edge of the grid the answers are for: hits near a tile's faces are not answered.
   void SetTileSize(double InTileSize) { TileSize = InTileSize; }

@@ -267,7 +267,7 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
   EXPECT_GT(Clear, 20);
   EXPECT_GT(Blocked, 20);
   // The first touch of a sphere dropped or thrown at the ground, or rising to it from under it:
-  // where the snapshot gives one, the physics scene touches the same tile at the same place.
+  // where the snapshot gives one, the physics scene touches the same tile, within half a unit.
   Snapshot.SetTileSize(100.0);
   int32 Touches = 0;
   for (int32 I = 0; I < 800; ++I) {
@@ -281,7 +281,7 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
     FHitResult Hit;
     ASSERT_TRUE(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
                                                   FCollisionShape::MakeSphere(50.f)));
-    EXPECT_LT(FVector::Dist(Hit.ImpactPoint, Answer.ImpactPoint), 0.1) << A.X << " " << A.Y;
+    EXPECT_LT(FVector::Dist(Hit.ImpactPoint, Answer.ImpactPoint), 0.5) << A.X << " " << A.Y;
     EXPECT_EQ(UTileFunctionLibrary::GetTileByWorld(Hit.ImpactPoint, 100),
               UTileFunctionLibrary::GetTileByWorld(Answer.ImpactPoint, 100));
     EXPECT_LT((Hit.Normal | Answer.Normal), 1.0001);
