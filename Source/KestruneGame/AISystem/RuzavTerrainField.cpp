@@ -47,33 +47,44 @@ void CountWalk(bool bAnswered) {
 bool FTerrainSnapshot::Build(const UWorld* World, FName CollisionProfile, const FAabb& InRegion) {
   *this = FTerrainSnapshot();
   if (CollisionProfile.IsNone()) return false;
-  const bool bBuilt = Gather(World, InRegion, [&](TArray<FOverlapResult>& Out, const FVector& At,
-                                                  const FCollisionShape& Shape, const FCollisionQueryParams& Params) {
-    QD::Physics::OverlapMultiByProfile(World, Out, At, FQuat::Identity, CollisionProfile, Shape, Params);
-  });
+  const bool bBuilt = Gather(
+      World, InRegion,
+      [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
+          const FCollisionQueryParams& Params) {
+        QD::Physics::OverlapMultiByProfile(World, Out, At, FQuat::Identity, CollisionProfile, Shape, Params);
+      },
+      [&](TArray<FHitResult>& Out, const FVector& From, const FVector& To, const FCollisionQueryParams& Params) {
+        QD::Physics::LineTraceMultiByProfile(World, Out, From, To, CollisionProfile, Params);
+      });
   Profile = CollisionProfile;
   return bBuilt;
 }
 
 bool FTerrainSnapshot::BuildForChannel(const UWorld* World, ECollisionChannel Channel, const FAabb& InRegion) {
   *this = FTerrainSnapshot();
-  return Gather(World, InRegion, [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
-                                     const FCollisionQueryParams& Params) {
-    QD::Physics::OverlapMultiByChannel(World, Out, At, FQuat::Identity, Channel, Shape, Params);
-  });
+  return Gather(
+      World, InRegion,
+      [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
+          const FCollisionQueryParams& Params) {
+        QD::Physics::OverlapMultiByChannel(World, Out, At, FQuat::Identity, Channel, Shape, Params);
+      },
+      [&](TArray<FHitResult>& Out, const FVector& From, const FVector& To, const FCollisionQueryParams& Params) {
+        QD::Physics::LineTraceMultiByChannel(World, Out, From, To, Channel, Params);
+      });
 }
 
-bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const FOverlapFunction& Overlap) {
+bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const FOverlapFunction& Overlap,
+                              const FTraceFunction& Trace) {
   if (!World || World->IsCleanedUp()) return false;
   Region = InRegion;
   const FVector Centre = (Region.Min + Region.Max) * 0.5;
   const FVector Half = (Region.Max - Region.Min) * 0.5;
-  // The terrain under the region: thin columns through its middle and its corners meet the
-  // height field wherever it lies, above or below; their few triangles keep the queries cheap.
+  // The terrain under the region: vertical rays through its middle and its corners meet the
+  // height field wherever it lies, above or below.
   const UHeightFieldComponent* Field = nullptr;
-  auto Note = [&Field](const TArray<FOverlapResult>& Results, bool& bMet) {
-    for (const FOverlapResult& Result : Results) {
-      if (const auto* Found = Cast<UHeightFieldComponent>(Result.GetComponent())) {
+  auto Note = [&Field](const TArray<FHitResult>& Results, bool& bMet) {
+    for (const FHitResult& Result : Results) {
+      if (const auto* Found = Cast<UHeightFieldComponent>(Result.Component.Get())) {
         // One terrain a region, and it must block.
         if ((Field && Field != Found) || !Result.bBlockingHit) return false;
         Field = Found;
@@ -90,8 +101,8 @@ bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const 
     Params.bTraceComplex = bComplex;
     bool bMet = false;
     for (const FVector& At : Columns) {
-      TArray<FOverlapResult> Column;
-      Overlap(Column, At, FCollisionShape::MakeBox(FVector(1.0, 1.0, 200000.0)), Params);
+      TArray<FHitResult> Column;
+      Trace(Column, At + FVector(0, 0, 200000.0), At - FVector(0, 0, 200000.0), Params);
       if (!Note(Column, bMet)) return false;
     }
     // Both kinds of query must meet the same terrain.

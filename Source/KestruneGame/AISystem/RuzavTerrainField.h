@@ -114,7 +114,9 @@ class FTerrainSnapshot {
 
   using FOverlapFunction = std::function<void(TArray<FOverlapResult>&, const FVector&, const FCollisionShape&,
                                               const FCollisionQueryParams&)>;
-  bool Gather(const UWorld* World, const FAabb& Region, const FOverlapFunction& Overlap);
+  using FTraceFunction =
+      std::function<void(TArray<FHitResult>&, const FVector&, const FVector&, const FCollisionQueryParams&)>;
+  bool Gather(const UWorld* World, const FAabb& Region, const FOverlapFunction& Overlap, const FTraceFunction& Trace);
   float At(int32 X, int32 Y) const { return Heights[size_t(Y) * size_t(NumX) + size_t(X)]; }
 };
 
