@@ -404,23 +404,61 @@ double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) 
   return std::sqrt(Best);
 }
 
+namespace {
+double SphereHitsTriangle(const FVector& S, const FVector& D, const FVector& A, const FVector& B, const FVector& C,
+                          double R, FVector& OutPoint);
+}  // namespace
+
 EAnswer FTerrainSnapshot::SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const {
   if (IsSphereSweepClear(Start, End, Radius, Clearance)) return EAnswer::Clear;
   const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
   if (!bValid || Heights.empty() || !bTerrainResponds || !Region.Contains(Bounds) || HasOtherCollider(Bounds)) {
     return EAnswer::Unknown;
   }
-  // Somewhere on the way the sphere sinks into the terrain by more than the clearance: the
-  // physics scene meets the terrain there or before (a start already inside is a hit too).
+  // A start sunk into the ground beyond the scene's tolerance is a hit; one touching it could
+  // fall either way.
+  const double Start0 = DistanceToTerrain(Start, Radius + Clearance + 1.0);
+  if (Start0 < Radius - Clearance - 0.05) return EAnswer::Overlapping;
   const double Length = (End - Start).Size();
-  const int32 Steps = std::max(1, int32(std::ceil(Length / 10.0)));
-  for (int32 K = 0; K <= Steps; ++K) {
-    const FVector P = Start + (End - Start) * (double(K) / Steps);
-    double Ground = 0.0;
-    if (HeightAt(P.X, P.Y, Ground) && P.Z <= Ground) return EAnswer::Overlapping;
-    if (DistanceToTerrain(P, Radius) < Radius - Clearance) return EAnswer::Overlapping;
+  if (Start0 <= Radius + Clearance) {
+    // From a touching start, only a sphere that sinks deep into the ground further on surely
+    // meets it.
+    const int32 Steps = std::max(1, int32(std::ceil(Length / 10.0)));
+    for (int32 K = 1; K <= Steps; ++K) {
+      const FVector P = Start + (End - Start) * (double(K) / Steps);
+      if (DistanceToTerrain(P, Radius) < Radius - Clearance - 0.05) return EAnswer::Overlapping;
+    }
+    return EAnswer::Unknown;
   }
+  // Otherwise the first touch on the way, well before its end, is a hit; none at all with the
+  // path grazing the ground is left to the scene.
+  const double First = FirstTouch(Start, End, Radius);
+  if (First <= 1.0) return First * Length < Length - Clearance ? EAnswer::Overlapping : EAnswer::Unknown;
   return EAnswer::Unknown;
+}
+
+double FTerrainSnapshot::FirstTouch(const FVector& Start, const FVector& End, double Radius) const {
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  const int32 I0 = std::clamp(int32(std::floor((Bounds.Min.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Bounds.Max.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Bounds.Min.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Bounds.Max.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  const FVector D = End - Start;
+  double Best = 2.0;
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      FVector Q;
+      const double T1 = SphereHitsTriangle(Start, D, V00, V01, V10, Radius, Q);
+      const double T2 = SphereHitsTriangle(Start, D, V10, V01, V11, Radius, Q);
+      if (T1 >= 0.0) Best = std::min(Best, T1);
+      if (T2 >= 0.0) Best = std::min(Best, T2);
+    }
+  }
+  return Best;
 }
 
 namespace {

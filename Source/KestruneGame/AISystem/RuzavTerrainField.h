@@ -74,10 +74,12 @@ class FTerrainSnapshot {
   // terrain triangle stays farther than the radius and the clearance from its path (exact
   // distances; the clearance stays above the physics scene's contact tolerance).
   bool IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
-  // A sphere sweep against the terrain: Clear as above, Overlapping when the sphere sinks into
-  // the terrain by more than the clearance somewhere on its way (the physics scene reports a
-  // hit), else Unknown.
+  // Whether a sphere sweep meets the terrain: Clear as above; Overlapping when it starts sunk
+  // into the ground or touches it well before its end (the physics scene reports a hit); Unknown
+  // when it starts touching, touches at its very end, or only grazes.
   EAnswer SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
+  // The time in [0, 1] of a sphere's first touch of the terrain's triangles; above 1 for none.
+  double FirstTouch(const FVector& Start, const FVector& End, double Radius) const;
   // The first touch of a sphere swept over the terrain, as the physics scene reports it (time,
   // place, touched point, normal): Overlapping with OutHit filled, Clear when it meets nothing,
   // Unknown wherever the answer could fall either way (a start on the ground, two touches
