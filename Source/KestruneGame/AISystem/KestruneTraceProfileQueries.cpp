@@ -25,6 +25,11 @@ FVector ShapeReach(const FCollisionShape& Shape) {
   }
 }
 
+// Half the length of the segment a sphere or capsule is grown from (0 for a sphere).
+double CapsuleAxisHalf(const FCollisionShape& Shape) {
+  return Shape.ShapeType == FCollisionShape::EShape::Capsule ? std::max(0.0, Shape.Extent.Z - Shape.Extent.X) : 0.0;
+}
+
 // The terrain snapshot of the calling thread, when it can answer a query of this profile
 // within these bounds.
 const RuzavTerrain::FTerrainSnapshot* SnapshotFor(const FTraceProfile& Profile, const RuzavTerrain::FAabb& Bounds) {
@@ -144,10 +149,19 @@ bool OverlapWithTraceProfile(const UWorld* World, TArray<FOverlapResult>& OutOve
   const FVector Reach = ShapeReach(Shape);
   const RuzavTerrain::FAabb Bounds{Position - Reach, Position + Reach};
   if (const RuzavTerrain::FTerrainSnapshot* Snapshot = SnapshotFor(Profile, Bounds)) {
-    const RuzavTerrain::EAnswer Answer = Shape.ShapeType == FCollisionShape::EShape::Box
-                                             ? Snapshot->OverlapBox(Bounds)
-                                         : Snapshot->IsClearAbove(Bounds) ? RuzavTerrain::EAnswer::Clear
-                                                                          : RuzavTerrain::EAnswer::Unknown;
+    RuzavTerrain::EAnswer Answer = RuzavTerrain::EAnswer::Unknown;
+    if (Shape.ShapeType == FCollisionShape::EShape::Box) {
+      Answer = Snapshot->OverlapBox(Bounds);
+    } else if (Snapshot->IsClearAbove(Bounds)) {
+      Answer = RuzavTerrain::EAnswer::Clear;
+    } else if (Shape.ShapeType == FCollisionShape::EShape::Sphere ||
+               Shape.ShapeType == FCollisionShape::EShape::Capsule) {
+      // A sphere or an upright capsule is the set of points within its radius of its axis.
+      const FVector Axis(0, 0, CapsuleAxisHalf(Shape));
+      if (Snapshot->IsSphereSweepClear(Position - Axis, Position + Axis, Shape.Extent.X, 0.25)) {
+        Answer = RuzavTerrain::EAnswer::Clear;
+      }
+    }
     const bool bReportable = uint8(Profile.TraceType) <= uint8(ETraceType::Blocking) && !Profile.IgnoreBlocks;
     RuzavTerrain::CountAnswered(Answer == RuzavTerrain::EAnswer::Clear ||
                                 (Answer == RuzavTerrain::EAnswer::Overlapping && bReportable));
@@ -206,14 +220,30 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
                            const FTraceProfile& Profile, const FTraceShapeArgs& ShapeArgs) {
   if (!IsUsable(World)) return false;
   const FCollisionShape Shape = ToCollisionShape(ShapeArgs);
-  if (Shape.ShapeType == FCollisionShape::EShape::Sphere) {
-    // A sphere's path is measured against the terrain's triangles themselves.
+  const bool bUpright = Start.X == End.X && Start.Y == End.Y;
+  if (Shape.ShapeType == FCollisionShape::EShape::Sphere ||
+      (Shape.ShapeType == FCollisionShape::EShape::Capsule && bUpright)) {
+    // A sphere's path, or an upright capsule's moved along its own axis, is the set of points
+    // within the radius of one segment: measured against the terrain's triangles themselves.
+    const FVector Axis(0, 0, CapsuleAxisHalf(Shape));
+    const FVector Low = Start.ComponentMin(End) - Axis, High = Start.ComponentMax(End) + Axis;
     const FVector Reach(Shape.Extent.X);
-    if (const RuzavTerrain::FTerrainSnapshot* Snapshot =
-            SnapshotFor(Profile, {Start.ComponentMin(End) - Reach, Start.ComponentMax(End) + Reach})) {
-      const bool bClear = Snapshot->IsSphereSweepClear(Start, End, Shape.Extent.X, 0.25);
-      RuzavTerrain::CountAnswered(bClear);
-      if (bClear) return false;
+    if (const RuzavTerrain::FTerrainSnapshot* Snapshot = SnapshotFor(Profile, {Low - Reach, High + Reach})) {
+      // A sphere's first touch of open terrain is computed too, where it is certain.
+      const bool bHits = Shape.ShapeType == FCollisionShape::EShape::Sphere && !Profile.IgnoreBlocks &&
+                         (Profile.TraceType == ETraceType::Single || Profile.TraceType == ETraceType::Multi ||
+                          Profile.TraceType == ETraceType::Any);
+      FHitResult Hit;
+      const RuzavTerrain::EAnswer Answer =
+          bHits ? Snapshot->SphereSweepHit(Start, End, Shape.Extent.X, Hit)
+          : Snapshot->IsSphereSweepClear(Low, High, Shape.Extent.X, 0.25) ? RuzavTerrain::EAnswer::Clear
+                                                                          : RuzavTerrain::EAnswer::Unknown;
+      RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);
+      if (Answer == RuzavTerrain::EAnswer::Clear) return false;
+      if (Answer == RuzavTerrain::EAnswer::Overlapping) {
+        if (Profile.TraceType != ETraceType::Any) OutHits.push_back(Hit);
+        return true;
+      }
     }
   } else if (IsClearSweep(Profile, Start, End, ShapeReach(Shape))) {
     return false;

@@ -86,6 +86,7 @@ void RunStages(FRuzavSurfaceAnalyzerWorker& Worker, const FStageTable& Stages) {
     const FVector Reach(0.5 * Edge + Margin);
     Job.Terrain.Build(Job.World, Job.Profiles->OctreeOverlapProfile.CollisionProfile,
                       {Job.GridCenter - Reach, Job.GridCenter + Reach});
+    Job.Terrain.SetTileSize(Job.Data.TileSize);
   }
   const RuzavTerrain::FScope TerrainScope(&Job.Terrain);
   std::deque<ERuzavAnalysisStage> Queue;

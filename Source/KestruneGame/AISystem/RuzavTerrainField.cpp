@@ -47,33 +47,44 @@ void CountWalk(bool bAnswered) {
 bool FTerrainSnapshot::Build(const UWorld* World, FName CollisionProfile, const FAabb& InRegion) {
   *this = FTerrainSnapshot();
   if (CollisionProfile.IsNone()) return false;
-  const bool bBuilt = Gather(World, InRegion, [&](TArray<FOverlapResult>& Out, const FVector& At,
-                                                  const FCollisionShape& Shape, const FCollisionQueryParams& Params) {
-    QD::Physics::OverlapMultiByProfile(World, Out, At, FQuat::Identity, CollisionProfile, Shape, Params);
-  });
+  const bool bBuilt = Gather(
+      World, InRegion,
+      [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
+          const FCollisionQueryParams& Params) {
+        QD::Physics::OverlapMultiByProfile(World, Out, At, FQuat::Identity, CollisionProfile, Shape, Params);
+      },
+      [&](TArray<FHitResult>& Out, const FVector& From, const FVector& To, const FCollisionQueryParams& Params) {
+        QD::Physics::LineTraceMultiByProfile(World, Out, From, To, CollisionProfile, Params);
+      });
   Profile = CollisionProfile;
   return bBuilt;
 }
 
 bool FTerrainSnapshot::BuildForChannel(const UWorld* World, ECollisionChannel Channel, const FAabb& InRegion) {
   *this = FTerrainSnapshot();
-  return Gather(World, InRegion, [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
-                                     const FCollisionQueryParams& Params) {
-    QD::Physics::OverlapMultiByChannel(World, Out, At, FQuat::Identity, Channel, Shape, Params);
-  });
+  return Gather(
+      World, InRegion,
+      [&](TArray<FOverlapResult>& Out, const FVector& At, const FCollisionShape& Shape,
+          const FCollisionQueryParams& Params) {
+        QD::Physics::OverlapMultiByChannel(World, Out, At, FQuat::Identity, Channel, Shape, Params);
+      },
+      [&](TArray<FHitResult>& Out, const FVector& From, const FVector& To, const FCollisionQueryParams& Params) {
+        QD::Physics::LineTraceMultiByChannel(World, Out, From, To, Channel, Params);
+      });
 }
 
-bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const FOverlapFunction& Overlap) {
+bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const FOverlapFunction& Overlap,
+                              const FTraceFunction& Trace) {
   if (!World || World->IsCleanedUp()) return false;
   Region = InRegion;
   const FVector Centre = (Region.Min + Region.Max) * 0.5;
   const FVector Half = (Region.Max - Region.Min) * 0.5;
-  // The terrain under the region: thin columns through its middle and its corners meet the
-  // height field wherever it lies, above or below; their few triangles keep the queries cheap.
+  // The terrain under the region: vertical rays through its middle and its corners meet the
+  // height field wherever it lies, above or below.
   const UHeightFieldComponent* Field = nullptr;
-  auto Note = [&Field](const TArray<FOverlapResult>& Results, bool& bMet) {
-    for (const FOverlapResult& Result : Results) {
-      if (const auto* Found = Cast<UHeightFieldComponent>(Result.GetComponent())) {
+  auto Note = [&Field](const TArray<FHitResult>& Results, bool& bMet) {
+    for (const FHitResult& Result : Results) {
+      if (const auto* Found = Cast<UHeightFieldComponent>(Result.Component.Get())) {
         // One terrain a region, and it must block.
         if ((Field && Field != Found) || !Result.bBlockingHit) return false;
         Field = Found;
@@ -90,8 +101,8 @@ bool FTerrainSnapshot::Gather(const UWorld* World, const FAabb& InRegion, const 
     Params.bTraceComplex = bComplex;
     bool bMet = false;
     for (const FVector& At : Columns) {
-      TArray<FOverlapResult> Column;
-      Overlap(Column, At, FCollisionShape::MakeBox(FVector(1.0, 1.0, 200000.0)), Params);
+      TArray<FHitResult> Column;
+      Trace(Column, At + FVector(0, 0, 200000.0), At - FVector(0, 0, 200000.0), Params);
       if (!Note(Column, bMet)) return false;
     }
     // Both kinds of query must meet the same terrain.
@@ -393,23 +404,211 @@ double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) 
   return std::sqrt(Best);
 }
 
+namespace {
+double SphereHitsTriangle(const FVector& S, const FVector& D, const FVector& A, const FVector& B, const FVector& C,
+                          double R, FVector& OutPoint);
+}  // namespace
+
 EAnswer FTerrainSnapshot::SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const {
   if (IsSphereSweepClear(Start, End, Radius, Clearance)) return EAnswer::Clear;
   const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
   if (!bValid || Heights.empty() || !bTerrainResponds || !Region.Contains(Bounds) || HasOtherCollider(Bounds)) {
     return EAnswer::Unknown;
   }
-  // Somewhere on the way the sphere sinks into the terrain by more than the clearance: the
-  // physics scene meets the terrain there or before (a start already inside is a hit too).
+  // A start sunk into the ground beyond the scene's tolerance is a hit; one touching it could
+  // fall either way.
+  const double Start0 = DistanceToTerrain(Start, Radius + Clearance + 1.0);
+  if (Start0 < Radius - Clearance - 0.05) return EAnswer::Overlapping;
   const double Length = (End - Start).Size();
-  const int32 Steps = std::max(1, int32(std::ceil(Length / 10.0)));
-  for (int32 K = 0; K <= Steps; ++K) {
-    const FVector P = Start + (End - Start) * (double(K) / Steps);
-    double Ground = 0.0;
-    if (HeightAt(P.X, P.Y, Ground) && P.Z <= Ground) return EAnswer::Overlapping;
-    if (DistanceToTerrain(P, Radius) < Radius - Clearance) return EAnswer::Overlapping;
+  if (Start0 <= Radius + Clearance) {
+    // From a touching start, only a sphere that sinks deep into the ground further on surely
+    // meets it.
+    const int32 Steps = std::max(1, int32(std::ceil(Length / 10.0)));
+    for (int32 K = 1; K <= Steps; ++K) {
+      const FVector P = Start + (End - Start) * (double(K) / Steps);
+      if (DistanceToTerrain(P, Radius) < Radius - Clearance - 0.05) return EAnswer::Overlapping;
+    }
+    return EAnswer::Unknown;
   }
+  // Otherwise the first touch on the way, well before its end, is a hit; none at all with the
+  // path grazing the ground is left to the scene.
+  const double First = FirstTouch(Start, End, Radius);
+  if (First <= 1.0) return First * Length < Length - Clearance ? EAnswer::Overlapping : EAnswer::Unknown;
   return EAnswer::Unknown;
+}
+
+double FTerrainSnapshot::FirstTouch(const FVector& Start, const FVector& End, double Radius) const {
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  const int32 I0 = std::clamp(int32(std::floor((Bounds.Min.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Bounds.Max.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Bounds.Min.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Bounds.Max.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  const FVector D = End - Start;
+  double Best = 2.0;
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      FVector Q;
+      const double T1 = SphereHitsTriangle(Start, D, V00, V01, V10, Radius, Q);
+      const double T2 = SphereHitsTriangle(Start, D, V10, V01, V11, Radius, Q);
+      if (T1 >= 0.0) Best = std::min(Best, T1);
+      if (T2 >= 0.0) Best = std::min(Best, T2);
+    }
+  }
+  return Best;
+}
+
+namespace {
+
+// The first time in [0, 1] at which a sphere of radius R moving from S by D touches the point V.
+double SphereHitsPoint(const FVector& S, const FVector& D, const FVector& V, double R) {
+  const FVector W = S - V;
+  const double A = D | D, B = 2.0 * (W | D), C = (W | W) - R * R;
+  const double Disc = B * B - 4.0 * A * C;
+  if (A <= 0.0 || Disc < 0.0) return 2.0;
+  return (-B - std::sqrt(Disc)) / (2.0 * A);
+}
+
+// The same for the segment E0-E1; OutPoint the touched point of the segment.
+double SphereHitsEdge(const FVector& S, const FVector& D, const FVector& E0, const FVector& E1, double R,
+                      FVector& OutPoint) {
+  const FVector E = E1 - E0;
+  const double L = E.Size();
+  if (L <= 0.0) return 2.0;
+  const FVector U = E / L;
+  const FVector W = S - E0;
+  const FVector WP = W - U * (W | U), DP = D - U * (D | U);
+  const double A = DP | DP, B = 2.0 * (WP | DP), C = (WP | WP) - R * R;
+  const double Disc = B * B - 4.0 * A * C;
+  if (A <= 1e-12 || Disc < 0.0) return 2.0;
+  const double T = (-B - std::sqrt(Disc)) / (2.0 * A);
+  const double Along = ((W + D * T) | U);
+  if (Along < 0.0 || Along > L) return 2.0;
+  OutPoint = E0 + U * Along;
+  return T;
+}
+
+// The first touch of the sphere with triangle ABC (its face, edges or corners); 2 for none.
+double SphereHitsTriangle(const FVector& S, const FVector& D, const FVector& A, const FVector& B, const FVector& C,
+                          double R, FVector& OutPoint) {
+  double Best = 2.0;
+  FVector N = FVector::CrossProduct(B - A, C - A);
+  const double NL = N.Size();
+  if (NL > 0.0) {
+    N /= NL;
+    const double S0 = (S - A) | N, DN = D | N;
+    // The face, from whichever side the sphere comes.
+    if (DN != 0.0) {
+      const double Side = S0 > 0.0 ? 1.0 : -1.0;
+      const double T = (S0 - Side * R) / -DN;
+      if (T >= 0.0 && T <= 1.0 && std::abs(S0) > R) {
+        const FVector Q = S + D * T - N * (Side * R);
+        if ((ClosestOnTriangle(Q, A, B, C) - Q).SizeSquared() < 1e-12) {
+          Best = T;
+          OutPoint = Q;
+        }
+      }
+    }
+  }
+  const FVector* Corners[3] = {&A, &B, &C};
+  for (int32 K = 0; K < 3; ++K) {
+    FVector Q;
+    const double TE = SphereHitsEdge(S, D, *Corners[K], *Corners[(K + 1) % 3], R, Q);
+    if (TE >= 0.0 && TE < Best) {
+      Best = TE;
+      OutPoint = Q;
+    }
+    const double TV = SphereHitsPoint(S, D, *Corners[K], R);
+    if (TV >= 0.0 && TV < Best) {
+      Best = TV;
+      OutPoint = *Corners[K];
+    }
+  }
+  return Best;
+}
+
+bool NearMultiple(double V, double Step, double Margin) {
+  const double R = V - std::round(V / Step) * Step;
+  return std::abs(R) < Margin;
+}
+
+}  // namespace
+
+EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& End, double Radius,
+                                         FHitResult& OutHit) const {
+  const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
+  if (!bValid || Heights.empty() || !bTerrainResponds || !(TileSize > 0.0) || !Region.Contains(Bounds) ||
+      HasOtherCollider(Bounds)) {
+    return EAnswer::Unknown;
+  }
+  // A start that touches the ground is the physics scene's to judge. One wholly under it is not:
+  // the scene's triangles meet a sphere from either side, as these do.
+  if (DistanceToTerrain(Start, Radius + 0.25) < Radius + 0.25) return EAnswer::Unknown;
+  const FVector D = End - Start;
+  const double Length = D.Size();
+  if (!(Length > 0.0)) return EAnswer::Unknown;
+  const int32 I0 = std::clamp(int32(std::floor((Bounds.Min.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Bounds.Max.X - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Bounds.Min.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Bounds.Max.Y - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  double Best = 2.0, Second = 2.0;
+  FVector BestPoint, SecondPoint;
+  auto Consider = [&](double T, const FVector& Q) {
+    if (!(T >= 0.0 && T <= 1.0)) return;
+    if (T < Best) {
+      Second = Best;
+      SecondPoint = BestPoint;
+      Best = T;
+      BestPoint = Q;
+    } else if (T < Second) {
+      Second = T;
+      SecondPoint = Q;
+    }
+  };
+  for (int32 J = J0; J < J1; ++J) {
+    for (int32 I = I0; I < I1; ++I) {
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      FVector Q;
+      Consider(SphereHitsTriangle(Start, D, V00, V01, V10, Radius, Q), Q);
+      Consider(SphereHitsTriangle(Start, D, V10, V01, V11, Radius, Q), Q);
+    }
+  }
+  // Nothing met: only a clear path is certain.
+  if (Best > 1.0) return IsSphereSweepClear(Start, End, Radius, 0.25) ? EAnswer::Clear : EAnswer::Unknown;
+  // A touch near a tile's face, or two touches a hair apart in different tiles, is left to the
+  // physics scene, whose answer may fall on either side.
+  const double Margin = 0.5;
+  auto NearFace = [&](const FVector& P) {
+    return NearMultiple(P.X, TileSize, Margin) || NearMultiple(P.Y, TileSize, Margin) ||
+           NearMultiple(P.Z, TileSize, Margin);
+  };
+  auto TileOf = [&](const FVector& P) {
+    return FVector(std::floor(P.X / TileSize), std::floor(P.Y / TileSize), std::floor(P.Z / TileSize));
+  };
+  if (NearFace(BestPoint)) return EAnswer::Unknown;
+  if ((Second - Best) * Length < 0.1 && FVector::Dist(BestPoint, SecondPoint) > 0.01 &&
+      (NearFace(SecondPoint) || TileOf(SecondPoint) != TileOf(BestPoint))) {
+    return EAnswer::Unknown;
+  }
+  OutHit = FHitResult();
+  OutHit.TraceStart = Start;
+  OutHit.TraceEnd = End;
+  OutHit.bBlockingHit = true;
+  OutHit.Time = float(Best);
+  OutHit.Distance = float(Best * Length);
+  OutHit.Location = Start + D * Best;
+  OutHit.ImpactPoint = BestPoint;
+  const FVector Away = OutHit.Location - BestPoint;
+  OutHit.Normal = OutHit.ImpactNormal = Away.SizeSquared() > 0.0 ? Away / Away.Size() : FVector::UpVector;
+  OutHit.Component = TerrainComponent;
+  OutHit.HitObjectHandle = TerrainComponent.IsValid() ? TerrainComponent.Get()->GetOwner() : nullptr;
+  return EAnswer::Overlapping;
 }
 
 EAnswer FTerrainSnapshot::OverlapBox(const FAabb& Box) const {

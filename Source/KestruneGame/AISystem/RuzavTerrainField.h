@@ -74,10 +74,20 @@ class FTerrainSnapshot {
   // terrain triangle stays farther than the radius and the clearance from its path (exact
   // distances; the clearance stays above the physics scene's contact tolerance).
   bool IsSphereSweepClear(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
-  // A sphere sweep against the terrain: Clear as above, Overlapping when the sphere sinks into
-  // the terrain by more than the clearance somewhere on its way (the physics scene reports a
-  // hit), else Unknown.
+  // Whether a sphere sweep meets the terrain: Clear as above; Overlapping when it starts sunk
+  // into the ground or touches it well before its end (the physics scene reports a hit); Unknown
+  // when it starts touching, touches at its very end, or only grazes.
   EAnswer SphereSweep(const FVector& Start, const FVector& End, double Radius, double Clearance) const;
+  // The time in [0, 1] of a sphere's first touch of the terrain's triangles; above 1 for none.
+  double FirstTouch(const FVector& Start, const FVector& End, double Radius) const;
+  // The first touch of a sphere swept over the terrain, as the physics scene reports it (time,
+  // place, touched point, normal): Overlapping with OutHit filled, Clear when it meets nothing,
+  // Unknown wherever the answer could fall either way (a start on the ground, two touches
+  // almost at once in different tiles, a touched point near a face of a tile; no tile size
+  // set). Of two touches almost at once in one tile either may be reported, as by the scene.
+  EAnswer SphereSweepHit(const FVector& Start, const FVector& End, double Radius, FHitResult& OutHit) const;
+  // The tile edge of the grid the answers are for: hits near a tile's faces are not answered.
+  void SetTileSize(double InTileSize) { TileSize = InTileSize; }
   // The distance from a point to the terrain's triangles, at most Within.
   double DistanceToTerrain(const FVector& Point, double Within) const;
   // A box (axis-aligned) against the terrain: Clear, Overlapping (the surface passes well
@@ -95,6 +105,7 @@ class FTerrainSnapshot {
   FAabb Region;
   FVector Origin = FVector::ZeroVector;  // the first sample's place (its Z the heights' base)
   double Spacing = 100.0;
+  double TileSize = 0.0;
   int32 NumX = 0;
   int32 NumY = 0;
   TArray<float> Heights;
@@ -105,7 +116,9 @@ class FTerrainSnapshot {
 
   using FOverlapFunction = std::function<void(TArray<FOverlapResult>&, const FVector&, const FCollisionShape&,
                                               const FCollisionQueryParams&)>;
-  bool Gather(const UWorld* World, const FAabb& Region, const FOverlapFunction& Overlap);
+  using FTraceFunction =
+      std::function<void(TArray<FHitResult>&, const FVector&, const FVector&, const FCollisionQueryParams&)>;
+  bool Gather(const UWorld* World, const FAabb& Region, const FOverlapFunction& Overlap, const FTraceFunction& Trace);
   float At(int32 X, int32 Y) const { return Heights[size_t(Y) * size_t(NumX) + size_t(X)]; }
 };
 

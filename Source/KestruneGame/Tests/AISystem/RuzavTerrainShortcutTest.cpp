@@ -266,6 +266,28 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
   }
   EXPECT_GT(Clear, 20);
   EXPECT_GT(Blocked, 20);
+  // The first touch of a sphere dropped or thrown at the ground, or rising to it from under it:
+  // where the snapshot gives one, the physics scene touches the same tile, within half a unit.
+  Snapshot.SetTileSize(100.0);
+  int32 Touches = 0;
+  for (int32 I = 0; I < 800; ++I) {
+    // Half of them from deep under the ground, upwards: the triangles meet a sphere from below too.
+    const bool bFromBelow = I % 2 == 1;
+    const FVector A(R.Range(200.0, 1400.0), R.Range(200.0, 1400.0), bFromBelow ? R.Range(-100.0, 50.0) : R.Range(500.0, 700.0));
+    const FVector B = A + FVector(R.Range(-300.0, 300.0), R.Range(-300.0, 300.0), bFromBelow ? 600.0 : -600.0);
+    FHitResult Answer;
+    if (Snapshot.SphereSweepHit(A, B, 50.0, Answer) != RuzavTerrain::EAnswer::Overlapping) continue;
+    ++Touches;
+    FHitResult Hit;
+    ASSERT_TRUE(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
+                                                  FCollisionShape::MakeSphere(50.f)));
+    EXPECT_LT(FVector::Dist(Hit.ImpactPoint, Answer.ImpactPoint), 0.5) << A.X << " " << A.Y;
+    EXPECT_EQ(UTileFunctionLibrary::GetTileByWorld(Hit.ImpactPoint, 100),
+              UTileFunctionLibrary::GetTileByWorld(Answer.ImpactPoint, 100));
+    EXPECT_LT((Hit.Normal | Answer.Normal), 1.0001);
+    EXPECT_GT((Hit.Normal | Answer.Normal), 0.99);
+  }
+  EXPECT_GT(Touches, 200);
 }
 
 // The funnel over walks across generated terrains keeps the same corners with the height-field
