@@ -114,7 +114,8 @@ TEST_F(PopulationBudgetNetTest, TheBiomeProviderBudgetsEachMatchingPopulatorAndA
   Asked = FIntPoint(5, 5);
   Provider->RequestBudget(FIntPoint(5, 5), Assets.Type.Get(), Count);
   EXPECT_EQ(Answers, 0);
-  Net->Tick(2);
+  // The sampling runs on a worker: the answer arrives on a later frame, whenever that worker ends.
+  EXPECT_TRUE(Net->TickUntilBackgroundDone([&] { return Answers > 0; }));
   EXPECT_EQ(Answers, 1);
   EXPECT_EQ(Entries, 0u) << "no distribution, no budget";
 }
