@@ -69,15 +69,16 @@ class PopulationNetTest : public FPopulationNetTest {
       Points->AddSpatialPoint(FBox(At - FVector(50), At + FVector(50)), Assets.Biome->BiomeTags);
     }
   }
-  // Updates the population as its timer would, ticking between updates, until Done.
+  // Updates the population as its timer would, every ten frames, until Done. Sampling runs on
+  // workers, so the frames it takes depend on them: the wait is bounded by time, not frames.
   bool Populate(const std::function<bool()>& Done) {
     auto* Spawning = Server()->GetSubsystem<UQD_ProximitySpawningSubsystem>();
-    for (int32 Round = 0; Round < 40; ++Round) {
+    int32 Frames = 0;
+    return Net->TickUntilBackgroundDone([&] {
       if (Done()) return true;
-      Spawning->Update();
-      Net->Tick(10);
-    }
-    return Done();
+      if (Frames++ % 10 == 0) Spawning->Update();
+      return false;
+    });
   }
 };
 
