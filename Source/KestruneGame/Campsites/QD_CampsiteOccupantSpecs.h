@@ -60,7 +60,7 @@ class UQD_CampsiteOccupantSpec_SpawnIdentity : public UQD_CampsiteOccupantSpec {
 
   FQD_GurrowIdentityDescription Identity;
   FGameplayTag SocketTag;
-  // 0 disables the spec; any other value lets it offer once.
+  // 0 disables this occupant spec; any other value lets it offer once.
   int32 MaxCount = 1;
   float PerSocketChance = 1.f;
   bool ShuffleSockets = true;
