@@ -281,13 +281,6 @@ bool FTerrainSnapshot::IsClearAbove(const FAabb& Bounds) const {
 
 namespace {
 
-FVector ClosestOnSegment(const FVector& P, const FVector& A, const FVector& B) {
-  const FVector AB = B - A;
-  const double L = AB.SizeSquared();
-  const double T = L > 0.0 ? std::clamp(((P - A) | AB) / L, 0.0, 1.0) : 0.0;
-  return A + AB * T;
-}
-
 // The closest point of triangle ABC to P (after Ericson, Real-Time Collision Detection 5.1.5).
 FVector ClosestOnTriangle(const FVector& P, const FVector& A, const FVector& B, const FVector& C) {
   const FVector AB = B - A, AC = C - A, AP = P - A;
