@@ -5,6 +5,7 @@
 #include "Framework/CharacterMovementComponent.h"
 #include "KestruneGame/AISystem/QD_BtCharacterComponent.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
+#include "KestruneGame/Data/Characters/Identity/QD_EncounterSpawner.h"
 #include "Object/Class.h"
 #include "QD_ProximitySpawnManager.h"
 #include "QD_SpawningSettings.h"
@@ -50,6 +51,20 @@ FQD_PopulationCounts Count(UWorld* World) {
       if (Counts.NearestToPlayer < 0.0 || Distance < Counts.NearestToPlayer) Counts.NearestToPlayer = Distance;
     }
   }
+  for (const AQD_EncounterSpawner* Spawner : TActorRange<AQD_EncounterSpawner>(World)) {
+    ++Counts.EncounterSpawners;
+    for (const TWeakObjectPtr<AActor>& Spawned : Spawner->GetSpawnedCharacters()) {
+      const auto* Creature = Cast<AQD_CreatureCharacter>(Spawned.Get());
+      if (!IsValid(Creature) || Creature->IsActorBeingDestroyed() || Creature->GetIsDead()) continue;
+      ++Counts.EncounterAlive;
+      for (const FVector& Player : Players) {
+        const double Distance = FVector::Dist2D(Creature->GetActorLocation(), Player);
+        if (Counts.EncounterNearestToPlayer < 0.0 || Distance < Counts.EncounterNearestToPlayer) {
+          Counts.EncounterNearestToPlayer = Distance;
+        }
+      }
+    }
+  }
   if (const auto* Spawning = World->GetSubsystem<UQD_ProximitySpawningSubsystem>()) {
     for (const TObjectPtr<UQD_ProximitySpawnManager>& Manager : Spawning->GetProximitySpawnManagers()) {
       if (IsValid(Manager.Get())) Counts.Records += Manager->GetNumActorRecords();
@@ -72,6 +87,16 @@ TArray<FString> Describe(UWorld* World) {
   if (Counts.NearestToPlayer >= 0.0) {
     Line += FString::Printf(", nearest %.0f m from a player", Counts.NearestToPlayer * 0.01);
   }
-  return {Line + "."};
+  TArray<FString> Lines{Line + "."};
+  if (Counts.EncounterSpawners > 0) {
+    FString Encounters = FString::Printf("Encounters: %d spawner%s, %d character%s alive", Counts.EncounterSpawners,
+                                         Counts.EncounterSpawners == 1 ? "" : "s", Counts.EncounterAlive,
+                                         Counts.EncounterAlive == 1 ? "" : "s");
+    if (Counts.EncounterNearestToPlayer >= 0.0) {
+      Encounters += FString::Printf(", nearest %.0f m from a player", Counts.EncounterNearestToPlayer * 0.01);
+    }
+    Lines.push_back(Encounters + ".");
+  }
+  return Lines;
 }
 }  // namespace QD_PopulationSummary

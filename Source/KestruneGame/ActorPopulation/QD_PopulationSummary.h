@@ -18,11 +18,17 @@ struct FQD_PopulationCounts {
   // Horizontal distance from the nearest alive creature to the nearest player pawn; negative
   // without either.
   double NearestToPlayer = -1.0;
+  // Encounter spawners in the world, the alive characters of their groups, and the horizontal
+  // distance from the nearest of those to the nearest player pawn (negative without either).
+  int32 EncounterSpawners = 0;
+  int32 EncounterAlive = 0;
+  double EncounterNearestToPlayer = -1.0;
 };
 
 namespace QD_PopulationSummary {
 FQD_PopulationCounts Count(UWorld* World);
 // "Creatures: 5 alive (Idle: 3, Walking: 2), 4 wandered off, 12 population records, nearest 18 m from a
-// player."
+// player." and, with encounter spawners, "Encounters: 1 spawner, 3 characters alive, nearest 25 m
+// from a player."
 TArray<FString> Describe(UWorld* World);
 }  // namespace QD_PopulationSummary

@@ -118,12 +118,56 @@ void UQD_ProximitySpawnManager::UpdateCells(const TArray<FVector>& PlayerLocatio
     }
   }
   for (const FIntPoint& Cell : Cells) {
+    CellLastUse[Cell] = ++CellUseCounter;
     const FQD_CellSpawnState* State = FindCellSpawnState(Cell);
     if (!State) {
       RequestCellBudget(Cell);
     } else if (State->ResolutionState != EQD_BudgetResolutionState::Resolving) {
       RequestSpawnPoints(Cell, PlayerLocations);
     }
+  }
+  if (Num(CellSpawnStates) > MaxCellSpawnStates) EvictStaleCellStates(Cells);
+}
+
+void UQD_ProximitySpawnManager::EvictStaleCellStates(const TSet<FIntPoint>& NearCells) {
+  // Cells whose records live or wait to respawn keep their state: the budget they charge is
+  // read on death and on expiry.
+  TSet<FIntPoint> Held;
+  for (const FQD_ActorRecordHandle& Handle : ActiveActors) {
+    if (auto Record = ActorRecords.find(Handle); Record != ActorRecords.end()) {
+      Held.insert(Record->second.BudgetEntryHandle.CellCoordinates);
+    }
+  }
+  for (const auto& [Handle, Expiry] : RecycledRegistry.HandleToExpirationTime) {
+    if (auto Record = ActorRecords.find(Handle); Record != ActorRecords.end()) {
+      Held.insert(Record->second.BudgetEntryHandle.CellCoordinates);
+    }
+  }
+  TArray<std::pair<uint64, FIntPoint>> Candidates;
+  for (const auto& [Cell, State] : CellSpawnStates) {
+    if (NearCells.contains(Cell) || Held.contains(Cell)) continue;
+    if (State.ResolutionState == EQD_BudgetResolutionState::Resolving || !State.PendingResolvers.empty()) continue;
+    auto Use = CellLastUse.find(Cell);
+    Candidates.emplace_back(Use != CellLastUse.end() ? Use->second : 0, Cell);
+  }
+  // Down to three quarters of the cap, so the scan below runs once per many new cells.
+  const int32 Excess = Num(CellSpawnStates) - MaxCellSpawnStates * 3 / 4;
+  const int32 Count = std::min(Excess, Num(Candidates));
+  if (Count <= 0) return;
+  std::partial_sort(Candidates.begin(), Candidates.begin() + Count, Candidates.end(),
+                    [](const auto& A, const auto& B) { return A.first < B.first; });
+  TSet<FIntPoint> Evicted;
+  for (int32 I = 0; I < Count; ++I) {
+    const FIntPoint Cell = Candidates[I].second;
+    CellSpawnStates.erase(Cell);
+    CellLastUse.erase(Cell);
+    Evicted.insert(Cell);
+  }
+  // Their records charge the budget again when their cell is resolved next.
+  for (const FIntPoint& Cell : Evicted) RecordsByCell.erase(Cell);
+  for (const auto& [Handle, Record] : ActorRecords) {
+    const FIntPoint Cell = Record.BudgetEntryHandle.CellCoordinates;
+    if (Evicted.contains(Cell)) RecordsByCell[Cell].push_back(Handle);
   }
 }
 

@@ -4,6 +4,9 @@
 // conditions become actor records, persistent and actor-less. Records get actors when a player
 // comes within the spawn distance and are saved and culled when none is within the cull
 // distance; torn-down records wait recycled for their respawn time before their budget frees.
+// Past MaxCellSpawnStates, the least recently visited cells away from every player (and with no
+// live or recycled record) drop their state; their records wait for the cell's budget again, as
+// after a load, so memory follows the area near players, not all the area ever explored.
 
 #include "Core/CoreMinimal.h"
 #include "Core/HierarchicalHashGrid2D.h"
@@ -30,6 +33,9 @@ class UQD_ProximitySpawnManager : public UObject {
   QD_CLASS(UQD_ProximitySpawnManager, UObject)
 
   using FRecordGrid = THierarchicalHashGrid2D<1, 2, FQD_ActorRecordHandle>;
+
+  // Cells near up to eight players at the largest sample radius fit many times over.
+  static constexpr int32 MaxCellSpawnStates = 512;
 
   void BeginDestroy() override;
 
@@ -71,10 +77,12 @@ class UQD_ProximitySpawnManager : public UObject {
   const TSet<FQD_ActorRecordHandle>& GetActiveActors() const { return ActiveActors; }
   const FQD_RecycledActorRegistry& GetRecycledRegistry() const { return RecycledRegistry; }
   int32 GetNumActorRecords() const { return Num(ActorRecords); }
+  int32 GetNumCellSpawnStates() const { return Num(CellSpawnStates); }
   bool IsRecyclingPaused() const { return RecyclingPausedAt >= 0.f; }
 
  private:
   void RequestCellBudget(FIntPoint Cell);
+  void EvictStaleCellStates(const TSet<FIntPoint>& NearCells);
   void RequestSpawnPoints(FIntPoint Cell, const TArray<FVector>& PlayerLocations);
   FQD_BudgetScaleContext MakeScaleContext(FIntPoint Cell, const TArray<FVector>& PlayerLocations) const;
   void AddActorRecord(const FQD_BudgetEntryHandle& BudgetEntryHandle, const FVector& Point);
@@ -97,6 +105,8 @@ class UQD_ProximitySpawnManager : public UObject {
   FQD_RecycledActorRegistry RecycledRegistry;
   TObjectPtr<UQD_ActorTypeSettings> ActorTypeSettings;
   TMap<FIntPoint, FQD_CellSpawnState> CellSpawnStates;
+  TMap<FIntPoint, uint64> CellLastUse;
+  uint64 CellUseCounter = 0;
   TSet<FQD_ActorRecordHandle> ActiveActors;
   FRecordGrid RecordGrid;
   FTimerHandle RecycleTimerHandle;

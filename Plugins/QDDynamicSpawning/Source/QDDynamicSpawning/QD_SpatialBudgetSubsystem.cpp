@@ -45,6 +45,7 @@ void UQD_SpatialBudgetSubsystem::RequestCellBudget(FIntPoint Cell, UQD_ActorType
   if (auto Resolved = Cache.ResolvedBudgets.find(Cell); Resolved != Cache.ResolvedBudgets.end()) {
     // A copy: the callback may request more cells, which can grow the cache under it.
     const FQD_CellBudget Budget = Resolved->second;
+    Cache.LastUse[Cell] = ++Cache.UseCounter;
     if (OnResolved) OnResolved(Cell, Budget);
     return;
   }
@@ -53,7 +54,7 @@ void UQD_SpatialBudgetSubsystem::RequestCellBudget(FIntPoint Cell, UQD_ActorType
     return;
   }
   if (BudgetProviders.empty()) {
-    Cache.ResolvedBudgets[Cell] = FQD_CellBudget();
+    StoreResolvedBudget(Cache, Cell, FQD_CellBudget());
     if (OnResolved) OnResolved(Cell, FQD_CellBudget());
     return;
   }
@@ -96,11 +97,32 @@ void UQD_SpatialBudgetSubsystem::FinalizeCellBudgetRequest(FQD_ArchetypeBudgetCa
   if (RequestIt == Cache.PendingRequests.end()) return;
   FQD_CellBudgetResolutionRequest Request = std::move(RequestIt.value());
   Cache.PendingRequests.erase(RequestIt);
-  Cache.ResolvedBudgets[Cell] = Request.Budget;
+  StoreResolvedBudget(Cache, Cell, Request.Budget);
   // Each callback gets the stored budget by value: callbacks may add cells to the cache.
   const FQD_CellBudget Stored = Request.Budget;
   for (const FQD_OnCellBudgetResolved& Callback : Request.Callbacks) {
     if (Callback) Callback(Cell, Stored);
+  }
+}
+
+void UQD_SpatialBudgetSubsystem::StoreResolvedBudget(FQD_ArchetypeBudgetCache& Cache, FIntPoint Cell,
+                                                     const FQD_CellBudget& Budget) {
+  Cache.ResolvedBudgets[Cell] = Budget;
+  Cache.LastUse[Cell] = ++Cache.UseCounter;
+  // One scan per cell past the cap: the cap is small and eviction happens only on new cells.
+  while (Num(Cache.ResolvedBudgets) > MaxResolvedCells) {
+    const FIntPoint* Oldest = nullptr;
+    uint64 OldestUse = UINT64_MAX;
+    for (const auto& [Key, Use] : Cache.LastUse) {
+      if (Use < OldestUse) {
+        OldestUse = Use;
+        Oldest = &Key;
+      }
+    }
+    if (!Oldest) return;
+    const FIntPoint Evicted = *Oldest;
+    Cache.ResolvedBudgets.erase(Evicted);
+    Cache.LastUse.erase(Evicted);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // UQD_SpatialBudgetSubsystem: assembles per actor type and cell how many actors of which
 // archetype the cell holds, from the answers of every budget provider; caches the result and
-// calls every waiting requester back. A periodic check reports (and optionally finalises)
+// calls every waiting requester back. The cache keeps the cells near players only: past
+// MaxResolvedCells per actor type the least recently asked cell leaves (a cell asked again is
+// resolved again by its providers). A periodic check reports (and optionally finalises)
 // requests whose providers never answer.
 
 #include "Core/CoreMinimal.h"
@@ -21,10 +23,16 @@ struct FQD_CellBudgetResolutionRequest {
 struct FQD_ArchetypeBudgetCache {
   TMap<FIntPoint, FQD_CellBudget> ResolvedBudgets;
   TMap<FIntPoint, FQD_CellBudgetResolutionRequest> PendingRequests;
+  // Recency of each resolved cell, for evicting the least recently asked past the cap.
+  TMap<FIntPoint, uint64> LastUse;
+  uint64 UseCounter = 0;
 };
 
 class UQD_SpatialBudgetSubsystem : public UWorldSubsystem {
   QD_CLASS(UQD_SpatialBudgetSubsystem, UWorldSubsystem)
+
+  // Cells near up to eight players at the largest sample radius fit many times over.
+  static constexpr int32 MaxResolvedCells = 512;
 
   bool ShouldCreateSubsystem(UObject* Outer) const override;
   void Initialize(FSubsystemCollectionBase& Collection) override;
@@ -43,6 +51,7 @@ class UQD_SpatialBudgetSubsystem : public UWorldSubsystem {
   void OnProviderBudgetResolved(FIntPoint Cell, FGameplayTag ProviderTag, const FQD_CellBudgetList& List,
                                 FGameplayTag ActorTypeTag);
   void FinalizeCellBudgetRequest(FQD_ArchetypeBudgetCache& Cache, FIntPoint Cell);
+  void StoreResolvedBudget(FQD_ArchetypeBudgetCache& Cache, FIntPoint Cell, const FQD_CellBudget& Budget);
 
   FTimerHandle StallCheckTimerHandle;
 };

@@ -220,4 +220,44 @@ TEST_F(StreamingTest, StartingSpawnsAtOnceAndTheHUDShowsTheDebugText) {
   Foreign->Destroy();
 }
 
+TEST_F(StreamingTest, AWalkThroughManyCellsKeepsCellStatesAndBudgetsAtTheirCapsAndRecordsComeBackCharged) {
+  UQD_ProximitySpawnManager* Manager = ManagerWithRecordAt(FVector(15000, 16000, 0));
+  UpdateManager(Manager);
+  const FQD_ActorRecordHandle Handle = Handles(Manager)[0];
+  ASSERT_NE(ActorOf(Manager, Handle), nullptr);
+  GSpawningTest.Points.clear();  // the cells walked through stay empty
+
+  const FQD_ArchetypeBudgetCache& Cache = Budgets()->ActorTypeBudgetCaches[TypeTag];
+  int32 MostStates = 0, MostBudgets = 0;
+  for (int32 Step = 1; Step <= 3 * UQD_ProximitySpawnManager::MaxCellSpawnStates; ++Step) {
+    PlacePawn(0, FVector(15000.0 + Step * 30000.0, 15000.0 + (Step % 7) * 30000.0, 0));
+    UpdateManager(Manager);
+    if (Step == 1) {
+      WaitForSaves(Manager);  // the record's actor leaves once its save is written
+      UpdateManager(Manager);
+    }
+    MostStates = std::max(MostStates, Manager->GetNumCellSpawnStates());
+    MostBudgets = std::max(MostBudgets, Num(Cache.ResolvedBudgets));
+  }
+  EXPECT_EQ(ActorOf(Manager, Handle), nullptr);
+  EXPECT_LE(MostStates, UQD_ProximitySpawnManager::MaxCellSpawnStates);
+  EXPECT_LE(MostBudgets, UQD_SpatialBudgetSubsystem::MaxResolvedCells);
+  EXPECT_GT(MostStates, UQD_ProximitySpawnManager::MaxCellSpawnStates / 2) << "the walk filled the cache";
+  EXPECT_EQ(Manager->FindCellSpawnState(FIntPoint(0, 0)), nullptr) << "the first cell left";
+  EXPECT_FALSE(Cache.ResolvedBudgets.contains(FIntPoint(0, 0)));
+
+  // Back at the start the cell is resolved again, its record charges it and no second one is
+  // made from the same points; the record's actor comes back.
+  GSpawningTest.Points = {FVector(15000, 16000, 0)};
+  const int32 CallsBefore = GSpawningTest.MainProviderCalls;
+  PlacePawn(0, FVector(15000, 15000, 0));
+  UpdateManager(Manager);
+  EXPECT_GT(GSpawningTest.MainProviderCalls, CallsBefore);
+  ASSERT_NE(Manager->FindCellSpawnState(FIntPoint(0, 0)), nullptr);
+  EXPECT_EQ(Manager->FindCellSpawnState(FIntPoint(0, 0))->Budget->GetRemainingBudget(), 1);
+  EXPECT_EQ(Manager->GetNumActorRecords(), 1);
+  EXPECT_NE(ActorOf(Manager, Handle), nullptr);
+  Manager->RemoveFromRoot();
+}
+
 }  // namespace

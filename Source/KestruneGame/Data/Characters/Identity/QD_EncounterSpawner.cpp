@@ -12,6 +12,7 @@
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "Physics/CollisionQueries.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SpatialPointsWorldSubsystem.h"
 #include "Render/TextRenderComponent.h"
 #include "Voxel/VoxelCollisionInvokerComponent.h"
@@ -34,6 +35,7 @@ QD_IMPLEMENT_CLASS(AQD_EncounterSpawner, KestruneGame) {
   QD_FUNCTION(R, RefreshEncounter, FUNC_Native | FUNC_BlueprintCallable);
   QD_FUNCTION(R, SpawnEncounterCharacters, FUNC_Native | FUNC_BlueprintCallable);
   QD_FUNCTION(R, ClearSpawnedCharacters, FUNC_Native | FUNC_BlueprintCallable);
+  QD_FUNCTION(R, OnWorldReady, FUNC_Native);
 }
 
 QD_IMPLEMENT_CLASS(AQD_EncounterPOISpawner, KestruneGame) {
@@ -61,7 +63,36 @@ AQD_EncounterSpawner::AQD_EncounterSpawner() {
 
 void AQD_EncounterSpawner::BeginPlay() {
   Super::BeginPlay();
-  if (HasAuthority()) LoadBudgetData();
+  if (!HasAuthority()) return;
+  // The terrain's collision stands once the world's start-up is over.
+  UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld());
+  if (Barrier && !Barrier->IsWorldReady()) {
+    if (Barrier->GetStartupFailure().IsEmpty()) Barrier->OnWorldReady.AddUniqueDynamic(this, &AQD_EncounterSpawner::OnWorldReady);
+    return;
+  }
+  OnWorldReady();
+}
+
+void AQD_EncounterSpawner::OnWorldReady() {
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
+    Barrier->OnWorldReady.RemoveDynamic(this, &AQD_EncounterSpawner::OnWorldReady);
+  }
+  SettleOnGround();
+  LoadBudgetData();
+}
+
+void AQD_EncounterSpawner::SettleOnGround() {
+  // From above: a place under the generated surface is inside the terrain, where the ground
+  // check would find ground but a character would fall through it. A place above the ground
+  // within the ground check's reach is kept, as authored.
+  const FVector At = GetActorLocation();
+  FHitResult Hit;
+  if (!QD::Physics::LineTraceSingleByProfile(GetWorld(), Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
+                                             At - FVector(0.0, 0.0, GroundSearchDistance), FName("Pawn"))) {
+    return;
+  }
+  const double Above = At.Z - Hit.Location.Z;
+  if (Above < -SettledTolerance || Above > GroundCheckReach) SetActorLocation(Hit.Location);
 }
 
 void AQD_EncounterSpawner::LoadBudgetData() {
@@ -84,6 +115,9 @@ void AQD_EncounterSpawner::LoadBudgetData() {
 }
 
 void AQD_EncounterSpawner::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
+    Barrier->OnWorldReady.RemoveDynamic(this, &AQD_EncounterSpawner::OnWorldReady);
+  }
   Super::EndPlay(EndPlayReason);
   if (!HasAuthority()) return;
   if (UWorld* World = GetWorld()) World->GetTimerManager().ClearTimer(GroundRetryHandle);
@@ -150,8 +184,8 @@ bool AQD_EncounterSpawner::HasGroundUnderSpawnPoints() const {
   for (const FTransform& Point : SpawnPoints) {
     const FVector Location = Point.GetLocation();
     FHitResult Hit;
-    if (!QD::Physics::LineTraceSingleByProfile(World, Hit, Location + FVector(0.0, 0.0, 500.0),
-                                               Location - FVector(0.0, 0.0, 500.0), FName("Pawn"))) {
+    if (!QD::Physics::LineTraceSingleByProfile(World, Hit, Location + FVector(0.0, 0.0, GroundCheckReach),
+                                               Location - FVector(0.0, 0.0, GroundCheckReach), FName("Pawn"))) {
       return false;
     }
   }

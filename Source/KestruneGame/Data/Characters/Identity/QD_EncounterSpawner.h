@@ -4,6 +4,8 @@
 // tier's budget, checks that there is ground under its spawn points and spawns the group through
 // character spawning. The point-of-interest variant takes its spawn points from authored bounds.
 // A debug mode respawns the group periodically and shows its tier and budget above the volume.
+// A spawner placed where the generated terrain's height is not known beforehand settles onto
+// the topmost ground once the world's start-up is over, before it buys and spawns its group.
 
 #include "Framework/DeveloperSettings.h"
 #include "KestruneGame/Components/QD_EncounterSpawnPointComponent.h"
@@ -33,6 +35,11 @@ class AQD_EncounterSpawner : public AVolume {
   static constexpr float GroundRetryDelay = 5.f;
   // A minute of retries: ground that has not come by then is not coming.
   static constexpr int32 MaxGroundRetries = 12;
+  // How far above and below its place a spawner looks for the ground to settle on; a place up
+  // to the ground check's reach above the ground is kept, as authored.
+  static constexpr double GroundSearchDistance = 20000.0;
+  static constexpr double GroundCheckReach = 500.0;
+  static constexpr double SettledTolerance = 1.0;
 
   void BeginPlay() override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
@@ -65,6 +72,12 @@ class AQD_EncounterSpawner : public AVolume {
 
  protected:
   void LoadBudgetData();
+  // After the world's start-up: settles onto the ground, then loads the budget data.
+  void OnWorldReady();
+  // Moves the spawner onto the topmost ground within GroundSearchDistance above or below it
+  // when it is under that ground or out of the ground check's reach above it, so that a spawner
+  // placed where generated terrain will be spawns on it.
+  void SettleOnGround();
   const FQD_EncounterTier* FindTier() const;
 
  private:
