@@ -6,6 +6,8 @@
 #include "KestruneGame/Inventory/QD_EquipmentComponent.h"
 #include "KestruneGame/Inventory/QD_ItemTransferor.h"
 #include "Object/Reflection.h"
+#include "QD_PCGGenSourceComponent.h"
+#include "QD_SpatialStreamingSourceComponent.h"
 #include "Tags/NativeGameplayTag.h"
 
 // The item tags the slots take; also listed in the tag configuration.
@@ -18,6 +20,8 @@ QD_IMPLEMENT_CLASS(AQD_DruvelCharacter, KestruneGame) {
   QD_PROPERTY(R, Equipment, CPF_BlueprintVisible);
   QD_PROPERTY(R, ItemTransferor, CPF_BlueprintVisible);
   QD_PROPERTY(R, GurrowIdentity, CPF_BlueprintVisible);
+  QD_PROPERTY(R, PCGGenerationSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
+  QD_PROPERTY(R, SpatialStreamingSource, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
 }
 
 namespace {
@@ -40,6 +44,8 @@ AQD_DruvelCharacter::AQD_DruvelCharacter() {
   Equipment->DefaultItems = {{UID_Berries::StaticClass(), 3}};
   ItemTransferor = CreateDefaultSubobject<UQD_ItemTransferor>(FName("ItemTransferor"));
   GurrowIdentity = CreateDefaultSubobject<UQD_GurrowIdentityComponent>(FName("GurrowIdentity"));
+  PCGGenerationSource = CreateDefaultSubobject<UQD_PCGGenSourceComponent>(FName("PCGGenerationSource"));
+  SpatialStreamingSource = CreateDefaultSubobject<UQD_SpatialStreamingSourceComponent>(FName("SpatialStreamingSource"));
 }
 
 void AQD_DruvelCharacter::BeginPlay() {

@@ -9,6 +9,8 @@ class UQD_GurrowIdentityComponent;
 class UQD_EquipmentComponent;
 class UQD_InventoryComponent;
 class UQD_ItemTransferor;
+class UQD_PCGGenSourceComponent;
+class UQD_SpatialStreamingSourceComponent;
 
 class AQD_DruvelCharacter : public AQD_CharacterBase {
   QD_CLASS(AQD_DruvelCharacter, AQD_CharacterBase)
@@ -23,4 +25,8 @@ class AQD_DruvelCharacter : public AQD_CharacterBase {
   TObjectPtr<UQD_ItemTransferor> ItemTransferor;
   // A player's Druvel is the avatar of the player's identity.
   TObjectPtr<UQD_GurrowIdentityComponent> GurrowIdentity;
+  // Take over from the loading pawn's sources, so runtime cells and streamed records keep
+  // following the player (on every machine the Druvel reaches).
+  TObjectPtr<UQD_PCGGenSourceComponent> PCGGenerationSource;
+  TObjectPtr<UQD_SpatialStreamingSourceComponent> SpatialStreamingSource;
 };

@@ -9,6 +9,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "KestruneGame/Core/QD_WorldFunctionLibrary.h"
+#include "KestruneGame/Player/QD_LoadingPawn.h"
 #include "Net/RemoteCall.h"
 #include "Object/Reflection.h"
 #include "QD_PlayerSaveComponent.h"
@@ -136,7 +137,16 @@ void UQD_PlayerSpawnComponent::PossessPlayerCharacter(ACharacter* Character, boo
   if (bFinishSpawning && !Character->HasFinishedSpawning()) {
     Character->FinishSpawning(Character->GetActorTransform());
   }
-  if (Controller->GetPawn() != Character) Controller->Possess(Character);
+  APawn* Previous = Controller->GetPawn();
+  if (Previous != Character) Controller->Possess(Character);
+  // The Druvel carries the player's sources from now on. The loading pawn it replaces goes:
+  // left standing it would keep the world streaming and generating around that spot, and
+  // every join would leave one more behind.
+  if (auto* LoadingPawn = Cast<AQD_LoadingPawn>(Previous); LoadingPawn && Controller->HasAuthority() &&
+                                                           Controller->GetPawn() == Character &&
+                                                           !LoadingPawn->IsActorBeingDestroyed()) {
+    LoadingPawn->Destroy();
+  }
   if (auto* Identity = Controller->FindComponentByClass<UQD_PlayerIdentityComponent>()) Identity->TryAttachCurrentPawn();
   // A new player's first document is written now rather than by the next world save, so that a
   // host killed before then keeps the player.

@@ -2,6 +2,7 @@
 // and vanished ones, the boost named after the task, the wait around the player's generation
 // source, its garbage collections and its status line.
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include "Framework/GameModeBase.h"
 #include "KestruneGame/Core/KestruneConsoleVariables.h"
 #include "KestruneGame/Game/KestruneGameMode.h"
+#include "KestruneGame/Character/QD_DruvelCharacter.h"
 #include "KestruneGame/Player/QD_LoadingPawn.h"
+#include "KestruneGame/Player/QD_PlayerSpawnComponent.h"
 #include "KestruneGame/TaskSystem/QD_GeneratePCG_Task.h"
 #include "KestruneGame/TaskSystem/QD_WaitForAllPCGTasks_Task.h"
 #include "Object/StrongObjectPtr.h"
@@ -21,6 +24,7 @@
 #include "PCG/PCGComponent.h"
 #include "PCG/PCGGraph.h"
 #include "QD_PCGGenSourceComponent.h"
+#include "QD_SpatialLoadingSubsystem.h"
 #include "QD_WorldSeedBlueprintFunctionLibrary.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
@@ -288,6 +292,113 @@ TEST_F(LoadingPawnGenerationTest, EachMachinesWaitEndsOnceTheCellsAroundThePlaye
     EXPECT_EQ(Generated, Expected);
   }
   Tasks.clear();
+  Graph.Reset();
+}
+
+// Each player's Druvel takes over from their loading pawn: the loading pawn goes on every
+// machine, each player keeps exactly one source, and a Druvel walking far away has its cells
+// generated on the server and on both clients.
+class DruvelGenerationTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override { return KestruneTest::GameNetOptions(2); }
+};
+
+TEST_F(DruvelGenerationTest, EachPlayersDruvelTakesOverTheirSourceAndItsCellsFollowItOnEveryMachine) {
+  FString Error;
+  TStrongObjectPtr<UPCGGraph> Graph(FPCGGraphLoader::LoadGraphFromText(
+      "OnePoint", R"({"Nodes": [{"Id": "P", "Class": "Points", "Points": [{"Location": [0, 0, 0]}]}], "Edges": ["P.Out -> Output.Points"]})",
+      Error));
+  ASSERT_TRUE(Graph) << *Error;
+  UWorld* Worlds[] = {Net->GetServerWorld(), Net->GetClientWorld(0), Net->GetClientWorld(1)};
+  APCGVolume* Volumes[3] = {};
+  for (int32 W = 0; W < 3; ++W) {
+    FActorSpawnParameters Params;
+    Params.Name = FName("RuntimeVolume");
+    Volumes[W] = Worlds[W]->SpawnActor<APCGVolume>(Params);
+    Volumes[W]->BoxExtent = FVector(10000.0, 10000.0, 1000.0);
+    UPCGComponent* Component = Volumes[W]->GetPCGComponent();
+    Component->SetGraph(Graph.Get());
+    Component->GenerationTrigger = EPCGComponentGenerationTrigger::GenerateAtRuntime;
+    Component->bIsPartitioned = true;
+    Component->PartitionGridSize = 1000;
+    Component->RuntimeGenerationRadius = 500.0;
+  }
+
+  auto* GameMode = Net->GetServerWorld()->GetAuthGameMode<AGameModeBase>();
+  ASSERT_TRUE(GameMode);
+  TArray<AQD_LoadingPawn*> LoadingPawns;
+  for (int32 P = 0; P < 2; ++P) {
+    APlayerController* Player = Net->GetServerPlayerController(P);
+    auto* Pawn = Cast<AQD_LoadingPawn>(GameMode->SpawnDefaultPawnFor(Player, nullptr));
+    ASSERT_TRUE(Pawn);
+    Pawn->SetActorLocation(FVector(1500.0 + 2000.0 * P, 1500.0, 100.0));
+    Player->Possess(Pawn);
+    LoadingPawns.push_back(Pawn);
+  }
+  ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, LoadingPawns[1]) && Net->FindReplica(1, LoadingPawns[0]); }));
+
+  // Each client asks for its own player's Druvel, as the world start does.
+  TArray<AQD_DruvelCharacter*> Druvels;
+  for (int32 P = 0; P < 2; ++P) {
+    Net->GetClientPlayerController(P)->FindComponentByClass<UQD_PlayerSpawnComponent>()->SpawnPlayerCharacter();
+    APlayerController* Player = Net->GetServerPlayerController(P);
+    ASSERT_TRUE(Net->TickUntil([&] { return Cast<AQD_DruvelCharacter>(Player->GetPawn()) != nullptr; })) << P;
+    Druvels.push_back(Cast<AQD_DruvelCharacter>(Player->GetPawn()));
+    EXPECT_NEAR(Druvels.back()->GetActorLocation().X, 1500.0 + 2000.0 * P, 1e-3) << "where the loading pawn stood";
+  }
+  const auto LoadingPawnsIn = [](UWorld* World) {
+    int32 Count = 0;
+    for (TActorIterator<AQD_LoadingPawn> It(World); It; ++It) Count += It->IsActorBeingDestroyed() ? 0 : 1;
+    return Count;
+  };
+  ASSERT_TRUE(Net->TickUntil([&] {
+    for (int32 C = 0; C < 2; ++C) {
+      if (LoadingPawnsIn(Worlds[C + 1]) != 0) return false;
+      for (AQD_DruvelCharacter* Druvel : Druvels) {
+        if (!Net->FindReplica(C, Druvel)) return false;
+      }
+    }
+    return true;
+  })) << "the Druvels reach both clients and the loading pawns leave them";
+  EXPECT_EQ(LoadingPawnsIn(Worlds[0]), 0) << "the server keeps no loading pawn behind";
+
+  // One source per player on every machine, each the player's Druvel.
+  for (int32 W = 0; W < 3; ++W) {
+    SCOPED_TRACE(W);
+    TArray<const AActor*> Owners;
+    for (const UPCGGenSourceComponent* Source : UPCGSubsystem::GetInstance(Worlds[W])->GetGenerationSources()) {
+      Owners.push_back(Source->GetOwner());
+    }
+    TArray<const AActor*> Expected;
+    for (AQD_DruvelCharacter* Druvel : Druvels) Expected.push_back(W == 0 ? Druvel : Net->FindReplica(W - 1, Druvel));
+    std::sort(Owners.begin(), Owners.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Owners, Expected);
+  }
+
+  const UQD_SpatialLoadingSubsystem* Streaming = UQD_SpatialLoadingSubsystem::Get(Worlds[0]);
+  ASSERT_NE(Streaming, nullptr);
+  EXPECT_EQ(Streaming->GetNumStreamingSources(), 2) << "and one streaming source per player";
+
+  // The first player's Druvel walks far away; its cells there are generated on every machine.
+  const FVector Far(8500.0, 8500.0, 100.0);
+  Druvels[0]->SetActorLocation(Far);
+  const auto DoneAround = [&](int32 W) {
+    AQD_DruvelCharacter* Druvel = W == 0 ? Druvels[0] : Net->FindReplica(W - 1, Druvels[0]);
+    // It may fall (there is no floor); the cells are columns, so only where it stands counts.
+    return Druvel && std::hypot(Druvel->GetActorLocation().X - Far.X, Druvel->GetActorLocation().Y - Far.Y) < 1.0 &&
+           UPCGSubsystem::GetInstance(Worlds[W])->IsRuntimeGenerationDoneAround(Druvel->PCGGenerationSource.Get());
+  };
+  ASSERT_TRUE(Net->TickUntil([&] { return DoneAround(0) && DoneAround(1) && DoneAround(2); }, 2000));
+  for (int32 W = 0; W < 3; ++W) {
+    SCOPED_TRACE(W);
+    bool bFarCell = false;
+    for (const UPCGComponent* Local : Volumes[W]->GetPCGComponent()->GetLocalComponents()) {
+      const auto* Cell = Cast<APCGPartitionActor>(Local->GetOwner());
+      if (Cell && Local->bGenerated && Cell->GridCoord == FIntVector(8, 8, 0)) bFarCell = true;
+    }
+    EXPECT_TRUE(bFarCell) << "the cell under the Druvel's new place";
+  }
   Graph.Reset();
 }
 
