@@ -4,6 +4,7 @@
 // activity task runs the activity's tree on a claim and frees the claim at every end.
 #include <gtest/gtest.h>
 
+#include "Object/StrongObjectPtr.h"
 #include "AI/GameplayInteraction.h"
 #include "BtDefinition.h"
 #include "BtInstance.h"
@@ -325,11 +326,13 @@ TEST_F(SmartObjectActivityNet, EveryOtherEndFailsAndFreesTheClaim) {
     ATestSOStation* Station = SpawnStation(Definition);
     AAIController* Controller = SpawnCreature();
     FSmartObjectClaimHandle Claim;
-    UQD_UseActivityDefinitionStateTree* Task = StartActivity(Station, Controller, Case.Slot, Claim);
+    // Held for the checks: a destroyed controller's task may be collected while the case ticks.
+    const TStrongObjectPtr<UQD_UseActivityDefinitionStateTree> Task(StartActivity(Station, Controller, Case.Slot, Claim));
     if (Case.End) {
       ASSERT_TRUE(Task->IsActive());
-      Case.End(Task, Controller, Claim);
+      Case.End(Task.Get(), Controller, Claim);
     }
+    ASSERT_TRUE(Task);
     EXPECT_TRUE(Task->IsFinished());
     EXPECT_EQ(Outcomes, (TArray<FString>{"Failed", "Finished"}));
     EXPECT_FALSE(Subsystem()->IsClaimedSmartObjectValid(Claim));
