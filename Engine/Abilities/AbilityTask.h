@@ -21,7 +21,7 @@ class UAbilityTask : public UGameplayTask {
   void InitAbilityTask(UGameplayAbility* OwningAbility);
 
   // Called every component tick while active and bTickingTask is set.
-  virtual void TickTask(float DeltaTime) {}
+  void TickTask(float DeltaTime) override {}
   // Delegates may fire: the ability is still active (or was not instanced).
   bool ShouldBroadcastAbilityTaskDelegates() const;
   bool IsPredictingClient() const;
