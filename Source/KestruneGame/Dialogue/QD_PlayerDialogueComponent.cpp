@@ -104,8 +104,9 @@ void UQD_PlayerDialogueComponent::Unbind() {
 }
 
 void UQD_PlayerDialogueComponent::OnControllerPawnChanged(APawn* OldPawn, APawn* NewPawn) {
-  // Losing the pawn for the scene keeps the one to give back.
-  if (NewPawn) LastPossessedPawn = NewPawn;
+  // Losing the pawn for the scene keeps the one to give back, also when the session hands the
+  // pawn-less player a stand-in meanwhile.
+  if (NewPawn && !DialogueScene.Get()) LastPossessedPawn = NewPawn;
 }
 
 AQD_DialogueScene* UQD_PlayerDialogueComponent::GetDialogueScene() const { return DialogueScene.Get(); }
@@ -120,6 +121,9 @@ bool UQD_PlayerDialogueComponent::EnterSceneState(AQD_DialogueScene* InDialogueS
   if (AQD_DialogueScene* Previous = DialogueScene.Get(); IsValid(Previous) && Controller && Controller->HasAuthority()) {
     LeaveAndNotify(Previous);
   }
+  // The pawn held as the scene begins is the one given back (the player's Druvel possessed after
+  // binding, not the loading pawn the player started on).
+  if (APawn* Held = Controller ? Controller->GetPawn() : nullptr) LastPossessedPawn = Held;
   bIsParticipant = InIsParticipant;
   DialogueScene = InDialogueScene;
   if (auto* Character = Cast<AQD_CharacterBase>(LastPossessedPawn.Get())) Character->ReceiveOnCharacterEnteredDialogue(InDialogueScene);

@@ -5,16 +5,21 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Components/QD_MapManager.h"
+#include "Framework/AIController.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
+#include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
 #include "KestruneGame/Construction/QD_StructureGridActor.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
 #include "KestruneGame/Crafting/QD_CraftingLibrary.h"
 #include "KestruneGame/Crafting/QD_CraftingRecipe.h"
+#include "KestruneGame/Dialogue/QD_DialogueInstance.h"
+#include "KestruneGame/Dialogue/QD_PlayerDialogueComponent.h"
 #include "KestruneGame/GAS/KestruneAbilitySystemComponent.h"
 #include "KestruneGame/GAS/QD_GatherAbility.h"
 #include "KestruneGame/Gauntlet/QD_PlayThroughQueries.h"
 #include "KestruneGame/Inventory/QD_DefaultItemDefinitions.h"
+#include "KestruneGame/Inventory/QD_InventoryComponent.h"
 #include "KestruneGame/ResourceSpawners/QD_ResourceNode.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
@@ -29,9 +34,27 @@ const FString CraftQuest = "Quest.Default.CraftTool";
 const FString FindQuest = "Quest.Default.FindLostDruvel";
 const char* const StoneAxeRecipe = "/Game/Crafting/Recipes/CR_StoneAxe.CR_StoneAxe";
 const FPrimaryAssetId FloorPiece("StructureDefinition", "SD_WoodFloor");
-// A creature counts as near a player within 50 m, and as walking once it moved 1 m.
+// A creature counts as near a player within 50 m, and as walking once it moved 1 m and stands
+// on the navigation grid.
 constexpr double CreatureRadius = 5000.0;
 constexpr double WalkDistance = 100.0;
+
+// The hint circle of a lost Druvel's search area (the last quest's HintRadius), and the spacing
+// of a search over it: within the reach of the quest's 15 m trigger from every point between.
+constexpr double SearchHintRadius = 6000.0;
+constexpr double SearchSpacing = 2000.0;
+
+bool IsOnNavigation(AQD_CreatureCharacter* Creature) {
+  auto* Controller = Cast<AAIController>(Creature->GetController());
+  const UCharacterMovementComponent* Movement = Creature->GetCharacterMovement();
+  if (!Controller || !Movement || (Movement->MovementMode != MOVE_Walking && Movement->MovementMode != MOVE_NavWalking)) {
+    return false;
+  }
+  // The grid lies at the feet, half the capsule below the actor's place.
+  FVector Projected;
+  return UQD_NavigationFunctionLibrary::ProjectPointToNavigation(Controller, Creature->GetActorLocation(), Projected, nullptr,
+                                                                 FVector(100.0, 100.0, 250.0));
+}
 
 FString Describe(const TArray<TPair<FString, int32>>& Contents) {
   FString Text;
@@ -78,6 +101,17 @@ bool HasBuiltPiece(UWorld* World, const FQD_PlayThroughRecord::FStructure& Built
   return false;
 }
 
+FGameplayTag FoundDruvelPin() { return FGameplayTag::RequestGameplayTag(FName("UI.Map.Pin.FoundDruvel"), false); }
+
+// A dialogue that started and has not finished.
+AQD_DialogueInstance* RunningDialogue(UWorld* World) {
+  if (!World) return nullptr;
+  for (AQD_DialogueInstance* Dialogue : TActorRange<AQD_DialogueInstance>(World)) {
+    if (IsValid(Dialogue) && Dialogue->HasStarted() && !Dialogue->GetState().bFinished) return Dialogue;
+  }
+  return nullptr;
+}
+
 AQD_StructureGridActor* PrimaryGrid(UWorld* World) {
   for (AQD_StructureGridActor* Grid : TActorRange<AQD_StructureGridActor>(World)) {
     if (IsValid(Grid) && Grid->bIsPrimaryGridActor) return Grid;
@@ -109,12 +143,12 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
              {"Creature", &C::Creature, 20.f},
              {"Quest", &C::Quest, 10.f},
              {"FoundDruvelMarker", &C::FoundDruvelMarker, 20.f},
-             {"Dialogue", &C::Dialogue, 10.f},
+             {"Dialogue", &C::Dialogue, 30.f},
              {"Record", &C::RecordWorld}};
   } else {
     Steps = {{"Players", &C::Players, 60.f}, {"Items", &C::Items}, {"Nodes", &C::Nodes},
              {"Structures", &C::Structures}, {"Quests", &C::Quests}, {"Fog", &C::Fog},
-             {"Identities", &C::Identities}};
+             {"Identities", &C::Identities}, {"Marker", &C::Marker}};
   }
   StepIndex = 0;
   Stage = 0;
@@ -165,6 +199,9 @@ void UKestruneGauntletController_PlayThrough::NextStep() {
   Watched.clear();
   WatchedCreatures.clear();
   bAsked = false;
+  // A search that found nothing still brings its player back.
+  if (SearchStart && !Pairs.empty()) PlaceDruvel(Pairs[0], *SearchStart);
+  SearchStart.reset();
   if (StepIndex >= Num(Steps)) bPhaseOver = true;
 }
 
@@ -309,22 +346,37 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 }
 
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Craft() {
+  // What a pack holds of the recipe's items: stone, wood, axes.
+  const auto Holding = [](const AQD_DruvelCharacter* Druvel) {
+    const UQD_InventoryComponent* Pack = Druvel ? Druvel->Pack.Get() : nullptr;
+    return FVector(double(QD_Crafting::CountItems(Pack, UID_Stone::StaticClass())), double(QD_Crafting::CountItems(Pack, UID_Wood::StaticClass())),
+                   double(QD_Crafting::CountItems(Pack, UID_StoneAxe::StaticClass())));
+  };
   if (Stage == 0) {
     auto* Recipe = Cast<UQD_CraftingRecipe>(FDataAssetLoader::LoadAsset(StoneAxeRecipe));
     if (!Recipe) return Fail("the stone axe's recipe does not load");
+    Watched.clear();
     for (const FPlayerPair& Pair : Pairs) {
       AQD_DruvelCharacter* Druvel = ServerDruvel(Pair);
+      const FVector Before = Holding(Druvel);
       if (!Druvel || !QD_Crafting::CraftRecipe(Druvel->Pack.Get(), Recipe, Pair.Server->GetPlayerState())) {
         return Fail(FString::Printf("player '%s' could not craft the stone axe from %s", *Pair.Name,
                                     *Describe(QD_PlayThroughQueries::GetPackContents(Druvel))));
       }
+      // The recipe takes three stone and two wood for one axe.
+      Watched.push_back(Before + FVector(-3.0, -2.0, 1.0));
     }
     ++Stage;
   }
-  for (const FPlayerPair& Pair : Pairs) {
-    const AQD_DruvelCharacter* Mine = ClientDruvel(Pair);
-    if (!Mine || QD_Crafting::CountItems(Mine->Pack.Get(), UID_StoneAxe::StaticClass()) < 1) {
-      return Wait(FString::Printf("player '%s' does not see the stone axe in its pack", *Pair.Name));
+  for (int32 Index = 0; Index < Num(Pairs); ++Index) {
+    const FPlayerPair& Pair = Pairs[Index];
+    const FVector OnServer = Holding(ServerDruvel(Pair));
+    if (OnServer != Watched[Index]) {
+      return Fail(FString::Printf("player '%s' holds stone, wood and axes %s after crafting, should %s", *Pair.Name,
+                                  *OnServer.ToString(), *Watched[Index].ToString()));
+    }
+    if (Holding(ClientDruvel(Pair)) != OnServer) {
+      return Wait(FString::Printf("player '%s' does not see the crafted stone axe and the spent stone and wood in its pack", *Pair.Name));
     }
   }
   return EStep::Passed;
@@ -354,38 +406,44 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Creature() {
   UWorld* ServerWorld = Server.Get();
-  if (Stage == 0) {
-    WatchedCreatures.clear();
-    Watched.clear();
-    for (const FPlayerPair& Pair : Pairs) {
-      const FVector Near = ServerDruvel(Pair)->GetActorLocation();
-      AQD_CreatureCharacter* Found = nullptr;
-      for (AQD_CreatureCharacter* Creature : TActorRange<AQD_CreatureCharacter>(ServerWorld)) {
-        if (IsValid(Creature) && !Creature->IsActorBeingDestroyed() && !Creature->IsPlayerControlled() &&
-            FVector::Dist(Creature->GetActorLocation(), Near) <= CreatureRadius) {
-          Found = Creature;
-          break;
-        }
+  // Every creature near a player is watched from its first sighting; the step holds once, for
+  // each player, one of them has walked on the navigation grid.
+  for (const FPlayerPair& Pair : Pairs) {
+    const FVector Near = ServerDruvel(Pair)->GetActorLocation();
+    for (AQD_CreatureCharacter* Creature : TActorRange<AQD_CreatureCharacter>(ServerWorld)) {
+      if (!IsValid(Creature) || Creature->IsActorBeingDestroyed() || Creature->IsPlayerControlled() ||
+          FVector::Dist(Creature->GetActorLocation(), Near) > CreatureRadius) {
+        continue;
       }
-      if (!Found) {
-        if (QD_PlayThroughQueries::CountCreatures(ServerWorld) == 0) {
-          return Wait("not available: no creature lives in the world");
-        }
-        return Wait(FString::Printf("no creature came within 50 m of player '%s'", *Pair.Name));
-      }
-      WatchedCreatures.push_back(Found);
-      Watched.push_back(Found->GetActorLocation());
+      const TWeakObjectPtr<AActor> Key(Creature);
+      if (std::find(WatchedCreatures.begin(), WatchedCreatures.end(), Key) != WatchedCreatures.end()) continue;
+      WatchedCreatures.push_back(Key);
+      Watched.push_back(Creature->GetActorLocation());
     }
-    ++Stage;
   }
-  for (int32 Index = 0; Index < Num(WatchedCreatures); ++Index) {
-    const AActor* Creature = WatchedCreatures[Index].Get();
-    if (!Creature) {
-      Stage = 0;
-      return Wait("a creature near a player went away before it walked");
+  for (const FPlayerPair& Pair : Pairs) {
+    const FVector Near = ServerDruvel(Pair)->GetActorLocation();
+    int32 NumNear = 0;
+    int32 NumMoved = 0;
+    bool bWalked = false;
+    for (int32 Index = 0; Index < Num(WatchedCreatures) && !bWalked; ++Index) {
+      auto* Creature = Cast<AQD_CreatureCharacter>(WatchedCreatures[Index].Get());
+      if (!IsValid(Creature) || Creature->IsActorBeingDestroyed()) continue;
+      const FVector At = Creature->GetActorLocation();
+      if (FVector::Dist(At, Near) > CreatureRadius) continue;
+      ++NumNear;
+      const bool bMoved = FVector::Dist(At, Watched[Index]) >= WalkDistance;
+      NumMoved += bMoved;
+      bWalked = bMoved && IsOnNavigation(Creature);
     }
-    if (FVector::Dist(Creature->GetActorLocation(), Watched[Index]) < WalkDistance) {
-      return Wait(FString::Printf("the creature near player '%s' does not walk", *Pairs[Index].Name));
+    const bool bNear = NumNear > 0;
+    if (!bNear) {
+      if (QD_PlayThroughQueries::CountCreatures(ServerWorld) == 0) return Wait("not available: no creature lives in the world");
+      return Wait(FString::Printf("no creature came within %.0f m of player '%s'", CreatureRadius / 100.0, *Pair.Name));
+    }
+    if (!bWalked) {
+      return Wait(FString::Printf("no creature near player '%s' walked %.0f m on the navigation grid (%d near, %d moved off the grid)",
+                                  *Pair.Name, WalkDistance / 100.0, NumNear, NumMoved));
     }
   }
   return EStep::Passed;
@@ -414,28 +472,66 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
                             : FString("not available: no dialogue of the quest chain has started"));
     }
   }
+  // The scene holds its speakers' pawns: the players listen to the end, the one in the scene
+  // pressing on once a second as its key does, and then play on with their Druvels.
+  if (RunningDialogue(Server.Get())) {
+    if (StageTime > 1.f) {
+      StageTime = 0.f;
+      for (const FPlayerPair& Pair : Pairs) {
+        APlayerController* Mine = Pair.Client.Get();
+        auto* Listener = Mine ? Mine->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
+        const AQD_DialogueInstance* Seen = RunningDialogue(Pair.ClientWorld.Get());
+        if (Listener && Seen && Listener->IsDialogueParticipant()) Listener->AdvanceDialogue(0, Seen->GetState().Revision);
+      }
+    }
+    return Wait("the dialogue scene did not end");
+  }
+  for (const FPlayerPair& Pair : Pairs) {
+    if (!ServerDruvel(Pair)) return Wait(FString::Printf("player '%s' did not get its Druvel back after the dialogue", *Pair.Name));
+  }
   return EStep::Passed;
 }
 
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::FoundDruvelMarker() {
-  const FGameplayTag Pin = FGameplayTag::RequestGameplayTag(FName("UI.Map.Pin.FoundDruvel"), false);
+  const FGameplayTag Pin = FoundDruvelPin();
   if (!Pin.IsValid()) return Fail("not available: the marker category UI.Map.Pin.FoundDruvel is not defined");
-  // The first player searches the map's search areas of lost Druvels one after the other,
-  // a few seconds each, until a Druvel is found.
+  // The first player searches the hint circles of the map's lost-Druvel search areas one after
+  // the other, as a player walks a circle: over a grid whose points lie closer together than the
+  // hidden trigger's reach, one point a frame, nearest the circle's centre first.
   if (!QD_PlayThroughQueries::HasMapMarker(Server.Get(), Pin)) {
     const FGameplayTag SearchPin = FGameplayTag::RequestGameplayTag(FName("UI.Map.Pin.LostDruvelSearchArea"), false);
     const TArray<FVector> Areas = QD_PlayThroughQueries::GetMapMarkerLocations(Server.Get(), SearchPin);
-    if (Areas.empty()) {
+    if (Areas.empty() && Watched.empty()) {
       return Wait(UQD_MapManager::FindArchetypeByTag(Pin)
                       ? FString("not available: the map shows no search area of a lost Druvel to search")
                       : FString("not available: no search area of a lost Druvel and no marker archetype of UI.Map.Pin.FoundDruvel"));
     }
-    if (Stage == 0 || StageTime > 3.f) {
-      PlaceDruvel(Pairs[0], Areas[Stage % Num(Areas)] + FVector(0.0, 0.0, 150.0));
-      ++Stage;
-      StageTime = 0.f;
+    if (Watched.empty()) {
+      SearchStart = ServerDruvel(Pairs[0])->GetActorLocation();
+      for (const FVector& Centre : Areas) {
+        TArray<FVector> Points;
+        const int32 Steps = int32(std::ceil((SearchHintRadius + SearchSpacing) / SearchSpacing));
+        for (int32 X = -Steps; X <= Steps; ++X) {
+          for (int32 Y = -Steps; Y <= Steps; ++Y) {
+            const FVector Offset(X * SearchSpacing, Y * SearchSpacing, 0.0);
+            if (Offset.Size() <= SearchHintRadius + SearchSpacing) Points.push_back(Centre + Offset + FVector(0.0, 0.0, 150.0));
+          }
+        }
+        std::stable_sort(Points.begin(), Points.end(),
+                         [&](const FVector& A, const FVector& B) { return FVector::DistSquared(A, Centre) < FVector::DistSquared(B, Centre); });
+        Watched.insert(Watched.end(), Points.begin(), Points.end());
+      }
     }
-    return Wait(FString::Printf("player '%s' searched %d areas and found no lost Druvel", *Pairs[0].Name, std::min(Stage, Num(Areas))));
+    if (Stage < Num(Watched)) PlaceDruvel(Pairs[0], Watched[Stage++]);
+    return Wait(FString::Printf("player '%s' searched %d areas and found no lost Druvel (%s)", *Pairs[0].Name, Num(Areas),
+                                QD_PlayThroughQueries::IsQuestCompleted(Server.Get(), FindQuest)
+                                    ? "the search ended; Lumi's avatar is not in the world"
+                                    : "the search goes on"));
+  }
+  // Found: the searcher goes back where it stood (a search point may lie in the air or the hill).
+  if (SearchStart) {
+    PlaceDruvel(Pairs[0], *SearchStart);
+    SearchStart.reset();
   }
   for (UWorld* World : Machines()) {
     if (!QD_PlayThroughQueries::HasMapMarker(World, Pin)) {
@@ -469,6 +565,7 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
   Record.CompletedQuests = QD_PlayThroughQueries::GetCompletedQuests(ServerWorld);
   Record.FogRevealed = QD_PlayThroughQueries::GetFogRevealed(ServerWorld);
   Record.Identities = QD_PlayThroughQueries::GetCreatureIdentities(ServerWorld);
+  Record.FoundMarkers = Num(QD_PlayThroughQueries::GetMapMarkerLocations(ServerWorld, FoundDruvelPin()));
   Record.bRecorded = true;
   for (const FQD_PlayThroughRecord::FPlayer& Player : Record.Players) {
     UE_LOG(LogQDGauntlet, Display, "Play-through: player '%s' saves %s.", *Player.Name, *Describe(Player.Pack));
@@ -556,10 +653,28 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Identities() {
   const FQD_PlayThroughRecord& Record = GetRecord();
   if (Record.Identities.empty()) return Fail("not available: the world held no creature identities to save");
-  const TArray<FString> Now = QD_PlayThroughQueries::GetCreatureIdentities(Server.Get());
-  for (const FString& Name : Record.Identities) {
-    if (std::find(Now.begin(), Now.end(), Name) == Now.end()) {
-      return Wait(FString::Printf("the creature identity %s is not back", *Name));
+  // Each saved identity is back exactly once, on the server and on every client.
+  for (UWorld* World : Machines()) {
+    const TArray<FString> Now = QD_PlayThroughQueries::GetCreatureIdentities(World);
+    const FString Where = World == Server.Get() ? FString("the server") : FString("a client");
+    for (const FString& Name : Record.Identities) {
+      const auto Count = std::count(Now.begin(), Now.end(), Name);
+      if (Count == 0) return Wait(FString::Printf("on %s the creature identity %s is not back", *Where, *Name));
+      if (Count > 1) return Fail(FString::Printf("on %s the creature identity %s is held %d times", *Where, *Name, int32(Count)));
+    }
+  }
+  return EStep::Passed;
+}
+
+UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Marker() {
+  const FQD_PlayThroughRecord& Record = GetRecord();
+  if (Record.FoundMarkers == 0) return Fail("the first host saved no found-Druvel marker to find");
+  // The saved marker comes back once; the found Druvel is not marked again on load.
+  for (UWorld* World : Machines()) {
+    const int32 Now = Num(QD_PlayThroughQueries::GetMapMarkerLocations(World, FoundDruvelPin()));
+    if (Now != Record.FoundMarkers) {
+      return Wait(FString::Printf("%s's map has %d found-Druvel markers, saved %d", World == Server.Get() ? "the server" : "a client",
+                                  Now, Record.FoundMarkers));
     }
   }
   return EStep::Passed;

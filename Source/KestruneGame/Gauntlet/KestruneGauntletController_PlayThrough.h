@@ -34,6 +34,8 @@ struct FQD_PlayThroughRecord {
   TArray<FString> CompletedQuests;
   double FogRevealed = -1.0;
   TArray<FString> Identities;
+  // Found-Druvel markers on the server's map.
+  int32 FoundMarkers = 0;
   // "<step>: <reason>" of every step that did not hold, in both hosts.
   TArray<FString> Failures;
   bool bRecorded = false;
@@ -93,6 +95,7 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   EStep Quests();
   EStep Fog();
   EStep Identities();
+  EStep Marker();
 
   EStep Fail(const FString& Reason);
   // Waiting with a reason: the failure's text when the step's time runs out.
@@ -135,4 +138,6 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   // one that ended before the Dialogue step.
   TArray<bool> SeenDialogueLine;
   bool bAsked = false;
+  // Where the searching player stood before it searched, to come back to solid ground.
+  TOptional<FVector> SearchStart;
 };

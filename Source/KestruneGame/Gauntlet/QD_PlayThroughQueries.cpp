@@ -31,6 +31,16 @@ TArray<FString> TagNames(const TArray<FGameplayTag>& Tags) {
   return Names;
 }
 
+const char* KindName(EQD_GurrowIdentityType Type) {
+  switch (Type) {
+    case EQD_GurrowIdentityType::RandomizedGurrow: return "RandomizedGurrow";
+    case EQD_GurrowIdentityType::AuthoredGurrow: return "AuthoredGurrow";
+    case EQD_GurrowIdentityType::Druvel: return "Druvel";
+    case EQD_GurrowIdentityType::Player: return "Player";
+    default: return "Invalid";
+  }
+}
+
 bool IsPlayed(const APawn* Pawn) { return Pawn->IsPlayerControlled(); }
 
 const char* MovementState(const AQD_CreatureCharacter* Creature) {
@@ -200,7 +210,8 @@ TArray<FString> GetCreatureIdentities(UWorld* World) {
   Library->GetAllRuntimeIdentities(Runtime);
   for (const UQD_GurrowIdentityRuntimeData* Identity : Runtime) {
     if (Identity->IsPlayerIdentity()) continue;
-    Names.push_back(Identity->GetIdentityDescription().IdentityName.ToString());
+    const FQD_GurrowIdentityDescription& Description = Identity->GetIdentityDescription();
+    Names.push_back(FString(KindName(Description.IdentityType)) + " " + Description.IdentityName.ToString());
   }
   std::sort(Names.begin(), Names.end());
   return Names;

@@ -51,7 +51,8 @@ double GetFogRevealed(UWorld* World);
 // The server's revealed mask as its save text; empty without one.
 FString GetFogMaskText(UWorld* World);
 
-// The creature identities the world's library declares, by name, sorted.
+// The creature identities the world's library holds, as "<kind> <name>", sorted; an identity
+// held twice is listed twice.
 TArray<FString> GetCreatureIdentities(UWorld* World);
 
 // The summary's lines: players, creatures alive by state, structures, active quests, fog.

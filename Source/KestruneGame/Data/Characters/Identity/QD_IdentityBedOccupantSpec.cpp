@@ -15,6 +15,7 @@
 
 QD_IMPLEMENT_STRUCT(FQD_IdentityBed, KestruneGame) {
   QD_PROPERTY(R, IdentityName, CPF_Edit);
+  QD_PROPERTY(R, IdentityType, CPF_Edit);
   QD_PROPERTY(R, RelativeTransform, CPF_Edit);
 }
 
@@ -65,9 +66,9 @@ void UQD_IdentityBedOccupantSpec::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
   const FName Map(UGameplayStatics::GetCurrentLevelName(World, true));
   for (const FQD_IdentityBed& Bed : Beds) {
     UQD_GurrowIdentityRuntimeData* Identity =
-        Identities->GetOrCreate({EQD_GurrowIdentityType::AuthoredGurrow, Bed.IdentityName});
+        Identities->GetOrCreate({Bed.IdentityType, Bed.IdentityName});
     if (!Identity) {
-      UE_LOG(LogKestrune, Warning, "Campsite %s has a bed for '%s', which is no authored identity.", *Anchor->GetName(),
+      UE_LOG(LogKestrune, Warning, "Campsite %s has a bed for '%s', which is no identity of its kind.", *Anchor->GetName(),
              *Bed.IdentityName.ToString());
       continue;
     }

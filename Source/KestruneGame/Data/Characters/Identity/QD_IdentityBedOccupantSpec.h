@@ -8,6 +8,7 @@
 
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Transform.h"
+#include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityTypes.h"
 #include "Object/Delegates.h"
 #include "QD_CampsiteData.h"
 
@@ -15,8 +16,9 @@ class UQD_IdentitySpawnOffer;
 
 struct FQD_IdentityBed {
   QD_STRUCT(FQD_IdentityBed)
-  // An authored Gurrow identity of the collection.
+  // An identity of the collection: an authored Gurrow unless the bed names a Druvel.
   FName IdentityName;
+  EQD_GurrowIdentityType IdentityType = EQD_GurrowIdentityType::AuthoredGurrow;
   // The bed's place relative to the anchor.
   FTransform RelativeTransform;
 };

@@ -93,8 +93,14 @@ TEST_F(IdentityContentTest, TheShippedCollectionListsWhatGatheringFindsInTheCont
   auto* Gathered = NewObject<UQD_GurrowIdentityCollection>();
   Gathered->IdentityDataPath = Shipped->IdentityDataPath;
   Gathered->GatherIdentities();
-  EXPECT_EQ(Gathered->GetAllIdentityNames(), (TArray<FName>{"Brakka", "Tovi", "Ulla"}));
+  EXPECT_EQ(Gathered->GetAllIdentityNames(), (TArray<FName>{"Brakka", "Lumi", "Tovi", "Ulla"}));
   EXPECT_EQ(Gathered->AuthoredGurrowIdentityList, Shipped->AuthoredGurrowIdentityList) << "the shipped lists are the gathered ones";
+  EXPECT_EQ(Gathered->DruvelIdentityList, Shipped->DruvelIdentityList);
+  // The lost Druvel the last quest looks for.
+  const UQD_BaseGurrowIdentityData* Lumi = Shipped->GetIdentityObject({EQD_GurrowIdentityType::Druvel, "Lumi"});
+  ASSERT_NE(Lumi, nullptr);
+  ASSERT_NE(Lumi->GetAvatarClass(), nullptr);
+  EXPECT_EQ(Lumi->GetAvatarClass()->GetPathName(), "/Game/Characters/Druvel/BP_LostDruvel.BP_LostDruvel_C");
   EXPECT_EQ(Log.Count("Duplicate"), 0);
 
   for (const FName Name : NamedGurrows) {
@@ -212,9 +218,11 @@ TEST_F(IdentityContentTest, TheGurrowCampGivesEachNamedGurrowABedAndItsAvatarCom
   Anchor->ActivateCampsite(Camp);
   EXPECT_TRUE(Identities()->GetSpawnOffers().empty());
   ASSERT_TRUE(Identities()->FinalizeIdentityLibrary());
-  ASSERT_EQ(Num(Identities()->GetSpawnOffers()), 3);
+  // The three named Gurrows and the lost Druvel Lumi.
+  ASSERT_EQ(Num(Identities()->GetSpawnOffers()), 4);
   Anchor->ActivateCampsite(Camp);
-  EXPECT_EQ(Num(Identities()->GetSpawnOffers()), 3) << "placed once per activation";
+  EXPECT_EQ(Num(Identities()->GetSpawnOffers()), 4) << "placed once per activation";
+  EXPECT_NE(Identities()->FindGurrowIdentity({EQD_GurrowIdentityType::Druvel, "Lumi"}), nullptr);
   for (const FName Name : NamedGurrows) {
     SCOPED_TRACE(Name.ToString());
     UQD_GurrowIdentityRuntimeData* Identity = Identities()->FindGurrowIdentity(Authored(Name));
