@@ -19,7 +19,7 @@ import threading
 import time
 
 # Under the sanitizers both hosts' start-ups take most of this.
-TIMEOUT = 170.0
+TIMEOUT = 400.0
 
 
 class Process:
@@ -109,7 +109,7 @@ def main():
                     r"^  Structures: \d+ \(2 built by players\)$",
                     r"^  Active quests: \d+",
                     r"^  Fog revealed: \d+\.\d%$",
-                    r"Loaded world from .*PlayThrough",
+                    r"Successfully loaded save file .*PlayThrough",
                     r"^Test run KestruneGauntletController_PlayThrough ended with exit code 0\.$"):
         if not host.wait_for(pattern, deadline):
             fail(f"the host never printed /{pattern}/")
