@@ -132,7 +132,7 @@ class UGameplayAbility : public UObject {
   bool IsActive() const;
   bool IsInstantiated() const { return !HasAnyFlags(RF_ClassDefaultObject); }
   FGameplayAbilitySpecHandle GetCurrentAbilitySpecHandle() const { return CurrentSpecHandle; }
-  // The spec on the component; none without one.
+  // The ability spec on the component; none without one.
   struct FGameplayAbilitySpec* GetCurrentAbilitySpec() const;
   const FGameplayAbilityActorInfo* GetCurrentActorInfo() const { return &CurrentActorInfo; }
   const FGameplayAbilityActivationInfo& GetCurrentActivationInfo() const { return CurrentActivationInfo; }

@@ -135,7 +135,7 @@ FQD_MarkerHandle UQD_MapManager::AddMarker(const FQD_MarkerSpec& Spec) {
   if (Markers.Contains(Marker.Handle)) {
     UE_LOG(LogQDWorldMap, Warning, "UQD_MapManager::AddMarker rejected duplicate handle on %s",
            GetNameSafe(Markers.OwningManager.Get()).c_str());
-    // The spec is not stored either: a rejected marker must not come back after a load.
+    // The marker spec is not stored either: a rejected marker must not come back after a load.
     return FQD_MarkerHandle();
   }
   const FQD_MarkerHandle Handle = Marker.Handle;
