@@ -22,7 +22,9 @@ WRITTEN = re.compile(r"PCG generation CSV written: (\S+_Rows\.csv) and (\S+_Summ
 ROWS_HEADER = ("Graph,Owner,Level,GridSize,GridCoord,Partition,Cancelled,StartApprox,StartUtc,EndUtc,StartFrame,EndFrame,"
                "Frames,WallMs,ResourceCrc,Instances,Actors,StartMemMB,EndMemMB")
 # The fingerprints, and what the world holds (creatures, structures, quests): one seed, one world.
-LINE = re.compile(r"^  (Fingerprint '.*|Placed-resource fingerprint: .*|Creatures alive: .*|Structures: .*|Active quests: .*)$",
+# A creature's movement state ("falling", "standing") depends on the frame it is read in, so only
+# the count of creatures is compared.
+LINE = re.compile(r"^  (Fingerprint '.*|Placed-resource fingerprint: .*|Creatures alive: \d+|Structures: .*|Active quests: .*?)(?: \(.*\))?$",
                   re.MULTILINE)
 
 
