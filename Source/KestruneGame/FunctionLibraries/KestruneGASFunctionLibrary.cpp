@@ -163,7 +163,7 @@ TArray<FActiveGameplayEffectHandle> UKestruneGASFunctionLibrary::GetActiveGEHand
   }
   const FActiveGameplayEffect* Compared = FindActive(AbilitySystemComponent, ActiveGEHandleToCompare);
   if (!Compared || !Compared->Spec.Def) {
-    UE_LOG(LogKestruneGASLibrary, Error, "%s The def of the spec of the GE to compare was null", Function);
+    UE_LOG(LogKestruneGASLibrary, Error, "%s The def of the GE spec to compare was null", Function);
     return Result;
   }
   for (const FActiveGameplayEffect& Effect : AbilitySystemComponent->GetActiveGameplayEffects()) {

@@ -1,5 +1,5 @@
 #pragma once
-// UQD_IdentityBedOccupantSpec: the named creatures a campsite hosts. When the campsite is
+// UQD_IdentityBedOccupants: the named creatures a campsite hosts. When the campsite is
 // activated on the server (or, activated earlier, once the identity library is ready), each
 // listed identity gets a bed (a spawn point it owns) at its place in the camp and a spawn offer
 // at that bed, so the identity subsystem brings the creature's avatar when players come near;
@@ -23,8 +23,8 @@ struct FQD_IdentityBed {
   FTransform RelativeTransform;
 };
 
-class UQD_IdentityBedOccupantSpec : public UQD_CampsiteOccupantSpec {
-  QD_CLASS(UQD_IdentityBedOccupantSpec, UQD_CampsiteOccupantSpec)
+class UQD_IdentityBedOccupants : public UQD_CampsiteOccupantSpec {
+  QD_CLASS(UQD_IdentityBedOccupants, UQD_CampsiteOccupantSpec)
 
   void Populate(AQD_CampsiteAnchorActor* Anchor) override;
   void Depopulate(AQD_CampsiteAnchorActor* Anchor) override;

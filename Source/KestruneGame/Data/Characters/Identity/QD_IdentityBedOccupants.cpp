@@ -1,4 +1,4 @@
-#include "KestruneGame/Data/Characters/Identity/QD_IdentityBedOccupantSpec.h"
+#include "KestruneGame/Data/Characters/Identity/QD_IdentityBedOccupants.h"
 
 #include <algorithm>
 
@@ -19,14 +19,14 @@ QD_IMPLEMENT_STRUCT(FQD_IdentityBed, KestruneGame) {
   QD_PROPERTY(R, RelativeTransform, CPF_Edit);
 }
 
-QD_IMPLEMENT_CLASS(UQD_IdentityBedOccupantSpec, KestruneGame) {
+QD_IMPLEMENT_CLASS(UQD_IdentityBedOccupants, KestruneGame) {
   QD_PROPERTY(R, Beds, CPF_Edit);
   QD_PROPERTY(R, ActivationRadius, CPF_Edit);
   QD_PROPERTY(R, ReleaseRadius, CPF_Edit);
   QD_PROPERTY(R, SwitchingBuffer, CPF_Edit);
 }
 
-void UQD_IdentityBedOccupantSpec::Populate(AQD_CampsiteAnchorActor* Anchor) {
+void UQD_IdentityBedOccupants::Populate(AQD_CampsiteAnchorActor* Anchor) {
   UWorld* World = IsValid(Anchor) ? Anchor->GetWorld() : nullptr;
   UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
   if (!World || !Anchor->HasAuthority() || !Identities) return;
@@ -35,10 +35,10 @@ void UQD_IdentityBedOccupantSpec::Populate(AQD_CampsiteAnchorActor* Anchor) {
     return;
   }
   if (PendingWaits.contains(Anchor)) return;
-  const TWeakObjectPtr<UQD_IdentityBedOccupantSpec> WeakThis(this);
+  const TWeakObjectPtr<UQD_IdentityBedOccupants> WeakThis(this);
   const TWeakObjectPtr<AQD_CampsiteAnchorActor> WeakAnchor(Anchor);
   PendingWaits[Anchor] = Identities->OnLibraryReadyNative.AddLambda([WeakThis, WeakAnchor] {
-    UQD_IdentityBedOccupantSpec* Self = WeakThis.Get();
+    UQD_IdentityBedOccupants* Self = WeakThis.Get();
     AQD_CampsiteAnchorActor* Live = WeakAnchor.Get();
     if (!Self || !IsValid(Live)) return;
     Self->CancelWait(Live);
@@ -46,7 +46,7 @@ void UQD_IdentityBedOccupantSpec::Populate(AQD_CampsiteAnchorActor* Anchor) {
   });
 }
 
-void UQD_IdentityBedOccupantSpec::CancelWait(const AQD_CampsiteAnchorActor* Anchor) {
+void UQD_IdentityBedOccupants::CancelWait(const AQD_CampsiteAnchorActor* Anchor) {
   const auto It = PendingWaits.find(Anchor);
   if (It == PendingWaits.end()) return;
   const FDelegateHandle Handle = It->second;
@@ -56,7 +56,7 @@ void UQD_IdentityBedOccupantSpec::CancelWait(const AQD_CampsiteAnchorActor* Anch
   }
 }
 
-void UQD_IdentityBedOccupantSpec::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
+void UQD_IdentityBedOccupants::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
   UWorld* World = Anchor->GetWorld();
   UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
   // Placed once per activation.
@@ -95,7 +95,7 @@ void UQD_IdentityBedOccupantSpec::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
   }
 }
 
-void UQD_IdentityBedOccupantSpec::Depopulate(AQD_CampsiteAnchorActor* Anchor) {
+void UQD_IdentityBedOccupants::Depopulate(AQD_CampsiteAnchorActor* Anchor) {
   CancelWait(Anchor);
   const auto It = OffersByAnchor.find(Anchor);
   if (It == OffersByAnchor.end()) return;
