@@ -21,10 +21,10 @@ CVARS = ["--cvar", "qd.PCG.Capture=1", "--cvar", "ks.PCGProfiler.Enabled=1", "--
 WRITTEN = re.compile(r"PCG generation CSV written: (\S+_Rows\.csv) and (\S+_Summary\.csv)")
 ROWS_HEADER = ("Graph,Owner,Level,GridSize,GridCoord,Partition,Cancelled,StartApprox,StartUtc,EndUtc,StartFrame,EndFrame,"
                "Frames,WallMs,ResourceCrc,Instances,Actors,StartMemMB,EndMemMB")
-# The fingerprints, and what the world holds (creatures, structures, quests): one seed, one world.
-# A creature's movement state ("falling", "standing") depends on the frame it is read in, so only
-# the count of creatures is compared.
-LINE = re.compile(r"^  (Fingerprint '.*|Placed-resource fingerprint: .*|Creatures alive: \d+|Structures: .*|Active quests: .*?)(?: \(.*\))?$",
+# The fingerprints, and what the world holds (structures, quests): one seed, one world.
+# Creatures are left out: how many stand at a given frame depends on how soon the workers that
+# sample their cells and the encounter's spawns finish, not on the seed.
+LINE = re.compile(r"^  (Fingerprint '.*|Placed-resource fingerprint: .*|Structures: .*|Active quests: .*)$",
                   re.MULTILINE)
 
 

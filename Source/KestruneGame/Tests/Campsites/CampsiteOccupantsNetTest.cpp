@@ -8,7 +8,7 @@
 #include "CharacterTestTypes.h"
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
-#include "KestruneGame/Campsites/QD_CampsiteOccupantSpecs.h"
+#include "KestruneGame/Campsites/QD_CampsiteOccupants.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowAvatarRepresentation.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityCollection.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"

@@ -1,4 +1,4 @@
-#include "KestruneGame/Campsites/QD_CampsiteOccupantSpecs.h"
+#include "KestruneGame/Campsites/QD_CampsiteOccupants.h"
 
 #include <algorithm>
 #include <cmath>
