@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+
+#include "Core/Math/RandomStream.h"
 
 #include "MeshBlendProcessor.h"
 #include "MeshBlendTestWorld.h"
@@ -126,6 +129,78 @@ TEST_F(MeshBlendProcessorWorld, ABudgetOfZeroStillHandlesOneInstancePerCall) {
   EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[1], 72.0f / 255.0f);
   EXPECT_FLOAT_EQ(Instanced->PerInstanceSMCustomData[2], 74.0f / 255.0f);
   EXPECT_FALSE(Processor->CurrentActor.IsValid());
+}
+
+
+// The values of a crowded instanced component, some instances over cell borders, a few covering
+// many cells, against every stored box compared with every other: the cell storage and the
+// look-ahead of the instance loop change nothing, also when a budget of zero resumes it at every
+// instance.
+TEST_F(MeshBlendProcessorWorld, CrowdedInstancesGetTheValuesOfAWholeComparison) {
+  FRandomStream Random(5);
+  TArray<FTransform> Transforms;
+  TArray<FBox> Boxes;
+  for (int32 I = 0; I < 4000; ++I) {
+    const double Scale = I % 400 == 0 ? 150.0 : Random.FRandRange(1.0f, 6.0f);
+    const FVector At(Random.FRandRange(-9000.0f, 9000.0f), Random.FRandRange(-9000.0f, 9000.0f),
+                     Random.FRandRange(0.0f, 300.0f));
+    Transforms.push_back(FTransform(FQuat::Identity, At, FVector(Scale)));
+    Boxes.push_back(FBox(At - FVector(50.0 * Scale), At + FVector(50.0 * Scale)));
+  }
+  // The rules of a value, with every box of a value in one list.
+  auto Overlap = [](const FBox& A, const FBox& B) {
+    return A.Max.X >= B.Min.X && A.Min.X <= B.Max.X && A.Max.Y >= B.Min.Y && A.Min.Y <= B.Max.Y && A.Max.Z >= B.Min.Z &&
+           A.Min.Z <= B.Max.Z;
+  };
+  std::array<TArray<FBox>, 256> Stored;
+  int32 Counter = 70;
+  auto Next = [&Counter] {
+    const int32 Value = Counter;
+    Counter = (Counter - 68) % 53 + 70;
+    return Value;
+  };
+  auto Free = [&](int32 Value, const FBox& Box) {
+    for (const FBox& Other : Stored[static_cast<size_t>(Value)]) {
+      if (Overlap(Box, Other)) return false;
+    }
+    Stored[static_cast<size_t>(Value)].push_back(Box);
+    return true;
+  };
+  TArray<int32> Expected;
+  std::set<int32> Kinds;
+  for (const FBox& Box : Boxes) {
+    int32 Value = -1;
+    for (int32 Try = 0; Try < 21 && Value < 0; ++Try) {
+      const int32 Candidate = Next();
+      if (Free(Candidate, Box)) Value = Candidate;
+    }
+    for (int32 Reserve = 124; Reserve <= 126 && Value < 0; ++Reserve) {
+      if (Free(Reserve, Box)) Value = Reserve;
+    }
+    if (Value < 0) Value = Next() + 1000;
+    Kinds.insert(Value >= 1000 ? 2 : Value >= 124 && Value <= 126 ? 1 : 0);
+    Expected.push_back(Value % 1000);
+  }
+  ASSERT_EQ(Kinds.size(), 3u) << "the set reaches the reserves and the unstored fallback";
+
+  for (const bool bBudgetOfZero : {false, true}) {
+    AActor* Actor = SpawnMeshActor(FVector(0.0), {FName("AutoBlend_Medium")}, nullptr, true);
+    auto* Instanced = Cast<UInstancedStaticMeshComponent>(MeshOf(Actor));
+    Instanced->AddInstances(Transforms, false);
+    auto* Processor = NewObject<UMeshBlendProcessor>(World);
+    const double Deadline = FPlatformTime::Seconds() + (bBudgetOfZero ? -1.0 : 1.0);
+    int32 Calls = 1;
+    while (!Processor->ProcessActor(Actor, Deadline, false)) ++Calls;
+    EXPECT_EQ(Calls, bBudgetOfZero ? Num(Transforms) : 1);
+    int32 Wrong = 0;
+    for (int32 I = 0; I < Num(Transforms); ++I) {
+      const float Value = Instanced->PerInstanceSMCustomData[static_cast<size_t>(I)];
+      if (Value != static_cast<float>(Expected[static_cast<size_t>(I)]) / 255.0f && Wrong++ < 5) {
+        ADD_FAILURE() << "instance " << I << " has " << Value * 255.0f << ", expected " << Expected[static_cast<size_t>(I)];
+      }
+    }
+    EXPECT_EQ(Wrong, 0) << (bBudgetOfZero ? "resumed at every instance" : "in one call");
+  }
 }
 
 }  // namespace
