@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/Prefetch.h"
 #include "Core/Threading.h"
 #include "Framework/StaticMeshComponent.h"
 #include "Object/Reflection.h"
@@ -73,9 +74,13 @@ bool FGridCell::Overlaps(const FBox& Box) const {
 }
 
 namespace {
+// Every bit of both coordinates reaches the low bits the table masks (a plain multiply leaves
+// X out of them, so a row of cells would share one probe chain).
 std::size_t CellHash(FIntPoint Cell) {
-  const uint64 Key = (static_cast<uint64>(static_cast<uint32>(Cell.X)) << 32) | static_cast<uint32>(Cell.Y);
-  return static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15ull) >> 17);
+  uint64 Key = (static_cast<uint64>(static_cast<uint32>(Cell.X)) << 32) | static_cast<uint32>(Cell.Y);
+  Key = (Key ^ (Key >> 30)) * 0xBF58476D1CE4E5B9ull;
+  Key = (Key ^ (Key >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<std::size_t>(Key ^ (Key >> 31));
 }
 }  // namespace
 
@@ -87,6 +92,18 @@ const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
     if (!Entry.bUsed) return nullptr;
     if (Entry.Key == Cell) return &Entry.Cell;
   }
+}
+
+void FBlendValueBucket::PrefetchSlot(const FBox& Box) const {
+  if (Slots.empty()) return;
+  const FIntPoint Cell(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y));
+  QD::PrefetchFixed<sizeof(FCellSlot)>(&Slots[CellHash(Cell) & (Slots.size() - 1)]);
+}
+
+void FBlendValueBucket::PrefetchBoxes(const FBox& Box) const {
+  const FGridCell* Cell = FindCell(FIntPoint(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y)));
+  if (!Cell || Cell->FirstChunk.empty()) return;
+  QD::PrefetchSpan(Cell->FirstChunk.data(), Cell->FirstChunk.size() * sizeof(FBox), 4);
 }
 
 FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
@@ -212,6 +229,22 @@ uint8 UMeshBlendProcessor::NextBlendValue(EAutoBlendOption Option) {
   return 0;
 }
 
+uint8 UMeshBlendProcessor::PeekBlendValue(EAutoBlendOption Option, int32 Steps) const {
+  int32 Counter = 0, Base = 0;
+  switch (Option) {
+    case EAutoBlendOption::Small: Counter = SmallCounter, Base = 7; break;
+    case EAutoBlendOption::Medium: Counter = MediumCounter, Base = 70; break;
+    case EAutoBlendOption::Large: Counter = LargeCounter, Base = 133; break;
+    case EAutoBlendOption::Extra_Large: Counter = ExtraLargeCounter, Base = 196; break;
+    case EAutoBlendOption::Disabled: return 0;
+  }
+  // On the walk each step adds 2 to the offset from the base, modulo 53; a counter set off the
+  // walk is stepped one call at a time.
+  if (Counter >= Base && Counter < Base + 53) return static_cast<uint8>(((Counter - Base + 2 * Steps) % 53 + Base) & 0xFF);
+  for (int32 Step = 0; Step < Steps; ++Step) Counter = (Counter - (Base - 2)) % 53 + Base;
+  return static_cast<uint8>(Counter & 0xFF);
+}
+
 uint8 UMeshBlendProcessor::FindBlendValue(const FBox& Box, EAutoBlendOption Option) {
   for (int32 Try = 0; Try < CandidateTries; ++Try) {
     const uint8 Value = NextBlendValue(Option);
@@ -296,16 +329,35 @@ bool UMeshBlendProcessor::ProcessActor(AActor* Actor, double Deadline, bool bWri
     if (auto* Instanced = Cast<UInstancedStaticMeshComponent>(Component)) {
       MeshBlend::EnsureInstanceCustomData(Instanced, DataIndex + 1);
       const int32 Floats = Instanced->GetNumCustomDataFloats();
-      for (int32 Instance = std::max(ResumeInstanceIndex, 0); Instance < Instanced->GetInstanceCount();
-           ++Instance, bMadeProgress = true) {
+      const int32 Count = Instanced->GetInstanceCount();
+      // In a large component the buckets outgrow the caches and every test would wait on
+      // memory, so the boxes are made a few instances ahead and the slot, then the boxes, each
+      // is likely to test are asked for: the value it will try first is the walk's, assuming one
+      // try for each instance before it (a wrong guess costs only the wait).
+      constexpr int32 Lead = 8, Ring = 32;
+      static_assert(2 * Lead < Ring && (Ring & (Ring - 1)) == 0);
+      std::array<FBox, Ring> Ahead;
+      const int32 First = std::max(ResumeInstanceIndex, 0);
+      int32 Made = First;
+      auto MakeBox = [&](int32 Instance) {
+        FTransform InstanceTransform;
+        Instanced->GetInstanceTransform(Instance, InstanceTransform, true);
+        Ahead[static_cast<size_t>(Instance & (Ring - 1))] = TransformBox(LocalBounds, InstanceTransform);
+      };
+      for (int32 Instance = First; Instance < Count; ++Instance, bMadeProgress = true) {
         if (bMadeProgress && IsPastDeadline(Deadline)) {
           ResumeComponentIndex = ComponentIndex;
           ResumeInstanceIndex = Instance;
           return false;
         }
-        FTransform InstanceTransform;
-        Instanced->GetInstanceTransform(Instance, InstanceTransform, true);
-        const float Value = FindBlendValue(TransformBox(LocalBounds, InstanceTransform), Option) / 255.0f;
+        for (const int32 Last = std::min(Count - 1, Instance + 2 * Lead); Made <= Last; ++Made) MakeBox(Made);
+        if (Instance + 2 * Lead < Count) {
+          BlendValueBucket[PeekBlendValue(Option, 2 * Lead)].PrefetchSlot(Ahead[static_cast<size_t>((Instance + 2 * Lead) & (Ring - 1))]);
+        }
+        if (Instance + Lead < Count) {
+          BlendValueBucket[PeekBlendValue(Option, Lead)].PrefetchBoxes(Ahead[static_cast<size_t>((Instance + Lead) & (Ring - 1))]);
+        }
+        const float Value = FindBlendValue(Ahead[static_cast<size_t>(Instance & (Ring - 1))], Option) / 255.0f;
         const size_t Slot = static_cast<size_t>(Instance) * static_cast<size_t>(Floats) + static_cast<size_t>(DataIndex);
         if (Slot < Instanced->PerInstanceSMCustomData.size()) Instanced->PerInstanceSMCustomData[Slot] = Value;
       }

@@ -41,6 +41,10 @@ struct FBlendValueBucket {
   bool Overlaps(const FBox& Box) const;
   void Add(const FBox& Box);
   const FGridCell* FindCell(FIntPoint Cell) const;
+  // Ask for the memory a test of Box will read, a few instances ahead: first the table slot of
+  // the cell at its minimum corner, then (once that slot is at hand) the cell's boxes.
+  void PrefetchSlot(const FBox& Box) const;
+  void PrefetchBoxes(const FBox& Box) const;
   int32 NumCells() const { return NumUsed; }
   void Reset();
   // Bytes held by the table and the cells' chunks (for measurements).
@@ -84,6 +88,8 @@ class UMeshBlendProcessor : public UObject {
   bool ProcessActor(AActor* Actor, double Deadline, bool bWriteDefaultData);
   uint8 FindBlendValue(const FBox& Box, EAutoBlendOption Option);
   uint8 NextBlendValue(EAutoBlendOption Option);
+  // The value NextBlendValue would give after Steps more calls, the counters unchanged.
+  uint8 PeekBlendValue(EAutoBlendOption Option, int32 Steps) const;
   // Empties the buckets and caches; the counters keep their values.
   void Reset();
   void ResetResumePosition() {
