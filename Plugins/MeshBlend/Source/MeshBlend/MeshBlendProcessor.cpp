@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/HugePagePool.h"
 #include "Core/Prefetch.h"
 #include "Core/Threading.h"
 #include "Framework/StaticMeshComponent.h"
@@ -21,11 +22,6 @@ const FName AutoBlendIDName("AutoBlendID");
 constexpr int32 MaxPrimitiveDataIndex = 255;
 
 int32 CellCoordinate(double Value) { return static_cast<int32>(std::floor(Value * 0.0001)); }
-
-bool BoxesOverlap(const FBox& A, const FBox& B) {
-  return A.Max.X >= B.Min.X && A.Min.X <= B.Max.X && A.Max.Y >= B.Min.Y && A.Min.Y <= B.Max.Y && A.Max.Z >= B.Min.Z &&
-         A.Min.Z <= B.Max.Z;
-}
 
 // The axis-aligned box around Local moved by Transform.
 FBox TransformBox(const FBox& Local, const FTransform& Transform) {
@@ -52,25 +48,101 @@ bool IsPastDeadline(double Deadline) { return Deadline < FPlatformTime::Seconds(
 
 // ---- Buckets ------------------------------------------------------------------------------
 
+namespace {
+// Never destroyed: cells may be freed during static destruction.
+FHugePageBlockPool& BoxPool() {
+  static FHugePageBlockPool* Pool = new FHugePageBlockPool();
+  return *Pool;
+}
+
+// The first chunk's room for Count boxes (at most a chunk).
+int32 FirstChunkRoom(int32 Count) { return Count <= 1 ? 1 : Count <= 4 ? 4 : Count <= 8 ? 8 : FGridCell::ChunkSize; }
+// Chunks after the first for Count boxes, and the room of their list (a power of two).
+int32 MoreChunkCount(int32 Count) { return Count <= FGridCell::ChunkSize ? 0 : (Count - 1) / FGridCell::ChunkSize; }
+int32 MoreChunkRoom(int32 Chunks) {
+  int32 Room = 2;
+  while (Room < Chunks) Room *= 2;
+  return Chunks == 0 ? 0 : Room;
+}
+constexpr std::size_t ChunkBytes = sizeof(FGridCell::FStoredBox) * FGridCell::ChunkSize;
+
+bool StoredOverlaps(const FBox& A, const FGridCell::FStoredBox& B) {
+  return A.Max.X >= B.Min.X && A.Min.X <= B.Max.X && A.Max.Y >= B.Min.Y && A.Min.Y <= B.Max.Y && A.Max.Z >= B.Min.Z &&
+         A.Min.Z <= B.Max.Z;
+}
+}  // namespace
+
+FGridCell::~FGridCell() {
+  if (FirstChunk) BoxPool().Free(FirstChunk, sizeof(FStoredBox) * static_cast<std::size_t>(FirstChunkRoom(std::min(Count, ChunkSize))));
+  const int32 Chunks = MoreChunkCount(Count);
+  for (int32 Chunk = 0; Chunk < Chunks; ++Chunk) BoxPool().Free(MoreChunks[Chunk], ChunkBytes);
+  if (MoreChunks) BoxPool().Free(MoreChunks, sizeof(FStoredBox*) * static_cast<std::size_t>(MoreChunkRoom(Chunks)));
+}
+
+void FGridCell::Swap(FGridCell& Other) noexcept {
+  std::swap(Count, Other.Count);
+  std::swap(FirstChunk, Other.FirstChunk);
+  std::swap(MoreChunks, Other.MoreChunks);
+}
+
 void FGridCell::Add(const FBox& Box) {
-  if (Count >= ChunkSize && (Count - ChunkSize) % ChunkSize == 0) MoreChunks.emplace_back();
-  TArray<FBox>& Chunk = Count < ChunkSize ? FirstChunk : MoreChunks.back();
-  // Grown a little at a time, never past a whole chunk.
-  if (Chunk.size() == Chunk.capacity()) Chunk.reserve(std::min<std::size_t>(ChunkSize, std::max<std::size_t>(2, Chunk.size() * 2)));
-  Chunk.push_back(Box);
+  const FStoredBox Stored{Box.Min, Box.Max};
+  if (Count < ChunkSize) {
+    // Grown a little at a time, never past a whole chunk.
+    const int32 Room = Count == 0 ? 0 : FirstChunkRoom(Count);
+    if (Count == Room) {
+      auto* Grown = static_cast<FStoredBox*>(BoxPool().Allocate(sizeof(FStoredBox) * static_cast<std::size_t>(FirstChunkRoom(Count + 1))));
+      if (FirstChunk) {
+        std::copy(FirstChunk, FirstChunk + Count, Grown);
+        BoxPool().Free(FirstChunk, sizeof(FStoredBox) * static_cast<std::size_t>(Room));
+      }
+      FirstChunk = Grown;
+    }
+    FirstChunk[Count++] = Stored;
+    return;
+  }
+  const int32 InChunk = (Count - ChunkSize) % ChunkSize;
+  int32 Chunks = MoreChunkCount(Count);
+  if (InChunk == 0) {
+    // A new chunk of 18, its list's room doubled when full.
+    const int32 Room = MoreChunkRoom(Chunks);
+    if (Chunks == Room) {
+      const int32 NewRoom = MoreChunkRoom(Chunks + 1);
+      auto* Grown = static_cast<FStoredBox**>(BoxPool().Allocate(sizeof(FStoredBox*) * static_cast<std::size_t>(NewRoom)));
+      if (MoreChunks) {
+        std::copy(MoreChunks, MoreChunks + Chunks, Grown);
+        BoxPool().Free(MoreChunks, sizeof(FStoredBox*) * static_cast<std::size_t>(Room));
+      }
+      MoreChunks = Grown;
+    }
+    MoreChunks[Chunks++] = static_cast<FStoredBox*>(BoxPool().Allocate(ChunkBytes));
+  }
+  MoreChunks[Chunks - 1][InChunk] = Stored;
   ++Count;
 }
 
 bool FGridCell::Overlaps(const FBox& Box) const {
-  for (const FBox& Stored : FirstChunk) {
-    if (BoxesOverlap(Box, Stored)) return true;
+  const int32 First = std::min(Count, ChunkSize);
+  for (int32 Index = 0; Index < First; ++Index) {
+    if (StoredOverlaps(Box, FirstChunk[Index])) return true;
   }
-  for (const TArray<FBox>& Chunk : MoreChunks) {
-    for (const FBox& Stored : Chunk) {
-      if (BoxesOverlap(Box, Stored)) return true;
+  for (int32 Rest = Count - ChunkSize, Chunk = 0; Rest > 0; Rest -= ChunkSize, ++Chunk) {
+    const FStoredBox* Boxes = MoreChunks[Chunk];
+    for (int32 Index = 0, End = std::min(Rest, ChunkSize); Index < End; ++Index) {
+      if (StoredOverlaps(Box, Boxes[Index])) return true;
     }
   }
   return false;
+}
+
+std::size_t FGridCell::GetAllocatedSize() const {
+  if (Count == 0) return 0;
+  auto Block = [](std::size_t Bytes) { return FHugePageBlockPool::BlockBytes(Bytes); };
+  const int32 Chunks = MoreChunkCount(Count);
+  std::size_t Bytes = Block(sizeof(FStoredBox) * static_cast<std::size_t>(FirstChunkRoom(std::min(Count, ChunkSize))));
+  Bytes += static_cast<std::size_t>(Chunks) * Block(ChunkBytes);
+  if (Chunks > 0) Bytes += Block(sizeof(FStoredBox*) * static_cast<std::size_t>(MoreChunkRoom(Chunks)));
+  return Bytes;
 }
 
 namespace {
@@ -89,7 +161,7 @@ const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
   const std::size_t Mask = Slots.size() - 1;
   for (std::size_t Slot = CellHash(Cell) & Mask;; Slot = (Slot + 1) & Mask) {
     const FCellSlot& Entry = Slots[Slot];
-    if (!Entry.bUsed) return nullptr;
+    if (Entry.Cell.Count == 0) return nullptr;
     if (Entry.Key == Cell) return &Entry.Cell;
   }
 }
@@ -102,8 +174,8 @@ void FBlendValueBucket::PrefetchSlot(const FBox& Box) const {
 
 void FBlendValueBucket::PrefetchBoxes(const FBox& Box) const {
   const FGridCell* Cell = FindCell(FIntPoint(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y)));
-  if (!Cell || Cell->FirstChunk.empty()) return;
-  QD::PrefetchSpan(Cell->FirstChunk.data(), Cell->FirstChunk.size() * sizeof(FBox), 4);
+  if (!Cell) return;
+  QD::PrefetchSpan(Cell->FirstBoxes(), static_cast<std::size_t>(std::min(Cell->Count, 4)) * sizeof(FGridCell::FStoredBox), 4);
 }
 
 FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
@@ -113,19 +185,20 @@ FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
     Slots = TArray<FCellSlot>(std::max<std::size_t>(16, Old.size() * 2));
     const std::size_t Mask = Slots.size() - 1;
     for (FCellSlot& Entry : Old) {
-      if (!Entry.bUsed) continue;
+      if (Entry.Cell.Count == 0) continue;
       std::size_t Slot = CellHash(Entry.Key) & Mask;
-      while (Slots[Slot].bUsed) Slot = (Slot + 1) & Mask;
-      Slots[Slot] = std::move(Entry);
+      while (Slots[Slot].Cell.Count > 0) Slot = (Slot + 1) & Mask;
+      Slots[Slot].Key = Entry.Key;
+      Slots[Slot].Cell = std::move(Entry.Cell);
     }
   }
   const std::size_t Mask = Slots.size() - 1;
   std::size_t Slot = CellHash(Cell) & Mask;
-  for (; Slots[Slot].bUsed; Slot = (Slot + 1) & Mask) {
+  for (; Slots[Slot].Cell.Count > 0; Slot = (Slot + 1) & Mask) {
     if (Slots[Slot].Key == Cell) return Slots[Slot].Cell;
   }
+  // The caller adds a box at once, which marks the slot used.
   Slots[Slot].Key = Cell;
-  Slots[Slot].bUsed = true;
   ++NumUsed;
   return Slots[Slot].Cell;
 }
@@ -158,11 +231,7 @@ void FBlendValueBucket::Reset() {
 
 std::size_t FBlendValueBucket::GetAllocatedSize() const {
   std::size_t Bytes = Slots.capacity() * sizeof(FCellSlot);
-  for (const FCellSlot& Entry : Slots) {
-    if (!Entry.bUsed) continue;
-    Bytes += Entry.Cell.FirstChunk.capacity() * sizeof(FBox) + Entry.Cell.MoreChunks.capacity() * sizeof(TArray<FBox>);
-    for (const TArray<FBox>& Chunk : Entry.Cell.MoreChunks) Bytes += Chunk.capacity() * sizeof(FBox);
-  }
+  for (const FCellSlot& Entry : Slots) Bytes += Entry.Cell.GetAllocatedSize();
   return Bytes;
 }
 

@@ -20,16 +20,39 @@ class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
 // The boxes stored in one 10000-unit grid cell, in chunks of up to 18 that hold only the boxes
-// that exist (a cell of a few boxes keeps a few, not a whole chunk); the first chunk's list is
-// the cell's own, so a test of a small cell follows one pointer.
+// that exist: the first chunk grows 1, 4, 8, then 18 boxes as the cell fills (a cell of a few
+// boxes keeps a few, not a whole chunk); every further chunk holds 18. The chunks and their list
+// come from huge-page blocks, so a walk over many cells touches few pages.
 struct FGridCell {
   static constexpr int32 ChunkSize = 18;
-  TArray<FBox> FirstChunk;
-  TArray<TArray<FBox>> MoreChunks;
-  int32 Count = 0;
+  // The box corners; the validity flag of a stored box is always set.
+  struct FStoredBox {
+    FVector Min;
+    FVector Max;
+  };
+
+  FGridCell() = default;
+  FGridCell(FGridCell&& Other) noexcept { Swap(Other); }
+  FGridCell& operator=(FGridCell&& Other) noexcept {
+    Swap(Other);
+    return *this;
+  }
+  FGridCell(const FGridCell&) = delete;
+  FGridCell& operator=(const FGridCell&) = delete;
+  ~FGridCell();
 
   void Add(const FBox& Box);
   bool Overlaps(const FBox& Box) const;
+  // The first chunk's boxes, for a look-ahead.
+  const FStoredBox* FirstBoxes() const { return FirstChunk; }
+  std::size_t GetAllocatedSize() const;
+
+  int32 Count = 0;
+
+ private:
+  void Swap(FGridCell& Other) noexcept;
+  FStoredBox* FirstChunk = nullptr;
+  FStoredBox** MoreChunks = nullptr;
 };
 
 // The boxes that already carry one blend value, by grid cell: the cells themselves in a flat
@@ -51,11 +74,12 @@ struct FBlendValueBucket {
   std::size_t GetAllocatedSize() const;
 
  private:
-  struct FCellSlot {
+  // One cache line holds two whole slots; a slot is in use while its cell holds a box.
+  struct alignas(32) FCellSlot {
     FIntPoint Key;
-    bool bUsed = false;
     FGridCell Cell;
   };
+  static_assert(sizeof(FCellSlot) == 32);
   FGridCell& FindOrAddCell(FIntPoint Cell);
   // A power of two in size, at most three quarters full.
   TArray<FCellSlot> Slots;
