@@ -1,8 +1,12 @@
 #include "MeshBlendProcessor.h"
 
-#include <cmath>
+#include <sys/mman.h>
 
-#include "Core/HugePagePool.h"
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
 #include "Core/Prefetch.h"
 #include "Core/Threading.h"
 #include "Framework/StaticMeshComponent.h"
@@ -48,13 +52,72 @@ bool IsPastDeadline(double Deadline) { return Deadline < FPlatformTime::Seconds(
 
 // ---- Buckets ------------------------------------------------------------------------------
 
+// ---- Arena ---------------------------------------------------------------------------------
+
 namespace {
-// Never destroyed: cells may be freed during static destruction.
-FHugePageBlockPool& BoxPool() {
-  static FHugePageBlockPool* Pool = new FHugePageBlockPool();
-  return *Pool;
+constexpr std::size_t SmallChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+// Held bytes from which new chunks are whole huge pages.
+constexpr std::size_t HugeChunksFrom = std::size_t{4} << 20;
+}  // namespace
+
+FBlendBlockArena::FFreeBlock*& FBlendBlockArena::FreeList(std::size_t Size) {
+  if (Size <= MaxListedBytes) return SmallFree[Size / Granule];
+  for (auto& [ListSize, Head] : LargeFree) {
+    if (ListSize == Size) return Head;
+  }
+  LargeFree.emplace_back(Size, nullptr);
+  return LargeFree.back().second;
 }
 
+void* FBlendBlockArena::Allocate(std::size_t Bytes) {
+  const std::size_t Size = BlockBytes(std::max<std::size_t>(Bytes, 1));
+  FFreeBlock*& Head = FreeList(Size);
+  if (Head) {
+    FFreeBlock* Block = Head;
+    Head = Block->Next;
+    return Block;
+  }
+  if (Size > Left) {
+    const std::size_t ChunkBytes = HeldBytes < HugeChunksFrom ? SmallChunkBytes : HugePageBytes;
+    // A block of more than half a chunk has memory of its own; the chunk's rest stays in use.
+    const bool bOwn = Size > ChunkBytes / 2;
+    const std::size_t Bytes0 = bOwn ? Size : ChunkBytes;
+    const std::size_t Align = Bytes0 >= HugePageBytes ? HugePageBytes : Granule;
+    auto* Memory = static_cast<unsigned char*>(::operator new(Bytes0, std::align_val_t{Align}));
+    // A hint: without it the chunk has small pages.
+    if (Align == HugePageBytes) madvise(Memory, Bytes0 & ~(HugePageBytes - 1), MADV_HUGEPAGE);
+    Held.push_back({Memory, Align});
+    HeldBytes += Bytes0;
+    if (bOwn) return Memory;
+    Cursor = Memory;
+    Left = ChunkBytes;
+  }
+  void* Block = Cursor;
+  Cursor += Size;
+  Left -= Size;
+  return Block;
+}
+
+void FBlendBlockArena::Free(void* Block, std::size_t Bytes) {
+  if (!Block) return;
+  FFreeBlock*& Head = FreeList(BlockBytes(std::max<std::size_t>(Bytes, 1)));
+  Head = new (Block) FFreeBlock{Head};
+}
+
+void FBlendBlockArena::Reset() {
+  for (const FMemory& Memory : Held) ::operator delete(Memory.Start, std::align_val_t{Memory.Align});
+  Held = TArray<FMemory>();
+  LargeFree = {};
+  std::fill(std::begin(SmallFree), std::end(SmallFree), nullptr);
+  Cursor = nullptr;
+  Left = 0;
+  HeldBytes = 0;
+}
+
+// ---- Buckets ------------------------------------------------------------------------------
+
+namespace {
 // The first chunk's room for Count boxes (at most a chunk).
 int32 FirstChunkRoom(int32 Count) { return Count <= 1 ? 1 : Count <= 4 ? 4 : Count <= 8 ? 8 : FGridCell::ChunkSize; }
 // Chunks after the first for Count boxes, and the room of their list (a power of two).
@@ -64,7 +127,8 @@ int32 MoreChunkRoom(int32 Chunks) {
   while (Room < Chunks) Room *= 2;
   return Chunks == 0 ? 0 : Room;
 }
-constexpr std::size_t ChunkBytes = sizeof(FGridCell::FStoredBox) * FGridCell::ChunkSize;
+std::size_t BoxBytes(int32 Boxes) { return sizeof(FGridCell::FStoredBox) * static_cast<std::size_t>(Boxes); }
+std::size_t ListBytes(int32 Room) { return sizeof(FGridCell::FStoredBox*) * static_cast<std::size_t>(Room); }
 
 bool StoredOverlaps(const FBox& A, const FGridCell::FStoredBox& B) {
   return A.Max.X >= B.Min.X && A.Min.X <= B.Max.X && A.Max.Y >= B.Min.Y && A.Min.Y <= B.Max.Y && A.Max.Z >= B.Min.Z &&
@@ -72,29 +136,24 @@ bool StoredOverlaps(const FBox& A, const FGridCell::FStoredBox& B) {
 }
 }  // namespace
 
-FGridCell::~FGridCell() {
-  if (FirstChunk) BoxPool().Free(FirstChunk, sizeof(FStoredBox) * static_cast<std::size_t>(FirstChunkRoom(std::min(Count, ChunkSize))));
+void FGridCell::Release(FBlendBlockArena& Arena) {
+  if (FirstChunk) Arena.Free(FirstChunk, BoxBytes(FirstChunkRoom(std::min(Count, ChunkSize))));
   const int32 Chunks = MoreChunkCount(Count);
-  for (int32 Chunk = 0; Chunk < Chunks; ++Chunk) BoxPool().Free(MoreChunks[Chunk], ChunkBytes);
-  if (MoreChunks) BoxPool().Free(MoreChunks, sizeof(FStoredBox*) * static_cast<std::size_t>(MoreChunkRoom(Chunks)));
+  for (int32 Chunk = 0; Chunk < Chunks; ++Chunk) Arena.Free(MoreChunks[Chunk], BoxBytes(ChunkSize));
+  if (MoreChunks) Arena.Free(MoreChunks, ListBytes(MoreChunkRoom(Chunks)));
+  *this = FGridCell();
 }
 
-void FGridCell::Swap(FGridCell& Other) noexcept {
-  std::swap(Count, Other.Count);
-  std::swap(FirstChunk, Other.FirstChunk);
-  std::swap(MoreChunks, Other.MoreChunks);
-}
-
-void FGridCell::Add(const FBox& Box) {
+void FGridCell::Add(const FBox& Box, FBlendBlockArena& Arena) {
   const FStoredBox Stored{Box.Min, Box.Max};
   if (Count < ChunkSize) {
     // Grown a little at a time, never past a whole chunk.
     const int32 Room = Count == 0 ? 0 : FirstChunkRoom(Count);
     if (Count == Room) {
-      auto* Grown = static_cast<FStoredBox*>(BoxPool().Allocate(sizeof(FStoredBox) * static_cast<std::size_t>(FirstChunkRoom(Count + 1))));
+      auto* Grown = static_cast<FStoredBox*>(Arena.Allocate(BoxBytes(FirstChunkRoom(Count + 1))));
       if (FirstChunk) {
         std::copy(FirstChunk, FirstChunk + Count, Grown);
-        BoxPool().Free(FirstChunk, sizeof(FStoredBox) * static_cast<std::size_t>(Room));
+        Arena.Free(FirstChunk, BoxBytes(Room));
       }
       FirstChunk = Grown;
     }
@@ -107,15 +166,14 @@ void FGridCell::Add(const FBox& Box) {
     // A new chunk of 18, its list's room doubled when full.
     const int32 Room = MoreChunkRoom(Chunks);
     if (Chunks == Room) {
-      const int32 NewRoom = MoreChunkRoom(Chunks + 1);
-      auto* Grown = static_cast<FStoredBox**>(BoxPool().Allocate(sizeof(FStoredBox*) * static_cast<std::size_t>(NewRoom)));
+      auto* Grown = static_cast<FStoredBox**>(Arena.Allocate(ListBytes(MoreChunkRoom(Chunks + 1))));
       if (MoreChunks) {
         std::copy(MoreChunks, MoreChunks + Chunks, Grown);
-        BoxPool().Free(MoreChunks, sizeof(FStoredBox*) * static_cast<std::size_t>(Room));
+        Arena.Free(MoreChunks, ListBytes(Room));
       }
       MoreChunks = Grown;
     }
-    MoreChunks[Chunks++] = static_cast<FStoredBox*>(BoxPool().Allocate(ChunkBytes));
+    MoreChunks[Chunks++] = static_cast<FStoredBox*>(Arena.Allocate(BoxBytes(ChunkSize)));
   }
   MoreChunks[Chunks - 1][InChunk] = Stored;
   ++Count;
@@ -137,11 +195,10 @@ bool FGridCell::Overlaps(const FBox& Box) const {
 
 std::size_t FGridCell::GetAllocatedSize() const {
   if (Count == 0) return 0;
-  auto Block = [](std::size_t Bytes) { return FHugePageBlockPool::BlockBytes(Bytes); };
   const int32 Chunks = MoreChunkCount(Count);
-  std::size_t Bytes = Block(sizeof(FStoredBox) * static_cast<std::size_t>(FirstChunkRoom(std::min(Count, ChunkSize))));
-  Bytes += static_cast<std::size_t>(Chunks) * Block(ChunkBytes);
-  if (Chunks > 0) Bytes += Block(sizeof(FStoredBox*) * static_cast<std::size_t>(MoreChunkRoom(Chunks)));
+  std::size_t Bytes = FBlendBlockArena::BlockBytes(BoxBytes(FirstChunkRoom(std::min(Count, ChunkSize))));
+  Bytes += static_cast<std::size_t>(Chunks) * FBlendBlockArena::BlockBytes(BoxBytes(ChunkSize));
+  if (Chunks > 0) Bytes += FBlendBlockArena::BlockBytes(ListBytes(MoreChunkRoom(Chunks)));
   return Bytes;
 }
 
@@ -156,9 +213,17 @@ std::size_t CellHash(FIntPoint Cell) {
 }
 }  // namespace
 
+FBlendBlockArena& FBlendValueBucket::GetArena() {
+  if (!Arena) {
+    OwnArena = std::make_unique<FBlendBlockArena>();
+    Arena = OwnArena.get();
+  }
+  return *Arena;
+}
+
 const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
-  if (Slots.empty()) return nullptr;
-  const std::size_t Mask = Slots.size() - 1;
+  if (NumSlots == 0) return nullptr;
+  const std::size_t Mask = NumSlots - 1;
   for (std::size_t Slot = CellHash(Cell) & Mask;; Slot = (Slot + 1) & Mask) {
     const FCellSlot& Entry = Slots[Slot];
     if (Entry.Cell.Count == 0) return nullptr;
@@ -167,32 +232,35 @@ const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
 }
 
 void FBlendValueBucket::PrefetchSlot(const FBox& Box) const {
-  if (Slots.empty()) return;
+  if (NumSlots == 0) return;
   const FIntPoint Cell(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y));
-  QD::PrefetchFixed<sizeof(FCellSlot)>(&Slots[CellHash(Cell) & (Slots.size() - 1)]);
+  QD::PrefetchLine(&Slots[CellHash(Cell) & (NumSlots - 1)]);
 }
 
 void FBlendValueBucket::PrefetchBoxes(const FBox& Box) const {
   const FGridCell* Cell = FindCell(FIntPoint(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y)));
   if (!Cell) return;
-  QD::PrefetchSpan(Cell->FirstBoxes(), static_cast<std::size_t>(std::min(Cell->Count, 4)) * sizeof(FGridCell::FStoredBox), 4);
+  QD::PrefetchSpan(Cell->FirstBoxes(), BoxBytes(std::min(Cell->Count, 4)), 4);
 }
 
 FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
-  if ((static_cast<std::size_t>(NumUsed) + 1) * 4 > Slots.size() * 3) {
+  if ((static_cast<std::size_t>(NumUsed) + 1) * 4 > NumSlots * 3) {
     // Twice the room, every cell moved to its place in it.
-    TArray<FCellSlot> Old = std::move(Slots);
-    Slots = TArray<FCellSlot>(std::max<std::size_t>(16, Old.size() * 2));
-    const std::size_t Mask = Slots.size() - 1;
-    for (FCellSlot& Entry : Old) {
-      if (Entry.Cell.Count == 0) continue;
-      std::size_t Slot = CellHash(Entry.Key) & Mask;
-      while (Slots[Slot].Cell.Count > 0) Slot = (Slot + 1) & Mask;
-      Slots[Slot].Key = Entry.Key;
-      Slots[Slot].Cell = std::move(Entry.Cell);
+    const std::size_t NewSlots = std::max<std::size_t>(16, NumSlots * 2);
+    auto* Grown = static_cast<FCellSlot*>(GetArena().Allocate(NewSlots * sizeof(FCellSlot)));
+    std::uninitialized_value_construct_n(Grown, NewSlots);
+    const std::size_t Mask = NewSlots - 1;
+    for (std::size_t Old = 0; Old < NumSlots; ++Old) {
+      if (Slots[Old].Cell.Count == 0) continue;
+      std::size_t Slot = CellHash(Slots[Old].Key) & Mask;
+      while (Grown[Slot].Cell.Count > 0) Slot = (Slot + 1) & Mask;
+      Grown[Slot] = Slots[Old];
     }
+    if (Slots) GetArena().Free(Slots, NumSlots * sizeof(FCellSlot));
+    Slots = Grown;
+    NumSlots = NewSlots;
   }
-  const std::size_t Mask = Slots.size() - 1;
+  const std::size_t Mask = NumSlots - 1;
   std::size_t Slot = CellHash(Cell) & Mask;
   for (; Slots[Slot].Cell.Count > 0; Slot = (Slot + 1) & Mask) {
     if (Slots[Slot].Key == Cell) return Slots[Slot].Cell;
@@ -220,18 +288,31 @@ void FBlendValueBucket::Add(const FBox& Box) {
   const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
   const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
   for (int32 X = MinX; X <= MaxX; ++X) {
-    for (int32 Y = MinY; Y <= MaxY; ++Y) FindOrAddCell(FIntPoint(X, Y)).Add(Box);
+    for (int32 Y = MinY; Y <= MaxY; ++Y) FindOrAddCell(FIntPoint(X, Y)).Add(Box, GetArena());
   }
 }
 
-void FBlendValueBucket::Reset() {
-  Slots = TArray<FCellSlot>();
+void FBlendValueBucket::Forget() {
+  Slots = nullptr;
+  NumSlots = 0;
   NumUsed = 0;
 }
 
+void FBlendValueBucket::Reset() {
+  if (!Slots) return;
+  if (OwnArena) {
+    Forget();
+    OwnArena->Reset();
+    return;
+  }
+  for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) Slots[Slot].Cell.Release(*Arena);
+  Arena->Free(Slots, NumSlots * sizeof(FCellSlot));
+  Forget();
+}
+
 std::size_t FBlendValueBucket::GetAllocatedSize() const {
-  std::size_t Bytes = Slots.capacity() * sizeof(FCellSlot);
-  for (const FCellSlot& Entry : Slots) Bytes += Entry.Cell.GetAllocatedSize();
+  std::size_t Bytes = FBlendBlockArena::BlockBytes(NumSlots * sizeof(FCellSlot));
+  for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) Bytes += Slots[Slot].Cell.GetAllocatedSize();
   return Bytes;
 }
 
@@ -342,18 +423,24 @@ uint8 UMeshBlendProcessor::FindBlendValue(const FBox& Box, EAutoBlendOption Opti
   return NextBlendValue(Option);
 }
 
+UMeshBlendProcessor::UMeshBlendProcessor() {
+  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Arena = &BucketArena;
+}
+
+UMeshBlendProcessor::~UMeshBlendProcessor() {
+  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Forget();
+}
+
 void UMeshBlendProcessor::Reset() {
-  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Reset();
+  // The arena holds only the buckets' blocks: they all go at once.
+  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Forget();
+  BucketArena.Reset();
   PrimitiveDataIndexHelper.Reset();
   CurrentActor.Reset();
   ResetResumePosition();
 }
 
-std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const {
-  std::size_t Bytes = 0;
-  for (const FBlendValueBucket& Bucket : BlendValueBucket) Bytes += Bucket.GetAllocatedSize();
-  return Bytes;
-}
+std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const { return BucketArena.GetAllocatedSize(); }
 
 namespace MeshBlend {
 EAutoBlendOption GetComponentWriteOption(UStaticMeshComponent* Component) {

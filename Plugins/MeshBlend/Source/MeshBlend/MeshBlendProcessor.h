@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "Core/Math/Box.h"
 #include "Core/Math/IntPoint.h"
@@ -19,10 +20,50 @@ class UStaticMesh;
 class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
+// Blocks for the buckets' tables and chunks, carved in turn from chunks of memory that the
+// processor's buckets share (of one huge page each once they hold a few MB), so a walk over many
+// cells touches few pages and emptying the buckets gives everything back at once. A freed block
+// is kept by its size for the next request of that size. Game thread only.
+class FBlendBlockArena {
+ public:
+  static constexpr std::size_t Granule = 64;  // blocks start on a cache line
+  static constexpr std::size_t BlockBytes(std::size_t Bytes) { return (Bytes + Granule - 1) & ~(Granule - 1); }
+
+  FBlendBlockArena() = default;
+  FBlendBlockArena(const FBlendBlockArena&) = delete;
+  FBlendBlockArena& operator=(const FBlendBlockArena&) = delete;
+  ~FBlendBlockArena() { Reset(); }
+
+  void* Allocate(std::size_t Bytes);
+  // Bytes: the size Allocate was given.
+  void Free(void* Block, std::size_t Bytes);
+  // Every block is gone: the memory goes back.
+  void Reset();
+  // Bytes of memory held, in blocks handed out, kept for reuse or not yet carved.
+  std::size_t GetAllocatedSize() const { return HeldBytes; }
+
+ private:
+  struct FFreeBlock {
+    FFreeBlock* Next = nullptr;
+  };
+  struct FMemory {
+    void* Start = nullptr;
+    std::size_t Align = 0;
+  };
+  static constexpr std::size_t MaxListedBytes = 4096;
+  FFreeBlock*& FreeList(std::size_t Size);
+  FFreeBlock* SmallFree[MaxListedBytes / Granule + 1] = {};
+  TArray<std::pair<std::size_t, FFreeBlock*>> LargeFree;
+  TArray<FMemory> Held;
+  unsigned char* Cursor = nullptr;
+  std::size_t Left = 0;
+  std::size_t HeldBytes = 0;
+};
+
 // The boxes stored in one 10000-unit grid cell, in chunks of up to 18 that hold only the boxes
 // that exist: the first chunk grows 1, 4, 8, then 18 boxes as the cell fills (a cell of a few
-// boxes keeps a few, not a whole chunk); every further chunk holds 18. The chunks and their list
-// come from huge-page blocks, so a walk over many cells touches few pages.
+// boxes keeps a few, not a whole chunk); every further chunk holds 18. Its blocks belong to its
+// bucket's arena, which the bucket passes in.
 struct FGridCell {
   static constexpr int32 ChunkSize = 18;
   // The box corners; the validity flag of a stored box is always set.
@@ -31,34 +72,29 @@ struct FGridCell {
     FVector Max;
   };
 
-  FGridCell() = default;
-  FGridCell(FGridCell&& Other) noexcept { Swap(Other); }
-  FGridCell& operator=(FGridCell&& Other) noexcept {
-    Swap(Other);
-    return *this;
-  }
-  FGridCell(const FGridCell&) = delete;
-  FGridCell& operator=(const FGridCell&) = delete;
-  ~FGridCell();
-
-  void Add(const FBox& Box);
+  void Add(const FBox& Box, FBlendBlockArena& Arena);
   bool Overlaps(const FBox& Box) const;
+  // Gives the cell's blocks back and empties it.
+  void Release(FBlendBlockArena& Arena);
   // The first chunk's boxes, for a look-ahead.
   const FStoredBox* FirstBoxes() const { return FirstChunk; }
   std::size_t GetAllocatedSize() const;
 
   int32 Count = 0;
-
- private:
-  void Swap(FGridCell& Other) noexcept;
   FStoredBox* FirstChunk = nullptr;
   FStoredBox** MoreChunks = nullptr;
 };
 
 // The boxes that already carry one blend value, by grid cell: the cells themselves in a flat
-// open-addressed table keyed by their coordinates.
+// open-addressed table keyed by their coordinates. A bucket of a processor uses the processor's
+// arena; one on its own keeps its own.
 struct FBlendValueBucket {
   static constexpr double CellSize = 10000.0;
+
+  FBlendValueBucket() = default;
+  FBlendValueBucket(const FBlendValueBucket&) = delete;
+  FBlendValueBucket& operator=(const FBlendValueBucket&) = delete;
+  ~FBlendValueBucket() { Reset(); }
 
   // Touching boxes overlap.
   bool Overlaps(const FBox& Box) const;
@@ -74,16 +110,23 @@ struct FBlendValueBucket {
   std::size_t GetAllocatedSize() const;
 
  private:
+  friend class UMeshBlendProcessor;
   // One cache line holds two whole slots; a slot is in use while its cell holds a box.
   struct alignas(32) FCellSlot {
     FIntPoint Key;
     FGridCell Cell;
   };
   static_assert(sizeof(FCellSlot) == 32);
+  FBlendBlockArena& GetArena();
   FGridCell& FindOrAddCell(FIntPoint Cell);
+  // Drops the table and the cells without giving their blocks back (the arena is reset next).
+  void Forget();
   // A power of two in size, at most three quarters full.
-  TArray<FCellSlot> Slots;
+  FCellSlot* Slots = nullptr;
+  std::size_t NumSlots = 0;
   int32 NumUsed = 0;
+  FBlendBlockArena* Arena = nullptr;
+  std::unique_ptr<FBlendBlockArena> OwnArena;
 };
 
 struct FMeshBlendPrimitiveDataIndexHelperData {
@@ -106,6 +149,9 @@ class UMeshBlendProcessor : public UObject {
   QD_CLASS(UMeshBlendProcessor, UObject)
 
   static constexpr int32 CandidateTries = 21;
+
+  UMeshBlendProcessor();
+  ~UMeshBlendProcessor() override;
 
   // True when the actor is finished; false when the deadline (platform seconds) passed inside
   // it: call again with the same actor to resume.
@@ -136,6 +182,8 @@ class UMeshBlendProcessor : public UObject {
   int32 ResumeComponentIndex = 0;
   int32 ResumeInstanceIndex = 0;
   TWeakObjectPtr<AActor> CurrentActor;
+  // The memory of every bucket (before them: they give blocks back to it as they go).
+  FBlendBlockArena BucketArena;
   // One bucket per blend value, by value.
   std::array<FBlendValueBucket, 256> BlendValueBucket;
   FMeshBlendPrimitiveDataIndexHelper PrimitiveDataIndexHelper;
