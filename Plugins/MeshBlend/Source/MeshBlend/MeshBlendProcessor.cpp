@@ -247,7 +247,7 @@ FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
   if ((static_cast<std::size_t>(NumUsed) + 1) * 4 > NumSlots * 3) {
     // Twice the room, every cell moved to its place in it.
     const std::size_t NewSlots = std::max<std::size_t>(16, NumSlots * 2);
-    auto* Grown = static_cast<FCellSlot*>(GetArena().Allocate(NewSlots * sizeof(FCellSlot)));
+    auto* Grown = static_cast<FCellSlot*>(::operator new(NewSlots * sizeof(FCellSlot), std::align_val_t{alignof(FCellSlot)}));
     std::uninitialized_value_construct_n(Grown, NewSlots);
     const std::size_t Mask = NewSlots - 1;
     for (std::size_t Old = 0; Old < NumSlots; ++Old) {
@@ -256,7 +256,7 @@ FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
       while (Grown[Slot].Cell.Count > 0) Slot = (Slot + 1) & Mask;
       Grown[Slot] = Slots[Old];
     }
-    if (Slots) GetArena().Free(Slots, NumSlots * sizeof(FCellSlot));
+    FreeSlots();
     Slots = Grown;
     NumSlots = NewSlots;
   }
@@ -292,8 +292,13 @@ void FBlendValueBucket::Add(const FBox& Box) {
   }
 }
 
-void FBlendValueBucket::Forget() {
+void FBlendValueBucket::FreeSlots() {
+  if (Slots) ::operator delete(Slots, std::align_val_t{alignof(FCellSlot)});
   Slots = nullptr;
+}
+
+void FBlendValueBucket::Forget() {
+  FreeSlots();
   NumSlots = 0;
   NumUsed = 0;
 }
@@ -306,12 +311,11 @@ void FBlendValueBucket::Reset() {
     return;
   }
   for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) Slots[Slot].Cell.Release(*Arena);
-  Arena->Free(Slots, NumSlots * sizeof(FCellSlot));
   Forget();
 }
 
 std::size_t FBlendValueBucket::GetAllocatedSize() const {
-  std::size_t Bytes = FBlendBlockArena::BlockBytes(NumSlots * sizeof(FCellSlot));
+  std::size_t Bytes = NumSlots * sizeof(FCellSlot);
   for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) Bytes += Slots[Slot].Cell.GetAllocatedSize();
   return Bytes;
 }
@@ -440,7 +444,11 @@ void UMeshBlendProcessor::Reset() {
   ResetResumePosition();
 }
 
-std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const { return BucketArena.GetAllocatedSize(); }
+std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const {
+  std::size_t Bytes = BucketArena.GetAllocatedSize();
+  for (const FBlendValueBucket& Bucket : BlendValueBucket) Bytes += Bucket.NumSlots * sizeof(FBlendValueBucket::FCellSlot);
+  return Bytes;
+}
 
 namespace MeshBlend {
 EAutoBlendOption GetComponentWriteOption(UStaticMeshComponent* Component) {

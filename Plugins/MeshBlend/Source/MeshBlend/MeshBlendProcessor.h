@@ -20,7 +20,7 @@ class UStaticMesh;
 class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
-// Blocks for the buckets' tables and chunks, carved in turn from chunks of memory that the
+// Blocks for the buckets' chunks, carved in turn from chunks of memory that the
 // processor's buckets share (of one huge page each once they hold a few MB), so a walk over many
 // cells touches few pages and emptying the buckets gives everything back at once. A freed block
 // is kept by its size for the next request of that size. Game thread only.
@@ -86,8 +86,9 @@ struct FGridCell {
 };
 
 // The boxes that already carry one blend value, by grid cell: the cells themselves in a flat
-// open-addressed table keyed by their coordinates. A bucket of a processor uses the processor's
-// arena; one on its own keeps its own.
+// open-addressed table keyed by their coordinates (memory of its own, given back as it grows).
+// The cells' chunks come from the processor's arena for a bucket of a processor; one on its own
+// keeps its own.
 struct FBlendValueBucket {
   static constexpr double CellSize = 10000.0;
 
@@ -121,6 +122,7 @@ struct FBlendValueBucket {
   FGridCell& FindOrAddCell(FIntPoint Cell);
   // Drops the table and the cells without giving their blocks back (the arena is reset next).
   void Forget();
+  void FreeSlots();
   // A power of two in size, at most three quarters full.
   FCellSlot* Slots = nullptr;
   std::size_t NumSlots = 0;
