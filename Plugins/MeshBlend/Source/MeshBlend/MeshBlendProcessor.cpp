@@ -203,38 +203,113 @@ std::size_t FGridCell::GetAllocatedSize() const {
 }
 
 namespace {
-// Every bit of both coordinates reaches the low bits the table masks (a plain multiply leaves
-// X out of them, so a row of cells would share one probe chain).
-std::size_t CellHash(FIntPoint Cell) {
+// Every bit of the value and both coordinates reaches the low bits the table masks (a plain
+// multiply leaves X out of them, so a row of cells would share one probe chain).
+std::size_t CellHash(uint8 Value, FIntPoint Cell) {
   uint64 Key = (static_cast<uint64>(static_cast<uint32>(Cell.X)) << 32) | static_cast<uint32>(Cell.Y);
+  Key ^= static_cast<uint64>(Value) * 0x9E3779B97F4A7C15ull;
   Key = (Key ^ (Key >> 30)) * 0xBF58476D1CE4E5B9ull;
   Key = (Key ^ (Key >> 27)) * 0x94D049BB133111EBull;
   return static_cast<std::size_t>(Key ^ (Key >> 31));
 }
 }  // namespace
 
-FBlendBlockArena& FBlendValueBucket::GetArena() {
-  if (!Arena) {
-    OwnArena = std::make_unique<FBlendBlockArena>();
-    Arena = OwnArena.get();
+const FGridCell* FBlendCellTable::Find(uint8 Value, FIntPoint Cell) const {
+  if (NumSlots == 0) return nullptr;
+  const std::size_t Mask = NumSlots - 1;
+  for (std::size_t Slot = CellHash(Value, Cell) & Mask;; Slot = (Slot + 1) & Mask) {
+    const FSlot& Entry = Slots[Slot];
+    if (Entry.Cell.Count == 0) return nullptr;
+    if (Entry.Key == Cell && Entry.Cell.Value == Value) return &Entry.Cell;
   }
-  return *Arena;
+}
+
+void FBlendCellTable::Prefetch(uint8 Value, FIntPoint Cell) const {
+  if (NumSlots > 0) QD::PrefetchLine(&Slots[CellHash(Value, Cell) & (NumSlots - 1)]);
+}
+
+void FBlendCellTable::Rebuild(std::size_t NewSlots) {
+  const std::size_t Bytes = NewSlots * sizeof(FSlot);
+  const std::size_t Align = Bytes >= HugePageBytes ? HugePageBytes : alignof(FSlot);
+  auto* Grown = static_cast<FSlot*>(::operator new(Bytes, std::align_val_t{Align}));
+  if (Align == HugePageBytes) madvise(Grown, Bytes, MADV_HUGEPAGE);
+  std::uninitialized_value_construct_n(Grown, NewSlots);
+  const std::size_t Mask = NewSlots - 1;
+  NumUsed = 0;
+  for (std::size_t Old = 0; Old < NumSlots; ++Old) {
+    if (Slots[Old].Cell.Count == 0) continue;
+    std::size_t Slot = CellHash(Slots[Old].Cell.Value, Slots[Old].Key) & Mask;
+    while (Grown[Slot].Cell.Count > 0) Slot = (Slot + 1) & Mask;
+    Grown[Slot] = Slots[Old];
+    ++NumUsed;
+  }
+  if (Slots) {
+    const std::size_t OldBytes = NumSlots * sizeof(FSlot);
+    ::operator delete(Slots, std::align_val_t{OldBytes >= HugePageBytes ? HugePageBytes : alignof(FSlot)});
+  }
+  Slots = Grown;
+  NumSlots = NewSlots;
+}
+
+FGridCell& FBlendCellTable::FindOrAdd(uint8 Value, FIntPoint Cell) {
+  // Twice the room, every cell moved to its place in it.
+  if ((NumUsed + 1) * 4 > NumSlots * 3) Rebuild(std::max<std::size_t>(64, NumSlots * 2));
+  const std::size_t Mask = NumSlots - 1;
+  std::size_t Slot = CellHash(Value, Cell) & Mask;
+  for (; Slots[Slot].Cell.Count > 0; Slot = (Slot + 1) & Mask) {
+    if (Slots[Slot].Key == Cell && Slots[Slot].Cell.Value == Value) return Slots[Slot].Cell;
+  }
+  Slots[Slot].Key = Cell;
+  Slots[Slot].Cell.Value = Value;
+  ++NumUsed;
+  return Slots[Slot].Cell;
+}
+
+void FBlendCellTable::RemoveValue(uint8 Value, FBlendBlockArena& Arena) {
+  bool bAny = false;
+  for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) {
+    FGridCell& Cell = Slots[Slot].Cell;
+    if (Cell.Count == 0 || Cell.Value != Value) continue;
+    Cell.Release(Arena);
+    bAny = true;
+  }
+  // The holes would cut other cells' probe chains: the rest moves to a fresh table.
+  if (bAny) Rebuild(NumSlots);
+}
+
+void FBlendCellTable::Clear() {
+  if (Slots) {
+    const std::size_t Bytes = NumSlots * sizeof(FSlot);
+    ::operator delete(Slots, std::align_val_t{Bytes >= HugePageBytes ? HugePageBytes : alignof(FSlot)});
+  }
+  Slots = nullptr;
+  NumSlots = 0;
+  NumUsed = 0;
+}
+
+std::size_t FBlendCellTable::GetValueBytes(uint8 Value) const {
+  std::size_t Bytes = 0;
+  for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) {
+    const FGridCell& Cell = Slots[Slot].Cell;
+    if (Cell.Count > 0 && Cell.Value == Value) Bytes += sizeof(FSlot) + Cell.GetAllocatedSize();
+  }
+  return Bytes;
+}
+
+FBlendBucketStore& FBlendValueBucket::GetStore() {
+  if (!Store) {
+    OwnStore = std::make_unique<FBlendBucketStore>();
+    Store = OwnStore.get();
+  }
+  return *Store;
 }
 
 const FGridCell* FBlendValueBucket::FindCell(FIntPoint Cell) const {
-  if (NumSlots == 0) return nullptr;
-  const std::size_t Mask = NumSlots - 1;
-  for (std::size_t Slot = CellHash(Cell) & Mask;; Slot = (Slot + 1) & Mask) {
-    const FCellSlot& Entry = Slots[Slot];
-    if (Entry.Cell.Count == 0) return nullptr;
-    if (Entry.Key == Cell) return &Entry.Cell;
-  }
+  return NumUsed == 0 ? nullptr : Store->Cells.Find(Value, Cell);
 }
 
 void FBlendValueBucket::PrefetchSlot(const FBox& Box) const {
-  if (NumSlots == 0) return;
-  const FIntPoint Cell(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y));
-  QD::PrefetchLine(&Slots[CellHash(Cell) & (NumSlots - 1)]);
+  if (NumUsed > 0) Store->Cells.Prefetch(Value, FIntPoint(CellCoordinate(Box.Min.X), CellCoordinate(Box.Min.Y)));
 }
 
 void FBlendValueBucket::PrefetchBoxes(const FBox& Box) const {
@@ -243,41 +318,13 @@ void FBlendValueBucket::PrefetchBoxes(const FBox& Box) const {
   QD::PrefetchSpan(Cell->FirstBoxes(), BoxBytes(std::min(Cell->Count, 4)), 4);
 }
 
-FGridCell& FBlendValueBucket::FindOrAddCell(FIntPoint Cell) {
-  if ((static_cast<std::size_t>(NumUsed) + 1) * 4 > NumSlots * 3) {
-    // Twice the room, every cell moved to its place in it.
-    const std::size_t NewSlots = std::max<std::size_t>(16, NumSlots * 2);
-    auto* Grown = static_cast<FCellSlot*>(::operator new(NewSlots * sizeof(FCellSlot), std::align_val_t{alignof(FCellSlot)}));
-    std::uninitialized_value_construct_n(Grown, NewSlots);
-    const std::size_t Mask = NewSlots - 1;
-    for (std::size_t Old = 0; Old < NumSlots; ++Old) {
-      if (Slots[Old].Cell.Count == 0) continue;
-      std::size_t Slot = CellHash(Slots[Old].Key) & Mask;
-      while (Grown[Slot].Cell.Count > 0) Slot = (Slot + 1) & Mask;
-      Grown[Slot] = Slots[Old];
-    }
-    FreeSlots();
-    Slots = Grown;
-    NumSlots = NewSlots;
-  }
-  const std::size_t Mask = NumSlots - 1;
-  std::size_t Slot = CellHash(Cell) & Mask;
-  for (; Slots[Slot].Cell.Count > 0; Slot = (Slot + 1) & Mask) {
-    if (Slots[Slot].Key == Cell) return Slots[Slot].Cell;
-  }
-  // The caller adds a box at once, which marks the slot used.
-  Slots[Slot].Key = Cell;
-  ++NumUsed;
-  return Slots[Slot].Cell;
-}
-
 bool FBlendValueBucket::Overlaps(const FBox& Box) const {
   if (NumUsed == 0) return false;
   const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
   const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
   for (int32 X = MinX; X <= MaxX; ++X) {
     for (int32 Y = MinY; Y <= MaxY; ++Y) {
-      const FGridCell* Cell = FindCell(FIntPoint(X, Y));
+      const FGridCell* Cell = Store->Cells.Find(Value, FIntPoint(X, Y));
       if (Cell && Cell->Overlaps(Box)) return true;
     }
   }
@@ -285,40 +332,30 @@ bool FBlendValueBucket::Overlaps(const FBox& Box) const {
 }
 
 void FBlendValueBucket::Add(const FBox& Box) {
+  FBlendBucketStore& Shared = GetStore();
   const int32 MinX = CellCoordinate(Box.Min.X), MaxX = CellCoordinate(Box.Max.X);
   const int32 MinY = CellCoordinate(Box.Min.Y), MaxY = CellCoordinate(Box.Max.Y);
   for (int32 X = MinX; X <= MaxX; ++X) {
-    for (int32 Y = MinY; Y <= MaxY; ++Y) FindOrAddCell(FIntPoint(X, Y)).Add(Box, GetArena());
+    for (int32 Y = MinY; Y <= MaxY; ++Y) {
+      FGridCell& Cell = Shared.Cells.FindOrAdd(Value, FIntPoint(X, Y));
+      NumUsed += Cell.Count == 0;
+      Cell.Add(Box, Shared.Arena);
+    }
   }
-}
-
-void FBlendValueBucket::FreeSlots() {
-  if (Slots) ::operator delete(Slots, std::align_val_t{alignof(FCellSlot)});
-  Slots = nullptr;
-}
-
-void FBlendValueBucket::Forget() {
-  FreeSlots();
-  NumSlots = 0;
-  NumUsed = 0;
 }
 
 void FBlendValueBucket::Reset() {
-  if (!Slots) return;
-  if (OwnArena) {
-    Forget();
-    OwnArena->Reset();
-    return;
+  if (NumUsed == 0) return;
+  NumUsed = 0;
+  if (OwnStore) {
+    OwnStore->Cells.Clear();
+    OwnStore->Arena.Reset();
+  } else {
+    Store->Cells.RemoveValue(Value, Store->Arena);
   }
-  for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) Slots[Slot].Cell.Release(*Arena);
-  Forget();
 }
 
-std::size_t FBlendValueBucket::GetAllocatedSize() const {
-  std::size_t Bytes = NumSlots * sizeof(FCellSlot);
-  for (std::size_t Slot = 0; Slot < NumSlots; ++Slot) Bytes += Slots[Slot].Cell.GetAllocatedSize();
-  return Bytes;
-}
+std::size_t FBlendValueBucket::GetAllocatedSize() const { return Store ? Store->Cells.GetValueBytes(Value) : 0; }
 
 // ---- Index lookups -------------------------------------------------------------------------
 
@@ -394,7 +431,9 @@ uint8 UMeshBlendProcessor::PeekBlendValue(EAutoBlendOption Option, int32 Steps) 
   }
   // On the walk each step adds 2 to the offset from the base, modulo 53; a counter set off the
   // walk is stepped one call at a time.
-  if (Counter >= Base && Counter < Base + 53) return static_cast<uint8>(((Counter - Base + 2 * Steps) % 53 + Base) & 0xFF);
+  if (Counter >= Base && Counter < Base + 53) {
+    return static_cast<uint8>(((Counter - Base + 2 * Steps) % 53 + Base) & 0xFF);
+  }
   for (int32 Step = 0; Step < Steps; ++Step) Counter = (Counter - (Base - 2)) % 53 + Base;
   return static_cast<uint8>(Counter & 0xFF);
 }
@@ -428,26 +467,29 @@ uint8 UMeshBlendProcessor::FindBlendValue(const FBox& Box, EAutoBlendOption Opti
 }
 
 UMeshBlendProcessor::UMeshBlendProcessor() {
-  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Arena = &BucketArena;
+  for (std::size_t Value = 0; Value < BlendValueBucket.size(); ++Value) {
+    BlendValueBucket[Value].Store = &BucketStore;
+    BlendValueBucket[Value].Value = static_cast<uint8>(Value);
+  }
 }
 
 UMeshBlendProcessor::~UMeshBlendProcessor() {
-  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Forget();
+  // The store goes as a whole after them.
+  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.NumUsed = 0;
 }
 
 void UMeshBlendProcessor::Reset() {
-  // The arena holds only the buckets' blocks: they all go at once.
-  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.Forget();
-  BucketArena.Reset();
+  // The store holds only the buckets' cells and blocks: they all go at once.
+  for (FBlendValueBucket& Bucket : BlendValueBucket) Bucket.NumUsed = 0;
+  BucketStore.Cells.Clear();
+  BucketStore.Arena.Reset();
   PrimitiveDataIndexHelper.Reset();
   CurrentActor.Reset();
   ResetResumePosition();
 }
 
 std::size_t UMeshBlendProcessor::GetBucketAllocatedSize() const {
-  std::size_t Bytes = BucketArena.GetAllocatedSize();
-  for (const FBlendValueBucket& Bucket : BlendValueBucket) Bytes += Bucket.NumSlots * sizeof(FBlendValueBucket::FCellSlot);
-  return Bytes;
+  return BucketStore.Arena.GetAllocatedSize() + BucketStore.Cells.GetAllocatedSize();
 }
 
 namespace MeshBlend {
@@ -501,27 +543,23 @@ bool UMeshBlendProcessor::ProcessActor(AActor* Actor, double Deadline, bool bWri
       constexpr int32 Lead = 8, Ring = 32;
       static_assert(2 * Lead < Ring && (Ring & (Ring - 1)) == 0);
       std::array<FBox, Ring> Ahead;
+      auto BoxOf = [&Ahead](int32 Instance) -> FBox& { return Ahead[static_cast<size_t>(Instance & (Ring - 1))]; };
       const int32 First = std::max(ResumeInstanceIndex, 0);
       int32 Made = First;
-      auto MakeBox = [&](int32 Instance) {
-        FTransform InstanceTransform;
-        Instanced->GetInstanceTransform(Instance, InstanceTransform, true);
-        Ahead[static_cast<size_t>(Instance & (Ring - 1))] = TransformBox(LocalBounds, InstanceTransform);
-      };
       for (int32 Instance = First; Instance < Count; ++Instance, bMadeProgress = true) {
         if (bMadeProgress && IsPastDeadline(Deadline)) {
           ResumeComponentIndex = ComponentIndex;
           ResumeInstanceIndex = Instance;
           return false;
         }
-        for (const int32 Last = std::min(Count - 1, Instance + 2 * Lead); Made <= Last; ++Made) MakeBox(Made);
-        if (Instance + 2 * Lead < Count) {
-          BlendValueBucket[PeekBlendValue(Option, 2 * Lead)].PrefetchSlot(Ahead[static_cast<size_t>((Instance + 2 * Lead) & (Ring - 1))]);
+        for (const int32 Last = std::min(Count - 1, Instance + 2 * Lead); Made <= Last; ++Made) {
+          FTransform InstanceTransform;
+          Instanced->GetInstanceTransform(Made, InstanceTransform, true);
+          BoxOf(Made) = TransformBox(LocalBounds, InstanceTransform);
         }
-        if (Instance + Lead < Count) {
-          BlendValueBucket[PeekBlendValue(Option, Lead)].PrefetchBoxes(Ahead[static_cast<size_t>((Instance + Lead) & (Ring - 1))]);
-        }
-        const float Value = FindBlendValue(Ahead[static_cast<size_t>(Instance & (Ring - 1))], Option) / 255.0f;
+        if (Instance + 2 * Lead < Count) BlendValueBucket[PeekBlendValue(Option, 2 * Lead)].PrefetchSlot(BoxOf(Instance + 2 * Lead));
+        if (Instance + Lead < Count) BlendValueBucket[PeekBlendValue(Option, Lead)].PrefetchBoxes(BoxOf(Instance + Lead));
+        const float Value = FindBlendValue(BoxOf(Instance), Option) / 255.0f;
         const size_t Slot = static_cast<size_t>(Instance) * static_cast<size_t>(Floats) + static_cast<size_t>(DataIndex);
         if (Slot < Instanced->PerInstanceSMCustomData.size()) Instanced->PerInstanceSMCustomData[Slot] = Value;
       }

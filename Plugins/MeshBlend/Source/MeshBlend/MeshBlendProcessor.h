@@ -20,7 +20,7 @@ class UStaticMesh;
 class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
-// Blocks for the buckets' chunks, carved in turn from chunks of memory that the
+// Blocks for the cells' chunks, carved in turn from chunks of memory that the
 // processor's buckets share (of one huge page each once they hold a few MB), so a walk over many
 // cells touches few pages and emptying the buckets gives everything back at once. A freed block
 // is kept by its size for the next request of that size. Game thread only.
@@ -81,14 +81,56 @@ struct FGridCell {
   std::size_t GetAllocatedSize() const;
 
   int32 Count = 0;
+  // The blend value whose boxes these are (the key of the cell beside its coordinates).
+  uint8 Value = 0;
   FStoredBox* FirstChunk = nullptr;
   FStoredBox** MoreChunks = nullptr;
 };
 
-// The boxes that already carry one blend value, by grid cell: the cells themselves in a flat
-// open-addressed table keyed by their coordinates (memory of its own, given back as it grows).
-// The cells' chunks come from the processor's arena for a bucket of a processor; one on its own
-// keeps its own.
+// The cells of every blend value in one flat open-addressed table keyed by value and cell
+// coordinates, in memory of its own (whole huge pages once it is large) given back as it grows:
+// one table instead of one per value keeps the pages a run of lookups touches few.
+class FBlendCellTable {
+ public:
+  FBlendCellTable() = default;
+  FBlendCellTable(const FBlendCellTable&) = delete;
+  FBlendCellTable& operator=(const FBlendCellTable&) = delete;
+  ~FBlendCellTable() { Clear(); }
+
+  const FGridCell* Find(uint8 Value, FIntPoint Cell) const;
+  // A new cell is empty: the caller adds a box to it at once.
+  FGridCell& FindOrAdd(uint8 Value, FIntPoint Cell);
+  void Prefetch(uint8 Value, FIntPoint Cell) const;
+  // Gives the blocks of Value's cells back to Arena and takes the cells out.
+  void RemoveValue(uint8 Value, FBlendBlockArena& Arena);
+  // Drops every cell (their blocks are the arena's to reset) and the table's memory.
+  void Clear();
+  // The chunk bytes of Value's cells and the slots they take.
+  std::size_t GetValueBytes(uint8 Value) const;
+  std::size_t GetAllocatedSize() const { return NumSlots * sizeof(FSlot); }
+
+ private:
+  // One cache line holds two whole slots; a slot is in use while its cell holds a box.
+  struct alignas(32) FSlot {
+    FIntPoint Key;
+    FGridCell Cell;
+  };
+  static_assert(sizeof(FSlot) == 32);
+  void Rebuild(std::size_t NewSlots);
+  // A power of two in size, at most three quarters full.
+  FSlot* Slots = nullptr;
+  std::size_t NumSlots = 0;
+  std::size_t NumUsed = 0;
+};
+
+// What the buckets of a processor share: their cells and the memory of their chunks.
+struct FBlendBucketStore {
+  FBlendBlockArena Arena;
+  FBlendCellTable Cells;
+};
+
+// The boxes that already carry one blend value, by grid cell. A bucket of a processor keeps its
+// cells in the processor's store; one on its own keeps a store of its own.
 struct FBlendValueBucket {
   static constexpr double CellSize = 10000.0;
 
@@ -101,34 +143,22 @@ struct FBlendValueBucket {
   bool Overlaps(const FBox& Box) const;
   void Add(const FBox& Box);
   const FGridCell* FindCell(FIntPoint Cell) const;
-  // Ask for the memory a test of Box will read, a few instances ahead: first the table slot of
-  // the cell at its minimum corner, then (once that slot is at hand) the cell's boxes.
-  void PrefetchSlot(const FBox& Box) const;
-  void PrefetchBoxes(const FBox& Box) const;
   int32 NumCells() const { return NumUsed; }
   void Reset();
-  // Bytes held by the table and the cells' chunks (for measurements).
+  // Bytes of the cells' chunks and table slots (for measurements).
   std::size_t GetAllocatedSize() const;
 
  private:
   friend class UMeshBlendProcessor;
-  // One cache line holds two whole slots; a slot is in use while its cell holds a box.
-  struct alignas(32) FCellSlot {
-    FIntPoint Key;
-    FGridCell Cell;
-  };
-  static_assert(sizeof(FCellSlot) == 32);
-  FBlendBlockArena& GetArena();
-  FGridCell& FindOrAddCell(FIntPoint Cell);
-  // Drops the table and the cells without giving their blocks back (the arena is reset next).
-  void Forget();
-  void FreeSlots();
-  // A power of two in size, at most three quarters full.
-  FCellSlot* Slots = nullptr;
-  std::size_t NumSlots = 0;
+  // Ask for the memory a test of Box will read, a few instances ahead: first the table slot of
+  // the cell at its minimum corner, then (once that slot is at hand) the cell's boxes.
+  void PrefetchSlot(const FBox& Box) const;
+  void PrefetchBoxes(const FBox& Box) const;
+  FBlendBucketStore& GetStore();
+  FBlendBucketStore* Store = nullptr;
+  std::unique_ptr<FBlendBucketStore> OwnStore;
+  uint8 Value = 0;
   int32 NumUsed = 0;
-  FBlendBlockArena* Arena = nullptr;
-  std::unique_ptr<FBlendBlockArena> OwnArena;
 };
 
 struct FMeshBlendPrimitiveDataIndexHelperData {
@@ -160,8 +190,6 @@ class UMeshBlendProcessor : public UObject {
   bool ProcessActor(AActor* Actor, double Deadline, bool bWriteDefaultData);
   uint8 FindBlendValue(const FBox& Box, EAutoBlendOption Option);
   uint8 NextBlendValue(EAutoBlendOption Option);
-  // The value NextBlendValue would give after Steps more calls, the counters unchanged.
-  uint8 PeekBlendValue(EAutoBlendOption Option, int32 Steps) const;
   // Empties the buckets and caches; the counters keep their values.
   void Reset();
   void ResetResumePosition() {
@@ -184,11 +212,15 @@ class UMeshBlendProcessor : public UObject {
   int32 ResumeComponentIndex = 0;
   int32 ResumeInstanceIndex = 0;
   TWeakObjectPtr<AActor> CurrentActor;
-  // The memory of every bucket (before them: they give blocks back to it as they go).
-  FBlendBlockArena BucketArena;
+  // The cells and memory of every bucket (before them: they give blocks back to it).
+  FBlendBucketStore BucketStore;
   // One bucket per blend value, by value.
   std::array<FBlendValueBucket, 256> BlendValueBucket;
   FMeshBlendPrimitiveDataIndexHelper PrimitiveDataIndexHelper;
+
+ private:
+  // The value NextBlendValue would give after Steps more calls, the counters unchanged.
+  uint8 PeekBlendValue(EAutoBlendOption Option, int32 Steps) const;
 };
 
 namespace MeshBlend {

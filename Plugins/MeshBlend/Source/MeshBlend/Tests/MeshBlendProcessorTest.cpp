@@ -67,6 +67,39 @@ TEST(MeshBlendValues, TouchingBoxesOverlapAcrossCells) {
   EXPECT_TRUE(Bucket.Overlaps(BoxAt(500.0 * 39, 10.0)));
 }
 
+// A processor's buckets share one table of cells: emptying one leaves every cell of the others
+// findable, and a reset of the processor empties them all.
+TEST(MeshBlendValues, ResettingOneBucketKeepsTheOthersCells) {
+  auto* Processor = NewObject<UMeshBlendProcessor>();
+  TArray<FBox> Boxes;
+  for (int32 X = -20; X < 20; ++X) {
+    for (int32 Y = -20; Y < 20; ++Y) {
+      const FVector Corner(X * 10000.0 + 10.0, Y * 10000.0 + 10.0, 0.0);
+      Boxes.push_back(FBox(Corner, Corner + FVector(10.0)));
+    }
+  }
+  for (const FBox& Box : Boxes) {
+    Processor->BlendValueBucket[7].Add(Box);
+    Processor->BlendValueBucket[9].Add(Box);
+  }
+  Processor->BlendValueBucket[7].Reset();
+  EXPECT_EQ(Processor->BlendValueBucket[7].NumCells(), 0);
+  EXPECT_EQ(Processor->BlendValueBucket[9].NumCells(), Num(Boxes));
+  int32 Missing = 0;
+  for (const FBox& Box : Boxes) {
+    Missing += !Processor->BlendValueBucket[9].Overlaps(Box);
+    EXPECT_FALSE(Processor->BlendValueBucket[7].Overlaps(Box));
+  }
+  EXPECT_EQ(Missing, 0);
+  EXPECT_EQ(Processor->FindBlendValue(Boxes[0], EAutoBlendOption::Small), 7) << "the emptied value is free again";
+
+  Processor->Reset();
+  EXPECT_EQ(Processor->BlendValueBucket[9].NumCells(), 0);
+  EXPECT_FALSE(Processor->BlendValueBucket[9].Overlaps(Boxes[5]));
+  Processor->BlendValueBucket[9].Add(Boxes[5]);
+  EXPECT_TRUE(Processor->BlendValueBucket[9].Overlaps(Boxes[5])) << "a reset processor stores boxes again";
+}
+
 class MeshBlendProcessorWorld : public FMeshBlendTestWorld {};
 
 TEST_F(MeshBlendProcessorWorld, InstancedComponentGrowsItsCustomDataKeepingTheFirst) {
