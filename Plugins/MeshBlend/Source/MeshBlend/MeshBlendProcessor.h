@@ -83,6 +83,8 @@ struct FGridCell {
   int32 Count = 0;
   // The blend value whose boxes these are (the key of the cell beside its coordinates).
   uint8 Value = 0;
+
+ private:
   FStoredBox* FirstChunk = nullptr;
   FStoredBox** MoreChunks = nullptr;
 };
