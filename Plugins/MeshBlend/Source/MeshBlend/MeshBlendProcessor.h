@@ -20,8 +20,8 @@ class UStaticMesh;
 class UStaticMeshComponent;
 class UInstancedStaticMeshComponent;
 
-// Blocks for the cells' chunks, carved in turn from chunks of memory that the
-// processor's buckets share (of one huge page each once they hold a few MB), so a walk over many
+// Blocks for the cells' box chunks, carved in turn from larger pieces of memory that a
+// processor's buckets share (one huge page each once they hold a few MB), so a walk over many
 // cells touches few pages and emptying the buckets gives everything back at once. A freed block
 // is kept by its size for the next request of that size. Game thread only.
 class FBlendBlockArena {
@@ -63,10 +63,10 @@ class FBlendBlockArena {
 // The boxes stored in one 10000-unit grid cell, in chunks of up to 18 that hold only the boxes
 // that exist: the first chunk grows 1, 4, 8, then 18 boxes as the cell fills (a cell of a few
 // boxes keeps a few, not a whole chunk); every further chunk holds 18. Its blocks belong to its
-// bucket's arena, which the bucket passes in.
+// bucket's arena, which the bucket passes in. The validity flag of a stored box is always set,
+// so only the corners are kept.
 struct FGridCell {
   static constexpr int32 ChunkSize = 18;
-  // The box corners; the validity flag of a stored box is always set.
   struct FStoredBox {
     FVector Min;
     FVector Max;
