@@ -4,7 +4,15 @@
 #include "KestruneGame/UI/DebugMenu/KestruneDebugMenuComponent.h"
 #include "KestruneGame/UI/DebugMenu/KestruneUWDebugMenuPage.h"
 #include "Object/Reflection.h"
+#include "Framework/GameModeBase.h"
+#include "Input/EnhancedPlayerInput.h"
+#include "Input/InputMappingContext.h"
+#include "KestruneGame/FunctionLibraries/KestruneActorFunctionLibrary.h"
+#include "Object/DataAssetLoader.h"
+#include "Object/SoftObjectPath.h"
 #include "Testing/EngineTestFixture.h"
+#include "Testing/NetTestFixture.h"
+#include "World/GameInstance.h"
 #include "World/World.h"
 
 class ADebugMenuTestController : public AKestrunePlayerController {
@@ -55,4 +63,59 @@ TEST_F(DebugMenuComponentServerTest, ADedicatedServerMakesNoPage) {
   ASSERT_NE(Controller, nullptr);
   EXPECT_EQ(Controller->Menu->DebugMenuPage, nullptr);
   Controller->Destroy();
+}
+
+// The default game's controller is the content subclass that carries the menu, and the
+// default contexts give its actions keys.
+class DebugMenuDefaultGameTest : public FNetTest {
+ protected:
+  static UClass* DefaultGameMode() {
+    return FSoftClassPath("/Game/Game/BP_KestruneGameMode.BP_KestruneGameMode_C").TryLoadClass();
+  }
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 0;
+    Options.ServerNetMode = NM_ListenServer;
+    Options.GameModeClass = DefaultGameMode();
+    Options.bCreateGameInstances = true;
+    return Options;
+  }
+};
+
+TEST_F(DebugMenuDefaultGameTest, TheHostOpensTheDebugMenuAndFreesTheCursorWithItsKeys) {
+  UClass* GameMode = DefaultGameMode();
+  ASSERT_NE(GameMode, nullptr);
+  UClass* ControllerClass = GameMode->GetDefaultObject<AGameModeBase>()->PlayerControllerClass.Get();
+  ASSERT_NE(ControllerClass, nullptr);
+  ASSERT_TRUE(ControllerClass->IsChildOf(AKestrunePlayerController::StaticClass()));
+  UWorld* Server = Net->GetServerWorld();
+  ASSERT_EQ(Server->GetAuthGameMode<AGameModeBase>()->GetClass(), GameMode);
+  FString Error;
+  ASSERT_NE(Server->GetGameInstance()->CreateLocalPlayer(0, Error), nullptr) << *Error;
+  auto* Host = Cast<AKestrunePlayerController>(Server->SpawnActor(ControllerClass));
+  ASSERT_NE(Host, nullptr);
+  ASSERT_TRUE(Host->IsLocalController());
+  auto* Menu = Host->FindComponentByClass<UKestruneDebugMenuComponent>();
+  ASSERT_NE(Menu, nullptr);
+  ASSERT_NE(Menu->InputActionToggleDebugMenu, nullptr);
+  UKestruneUWDebugMenuPage* Page = Menu->DebugMenuPage;
+  ASSERT_NE(Page, nullptr);
+
+  const auto* DebugKeys = Cast<UInputMappingContext>(FDataAssetLoader::LoadAsset("/Game/Input/IMC_Debug.IMC_Debug"));
+  ASSERT_NE(DebugKeys, nullptr);
+  EXPECT_TRUE(Host->GetPlayerInput()->HasMappingContext(DebugKeys)) << "every player starts with the debug keys";
+  EXPECT_NE(UKestruneActorFunctionLibrary::GetEnhancedInputComponent(Host), nullptr);
+  auto Press = [&](const char* Key, int32 HeldFrames) {
+    Host->GetPlayerInput()->InjectInputForKey(Key, 1.f);
+    Net->Tick(HeldFrames);
+    Host->GetPlayerInput()->InjectInputForKey(Key, 0.f);
+    Net->Tick(1);
+  };
+  Press("F1", 3);
+  EXPECT_TRUE(Page->IsInViewport()) << "held for three frames, the key opens the menu once";
+  Press("F1", 1);
+  EXPECT_FALSE(Page->IsInViewport());
+  Press("F2", 1);
+  EXPECT_TRUE(Host->bShowMouseCursor);
+  Host->Destroy();
 }
