@@ -12,6 +12,7 @@
 #include "Object/SoftObjectPath.h"
 #include "Testing/EngineTestFixture.h"
 #include "Testing/NetTestFixture.h"
+#include "World/ActorIterator.h"
 #include "World/GameInstance.h"
 #include "World/World.h"
 
@@ -118,4 +119,34 @@ TEST_F(DebugMenuDefaultGameTest, TheHostOpensTheDebugMenuAndFreesTheCursorWithIt
   Press("F2", 1);
   EXPECT_TRUE(Host->bShowMouseCursor);
   Host->Destroy();
+}
+
+class DebugMenuJoinedPlayerTest : public FNetTest {
+ protected:
+  FNetTestOptions GetNetOptions() const override {
+    FNetTestOptions Options;
+    Options.NumClients = 1;
+    Options.GameModeClass = FSoftClassPath("/Game/Game/BP_KestruneGameMode.BP_KestruneGameMode_C").TryLoadClass();
+    Options.bCreateGameInstances = true;
+    return Options;
+  }
+};
+
+TEST_F(DebugMenuJoinedPlayerTest, AJoinedPlayerOpensTheMenuOnTheirOwnMachineOnly) {
+  APlayerController* Client = Net->GetClientPlayerController(0);
+  ASSERT_NE(Client, nullptr);
+  ASSERT_TRUE(Client->IsLocalController());
+  auto* ClientMenu = Client->FindComponentByClass<UKestruneDebugMenuComponent>();
+  ASSERT_NE(ClientMenu, nullptr) << "the client made its controller from the content class";
+  ASSERT_NE(ClientMenu->DebugMenuPage, nullptr);
+  for (FActorIterator It(Net->GetServerWorld()); It; ++It) {
+    if (auto* Menu = It->FindComponentByClass<UKestruneDebugMenuComponent>()) {
+      EXPECT_EQ(Menu->DebugMenuPage, nullptr) << "the server's copy of a remote player's controller has no page";
+    }
+  }
+  Client->GetPlayerInput()->InjectInputForKey("F1", 1.f);
+  Net->Tick(1);
+  Client->GetPlayerInput()->InjectInputForKey("F1", 0.f);
+  Net->Tick(1);
+  EXPECT_TRUE(ClientMenu->DebugMenuPage->IsInViewport());
 }
