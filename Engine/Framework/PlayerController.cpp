@@ -14,6 +14,7 @@
 #include "Input/EnhancedInputDeveloperSettings.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/InputComponent.h"
+#include "Input/InputSettings.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Net/RemoteCall.h"
@@ -224,7 +225,8 @@ void APlayerController::BeginPlay() {
 
 void APlayerController::SetupInputComponent() {
   if (InputComponent) return;
-  InputComponent = NewObject<UEnhancedInputComponent>(this, FName("PC_InputComponent0"), RF_Transient);
+  InputComponent = NewObject<UInputComponent>(this, UInputSettings::GetDefaultInputComponentClass(),
+                                              FName("PC_InputComponent0"), RF_Transient);
   InputComponent->RegisterComponent();
 }
 

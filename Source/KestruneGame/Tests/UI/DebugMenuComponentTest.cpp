@@ -7,6 +7,7 @@
 #include "Framework/GameModeBase.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/InputMappingContext.h"
+#include "KestruneGame/Data/KestruneInputComponent.h"
 #include "KestruneGame/FunctionLibraries/KestruneActorFunctionLibrary.h"
 #include "Object/DataAssetLoader.h"
 #include "Object/SoftObjectPath.h"
@@ -105,7 +106,8 @@ TEST_F(DebugMenuDefaultGameTest, TheHostOpensTheDebugMenuAndFreesTheCursorWithIt
   const auto* DebugKeys = Cast<UInputMappingContext>(FDataAssetLoader::LoadAsset("/Game/Input/IMC_Debug.IMC_Debug"));
   ASSERT_NE(DebugKeys, nullptr);
   EXPECT_TRUE(Host->GetPlayerInput()->HasMappingContext(DebugKeys)) << "every player starts with the debug keys";
-  EXPECT_NE(UKestruneActorFunctionLibrary::GetEnhancedInputComponent(Host), nullptr);
+  EXPECT_TRUE(Cast<UKestruneInputComponent>(UKestruneActorFunctionLibrary::GetEnhancedInputComponent(Host)))
+      << "the controller's input component is the game's class";
   auto Press = [&](const char* Key, int32 HeldFrames) {
     Host->GetPlayerInput()->InjectInputForKey(Key, 1.f);
     Net->Tick(HeldFrames);
