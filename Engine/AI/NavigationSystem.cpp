@@ -6,6 +6,7 @@
 
 #include "Framework/AIController.h"
 #include "Framework/Character.h"
+#include "Framework/CharacterMovementComponent.h"
 #include "Object/Reflection.h"
 #include "Physics/CollisionQueries.h"
 #include "Physics/ShapeComponent.h"
@@ -44,10 +45,6 @@ constexpr int32 Dx[4] = {1, -1, 0, 0};
 constexpr int32 Dy[4] = {0, 0, 1, -1};
 }  // namespace
 
-bool FNavAgentProperties::IsEquivalent(const FNavAgentProperties& O) const {
-  return std::abs(AgentRadius - O.AgentRadius) < 1.f && std::abs(AgentHeight - O.AgentHeight) < 1.f;
-}
-
 bool GetNavAgentPropertiesOf(const AActor* Actor, FNavAgentProperties& Out) {
   if (const auto* Controller = Cast<AAIController>(Actor)) Actor = Controller->GetPawn();
   const auto* Character = Cast<ACharacter>(Actor);
@@ -55,6 +52,9 @@ bool GetNavAgentPropertiesOf(const AActor* Actor, FNavAgentProperties& Out) {
   if (!Capsule) return false;
   Out.AgentRadius = Capsule->GetScaledCapsuleRadius();
   Out.AgentHeight = Capsule->GetScaledCapsuleHalfHeight() * 2.f;
+  if (const UCharacterMovementComponent* Movement = Character->GetCharacterMovement()) {
+    Out.bCanJump = Movement->NavAgentProps.bCanJump;
+  }
   return true;
 }
 

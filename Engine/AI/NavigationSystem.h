@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Core/Math/RandomStream.h"
+#include "Framework/NavigationTypes.h"
 #include "World/Actor.h"
 #include "World/WorldSubsystem.h"
 
@@ -22,15 +23,8 @@ enum class ENavigationBuildLock : uint8 {
 
 enum class EPathFindingMode : uint8 { Regular, Hierarchical };
 
-struct FNavAgentProperties {
-  float AgentRadius = 34.f;
-  float AgentHeight = 144.f;
-  float AgentStepHeight = 45.f;
-  bool IsEquivalent(const FNavAgentProperties& O) const;
-};
-
 // The navigation agent of an actor: an AI controller answers for its pawn, a character by its
-// capsule. False for anything else.
+// capsule and what its movement component can do. False for anything else.
 bool GetNavAgentPropertiesOf(const AActor* Actor, FNavAgentProperties& Out);
 
 struct FNavLocation {

@@ -21,6 +21,19 @@ QD_IMPLEMENT_ENUM(EMovementMode, Engine) {
   E.Value("MOVE_MAX", MOVE_MAX);
 }
 
+QD_IMPLEMENT_STRUCT(FMovementProperties, QDFramework) { QD_PROPERTY(R, bCanJump, CPF_Edit | CPF_BlueprintVisible); }
+QD_IMPLEMENT_STRUCT(FNavAgentProperties, QDFramework) {
+  QD_PROPERTY(R, AgentRadius, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AgentHeight, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, AgentStepHeight, CPF_Edit | CPF_BlueprintVisible);
+}
+QD_IMPLEMENT_STRUCT(FFindFloorResult, QDFramework) {
+  QD_PROPERTY(R, bBlockingHit, CPF_BlueprintVisible);
+  QD_PROPERTY(R, bWalkableFloor, CPF_BlueprintVisible);
+  QD_PROPERTY(R, FloorDist, CPF_BlueprintVisible);
+  QD_PROPERTY(R, HitResult, CPF_BlueprintVisible);
+}
+
 QD_IMPLEMENT_CLASS(UCharacterMovementComponent, Engine) {
   QD_PROPERTY(R, MovementMode, CPF_BlueprintVisible | CPF_BlueprintReadOnly);
   QD_PROPERTY(R, CustomMovementMode,
@@ -34,6 +47,8 @@ QD_IMPLEMENT_CLASS(UCharacterMovementComponent, Engine) {
   QD_PROPERTY(R, MaxStepHeight, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, GravityScale, CPF_Edit | CPF_BlueprintVisible);
   QD_PROPERTY(R, JumpZVelocity, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, NavAgentProps, CPF_Edit | CPF_BlueprintVisible);
+  QD_PROPERTY(R, MovementState, CPF_None);
   QD_FUNCTION(R, SetMovementMode, FUNC_Native | FUNC_BlueprintCallable,
              {"NewMovementMode", "NewCustomMode"});
 }
@@ -299,7 +314,7 @@ void UCharacterMovementComponent::UpdateCharacterStateBeforeMovement() {
 
 bool UCharacterMovementComponent::CanAttemptJump() const {
   // The engine's own rule also holds a crouching character down; game components may drop it.
-  return bCanEverJump && !bWantsToCrouch && (IsMovingOnGround() || IsFalling());
+  return IsJumpAllowed() && !bWantsToCrouch && (IsMovingOnGround() || IsFalling());
 }
 
 bool UCharacterMovementComponent::CanCrouchInCurrentState() const {

@@ -9,6 +9,7 @@
 // same way and corrects the client when the two ends differ by more than the allowed error.
 
 #include "Core/CoreMinimal.h"
+#include "Framework/NavigationTypes.h"
 #include "Object/SubclassOf.h"
 #include "World/Actor.h"
 #include "World/PrimitiveComponent.h"
@@ -32,6 +33,7 @@ enum EMovementMode : uint8 {
 QD_DECLARE_ENUM(EMovementMode)
 
 struct FFindFloorResult {
+  QD_STRUCT(FFindFloorResult)
   bool bBlockingHit = false;
   bool bWalkableFloor = false;
   // From the capsule's bottom to the floor.
@@ -87,7 +89,9 @@ class UCharacterMovementComponent : public UActorComponent {
   virtual bool CanAttemptJump() const;
   virtual bool CanCrouchInCurrentState() const;
   bool CanEverCrouch() const { return bCanEverCrouch; }
-  bool CanEverJump() const { return bCanEverJump; }
+  // The agent's capability, and on top of it what the movement allows at the moment.
+  bool CanEverJump() const { return NavAgentProps.bCanJump; }
+  bool IsJumpAllowed() const { return CanEverJump() && MovementState.bCanJump; }
   void Crouch();
   void UnCrouch();
   void StopMovementImmediately() { Velocity = FVector::ZeroVector; }
@@ -180,7 +184,9 @@ class UCharacterMovementComponent : public UActorComponent {
   bool bCanWalkOffLedges = true;
   bool bWantsToCrouch = false;
   bool bCanEverCrouch = true;
-  bool bCanEverJump = true;
+  // What the agent can do (navigation reads it too) and the movement's passing state of it.
+  FNavAgentProperties NavAgentProps;
+  FMovementProperties MovementState;
   // Crouching in the air keeps the capsule's centre; this keeps its base instead.
   bool bCrouchMaintainsBaseLocation = false;
   bool bOrientRotationToMovement = false;

@@ -29,7 +29,14 @@
 
 DEFINE_LOG_CATEGORY_STATIC(LogGameMode, Log, All)
 
-QD_IMPLEMENT_CLASS(AGameModeBase, QDFramework) {}
+QD_IMPLEMENT_CLASS(AGameModeBase, QDFramework) {
+  QD_PROPERTY(R, GameStateClass, CPF_Edit);
+  QD_PROPERTY(R, GameSessionClass, CPF_Edit);
+  QD_PROPERTY(R, PlayerControllerClass, CPF_Edit);
+  QD_PROPERTY(R, PlayerStateClass, CPF_Edit);
+  QD_PROPERTY(R, DefaultPawnClass, CPF_Edit);
+  QD_PROPERTY(R, HUDClass, CPF_Edit);
+}
 
 namespace {
 UClass*& DefaultGameModeClass() {

@@ -7,6 +7,7 @@
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Input/InputComponent.h"
+#include "Input/InputSettings.h"
 #include "Object/ReferenceCollector.h"
 #include "Object/Reflection.h"
 #include "World/World.h"
@@ -109,7 +110,8 @@ void APawn::PawnClientRestart() {
 }
 
 UInputComponent* APawn::CreatePlayerInputComponent() {
-  return NewObject<UEnhancedInputComponent>(this, FName("PawnInputComponent"), RF_Transient);
+  return NewObject<UInputComponent>(this, UInputSettings::GetDefaultInputComponentClass(), FName("PawnInputComponent"),
+                                    RF_Transient);
 }
 
 void APawn::DestroyPlayerInputComponent() {

@@ -11,8 +11,10 @@
 #include "Framework/PlayerState.h"
 #include "Framework/SpectatorPawn.h"
 #include "World/ActorIterator.h"
+#include "Input/EnhancedInputDeveloperSettings.h"
 #include "Input/EnhancedPlayerInput.h"
 #include "Input/InputComponent.h"
+#include "Input/InputSettings.h"
 #include "Net/NetConnection.h"
 #include "Net/NetDriver.h"
 #include "Net/RemoteCall.h"
@@ -38,6 +40,7 @@ QD_IMPLEMENT_CLASS(APlayerController, QDFramework) {
   QD_PROPERTY(R, Pawn).RepNotify(&APlayerController::OnRep_Pawn);
   QD_PROPERTY(R, PlayerState).RepNotify(&APlayerController::OnRep_PlayerState);
   QD_PROPERTY(R, CheatManager, CPF_Transient);
+  QD_PROPERTY(R, InputComponent, CPF_Transient);
   QD_PROPERTY(R, PlayerCameraManager, CPF_Transient);
   QD_PROPERTY(R, bShowMouseCursor);
   QD_FUNCTION(R, OnRep_Pawn);
@@ -64,7 +67,10 @@ void APlayerController::AddReferencedObjects(FReferenceCollector& Collector) {
 }
 
 UEnhancedPlayerInput* APlayerController::GetPlayerInput() {
-  if (!PlayerInput) PlayerInput = NewObject<UEnhancedPlayerInput>(this, FName("PlayerInput"), RF_Transient);
+  if (!PlayerInput) {
+    PlayerInput = NewObject<UEnhancedPlayerInput>(this, FName("PlayerInput"), RF_Transient);
+    UEnhancedInputDeveloperSettings::AddDefaultMappingContexts(*PlayerInput);
+  }
   return PlayerInput.Get();
 }
 
@@ -82,6 +88,7 @@ void APlayerController::Tick(float DeltaSeconds) {
     if (APawn* Current = Pawn.Get()) {
       if (auto* Input = Cast<UEnhancedInputComponent>(Current->InputComponent.Get())) Stack.push_back(Input);
     }
+    if (auto* Own = Cast<UEnhancedInputComponent>(InputComponent.Get())) Stack.push_back(Own);
     for (const TWeakObjectPtr<UInputComponent>& Pushed : CurrentInputStack) {
       if (auto* Input = Cast<UEnhancedInputComponent>(Pushed.Get())) Stack.push_back(Input);
     }
@@ -209,6 +216,18 @@ ASpectatorPawn* APlayerController::SpawnSpectatorPawn() {
   Params.ObjectFlags = RF_Transient;
   const FTransform Where(GetControlRotation().Quaternion(), GetActorLocation());
   return Cast<ASpectatorPawn>(World->SpawnActor(Class, &Where, Params));
+}
+
+void APlayerController::BeginPlay() {
+  if (IsLocalController()) SetupInputComponent();
+  Super::BeginPlay();
+}
+
+void APlayerController::SetupInputComponent() {
+  if (InputComponent) return;
+  InputComponent = NewObject<UInputComponent>(this, UInputSettings::GetDefaultInputComponentClass(),
+                                              FName("PC_InputComponent0"), RF_Transient);
+  InputComponent->RegisterComponent();
 }
 
 void APlayerController::EndPlay(const EEndPlayReason::Type EndPlayReason) {

@@ -51,8 +51,12 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
 
   void AddReferencedObjects(FReferenceCollector& Collector) override;
   void PostInitializeComponents() override;
-  // A local player's frame: its input runs through the pawn's input component, then the view
-  // turns by the rotation input gathered.
+  // A local controller has its own input component before its components begin play, so they
+  // can bind actions to it there.
+  void BeginPlay() override;
+  virtual void SetupInputComponent();
+  // A local player's frame: its input runs through the pawn's input component, the controller's
+  // and those pushed on top, then the view turns by the rotation input gathered.
   void Tick(float DeltaSeconds) override;
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
   // Players keep control while the world ticks players only.
@@ -202,6 +206,8 @@ class APlayerController : public AActor, public INetViewer, public IEnhancedInpu
   TSubclassOf<UCheatManager> CheatClass;
   // This machine's cheats for the player; none unless cheats are enabled for it.
   TObjectPtr<UCheatManager> CheatManager;
+  // The controller's own input component (local controllers), below the pushed ones.
+  TObjectPtr<UInputComponent> InputComponent;
   // Where the player started (a player start, or the world settings when none existed).
   TWeakObjectPtr<AActor> StartSpot;
 

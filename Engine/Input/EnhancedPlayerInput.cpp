@@ -6,6 +6,10 @@
 #include "Object/UObjectGlobals.h"
 #include "Object/Reflection.h"
 
+QD_IMPLEMENT_STRUCT(FModifyContextOptions, QDInput) {
+  QD_PROPERTY(R, bIgnoreAllPressedKeysUntilRelease, CPF_Edit | CPF_BlueprintVisible);
+}
+
 QD_IMPLEMENT_CLASS(UEnhancedPlayerInput, QDInput) {}
 
 void UEnhancedPlayerInput::AddReferencedObjects(FReferenceCollector& Collector) {

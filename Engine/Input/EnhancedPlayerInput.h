@@ -6,6 +6,7 @@
 #include "Input/InputMappingContext.h"
 
 struct FModifyContextOptions {
+  QD_STRUCT(FModifyContextOptions)
   // Keys held when the context is added do nothing through it until they are let go.
   bool bIgnoreAllPressedKeysUntilRelease = true;
 };

@@ -14,7 +14,11 @@ QD_IMPLEMENT_STRUCT(FInputActionValue, QDInput) {
   QD_PROPERTY(R, ValueType);
   QD_PROPERTY(R, Value);
 }
-QD_IMPLEMENT_CLASS(UInputAction, QDInput) {}
+QD_IMPLEMENT_CLASS(UInputAction, QDInput) {
+  QD_PROPERTY(R, ActionDescription, CPF_Edit);
+  QD_PROPERTY(R, ValueType, CPF_Edit);
+  QD_PROPERTY(R, Triggers, CPF_Edit);
+}
 
 void UInputAction::AddReferencedObjects(FReferenceCollector& Collector) {
   Super::AddReferencedObjects(Collector);

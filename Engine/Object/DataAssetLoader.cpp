@@ -421,6 +421,39 @@ UObject* LoadContentClass(const FString& ObjectPath, const FJson& Doc, FString& 
     Error = "\"Defaults\" is not an object";
     return nullptr;
   }
+  // Subobjects every object of the class holds, as a script class's components: each names its
+  // class and a name of its own, and takes its properties as an instanced subobject does.
+  struct FSubobjectSpec {
+    UClass* Class = nullptr;
+    FName Name;
+    FJson Properties;
+  };
+  TArray<FSubobjectSpec> Subobjects;
+  if (const FJson* SubobjectsJson = FindMember(Doc, "Subobjects")) {
+    if (!SubobjectsJson->is_array()) {
+      Error = "\"Subobjects\" is not an array";
+      return nullptr;
+    }
+    for (const FJson& Entry : *SubobjectsJson) {
+      const FJson* EntryClass = Entry.is_object() ? FindMember(Entry, "Class") : nullptr;
+      const FJson* EntryName = Entry.is_object() ? FindMember(Entry, "Name") : nullptr;
+      const FJson* EntryProps = Entry.is_object() ? FindMember(Entry, "Properties") : nullptr;
+      UClass* SubClass = EntryClass && EntryClass->is_string() ? FindClassByPath(EntryClass->get<std::string>()) : nullptr;
+      if (!SubClass || !SubClass->CanBeInstantiated() || !EntryName || !EntryName->is_string() ||
+          EntryName->get<std::string>().empty() || (EntryProps && !EntryProps->is_object())) {
+        Error = "a subobject needs a registered \"Class\", a \"Name\" and object \"Properties\"";
+        return nullptr;
+      }
+      const FName SubName(EntryName->get<std::string>());
+      for (const FSubobjectSpec& Other : Subobjects) {
+        if (Other.Name == SubName) {
+          Error = FString::Printf("two subobjects are named '%s'", *SubName.ToString());
+          return nullptr;
+        }
+      }
+      Subobjects.push_back({SubClass, SubName, EntryProps ? *EntryProps : FJson::object()});
+    }
+  }
   UClass* Class = CreateContentClass(CreatePackage(Package), FName(ClassName), Parent);
   if (!Class) {
     Error = "\"ParentClass\" cannot have data-only subclasses";
@@ -430,11 +463,21 @@ UObject* LoadContentClass(const FString& ObjectPath, const FJson& Doc, FString& 
   // the class before anything can find it, and what they reference loads with it.
   struct FContentDefaults {
     FJson Values;
+    TArray<FSubobjectSpec> Subobjects;
     FString FirstError;
   };
-  auto State = std::make_shared<FContentDefaults>(FContentDefaults{Defaults ? *Defaults : FJson::object(), FString()});
+  auto State = std::make_shared<FContentDefaults>(
+      FContentDefaults{Defaults ? *Defaults : FJson::object(), std::move(Subobjects), FString()});
   Class->SetAuthoredDefaults([State](UObject* Object, FString& OutError) {
-    const bool bOk = ApplyProperties(Object, State->Values, OutError);
+    bool bOk = ApplyProperties(Object, State->Values, OutError);
+    for (const FSubobjectSpec& Spec : State->Subobjects) {
+      if (!bOk) break;
+      // A parent class's subobject of the name takes this class's properties on top.
+      UObject* Sub = StaticFindObjectFast(Spec.Class, Object, Spec.Name, /*bExactClass=*/false);
+      if (!Sub) Sub = StaticConstructObject_Internal({Spec.Class, Object, Spec.Name, RF_Public | RF_WasLoaded, nullptr});
+      bOk = Sub && ApplyProperties(Sub, Spec.Properties, OutError);
+      if (!Sub) OutError = FString::Printf("subobject '%s' could not be made", *Spec.Name.ToString());
+    }
     if (!bOk && State->FirstError.empty()) State->FirstError = OutError;
     return bOk;
   });

@@ -15,6 +15,9 @@
 // of the class, its default object first:
 //
 //   { "ParentClass": "/Script/Game.Creature", "Defaults": { "Speed": 300, "Brain": { "Properties": {...} } } }
+//
+// "Subobjects" lists objects each object of the class holds without a property naming them,
+// as a script class adds components: [{ "Class": "/Script/Game.Lamp", "Name": "Lamp", "Properties": {...} }].
 
 #include "Core/CoreMinimal.h"
 

@@ -38,6 +38,21 @@ QD_IMPLEMENT_ENUM(ETraceTypeQuery, QDPhysics) {
   E.Value("TraceTypeQuery_MAX", TraceTypeQuery_MAX);
 }
 QD_IMPLEMENT_STRUCT(FCollisionResponseContainer, QDPhysics) {}
+QD_IMPLEMENT_STRUCT(FHitResult, QDPhysics) {
+  const auto Script = CPF_BlueprintVisible;
+  QD_PROPERTY(R, bBlockingHit, Script);
+  QD_PROPERTY(R, bStartPenetrating, Script);
+  QD_PROPERTY(R, Time, Script);
+  QD_PROPERTY(R, Distance, Script);
+  QD_PROPERTY(R, Location, Script);
+  QD_PROPERTY(R, ImpactPoint, Script);
+  QD_PROPERTY(R, Normal, Script);
+  QD_PROPERTY(R, ImpactNormal, Script);
+  QD_PROPERTY(R, TraceStart, Script);
+  QD_PROPERTY(R, TraceEnd, Script);
+  QD_PROPERTY(R, HitObjectHandle, Script);
+  QD_PROPERTY(R, Component, Script);
+}
 QD_IMPLEMENT_STRUCT(FOverlapResult, QDPhysics) {
   QD_PROPERTY(R, bBlockingHit, CPF_BlueprintVisible);
 }

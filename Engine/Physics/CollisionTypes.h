@@ -117,6 +117,7 @@ struct FCollisionShape {
 };
 
 struct FHitResult {
+  QD_STRUCT(FHitResult)
   bool bBlockingHit = false;
   // The trace started inside the shape; Time and Distance are 0.
   bool bStartPenetrating = false;

@@ -12,6 +12,8 @@ QD_IMPLEMENT_CLASS(UCommonActivatableWidget, CommonUI) {
   QD_FUNCTION(R, DeactivateWidget, FUNC_Native | FUNC_BlueprintCallable);
   QD_FUNCTION(R, IsActivated,
              FUNC_Native | FUNC_BlueprintCallable | FUNC_BlueprintPure);
+  // Scripts choose where the focus goes when the screen activates.
+  QD_FUNCTION(R, BP_GetDesiredFocusTarget, FUNC_Native | FUNC_Event | FUNC_BlueprintEvent);
 }
 
 void UCommonActivatableWidget::ActivateWidget() {

@@ -102,3 +102,9 @@ void UCommonInputSubsystem::SetCurrentInputType(ECommonInputType NewInputType) {
   CurrentInputType = NewInputType;
   OnInputMethodChangedNative.Broadcast(NewInputType);
 }
+
+void UCommonInputSubsystem::SetGamepadInputType(FName InGamepadName) {
+  if (InGamepadName == GamepadName) return;
+  GamepadName = InGamepadName;
+  OnInputMethodChangedNative.Broadcast(CurrentInputType);
+}

@@ -93,7 +93,8 @@ class UCommonInputSubsystem : public ULocalPlayerSubsystem {
   // gamepad on a platform without it.
   void SetCurrentInputType(ECommonInputType NewInputType);
   FName GetCurrentGamepadName() const { return GamepadName; }
-  void SetGamepadInputType(FName InGamepadName) { GamepadName = InGamepadName; }
+  // A new gamepad type is announced as an input-method change, so prompts take its icons.
+  void SetGamepadInputType(FName InGamepadName);
   bool IsUsingPointerInput() const { return CurrentInputType != ECommonInputType::Gamepad; }
 
   FInputMethodChangedDelegate OnInputMethodChangedNative;

@@ -62,6 +62,36 @@ TEST(ContentClass, ADocumentDeclaresADataOnlySubclassWhoseObjectsTakeItsDefaults
   EXPECT_EQ(ChildObject->Part->Label, "authored");
 }
 
+TEST(ContentClass, EveryObjectOfTheClassHoldsItsOwnNamedSubobjects) {
+  FString Error;
+  UClass* Holder = LoadClassDocument("/Game/Test/BP_Lamps.BP_Lamps_C", R"({
+      "ParentClass": "/Script/ObjectTests.TestStepHolder",
+      "Subobjects": [ { "Class": "/Script/ObjectTests.TestStep", "Name": "Lamp", "Properties": { "Label": "lit" } } ] })",
+                                  &Error);
+  ASSERT_NE(Holder, nullptr) << Error;
+  auto* A = NewObject<UTestStepHolder>(GetTransientPackage(), Holder);
+  auto* B = NewObject<UTestStepHolder>(GetTransientPackage(), Holder);
+  auto* LampA = FindObjectFast<UTestStep>(A, FName("Lamp"));
+  auto* LampB = FindObjectFast<UTestStep>(B, FName("Lamp"));
+  ASSERT_NE(LampA, nullptr);
+  ASSERT_NE(LampB, nullptr);
+  EXPECT_NE(LampA, LampB);
+  EXPECT_EQ(LampA->Label, "lit");
+  EXPECT_EQ(FindObjectFast<UTestStep>(NewObject<UTestStepHolder>(), FName("Lamp")), nullptr) << "the native class has none";
+
+  // A subclass document's subobject of the same name is the parent's one, with more set on it.
+  UClass* Child = LoadClassDocument("/Game/Test/BP_LampsChild.BP_LampsChild_C", R"({
+      "ParentClass": "/Game/Test/BP_Lamps.BP_Lamps_C",
+      "Subobjects": [ { "Class": "/Script/ObjectTests.TestStep", "Name": "Lamp", "Properties": { "Weight": 3 } } ] })",
+                                 &Error);
+  ASSERT_NE(Child, nullptr) << Error;
+  auto* C = NewObject<UTestStepHolder>(GetTransientPackage(), Child);
+  auto* LampC = FindObjectFast<UTestStep>(C, FName("Lamp"));
+  ASSERT_NE(LampC, nullptr);
+  EXPECT_EQ(LampC->Label, "lit");
+  EXPECT_FLOAT_EQ(LampC->Weight, 3.f);
+}
+
 TEST(ContentClass, ClassDocumentsThatDoNotFitAreRefusedAndStayUnfindable) {
   struct FCase {
     const char* Name;
@@ -77,6 +107,18 @@ TEST(ContentClass, ClassDocumentsThatDoNotFitAreRefusedAndStayUnfindable) {
       {"defaults not an object", "/Game/Test/BP_Arr.BP_Arr_C", R"({"ParentClass": "/Script/ObjectTests.TestStep", "Defaults": [1]})"},
       {"a default that does not fit", "/Game/Test/BP_Unfit.BP_Unfit_C",
        R"({"ParentClass": "/Script/ObjectTests.TestStep", "Defaults": {"Weight": "heavy"}})"},
+      {"subobjects not an array", "/Game/Test/BP_SubObj.BP_SubObj_C",
+       R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": {"Name": "A"}})"},
+      {"a subobject without a name", "/Game/Test/BP_SubNoName.BP_SubNoName_C",
+       R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": [{"Class": "/Script/ObjectTests.TestStep"}]})"},
+      {"a subobject of an unknown class", "/Game/Test/BP_SubLost.BP_SubLost_C",
+       R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": [{"Class": "/Script/Nope.Nothing", "Name": "A"}]})"},
+      {"two subobjects named alike", "/Game/Test/BP_SubTwice.BP_SubTwice_C",
+       R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": [{"Class": "/Script/ObjectTests.TestStep", "Name": "A"},
+           {"Class": "/Script/ObjectTests.TestStep", "Name": "A"}]})"},
+      {"a subobject property that does not fit", "/Game/Test/BP_SubUnfit.BP_SubUnfit_C",
+       R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": [{"Class": "/Script/ObjectTests.TestStep", "Name": "A",
+           "Properties": {"Weight": "heavy"}}]})"},
   };
   for (const FCase& Case : Cases) {
     FString Error;

@@ -8,6 +8,7 @@
 #include "UI/CommonActivatableWidgetContainer.h"
 #include "UI/CommonMessagingSubsystem.h"
 #include "UI/NavigationConfig.h"
+#include "UI/PanelWidget.h"
 #include "UI/TextBlock.h"
 #include "UITestFixture.h"
 
@@ -35,6 +36,26 @@ class UTestScriptScreen : public UCommonActivatableWidget {
   void Destruct() override { ++Destructs; }
 };
 QD_IMPLEMENT_RUNTIME_CLASS(UTestScriptScreen, UITests) {}
+
+// A screen whose script picks its focus: the second of its buttons, not the designer's first.
+class UTestFocusScreen : public UCommonActivatableWidget {
+  QD_CLASS(UTestFocusScreen, UCommonActivatableWidget)
+  UButton* First = nullptr;
+  UButton* Second = nullptr;
+
+ protected:
+  void BuildWidgetTree() override {
+    auto* Row = WidgetTree->ConstructWidget<UHorizontalBox>(UHorizontalBox::StaticClass(), FName("Row"));
+    First = WidgetTree->ConstructWidget<UButton>(UButton::StaticClass(), FName("First"));
+    Second = WidgetTree->ConstructWidget<UButton>(UButton::StaticClass(), FName("Second"));
+    Row->AddChild(First);
+    Row->AddChild(Second);
+    WidgetTree->RootWidget = Row;
+    SetDesiredFocusWidget(First);
+  }
+  UWidget* BP_GetDesiredFocusTarget() const override { return Second; }
+};
+QD_IMPLEMENT_CLASS(UTestFocusScreen, UITests) {}
 
 namespace {
 
@@ -176,6 +197,15 @@ TEST_F(CommonUITest, LayersStackByTagAndTheTopOneIsActive) {
   EXPECT_EQ(Second->Destructs, 1);
   EXPECT_EQ(Layout->PushWidgetToLayerStack(FGameplayTag(), UTestScriptScreen::StaticClass()), nullptr);
   EXPECT_EQ(Layout->PushWidgetToLayerStack(Menu, UButton::StaticClass()), nullptr);
+}
+
+TEST_F(CommonUITest, AScreensScriptChoosesWhereTheFocusGoesWhenItActivates) {
+  const UFunction* Event = UCommonActivatableWidget::StaticClass()->FindFunctionByName("BP_GetDesiredFocusTarget");
+  ASSERT_NE(Event, nullptr);
+  EXPECT_TRUE(Event->HasAnyFunctionFlags(FUNC_BlueprintEvent));
+  auto* Screen = Layout->PushWidgetToLayerStack<UTestFocusScreen>(QD::UI::GetLayerMenuTag(), UTestFocusScreen::StaticClass());
+  ASSERT_NE(Screen, nullptr);
+  EXPECT_EQ(Viewport->GetKeyboardFocusedWidget(), Screen->Second);
 }
 
 TEST_F(CommonUITest, AsyncPushByClassPathSuspendsInputUntilTheWidgetIsOnItsLayer) {

@@ -78,6 +78,7 @@ FBox UKestruneActorFunctionLibrary::GetVisibleBoundingBox(const AActor* Actor, U
 }
 
 UInputComponent* UKestruneActorFunctionLibrary::GetInputComponent(const AActor* Actor) {
+  if (const auto* Controller = Cast<APlayerController>(Actor)) return IsLive(Controller) ? Controller->InputComponent.Get() : nullptr;
   const auto* Pawn = Cast<APawn>(Actor);
   return IsLive(Pawn) ? Pawn->InputComponent.Get() : nullptr;
 }

@@ -232,7 +232,7 @@ UEnhancedInputComponent* UQD_ActionUserWidget::GetOwnerInputComponent() const {
   UWorld* World = Owner ? Owner->GetWorld() : nullptr;
   if (!World) return nullptr;
   for (TActorIterator<APlayerController> It(World); It; ++It) {
-    if (IsValid(*It) && It->GetLocalPlayer() == Owner) return It->FindComponentByClass<UEnhancedInputComponent>();
+    if (IsValid(*It) && It->GetLocalPlayer() == Owner) return Cast<UEnhancedInputComponent>(It->InputComponent.Get());
   }
   return nullptr;
 }

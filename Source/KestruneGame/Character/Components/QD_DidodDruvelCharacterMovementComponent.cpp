@@ -133,10 +133,19 @@ QD_IMPLEMENT_CLASS(UQD_DidodDruvelCharacterMovementComponent, KestruneGame) {
   QD_FUNCTION(R, IsZiplining, Callable);
   QD_FUNCTION(R, IsParachuting, Callable);
   QD_FUNCTION(R, IsExternalMovement, Callable);
+  QD_FUNCTION(R, AddMappingContext, Callable, {"Context", "Priority", "Options"});
   QD_FUNCTION(R, AddMappingContextNoOptions, Callable, {"IMC", "Priority"});
   QD_FUNCTION(R, RemoveMappingContext, Callable, {"IMC"});
   QD_FUNCTION(R, ResetRotationToUpright, Callable);
+  QD_FUNCTION(R, ReceiveSetupInput, FUNC_Event | FUNC_BlueprintEvent, {"EnhancedInputComponent"});
+  QD_FUNCTION(R, DoFindFloor, Callable, {"CapsuleLocation", "OutFloorResult", "bCanUseCachedLocation"});
   QD_FUNCTION(R, DoMoveAlongFloor, Callable, {"InVelocity", "DeltaSeconds"});
+  QD_FUNCTION(R, DoMoveComponent, Callable, {"SceneComponent", "Delta", "NewRotation", "Sweep"});
+  QD_FUNCTION(R, DoSafeMoveUpdatedComponent, Callable, {"Delta", "NewRotation", "Sweep", "OutHit"});
+  QD_FUNCTION(R, DoSlideAlongSurface, Callable, {"Delta", "Time", "Normal", "Hit", "HandleImpact"});
+  QD_FUNCTION(R, DoHandleImpact, Callable, {"Hit", "TimeSlice", "MoveDelta"});
+  QD_FUNCTION(R, DoStartFalling, Callable, {"Iterations", "remainingTime", "timeTick", "Delta", "subLoc"});
+  QD_FUNCTION(R, OnMovementUpdated, Callable, {"DeltaSeconds", "OldLocation", "OldVelocity"});
   QD_FUNCTION(R, DoAdjustFloorHeight, Callable);
   QD_FUNCTION(R, DoApplyRootMotionToVelocity, Callable, {"DeltaTime"});
   QD_FUNCTION(R, DoRestorePreAdditiveRootMotionVelocity, Callable);
@@ -218,8 +227,9 @@ float UQD_DidodDruvelCharacterMovementComponent::GetMaxWalkingSpeed(float MoveSp
 bool UQD_DidodDruvelCharacterMovementComponent::CanAttemptJump() const {
   if (IsZiplining() || IsSliding()) return true;
   if (IsSwimming() && SwimImmersionDepth < 1.f) return true;
-  // The engine's rule without its crouch condition: a crouching character may jump.
-  return bCanEverJump && (IsMovingOnGround() || IsFalling());
+  // The engine's rule without its crouch condition: a crouching character may jump, an agent
+  // that may not jump may not.
+  return IsJumpAllowed() && (IsMovingOnGround() || IsFalling());
 }
 
 bool UQD_DidodDruvelCharacterMovementComponent::CanCrouchInCurrentState() const {
@@ -468,6 +478,18 @@ void UQD_DidodDruvelCharacterMovementComponent::InitializeFromDataAsset() {
 void UQD_DidodDruvelCharacterMovementComponent::DoMoveAlongFloor(const FVector& InVelocity, float DeltaSeconds) {
   UpdateCurrentFloor(InVelocity.IsNearlyZero(1e-4));
   MoveAlongFloor(InVelocity, DeltaSeconds);
+}
+
+bool UQD_DidodDruvelCharacterMovementComponent::DoMoveComponent(USceneComponent* SceneComponent, const FVector& Delta,
+                                                                 const FRotator& NewRotation, bool Sweep) {
+  if (!IsValid(SceneComponent)) return false;
+  if (SceneComponent == GetUpdatedCapsule()) {
+    FHitResult Hit;
+    return SafeMoveUpdatedComponent(Delta, NewRotation.Quaternion(), Sweep, Hit);
+  }
+  // Other components hold no collision shape the platform sweeps: they go where they are sent.
+  SceneComponent->SetWorldLocationAndRotation(SceneComponent->GetComponentLocation() + Delta, NewRotation);
+  return true;
 }
 
 void UQD_DidodDruvelCharacterMovementComponent::PhysCustom(float DeltaTime, int32 Iterations) {

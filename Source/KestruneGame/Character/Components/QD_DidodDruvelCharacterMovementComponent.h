@@ -107,6 +107,9 @@ class UQD_DidodDruvelCharacterMovementComponent : public UQD_BaseCharacterMoveme
     FindFloor(CapsuleLocation, OutFloorResult, bCanUseCachedLocation);
   }
   void DoMoveAlongFloor(const FVector& InVelocity, float DeltaSeconds);
+  // Moves any scene component by Delta to NewRotation; a sweep collides for this component's
+  // own capsule, whose moves go through the movement's sweeps.
+  bool DoMoveComponent(USceneComponent* SceneComponent, const FVector& Delta, const FRotator& NewRotation, bool Sweep);
   bool DoSafeMoveUpdatedComponent(const FVector& Delta, const FRotator& NewRotation, bool Sweep, FHitResult& OutHit) {
     return SafeMoveUpdatedComponent(Delta, NewRotation.Quaternion(), Sweep, OutHit);
   }

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 
+#include "AI/NavigationSystem.h"
 #include "CharacterTestTypes.h"
 #include "Framework/CurveFloat.h"
 #include "Framework/PlayerController.h"
@@ -64,6 +65,23 @@ QD_IMPLEMENT_CLASS(UTestRopeListener, KestruneGameTests) { QD_FUNCTION(R, OnRope
 namespace {
 
 using enum ECustomMovementMode;
+
+// A reflected function's parameter block, filled and read by parameter name.
+struct FScriptCall {
+  FScriptCall(UObject* InTarget, const char* Name) : Target(InTarget), Function(InTarget->FindFunction(Name)) {
+    Block.resize(static_cast<std::size_t>(Function->GetParmsSize()) + 16);
+    Function->InitializeParms(Block.data());
+  }
+  ~FScriptCall() { Function->DestroyParms(Block.data()); }
+  template <typename T>
+  T& Param(const char* Name) {
+    return *Function->FindPropertyByName(FName(Name))->ContainerPtrToValuePtr<T>(Block.data());
+  }
+  void Call() { Target->ProcessEvent(Function, Block.data()); }
+  UObject* Target;
+  UFunction* Function;
+  TArray<uint8> Block;
+};
 
 class DruvelMovementTest : public FEngineTestFixture {
  protected:
@@ -193,6 +211,87 @@ TEST_F(DruvelMovementTest, WishesChooseSpeedAndAccelerationAndModesAllowJumps) {
   EXPECT_FALSE(Movement->IsSliding());
   Movement->EndSlide();
   EXPECT_EQ(Movement->MovementMode, MOVE_Walking) << "outside sliding it does nothing";
+}
+
+TEST_F(DruvelMovementTest, AnAgentThatMayNotJumpStaysDownExceptOnARopeOrASlide) {
+  ADruvelMoveTester* Character = SpawnOnFloor();
+  UTestRopeMovement* Movement = Character->Movement();
+  FNavAgentProperties Agent;
+  ASSERT_TRUE(GetNavAgentPropertiesOf(Character, Agent));
+  EXPECT_TRUE(Agent.bCanJump);
+
+  Movement->NavAgentProps.bCanJump = false;
+  ASSERT_TRUE(GetNavAgentPropertiesOf(Character, Agent));
+  EXPECT_FALSE(Agent.bCanJump) << "navigation sees what the movement's agent can do";
+  struct FCase {
+    const char* Name;
+    EMovementMode Mode;
+    ECustomMovementMode Custom;
+    bool bCanJump;
+  };
+  const FCase Cases[] = {
+      {"walking", MOVE_Walking, CMOVE_MAX, false},
+      {"falling", MOVE_Falling, CMOVE_MAX, false},
+      {"swimming at the surface", MOVE_Swimming, CMOVE_MAX, true},
+      {"sliding", MOVE_Custom, CMOVE_Sliding, true},
+      {"on a rope", MOVE_Custom, CMOVE_Zipline, true},
+  };
+  Movement->SetSwimImmersionDepth(0.5f);
+  for (const FCase& Case : Cases) {
+    Movement->SetMovementMode(Case.Mode, uint8(Case.Custom));
+    EXPECT_EQ(Movement->CanAttemptJump(), Case.bCanJump) << Case.Name;
+  }
+
+  Movement->SetMovementMode(MOVE_Walking);
+  Character->Jump();
+  TickFrames(3);
+  EXPECT_TRUE(Movement->IsMovingOnGround()) << "the jump key does not lift an agent that may not jump";
+  Movement->NavAgentProps.bCanJump = true;
+  Movement->MovementState.bCanJump = false;
+  EXPECT_FALSE(Movement->CanAttemptJump()) << "the movement's passing state holds it down too";
+  Movement->MovementState.bCanJump = true;
+  EXPECT_TRUE(Movement->CanAttemptJump());
+}
+
+TEST_F(DruvelMovementTest, ScriptsReachTheMovementPrimitivesByReflection) {
+  ADruvelMoveTester* Character = SpawnOnFloor();
+  UTestRopeMovement* Movement = Character->Movement();
+  for (const char* Name : {"DoFindFloor", "DoMoveAlongFloor", "DoMoveComponent", "DoSafeMoveUpdatedComponent",
+                           "DoSlideAlongSurface", "DoHandleImpact", "DoStartFalling", "DoApplyRootMotionToVelocity",
+                           "DoRestorePreAdditiveRootMotionVelocity", "DoAdjustFloorHeight", "OnMovementUpdated",
+                           "AddMappingContext"}) {
+    const UFunction* Function = Movement->FindFunction(Name);
+    ASSERT_NE(Function, nullptr) << Name;
+    EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable)) << Name;
+  }
+  const UFunction* Setup = Movement->FindFunction("ReceiveSetupInput");
+  ASSERT_NE(Setup, nullptr);
+  EXPECT_TRUE(Setup->HasAnyFunctionFlags(FUNC_BlueprintEvent));
+
+  // Calls through a parameter block, as a script makes them: the out-parameters come back.
+  const FVector Feet = Character->GetActorLocation();
+  FScriptCall FindFloor(Movement, "DoFindFloor");
+  FindFloor.Param<FVector>("CapsuleLocation") = Feet;
+  FindFloor.Call();
+  EXPECT_TRUE(FindFloor.Param<FFindFloorResult>("OutFloorResult").IsWalkableFloor());
+  EXPECT_LT(FindFloor.Param<FFindFloorResult>("OutFloorResult").FloorDist, 5.f);
+
+  World->SpawnActor<ATestBlock>(Feet + FVector(120, 0, 0), FRotator::ZeroRotator);
+  FScriptCall Move(Movement, "DoSafeMoveUpdatedComponent");
+  Move.Param<FVector>("Delta") = FVector(200, 0, 0);
+  Move.Param<bool>("Sweep") = true;
+  Move.Call();
+  EXPECT_TRUE(Move.Param<FHitResult>("OutHit").bBlockingHit) << "the wall is met";
+  EXPECT_FALSE(Move.Param<bool>("ReturnValue"));
+  EXPECT_LT(Character->GetActorLocation().X, Feet.X + 120.0) << "and stops the capsule";
+
+  USceneComponent* Mesh = Character->GetMesh();
+  ASSERT_NE(Mesh, nullptr);
+  const FVector MeshAt = Mesh->GetComponentLocation();
+  EXPECT_TRUE(Movement->DoMoveComponent(Mesh, FVector(0, 0, 10), FRotator(0, 90, 0), true));
+  EXPECT_NEAR(Mesh->GetComponentLocation().Z, MeshAt.Z + 10.0, 1e-6);
+  EXPECT_NEAR(Mesh->GetComponentRotation().Yaw, 90.0, 1e-6);
+  EXPECT_FALSE(Movement->DoMoveComponent(nullptr, FVector(0, 0, 10), FRotator::ZeroRotator, true));
 }
 
 TEST_F(DruvelMovementTest, TheSwimmingStepTakesTheStreamAndItsOwnDisplacementAsVelocity) {

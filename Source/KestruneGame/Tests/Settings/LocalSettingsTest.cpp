@@ -12,9 +12,11 @@
 #include "KestruneGame/Core/KestruneGameModule.h"
 #include "KestruneGame/Input/KestruneLocalPlayer.h"
 #include "KestruneGame/Settings/KestruneSettingsLocal.h"
+#include "KestruneGame/UI/QD_ActionUserWidget.h"
 #include "Object/UObjectGlobals.h"
 #include "Testing/EngineTestFixture.h"
 #include "UI/CommonInput.h"
+#include "UI/Image.h"
 #include "World/GameInstance.h"
 #include "World/DeviceProfiles.h"
 #include "World/PlatformDevice.h"
@@ -115,6 +117,31 @@ TEST_F(LocalSettingsTest, TheControllerPlatformBecomesTheFirstPlayersGamepadType
   EXPECT_EQ(CommonInput->GetCurrentGamepadName(), FName("XSX"));
   S.SetControllerPlatform("PS5");
   EXPECT_EQ(CommonInput->GetCurrentGamepadName(), FName("PS5"));
+
+  // A gamepad prompt on screen takes the chosen platform's icon at once.
+  FCommonInputSettings& Common = GetCommonInputSettings();
+  const TArray<FCommonInputSettings::FKeyBrush> SavedData = Common.ControllerData;
+  auto BrushFor = [](FName Gamepad, const char* Resource) {
+    FCommonInputSettings::FKeyBrush Entry;
+    Entry.GamepadName = Gamepad;
+    Entry.Key = FKey("Gamepad_FaceButton_Bottom");
+    Entry.Brush.ResourceName = FName(Resource);
+    return Entry;
+  };
+  Common.ControllerData = {BrushFor("Generic", "Generic_A"), BrushFor("XSX", "XSX_A"), BrushFor("PS5", "PS5_Cross")};
+  CommonInput->SetCurrentInputType(ECommonInputType::Gamepad);
+  auto* Prompt = CreateWidget<UQD_ActionUserWidget>(Player);
+  ASSERT_NE(Prompt, nullptr);
+  Prompt->AddToViewport();
+  Prompt->SetKey(FKey("Gamepad_FaceButton_Bottom"));
+  EXPECT_EQ(Prompt->InputIcon->GetBrush().ResourceName, FName("PS5_Cross"));
+  S.SetControllerPlatform("XSX");
+  EXPECT_EQ(Prompt->InputIcon->GetBrush().ResourceName, FName("XSX_A")) << "the prompt follows without a refresh of its own";
+  S.SetControllerPlatform(FName());
+  S.ApplyNonResolutionSettings();
+  EXPECT_EQ(Prompt->InputIcon->GetBrush().ResourceName, FName("Generic_A")) << "no platform chosen: the generic icons";
+  Prompt->RemoveFromParent();
+  Common.ControllerData = SavedData;
 }
 
 TEST_F(LocalSettingsTest, WhatOneProcessSavesTheNextReads) {

@@ -144,8 +144,8 @@ class UTestHeldPrompt : public UQD_ActionUserWidget {
 QD_IMPLEMENT_CLASS(UTestHeldPrompt, KestruneGameTests) {}
 
 TEST_F(KeyPromptTest, AHeldActionDrivesTheProgressMaterialAndItsEndResetsIt) {
-  auto* Input = NewObject<UEnhancedInputComponent>(Controller);
-  Input->RegisterComponent();
+  auto* Input = Cast<UEnhancedInputComponent>(Controller->InputComponent.Get());
+  ASSERT_NE(Input, nullptr) << "a local controller has its own input component";
   auto* Material = NewObject<UMaterialInterface>(GetTransientPackage());
   Material->ScalarParameterDefaults.insert_or_assign(FName("Progress"), 0.f);
   auto* Action = NewObject<UInputAction>(GetTransientPackage());

@@ -2,4 +2,6 @@
 
 #include "Object/Reflection.h"
 
-QD_IMPLEMENT_CLASS(UKestruneSlider, QDWidgetLibrary) {}
+QD_IMPLEMENT_CLASS(UKestruneSlider, QDWidgetLibrary) {
+  QD_FUNCTION(R, SetMouseUsesStep, FUNC_Native | FUNC_BlueprintCallable, {"InUsesStep"});
+}

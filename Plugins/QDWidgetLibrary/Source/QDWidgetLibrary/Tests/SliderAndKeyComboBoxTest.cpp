@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KestruneSlider.h"
+#include "Object/Class.h"
 #include "Object/UObjectGlobals.h"
 #include "QD_ComboBoxKey.h"
 #include "Testing/EngineTestFixture.h"
@@ -24,7 +25,14 @@ TEST_F(SliderAndKeyComboBoxTest, TheSliderFollowsClicksAndStepsAndTellsOnlyRealC
   Click.ScreenPosition = FVector2D(160.0, 10.0);
   Slider->NativeOnMouseButtonDown(Bar, Click);
   EXPECT_FLOAT_EQ(Slider->GetValue(), 0.3f) << "the mouse moves freely";
-  Slider->SetMouseUsesStep(true);
+  // Switched by a script, as the settings screen's content does.
+  UFunction* UsesStep = Slider->FindFunction("SetMouseUsesStep");
+  ASSERT_TRUE(UsesStep && UsesStep->HasAnyFunctionFlags(FUNC_BlueprintCallable));
+  TArray<uint8> Parms(static_cast<std::size_t>(UsesStep->GetParmsSize()) + 8);
+  UsesStep->InitializeParms(Parms.data());
+  *UsesStep->FindPropertyByName("InUsesStep")->ContainerPtrToValuePtr<bool>(Parms.data()) = true;
+  Slider->ProcessEvent(UsesStep, Parms.data());
+  UsesStep->DestroyParms(Parms.data());
   Slider->NativeOnMouseButtonDown(Bar, Click);
   EXPECT_FLOAT_EQ(Slider->GetValue(), 0.25f);
   Slider->NativeOnKeyDown(Bar, {EKeys::Right});
