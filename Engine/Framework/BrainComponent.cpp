@@ -14,11 +14,15 @@ EAILogicResuming::Type UBrainComponent::ResumeLogic(const FString& Reason) {
 }
 
 void UBrainComponent::LockResource(uint8 Priority) {
-  if (Priority < 32) ResourceLockBits |= 1u << Priority;
+  if (Priority >= 32 || (ResourceLockBits & (1u << Priority))) return;
+  ResourceLockBits |= 1u << Priority;
+  OnResourceLockChanged();
 }
 
 void UBrainComponent::ClearResourceLock(uint8 Priority) {
-  if (Priority < 32) ResourceLockBits &= ~(1u << Priority);
+  if (Priority >= 32 || !(ResourceLockBits & (1u << Priority))) return;
+  ResourceLockBits &= ~(1u << Priority);
+  OnResourceLockChanged();
 }
 
 QD_IMPLEMENT_CLASS(UBrainComponent, QDFramework) { R.ClassFlags(CLASS_Abstract); }

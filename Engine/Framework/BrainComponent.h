@@ -49,6 +49,8 @@ class UBrainComponent : public UActorComponent {
   void LockResource(uint8 Priority);
   void ClearResourceLock(uint8 Priority);
   bool IsResourceLocked() const { return ResourceLockBits != 0; }
+  // The lock bits changed (a brain that keeps what they allow need not read them every frame).
+  virtual void OnResourceLockChanged() {}
   // Asks for RestartLogic at the next ResumeLogic.
   void RequestLogicRestartOnUnlock() { bDoLogicRestartOnUnlock = true; }
 

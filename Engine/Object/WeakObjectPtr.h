@@ -97,6 +97,8 @@ class TObjectPtr {
   // comparison through the converting constructor.
   bool operator==(T* Other) const { return Get() == Other; }
   bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+  // The index and serial number, for comparing without resolving.
+  const FWeakObjectPtr& GetWeak() const { return Weak; }
 
  private:
   void Set(T* Object) { Weak = static_cast<const UObject*>(Object); }

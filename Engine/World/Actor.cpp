@@ -240,8 +240,23 @@ bool AActor::IsNameStableForNetworking() const {
 
 // ---- Roles and ownership --------------------------------------------------------------------
 
+void AActor::SetRole(ENetRole InRole) {
+  if (Role == InRole) return;
+  Role = InRole;
+  NotifyRoleChanged();
+}
+
 void AActor::ExchangeNetRoles(bool bRemoteOwned) {
-  if (bRemoteOwned) std::swap(Role, RemoteRole);
+  if (!bRemoteOwned || Role == RemoteRole) return;
+  std::swap(Role, RemoteRole);
+  NotifyRoleChanged();
+}
+
+void AActor::NotifyRoleChanged() {
+  // By index: a component's answer may add components.
+  for (std::size_t Index = 0; Index < OwnedComponents.size(); ++Index) {
+    if (UActorComponent* Component = GetLiveOwnedComponent(Index)) Component->OnOwnerRoleChanged();
+  }
 }
 
 void AActor::SetReplicates(bool bInReplicates) {

@@ -120,7 +120,8 @@ class AActor : public UObject {
   ENetRole GetLocalRole() const { return Role; }
   ENetRole GetRemoteRole() const { return RemoteRole; }
   bool HasAuthority() const { return Role == ROLE_Authority; }
-  void SetRole(ENetRole InRole) { Role = InRole; }
+  // Tells the components when the role changes.
+  void SetRole(ENetRole InRole);
   void SetRemoteRoleForBackwardsCompat(ENetRole InRemoteRole) { RemoteRole = InRemoteRole; }
   // Swaps local and remote roles (an actor received from the server).
   void ExchangeNetRoles(bool bRemoteOwned);
@@ -294,6 +295,7 @@ class AActor : public UObject {
   void PostActorConstruction();
   void LifeSpanExpired();
   void UnregisterActorTickFunctions();
+  void NotifyRoleChanged();
 
   TWeakObjectPtr<AActor> Owner;
   TWeakObjectPtr<AActor> Instigator;

@@ -49,6 +49,9 @@ class UActorComponent : public UObject {
   // After a native, construction-script or instance component was created for its actor.
   virtual void OnComponentCreated();
   virtual void OnComponentDestroyed(bool bDestroyingHierarchy) {}
+  // The owner's local role changed (set, or exchanged with the remote role), so a component
+  // that keeps what the role allows need not read it every frame.
+  virtual void OnOwnerRoleChanged() {}
   bool HasBeenCreated() const { return bHasBeenCreated; }
   EComponentCreationMethod CreationMethod = EComponentCreationMethod::Native;
 

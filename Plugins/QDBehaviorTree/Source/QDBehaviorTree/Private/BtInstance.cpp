@@ -19,6 +19,7 @@ bool UBtInstance::IsOwnerValid() const { return IsOwnerLive(OwnerRef.Get(), Cont
 // A brain keeps this instance's address beside its reference: destroyed first, it must forget it.
 void UBtInstance::BeginDestroy() {
   if (UQD_BtComponent* Brain = Cast<UQD_BtComponent>(OwningComponent.Get(true)); Brain && Brain->InstanceObject == this) {
+    Brain->LeaveSteadyRecord();
     Brain->InstanceObject = nullptr;
   }
   Super::BeginDestroy();
@@ -37,7 +38,6 @@ bool UBtInstance::Initialize(UBtDefinition* InDefinition, UBtContext* InContext)
   ContextPtr = InContext;
   InitialSeed = RandomState;
   OwnerRef = InContext->Owner.Get();
-  OwnerAtInit = OwnerRef.Get(true);
   bTrackOwner = InContext->Owner.Get() != nullptr;
   const int32 Count = InDefinition->GetOccurrenceCount();
   ClaimedResources.clear();
@@ -188,7 +188,6 @@ void UBtInstance::ReleaseAll() {
   EventsThisTick = 0;
   Snapshot.reset();
   OwnerRef = nullptr;
-  OwnerAtInit = nullptr;
   InstanceId = FGuid();
   DroppedValues = 0;
   State = EBtInstanceState::Uninitialized;

@@ -80,8 +80,8 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
   // of PrefetchFixed). Both classes have a single, non-virtual base, which offsetof handles.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  constexpr std::size_t HotBytes = offsetof(UBtInstance, bTicking) + sizeof(bTicking) - offsetof(UBtInstance, MaxWorkPerTick);
-  constexpr std::size_t ContextBytes = sizeof(UBtContext) + 64 - offsetof(UBtContext, DeltaTime);
+  constexpr std::size_t HotBytes = offsetof(UBtInstance, OwnerRef) + sizeof(OwnerRef) - offsetof(UBtInstance, MaxWorkPerTick);
+  constexpr std::size_t ContextBytes = sizeof(UBtContext) + 64 - offsetof(UBtContext, Owner);
 #pragma GCC diagnostic pop
   if (Stage == 0) {
     // The fields a tick reads, up to HotEnd (the rest of the object stays cold).
@@ -106,10 +106,10 @@ void UBtInstance::PrefetchForTick(int32 Stage) {
     QD::L2::PrefetchRange(NodeRecords.data(), ControlStates.end());
   }
   PrefetchTraceRoom();
-  // From the delta time the tick writes to a line past the base context, where a game's own
-  // context class keeps what guards read (its object header is not read).
+  // From the owner and the delta time the tick reads to a line past the base context, where a
+  // game's own context class keeps what guards read (its object header is not read).
   if (ContextPtr) {
-    QD::L2::PrefetchFixed(&ContextPtr->DeltaTime, ContextBytes);
+    QD::L2::PrefetchFixed(&ContextPtr->Owner, ContextBytes);
   }
   if (LastCalledNode) {
     QD::PrefetchLineToL2(&NodeSlots[LastCalledOccurrence]);
@@ -189,14 +189,11 @@ QD_FORCEINLINE void UBtInstance::ReplayControlStatus(const FRunningPath& Path) {
   }
 }
 
-EBtResult UBtInstance::TickForOwnerInPlay(double DeltaTime, const UObject* OwnerInPlay) {
-  VouchedOwner = OwnerInPlay;
-  const EBtResult Result = Tick(DeltaTime);
-  VouchedOwner = nullptr;
-  return Result;
+EBtResult UBtInstance::TickForOwnerInPlay(double DeltaTime, const FWeakObjectPtr& OwnerInPlay) {
+  return TickVouched(DeltaTime, &OwnerInPlay);
 }
 
-EBtResult UBtInstance::Tick(double DeltaTime) {
+EBtResult UBtInstance::TickVouched(double DeltaTime, const FWeakObjectPtr* Vouched) {
   if (!IsInGameThread() || !bInitialized || bTicking || State == EBtInstanceState::Stopped) return EBtResult::Failure;
   bTicking = true;
   // Ask for the state block (records, control states and node slots, one after the other) and
@@ -249,8 +246,10 @@ EBtResult UBtInstance::Tick(double DeltaTime) {
   constexpr int32 Root = 0;  // a compiled definition has at least its root
   FBtNodeRecord& RootRecord = NodeRecords[Root];
   if (State == EBtInstanceState::Running && RootRecord.Phase == EBtPhase::Complete) ResetNode(Root);
-  // A vouched owner is live: it need only still be the context's and the instance's own.
-  if (bTrackOwner && !(VouchedOwner && VouchedOwner == OwnerAtInit && ContextPtr && ContextPtr->Owner.Get() == VouchedOwner) &&
+  // A vouched owner is live: it need only still be the context's and the instance's own, which
+  // equal index and serial number show without resolving either.
+  if (bTrackOwner &&
+      !(Vouched && ContextPtr && ContextPtr->Owner.GetWeak() == *Vouched && OwnerRef.GetWeak() == *Vouched) &&
       !IsOwnerValid()) {
     Stop(EBtExitReason::OwnerInvalidated);
   }

@@ -1,6 +1,7 @@
 #include "BtRuntimeSubsystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BtContext.h"
 #include "BtDefinition.h"
@@ -8,6 +9,7 @@
 #include "Core/Prefetch.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
+#include "Object/UObjectGlobals.h"
 #include "QD_BtComponent.h"
 #include "World/Actor.h"
 #include "World/Engine.h"
@@ -23,8 +25,9 @@ void UBtRuntimeSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
 }
 
 void UBtRuntimeSubsystem::Deinitialize() {
-  for (const FWorldBrains& Entry : WorldBrains) {
+  for (FWorldBrains& Entry : WorldBrains) {
     if (UWorld* World = Entry.World.Get()) World->GetPhases().Remove(Entry.DecisionWork);
+    for (FBrainEntry& Brain : Entry.Brains) ClearSteady(Brain);
   }
   for (const TWeakObjectPtr<UQD_BtComponent>& Weak : Components) {
     if (UQD_BtComponent* Component = Weak.Get(true)) {
@@ -96,7 +99,8 @@ void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
     }
     if (!Brains) Brains = &WorldBrains.emplace_back();
     Brains->World = World;
-    for (const FBrainEntry& Old : Brains->Brains) {
+    for (FBrainEntry& Old : Brains->Brains) {
+      ClearSteady(Old);
       if (Old.Brain) Old.Brain->RuntimeSlot = Old.Brain->RuntimeList = INDEX_NONE;
     }
     Brains->Brains.clear();
@@ -107,7 +111,34 @@ void UBtRuntimeSubsystem::RegisterComponent(UQD_BtComponent* Component) {
   FBrainEntry& Brain = Brains->Brains.emplace_back();
   Brain.Brain = Component;
   Brain.Actor = Component->GetOwner();
-  Brain.ActorIndex = Brain.Actor ? Brain.Actor->GetInternalIndex() : INDEX_NONE;
+}
+
+void UBtRuntimeSubsystem::ClearSteady(FBrainEntry& Entry) {
+  if (!Entry.Steady) return;
+  Entry.Steady = nullptr;
+  if (UQD_BtComponent* Brain = Entry.Brain) {
+    Brain->TickAccumulator = Entry.Accumulator;
+    Brain->bInSteadyRecord = false;
+  }
+}
+
+void UBtRuntimeSubsystem::EnterSteady(FBrainEntry& Entry) {
+  UQD_BtComponent* Brain = Entry.Brain;
+  Entry.Steady = Brain->InstanceObject;
+  Entry.Owner = Brain->OwnerInPlay;
+  Entry.Interval = 1.0 / Brain->TickRate;
+  Entry.Accumulator = Brain->TickAccumulator;
+  Brain->bInSteadyRecord = true;
+}
+
+void UBtRuntimeSubsystem::LeaveSteady(UQD_BtComponent* Component) {
+  if (!Component) return;
+  const int32 List = Component->RuntimeList, Slot = Component->RuntimeSlot;
+  if (IsValidIndex(WorldBrains, List) && IsValidIndex(WorldBrains[List].Brains, Slot) &&
+      WorldBrains[List].Brains[Slot].Brain == Component) {
+    ClearSteady(WorldBrains[List].Brains[Slot]);
+  }
+  Component->bInSteadyRecord = false;
 }
 
 // The lists drop it when they are next compacted (many brains end play together: a list is
@@ -118,8 +149,10 @@ void UBtRuntimeSubsystem::UnregisterComponent(UQD_BtComponent* Component) {
   const int32 List = Component->RuntimeList, Slot = Component->RuntimeSlot;
   if (IsValidIndex(WorldBrains, List) && IsValidIndex(WorldBrains[List].Brains, Slot) &&
       WorldBrains[List].Brains[Slot].Brain == Component) {
+    ClearSteady(WorldBrains[List].Brains[Slot]);
     WorldBrains[List].Brains[Slot].Brain = nullptr;
   }
+  Component->bInSteadyRecord = false;
   Component->RuntimeList = Component->RuntimeSlot = INDEX_NONE;
   bCompactLists = true;
 }
@@ -151,17 +184,14 @@ void UBtRuntimeSubsystem::AddDecisionWork(FWorldBrains& Brains, UWorld* World) {
 }
 
 namespace {
-// The memory a brain's own steps and its tree's tick read besides the tree, asked for a few
-// brains ahead: the brain's object head and the fields every advance reads (the flags to the
-// accumulator); its actor's tail, where the role is kept; and the actor's object-array entry,
-// which the tree's owner test reads.
-void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor, int32 ActorIndex) {
+// The memory a brain's own steps read besides the tree, asked for a few brains ahead of one
+// that is not steady: the brain's object head and the fields every advance reads (the flags to
+// the accumulator), and its actor's tail, where the role is kept.
+void PrefetchBrain(const UQD_BtComponent* Brain, const AActor* Actor) {
   QD::PrefetchLine(Brain);
   const char* Fields = reinterpret_cast<const char*>(&Brain->bAutomaticTick);
   QD::PrefetchSpan(Fields, static_cast<std::size_t>(reinterpret_cast<const char*>(&Brain->TickAccumulator + 1) - Fields));
   QD::PrefetchSpan(reinterpret_cast<const char*>(Actor) + sizeof(AActor) - 3 * QD::CacheLineBytes, 3 * QD::CacheLineBytes);
-  const FUObjectArray& Objects = FUObjectArray::Get();
-  if (const FUObjectItem* Item = Objects.IndexToItem(ActorIndex)) QD::PrefetchLine(Item);
 }
 }  // namespace
 
@@ -183,38 +213,67 @@ void UBtRuntimeSubsystem::AdvanceBrains(UWorld* World, float DeltaSeconds) {
   constexpr int32 BrainAhead = 12, InstanceAhead = 8, StateAhead = 4;
   constexpr int32 Ring = 16;
   UBtInstance* Ahead[Ring] = {};
+  const double DeltaTime = DeltaSeconds;
+  const bool bFiniteStep = std::isfinite(DeltaTime) && DeltaTime >= 0.0;
   const int32 Count = Num(Entry->Brains);
   for (int32 I = 0; I < Count; ++I) {
-    const TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
+    TArray<FBrainEntry>& Brains = WorldBrains[WorldIndex].Brains;
     if (I + BrainAhead < Count) {
       const FBrainEntry& Next = Brains[I + BrainAhead];
-      if (Next.Brain) PrefetchBrain(Next.Brain, Next.Actor, Next.ActorIndex);
+      if (Next.Brain && !Next.Steady) PrefetchBrain(Next.Brain, Next.Actor);
     }
     if (I + InstanceAhead < Count) {
-      UQD_BtComponent* Next = Brains[I + InstanceAhead].Brain;
-      UBtInstance* Instance = Next && Next->bAutomaticTick ? Next->InstanceObject : nullptr;
+      const FBrainEntry& Next = Brains[I + InstanceAhead];
+      UBtInstance* Instance = Next.Steady                             ? Next.Steady
+                              : Next.Brain && Next.Brain->bAutomaticTick ? Next.Brain->InstanceObject
+                                                                       : nullptr;
       if (Instance) Instance->PrefetchForTick(0);
       Ahead[(I + InstanceAhead) % Ring] = Instance;
     }
     if (UBtInstance* Next = I + StateAhead < Count ? Ahead[(I + StateAhead) % Ring] : nullptr) Next->PrefetchForTick(1);
     if (UBtInstance* Next = I + 1 < Count ? Ahead[(I + 1) % Ring] : nullptr) Next->PrefetchForTick(2);
-    UQD_BtComponent* Brain = Brains[I].Brain;
+    FBrainEntry& Current = Brains[I];
+    UQD_BtComponent* Brain = Current.Brain;
+    // The steady record: what the brain's IsSteady reads is as it was when the brain entered
+    // (every change leaves the record), but for the instance's own state, the step and the
+    // brain's garbage mark, which only objects marked since the engine last collected can have.
+    if (UBtInstance* Steady = Current.Steady) {
+      if (Steady->IsRunningIdle() && bFiniteStep && std::isfinite(DeltaTime + Current.Accumulator) &&
+          (GetPendingGarbageCount() == 0 || !Brain->IsGarbage())) {
+        Current.Accumulator += DeltaTime;
+        if (Current.Accumulator + 1e-8 < Current.Interval) continue;
+        const double Elapsed = Current.Accumulator;
+        Current.Accumulator = 0.0;
+        const FWeakObjectPtr Owner = Current.Owner;
+        // Current may move while the tree ticks (a brain that begins play joins the list).
+        UQD_BtComponent::BatchAdvancing = Brain;
+        Steady->TickForOwnerInPlay(Elapsed, Owner);
+        UQD_BtComponent::BatchAdvancing = nullptr;
+        if (Steady->GetState() == EBtInstanceState::Faulted) Brain->EndAdvance(Steady);
+        continue;
+      }
+      ClearSteady(Current);
+    }
     if (!Brain || !Brain->bRegisteredWithRuntime) {
       bCompactLists = true;
       continue;
     }
     if (!Brain->bAutomaticTick) continue;
     double Elapsed = 0.0;
-    UBtInstance* Due = Brain->BeginAdvance(DeltaSeconds, Elapsed);
-    if (!Due) continue;
-    Brain->bAdvancing = true;
-    if (const AActor* Owner = Brain->OwnerInPlay) {
-      Due->TickForOwnerInPlay(Elapsed, Owner);
-    } else {
-      Due->Tick(Elapsed);
+    UBtInstance* Due = Brain->BeginAdvance(DeltaTime, Elapsed);
+    if (Due) {
+      Brain->bAdvancing = true;
+      if (const AActor* Owner = Brain->OwnerInPlay) {
+        Due->TickForOwnerInPlay(Elapsed, FWeakObjectPtr(Owner));
+      } else {
+        Due->Tick(Elapsed);
+      }
+      Brain->bAdvancing = false;
+      Brain->EndAdvance(Due);
     }
-    Brain->bAdvancing = false;
-    Brain->EndAdvance(Due);
+    // Read again: the tick may have added brains (moving the list) or ended this one's play.
+    FBrainEntry& After = WorldBrains[WorldIndex].Brains[I];
+    if (After.Brain == Brain && !After.Steady && Brain->CanEnterSteadyRecord()) EnterSteady(After);
   }
   bAdvancingBrains = false;
 }

@@ -25,6 +25,8 @@ bool IsConcreteContextFactory(UClass* Class) {
 }
 }  // namespace
 
+const UQD_BtComponent* UQD_BtComponent::BatchAdvancing = nullptr;
+
 UQD_BtComponent::UQD_BtComponent() {
   // Advanced by the runtime subsystem in one batch per world frame instead.
   PrimaryComponentTick.bCanEverTick = false;
@@ -53,7 +55,21 @@ bool UQD_BtComponent::InstanceHasActiveWork() const { return Instance && Instanc
 
 bool UQD_BtComponent::HasStopReasons() const { return !StopSources.empty() || IsResourceLocked(); }
 
+bool UQD_BtComponent::CanEnterSteadyRecord() const {
+  return GetClass() == StaticClass() && bAutomaticTick && bRegisteredWithRuntime && InstanceObject &&
+         IsAuthorityInPlay() && bRunRequested && !bPaused && !bRestartRequested && !bDiscardInstance &&
+         !bHasStopSources && !IsResourceLocked() && !bHasReplacement && !bAdvancing && !bReconciling &&
+         std::isfinite(TickAccumulator) && std::isfinite(TickRate) && TickRate > 0.0;
+}
+
+void UQD_BtComponent::LeaveSteadyRecord() {
+  if (!bInSteadyRecord) return;
+  bInSteadyRecord = false;
+  if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->LeaveSteady(this);
+}
+
 void UQD_BtComponent::Halt() {
+  LeaveSteadyRecord();
   if (UBtInstance* Current = Instance) {
     if (Current->GetState() == EBtInstanceState::Running || Current->HasActiveWork()) {
       Current->Stop(EBtExitReason::Shutdown);
@@ -84,7 +100,8 @@ bool UQD_BtComponent::IsSteady(const UBtInstance* Current, double DeltaTime) {
 }
 
 UBtInstance* UQD_BtComponent::BeginAdvance(double DeltaTime, double& OutElapsed) {
-  if (bAdvancing || bReconciling) return nullptr;
+  if (IsAdvancing() || bReconciling) return nullptr;
+  LeaveSteadyRecord();
   // The usual advance: nothing but the rate to account for.
   if (UBtInstance* Current = InstanceObject; IsSteady(Current, DeltaTime)) {
     TickAccumulator += DeltaTime;
@@ -150,6 +167,7 @@ void UQD_BtComponent::EndAdvance(UBtInstance* Ticked) {
 
 bool UQD_BtComponent::Reconcile(bool bAuthorityKnown) {
   if (bReconciling || (!bAuthorityKnown && !IsAuthorityOwner())) return false;
+  LeaveSteadyRecord();
   UBtInstance* Current = Instance;
   if (Current && (Current->IsTicking() || Current->IsInitializing())) return false;
   FFlagScope Reconciling(bReconciling, true);
@@ -228,7 +246,7 @@ bool UQD_BtComponent::CreateInstanceFromFactories() {
 }
 
 bool UQD_BtComponent::Configure(UBtDefinition* Definition, UBtContext* Context) {
-  if (!IsAuthorityOwner() || bAdvancing || bReconciling || !Context || !IsValid(Context) ||
+  if (!IsAuthorityOwner() || IsAdvancing() || bReconciling || !Context || !IsValid(Context) ||
       Context->Owner.Get() != GetOwner()) {
     LastError = "Configuration requires authority, this owner and a non-reentrant call.";
     return false;
@@ -251,7 +269,7 @@ bool UQD_BtComponent::Configure(UBtDefinition* Definition, UBtContext* Context) 
 }
 
 bool UQD_BtComponent::ConfigureFactories(UClass* InDefinitionFactory, UClass* InContextFactory) {
-  if (!IsAuthorityOwner() || bReconciling || bAdvancing) return false;
+  if (!IsAuthorityOwner() || bReconciling || IsAdvancing()) return false;
   UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get();
   if (!Subsystem) {
     LastError = "Valid definition/context factories and runtime subsystem are required.";
@@ -306,8 +324,14 @@ void UQD_BtComponent::SetStopCount(FName Source, int32 Count) {
 
 bool UQD_BtComponent::SetTickRate(double Hertz) {
   if (!std::isfinite(Hertz) || Hertz <= 0.0 || Hertz > 1000.0) return false;
+  LeaveSteadyRecord();
   TickRate = Hertz;
   return true;
+}
+
+void UQD_BtComponent::SetAutomaticTick(bool bInAutomaticTick) {
+  LeaveSteadyRecord();
+  bAutomaticTick = bInAutomaticTick;
 }
 
 EBtComponentState UQD_BtComponent::GetState() const {
@@ -322,6 +346,7 @@ EBtComponentState UQD_BtComponent::GetState() const {
 }
 
 void UQD_BtComponent::BeginPlay() {
+  LeaveSteadyRecord();
   Super::BeginPlay();
   bEnded = false;
   AActor* Owner = GetOwner();
@@ -382,16 +407,19 @@ void UQD_BtComponent::ReleaseInstance() {
 }
 
 void UQD_BtComponent::SetInstance(UBtInstance* NewInstance) {
+  LeaveSteadyRecord();
   Instance = NewInstance;
   InstanceObject = NewInstance;
 }
 
 void UQD_BtComponent::SetReplacement(UBtInstance* NewReplacement) {
+  LeaveSteadyRecord();
   Replacement = NewReplacement;
   bHasReplacement = NewReplacement != nullptr;
 }
 
 void UQD_BtComponent::LeavePlay() {
+  LeaveSteadyRecord();
   bEnded = true;
   OwnerInPlay = nullptr;
 }
@@ -410,6 +438,7 @@ void UQD_BtComponent::UninitializeComponent() {
 
 // Collected without ending play: the runtime's list must not keep its address.
 void UQD_BtComponent::BeginDestroy() {
+  LeaveSteadyRecord();
   OwnerInPlay = nullptr;
   if (UBtRuntimeSubsystem* Subsystem = UBtRuntimeSubsystem::Get()) Subsystem->UnregisterComponent(this);
   Super::BeginDestroy();

@@ -20,10 +20,11 @@ class UBtContext : public UObject {
   static void* operator new(std::size_t Size);
   static void operator delete(void* Pointer, std::size_t Size);
 
-  TObjectPtr<UObject> Owner;
-  FInstancedStruct Data;
-  double DeltaTime = 0.0;
   TWeakObjectPtr<UBtNodeHost> RuntimeOwner;
+  FInstancedStruct Data;
+  // Read by every tick (the owner when a brain vouches for it), in one line.
+  TObjectPtr<UObject> Owner;
+  double DeltaTime = 0.0;
 };
 
 class UBtContextFactory : public UObject {

@@ -107,10 +107,13 @@ class UBtInstance final : public UBtNodeHost {
   bool Start();
   void Stop(EBtExitReason Reason) override;
   void Reset();
-  EBtResult Tick(double DeltaTime);
+  EBtResult Tick(double DeltaTime) { return TickVouched(DeltaTime, nullptr); }
   // Tick for a brain whose owner actor is in play (its flags follow the owner's begin and end of
-  // play): the owner test compares pointers instead of resolving the owner and testing its class.
-  EBtResult TickForOwnerInPlay(double DeltaTime, const UObject* OwnerInPlay);
+  // play), named by its index and serial number: the owner test compares them with the
+  // context's and the instance's own instead of resolving the owner and testing its class.
+  EBtResult TickForOwnerInPlay(double DeltaTime, const FWeakObjectPtr& OwnerInPlay);
+  // Running, and neither ticking nor initialising (read from the lines a tick reads).
+  bool IsRunningIdle() const { return State == EBtInstanceState::Running && !bTicking && !bInitializing; }
   // For a caller that ticks many instances in turn: asks for the memory the next Tick reads,
   // the instance itself at Stage 0; a few instances later once that has arrived, its state
   // block, trace room, context and the node it called last at Stage 1; and once those have
@@ -212,6 +215,8 @@ class UBtInstance final : public UBtNodeHost {
   struct FScopeGuard;
   struct FBuiltinOps;
   struct FStopOps;
+  // Vouched: the owner in play that TickForOwnerInPlay names, or none.
+  EBtResult TickVouched(double DeltaTime, const FWeakObjectPtr* Vouched);
   // The start of a tick's trace: this tick's entries replace the last one's.
   void BeginTickTrace();
   // Built-in controls run on ControlStates, without a node object or a callback scope; their
@@ -407,7 +412,9 @@ class UBtInstance final : public UBtNodeHost {
   bool bPrefetched = false;  // the caller already asked for this tick's memory
   bool bAdvanced = true;     // the current tick has added its elapsed time (or none runs)
   bool bTicking = false;
-  const void* HotEnd() const { return &bTicking + 1; }
+  // Read by a tick whose owner is vouched for: the owner at initialisation, never followed.
+  TWeakObjectPtr<UObject> OwnerRef;
+  const void* HotEnd() const { return &OwnerRef + 1; }
 
   FBtNodeArena* StateBlock = nullptr;
   TArray<FBtQueuedCallback> Callbacks;
@@ -423,11 +430,6 @@ class UBtInstance final : public UBtNodeHost {
   std::unique_ptr<TMap<FName, FBtActivationToken>> ResourceClaims;
   uint32 InitialSeed = 0;
   uint32 RandomState = 0;
-  TWeakObjectPtr<UObject> OwnerRef;
-  // OwnerRef's object when it was set, only compared, never followed; and the owner a brain's
-  // tick vouches for (during TickForOwnerInPlay only).
-  const UObject* OwnerAtInit = nullptr;
-  const UObject* VouchedOwner = nullptr;
   FGuid InstanceId;
   TObjectPtr<UBtDefinition> Definition;
   TObjectPtr<UBtContext> Context;

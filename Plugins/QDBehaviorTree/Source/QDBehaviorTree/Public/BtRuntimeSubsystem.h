@@ -33,6 +33,8 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
   void RegisterComponent(UQD_BtComponent* Component);
   void UnregisterComponent(UQD_BtComponent* Component);
   void Retire(UBtInstance* Instance);
+  // The brain's record stops standing for it: its accumulator goes back to the brain.
+  void LeaveSteady(UQD_BtComponent* Component);
   // A retired instance of this owner still owns work (or is busy).
   bool HasBusyRetiredInstanceFor(const UObject* Owner) const;
   // Advances every automatic brain of World by DeltaSeconds, as one frame of the world does after
@@ -51,14 +53,22 @@ class UBtRuntimeSubsystem : public UEngineSubsystem, public FTickableGameObject 
 
  private:
   // The brains of one world in the order they began play: a dense array of the brains in play,
-  // with the addresses and the owner's object index the batch asks the memory for ahead. A
-  // brain's entry is cleared when it ends play or is destroyed (so its address is trusted while
-  // set), and the brain knows its place in the list.
+  // with the addresses the batch asks the memory for ahead. A brain's entry is cleared when it
+  // ends play or is destroyed (so its address is trusted while set), and the brain knows its
+  // place in the list. While Steady is set the entry stands for a brain whose own state asks for
+  // nothing but its tree's ticks at its rate: the batch then reads the entry and the instance
+  // only, and the brain leaves the record on any change (UQD_BtComponent::LeaveSteadyRecord).
   struct FBrainEntry {
     UQD_BtComponent* Brain = nullptr;
     const AActor* Actor = nullptr;
-    int32 ActorIndex = INDEX_NONE;
+    UBtInstance* Steady = nullptr;  // the brain's running instance
+    FWeakObjectPtr Owner;           // the brain's owner in play
+    double Interval = 0.0;          // 1 / the brain's tick rate
+    double Accumulator = 0.0;       // the brain's TickAccumulator
   };
+  // Hands the accumulator of a steady entry back to its brain.
+  static void ClearSteady(FBrainEntry& Entry);
+  static void EnterSteady(FBrainEntry& Entry);
   struct FWorldBrains {
     TWeakObjectPtr<UWorld> World;
     TArray<FBrainEntry> Brains;

@@ -33,12 +33,21 @@ class UQD_BtComponent : public UBrainComponent {
   void SetStopCount(FName Source, int32 Count);
   bool HasStopReasons() const;
   bool SetTickRate(double Hertz);
+  // Whether the runtime subsystem advances this brain with its world (set before play, or here).
+  void SetAutomaticTick(bool bInAutomaticTick);
   double GetTickRate() const { return TickRate; }
   bool IsAuthorityOwner() const;
   // The batch's authority test for a brain in play: its owner's end of play clears OwnerInPlay,
   // and an owner marked as garbage marks this brain too, so only the role and the world are read.
   bool IsAuthorityInPlay() const;
   virtual bool IsContextReady() { return true; }
+  // True inside this brain's own advance (by hand or in the batch).
+  bool IsAdvancing() const { return bAdvancing || BatchAdvancing == this; }
+  // The batch keeps a steady brain in its own record (instance, owner, rate and accumulator) and
+  // reads no brain field while it stays steady: every change of what IsSteady reads leaves the
+  // record first (handing the accumulator back). A subclass with steps of its own never enters.
+  bool CanEnterSteadyRecord() const;
+  void LeaveSteadyRecord();
   EBtComponentState GetState() const;
   UBtInstance* GetInstance() const { return Instance; }
   FString GetLastError() const { return LastError; }
@@ -57,6 +66,8 @@ class UQD_BtComponent : public UBrainComponent {
   void StopLogic(const FString& Reason) override;
   void Cleanup() override;
   void PauseLogic(const FString& Reason) override;
+  void OnOwnerRoleChanged() override { LeaveSteadyRecord(); }
+  void OnResourceLockChanged() override { LeaveSteadyRecord(); }
   EAILogicResuming::Type ResumeLogic(const FString& Reason) override;
   bool IsRunning() const override;
 
@@ -76,6 +87,7 @@ class UQD_BtComponent : public UBrainComponent {
   bool bClientWorld = false;            // in play in a client's world
   bool bHasStopSources = false;         // StopSources is not empty (SetStopCount keeps it)
   bool bHasReplacement = false;         // Replacement is set (SetReplacement keeps it)
+  bool bInSteadyRecord = false;         // the batch's record holds the accumulator
   // Instance's object, kept beside it by SetInstance (and cleared if the instance is destroyed
   // first), so the advance reads it without resolving the reference.
   UBtInstance* InstanceObject = nullptr;
@@ -83,7 +95,9 @@ class UQD_BtComponent : public UBrainComponent {
   // reads its role instead of walking the outers and resolving weak references.
   AActor* OwnerInPlay = nullptr;
   double TickRate = 20.0;
-  double TickAccumulator = 0.0;
+  double TickAccumulator = 0.0;  // the batch's record's instead while bInSteadyRecord
+  // The brain the batch is ticking the tree of without touching the brain (see IsAdvancing).
+  static const UQD_BtComponent* BatchAdvancing;
   TObjectPtr<UBtInstance> Instance;
   TObjectPtr<UBtInstance> Replacement;
   TMap<FName, int32> StopSources;

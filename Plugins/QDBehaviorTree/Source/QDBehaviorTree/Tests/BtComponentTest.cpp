@@ -285,3 +285,37 @@ TEST_F(FBtComponentTest, TheBatchFollowsRolesEndOfPlayAndCollection) {
   EXPECT_EQ(Count("Tick:Work"), 2);
   EXPECT_EQ(Brain->GetState(), EBtComponentState::Running);
 }
+
+// A brain the batch ticks from its steady record leaves the record on each change the record
+// does not show: a resource lock halts the tree and its release restarts it; a new rate and a
+// switch to manual advances hold from the next frame.
+TEST_F(FBtComponentTest, ASteadyBrainFollowsLocksRatesAndManualAdvances) {
+  Brain->DefinitionFactory = UBtTestFactory::StaticClass();
+  ASSERT_TRUE(Brain->SetTickRate(1000.0));
+  Brain->StartLogic();
+  TickFrames(4);
+  ASSERT_EQ(Count("Tick:Work"), 3);
+
+  Brain->LockResource(1);
+  Calls().clear();
+  TickFrames(2);
+  EXPECT_EQ(Count("Tick:Work"), 0);
+  EXPECT_EQ(Brain->GetInstance()->GetState(), EBtInstanceState::Stopped);
+  Brain->ClearResourceLock(1);
+  Calls().clear();
+  TickFrames(3);
+  EXPECT_EQ(Count("Enter:Work"), 1);
+  EXPECT_EQ(Count("Tick:Work"), 2);
+
+  // 20 Hz at 60 frames a second: every third frame.
+  ASSERT_TRUE(Brain->SetTickRate(20.0));
+  Calls().clear();
+  TickFrames(6);
+  EXPECT_EQ(Count("Tick:Work"), 2);
+
+  Brain->SetAutomaticTick(false);
+  Calls().clear();
+  TickFrames(6);
+  EXPECT_EQ(Count("Tick:Work"), 0);
+  EXPECT_EQ(Brain->GetState(), EBtComponentState::Running);
+}
