@@ -22,6 +22,22 @@ import time
 TIMEOUT = 400.0
 
 
+# "Play-through step <name>: <reason>" is a failed step; a step that held says "passed after".
+STEP = re.compile(r"Play-through step (?:failed: )?(\w+): (.*)$")
+STEP_PASSED = re.compile(r"Play-through step \w+: passed after")
+PHASE = re.compile(r"Play-through: (play|reload) phase")
+
+
+def failed_steps(lines):
+    found = []
+    for line in lines:
+        match = STEP.search(line)
+        step = f"{match.group(1)}: {match.group(2)}" if match else ""
+        if match and not match.group(2).startswith("passed after") and step not in found:
+            found.append(step)
+    return found
+
+
 class Process:
     def __init__(self, name, args):
         self.name = name
@@ -80,10 +96,19 @@ def main():
         for process in processes:
             if process.proc.poll() is None:
                 process.proc.kill()
-        print(f"FAILED: {message}")
+        # A host killed at the time limit named no failed step: the last step it reached says where it stood.
+        failed = failed_steps(host.lines)
+        reached = [line for line in host.lines if STEP_PASSED.search(line) or PHASE.search(line)]
+        summary = f"FAILED: {message}"
+        if failed:
+            summary += "\n  failed steps:\n    " + "\n    ".join(failed)
+        elif reached:
+            summary += f"\n  the host's last step line: {reached[-1]}"
+        print(summary)
         for process in processes:
             print(f"---- {process.name}:")
             print("\n".join(process.lines))
+        print(summary)
         sys.exit(1)
 
     listening = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.", deadline)
@@ -97,9 +122,10 @@ def main():
     if not joiner.wait_for(r"Started up after \d+ frames; playing\.", deadline):
         fail("the joining process never played")
     code = host.finish(deadline)
-    failed = [line for line in host.lines if "Play-through step failed:" in line]
+    failed = failed_steps(host.lines)
     if code != 0 or failed:
-        fail(f"the play-through exited with {code}; " + ("; ".join(failed) if failed else "no step named"))
+        fail(f"the play-through exited with {code}" if code is not None else
+             f"the play-through did not end within {TIMEOUT:.0f} seconds")
     for pattern in (r"Player 'Walker' \(player \d+\) joined\.",
                     r"Play-through step Gather: passed",
                     r"Saved world to .*PlayThrough",

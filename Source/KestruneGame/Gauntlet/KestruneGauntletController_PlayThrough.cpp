@@ -140,7 +140,7 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
              {"Gather", &C::Gather},
              {"Craft", &C::Craft},
              {"Build", &C::Build},
-             {"Creature", &C::Creature, 45.f},
+             {"Creature", &C::Creature, 15.f},
              {"Quest", &C::Quest, 10.f},
              {"FoundDruvelMarker", &C::FoundDruvelMarker, 20.f},
              {"Dialogue", &C::Dialogue, 30.f},
@@ -169,7 +169,14 @@ void UKestruneGauntletController_PlayThrough::OnTick(float DeltaTime) {
   StepTime += DeltaTime;
   StageTime += DeltaTime;
   const FStepDef& Step = Steps[StepIndex];
-  EStep Result = (this->*Step.Run)();
+  // Every step after the first acts through the players' Druvels on the server.
+  EStep Result = EStep::Waiting;
+  const auto NoDruvel = std::find_if(Pairs.begin(), Pairs.end(), [this](const FPlayerPair& Pair) { return !ServerDruvel(Pair); });
+  if (StepIndex > 0 && NoDruvel != Pairs.end()) {
+    WaitingFor = FString::Printf("player '%s' has no Druvel on the server", *NoDruvel->Name);
+  } else {
+    Result = (this->*Step.Run)();
+  }
   if (Result == EStep::Waiting && StepTime > Step.Seconds) {
     Result = EStep::Failed;
     WaitingFor = FString::Printf("%s (after %.0f seconds)", WaitingFor.IsEmpty() ? "did not finish" : *WaitingFor, Step.Seconds);
@@ -229,12 +236,30 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
   return EStep::Waiting;
 }
 
+namespace {
+// The player's Druvel: the one it possesses, or, while a dialogue scene holds the player, the
+// one the scene gives back at its end.
+AQD_DruvelCharacter* HeldDruvel(APlayerController* Player) {
+  if (AQD_DruvelCharacter* Possessed = QD_PlayThroughQueries::GetDruvel(Player)) return Possessed;
+  const auto* Dialogue = IsValid(Player) ? Player->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
+  return Dialogue ? Cast<AQD_DruvelCharacter>(Dialogue->GetBoundPawn()) : nullptr;
+}
+}  // namespace
+
 AQD_DruvelCharacter* UKestruneGauntletController_PlayThrough::ServerDruvel(const FPlayerPair& Pair) const {
-  return QD_PlayThroughQueries::GetDruvel(Pair.Server.Get());
+  return HeldDruvel(Pair.Server.Get());
 }
 
 AQD_DruvelCharacter* UKestruneGauntletController_PlayThrough::ClientDruvel(const FPlayerPair& Pair) const {
-  return QD_PlayThroughQueries::GetDruvel(Pair.Client.Get());
+  if (AQD_DruvelCharacter* Possessed = QD_PlayThroughQueries::GetDruvel(Pair.Client.Get())) return Possessed;
+  // Held by a dialogue scene, the player's Druvel is the client's copy of the server's, which
+  // the server sends under its own name.
+  const AQD_DruvelCharacter* OnServer = ServerDruvel(Pair);
+  if (!OnServer || !Pair.ClientWorld.Get()) return nullptr;
+  for (AQD_DruvelCharacter* Druvel : TActorRange<AQD_DruvelCharacter>(Pair.ClientWorld.Get())) {
+    if (IsValid(Druvel) && Druvel->GetFName() == OnServer->GetFName()) return Druvel;
+  }
+  return nullptr;
 }
 
 TArray<UWorld*> UKestruneGauntletController_PlayThrough::Machines() const {
@@ -456,7 +481,8 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
       return Wait(FString::Printf("on %s the gather and craft quests are not completed (completed: %s)", *Where,
                                   *Join(QD_PlayThroughQueries::GetCompletedQuests(World))));
     }
-    if (!QD_PlayThroughQueries::IsQuestActive(World, FindQuest)) {
+    // A player already standing where the lost Druvel hides finishes the next quest as it starts.
+    if (!QD_PlayThroughQueries::IsQuestActive(World, FindQuest) && !QD_PlayThroughQueries::IsQuestCompleted(World, FindQuest)) {
       return Wait(FString::Printf("on %s the next quest %s has not started (active: %s)", *Where, *FindQuest,
                                   *Join(QD_PlayThroughQueries::GetActiveQuests(World))));
     }
@@ -487,7 +513,9 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
     return Wait("the dialogue scene did not end");
   }
   for (const FPlayerPair& Pair : Pairs) {
-    if (!ServerDruvel(Pair)) return Wait(FString::Printf("player '%s' did not get its Druvel back after the dialogue", *Pair.Name));
+    if (!QD_PlayThroughQueries::GetDruvel(Pair.Server.Get())) {
+      return Wait(FString::Printf("player '%s' did not get its Druvel back after the dialogue", *Pair.Name));
+    }
   }
   return EStep::Passed;
 }
@@ -596,22 +624,21 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Nodes() {
   const FQD_PlayThroughRecord& Record = GetRecord();
   if (Record.DepletedNodes.empty()) return Fail("the first host saved no used-up resource node to find");
-  for (UWorld* World : Machines()) {
+  const TArray<UWorld*> Worlds = Machines();
+  for (int32 Index = 0; Index < Num(Worlds); ++Index) {
     for (const FString& Name : Record.DepletedNodes) {
       const AQD_ResourceNode* Found = nullptr;
-      for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(World)) {
+      for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(Worlds[Index])) {
         if (IsValid(Node) && Node->GetName() == Name) Found = Node;
       }
-      if (!Found || !Found->GetIsDestroyed()) {
-        const bool bServer = World == Server.Get();
-        // A client that joined the loading host may keep its map copy of a node whole: the
-        // server's state is the save's, so after two seconds the step says so and goes on.
-        if (!bServer && Found && ++WholeOnClientFrames > 120) {
-          UE_LOG(LogQDGauntlet, Warning, "Play-through step Nodes: on a client the used-up node %s is still whole.", *Name);
-          continue;
-        }
-        return Wait(FString::Printf("on %s the used-up node %s is whole again", bServer ? "the server" : "a client", *Name));
-      }
+      if (Found && Found->GetIsDestroyed()) continue;
+      if (Index == 0) return Wait(FString::Printf("on the server the used-up node %s is %s", *Name, Found ? "whole again" : "gone"));
+      // How far the client's own player stands from it says whether the server had to send it.
+      const auto Pair = std::find_if(Pairs.begin(), Pairs.end(), [&](const FPlayerPair& P) { return P.ClientWorld.Get() == Worlds[Index]; });
+      const AQD_DruvelCharacter* Mine = Pair != Pairs.end() ? ClientDruvel(*Pair) : nullptr;
+      const FString Distance = Found && Mine ? FString::Printf(", %.0f m from its player", FVector::Dist(Found->GetActorLocation(), Mine->GetActorLocation()) / 100.0)
+                                             : FString();
+      return Wait(FString::Printf("on client %d the used-up node %s is %s%s", Index, *Name, Found ? "whole" : "missing", *Distance));
     }
   }
   return EStep::Passed;

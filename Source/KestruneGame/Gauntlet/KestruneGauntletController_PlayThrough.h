@@ -134,8 +134,6 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   TArray<int32> BuiltIds;
   TArray<FVector> Watched;
   TArray<TWeakObjectPtr<AActor>> WatchedCreatures;
-  // Frames the Nodes step has found a client's copy of a used-up node whole.
-  int32 WholeOnClientFrames = 0;
   // Per machine (server first): a dialogue line played there at some point of the phase, also
   // one that ended before the Dialogue step.
   TArray<bool> SeenDialogueLine;
