@@ -24,7 +24,7 @@ TIMEOUT = 400.0
 
 # "Play-through step <name>: <reason>" is a failed step; a step that held says "passed after".
 STEP = re.compile(r"Play-through step (?:failed: )?(\w+): (.*)$")
-STEP_PASSED = re.compile(r"Play-through step \w+: passed after")
+STEP_BEGINS = re.compile(r"Play-through: step (\w+) begins\.")
 PHASE = re.compile(r"Play-through: (play|reload) phase")
 
 
@@ -96,14 +96,18 @@ def main():
         for process in processes:
             if process.proc.poll() is None:
                 process.proc.kill()
-        # A host killed at the time limit named no failed step: the last step it reached says where it stood.
+        # A host that crashed or was killed at the time limit named no failed step: the last
+        # step it began says where it stood.
         failed = failed_steps(host.lines)
-        reached = [line for line in host.lines if STEP_PASSED.search(line) or PHASE.search(line)]
+        began = [STEP_BEGINS.search(line).group(1) for line in host.lines if STEP_BEGINS.search(line)]
+        phases = [PHASE.search(line).group(1) for line in host.lines if PHASE.search(line)]
         summary = f"FAILED: {message}"
         if failed:
             summary += "\n  failed steps:\n    " + "\n    ".join(failed)
-        elif reached:
-            summary += f"\n  the host's last step line: {reached[-1]}"
+        if began:
+            summary += f"\n  the host was last in step {began[-1]} of its {phases[-1] if phases else 'first'} phase"
+        elif not failed:
+            summary += "\n  the host began no step (its world did not start up, or the clients did not join)"
         print(summary)
         for process in processes:
             print(f"---- {process.name}:")

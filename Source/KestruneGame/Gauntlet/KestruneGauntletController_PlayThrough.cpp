@@ -166,8 +166,12 @@ void UKestruneGauntletController_PlayThrough::OnTick(float DeltaTime) {
   for (int32 Index = 0; Index < Num(Worlds) && Index < Num(SeenDialogueLine); ++Index) {
     if (!SeenDialogueLine[Index] && QD_PlayThroughQueries::HasDialogueLine(Worlds[Index])) SeenDialogueLine[Index] = true;
   }
+  // Said as each step begins, so that a run that ends within a step (a crash, a time limit)
+  // still tells which.
+  if (StepTime == 0.f) UE_LOG(LogQDGauntlet, Display, "Play-through: step %s begins.", Steps[StepIndex].Name);
   StepTime += DeltaTime;
   StageTime += DeltaTime;
+  PressOnInDialogue(DeltaTime);
   const FStepDef& Step = Steps[StepIndex];
   // Every step after the first acts through the players' Druvels on the server.
   EStep Result = EStep::Waiting;
@@ -195,6 +199,24 @@ void UKestruneGauntletController_PlayThrough::OnTick(float DeltaTime) {
     }
   }
   NextStep();
+}
+
+void UKestruneGauntletController_PlayThrough::PressOnInDialogue(float DeltaTime) {
+  // A scene holds its speakers' pawns whenever it plays (a player standing where Lumi hides
+  // finds her during any step): the one in the scene presses on once a second, as its key does.
+  if (!RunningDialogue(Server.Get())) {
+    DialogueTime = 0.f;
+    return;
+  }
+  DialogueTime += DeltaTime;
+  if (DialogueTime < 1.f) return;
+  DialogueTime = 0.f;
+  for (const FPlayerPair& Pair : Pairs) {
+    APlayerController* Mine = Pair.Client.Get();
+    auto* Listener = Mine ? Mine->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
+    const AQD_DialogueInstance* Seen = RunningDialogue(Pair.ClientWorld.Get());
+    if (Listener && Seen && Listener->IsDialogueParticipant()) Listener->AdvanceDialogue(0, Seen->GetState().Revision);
+  }
 }
 
 void UKestruneGauntletController_PlayThrough::NextStep() {
@@ -400,8 +422,10 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
       return Fail(FString::Printf("player '%s' holds stone, wood and axes %s after crafting, should %s", *Pair.Name,
                                   *OnServer.ToString(), *Watched[Index].ToString()));
     }
-    if (Holding(ClientDruvel(Pair)) != OnServer) {
-      return Wait(FString::Printf("player '%s' does not see the crafted stone axe and the spent stone and wood in its pack", *Pair.Name));
+    const AQD_DruvelCharacter* Mine = ClientDruvel(Pair);
+    if (Holding(Mine) != OnServer) {
+      return Wait(FString::Printf("player '%s' does not see the crafted stone axe and the spent stone and wood in its pack (%s)", *Pair.Name,
+                                  Mine ? *FString::Printf("its client shows %s", *Holding(Mine).ToString()) : "its client has no Druvel"));
     }
   }
   return EStep::Passed;
@@ -498,20 +522,8 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
                             : FString("not available: no dialogue of the quest chain has started"));
     }
   }
-  // The scene holds its speakers' pawns: the players listen to the end, the one in the scene
-  // pressing on once a second as its key does, and then play on with their Druvels.
-  if (RunningDialogue(Server.Get())) {
-    if (StageTime > 1.f) {
-      StageTime = 0.f;
-      for (const FPlayerPair& Pair : Pairs) {
-        APlayerController* Mine = Pair.Client.Get();
-        auto* Listener = Mine ? Mine->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
-        const AQD_DialogueInstance* Seen = RunningDialogue(Pair.ClientWorld.Get());
-        if (Listener && Seen && Listener->IsDialogueParticipant()) Listener->AdvanceDialogue(0, Seen->GetState().Revision);
-      }
-    }
-    return Wait("the dialogue scene did not end");
-  }
+  // The players listen to the end (PressOnInDialogue), then play on with their Druvels.
+  if (RunningDialogue(Server.Get())) return Wait("the dialogue scene did not end");
   for (const FPlayerPair& Pair : Pairs) {
     if (!QD_PlayThroughQueries::GetDruvel(Pair.Server.Get())) {
       return Wait(FString::Printf("player '%s' did not get its Druvel back after the dialogue", *Pair.Name));
