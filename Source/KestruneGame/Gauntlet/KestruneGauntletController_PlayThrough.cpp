@@ -1,11 +1,13 @@
 #include "KestruneGame/Gauntlet/KestruneGauntletController_PlayThrough.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Components/QD_MapManager.h"
 #include "Framework/AIController.h"
+#include "Framework/CharacterMovementComponent.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
@@ -37,6 +39,10 @@ const FPrimaryAssetId FloorPiece("StructureDefinition", "SD_WoodFloor");
 // A creature counts as near a player within 50 m, and as walking once it moved 1 m and stands
 // on the navigation grid.
 constexpr double CreatureRadius = 5000.0;
+// How much further than the nodes' distance of replication the last player saves its place,
+// and from how high above them it drops there onto whatever ground lies below.
+constexpr double FarFromNodes = 10000.0;
+constexpr double FallHeight = 5000.0;
 constexpr double WalkDistance = 100.0;
 
 // The hint circle of a lost Druvel's search area (the last quest's HintRadius), and the spacing
@@ -585,6 +591,28 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::RecordWorld() {
   UWorld* ServerWorld = Server.Get();
   FQD_PlayThroughRecord& Record = GetRecord();
+  // The last player walks off far from the used-up nodes first, so that the second host starts
+  // it where the server sends nothing of them by distance: its client then shows what the
+  // server sends regardless, not what it saw of them nearby.
+  const FPlayerPair& Walker = Pairs.back();
+  if (Stage == 0) {
+    const AQD_ResourceNode* Used = nullptr;
+    for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(ServerWorld)) {
+      if (IsValid(Node) && Node->GetIsDestroyed()) Used = Node;
+    }
+    if (!Used) return Fail("the players used up no resource node");
+    const double Reach = std::sqrt(double(Used->NetCullDistanceSquared));
+    PlaceDruvel(Walker, Used->GetActorLocation() + FVector(Reach + FarFromNodes, 0.0, FallHeight));
+    ++Stage;
+    StageTime = 0.f;
+  }
+  if (Stage == 1) {
+    const UCharacterMovementComponent* Movement = ServerDruvel(Walker)->GetCharacterMovement();
+    if (StageTime < 0.5f || !Movement || Movement->MovementMode != MOVE_Walking) {
+      return Wait(FString::Printf("player '%s' did not land far from the used-up nodes", *Walker.Name));
+    }
+    ++Stage;
+  }
   Record.Players.clear();
   for (const FPlayerPair& Pair : Pairs) {
     Record.Players.push_back({Pair.Name, QD_PlayThroughQueries::GetPackContents(ServerDruvel(Pair))});
@@ -637,6 +665,17 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
   const FQD_PlayThroughRecord& Record = GetRecord();
   if (Record.DepletedNodes.empty()) return Fail("the first host saved no used-up resource node to find");
   const TArray<UWorld*> Worlds = Machines();
+  // The player that saved far from the nodes is still there: what its client shows of them came
+  // from the server whatever the distance.
+  bool bAnyFar = false;
+  for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(Server.Get())) {
+    if (!IsValid(Node) || !Node->GetIsDestroyed()) continue;
+    for (const FPlayerPair& Pair : Pairs) {
+      const AQD_DruvelCharacter* Druvel = ServerDruvel(Pair);
+      bAnyFar |= Druvel && FVector::DistSquared(Druvel->GetActorLocation(), Node->GetActorLocation()) > double(Node->NetCullDistanceSquared);
+    }
+  }
+  if (!bAnyFar) return Fail("no player came back far from the used-up nodes, so no client shows what the server sends of them by distance");
   for (int32 Index = 0; Index < Num(Worlds); ++Index) {
     for (const FString& Name : Record.DepletedNodes) {
       const AQD_ResourceNode* Found = nullptr;
