@@ -22,6 +22,22 @@ import time
 TIMEOUT = 400.0
 
 
+# "Play-through step <name>: <reason>" is a failed step; a step that held says "passed after".
+STEP = re.compile(r"Play-through step (?:failed: )?(\w+): (.*)$")
+STEP_BEGINS = re.compile(r"Play-through: step (\w+) begins\.")
+PHASE = re.compile(r"Play-through: (play|reload) phase")
+
+
+def failed_steps(lines):
+    found = []
+    for line in lines:
+        match = STEP.search(line)
+        step = f"{match.group(1)}: {match.group(2)}" if match else ""
+        if match and not match.group(2).startswith("passed after") and step not in found:
+            found.append(step)
+    return found
+
+
 class Process:
     def __init__(self, name, args):
         self.name = name
@@ -80,10 +96,23 @@ def main():
         for process in processes:
             if process.proc.poll() is None:
                 process.proc.kill()
-        print(f"FAILED: {message}")
+        # A host that crashed or was killed at the time limit named no failed step: the last
+        # step it began says where it stood.
+        failed = failed_steps(host.lines)
+        began = [STEP_BEGINS.search(line).group(1) for line in host.lines if STEP_BEGINS.search(line)]
+        phases = [PHASE.search(line).group(1) for line in host.lines if PHASE.search(line)]
+        summary = f"FAILED: {message}"
+        if failed:
+            summary += "\n  failed steps:\n    " + "\n    ".join(failed)
+        if began:
+            summary += f"\n  the host was last in step {began[-1]} of its {phases[-1] if phases else 'first'} phase"
+        elif not failed:
+            summary += "\n  the host began no step (its world did not start up, or the clients did not join)"
+        print(summary)
         for process in processes:
             print(f"---- {process.name}:")
             print("\n".join(process.lines))
+        print(summary)
         sys.exit(1)
 
     listening = host.wait_for(r"Listening on 127\.0\.0\.1:(\d+) for up to \d+ players\.", deadline)
@@ -97,9 +126,10 @@ def main():
     if not joiner.wait_for(r"Started up after \d+ frames; playing\.", deadline):
         fail("the joining process never played")
     code = host.finish(deadline)
-    failed = [line for line in host.lines if "Play-through step failed:" in line]
+    failed = failed_steps(host.lines)
     if code != 0 or failed:
-        fail(f"the play-through exited with {code}; " + ("; ".join(failed) if failed else "no step named"))
+        fail(f"the play-through exited with {code}" if code is not None else
+             f"the play-through did not end within {TIMEOUT:.0f} seconds")
     for pattern in (r"Player 'Walker' \(player \d+\) joined\.",
                     r"Play-through step Gather: passed",
                     r"Saved world to .*PlayThrough",

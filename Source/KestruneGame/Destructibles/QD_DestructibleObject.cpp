@@ -13,6 +13,9 @@ QD_IMPLEMENT_CLASS(AQD_DestructibleObject, KestruneGame) {
 
 AQD_DestructibleObject::AQD_DestructibleObject() {
   SetReplicates(true);
+  // Every machine has the object from its map and shows it from any distance: a state sent
+  // only to players near it would leave the others' copies as the map made them.
+  bAlwaysRelevant = true;
   PrimaryActorTick.bCanEverTick = false;
 }
 

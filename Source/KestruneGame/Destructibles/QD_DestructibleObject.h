@@ -1,6 +1,7 @@
 #pragma once
 // A world object the server can mark destroyed. "Destroyed" is a saved, replicated state: the
-// actor stays in the world and scripts decide what a destroyed object looks like.
+// actor stays in the world and scripts decide what a destroyed object looks like. The state
+// reaches every client, wherever its player stands.
 
 #include "Core/CoreMinimal.h"
 #include "Object/Delegates.h"

@@ -1,11 +1,13 @@
 #include "KestruneGame/Gauntlet/KestruneGauntletController_PlayThrough.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Framework/PlayerController.h"
 #include "Framework/PlayerState.h"
 #include "Components/QD_MapManager.h"
 #include "Framework/AIController.h"
+#include "Framework/CharacterMovementComponent.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/AISystem/QD_NavigationFunctionLibrary.h"
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
@@ -37,6 +39,10 @@ const FPrimaryAssetId FloorPiece("StructureDefinition", "SD_WoodFloor");
 // A creature counts as near a player within 50 m, and as walking once it moved 1 m and stands
 // on the navigation grid.
 constexpr double CreatureRadius = 5000.0;
+// How much further than the nodes' distance of replication the last player saves its place,
+// and from how high above them it drops there onto whatever ground lies below.
+constexpr double FarFromNodes = 10000.0;
+constexpr double FallHeight = 5000.0;
 constexpr double WalkDistance = 100.0;
 
 // The hint circle of a lost Druvel's search area (the last quest's HintRadius), and the spacing
@@ -140,7 +146,7 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
              {"Gather", &C::Gather},
              {"Craft", &C::Craft},
              {"Build", &C::Build},
-             {"Creature", &C::Creature, 45.f},
+             {"Creature", &C::Creature, 15.f},
              {"Quest", &C::Quest, 10.f},
              {"FoundDruvelMarker", &C::FoundDruvelMarker, 20.f},
              {"Dialogue", &C::Dialogue, 30.f},
@@ -166,10 +172,21 @@ void UKestruneGauntletController_PlayThrough::OnTick(float DeltaTime) {
   for (int32 Index = 0; Index < Num(Worlds) && Index < Num(SeenDialogueLine); ++Index) {
     if (!SeenDialogueLine[Index] && QD_PlayThroughQueries::HasDialogueLine(Worlds[Index])) SeenDialogueLine[Index] = true;
   }
+  // Said as each step begins, so that a run that ends within a step (a crash, a time limit)
+  // still tells which.
+  if (StepTime == 0.f) UE_LOG(LogQDGauntlet, Display, "Play-through: step %s begins.", Steps[StepIndex].Name);
   StepTime += DeltaTime;
   StageTime += DeltaTime;
+  PressOnInDialogue(DeltaTime);
   const FStepDef& Step = Steps[StepIndex];
-  EStep Result = (this->*Step.Run)();
+  // Every step after the first acts through the players' Druvels on the server.
+  EStep Result = EStep::Waiting;
+  const auto NoDruvel = std::find_if(Pairs.begin(), Pairs.end(), [this](const FPlayerPair& Pair) { return !ServerDruvel(Pair); });
+  if (StepIndex > 0 && NoDruvel != Pairs.end()) {
+    WaitingFor = FString::Printf("player '%s' has no Druvel on the server", *NoDruvel->Name);
+  } else {
+    Result = (this->*Step.Run)();
+  }
   if (Result == EStep::Waiting && StepTime > Step.Seconds) {
     Result = EStep::Failed;
     WaitingFor = FString::Printf("%s (after %.0f seconds)", WaitingFor.IsEmpty() ? "did not finish" : *WaitingFor, Step.Seconds);
@@ -188,6 +205,24 @@ void UKestruneGauntletController_PlayThrough::OnTick(float DeltaTime) {
     }
   }
   NextStep();
+}
+
+void UKestruneGauntletController_PlayThrough::PressOnInDialogue(float DeltaTime) {
+  // A scene holds its speakers' pawns whenever it plays (a player standing where Lumi hides
+  // finds her during any step): the one in the scene presses on once a second, as its key does.
+  if (!RunningDialogue(Server.Get())) {
+    DialogueTime = 0.f;
+    return;
+  }
+  DialogueTime += DeltaTime;
+  if (DialogueTime < 1.f) return;
+  DialogueTime = 0.f;
+  for (const FPlayerPair& Pair : Pairs) {
+    APlayerController* Mine = Pair.Client.Get();
+    auto* Listener = Mine ? Mine->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
+    const AQD_DialogueInstance* Seen = RunningDialogue(Pair.ClientWorld.Get());
+    if (Listener && Seen && Listener->IsDialogueParticipant()) Listener->AdvanceDialogue(0, Seen->GetState().Revision);
+  }
 }
 
 void UKestruneGauntletController_PlayThrough::NextStep() {
@@ -229,12 +264,30 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
   return EStep::Waiting;
 }
 
+namespace {
+// The player's Druvel: the one it possesses, or, while a dialogue scene holds the player, the
+// one the scene gives back at its end.
+AQD_DruvelCharacter* HeldDruvel(APlayerController* Player) {
+  if (AQD_DruvelCharacter* Possessed = QD_PlayThroughQueries::GetDruvel(Player)) return Possessed;
+  const auto* Dialogue = IsValid(Player) ? Player->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
+  return Dialogue ? Cast<AQD_DruvelCharacter>(Dialogue->GetBoundPawn()) : nullptr;
+}
+}  // namespace
+
 AQD_DruvelCharacter* UKestruneGauntletController_PlayThrough::ServerDruvel(const FPlayerPair& Pair) const {
-  return QD_PlayThroughQueries::GetDruvel(Pair.Server.Get());
+  return HeldDruvel(Pair.Server.Get());
 }
 
 AQD_DruvelCharacter* UKestruneGauntletController_PlayThrough::ClientDruvel(const FPlayerPair& Pair) const {
-  return QD_PlayThroughQueries::GetDruvel(Pair.Client.Get());
+  if (AQD_DruvelCharacter* Possessed = QD_PlayThroughQueries::GetDruvel(Pair.Client.Get())) return Possessed;
+  // Held by a dialogue scene, the player's Druvel is the client's copy of the server's, which
+  // the server sends under its own name.
+  const AQD_DruvelCharacter* OnServer = ServerDruvel(Pair);
+  if (!OnServer || !Pair.ClientWorld.Get()) return nullptr;
+  for (AQD_DruvelCharacter* Druvel : TActorRange<AQD_DruvelCharacter>(Pair.ClientWorld.Get())) {
+    if (IsValid(Druvel) && Druvel->GetFName() == OnServer->GetFName()) return Druvel;
+  }
+  return nullptr;
 }
 
 TArray<UWorld*> UKestruneGauntletController_PlayThrough::Machines() const {
@@ -375,8 +428,10 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
       return Fail(FString::Printf("player '%s' holds stone, wood and axes %s after crafting, should %s", *Pair.Name,
                                   *OnServer.ToString(), *Watched[Index].ToString()));
     }
-    if (Holding(ClientDruvel(Pair)) != OnServer) {
-      return Wait(FString::Printf("player '%s' does not see the crafted stone axe and the spent stone and wood in its pack", *Pair.Name));
+    const AQD_DruvelCharacter* Mine = ClientDruvel(Pair);
+    if (Holding(Mine) != OnServer) {
+      return Wait(FString::Printf("player '%s' does not see the crafted stone axe and the spent stone and wood in its pack (%s)", *Pair.Name,
+                                  Mine ? *FString::Printf("its client shows %s", *Holding(Mine).ToString()) : "its client has no Druvel"));
     }
   }
   return EStep::Passed;
@@ -456,7 +511,8 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
       return Wait(FString::Printf("on %s the gather and craft quests are not completed (completed: %s)", *Where,
                                   *Join(QD_PlayThroughQueries::GetCompletedQuests(World))));
     }
-    if (!QD_PlayThroughQueries::IsQuestActive(World, FindQuest)) {
+    // A player already standing where the lost Druvel hides finishes the next quest as it starts.
+    if (!QD_PlayThroughQueries::IsQuestActive(World, FindQuest) && !QD_PlayThroughQueries::IsQuestCompleted(World, FindQuest)) {
       return Wait(FString::Printf("on %s the next quest %s has not started (active: %s)", *Where, *FindQuest,
                                   *Join(QD_PlayThroughQueries::GetActiveQuests(World))));
     }
@@ -472,22 +528,12 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
                             : FString("not available: no dialogue of the quest chain has started"));
     }
   }
-  // The scene holds its speakers' pawns: the players listen to the end, the one in the scene
-  // pressing on once a second as its key does, and then play on with their Druvels.
-  if (RunningDialogue(Server.Get())) {
-    if (StageTime > 1.f) {
-      StageTime = 0.f;
-      for (const FPlayerPair& Pair : Pairs) {
-        APlayerController* Mine = Pair.Client.Get();
-        auto* Listener = Mine ? Mine->FindComponentByClass<UQD_PlayerDialogueComponent>() : nullptr;
-        const AQD_DialogueInstance* Seen = RunningDialogue(Pair.ClientWorld.Get());
-        if (Listener && Seen && Listener->IsDialogueParticipant()) Listener->AdvanceDialogue(0, Seen->GetState().Revision);
-      }
-    }
-    return Wait("the dialogue scene did not end");
-  }
+  // The players listen to the end (PressOnInDialogue), then play on with their Druvels.
+  if (RunningDialogue(Server.Get())) return Wait("the dialogue scene did not end");
   for (const FPlayerPair& Pair : Pairs) {
-    if (!ServerDruvel(Pair)) return Wait(FString::Printf("player '%s' did not get its Druvel back after the dialogue", *Pair.Name));
+    if (!QD_PlayThroughQueries::GetDruvel(Pair.Server.Get())) {
+      return Wait(FString::Printf("player '%s' did not get its Druvel back after the dialogue", *Pair.Name));
+    }
   }
   return EStep::Passed;
 }
@@ -545,6 +591,28 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::RecordWorld() {
   UWorld* ServerWorld = Server.Get();
   FQD_PlayThroughRecord& Record = GetRecord();
+  // The last player walks off far from the used-up nodes first, so that the second host starts
+  // it where the server sends nothing of them by distance: its client then shows what the
+  // server sends regardless, not what it saw of them nearby.
+  const FPlayerPair& Walker = Pairs.back();
+  if (Stage == 0) {
+    const AQD_ResourceNode* Used = nullptr;
+    for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(ServerWorld)) {
+      if (IsValid(Node) && Node->GetIsDestroyed()) Used = Node;
+    }
+    if (!Used) return Fail("the players used up no resource node");
+    const double Reach = std::sqrt(double(Used->NetCullDistanceSquared));
+    PlaceDruvel(Walker, Used->GetActorLocation() + FVector(Reach + FarFromNodes, 0.0, FallHeight));
+    ++Stage;
+    StageTime = 0.f;
+  }
+  if (Stage == 1) {
+    const UCharacterMovementComponent* Movement = ServerDruvel(Walker)->GetCharacterMovement();
+    if (StageTime < 0.5f || !Movement || Movement->MovementMode != MOVE_Walking) {
+      return Wait(FString::Printf("player '%s' did not land far from the used-up nodes", *Walker.Name));
+    }
+    ++Stage;
+  }
   Record.Players.clear();
   for (const FPlayerPair& Pair : Pairs) {
     Record.Players.push_back({Pair.Name, QD_PlayThroughQueries::GetPackContents(ServerDruvel(Pair))});
@@ -596,22 +664,32 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Nodes() {
   const FQD_PlayThroughRecord& Record = GetRecord();
   if (Record.DepletedNodes.empty()) return Fail("the first host saved no used-up resource node to find");
-  for (UWorld* World : Machines()) {
+  const TArray<UWorld*> Worlds = Machines();
+  // The player that saved far from the nodes is still there: what its client shows of them came
+  // from the server whatever the distance.
+  bool bAnyFar = false;
+  for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(Server.Get())) {
+    if (!IsValid(Node) || !Node->GetIsDestroyed()) continue;
+    for (const FPlayerPair& Pair : Pairs) {
+      const AQD_DruvelCharacter* Druvel = ServerDruvel(Pair);
+      bAnyFar |= Druvel && FVector::DistSquared(Druvel->GetActorLocation(), Node->GetActorLocation()) > double(Node->NetCullDistanceSquared);
+    }
+  }
+  if (!bAnyFar) return Fail("no player came back far from the used-up nodes, so no client shows what the server sends of them by distance");
+  for (int32 Index = 0; Index < Num(Worlds); ++Index) {
     for (const FString& Name : Record.DepletedNodes) {
       const AQD_ResourceNode* Found = nullptr;
-      for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(World)) {
+      for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(Worlds[Index])) {
         if (IsValid(Node) && Node->GetName() == Name) Found = Node;
       }
-      if (!Found || !Found->GetIsDestroyed()) {
-        const bool bServer = World == Server.Get();
-        // A client that joined the loading host may keep its map copy of a node whole: the
-        // server's state is the save's, so after two seconds the step says so and goes on.
-        if (!bServer && Found && ++WholeOnClientFrames > 120) {
-          UE_LOG(LogQDGauntlet, Warning, "Play-through step Nodes: on a client the used-up node %s is still whole.", *Name);
-          continue;
-        }
-        return Wait(FString::Printf("on %s the used-up node %s is whole again", bServer ? "the server" : "a client", *Name));
-      }
+      if (Found && Found->GetIsDestroyed()) continue;
+      if (Index == 0) return Wait(FString::Printf("on the server the used-up node %s is %s", *Name, Found ? "whole again" : "gone"));
+      // How far the client's own player stands from it says whether the server had to send it.
+      const auto Pair = std::find_if(Pairs.begin(), Pairs.end(), [&](const FPlayerPair& P) { return P.ClientWorld.Get() == Worlds[Index]; });
+      const AQD_DruvelCharacter* Mine = Pair != Pairs.end() ? ClientDruvel(*Pair) : nullptr;
+      const FString Distance = Found && Mine ? FString::Printf(", %.0f m from its player", FVector::Dist(Found->GetActorLocation(), Mine->GetActorLocation()) / 100.0)
+                                             : FString();
+      return Wait(FString::Printf("on client %d the used-up node %s is %s%s", Index, *Name, Found ? "whole" : "missing", *Distance));
     }
   }
   return EStep::Passed;

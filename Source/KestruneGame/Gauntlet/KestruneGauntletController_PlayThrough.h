@@ -97,6 +97,8 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   EStep Identities();
   EStep Marker();
 
+  // The player a dialogue scene holds presses on through it.
+  void PressOnInDialogue(float DeltaTime);
   EStep Fail(const FString& Reason);
   // Waiting with a reason: the failure's text when the step's time runs out.
   EStep Wait(const FString& Reason);
@@ -127,6 +129,8 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   int32 Stage = 0;
   float StepTime = 0.f;
   float StageTime = 0.f;
+  // Since the last press through a running dialogue scene.
+  float DialogueTime = 0.f;
   FString WaitingFor;
   bool bPhaseOver = true;
   bool bStepFailed = false;
@@ -134,8 +138,6 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   TArray<int32> BuiltIds;
   TArray<FVector> Watched;
   TArray<TWeakObjectPtr<AActor>> WatchedCreatures;
-  // Frames the Nodes step has found a client's copy of a used-up node whole.
-  int32 WholeOnClientFrames = 0;
   // Per machine (server first): a dialogue line played there at some point of the phase, also
   // one that ended before the Dialogue step.
   TArray<bool> SeenDialogueLine;

@@ -46,9 +46,13 @@ void AQD_ResourceNode::SettleOnGround() {
     Barrier->OnWorldReady.RemoveDynamic(this, &AQD_ResourceNode::SettleOnGround);
   }
   const FVector At = GetActorLocation();
+  // The terrain, not a character, a movable or a marker's shape over it.
+  FCollisionResponseParams Ground;
+  Ground.CollisionResponse.SetResponse(ECC_Pawn, ECR_Ignore);
+  Ground.CollisionResponse.SetResponse(ECC_WorldDynamic, ECR_Ignore);
   FHitResult Hit;
   if (QD::Physics::LineTraceSingleByChannel(GetWorld(), Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
-                                            At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic)) {
+                                            At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic, {}, Ground)) {
     // A node that already stands on the ground (a loaded one) keeps its place: a long trace's
     // hit moves by millimetres with its start, and a save must come back as it was written.
     if (FMath::Abs(Hit.Location.Z - At.Z) > SettledTolerance) SetActorLocation(Hit.Location);

@@ -34,6 +34,7 @@ class AQD_ResourceNode : public AKestruneResourceSpawnerActor, public IQD_Gather
 
   // How far above and below its authored place the node looks for the ground.
   static constexpr double GroundSearchDistance = 20000.0;
-  // Moves the node onto the first static ground the vertical line through it meets from above.
+  // Moves the node onto the first static ground (no character, movable or marker shape) the
+  // vertical line through it meets from above.
   void SettleOnGround();
 };

@@ -1,11 +1,16 @@
 // The default world's encounter: the spawner its map places, with the budget the game's
-// configuration names, settles on the ground that covers its place, spawns its group near a
-// player where clients see it, and a world save brings back no copy beside the group the next
+// configuration names, settles on the ground that covers its place, spawns its group at points
+// of their own on the ground (not stacked, not in the air or in a hill) near a player where
+// clients see it, each lands, and a world save brings back no copy beside the group the next
 // begin of play spawns.
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "Core/FileManager.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "Physics/ShapeComponent.h"
 #include "Object/UObjectGlobals.h"
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/ActorPopulation/QD_PopulationSummary.h"
@@ -54,9 +59,9 @@ class DefaultWorldEncounterNetTest : public FPopulationNetTest {
   AQD_EncounterSpawner* PlaceTheMapsSpawner() {
     FString Map;
     EXPECT_TRUE(FFileHelper::LoadFileToString(Map, *FMapLoader::GetMapFilename("/Game/Maps/VoxelWorld")));
-    const size_t Class = Map.find("\"Class\": \"/Script/KestruneGame.QD_EncounterSpawner\"");
-    if (Class == std::string::npos) return nullptr;
-    const size_t Start = Map.rfind('{', Class);
+    const size_t Named = Map.find("\"Name\": \"EncounterSpawner_SmallCamp\"");
+    if (Named == std::string::npos) return nullptr;
+    const size_t Start = Map.rfind('{', Named);
     size_t End = Start;
     for (int32 Depth = 0; End < Map.size(); ++End) {
       if (Map[End] == '{') ++Depth;
@@ -74,6 +79,11 @@ class DefaultWorldEncounterNetTest : public FPopulationNetTest {
 };
 
 TEST_F(DefaultWorldEncounterNetTest, TheMapsSpawnerFindsTheGroundAndItsGroupIsSeenNearThePlayerAndNotSavedTwice) {
+  // The terrain rises by 2 m under one of the spawner's points (its first, 2.5 m east): that
+  // character spawns on the rise, not inside it.
+  const FVector Rise(4250.0, -2500.0, GroundZ);
+  auto* Block = Server()->SpawnActor<ATestBlock>(Rise + FVector(0.0, 0.0, 100.0), FRotator::ZeroRotator);
+  Block->Box->SetBoxExtent(FVector(100.0, 100.0, 100.0));
   AQD_EncounterSpawner* Spawner = PlaceTheMapsSpawner();
   ASSERT_NE(Spawner, nullptr) << "the default world places an encounter spawner";
   const FVector Placed = Spawner->GetActorLocation();
@@ -83,19 +93,41 @@ TEST_F(DefaultWorldEncounterNetTest, TheMapsSpawnerFindsTheGroundAndItsGroupIsSe
   PlacePawn(1, FVector(-400000.0, 0.0, GroundZ));  // a second player far away sees nothing of it
 
   ASSERT_TRUE(Net->TickUntil([&] { return GroupSpawned(Spawner); }, 300)) << "the configured budget buys a group";
+  ASSERT_FALSE(Spawner->SpawnPoints.empty());
+  EXPECT_LT(FVector::Dist2D(Spawner->SpawnPoints[0].GetLocation(), Rise), 1.0) << "the map's first point";
   const int32 Group = Num(Spawner->Descriptor.EncounterCharacters);
-  EXPECT_GE(Group, 1);
-  ASSERT_EQ(Num(Creatures(Server())), Group);
-  for (const AQD_CreatureCharacter* Creature : Creatures(Server())) {
-    EXPECT_LT(FVector::Dist2D(Creature->GetActorLocation(), Placed), 100.0);
-    EXPECT_LT(std::abs(Creature->GetActorLocation().Z - GroundZ), 300.0) << "standing on the ground, not in the air";
+  EXPECT_GE(Group, 2);
+  const TArray<AQD_CreatureCharacter*> Spawned = Creatures(Server());
+  ASSERT_EQ(Num(Spawned), Group);
+  for (int32 Index = 0; Index < Group; ++Index) {
+    const FVector At = Spawned[Index]->GetActorLocation();
+    EXPECT_LT(FVector::Dist2D(At, Placed), 400.0) << "at the spawner's points";
+    for (int32 Other = 0; Other < Index; ++Other) {
+      EXPECT_GT(FVector::Dist2D(At, Spawned[Other]->GetActorLocation()), 2.0 * Spawned[Index]->GetCapsuleComponent()->CapsuleRadius)
+          << "creatures " << Other << " and " << Index << " share a place";
+    }
+    const double Ground = FVector::Dist2D(At, Rise) < 100.0 ? GroundZ + 200.0 : GroundZ;
+    EXPECT_NEAR(At.Z - Spawned[Index]->GetCapsuleComponent()->CapsuleHalfHeight, Ground, 30.0) << "creature " << Index << " not on its ground";
   }
+  // Each lands where it spawned.
+  EXPECT_TRUE(Net->TickUntil([&] {
+    return std::all_of(Spawned.begin(), Spawned.end(), [](const AQD_CreatureCharacter* Creature) {
+      return IsValid(Creature) && Creature->GetCharacterMovement()->MovementMode == MOVE_Walking;
+    });
+  }, 120)) << "a creature of the group is still falling";
+  // One dropped onto another's head lands too, on it or beside it.
+  AQD_CreatureCharacter* Top = Spawned[1];
+  const UCapsuleComponent* Capsule = Spawned[0]->GetCapsuleComponent();
+  Top->SetActorLocation(Spawned[0]->GetActorLocation() + FVector(0.0, 0.0, 2.0 * Capsule->CapsuleHalfHeight + 20.0));
+  Top->GetCharacterMovement()->SetMovementMode(MOVE_Falling);
+  EXPECT_TRUE(Net->TickUntil([&] { return Top->GetCharacterMovement()->MovementMode == MOVE_Walking; }, 120))
+      << "a creature standing on another stays falling";
   const AQD_CreatureCharacter* First = Creatures(Server())[0];
   ASSERT_TRUE(Net->TickUntil([&] { return Net->FindReplica(0, First) != nullptr; }, 120)) << "the near player sees it";
   const FQD_PopulationCounts Counts = QD_PopulationSummary::Count(Server());
   EXPECT_EQ(Counts.EncounterSpawners, 1);
   EXPECT_EQ(Counts.EncounterAlive, Group);
-  EXPECT_NEAR(Counts.EncounterNearestToPlayer, 1500.0, 100.0);
+  EXPECT_NEAR(Counts.EncounterNearestToPlayer, 1250.0, 100.0) << "the point 2.5 m towards the player";
 
   // The world save, with the game's own save settings, keeps no encounter character.
   auto* WorldSave = NewObject<UQD_GameSaveLoadObject>(UQD_SaveSubsystem::Get());

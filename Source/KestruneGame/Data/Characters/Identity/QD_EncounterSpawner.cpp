@@ -179,8 +179,9 @@ void AQD_EncounterSpawner::SelectEncounterCharacters(const UQD_EncounterBudgetDa
   }
 }
 
-bool AQD_EncounterSpawner::HasGroundUnderSpawnPoints() const {
+bool AQD_EncounterSpawner::FindGroundUnderSpawnPoints(TArray<FVector>& OutGround) const {
   const UWorld* World = GetWorld();
+  OutGround.clear();
   for (const FTransform& Point : SpawnPoints) {
     const FVector Location = Point.GetLocation();
     FHitResult Hit;
@@ -188,6 +189,7 @@ bool AQD_EncounterSpawner::HasGroundUnderSpawnPoints() const {
                                                Location - FVector(0.0, 0.0, GroundCheckReach), FName("Pawn"))) {
       return false;
     }
+    OutGround.push_back(Hit.Location);
   }
   return true;
 }
@@ -199,7 +201,8 @@ void AQD_EncounterSpawner::SpawnEncounterCharacters() {
 
   UWorld* World = GetWorld();
   if (!World) return;
-  if (!HasGroundUnderSpawnPoints()) {
+  TArray<FVector> Ground;
+  if (!FindGroundUnderSpawnPoints(Ground)) {
     // The ground may still be streaming in: try again later, but not for ever.
     if (GroundRetries >= MaxGroundRetries) {
       UE_LOG(LogKestrune, Warning, "Encounter spawner %s found no ground under its spawn points after %d tries; it spawns nothing.",
@@ -218,7 +221,9 @@ void AQD_EncounterSpawner::SpawnEncounterCharacters() {
     FCharacterSpawnRequest Request;
     Request.CharacterTag = Character.CharacterTag;
     Request.CharacterSpawnTarget.TargetType = ECharacterSpawnTargetType::Location;
-    Request.CharacterSpawnTarget.TargetLocation = SpawnPoints[Index].GetLocation();
+    // On the ground the check found: a point authored beside the spawner over sloping terrain
+    // would otherwise leave its character in the air or in the hill.
+    Request.CharacterSpawnTarget.TargetLocation = Ground[Index];
     Request.CharacterSpawnTarget.TargetRotation = SpawnPoints[Index].Rotator();
     Request.UseRotationForSpawning = true;
     Request.DeferredSpawning = true;

@@ -5,7 +5,8 @@
 // character spawning. The point-of-interest variant takes its spawn points from authored bounds.
 // A debug mode respawns the group periodically and shows its tier and budget above the volume.
 // A spawner placed where the generated terrain's height is not known beforehand settles onto
-// the topmost ground once the world's start-up is over, before it buys and spawns its group.
+// the topmost ground once the world's start-up is over, before it buys and spawns its group;
+// each character then spawns on the ground its point's ground check found.
 
 #include "Framework/DeveloperSettings.h"
 #include "KestruneGame/Components/QD_EncounterSpawnPointComponent.h"
@@ -83,7 +84,9 @@ class AQD_EncounterSpawner : public AVolume {
  private:
   void OnCharacterSpawned(FGameplayTag SpawnTag, ACharacter* Actor, int32 Handle, uint8 CharacterTier);
   void OnCharacterSpawnFailed(int32 Handle);
-  bool HasGroundUnderSpawnPoints() const;
+  // The ground under each spawn point within the ground check's reach, in order; false when
+  // any point has none.
+  bool FindGroundUnderSpawnPoints(TArray<FVector>& OutGround) const;
 
   TArray<TWeakObjectPtr<AActor>> SpawnedCharacters;
   TArray<int32> PendingSpawnHandles;

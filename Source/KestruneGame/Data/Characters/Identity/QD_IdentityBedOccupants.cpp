@@ -6,7 +6,9 @@
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Object/Reflection.h"
+#include "Physics/CollisionQueries.h"
 #include "QD_CampsiteAnchorActor.h"
+#include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SpawnPointComponent.h"
 #include "QD_SpawnPointProvider.h"
 #include "Tags/GameplayTag.h"
@@ -24,6 +26,7 @@ QD_IMPLEMENT_CLASS(UQD_IdentityBedOccupants, KestruneGame) {
   QD_PROPERTY(R, ActivationRadius, CPF_Edit);
   QD_PROPERTY(R, ReleaseRadius, CPF_Edit);
   QD_PROPERTY(R, SwitchingBuffer, CPF_Edit);
+  QD_FUNCTION(R, OnWorldReady, FUNC_Native);
 }
 
 void UQD_IdentityBedOccupants::Populate(AQD_CampsiteAnchorActor* Anchor) {
@@ -56,11 +59,29 @@ void UQD_IdentityBedOccupants::CancelWait(const AQD_CampsiteAnchorActor* Anchor)
   }
 }
 
+void UQD_IdentityBedOccupants::OnWorldReady() {
+  const TArray<TWeakObjectPtr<AQD_CampsiteAnchorActor>> Waiting = std::move(WorldWaits);
+  WorldWaits.clear();
+  for (const TWeakObjectPtr<AQD_CampsiteAnchorActor>& Anchor : Waiting) {
+    AQD_CampsiteAnchorActor* Live = Anchor.Get();
+    if (IsValid(Live) && Live->ActiveCampsiteData.Get()) PlaceBeds(Live);
+  }
+}
+
 void UQD_IdentityBedOccupants::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
   UWorld* World = Anchor->GetWorld();
   UQD_GurrowIdentitySubsystem* Identities = UQD_GurrowIdentitySubsystem::Get(World);
   // Placed once per activation.
   if (!Identities || OffersByAnchor.contains(Anchor)) return;
+  // The ground a bed lies on stands once the world's start-up is over.
+  if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(World); Barrier && !Barrier->IsWorldReady()) {
+    if (!Barrier->GetStartupFailure().IsEmpty()) return;
+    if (std::find(WorldWaits.begin(), WorldWaits.end(), TWeakObjectPtr<AQD_CampsiteAnchorActor>(Anchor)) == WorldWaits.end()) {
+      WorldWaits.push_back(Anchor);
+    }
+    Barrier->OnWorldReady.AddUniqueDynamic(this, &UQD_IdentityBedOccupants::OnWorldReady);
+    return;
+  }
   TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>>& Offers = OffersByAnchor[Anchor];
   const FGameplayTag BedTag = FGameplayTag::RequestGameplayTag("SpawnPoint.IdentityBed", false);
   const FName Map(UGameplayStatics::GetCurrentLevelName(World, true));
@@ -72,7 +93,18 @@ void UQD_IdentityBedOccupants::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
              *Bed.IdentityName.ToString());
       continue;
     }
-    const FTransform Where = Bed.RelativeTransform * Anchor->GetActorTransform();
+    FTransform Where = Bed.RelativeTransform * Anchor->GetActorTransform();
+    // The topmost static ground on the vertical line through the authored place: the terrain,
+    // not a character or a movable or marker shape over it. None found keeps the place.
+    const FVector At = Where.GetLocation();
+    FCollisionResponseParams Ground;
+    Ground.CollisionResponse.SetResponse(ECC_Pawn, ECR_Ignore);
+    Ground.CollisionResponse.SetResponse(ECC_WorldDynamic, ECR_Ignore);
+    FHitResult Hit;
+    if (QD::Physics::LineTraceSingleByChannel(World, Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
+                                              At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic, {}, Ground)) {
+      Where.SetLocation(Hit.Location);
+    }
     FActorSpawnParameters Params;
     Params.Owner = Anchor;
     Params.bDeferConstruction = true;
@@ -97,6 +129,9 @@ void UQD_IdentityBedOccupants::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
 
 void UQD_IdentityBedOccupants::Depopulate(AQD_CampsiteAnchorActor* Anchor) {
   CancelWait(Anchor);
+  std::erase_if(WorldWaits, [Anchor](const TWeakObjectPtr<AQD_CampsiteAnchorActor>& Waiting) {
+    return !Waiting.IsValid() || Waiting.Get() == Anchor;
+  });
   const auto It = OffersByAnchor.find(Anchor);
   if (It == OffersByAnchor.end()) return;
   const TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>> Offers = std::move(It->second);

@@ -4,7 +4,8 @@
 // listed identity gets a bed (a spawn point it owns) at its place in the camp and a spawn offer
 // at that bed, so the identity subsystem brings the creature's avatar when players come near;
 // deactivating the campsite withdraws the offers (the anchor removes the beds with its other
-// spawned actors).
+// spawned actors). A bed lies on the topmost ground at its place, found once the world has
+// started up: the seed shapes the terrain under a camp, so an authored height suits one seed.
 
 #include "Core/CoreMinimal.h"
 #include "Core/Math/Transform.h"
@@ -34,6 +35,12 @@ class UQD_IdentityBedOccupants : public UQD_CampsiteOccupantSpec {
   float ReleaseRadius = 8000.f;
   float SwitchingBuffer = 500.f;
 
+  // How far above and below its authored place a bed looks for the ground.
+  static constexpr double GroundSearchDistance = 20000.0;
+
+  // Places the beds of the anchors that waited for the world's start-up.
+  void OnWorldReady();
+
  private:
   void PlaceBeds(AQD_CampsiteAnchorActor* Anchor);
   void CancelWait(const AQD_CampsiteAnchorActor* Anchor);
@@ -42,4 +49,6 @@ class UQD_IdentityBedOccupants : public UQD_CampsiteOccupantSpec {
   TMap<const AQD_CampsiteAnchorActor*, TArray<TWeakObjectPtr<UQD_IdentitySpawnOffer>>> OffersByAnchor;
   // Anchors activated before the library was ready, with their wait on its readiness.
   TMap<const AQD_CampsiteAnchorActor*, FDelegateHandle> PendingWaits;
+  // Anchors activated before the world's terrain stood.
+  TArray<TWeakObjectPtr<AQD_CampsiteAnchorActor>> WorldWaits;
 };

@@ -5,6 +5,11 @@
 
 #include "KestruneTestHelpers.h"
 
+#include "Framework/Character.h"
+#include "Framework/CharacterMovementComponent.h"
+#include "KestruneGame/Tests/CharacterTestTypes.h"
+#include "Physics/ShapeComponent.h"
+
 #include "KestruneGame/AISystem/QD_CreatureCharacter.h"
 #include "KestruneGame/Character/CharacterPrimaryDataAsset.h"
 #include "KestruneGame/Data/Characters/Identity/QD_AuthoredGurrowIdentityData.h"
@@ -258,6 +263,50 @@ TEST_F(IdentityContentTest, TheGurrowCampGivesEachNamedGurrowABedAndItsAvatarCom
   Anchor->DeactivateCampsite();
   EXPECT_TRUE(Identities()->GetSpawnOffers().empty());
   for (AActor* Avatar : Avatars) EXPECT_TRUE(!IsValid(Avatar) || Avatar->IsActorBeingDestroyed());
+}
+
+TEST_F(IdentityContentTest, TheCampsBedsLieOnTheGroundWhereverTheSeedRaisedItAndItsGurrowsStandThere) {
+  // Another seed's terrain under the camp, 25 m below the anchor, with a marker's box (a shape
+  // nothing should stand on) floating over one bed.
+  constexpr double GroundZ = -2500.0;
+  Server()->SpawnActor<ATestFloor>(FVector(0.0, 0.0, GroundZ), FRotator::ZeroRotator);
+  auto* Marker = Server()->SpawnActor<ATestBlock>(FVector(2300, -1500, 50), FRotator::ZeroRotator);
+  Marker->Box->SetCollisionObjectType(ECC_WorldDynamic);
+  Marker->Box->SetBoxExtent(FVector(150.0, 150.0, 50.0));
+  auto* Camp = Cast<UQD_CampsiteData>(FSoftObjectPath("/Game/Characters/Gurrow/Campsites/CD_GurrowCamp.CD_GurrowCamp").TryLoad());
+  ASSERT_NE(Camp, nullptr);
+  ASSERT_TRUE(Identities()->FinalizeIdentityLibrary());
+  auto* Anchor = Server()->SpawnActor<AQD_CampsiteAnchorActor>(FVector(2000, -1500, 0), FRotator::ZeroRotator);
+  Anchor->ActivateCampsite(Camp);
+  ASSERT_EQ(Num(Identities()->GetSpawnOffers()), 4);
+  for (const auto& Offer : Identities()->GetSpawnOffers()) {
+    SCOPED_TRACE(Offer->GetDescription().SlotName.ToString());
+    EXPECT_NEAR(Offer->GetDescription().SpawnTransform.GetLocation().Z, GroundZ, 1.0);
+    ASSERT_NE(Offer->GetBedSpawnPoint(), nullptr);
+    const AActor* Bed = Offer->GetBedSpawnPoint()->GetOwner();
+    ASSERT_NE(Bed, nullptr);
+    EXPECT_NEAR(Bed->GetActorLocation().Z, GroundZ, 1.0);
+  }
+
+  UQD_GurrowIdentityRuntimeData* Player = Identities()->GetOrCreatePlayer(
+      Net->GetServerPlayerController(0)->GetPlayerState(), UQD_GurrowIdentityRuntimeData::StaticClass());
+  Player->SetCurrentAvatar(Server()->SpawnActor<AActor>(FVector(2500, -1500, GroundZ), FRotator::ZeroRotator));
+  Identities()->ReevaluateSpawnOffers();
+  ASSERT_TRUE(Net->TickUntil([&] {
+    for (const FName Name : NamedGurrows) {
+      if (!Identities()->FindGurrowIdentity(Authored(Name))->GetCurrentAvatar()) return false;
+    }
+    return true;
+  }));
+  // A second of play: each stands on the ground by its bed, none has fallen through the world.
+  Net->Tick(60);
+  for (const FName Name : NamedGurrows) {
+    SCOPED_TRACE(Name.ToString());
+    const auto* Avatar = Cast<ACharacter>(Identities()->FindGurrowIdentity(Authored(Name))->GetCurrentAvatar());
+    ASSERT_NE(Avatar, nullptr);
+    EXPECT_NEAR(Avatar->GetActorLocation().Z - Avatar->GetCapsuleComponent()->CapsuleHalfHeight, GroundZ, 30.0);
+    EXPECT_NE(Avatar->GetCharacterMovement()->MovementMode, MOVE_Falling);
+  }
 }
 
 }  // namespace
