@@ -477,7 +477,7 @@ class FNodePool {
 };
 
 // A binary min-heap of node ids on G + H that knows where each node sits, so an improved node
-// moves up in place instead of being pushed again.
+// moves up in place instead of being pushed again. Each entry keeps its key beside the id.
 class FIndexedOpenList {
  public:
   explicit FIndexedOpenList(FNodePool& InPool) : Pool(InPool) {}
@@ -487,57 +487,52 @@ class FIndexedOpenList {
     FPoolNode& N = Pool[Id];
     if (N.HeapSlot < 0) {
       N.HeapSlot = int32(Heap.size());
-      Heap.push_back(Id);
+      Heap.push_back({0.f, Id});
     }
-    SiftUp(size_t(N.HeapSlot));
+    SiftUp(size_t(N.HeapSlot), {N.HCost + N.GCost, Id});
   }
   int32 Pop() {
-    const int32 Top = Heap.front();
+    const int32 Top = Heap.front().Id;
     Pool[Top].HeapSlot = -1;
-    const int32 Last = Heap.back();
+    const FEntry Last = Heap.back();
     Heap.pop_back();
-    if (!Heap.empty()) {
-      Heap.front() = Last;
-      Pool[Last].HeapSlot = 0;
-      SiftDown(0);
-    }
+    if (!Heap.empty()) SiftDown(0, Last);
     return Top;
   }
 
  private:
-  float F(int32 Id) { return Pool[Id].HCost + Pool[Id].GCost; }
-  void Place(size_t Slot, int32 Id) {
-    Heap[Slot] = Id;
-    Pool[Id].HeapSlot = int32(Slot);
+  struct FEntry {
+    float F;
+    int32 Id;
+  };
+  void Place(size_t Slot, const FEntry& E) {
+    Heap[Slot] = E;
+    Pool[E.Id].HeapSlot = int32(Slot);
   }
-  void SiftUp(size_t I) {
-    const int32 Id = Heap[I];
-    const float Key = F(Id);
+  void SiftUp(size_t I, const FEntry E) {
     while (I > 0) {
       const size_t P = (I - 1) / 2;
-      if (!(Key < F(Heap[P]))) break;
+      if (!(E.F < Heap[P].F)) break;
       Place(I, Heap[P]);
       I = P;
     }
-    Place(I, Id);
+    Place(I, E);
   }
-  void SiftDown(size_t I) {
-    const int32 Id = Heap[I];
-    const float Key = F(Id);
+  void SiftDown(size_t I, const FEntry E) {
     const size_t N = Heap.size();
     while (true) {
       const size_t L = 2 * I + 1, R = L + 1;
       if (L >= N) break;
       size_t C = L;
-      if (R < N && !(F(Heap[L]) < F(Heap[R]))) C = R;
-      if (!(F(Heap[C]) < Key)) break;
+      if (R < N && !(Heap[L].F < Heap[R].F)) C = R;
+      if (!(Heap[C].F < E.F)) break;
       Place(I, Heap[C]);
       I = C;
     }
-    Place(I, Id);
+    Place(I, E);
   }
   FNodePool& Pool;
-  TArray<int32> Heap;
+  TArray<FEntry> Heap;
 };
 
 struct FSearchScratch {
@@ -793,32 +788,36 @@ class FFunnelSight {
   bool IsTerrainClear(const FVector& From, const FVector& To) const {
     const FVector D = To - From;
     const double Length2D = std::sqrt(D.X * D.X + D.Y * D.Y);
-    const double Step = 0.5 * Spacing;
-    const int32 Steps = std::max(1, int32(std::ceil(Length2D / Step)));
-    // Sideways by half the radius, across the line.
-    const FVector Side = Length2D > 1e-6 ? FVector(-D.Y, D.X, 0.0) * (0.5 * Radius / Length2D) : FVector::ZeroVector;
-    const double Lowest = Lift.Z - 0.25 * Radius;
+    const int32 Steps = std::max(1, int32(std::ceil(2.0 * Length2D / Spacing)));  // every half sample
+    // In sample units; sideways by half the radius, across the line.
+    const double Inv = 1.0 / Spacing;
+    const double SX = Length2D > 1e-6 ? -D.Y * (0.5 * Radius / Length2D) * Inv : 0.0;
+    const double SY = Length2D > 1e-6 ? D.X * (0.5 * Radius / Length2D) * Inv : 0.0;
+    const double GX0 = (From.X - Origin.X) * Inv, GY0 = (From.Y - Origin.Y) * Inv;
+    const double DX = D.X * Inv / Steps, DY = D.Y * Inv / Steps, DZ = D.Z / Steps;
+    // The line may pass this far above the ground, no lower.
+    const double Lowest = Lift.Z - 0.25 * Radius + Origin.Z;
     for (int32 K = 0; K <= Steps; ++K) {
-      const FVector C = From + D * (double(K) / Steps);
-      for (const FVector& Offset : {FVector::ZeroVector, Side, -Side}) {
-        double Ground = 0.0;
-        if (!HeightAt(C.X + Offset.X, C.Y + Offset.Y, Ground)) return false;
-        if (C.Z - Ground < Lowest) return false;
+      const double GX = GX0 + DX * K, GY = GY0 + DY * K;
+      const double Ceiling = From.Z + DZ * K - Lowest;
+      if (!IsBelow(GX, GY, Ceiling) || !IsBelow(GX + SX, GY + SY, Ceiling) || !IsBelow(GX - SX, GY - SY, Ceiling)) {
+        return false;
       }
     }
     return true;
   }
-  // The surface of the field's triangles, as the physics scene splits each cell.
-  bool HeightAt(double X, double Y, double& Out) const {
-    const double GX = (X - Origin.X) / Spacing, GY = (Y - Origin.Y) / Spacing;
+  // Whether the surface of the field's triangles (each cell split as the physics scene splits
+  // it) lies at or below Ceiling (relative to the field) at a point in sample units; false off
+  // the field.
+  bool IsBelow(double GX, double GY, double Ceiling) const {
     if (!(GX >= 0.0) || !(GY >= 0.0) || GX > NumX - 1 || GY > NumY - 1) return false;
     const int32 I = std::min(int32(GX), NumX - 2), J = std::min(int32(GY), NumY - 2);
     const double U = GX - I, V = GY - J;
-    auto At = [&](int32 X1, int32 Y1) { return double(Heights[size_t(Y1) * size_t(NumX) + size_t(X1)]); };
-    const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
-    Out = Origin.Z + (U + V <= 1.0 ? H00 + (H10 - H00) * U + (H01 - H00) * V
-                                   : H11 + (H01 - H11) * (1.0 - U) + (H10 - H11) * (1.0 - V));
-    return true;
+    const float* Row = Heights + size_t(J) * size_t(NumX) + size_t(I);
+    const double H00 = Row[0], H10 = Row[1], H01 = Row[NumX], H11 = Row[NumX + 1];
+    const double H = U + V <= 1.0 ? H00 + (H10 - H00) * U + (H01 - H00) * V
+                                  : H11 + (H01 - H11) * (1.0 - U) + (H10 - H11) * (1.0 - V);
+    return H <= Ceiling;
   }
 
   const UWorld* World = nullptr;
@@ -1131,19 +1130,21 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
   const FVector GoalCentre = TileCentre(GoalTile, TileSize);
   std::unordered_map<const FKestruneGridTilePart*, FPartNode> Nodes;
   Nodes[StartPart.get()] = FPartNode{StartTile, 0.f, RoundF(FVector::Dist(TileCentre(StartTile, TileSize), GoalCentre))};
-  // Open parts in insertion order; ties on F then H keep the earlier.
-  TArray<std::shared_ptr<FKestruneGridTilePart>> Open{StartPart};
+  // Open parts in insertion order, each beside its node (the map's nodes stay where they are);
+  // ties on F then H keep the earlier.
+  TArray<std::pair<std::shared_ptr<FKestruneGridTilePart>, FPartNode*>> Open{{StartPart, &Nodes[StartPart.get()]}};
   std::shared_ptr<FKestruneGridTilePart> Reached;
+  TArray<const FKestruneGridTilePart*> Seen;
   UKestrunePerformanceFunctionLibrary::StartTimer(ScopeFindShortestGridTilePartPath, NAME_None);
   while (!Open.empty()) {
     size_t BestIndex = 0;
     for (size_t I = 1; I < Open.size(); ++I) {
-      const FPartNode& A = Nodes[Open[I].get()];
-      const FPartNode& B = Nodes[Open[BestIndex].get()];
+      const FPartNode& A = *Open[I].second;
+      const FPartNode& B = *Open[BestIndex].second;
       const float FA = A.GCost + A.HCost, FB = B.GCost + B.HCost;
       if (FA < FB || (FA == FB && A.HCost < B.HCost)) BestIndex = I;
     }
-    std::shared_ptr<FKestruneGridTilePart> Current = Open[BestIndex];
+    std::shared_ptr<FKestruneGridTilePart> Current = std::move(Open[BestIndex].first);
     Open.erase(Open.begin() + std::ptrdiff_t(BestIndex));
     Result.ClosedParts.insert(Current.get());
     if (Current->PathTileMap.contains(GoalTile)) {
@@ -1152,9 +1153,10 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
     }
     const FPartNode CurrentNode = Nodes[Current.get()];
     const FKestruneTile CurrentRep = Current->RepresentativeTile;
-    TSet<const FKestruneGridTilePart*> Seen;
+    Seen.clear();
     ForEachWalkLinkedPart(*Current, [&](const std::shared_ptr<FKestruneGridTilePart>& Next) {
-      if (!Seen.insert(Next.get()).second || Result.ClosedParts.contains(Next.get())) return;
+      if (Contains(Seen, Next.get()) || Result.ClosedParts.contains(Next.get())) return;
+      Seen.push_back(Next.get());
       const FKestruneTile NextRep = Next->RepresentativeTile;
       const float Hn = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), GoalCentre));
       auto [It, bNew] = Nodes.try_emplace(Next.get());
@@ -1167,7 +1169,8 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
         It->second.HCost = Hn;
         It->second.CameFrom = Current;
         It->second.bHasCameFrom = true;
-        if (!Contains(Open, Next)) Open.push_back(Next);
+        const bool bOpen = std::any_of(Open.begin(), Open.end(), [&](const auto& E) { return E.first == Next; });
+        if (!bOpen) Open.push_back({Next, &It->second});
       }
     });
   }
