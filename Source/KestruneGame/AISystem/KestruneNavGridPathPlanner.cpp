@@ -110,17 +110,6 @@ std::optional<int32> IslandOf(const FWorldFlowFieldData::FPartIslands& Islands,
   return It->second;
 }
 
-std::optional<TArray<std::shared_ptr<FKestruneGridTilePart>>> LivePartsOfIsland(
-    const FWorldFlowFieldData::FIslandParts& Sets, int32 Island) {
-  const auto It = Sets.find(Island);
-  if (It == Sets.end()) return std::nullopt;
-  TArray<std::shared_ptr<FKestruneGridTilePart>> Parts;
-  for (const FWeakPartRef& Entry : It->second) {
-    if (std::shared_ptr<FKestruneGridTilePart> Part = Entry.Pin()) Parts.push_back(std::move(Part));
-  }
-  return Parts;
-}
-
 const UWorld* WorldOf(const UObject* Context) { return IsValid(Context) ? Context->GetWorld() : nullptr; }
 
 UQD_WorldGridController* ControllerFor(const UObject* Context, UNavGenerationDataAsset* Profile) {
@@ -445,6 +434,11 @@ class FNodePool {
     Insert(Id);
     return Id;
   }
+  // A node found another way (by its tile's number), kept out of the table.
+  int32 AddUnlisted(const FKestruneTile& Tile, int32 Part) {
+    Nodes.push_back(FPoolNode{Tile, Part});
+    return int32(Nodes.size()) - 1;
+  }
   FPoolNode& operator[](int32 Id) { return Nodes[size_t(Id)]; }
   size_t Num() const { return Nodes.size(); }
 
@@ -467,7 +461,9 @@ class FNodePool {
     Stamps.assign(NumSlots, 0u);
     Mask = uint32(NumSlots - 1);
     if (Generation == 0) Generation = 1;
-    for (int32 Id = 0; Id < int32(Nodes.size()); ++Id) Insert(Id);
+    for (int32 Id = 0; Id < int32(Nodes.size()); ++Id) {
+      if (Nodes[size_t(Id)].Index < 0) Insert(Id);
+    }
   }
   TArray<FPoolNode> Nodes;
   TArray<int32> Slots;
@@ -535,10 +531,25 @@ class FIndexedOpenList {
   TArray<FEntry> Heap;
 };
 
+// For each plan part, the node of each of its tiles, stamped with the query that made it: the
+// nodes of tiles a part holds are found without hashing.
+struct FDenseNodes {
+  TArray<int32> Ids;
+  TArray<uint32> Stamps;
+  void Fit(size_t N) {
+    if (Ids.size() < N) {
+      Ids.resize(N, -1);
+      Stamps.resize(N, 0u);
+    }
+  }
+};
+
 struct FSearchScratch {
   FNodePool Pool;
   FIndexedOpenList Open{Pool};
   TArray<std::shared_ptr<const FPartTileIndex>> Indexes;
+  TArray<FDenseNodes> Dense;
+  uint32 Query = 0;
 };
 FSearchScratch& Scratch() {
   thread_local FSearchScratch Instance;
@@ -587,6 +598,31 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
   FIndexedOpenList& Open = S.Open;
   Pool.Reset(Expected);
   Open.Clear();
+  if (++S.Query == 0) {
+    for (FDenseNodes& D : S.Dense) std::fill(D.Stamps.begin(), D.Stamps.end(), 0u);
+    S.Query = 1;
+  }
+  const uint32 Query = S.Query;
+  if (S.Dense.size() < Indexes.size()) S.Dense.resize(Indexes.size());
+  for (size_t I = 0; I < Indexes.size(); ++I) {
+    if (Indexes[I]) S.Dense[I].Fit(size_t(Indexes[I]->Num()));
+  }
+  // The node of a (tile, part) key: by the tile's number where the part holds it.
+  auto FindNode = [&](const FKestruneTile& Tile, int32 Part, int32 Index) {
+    if (Index < 0) return Pool.Find(Tile, Part);
+    const FDenseNodes& D = S.Dense[size_t(Part)];
+    return D.Stamps[size_t(Index)] == Query ? D.Ids[size_t(Index)] : -1;
+  };
+  auto AddNode = [&](const FKestruneTile& Tile, int32 Part, int32 Index) {
+    const int32 Id = Index < 0 ? Pool.Add(Tile, Part) : Pool.AddUnlisted(Tile, Part);
+    if (Index >= 0) {
+      FDenseNodes& D = S.Dense[size_t(Part)];
+      D.Stamps[size_t(Index)] = Query;
+      D.Ids[size_t(Index)] = Id;
+    }
+    Pool[Id].Index = Index;
+    return Id;
+  };
 
   // ReEvaluatePathTileMapPointer over the indexes: a tile missing from the current part, or a
   // border tile there, is taken from the first plan part that holds it inner (or at all).
@@ -610,8 +646,7 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
     StartExact = It->second.ImpactPointLocations.front();
   }
   const float H0 = H(StartExact);
-  const int32 StartId = Pool.Add(StartTile, Current);
-  Pool[StartId].Index = StartLocal;
+  const int32 StartId = AddNode(StartTile, Current, StartLocal);
   Pool[StartId].GCost = 0.f;
   Pool[StartId].HCost = H0;
   Pool[StartId].ExactPosition = StartExact;
@@ -646,11 +681,10 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
     for (uint32 L = Index.FirstLink[size_t(Local)]; L < LinkEnd; ++L) {
       const FPartTileIndex::FLink& Link = Index.Links[L];
       if (L == Index.FirstLink[size_t(Local)] || !(Link.To == Index.Links[L - 1].To)) {
-        Next = Pool.Find(Link.To, Current);
+        Next = FindNode(Link.To, Current, Link.ToIndex);
         bSkip = Next >= 0 && Pool[Next].bClosed;
         if (!bSkip && Next < 0) {
-          Next = Pool.Add(Link.To, Current);
-          Pool[Next].Index = Link.ToIndex;
+          Next = AddNode(Link.To, Current, Link.ToIndex);
           Pool[Next].HCost = H(TileCentre(Link.To, TileSize));
         }
       }
@@ -720,6 +754,16 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
 // and both sides of its path); everything else is swept, and only where an overlap of the
 // path's bounds found something that is not terrain.
 class FFunnelSight {
+  struct FLastTerrain {
+    TWeakObjectPtr<UWorld> World;
+    ECollisionChannel Channel = ECC_Visibility;
+    TWeakObjectPtr<UHeightFieldComponent> Field;
+  };
+  static FLastTerrain& LastTerrain() {
+    thread_local FLastTerrain Instance;
+    return Instance;
+  }
+
  public:
   FFunnelSight(const UWorld* InWorld, ECollisionChannel InChannel, float InRadius, const FCorridor& Corridor)
       : World(InWorld), Channel(InChannel), Radius(InRadius), Lift(0, 0, double(InRadius) + 1.0),
@@ -733,27 +777,40 @@ class FFunnelSight {
     const FVector Reach(2.0 * Radius + 10.0);
     Low -= Reach;
     High += Lift + Reach;
-    // The terrain under the start, if it blocks this channel and spans the whole path.
-    TArray<FOverlapResult> Under;
-    QD::Physics::OverlapMultiByChannel(World, Under, Corridor.Points[0], FQuat::Identity, Channel,
-                                       FCollisionShape::MakeBox(FVector(5, 5, 30)), Params);
-    for (const FOverlapResult& O : Under) {
-      const auto* Found = Cast<UHeightFieldComponent>(O.GetComponent());
-      if (!Found || !O.bBlockingHit || !Found->HasHeights() || !Found->GetComponentQuat().IsIdentity(1e-9)) continue;
+    // The terrain under the start, if it blocks this channel and spans the whole path. The last
+    // one found for the world and channel is tried first: the world has one terrain, and asking
+    // the physics scene for it costs a box test against its triangles.
+    auto Spans = [&](const UHeightFieldComponent* Found) {
+      if (!Found || !Found->HasHeights() || !Found->GetComponentQuat().IsIdentity(1e-9)) return false;
       const FVector At = Found->GetComponentLocation();
-      const double X0 = At.X - Found->GetHalfSizeX(), Y0 = At.Y - Found->GetHalfSizeY();
-      if (Low.X < X0 || Low.Y < Y0 || High.X > At.X + Found->GetHalfSizeX() || High.Y > At.Y + Found->GetHalfSizeY()) {
-        continue;
+      return Low.X >= At.X - Found->GetHalfSizeX() && Low.Y >= At.Y - Found->GetHalfSizeY() &&
+             High.X <= At.X + Found->GetHalfSizeX() && High.Y <= At.Y + Found->GetHalfSizeY();
+    };
+    FLastTerrain& Last = LastTerrain();
+    const UHeightFieldComponent* Found = nullptr;
+    if (Last.World.Get() == World && Last.Channel == Channel && IsValid(Last.Field.Get()) && Spans(Last.Field.Get())) {
+      Found = Last.Field.Get();
+    } else {
+      TArray<FOverlapResult> Under;
+      QD::Physics::OverlapMultiByChannel(World, Under, Corridor.Points[0], FQuat::Identity, Channel,
+                                         FCollisionShape::MakeBox(FVector(5, 5, 30)), Params);
+      for (const FOverlapResult& O : Under) {
+        const auto* Candidate = Cast<UHeightFieldComponent>(O.GetComponent());
+        if (Candidate && O.bBlockingHit && Spans(Candidate)) {
+          Found = Candidate;
+          Last = {const_cast<UWorld*>(World), Channel, const_cast<UHeightFieldComponent*>(Candidate)};
+          break;
+        }
       }
-      Field = Found;
-      Origin = FVector(X0, Y0, At.Z);
-      Spacing = Found->GetSpacing();
-      NumX = Found->GetNumX();
-      NumY = Found->GetNumY();
-      Heights = Found->GetHeights().data();
-      break;
     }
-    if (!Field) return;  // every segment goes to the physics scene
+    if (!Found) return;  // every segment goes to the physics scene
+    const FVector At = Found->GetComponentLocation();
+    Field = Found;
+    Origin = FVector(At.X - Found->GetHalfSizeX(), At.Y - Found->GetHalfSizeY(), At.Z);
+    Spacing = Found->GetSpacing();
+    NumX = Found->GetNumX();
+    NumY = Found->GetNumY();
+    Heights = Found->GetHeights().data();
     TerrainParams.AddIgnoredComponent(Field);
     TArray<FOverlapResult> Others;
     QD::Physics::OverlapMultiByChannel(World, Others, (Low + High) * 0.5, FQuat::Identity, Channel,
@@ -797,11 +854,17 @@ class FFunnelSight {
     const double DX = D.X * Inv / Steps, DY = D.Y * Inv / Steps, DZ = D.Z / Steps;
     // The line may pass this far above the ground, no lower.
     const double Lowest = Lift.Z - 0.25 * Radius + Origin.Z;
-    for (int32 K = 0; K <= Steps; ++K) {
+    auto Clear = [&](int32 K) {
       const double GX = GX0 + DX * K, GY = GY0 + DY * K;
       const double Ceiling = From.Z + DZ * K - Lowest;
-      if (!IsBelow(GX, GY, Ceiling) || !IsBelow(GX + SX, GY + SY, Ceiling) || !IsBelow(GX - SX, GY - SY, Ceiling)) {
-        return false;
+      return IsBelow(GX, GY, Ceiling) && IsBelow(GX + SX, GY + SY, Ceiling) && IsBelow(GX - SX, GY - SY, Ceiling);
+    };
+    // The ends, then the middle, the quarters and so on: a line blocked by a rise between its
+    // ends is found after a few samples.
+    if (!Clear(0) || !Clear(Steps)) return false;
+    for (int32 Stride = int32(std::bit_floor(uint32(Steps))); Stride >= 1; Stride /= 2) {
+      for (int32 K = Stride; K < Steps; K += 2 * Stride) {
+        if (!Clear(K)) return false;
       }
     }
     return true;
@@ -1219,10 +1282,10 @@ EPathPlanRequestResult TryFindGridTilePath(UQD_WorldGridController& Controller,
   const std::optional<int32> StartIsland = IslandOf(*Islands, Start->first);
   const std::optional<int32> GoalIsland = IslandOf(*Islands, Goal->first);
   if (!StartIsland || !GoalIsland || *StartIsland != *GoalIsland) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
-  const auto Live = LivePartsOfIsland(*IslandParts, *StartIsland);
-  if (!Live) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
+  // The part search walks the parts' links: the island's member list is only checked, not copied.
+  if (!IslandParts->contains(*StartIsland)) return EPathPlanRequestResult::Failed_InvalidGridTilePart;
   FQD_GridTilePathResult Result;
-  FindShortestGridTilePartPath(Result, StartLocation, Request.Goal, *Live, *PartMap, Data.GridSize,
+  FindShortestGridTilePartPath(Result, StartLocation, Request.Goal, {}, *PartMap, Data.GridSize,
                                Data.TileSize, Request.GridTilePartPathfindingGreediness, *Start, *Goal);
   Plan->GridTileParts = Result.TilePath.Parts;
   Plan->StartTile = Result.TilePath.StartTile;
