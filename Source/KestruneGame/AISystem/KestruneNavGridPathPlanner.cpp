@@ -1371,12 +1371,10 @@ EPathPlanRequestResult FindPath(const std::shared_ptr<FNavGridPathPlan>& Plan, c
     RunIndexedTileSearch(Result, *Plan, Request, StartTile, StartPart, GridSize, TileSize, World);
   }
   UKestrunePerformanceFunctionLibrary::StopTimer(ScopeFindPath, NAME_None);
-  Plan->TilePath.TilesToVectorMap.clear();
-  Plan->TilePath.TileOrder = Result.Path.TileOrder;
+  // The result's map holds exactly the tiles of its order, first seen first: taken as it is.
+  Plan->TilePath.TileOrder = std::move(Result.Path.TileOrder);
+  Plan->TilePath.TilesToVectorMap = std::move(Result.Path.TilesToVectorMap);
   Plan->TilePath.TargetTile = Result.TargetTile;
-  for (const FKestruneTile& Tile : Plan->TilePath.TileOrder) {
-    Plan->TilePath.TilesToVectorMap[Tile] = Result.Path.TilesToVectorMap[Tile];
-  }
   Plan->bTilePathPending = false;
   // A search that reached nothing is no path.
   return Plan->TilePath.TileOrder.empty() ? EPathPlanRequestResult::Failed_NoValidPath
