@@ -908,7 +908,7 @@ struct FFunnelPoint {
 };
 
 // The string-pulled path through the corridor's portals (the shared edges of consecutive tiles,
-// a quarter tile off each end; the shared corner of a diagonal step), in the plane.
+// a quarter tile off each end; across the shared corner of a diagonal step), in the plane.
 TArray<FFunnelPoint> PullString(const FCorridor& Corridor, int32 TileSize) {
   struct FPortal {
     FVector2D Left, Right;
@@ -934,7 +934,10 @@ TArray<FFunnelPoint> PullString(const FCorridor& Corridor, int32 TileSize) {
       const FVector2D Lo(A.X * T + M, Ye), Hi((A.X + 1) * T - M, Ye);
       Portals.push_back(Dy > 0 ? FPortal{Lo, Hi, int32(I), Z} : FPortal{Hi, Lo, int32(I), Z});
     } else if (std::abs(Dx) == 1 && std::abs(Dy) == 1) {
-      Portals.push_back({FVector2D(Xe, Ye), FVector2D(Xe, Ye), int32(I), Z});
+      // Across the shared corner, a quarter tile into each side tile: a point alone would pin
+      // every diagonal step of a slanting corridor to its corner.
+      const FVector2D Side(-Dy * M, Dx * M);
+      Portals.push_back({FVector2D(Xe, Ye) + Side, FVector2D(Xe, Ye) - Side, int32(I), Z});
     } else {
       // A longer step (a jump or a climb): through its landing point.
       const FVector2D Q(P[I].X, P[I].Y);

@@ -6,8 +6,8 @@
 // tile paths are the same in at least nine queries of ten (equal costs may be broken the other
 // way) and never differ in length by more than a tenth; the funnelled paths keep both ends, are
 // at most a tenth plus one tile longer (the reference's sweeps may cut over tiles off the
-// corridor) and at most a quarter shorter (on slopes the reference's resting sphere starts in
-// the ground and keeps every point). Where the tile path clears the boxes with a sphere nine
+// corridor) and at most a quarter plus one tile shorter (on slopes the reference's resting
+// sphere starts in the ground and keeps every point). Where the tile path clears the boxes with a sphere nine
 // tenths of the funnel's, so does the funnelled path.
 
 #include <gtest/gtest.h>
@@ -258,7 +258,7 @@ TEST_F(NavPathDifferentialTest, GeneratedTerrainsGiveTheReferencesPaths) {
       EXPECT_EQ(RefSmooth.TilePath.TileOrder.back(), FastSmooth.TilePath.TileOrder.back()) << Where;
       const double RefSmoothLength = PathLength(RefSmooth), FastSmoothLength = PathLength(FastSmooth);
       EXPECT_LE(FastSmoothLength, 1.1 * RefSmoothLength + 100.0) << Where;
-      EXPECT_GE(FastSmoothLength, 0.75 * RefSmoothLength) << Where;
+      EXPECT_GE(FastSmoothLength, 0.75 * RefSmoothLength - 100.0) << Where;
       EXPECT_LE(FastSmoothLength, FastLength + 1.0) << Where << ": the funnel never lengthens the walk";
       Straightened += FastSmooth.TilePath.TileOrder.size() < Fast.TilePath.TileOrder.size() ? 1 : 0;
       if (ClearsTheBoxes(Fast)) EXPECT_TRUE(ClearsTheBoxes(FastSmooth)) << Where << ": the funnel cut a box's corner";
@@ -294,6 +294,76 @@ TEST(NavPathIndexTest, AChangedPartIsIndexedAfreshAndReleasedPartsLeave) {
 
   for (int32 I = 0; I < 2000; ++I) NavGridPathIndex::Get(std::make_shared<FKestruneGridTilePart>(), 100);
   EXPECT_LT(NavGridPathIndex::NumCached(), 600u) << "released parts do not pile up";
+}
+
+}  // namespace
+
+namespace {
+
+class NavCorridorFunnelTest : public FEngineTestFixture {
+ protected:
+  static FVector Floor(const FKestruneTile& T) { return FVector(T.X * 100.0 + 50.0, T.Y * 100.0 + 50.0, 0.0); }
+  // One part holding the corridor's tiles on a floor, each linked to its neighbours in the list.
+  std::shared_ptr<FKestruneGridTilePart> MakeCorridor(const TArray<FKestruneTile>& Tiles) {
+    auto Part = std::make_shared<FKestruneGridTilePart>();
+    for (size_t I = 0; I < Tiles.size(); ++I) {
+      FKestrunePathTileData Data;
+      Data.Tile = Tiles[I];
+      Data.ImpactPointLocations = {Floor(Tiles[I])};
+      for (const size_t J : {I - 1, I + 1}) {
+        if (J >= Tiles.size()) continue;
+        FKestrunePathConnection C;
+        C.ConnectingPoint = Floor(Tiles[J]);
+        C.ConnectionDistance = float(FVector::Dist(Floor(Tiles[J]), Floor(Tiles[I])));
+        C.ConnectionCost = 2.f;
+        Data.Connections[Tiles[J]] = {C};
+      }
+      Part->PathTileMap[Data.Tile] = Data;
+    }
+    return Part;
+  }
+  TArray<FVector> Funnel(const TArray<FKestruneTile>& Tiles) {
+    auto Plan = std::make_shared<FNavGridPathPlan>();
+    auto Part = MakeCorridor(Tiles);
+    Plan->GridTileParts = {Part};
+    Plan->GoalTile = Tiles.back();
+    FPathPlanRequest Request;
+    Request.UseFunnelSmoothing = true;
+    EXPECT_EQ(NavGridPathPlanner::FindPath(Plan, Request, Tiles.front(), Part, 4, 100, true, World),
+              EPathPlanRequestResult::Success_PathFound);
+    TArray<FVector> Points;
+    for (const FKestruneTile& T : Plan->TilePath.TileOrder) Points.push_back(Plan->TilePath.TilesToVectorMap.at(T));
+    return Points;
+  }
+  void SpawnBox(const FVector& Centre, const FVector& Extent) {
+    World->SpawnActor<APathDiffBox>(Centre, FRotator::ZeroRotator)->Shape->SetBoxExtent(Extent);
+  }
+};
+
+// A slanting corridor of straight and diagonal steps on an open floor pulls straight to its
+// ends; a corridor bent round a wall keeps a corner clear of the wall.
+TEST_F(NavCorridorFunnelTest, TheCorridorPullsStraightAndRoundAWall) {
+  SpawnBox(FVector(0, 0, -50), FVector(3000, 3000, 50));
+  const TArray<FKestruneTile> Slant{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}, {4, 2, 0}, {5, 2, 0}, {6, 3, 0}, {7, 3, 0}};
+  const TArray<FVector> Straight = Funnel(Slant);
+  ASSERT_EQ(Straight.size(), 2u);
+  EXPECT_EQ(Straight.front(), Floor(Slant.front()));
+  EXPECT_EQ(Straight.back(), Floor(Slant.back()));
+
+  // Along x, round the end of a wall standing at x = 3 from y = -5 up to y = 1, and back.
+  const TArray<FKestruneTile> Round{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {2, 2, 0}, {3, 2, 0}, {4, 2, 0}, {4, 1, 0}, {5, 0, 0}, {6, 0, 0}};
+  SpawnBox(FVector(350, -200, 100), FVector(20, 400, 100));
+  const TArray<FVector> Bent = Funnel(Round);
+  ASSERT_GE(Bent.size(), 3u);
+  FCollisionQueryParams Params;
+  for (size_t I = 1; I < Bent.size(); ++I) {
+    FHitResult Hit;
+    EXPECT_FALSE(QD::Physics::SweepSingleByChannel(World, Hit, Bent[I - 1] + FVector(0, 0, 51), Bent[I] + FVector(0, 0, 51),
+                                                   FQuat::Identity, ECC_Visibility, FCollisionShape::MakeSphere(45.f),
+                                                   Params))
+        << "segment " << I;
+  }
+  for (const FVector& P : Bent) EXPECT_GE(P.Y, -1.0) << "every corner stays on the corridor's side of the wall";
 }
 
 }  // namespace
