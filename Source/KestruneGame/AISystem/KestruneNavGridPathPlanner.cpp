@@ -908,7 +908,8 @@ struct FFunnelPoint {
 };
 
 // The string-pulled path through the corridor's portals (the shared edges of consecutive tiles,
-// a quarter tile off each end; across the shared corner of a diagonal step), in the plane.
+// a tenth of a tile off each end; across the shared corner of a diagonal step), in the plane.
+// The line of sight, not the margin, keeps the path off what stands beside the corridor.
 TArray<FFunnelPoint> PullString(const FCorridor& Corridor, int32 TileSize) {
   struct FPortal {
     FVector2D Left, Right;
@@ -917,7 +918,7 @@ TArray<FFunnelPoint> PullString(const FCorridor& Corridor, int32 TileSize) {
   };
   const TArray<FVector>& P = Corridor.Points;
   const size_t N = P.size();
-  const double T = double(TileSize), M = 0.25 * T;
+  const double T = double(TileSize), M = 0.1 * T, Diagonal = 0.25 * T;
   TArray<FPortal> Portals;
   Portals.push_back({FVector2D(P[0].X, P[0].Y), FVector2D(P[0].X, P[0].Y), 0, P[0].Z});
   for (size_t I = 1; I < N; ++I) {
@@ -936,7 +937,7 @@ TArray<FFunnelPoint> PullString(const FCorridor& Corridor, int32 TileSize) {
     } else if (std::abs(Dx) == 1 && std::abs(Dy) == 1) {
       // Across the shared corner, a quarter tile into each side tile: a point alone would pin
       // every diagonal step of a slanting corridor to its corner.
-      const FVector2D Side(-Dy * M, Dx * M);
+      const FVector2D Side(-Dy * Diagonal, Dx * Diagonal);
       Portals.push_back({FVector2D(Xe, Ye) + Side, FVector2D(Xe, Ye) - Side, int32(I), Z});
     } else {
       // A longer step (a jump or a climb): through its landing point.
@@ -1005,9 +1006,8 @@ void CorridorFunnel(FQD_TilePathResult& Result, const FCorridor& Corridor, float
   const FFunnelSight Sight(World, ECollisionChannel(CollisionChannel), SphereRadius, Corridor);
   const TArray<FFunnelPoint> Pulled = PullString(Corridor, Result.Path.TileSize);
   // Each pulled segment in sight stays. One that is not falls back to the corridor points it
-  // spans, from the last corridor point kept (corners after it go too), thinned as FunnelTrace
-  // thins: a point goes when its neighbours see each other. So every segment kept is in sight
-  // or joins two consecutive corridor points, as the tile path itself does.
+  // spans, from the last corridor point kept (corners after it go too). So every segment kept is
+  // in sight or joins two consecutive corridor points, as the tile path itself does.
   auto IsCorridorPoint = [&](const FFunnelPoint& P) { return P.Point == Corridor.Points[size_t(P.At)]; };
   TArray<FFunnelPoint> Kept{Pulled.front()};
   for (size_t K = 1; K < Pulled.size(); ++K) {
@@ -1019,20 +1019,21 @@ void CorridorFunnel(FQD_TilePathResult& Result, const FCorridor& Corridor, float
     while (!IsCorridorPoint(Kept.back())) Kept.pop_back();
     const bool bToOnCorridor = IsCorridorPoint(To);
     const int32 Last = bToOnCorridor ? To.At : To.At - 1;
-    TArray<FFunnelPoint> Span{Kept.back()};
-    for (int32 C = Kept.back().At + 1; C <= Last; ++C) {
-      Span.push_back({Corridor.Points[size_t(C)], Corridor.Tiles[size_t(C)], C});
-    }
-    size_t I = 0;
-    while (I + 2 < Span.size()) {
-      if (Sight.IsClear(Span[I].Point, Span[I + 2].Point)) {
-        Span.erase(Span.begin() + std::ptrdiff_t(I + 1));
-        I = I > 0 ? I - 1 : 0;
-        continue;
+    // From each point kept, the farthest corridor point of the span in sight (found by halving,
+    // the next one when none is).
+    for (int32 From = Kept.back().At; From < Last;) {
+      int32 Lo = From + 1, Hi = Last;
+      while (Lo < Hi) {
+        const int32 Mid = (Lo + Hi + 1) / 2;
+        if (Sight.IsClear(Corridor.Points[size_t(From)], Corridor.Points[size_t(Mid)])) {
+          Lo = Mid;
+        } else {
+          Hi = Mid - 1;
+        }
       }
-      ++I;
+      Kept.push_back({Corridor.Points[size_t(Lo)], Corridor.Tiles[size_t(Lo)], Lo});
+      From = Lo;
     }
-    Kept.insert(Kept.end(), Span.begin() + 1, Span.end());
     // A corner left behind: the next pulled point is tried from the corridor point before it.
   }
   Result.Path.TilesToVectorMap.clear();
