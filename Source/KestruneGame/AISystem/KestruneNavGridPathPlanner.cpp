@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "Framework/Character.h"
@@ -84,8 +85,14 @@ FVector TileCentre(const FKestruneTile& Tile, int32 TileSize) {
   return UTileFunctionLibrary::GetWorldByTile(Tile, TileSize, true);
 }
 
-// floor(x + 0.5) as the grid model rounds.
-float RoundF(double Value) { return float(RuzavGrid::RoundToInt(Value)); }
+// floor(x + 0.5) as the grid model rounds (RuzavGrid::RoundToInt, here where the searches can
+// inline it: every node's heuristic is rounded).
+inline float RoundF(double Value) {
+  if (std::isnan(Value)) return 0.f;
+  const double Doubled = std::clamp(2.0 * Value + 0.5, -8589934592.0, 8589934592.0);
+  const int64 Halved = int64(std::nearbyint(Doubled)) >> 1;
+  return float(int32(std::clamp<int64>(Halved, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max())));
+}
 
 // Safe normalisation: unit vectors unchanged, tiny ones zero.
 FVector SafeNormal(const FVector& V) {
