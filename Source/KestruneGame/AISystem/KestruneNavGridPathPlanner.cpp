@@ -1226,16 +1226,17 @@ void FindShortestGridTilePartPath(FQD_GridTilePathResult& Result, const FVector&
       break;
     }
     const FPartNode CurrentNode = Nodes[Current.get()];
-    const FKestruneTile CurrentRep = Current->RepresentativeTile;
+    const FVector CurrentCentre = TileCentre(Current->RepresentativeTile, TileSize);
     Seen.clear();
     ForEachWalkLinkedPart(*Current, [&](const std::shared_ptr<FKestruneGridTilePart>& Next) {
       if (Contains(Seen, Next.get()) || Result.ClosedParts.contains(Next.get())) return;
       Seen.push_back(Next.get());
       const FKestruneTile NextRep = Next->RepresentativeTile;
-      const float Hn = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), GoalCentre));
+      const FVector NextCentre = TileCentre(NextRep, TileSize);
+      const float Hn = RoundF(FVector::Dist(NextCentre, GoalCentre));
       auto [It, bNew] = Nodes.try_emplace(Next.get());
       if (bNew) It->second = FPartNode{NextRep, MaxFloat, Hn};
-      const float Step = RoundF(FVector::Dist(TileCentre(NextRep, TileSize), TileCentre(CurrentRep, TileSize)));
+      const float Step = RoundF(FVector::Dist(NextCentre, CurrentCentre));
       const double U = std::trunc(double(Step) + double(CurrentNode.GCost));
       const float Candidate = float(std::trunc(U - U * double(Greediness)));
       if (Candidate < It->second.GCost) {
