@@ -21,6 +21,7 @@
 
 #include "Core/Math/RandomStream.h"
 #include "KestruneGame/AISystem/KestruneNavGrid.h"
+#include "KestruneGame/AISystem/KestruneNavGridPathIndex.h"
 #include "KestruneGame/AISystem/KestruneNavGridPathPlanner.h"
 #include "KestruneGame/AISystem/RuzavTerrainField.h"
 #include "NavBenchmarkTerrain.h"
@@ -231,6 +232,17 @@ void BM_RuzavPlanPath(benchmark::State& State) {
     }
   }
   S.Profile->UseFunnelSmoothing = bFunnel;
+  // The search's tile indexes, beside the tile records (made on first use; none for the reference).
+  size_t IndexBytes = 0;
+  if (!UsesReference()) {
+    for (const auto& [GridTile, Parts] : *S.Controller->PartsByGridTile) {
+      for (const auto& Part : Parts) {
+        IndexBytes += NavGridPathIndex::Get(Part, S.Profile->NavGenerationData.TileSize)->GetAllocatedBytes();
+      }
+    }
+  }
+  State.counters["index_bytes_per_grid_tile"] =
+      S.SurfaceGridTiles ? double(IndexBytes) / double(S.SurfaceGridTiles) : 0.0;
   const RuzavTerrain::FStats Stats = RuzavTerrain::GetStats();
   State.counters["reference"] = UsesReference() ? 1 : 0;
   State.counters["sweeps_answered"] =
