@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace QD::Voxel {
 namespace {
@@ -121,6 +122,27 @@ void ComputeChunkIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, 
       Row[X] = static_cast<float>(ComputeHeight(Inputs, WorldX, WorldY) - BaseZ);
     }
   }
+}
+
+void GetChunkRange(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, const float* Field, float& OutLow,
+                   float& OutHigh, uint8& OutFinite) {
+  const int32 FieldSide = Inputs.GetNumSamples();
+  const int32 SideX = Inputs.ChunkSize + (ChunkX == Inputs.NumChunks - 1 ? 1 : 0);
+  const int32 SideY = Inputs.ChunkSize + (ChunkY == Inputs.NumChunks - 1 ? 1 : 0);
+  float Low = std::numeric_limits<float>::infinity(), High = -std::numeric_limits<float>::infinity();
+  bool bFinite = true;
+  for (int32 Y = 0; Y < SideY; ++Y) {
+    const float* Row = Field + static_cast<size_t>(ChunkY * Inputs.ChunkSize + Y) * FieldSide + static_cast<size_t>(ChunkX) * Inputs.ChunkSize;
+    for (int32 X = 0; X < SideX; ++X) {
+      const float H = Row[X];
+      bFinite = bFinite && std::isfinite(H);
+      Low = std::min(Low, H);
+      High = std::max(High, H);
+    }
+  }
+  OutLow = Low;
+  OutHigh = High;
+  OutFinite = bFinite ? 1 : 0;
 }
 
 }  // namespace QD::Voxel

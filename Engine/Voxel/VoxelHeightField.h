@@ -79,4 +79,8 @@ void CopyChunkIntoField(const FVoxelHeightFieldInputs& Inputs, const FVoxelHeigh
 // last of its row or column), so chunks computed at once write disjoint samples. The values are
 // ComputeChunk's.
 void ComputeChunkIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field);
+// The lowest and highest of the samples the chunk writes into the field, and whether every one
+// is finite (then OutFinite is 1).
+void GetChunkRange(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, const float* Field, float& OutLow,
+                   float& OutHigh, uint8& OutFinite);
 }  // namespace QD::Voxel

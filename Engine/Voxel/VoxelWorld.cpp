@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "Core/Console.h"
 #include "Core/Threading.h"
@@ -14,7 +15,20 @@
 
 struct FVoxelStateBuffers {
   TArray<float> Field;  // heights relative to the world's height, as the collision takes them
+  // Per chunk, the lowest and highest of the samples it wrote and whether all were finite, so
+  // that the field is published without another pass over it.
+  TArray<float> ChunkLow;
+  TArray<float> ChunkHigh;
+  TArray<uint8> ChunkFinite;
   std::atomic<int32> Pending{0};
+};
+
+// A field allocated on a worker while states are held, so that the game thread does not pay
+// for touching its pages when the state starts.
+struct FVoxelPreparedField {
+  size_t Size = 0;
+  TArray<float> Field;
+  std::atomic<bool> bReady{false};
 };
 
 QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
@@ -97,6 +111,7 @@ void AVoxelWorld::DestroyRuntime() {
   StateInputs.reset();
   CompletedInputs.reset();
   StateBuffers.reset();
+  PreparedField.reset();
   if (Collision) Collision->ClearHeights();
 }
 
@@ -181,8 +196,31 @@ std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeBaseInputs() con
   return Inputs;
 }
 
+size_t AVoxelWorld::GetNextFieldSize() const {
+  const float Size = VoxelSize > 0.f ? VoxelSize : 100.f;
+  const int32 Chunk = std::clamp(ChunkSize, 1, 256);
+  const size_t Side = static_cast<size_t>(QD::Voxel::GetNumChunksForExtent(WorldExtent, Size, Chunk)) * Chunk + 1;
+  return Side * Side;
+}
+
+void AVoxelWorld::PrepareField() {
+  const size_t Size = GetNextFieldSize();
+  if (PreparedField && PreparedField->Size == Size) return;
+  auto Prepared = std::make_shared<FVoxelPreparedField>();
+  Prepared->Size = Size;
+  PreparedField = Prepared;
+  GThreadPool->AddQueuedWork([Prepared] {
+    Prepared->Field.assign(Prepared->Size, 0.f);
+    Prepared->bReady.store(true, std::memory_order_release);
+  });
+}
+
 void AVoxelWorld::TryStartNewState() {
-  if (!bRuntimeCreated || !bStateDirty || bProcessingState || QD::Voxel::AreNewStatesHeld()) return;
+  if (!bRuntimeCreated || !bStateDirty || bProcessingState) return;
+  if (QD::Voxel::AreNewStatesHeld()) {
+    PrepareField();
+    return;
+  }
   // Set before the jobs start: a state counts as processing from here on.
   bStateDirty = false;
   bProcessingState = true;
@@ -191,7 +229,17 @@ void AVoxelWorld::TryStartNewState() {
   const int32 NumChunks = StateInputs->NumChunks;
   const size_t Side = static_cast<size_t>(StateInputs->GetNumSamples());
   auto Buffers = std::make_shared<FVoxelStateBuffers>();
-  Buffers->Field.assign(Side * Side, 0.f);
+  // Every sample is written by its chunk, so a prepared field's contents do not matter.
+  if (PreparedField && PreparedField->Size == Side * Side && PreparedField->bReady.load(std::memory_order_acquire)) {
+    Buffers->Field = std::move(PreparedField->Field);
+  } else {
+    Buffers->Field.assign(Side * Side, 0.f);
+  }
+  PreparedField.reset();
+  const size_t Chunks = static_cast<size_t>(NumChunks) * NumChunks;
+  Buffers->ChunkLow.resize(Chunks);
+  Buffers->ChunkHigh.resize(Chunks);
+  Buffers->ChunkFinite.resize(Chunks);
   Buffers->Pending.store(NumChunks * NumChunks, std::memory_order_relaxed);
   StateBuffers = Buffers;
   const double BaseZ = GetActorLocation().Z;
@@ -201,7 +249,11 @@ void AVoxelWorld::TryStartNewState() {
       GThreadPool->AddQueuedWork([Inputs = StateInputs, Buffers, WeakThis, Generation, ChunkX, ChunkY, BaseZ] {
         // Each chunk writes its own samples; the game thread is told once, by the last chunk,
         // whose count the others' writes happen before.
-        QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Buffers->Field.data());
+        float* Field = Buffers->Field.data();
+        QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Field);
+        const size_t Index = static_cast<size_t>(ChunkY) * Inputs->NumChunks + ChunkX;
+        QD::Voxel::GetChunkRange(*Inputs, ChunkX, ChunkY, Field, Buffers->ChunkLow[Index], Buffers->ChunkHigh[Index],
+                                 Buffers->ChunkFinite[Index]);
         if (Buffers->Pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
         FGameThreadQueue::Get().Enqueue([WeakThis, Generation] {
           if (AVoxelWorld* World = WeakThis.Get()) World->OnStateComputed(Generation);
@@ -215,7 +267,15 @@ void AVoxelWorld::OnStateComputed(int32 Generation) {
   if (Generation != StateGeneration || !bProcessingState || !StateBuffers) return;
   const std::shared_ptr<FVoxelStateBuffers> Buffers = std::move(StateBuffers);
   const int32 Side = StateInputs->GetNumSamples();
-  bCollisionReady = Collision && Collision->SetHeights(Side, Side, StateInputs->VoxelSize, std::move(Buffers->Field));
+  bool bFinite = true;
+  float Low = std::numeric_limits<float>::infinity(), High = -std::numeric_limits<float>::infinity();
+  for (size_t Chunk = 0; Chunk < Buffers->ChunkFinite.size(); ++Chunk) {
+    bFinite = bFinite && Buffers->ChunkFinite[Chunk] != 0;
+    Low = std::min(Low, Buffers->ChunkLow[Chunk]);
+    High = std::max(High, Buffers->ChunkHigh[Chunk]);
+  }
+  bCollisionReady = bFinite && Collision &&
+                    Collision->SetHeightsInRange(Side, Side, StateInputs->VoxelSize, std::move(Buffers->Field), Low, High);
   CompletedInputs = StateInputs;
   bProcessingState = false;
   ++NumCompletedStates;

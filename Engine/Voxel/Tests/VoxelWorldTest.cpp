@@ -2,6 +2,7 @@
 // threads and held back by "voxel.HoldNewStates", operations on the terrain, and collision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Core/Console.h"
@@ -121,6 +122,15 @@ class VoxelWorldTest : public FEngineTestFixture {
   }
 };
 
+// The collision's range comes from the chunks that wrote the field; it must be the field's own.
+void ExpectCollisionRangeOfItsHeights(const AVoxelWorld* Voxel) {
+  const UHeightFieldComponent* Collision = Voxel->GetCollisionComponent();
+  ASSERT_TRUE(Collision && Collision->HasHeights());
+  const auto [Low, High] = std::minmax_element(Collision->GetHeights().begin(), Collision->GetHeights().end());
+  EXPECT_EQ(Collision->GetMinHeight(), *Low);
+  EXPECT_EQ(Collision->GetMaxHeight(), *High);
+}
+
 TEST_F(VoxelWorldTest, StateIsComputedOnWorkersAndGivesHeightsAndCollision) {
   AVoxelWorld* Voxel = SpawnSmallWorld(11);
   EXPECT_TRUE(Voxel->IsProcessingNewState());
@@ -141,6 +151,7 @@ TEST_F(VoxelWorldTest, StateIsComputedOnWorkersAndGivesHeightsAndCollision) {
   ASSERT_TRUE(Voxel->GetHeightAt(250.0, 150.0, Height));
   EXPECT_NEAR(Hit.ImpactPoint.Z, Height, 30.0) << "the trace meets the surface between samples";
   EXPECT_EQ(Hit.HitObjectHandle, Voxel);
+  ExpectCollisionRangeOfItsHeights(Voxel);
 }
 
 TEST_F(VoxelWorldTest, HoldNewStatesDefersChangesIntoOneState) {
@@ -161,6 +172,10 @@ TEST_F(VoxelWorldTest, HoldNewStatesDefersChangesIntoOneState) {
   float Height = 0.f;
   ASSERT_TRUE(Voxel->GetHeightAt(0.0, 0.0, Height));
   EXPECT_FLOAT_EQ(Height, 780.f);
+  // The field made ready while held: every sample is the state's own.
+  ASSERT_TRUE(Voxel->GetHeightAt(-700.0, 600.0, Height));
+  EXPECT_NEAR(Height, QD::Voxel::SampleNoiseHeight(Voxel->Noise, 5, -700.0, 600.0), 0.01f);
+  ExpectCollisionRangeOfItsHeights(Voxel);
 
   // A change while a state is computed starts another state after it.
   const int32 Plateau = 0;
