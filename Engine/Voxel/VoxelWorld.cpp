@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "Core/Console.h"
+#include "Core/ParallelFor.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "Object/WeakObjectPtr.h"
@@ -23,13 +25,52 @@ struct FVoxelStateBuffers {
   std::atomic<int32> Pending{0};
 };
 
-// A field allocated on a worker while states are held, so that the game thread does not pay
-// for touching its pages when the state starts.
-struct FVoxelPreparedField {
-  size_t Size = 0;
+// While states are held, the workers compute the noise of the next state's field, which no
+// change made meanwhile touches unless it changes the noise itself: a state that starts with
+// the same noise then only applies its operations. Each chunk is claimed once, by a noise job
+// or by the state's own job, so the field's samples are written by one of them only.
+struct FVoxelNoiseCache {
+  enum EChunk : uint8 { Free = 0, Claimed = 1, Done = 2 };
+  std::shared_ptr<const FVoxelHeightFieldInputs> Inputs;
+  int64 ChangeCount = 0;
   TArray<float> Field;
+  // Set by the job that allocates the field, before the noise jobs start.
+  float* Samples = nullptr;
+  std::unique_ptr<std::atomic<uint8>[]> Chunks;
+  std::atomic<int32> NextChunk{0};
   std::atomic<bool> bReady{false};
+  std::atomic<bool> bStop{false};
+
+  int32 NumChunks() const { return Inputs->NumChunks * Inputs->NumChunks; }
+  // Computes the chunk's noise unless another did or does; true when this call did.
+  bool TryCompute(int32 Chunk) {
+    uint8 Expected = Free;
+    if (!Chunks[Chunk].compare_exchange_strong(Expected, Claimed, std::memory_order_acquire)) return false;
+    QD::Voxel::ComputeChunkNoiseIntoField(*Inputs, Chunk % Inputs->NumChunks, Chunk / Inputs->NumChunks, Samples);
+    Chunks[Chunk].store(Done, std::memory_order_release);
+    return true;
+  }
+  // The chunk's noise is in the field once this returns.
+  void Await(int32 Chunk) {
+    if (TryCompute(Chunk)) return;
+    while (Chunks[Chunk].load(std::memory_order_acquire) != Done) std::this_thread::yield();
+  }
 };
+
+namespace {
+// One chunk per job, re-queued behind other work, so that the noise only fills idle workers.
+void QueueNoiseJob(std::shared_ptr<FVoxelNoiseCache> Cache) {
+  GThreadPool->AddQueuedWork(
+      [Cache] {
+        if (Cache->bStop.load(std::memory_order_relaxed)) return;
+        const int32 Chunk = Cache->NextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (Chunk >= Cache->NumChunks()) return;
+        Cache->TryCompute(Chunk);
+        QueueNoiseJob(Cache);
+      },
+      EQueuedWorkPriority::Low);
+}
+}  // namespace
 
 QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
   QD_PROPERTY(R, Collision);
@@ -111,7 +152,7 @@ void AVoxelWorld::DestroyRuntime() {
   StateInputs.reset();
   CompletedInputs.reset();
   StateBuffers.reset();
-  PreparedField.reset();
+  StopNoiseCache();
   if (Collision) Collision->ClearHeights();
 }
 
@@ -196,29 +237,40 @@ std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeBaseInputs() con
   return Inputs;
 }
 
-size_t AVoxelWorld::GetNextFieldSize() const {
-  const float Size = VoxelSize > 0.f ? VoxelSize : 100.f;
-  const int32 Chunk = std::clamp(ChunkSize, 1, 256);
-  const size_t Side = static_cast<size_t>(QD::Voxel::GetNumChunksForExtent(WorldExtent, Size, Chunk)) * Chunk + 1;
-  return Side * Side;
+void AVoxelWorld::StopNoiseCache() {
+  if (NoiseCache) NoiseCache->bStop.store(true, std::memory_order_relaxed);
+  NoiseCache.reset();
 }
 
-void AVoxelWorld::PrepareField() {
-  const size_t Size = GetNextFieldSize();
-  if (PreparedField && PreparedField->Size == Size) return;
-  auto Prepared = std::make_shared<FVoxelPreparedField>();
-  Prepared->Size = Size;
-  PreparedField = Prepared;
-  GThreadPool->AddQueuedWork([Prepared] {
-    Prepared->Field.assign(Prepared->Size, 0.f);
-    Prepared->bReady.store(true, std::memory_order_release);
-  });
+void AVoxelWorld::StartNoiseCache() {
+  if (NoiseCache && NoiseCache->ChangeCount == ChangeCount) return;
+  std::shared_ptr<const FVoxelHeightFieldInputs> Base = MakeBaseInputs();
+  if (NoiseCache && QD::Voxel::HaveSameNoiseSamples(*NoiseCache->Inputs, *Base)) {
+    NoiseCache->ChangeCount = ChangeCount;
+    return;
+  }
+  StopNoiseCache();
+  auto Cache = std::make_shared<FVoxelNoiseCache>();
+  Cache->Inputs = std::move(Base);
+  Cache->ChangeCount = ChangeCount;
+  NoiseCache = Cache;
+  GThreadPool->AddQueuedWork(
+      [Cache] {
+        if (Cache->bStop.load(std::memory_order_relaxed)) return;
+        const size_t Side = static_cast<size_t>(Cache->Inputs->GetNumSamples());
+        Cache->Field.assign(Side * Side, 0.f);
+        Cache->Samples = Cache->Field.data();
+        Cache->Chunks = std::make_unique<std::atomic<uint8>[]>(static_cast<size_t>(Cache->NumChunks()));
+        Cache->bReady.store(true, std::memory_order_release);
+        for (int32 Job = 0; Job < QD::GetWorkerThreadCount(); ++Job) QueueNoiseJob(Cache);
+      },
+      EQueuedWorkPriority::Low);
 }
 
 void AVoxelWorld::TryStartNewState() {
   if (!bRuntimeCreated || !bStateDirty || bProcessingState) return;
   if (QD::Voxel::AreNewStatesHeld()) {
-    PrepareField();
+    StartNoiseCache();
     return;
   }
   // Set before the jobs start: a state counts as processing from here on.
@@ -229,13 +281,18 @@ void AVoxelWorld::TryStartNewState() {
   const int32 NumChunks = StateInputs->NumChunks;
   const size_t Side = static_cast<size_t>(StateInputs->GetNumSamples());
   auto Buffers = std::make_shared<FVoxelStateBuffers>();
-  // Every sample is written by its chunk, so a prepared field's contents do not matter.
-  if (PreparedField && PreparedField->Size == Side * Side && PreparedField->bReady.load(std::memory_order_acquire)) {
-    Buffers->Field = std::move(PreparedField->Field);
+  // The noise computed while held, when it is this state's: the field is taken over (its noise
+  // jobs stop claiming chunks; one that has claimed a chunk finishes it, and the chunk's state
+  // job waits for that).
+  std::shared_ptr<FVoxelNoiseCache> Cache;
+  if (NoiseCache && NoiseCache->bReady.load(std::memory_order_acquire) &&
+      QD::Voxel::HaveSameNoiseSamples(*NoiseCache->Inputs, *StateInputs)) {
+    Cache = NoiseCache;
+    Buffers->Field = std::move(Cache->Field);
   } else {
     Buffers->Field.assign(Side * Side, 0.f);
   }
-  PreparedField.reset();
+  StopNoiseCache();
   const size_t Chunks = static_cast<size_t>(NumChunks) * NumChunks;
   Buffers->ChunkLow.resize(Chunks);
   Buffers->ChunkHigh.resize(Chunks);
@@ -246,11 +303,16 @@ void AVoxelWorld::TryStartNewState() {
   const TWeakObjectPtr<AVoxelWorld> WeakThis(this);
   for (int32 ChunkY = 0; ChunkY < NumChunks; ++ChunkY) {
     for (int32 ChunkX = 0; ChunkX < NumChunks; ++ChunkX) {
-      GThreadPool->AddQueuedWork([Inputs = StateInputs, Buffers, WeakThis, Generation, ChunkX, ChunkY, BaseZ] {
+      GThreadPool->AddQueuedWork([Inputs = StateInputs, Buffers, Cache, WeakThis, Generation, ChunkX, ChunkY, BaseZ] {
         // Each chunk writes its own samples; the game thread is told once, by the last chunk,
         // whose count the others' writes happen before.
         float* Field = Buffers->Field.data();
-        QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Field);
+        if (Cache) {
+          Cache->Await(ChunkY * Inputs->NumChunks + ChunkX);
+          QD::Voxel::FinishChunkFromNoise(*Inputs, ChunkX, ChunkY, BaseZ, Field);
+        } else {
+          QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Field);
+        }
         const size_t Index = static_cast<size_t>(ChunkY) * Inputs->NumChunks + ChunkX;
         QD::Voxel::GetChunkRange(*Inputs, ChunkX, ChunkY, Field, Buffers->ChunkLow[Index], Buffers->ChunkHigh[Index],
                                  Buffers->ChunkFinite[Index]);
