@@ -19,13 +19,22 @@ bool UHeightFieldComponent::SetHeights(int32 InNumX, int32 InNumY, float InSpaci
   for (float H : InHeights) {
     if (!std::isfinite(H)) return false;
   }
+  const auto [Low, High] = std::minmax_element(InHeights.begin(), InHeights.end());
+  const float Min = *Low, Max = *High;
+  return SetHeightsInRange(InNumX, InNumY, InSpacing, std::move(InHeights), Min, Max);
+}
+
+bool UHeightFieldComponent::SetHeightsInRange(int32 InNumX, int32 InNumY, float InSpacing, TArray<float> InHeights,
+                                              float InMinHeight, float InMaxHeight) {
+  if (InNumX < 2 || InNumY < 2 || !(InSpacing > 0.f)) return false;
+  if (static_cast<uint64>(InHeights.size()) != static_cast<uint64>(InNumX) * static_cast<uint64>(InNumY)) return false;
+  if (!std::isfinite(InMinHeight) || !std::isfinite(InMaxHeight) || InMinHeight > InMaxHeight) return false;
   NumX = InNumX;
   NumY = InNumY;
   Spacing = InSpacing;
   Heights = std::move(InHeights);
-  const auto [Low, High] = std::minmax_element(Heights.begin(), Heights.end());
-  MinHeight = *Low;
-  MaxHeight = *High;
+  MinHeight = InMinHeight;
+  MaxHeight = InMaxHeight;
   MarkShapeChanged();
   return true;
 }

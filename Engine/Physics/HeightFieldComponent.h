@@ -14,6 +14,11 @@ class UHeightFieldComponent : public UShapeComponent {
   // False (nothing changed) unless both counts are at least 2, the spacing is positive and
   // Heights holds NumX * NumY values.
   bool SetHeights(int32 InNumX, int32 InNumY, float InSpacing, TArray<float> InHeights);
+  // The same for a caller that has found, while writing the heights, that every one is finite
+  // and that InMinHeight and InMaxHeight are their lowest and highest: the grid is not scanned
+  // again. False also when the range is not finite or inverted.
+  bool SetHeightsInRange(int32 InNumX, int32 InNumY, float InSpacing, TArray<float> InHeights, float InMinHeight,
+                         float InMaxHeight);
   void ClearHeights();
 
   bool HasHeights() const { return NumX >= 2 && NumY >= 2; }

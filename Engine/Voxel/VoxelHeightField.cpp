@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace QD::Voxel {
 namespace {
@@ -61,14 +62,39 @@ int32 GetNumChunksForExtent(double HalfExtent, float VoxelSize, int32 ChunkSize)
   return static_cast<int32>(std::clamp(Chunks, 1.0, 4096.0));
 }
 
-float ComputeHeight(const FVoxelHeightFieldInputs& Inputs, double X, double Y) {
-  float Height = SampleNoiseHeight(Inputs.Noise, Inputs.Seed, X, Y);
+namespace {
+void ApplyOperations(const FVoxelHeightFieldInputs& Inputs, double X, double Y, float& Height) {
   for (const FVoxelHeightOperation& Operation : Inputs.Operations) {
     if (!Operation.Apply || X < Operation.MinX || X > Operation.MaxX || Y < Operation.MinY || Y > Operation.MaxY) {
       continue;
     }
     Operation.Apply(X, Y, Height);
   }
+}
+
+// Visit(world X, world Y, sample) for every sample the chunk owns in the field.
+template <typename FVisit>
+void ForEachOwnedSample(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, float* Field, FVisit&& Visit) {
+  const int32 FieldSide = Inputs.GetNumSamples();
+  const int32 SideX = Inputs.ChunkSize + (ChunkX == Inputs.NumChunks - 1 ? 1 : 0);
+  const int32 SideY = Inputs.ChunkSize + (ChunkY == Inputs.NumChunks - 1 ? 1 : 0);
+  const double MinX = Inputs.GetMinX();
+  const double MinY = Inputs.GetMinY();
+  for (int32 Y = 0; Y < SideY; ++Y) {
+    const int32 FY = ChunkY * Inputs.ChunkSize + Y;
+    const double WorldY = MinY + double(FY) * Inputs.VoxelSize;
+    float* Row = Field + static_cast<size_t>(FY) * FieldSide + static_cast<size_t>(ChunkX) * Inputs.ChunkSize;
+    for (int32 X = 0; X < SideX; ++X) {
+      const double WorldX = MinX + double(ChunkX * Inputs.ChunkSize + X) * Inputs.VoxelSize;
+      Visit(WorldX, WorldY, Row[X]);
+    }
+  }
+}
+}  // namespace
+
+float ComputeHeight(const FVoxelHeightFieldInputs& Inputs, double X, double Y) {
+  float Height = SampleNoiseHeight(Inputs.Noise, Inputs.Seed, X, Y);
+  ApplyOperations(Inputs, X, Y, Height);
   return Height;
 }
 
@@ -107,20 +133,45 @@ void CopyChunkIntoField(const FVoxelHeightFieldInputs& Inputs, const FVoxelHeigh
 }
 
 void ComputeChunkIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field) {
-  const int32 FieldSide = Inputs.GetNumSamples();
-  const int32 SideX = Inputs.ChunkSize + (ChunkX == Inputs.NumChunks - 1 ? 1 : 0);
-  const int32 SideY = Inputs.ChunkSize + (ChunkY == Inputs.NumChunks - 1 ? 1 : 0);
-  const double MinX = Inputs.GetMinX();
-  const double MinY = Inputs.GetMinY();
-  for (int32 Y = 0; Y < SideY; ++Y) {
-    const int32 FY = ChunkY * Inputs.ChunkSize + Y;
-    const double WorldY = MinY + double(FY) * Inputs.VoxelSize;
-    float* Row = Field + static_cast<size_t>(FY) * FieldSide + static_cast<size_t>(ChunkX) * Inputs.ChunkSize;
-    for (int32 X = 0; X < SideX; ++X) {
-      const double WorldX = MinX + double(ChunkX * Inputs.ChunkSize + X) * Inputs.VoxelSize;
-      Row[X] = static_cast<float>(ComputeHeight(Inputs, WorldX, WorldY) - BaseZ);
-    }
-  }
+  ForEachOwnedSample(Inputs, ChunkX, ChunkY, Field, [&Inputs, BaseZ](double X, double Y, float& Sample) {
+    Sample = static_cast<float>(ComputeHeight(Inputs, X, Y) - BaseZ);
+  });
+}
+
+void ComputeChunkNoiseIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, float* Field) {
+  ForEachOwnedSample(Inputs, ChunkX, ChunkY, Field, [&Inputs](double X, double Y, float& Sample) {
+    Sample = SampleNoiseHeight(Inputs.Noise, Inputs.Seed, X, Y);
+  });
+}
+
+void FinishChunkFromNoise(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field) {
+  ForEachOwnedSample(Inputs, ChunkX, ChunkY, Field, [&Inputs, BaseZ](double X, double Y, float& Sample) {
+    float Height = Sample;
+    ApplyOperations(Inputs, X, Y, Height);
+    Sample = static_cast<float>(Height - BaseZ);
+  });
+}
+
+bool HaveSameNoiseSamples(const FVoxelHeightFieldInputs& A, const FVoxelHeightFieldInputs& B) {
+  return A.Noise.BaseHeight == B.Noise.BaseHeight && A.Noise.Amplitude == B.Noise.Amplitude &&
+         A.Noise.Wavelength == B.Noise.Wavelength && A.Noise.Octaves == B.Noise.Octaves && A.Seed == B.Seed &&
+         A.CenterX == B.CenterX && A.CenterY == B.CenterY && A.VoxelSize == B.VoxelSize && A.ChunkSize == B.ChunkSize &&
+         A.NumChunks == B.NumChunks;
+}
+
+void GetChunkRange(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, const float* Field, float& OutLow,
+                   float& OutHigh, uint8& OutFinite) {
+  float Low = std::numeric_limits<float>::infinity(), High = -std::numeric_limits<float>::infinity();
+  bool bFinite = true;
+  ForEachOwnedSample(Inputs, ChunkX, ChunkY, const_cast<float*>(Field), [&](double, double, float& Sample) {
+    const float H = Sample;
+    bFinite = bFinite && std::isfinite(H);
+    Low = std::min(Low, H);
+    High = std::max(High, H);
+  });
+  OutLow = Low;
+  OutHigh = High;
+  OutFinite = bFinite ? 1 : 0;
 }
 
 }  // namespace QD::Voxel

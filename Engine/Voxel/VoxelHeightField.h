@@ -79,4 +79,16 @@ void CopyChunkIntoField(const FVoxelHeightFieldInputs& Inputs, const FVoxelHeigh
 // last of its row or column), so chunks computed at once write disjoint samples. The values are
 // ComputeChunk's.
 void ComputeChunkIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field);
+// The two halves of ComputeChunkIntoField, so that the noise, which no operation changes, can
+// be computed before the operations are known: the noise alone at the samples the chunk owns,
+// then, over those, the operations applied and BaseZ taken off. Together they write exactly
+// what ComputeChunkIntoField writes.
+void ComputeChunkNoiseIntoField(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, float* Field);
+void FinishChunkFromNoise(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, double BaseZ, float* Field);
+// Both inputs give the same noise at the same samples (their operations aside).
+bool HaveSameNoiseSamples(const FVoxelHeightFieldInputs& A, const FVoxelHeightFieldInputs& B);
+// The lowest and highest of the samples the chunk writes into the field, and whether every one
+// is finite (then OutFinite is 1).
+void GetChunkRange(const FVoxelHeightFieldInputs& Inputs, int32 ChunkX, int32 ChunkY, const float* Field, float& OutLow,
+                   float& OutHigh, uint8& OutFinite);
 }  // namespace QD::Voxel

@@ -57,9 +57,23 @@ void FVoxelLayers::SampleHeights(const FVoxelWeakStackLayer& Layer, const FVecto
     }
     return;
   }
+  // Each stamp's reach, so that a point tests only the stamps that may cover it.
+  TArray<FBox2D> Reach;
+  if (Stamps) {
+    Reach.reserve(Stamps->size());
+    for (const FVoxelRuntimeStamp& Stamp : *Stamps) Reach.push_back(QD::Voxel::GetHeightStampReach(Stamp));
+  }
+  const bool bNoise = WorldInputs && Noise != HeightLayerUsesNoise.end() && Noise->second;
   for (int32 Index = 0; Index < NumPositions; ++Index) {
     for (size_t M = 0; M < Metadatas.size(); ++M) Values[M] = Metadatas[M].DefaultValue;
-    OutHeights[Index] = SampleHeight(Layer, Positions[Index].X, Positions[Index].Y, Order, Values.data());
+    const double X = Positions[Index].X, Y = Positions[Index].Y;
+    float Height = bNoise ? QD::Voxel::ComputeHeight(*WorldInputs, X, Y) : std::numeric_limits<float>::quiet_NaN();
+    for (size_t S = 0; Stamps && S < Stamps->size(); ++S) {
+      const FBox2D& Box = Reach[S];
+      if (X < Box.Min.X || X > Box.Max.X || Y < Box.Min.Y || Y > Box.Max.Y) continue;
+      QD::Voxel::ApplyHeightStamp((*Stamps)[S], X, Y, Height, Order, Values.data());
+    }
+    OutHeights[Index] = Height;
     for (size_t M = 0; M < OutMetadata.size() && M < Values.size(); ++M) {
       if (OutMetadata[M]) OutMetadata[M][Index] = Values[M];
     }

@@ -164,6 +164,32 @@ float GetHeightStampAlpha(const FVoxelRuntimeStamp& Stamp, double X, double Y) {
   return SmoothStep(static_cast<float>((1.0 - R) / Falloff));
 }
 
+FBox2D GetHeightStampReach(const FVoxelRuntimeStamp& Stamp) {
+  constexpr double Endless = 1e300;
+  const FBox2D Everywhere(FVector2D(-Endless, -Endless), FVector2D(Endless, Endless));
+  const FVoxelHeightStamp* Shape = Stamp.Height.get();
+  if (!Shape) return Everywhere;
+  // The weight is read where the stamp's local point, taken at the stamp's height, lies in the
+  // unit disc once divided by the radii. That local point is affine in the world's X and Y:
+  // the rectangle around the disc's preimage bounds it.
+  const FVector Origin = Stamp.Transform.GetLocation();
+  const FVector L0 = Stamp.Transform.InverseTransformPosition(Origin);
+  const FVector LX = Stamp.Transform.InverseTransformPosition(Origin + FVector(1.0, 0.0, 0.0)) - L0;
+  const FVector LY = Stamp.Transform.InverseTransformPosition(Origin + FVector(0.0, 1.0, 0.0)) - L0;
+  const double RX = std::max(1e-3, std::abs(Shape->SizeX) * 0.5), RY = std::max(1e-3, std::abs(Shape->SizeY) * 0.5);
+  const double M00 = LX.X / RX, M01 = LY.X / RX, M10 = LX.Y / RY, M11 = LY.Y / RY;
+  const double Det = M00 * M11 - M01 * M10;
+  if (!std::isfinite(Det) || !(std::abs(Det) > 1e-18)) return Everywhere;
+  const double I00 = M11 / Det, I01 = -M01 / Det, I10 = -M10 / Det, I11 = M00 / Det;
+  const double CX = L0.X / RX, CY = L0.Y / RY;
+  const double CenterX = Origin.X - (I00 * CX + I01 * CY), CenterY = Origin.Y - (I10 * CX + I11 * CY);
+  // A relative and an absolute margin, far above the rounding of the weight's own arithmetic.
+  const double HalfX = std::sqrt(I00 * I00 + I01 * I01) * (1.0 + 1e-6) + 1.0;
+  const double HalfY = std::sqrt(I10 * I10 + I11 * I11) * (1.0 + 1e-6) + 1.0;
+  if (!std::isfinite(CenterX) || !std::isfinite(CenterY) || !std::isfinite(HalfX) || !std::isfinite(HalfY)) return Everywhere;
+  return FBox2D(FVector2D(CenterX - HalfX, CenterY - HalfY), FVector2D(CenterX + HalfX, CenterY + HalfY));
+}
+
 void ApplyHeightStamp(const FVoxelRuntimeStamp& Stamp, double X, double Y, float& InOutHeight,
                       const TArray<const UVoxelMetadata*>& MetadataOrder, float* InOutMetadata) {
   const FVoxelHeightStamp* Shape = Stamp.Height.get();

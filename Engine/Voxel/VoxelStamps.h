@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Core/CoreMinimal.h"
+#include "Core/Math/Box2D.h"
 #include "Object/InstancedStruct.h"
 #include "Voxel/VoxelLayers.h"
 #include "World/SceneComponent.h"
@@ -99,6 +100,9 @@ void ApplyHeightStamp(const FVoxelRuntimeStamp& Stamp, double X, double Y, float
                       const TArray<const UVoxelMetadata*>& MetadataOrder, float* InOutMetadata);
 // The stamp's weight at a point (0 outside).
 float GetHeightStampAlpha(const FVoxelRuntimeStamp& Stamp, double X, double Y);
+// A rectangle outside which the stamp's weight is 0 (with a margin for rounding); an endless
+// one when the stamp covers no bounded area of the plane (or is no height stamp's).
+FBox2D GetHeightStampReach(const FVoxelRuntimeStamp& Stamp);
 }  // namespace QD::Voxel
 
 class UVoxelStampComponent : public USceneComponent {

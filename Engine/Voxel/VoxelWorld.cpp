@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 #include "Core/Console.h"
+#include "Core/ParallelFor.h"
 #include "Core/Threading.h"
 #include "Object/Reflection.h"
 #include "Object/WeakObjectPtr.h"
@@ -14,8 +17,60 @@
 
 struct FVoxelStateBuffers {
   TArray<float> Field;  // heights relative to the world's height, as the collision takes them
+  // Per chunk, the lowest and highest of the samples it wrote and whether all were finite, so
+  // that the field is published without another pass over it.
+  TArray<float> ChunkLow;
+  TArray<float> ChunkHigh;
+  TArray<uint8> ChunkFinite;
   std::atomic<int32> Pending{0};
 };
+
+// While states are held, the workers compute the noise of the next state's field, which no
+// change made meanwhile touches unless it changes the noise itself: a state that starts with
+// the same noise then only applies its operations. Each chunk is claimed once, by a noise job
+// or by the state's own job, so the field's samples are written by one of them only.
+struct FVoxelNoiseCache {
+  enum EChunk : uint8 { Free = 0, Claimed = 1, Done = 2 };
+  std::shared_ptr<const FVoxelHeightFieldInputs> Inputs;
+  int64 ChangeCount = 0;
+  TArray<float> Field;
+  // Set by the job that allocates the field, before the noise jobs start.
+  float* Samples = nullptr;
+  std::unique_ptr<std::atomic<uint8>[]> Chunks;
+  std::atomic<int32> NextChunk{0};
+  std::atomic<bool> bReady{false};
+  std::atomic<bool> bStop{false};
+
+  int32 NumChunks() const { return Inputs->NumChunks * Inputs->NumChunks; }
+  // Computes the chunk's noise unless another did or does; true when this call did.
+  bool TryCompute(int32 Chunk) {
+    uint8 Expected = Free;
+    if (!Chunks[Chunk].compare_exchange_strong(Expected, Claimed, std::memory_order_acquire)) return false;
+    QD::Voxel::ComputeChunkNoiseIntoField(*Inputs, Chunk % Inputs->NumChunks, Chunk / Inputs->NumChunks, Samples);
+    Chunks[Chunk].store(Done, std::memory_order_release);
+    return true;
+  }
+  // The chunk's noise is in the field once this returns.
+  void Await(int32 Chunk) {
+    if (TryCompute(Chunk)) return;
+    while (Chunks[Chunk].load(std::memory_order_acquire) != Done) std::this_thread::yield();
+  }
+};
+
+namespace {
+// One chunk per job, re-queued behind other work, so that the noise only fills idle workers.
+void QueueNoiseJob(std::shared_ptr<FVoxelNoiseCache> Cache) {
+  GThreadPool->AddQueuedWork(
+      [Cache] {
+        if (Cache->bStop.load(std::memory_order_relaxed)) return;
+        const int32 Chunk = Cache->NextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (Chunk >= Cache->NumChunks()) return;
+        Cache->TryCompute(Chunk);
+        QueueNoiseJob(Cache);
+      },
+      EQueuedWorkPriority::Low);
+}
+}  // namespace
 
 QD_IMPLEMENT_CLASS(AVoxelWorld, QDEngineVoxel) {
   QD_PROPERTY(R, Collision);
@@ -97,6 +152,7 @@ void AVoxelWorld::DestroyRuntime() {
   StateInputs.reset();
   CompletedInputs.reset();
   StateBuffers.reset();
+  StopNoiseCache();
   if (Collision) Collision->ClearHeights();
 }
 
@@ -181,8 +237,42 @@ std::shared_ptr<const FVoxelHeightFieldInputs> AVoxelWorld::MakeBaseInputs() con
   return Inputs;
 }
 
+void AVoxelWorld::StopNoiseCache() {
+  if (NoiseCache) NoiseCache->bStop.store(true, std::memory_order_relaxed);
+  NoiseCache.reset();
+}
+
+void AVoxelWorld::StartNoiseCache() {
+  if (NoiseCache && NoiseCache->ChangeCount == ChangeCount) return;
+  std::shared_ptr<const FVoxelHeightFieldInputs> Base = MakeBaseInputs();
+  if (NoiseCache && QD::Voxel::HaveSameNoiseSamples(*NoiseCache->Inputs, *Base)) {
+    NoiseCache->ChangeCount = ChangeCount;
+    return;
+  }
+  StopNoiseCache();
+  auto Cache = std::make_shared<FVoxelNoiseCache>();
+  Cache->Inputs = std::move(Base);
+  Cache->ChangeCount = ChangeCount;
+  NoiseCache = Cache;
+  GThreadPool->AddQueuedWork(
+      [Cache] {
+        if (Cache->bStop.load(std::memory_order_relaxed)) return;
+        const size_t Side = static_cast<size_t>(Cache->Inputs->GetNumSamples());
+        Cache->Field.assign(Side * Side, 0.f);
+        Cache->Samples = Cache->Field.data();
+        Cache->Chunks = std::make_unique<std::atomic<uint8>[]>(static_cast<size_t>(Cache->NumChunks()));
+        Cache->bReady.store(true, std::memory_order_release);
+        for (int32 Job = 0; Job < QD::GetWorkerThreadCount(); ++Job) QueueNoiseJob(Cache);
+      },
+      EQueuedWorkPriority::Low);
+}
+
 void AVoxelWorld::TryStartNewState() {
-  if (!bRuntimeCreated || !bStateDirty || bProcessingState || QD::Voxel::AreNewStatesHeld()) return;
+  if (!bRuntimeCreated || !bStateDirty || bProcessingState) return;
+  if (QD::Voxel::AreNewStatesHeld()) {
+    StartNoiseCache();
+    return;
+  }
   // Set before the jobs start: a state counts as processing from here on.
   bStateDirty = false;
   bProcessingState = true;
@@ -191,17 +281,41 @@ void AVoxelWorld::TryStartNewState() {
   const int32 NumChunks = StateInputs->NumChunks;
   const size_t Side = static_cast<size_t>(StateInputs->GetNumSamples());
   auto Buffers = std::make_shared<FVoxelStateBuffers>();
-  Buffers->Field.assign(Side * Side, 0.f);
+  // The noise computed while held, when it is this state's: the field is taken over (its noise
+  // jobs stop claiming chunks; one that has claimed a chunk finishes it, and the chunk's state
+  // job waits for that).
+  std::shared_ptr<FVoxelNoiseCache> Cache;
+  if (NoiseCache && NoiseCache->bReady.load(std::memory_order_acquire) &&
+      QD::Voxel::HaveSameNoiseSamples(*NoiseCache->Inputs, *StateInputs)) {
+    Cache = NoiseCache;
+    Buffers->Field = std::move(Cache->Field);
+  } else {
+    Buffers->Field.assign(Side * Side, 0.f);
+  }
+  StopNoiseCache();
+  const size_t Chunks = static_cast<size_t>(NumChunks) * NumChunks;
+  Buffers->ChunkLow.resize(Chunks);
+  Buffers->ChunkHigh.resize(Chunks);
+  Buffers->ChunkFinite.resize(Chunks);
   Buffers->Pending.store(NumChunks * NumChunks, std::memory_order_relaxed);
   StateBuffers = Buffers;
   const double BaseZ = GetActorLocation().Z;
   const TWeakObjectPtr<AVoxelWorld> WeakThis(this);
   for (int32 ChunkY = 0; ChunkY < NumChunks; ++ChunkY) {
     for (int32 ChunkX = 0; ChunkX < NumChunks; ++ChunkX) {
-      GThreadPool->AddQueuedWork([Inputs = StateInputs, Buffers, WeakThis, Generation, ChunkX, ChunkY, BaseZ] {
+      GThreadPool->AddQueuedWork([Inputs = StateInputs, Buffers, Cache, WeakThis, Generation, ChunkX, ChunkY, BaseZ] {
         // Each chunk writes its own samples; the game thread is told once, by the last chunk,
         // whose count the others' writes happen before.
-        QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Buffers->Field.data());
+        float* Field = Buffers->Field.data();
+        if (Cache) {
+          Cache->Await(ChunkY * Inputs->NumChunks + ChunkX);
+          QD::Voxel::FinishChunkFromNoise(*Inputs, ChunkX, ChunkY, BaseZ, Field);
+        } else {
+          QD::Voxel::ComputeChunkIntoField(*Inputs, ChunkX, ChunkY, BaseZ, Field);
+        }
+        const size_t Index = static_cast<size_t>(ChunkY) * Inputs->NumChunks + ChunkX;
+        QD::Voxel::GetChunkRange(*Inputs, ChunkX, ChunkY, Field, Buffers->ChunkLow[Index], Buffers->ChunkHigh[Index],
+                                 Buffers->ChunkFinite[Index]);
         if (Buffers->Pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
         FGameThreadQueue::Get().Enqueue([WeakThis, Generation] {
           if (AVoxelWorld* World = WeakThis.Get()) World->OnStateComputed(Generation);
@@ -215,7 +329,15 @@ void AVoxelWorld::OnStateComputed(int32 Generation) {
   if (Generation != StateGeneration || !bProcessingState || !StateBuffers) return;
   const std::shared_ptr<FVoxelStateBuffers> Buffers = std::move(StateBuffers);
   const int32 Side = StateInputs->GetNumSamples();
-  bCollisionReady = Collision && Collision->SetHeights(Side, Side, StateInputs->VoxelSize, std::move(Buffers->Field));
+  bool bFinite = true;
+  float Low = std::numeric_limits<float>::infinity(), High = -std::numeric_limits<float>::infinity();
+  for (size_t Chunk = 0; Chunk < Buffers->ChunkFinite.size(); ++Chunk) {
+    bFinite = bFinite && Buffers->ChunkFinite[Chunk] != 0;
+    Low = std::min(Low, Buffers->ChunkLow[Chunk]);
+    High = std::max(High, Buffers->ChunkHigh[Chunk]);
+  }
+  bCollisionReady = bFinite && Collision &&
+                    Collision->SetHeightsInRange(Side, Side, StateInputs->VoxelSize, std::move(Buffers->Field), Low, High);
   CompletedInputs = StateInputs;
   bProcessingState = false;
   ++NumCompletedStates;

@@ -110,6 +110,9 @@ class AVoxelWorld : public AActor {
   int32 GetGraphSeed() const;
   std::shared_ptr<const FVoxelHeightFieldInputs> MakeInputs() const;
   void TryStartNewState();
+  // While states are held, the workers compute the noise of the next state's field.
+  void StartNoiseCache();
+  void StopNoiseCache();
   // The last chunk of the state in progress is in: the field is published.
   void OnStateComputed(int32 Generation);
 
@@ -131,6 +134,7 @@ class AVoxelWorld : public AActor {
   // The state in progress: its collision field, which the workers write chunk by chunk, and
   // the chunks still to come.
   std::shared_ptr<struct FVoxelStateBuffers> StateBuffers;
+  std::shared_ptr<struct FVoxelNoiseCache> NoiseCache;
 };
 
 namespace QD::Voxel {

@@ -227,6 +227,9 @@ TEST_F(CollisionQueriesTest, HeightFieldsAreSolidBelowTheirSurface) {
   EXPECT_FALSE(Field->Shape->SetHeights(3, 3, 100.f, {0, 0, 0})) << "too few heights";
   EXPECT_FALSE(Field->Shape->SetHeights(3, 3, 100.f, {0, 0, 0, 0, NAN, 0, 0, 0, 0})) << "not a number";
   EXPECT_FALSE(Field->Shape->SetHeights(1, 9, 100.f, {0, 0, 0, 0, 0, 0, 0, 0, 0})) << "a line is no field";
+  EXPECT_FALSE(Field->Shape->SetHeightsInRange(3, 3, 100.f, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 1.f, 0.f)) << "an inverted range";
+  EXPECT_FALSE(Field->Shape->SetHeightsInRange(3, 3, 100.f, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.f, INFINITY)) << "an endless range";
+  EXPECT_FALSE(Field->Shape->SetHeightsInRange(3, 3, 100.f, {0, 0, 0}, 0.f, 0.f)) << "too few heights";
   FHitResult Hit;
   EXPECT_FALSE(TraceDown(FVector(1000, 0, 500), 1000, Hit)) << "no heights, no shape";
   ASSERT_TRUE(Field->Shape->SetHeights(3, 3, 100.f, {0, 100, 200, 0, 100, 200, 0, 100, 200}));

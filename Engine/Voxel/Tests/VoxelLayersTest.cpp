@@ -83,6 +83,63 @@ TEST_F(VoxelWorldLayersTest, HeightStampsApplyInSortKeyOrderAndWriteMetadata) {
   EXPECT_NE(Stamps[0].PropertyHash, Stamps[1].PropertyHash);
 }
 
+// Batch queries test only the stamps whose reach holds a point; the heights and metadata must
+// be those of every stamp tested at every point, whatever the stamp's rotation or scale.
+TEST_F(VoxelWorldLayersTest, BatchQueriesSkipOnlyStampsThatCannotReachThePoint) {
+  auto* Layer = NewObject<UVoxelHeightLayer>();
+  Layer->bUseWorldNoise = false;
+  auto* Wet = NewObject<UVoxelFloatMetadata>();
+  struct FCase {
+    const char* Name;
+    FRotator Rotation;
+    FVector Scale;
+  };
+  const FCase Cases[] = {
+      {"plain", FRotator(0, 0, 0), FVector(1, 1, 1)},
+      {"yawed and stretched", FRotator(0, 37, 0), FVector(2.5, 0.4, 1)},
+      {"tilted", FRotator(50, 20, 30), FVector(1, 1, 1)},
+      {"tilted and scaled in z", FRotator(-70, 0, 15), FVector(1.5, 1, 3)},
+      {"on its side", FRotator(90, 0, 0), FVector(1, 1, 1)},
+      {"flat in x", FRotator(0, 10, 0), FVector(0, 1, 1)},
+  };
+  for (const FCase& Case : Cases) {
+    FVoxelHeightStamp Shape;
+    Shape.SizeX = 3000.f;
+    Shape.SizeY = 1200.f;
+    Shape.Falloff = 0.5f;
+    Shape.Height = 400.f;
+    Shape.BlendMode = EVoxelBlendMode::Max;
+    Shape.Metadata.push_back({Wet, 1.f});
+    FVoxelRuntimeStamp Stamp;
+    const FTransform Transform(Case.Rotation.Quaternion(), FVector(12345.0, -6789.0, 250.0), Case.Scale);
+    ASSERT_TRUE(QD::Voxel::MakeRuntimeStamp(FInstancedStruct::Make(Shape), Transform, "S", Stamp));
+    Stamp.Layer = Layer;
+    FVoxelLayers Layers;
+    Layers.HeightLayerUsesNoise[Layer] = false;
+    Layers.StampsByLayer[Layer] = {Stamp};
+    FVoxelWeakStackLayer Weak;
+    Weak.Layer = Layer;
+    TArray<FVector2D> Points;
+    for (int32 I = -60; I <= 60; ++I) {
+      for (int32 J = -60; J <= 60; ++J) Points.push_back(FVector2D(12345.0 + I * 97.0, -6789.0 + J * 89.0));
+    }
+    const FVoxelHeightQueryResult Batch = Layers.SampleHeights(Weak, Points, {FVoxelMetadataRef::Make(Wet)});
+    int32 Covered = 0;
+    for (size_t K = 0; K < Points.size(); ++K) {
+      float Value = 0.f;
+      const TArray<const UVoxelMetadata*> Order = {Wet};
+      const float Height = Layers.SampleHeight(Weak, Points[K].X, Points[K].Y, Order, &Value);
+      Covered += std::isnan(Height) ? 0 : 1;
+      ASSERT_EQ(std::isnan(Height), std::isnan(Batch.Heights[K])) << Case.Name << " at point " << K;
+      if (!std::isnan(Height)) {
+        ASSERT_EQ(Height, Batch.Heights[K]) << Case.Name << " at point " << K;
+      }
+      ASSERT_EQ(Value, Batch.MetadataValues[0][K]) << Case.Name << " at point " << K;
+    }
+    EXPECT_GT(Covered, 0) << Case.Name << ": the stamp covers some of the points";
+  }
+}
+
 TEST_F(VoxelWorldLayersTest, CaveStampsCarveTheVolumeAndTheSamplerFindsTheirWalls) {
   auto* Height = NewObject<UVoxelHeightLayer>();
   Height->bUseWorldNoise = false;

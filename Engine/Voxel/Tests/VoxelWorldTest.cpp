@@ -2,6 +2,7 @@
 // threads and held back by "voxel.HoldNewStates", operations on the terrain, and collision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Core/Console.h"
@@ -85,6 +86,36 @@ TEST(VoxelHeightFieldTest, ChunksWrittenInPlaceCoverTheFieldOnceWithTheCopiedVal
   }
 }
 
+// The noise written ahead and finished with the operations gives the bits of the whole chunk.
+TEST(VoxelHeightFieldTest, NoiseWrittenAheadThenFinishedGivesTheChunksOwnSamples) {
+  FVoxelHeightFieldInputs Inputs;
+  Inputs.Seed = 9;
+  Inputs.ChunkSize = 4;
+  Inputs.NumChunks = 3;
+  Inputs.CenterX = 1234.5;
+  Inputs.Operations.push_back({"Lower", -1e9, -1e9, 0.0, 1e9, [](double X, double, float& H) { H -= 0.001f * float(X); }});
+  Inputs.Operations.push_back({"Cap", -300.0, -1e9, 1e9, 1e9, [](double, double, float& H) { H = std::min(H, 1.5f); }});
+  const int32 Side = Inputs.GetNumSamples();
+  TArray<float> Whole(static_cast<size_t>(Side) * Side, 0.f), Split(Whole.size(), 0.f);
+  for (int32 Chunk = 0; Chunk < 9; ++Chunk) {
+    QD::Voxel::ComputeChunkIntoField(Inputs, Chunk % 3, Chunk / 3, 75.25, Whole.data());
+    QD::Voxel::ComputeChunkNoiseIntoField(Inputs, Chunk % 3, Chunk / 3, Split.data());
+  }
+  for (int32 Chunk = 8; Chunk >= 0; --Chunk) QD::Voxel::FinishChunkFromNoise(Inputs, Chunk % 3, Chunk / 3, 75.25, Split.data());
+  for (size_t I = 0; I < Whole.size(); ++I) ASSERT_EQ(Whole[I], Split[I]) << I;
+
+  FVoxelHeightFieldInputs Other = Inputs;
+  Other.Operations.clear();
+  EXPECT_TRUE(QD::Voxel::HaveSameNoiseSamples(Inputs, Other)) << "operations aside";
+  for (auto Change : {+[](FVoxelHeightFieldInputs& I) { I.Seed++; }, +[](FVoxelHeightFieldInputs& I) { I.Noise.Octaves++; },
+                      +[](FVoxelHeightFieldInputs& I) { I.Noise.Amplitude *= 2.f; }, +[](FVoxelHeightFieldInputs& I) { I.CenterY += 1.0; },
+                      +[](FVoxelHeightFieldInputs& I) { I.VoxelSize *= 2.f; }, +[](FVoxelHeightFieldInputs& I) { I.NumChunks++; }}) {
+    FVoxelHeightFieldInputs Changed = Inputs;
+    Change(Changed);
+    EXPECT_FALSE(QD::Voxel::HaveSameNoiseSamples(Inputs, Changed));
+  }
+}
+
 class VoxelWorldTest : public FEngineTestFixture {
  protected:
   void TearDown() override {
@@ -121,6 +152,15 @@ class VoxelWorldTest : public FEngineTestFixture {
   }
 };
 
+// The collision's range comes from the chunks that wrote the field; it must be the field's own.
+void ExpectCollisionRangeOfItsHeights(const AVoxelWorld* Voxel) {
+  const UHeightFieldComponent* Collision = Voxel->GetCollisionComponent();
+  ASSERT_TRUE(Collision && Collision->HasHeights());
+  const auto [Low, High] = std::minmax_element(Collision->GetHeights().begin(), Collision->GetHeights().end());
+  EXPECT_EQ(Collision->GetMinHeight(), *Low);
+  EXPECT_EQ(Collision->GetMaxHeight(), *High);
+}
+
 TEST_F(VoxelWorldTest, StateIsComputedOnWorkersAndGivesHeightsAndCollision) {
   AVoxelWorld* Voxel = SpawnSmallWorld(11);
   EXPECT_TRUE(Voxel->IsProcessingNewState());
@@ -141,6 +181,7 @@ TEST_F(VoxelWorldTest, StateIsComputedOnWorkersAndGivesHeightsAndCollision) {
   ASSERT_TRUE(Voxel->GetHeightAt(250.0, 150.0, Height));
   EXPECT_NEAR(Hit.ImpactPoint.Z, Height, 30.0) << "the trace meets the surface between samples";
   EXPECT_EQ(Hit.HitObjectHandle, Voxel);
+  ExpectCollisionRangeOfItsHeights(Voxel);
 }
 
 TEST_F(VoxelWorldTest, HoldNewStatesDefersChangesIntoOneState) {
@@ -156,11 +197,16 @@ TEST_F(VoxelWorldTest, HoldNewStatesDefersChangesIntoOneState) {
 
   SetHold(false);
   EXPECT_TRUE(Voxel->IsProcessingNewState()) << "the state starts at the next tick";
+  TickFrames(1);
   ASSERT_TRUE(TickUntil([&] { return Voxel->IsVoxelWorldReady(); }));
   EXPECT_EQ(Voxel->GetNumCompletedStates(), 1) << "both changes in one state";
   float Height = 0.f;
   ASSERT_TRUE(Voxel->GetHeightAt(0.0, 0.0, Height));
   EXPECT_FLOAT_EQ(Height, 780.f);
+  // The noise computed ahead while held: every sample is the state's own.
+  ASSERT_TRUE(Voxel->GetHeightAt(-700.0, 600.0, Height));
+  EXPECT_NEAR(Height, QD::Voxel::SampleNoiseHeight(Voxel->Noise, 5, -700.0, 600.0), 0.01f);
+  ExpectCollisionRangeOfItsHeights(Voxel);
 
   // A change while a state is computed starts another state after it.
   const int32 Plateau = 0;
@@ -171,6 +217,26 @@ TEST_F(VoxelWorldTest, HoldNewStatesDefersChangesIntoOneState) {
   ASSERT_TRUE(TickUntil([&] { return Voxel->IsVoxelWorldReady(); }));
   ASSERT_TRUE(Voxel->GetHeightAt(0.0, 0.0, Height));
   EXPECT_FLOAT_EQ(Height, QD::Voxel::SampleNoiseHeight(Voxel->Noise, 5, 0.0, 0.0) + 3.f);
+}
+
+// The noise computed ahead while held is dropped when the noise settings change before the
+// hold ends: the state is that of the settings it starts with.
+TEST_F(VoxelWorldTest, ANoiseChangedWhileHeldGivesTheNewNoise) {
+  SetHold(true);
+  AVoxelWorld* Voxel = SpawnSmallWorld(6);
+  TickFrames(20);
+  Voxel->Noise.Amplitude = 123.f;
+  Voxel->Noise.Octaves = 2;
+  Voxel->MarkStateChanged();
+  TickFrames(3);
+  SetHold(false);
+  TickFrames(1);
+  ASSERT_TRUE(TickUntil([&] { return Voxel->IsVoxelWorldReady(); }));
+  for (const double X : {-800.0, 0.0, 300.0}) {
+    float Height = 0.f;
+    ASSERT_TRUE(Voxel->GetHeightAt(X, 100.0, Height));
+    EXPECT_NEAR(Height, QD::Voxel::SampleNoiseHeight(Voxel->Noise, 6, X, 100.0), 0.01f) << X;
+  }
 }
 
 TEST_F(VoxelWorldTest, DestroyedRuntimeDropsTheStateInProgress) {
