@@ -143,15 +143,32 @@ void BuildAirTileConnections(FAirTileMap& AirTileMap, const TArray<FKestruneOctr
   const size_t N = AirTiles.size();
   TArray<FVector> Centres(N);
   TArray<double> Edges(N);
+  double Largest = 0.0;
   for (size_t I = 0; I < N; ++I) {
     Centres[I] = GetOctreeTileCentre(AirTiles[I]);
     Edges[I] = double(AirTiles[I].TileSize) * double(AirTiles[I].Size);
+    Largest = std::max(Largest, Edges[I]);
   }
+  // The tiles by centre X: only those within reach along X can touch, and they are tested in
+  // their list order, as a pass over the whole list would.
+  TArray<size_t> ByX(N);
+  for (size_t I = 0; I < N; ++I) ByX[I] = I;
+  std::sort(ByX.begin(), ByX.end(), [&](size_t A, size_t B) { return Centres[A].X < Centres[B].X; });
+  TArray<double> SortedX(N);
+  for (size_t I = 0; I < N; ++I) SortedX[I] = Centres[ByX[I]].X;
+  TArray<size_t> Near;
   AirTileMap.reserve(AirTileMap.size() + N);
   for (size_t P = 0; P < N; ++P) {
     FKestruneAirTileData& Entry = AirTileMap[AirTiles[P]];
     Entry.OctreeTile = AirTiles[P];
-    for (size_t Q = 0; Q < N; ++Q) {
+    // A unit beyond the largest reach covers the single-precision rounding of the test below.
+    const double Reach = (Edges[P] + Largest) * 0.5 + 1.0;
+    const auto Lo = std::lower_bound(SortedX.begin(), SortedX.end(), Centres[P].X - Reach);
+    const auto Hi = std::upper_bound(SortedX.begin(), SortedX.end(), Centres[P].X + Reach);
+    Near.clear();
+    for (auto It = Lo; It != Hi; ++It) Near.push_back(ByX[size_t(It - SortedX.begin())]);
+    std::sort(Near.begin(), Near.end());
+    for (const size_t Q : Near) {
       if (AirTiles[Q] == AirTiles[P]) continue;
       const double Half = double(float((Edges[P] + Edges[Q]) * 0.5));
       const FVector D = Centres[P] - Centres[Q];
@@ -204,6 +221,19 @@ void AddTraceRecord(FKestruneTileData& Data, const FKestruneTile& From, const FK
                     const FKestruneTile& Hit, const FVector& ImpactPoint, const FVector& ImpactNormal,
                     EImpactPointType Type, ETileSurfaceType SurfaceType, const FVector& TracedFrom,
                     EImpactPointComplexityType Complexity) {
+  // A tile holds a few records: one allocation per list instead of one per doubling.
+  if (Data.TraceFromTiles.empty()) {
+    constexpr size_t Few = 4;
+    Data.TraceFromTiles.reserve(Few);
+    Data.TraceToTiles.reserve(Few);
+    Data.TraceHitTiles.reserve(Few);
+    Data.ImpactPoints.reserve(Few);
+    Data.ImpactNormals.reserve(Few);
+    Data.ImpactPointTypes.reserve(Few);
+    Data.SurfaceTypes.reserve(Few);
+    Data.TracedFromPoints.reserve(Few);
+    Data.ImpactPointComplexityType.reserve(Few);
+  }
   Data.TraceFromTiles.push_back(From);
   Data.TraceToTiles.push_back(To);
   Data.TraceHitTiles.push_back(Hit);
