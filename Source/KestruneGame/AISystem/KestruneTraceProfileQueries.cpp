@@ -258,7 +258,7 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
                           Profile.TraceType == ETraceType::Any);
       FHitResult Hit;
       const RuzavTerrain::EAnswer Answer =
-          bHits ? Snapshot->SphereSweepHit(Start, End, Shape.Extent.X, Hit)
+          bHits ? Snapshot->SphereSweepHit(Start, End, Shape.Extent.X, Hit, Profile.FindInitialOverlaps)
           : Snapshot->IsSphereSweepClear(Low, High, Shape.Extent.X, 0.25) ? RuzavTerrain::EAnswer::Clear
                                                                           : RuzavTerrain::EAnswer::Unknown;
       RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);

@@ -139,35 +139,69 @@ void IdentifyFlyingNavigableOctreeNodes(TArray<FKestruneOctreeTile>& AirTiles, c
   if (AirTiles.size() == Before && Root) AirTiles.push_back(*Root);
 }
 
+FOctreeTileIndex::FOctreeTileIndex(const TArray<FKestruneOctreeTile>& Tiles) {
+  for (size_t I = 0; I < Tiles.size(); ++I) {
+    const int64 Edge = int64(Tiles[I].TileSize) * Tiles[I].Size;
+    auto Group = std::find_if(Groups.begin(), Groups.end(), [Edge](const FGroup& G) { return G.Edge == Edge; });
+    if (Group == Groups.end()) {
+      Groups.push_back({Edge, {}});
+      Group = Groups.end() - 1;
+    }
+    Group->Tiles[Tiles[I].Tile].push_back(I);
+  }
+}
+
+void FOctreeTileIndex::Candidates(const FKestruneTile& Tile, int64 Edge, TArray<size_t>& Out) const {
+  Out.clear();
+  for (const FGroup& Group : Groups) {
+    if (Group.Edge <= 0 || Edge <= 0) continue;
+    // The cubes of this edge whose span meets [Tile * Edge, (Tile + 1) * Edge] on every axis,
+    // with one more on each side for the rounding of the exact test.
+    int64 Lo[3], Hi[3];
+    const int64 C[3] = {Tile.X, Tile.Y, Tile.Z};
+    for (int32 A = 0; A < 3; ++A) {
+      Lo[A] = RuzavGrid::FloorDiv(C[A] * Edge, Group.Edge) - 1;
+      Hi[A] = RuzavGrid::FloorDiv((C[A] + 1) * Edge, Group.Edge) + 1;
+    }
+    const int64 Count = (Hi[0] - Lo[0] + 1) * (Hi[1] - Lo[1] + 1) * (Hi[2] - Lo[2] + 1);
+    if (Count > int64(Group.Tiles.size())) {
+      // Fewer tiles of this edge than places to look: test them all.
+      for (const auto& [Key, Indices] : Group.Tiles) {
+        if (Key.X >= Lo[0] && Key.X <= Hi[0] && Key.Y >= Lo[1] && Key.Y <= Hi[1] && Key.Z >= Lo[2] && Key.Z <= Hi[2]) {
+          Out.insert(Out.end(), Indices.begin(), Indices.end());
+        }
+      }
+      continue;
+    }
+    for (int64 X = Lo[0]; X <= Hi[0]; ++X) {
+      for (int64 Y = Lo[1]; Y <= Hi[1]; ++Y) {
+        for (int64 Z = Lo[2]; Z <= Hi[2]; ++Z) {
+          const auto Found = Group.Tiles.find(FKestruneTile(int32(X), int32(Y), int32(Z)));
+          if (Found != Group.Tiles.end()) Out.insert(Out.end(), Found->second.begin(), Found->second.end());
+        }
+      }
+    }
+  }
+  std::sort(Out.begin(), Out.end());
+}
+
 void BuildAirTileConnections(FAirTileMap& AirTileMap, const TArray<FKestruneOctreeTile>& AirTiles) {
   const size_t N = AirTiles.size();
   TArray<FVector> Centres(N);
   TArray<double> Edges(N);
-  double Largest = 0.0;
   for (size_t I = 0; I < N; ++I) {
     Centres[I] = GetOctreeTileCentre(AirTiles[I]);
     Edges[I] = double(AirTiles[I].TileSize) * double(AirTiles[I].Size);
-    Largest = std::max(Largest, Edges[I]);
   }
-  // The tiles by centre X: only those within reach along X can touch, and they are tested in
-  // their list order, as a pass over the whole list would.
-  TArray<size_t> ByX(N);
-  for (size_t I = 0; I < N; ++I) ByX[I] = I;
-  std::sort(ByX.begin(), ByX.end(), [&](size_t A, size_t B) { return Centres[A].X < Centres[B].X; });
-  TArray<double> SortedX(N);
-  for (size_t I = 0; I < N; ++I) SortedX[I] = Centres[ByX[I]].X;
+  // Only tiles near each other can touch; they are tested in list order, as a pass over the
+  // whole list would.
+  const FOctreeTileIndex Index(AirTiles);
   TArray<size_t> Near;
   AirTileMap.reserve(AirTileMap.size() + N);
   for (size_t P = 0; P < N; ++P) {
     FKestruneAirTileData& Entry = AirTileMap[AirTiles[P]];
     Entry.OctreeTile = AirTiles[P];
-    // A unit beyond the largest reach covers the single-precision rounding of the test below.
-    const double Reach = (Edges[P] + Largest) * 0.5 + 1.0;
-    const auto Lo = std::lower_bound(SortedX.begin(), SortedX.end(), Centres[P].X - Reach);
-    const auto Hi = std::upper_bound(SortedX.begin(), SortedX.end(), Centres[P].X + Reach);
-    Near.clear();
-    for (auto It = Lo; It != Hi; ++It) Near.push_back(ByX[size_t(It - SortedX.begin())]);
-    std::sort(Near.begin(), Near.end());
+    Index.Candidates(AirTiles[P].Tile, int64(AirTiles[P].TileSize) * AirTiles[P].Size, Near);
     for (const size_t Q : Near) {
       if (AirTiles[Q] == AirTiles[P]) continue;
       const double Half = double(float((Edges[P] + Edges[Q]) * 0.5));

@@ -3,6 +3,8 @@
 // ones split down to single tiles), its free cubes as air tiles with their connections, and
 // the first pass over the boundary between occupied tiles and their free face neighbours.
 
+#include <unordered_map>
+
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
 
 namespace RuzavSurfaceAnalysis {
@@ -16,6 +18,23 @@ void SubdivideOctreeGrid(TArray<FKestruneOctreeGrid>& Level, TSet<FKestruneOctre
 void IdentifyFlyingNavigableOctreeNodes(TArray<FKestruneOctreeTile>& AirTiles, const FOctreeLevels& Levels);
 void BuildAirTileConnections(FAirTileMap& AirTileMap, const TArray<FKestruneOctreeTile>& AirTiles);
 void AnalyzeNeighboringTilesConnectivity(FJob& Job, const TArray<FKestruneOctreeGrid>& DeepestLevel);
+
+// The octree tiles of a list by place, so that those touching a cube (sharing a face, an edge or
+// a corner with it, or overlapping it) are found without a pass over the whole list.
+class FOctreeTileIndex {
+ public:
+  explicit FOctreeTileIndex(const TArray<FKestruneOctreeTile>& Tiles);
+  // The list indices (ascending) of the tiles that could touch the cube of edge Edge (world
+  // units) at Tile (in units of Edge): a superset, to be tested exactly.
+  void Candidates(const FKestruneTile& Tile, int64 Edge, TArray<size_t>& Out) const;
+
+ private:
+  struct FGroup {
+    int64 Edge = 0;
+    std::unordered_map<FKestruneTile, TArray<size_t>, TDefaultHash<FKestruneTile>> Tiles;
+  };
+  TArray<FGroup> Groups;
+};
 
 // The centre of an octree tile's cube.
 FVector GetOctreeTileCentre(const FKestruneOctreeTile& Tile);

@@ -380,6 +380,11 @@ bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& E
 }
 
 double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) const {
+  FVector Closest;
+  return ClosestOnTerrain(Point, Within, Closest);
+}
+
+double FTerrainSnapshot::ClosestOnTerrain(const FVector& Point, double Within, FVector& OutClosest) const {
   const int32 I0 = std::clamp(int32(std::floor((Point.X - Within - Origin.X) / Spacing)), 0, NumX - 1);
   const int32 I1 = std::clamp(int32(std::ceil((Point.X + Within - Origin.X) / Spacing)), 0, NumX - 1);
   const int32 J0 = std::clamp(int32(std::floor((Point.Y - Within - Origin.Y) / Spacing)), 0, NumY - 1);
@@ -388,11 +393,21 @@ double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) 
     return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
   };
   double Best = Within * Within;
+  auto Consider = [&](const FVector& Q) {
+    const double D = (Q - Point).SizeSquared();
+    if (D < Best) {
+      Best = D;
+      OutClosest = Q;
+    }
+  };
   for (int32 J = J0; J < J1; ++J) {
     for (int32 I = I0; I < I1; ++I) {
       const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
-      Best = std::min(Best, (ClosestOnTriangle(Point, V00, V01, V10) - Point).SizeSquared());
-      Best = std::min(Best, (ClosestOnTriangle(Point, V10, V01, V11) - Point).SizeSquared());
+      // A triangle whose highest corner lies farther below, or lowest farther above, cannot be nearer.
+      const double Low = std::min({V00.Z, V10.Z, V01.Z, V11.Z}), High = std::max({V00.Z, V10.Z, V01.Z, V11.Z});
+      if (Low - Point.Z >= Within || Point.Z - High >= Within) continue;
+      Consider(ClosestOnTriangle(Point, V00, V01, V10));
+      Consider(ClosestOnTriangle(Point, V10, V01, V11));
     }
   }
   return std::sqrt(Best);
@@ -494,6 +509,8 @@ double SphereHitsTriangle(const FVector& S, const FVector& D, const FVector& A, 
   if (NL > 0.0) {
     N /= NL;
     const double S0 = (S - A) | N, DN = D | N;
+    // A path that stays farther than the radius on one side of the plane touches nothing of it.
+    if ((S0 > R && S0 + DN > R) || (S0 < -R && S0 + DN < -R)) return 2.0;
     // The face, from whichever side the sphere comes.
     if (DN != 0.0) {
       const double Side = S0 > 0.0 ? 1.0 : -1.0;
@@ -532,7 +549,7 @@ bool NearMultiple(double V, double Step, double Margin) {
 }  // namespace
 
 EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& End, double Radius,
-                                         FHitResult& OutHit) const {
+                                         FHitResult& OutHit, bool bStartInsideHits) const {
   const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
   if (!bValid || Heights.empty() || !bTerrainResponds || !(TileSize > 0.0) || !Region.Contains(Bounds) ||
       HasOtherCollider(Bounds)) {
@@ -540,7 +557,29 @@ EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& En
   }
   // A start that touches the ground is the physics scene's to judge. One wholly under it is not:
   // the scene's triangles meet a sphere from either side, as these do.
-  if (DistanceToTerrain(Start, Radius + 0.25) < Radius + 0.25) return EAnswer::Unknown;
+  FVector Closest;
+  const double Start0 = ClosestOnTerrain(Start, Radius + 0.25, Closest);
+  if (Start0 < Radius + 0.25) {
+    // Sunk well past the scene's penetration tolerance, with the centre clear above the ground
+    // (so that the nearest ground point gives the contact's normal): the scene's initial overlap.
+    double Ground = 0.0;
+    if (!bStartInsideHits || !(Start0 < Radius - 0.55) || !(Start0 > 0.5) || !HeightAt(Start.X, Start.Y, Ground) ||
+        Start.Z < Ground + 0.5) {
+      return EAnswer::Unknown;
+    }
+    OutHit = FHitResult();
+    OutHit.TraceStart = Start;
+    OutHit.TraceEnd = End;
+    OutHit.bBlockingHit = true;
+    OutHit.bStartPenetrating = true;
+    OutHit.Time = 0.f;
+    OutHit.Distance = 0.f;
+    OutHit.Location = OutHit.ImpactPoint = Start;
+    OutHit.Normal = OutHit.ImpactNormal = (Start - Closest) / Start0;
+    OutHit.Component = TerrainComponent;
+    OutHit.HitObjectHandle = TerrainComponent.IsValid() ? TerrainComponent.Get()->GetOwner() : nullptr;
+    return EAnswer::Overlapping;
+  }
   const FVector D = End - Start;
   const double Length = D.Size();
   if (!(Length > 0.0)) return EAnswer::Unknown;

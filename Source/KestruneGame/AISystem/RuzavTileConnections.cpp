@@ -327,29 +327,18 @@ void LinkAirTiles(FPathTileMap& PathTileMap, FAirTileMap& AirTileMap, int32 Tile
   TArray<FKestruneOctreeTile> Air;
   TArray<FVector> Centres;
   Air.reserve(AirTileMap.size());
-  double Largest = 0.0;
   for (const auto& [Tile, Data] : AirTileMap) {
     Air.push_back(Tile);
     Centres.push_back(GetOctreeTileCentre(Tile));
-    Largest = std::max(Largest, double(Tile.TileSize) * Tile.Size);
   }
-  // The air tiles by centre X: only those within reach along X can touch a tile, and they are
-  // taken in map order, as a pass over the whole map would.
-  TArray<size_t> ByX(Air.size());
-  for (size_t I = 0; I < Air.size(); ++I) ByX[I] = I;
-  std::sort(ByX.begin(), ByX.end(), [&](size_t A, size_t B) { return Centres[A].X < Centres[B].X; });
-  TArray<double> SortedX(Air.size());
-  for (size_t I = 0; I < Air.size(); ++I) SortedX[I] = Centres[ByX[I]].X;
-  const double Reach = (double(TileSize) + Largest) * 0.5 + 1.0;
+  // Only air tiles near a tile can touch it; they are taken in map order, as a pass over the
+  // whole map would.
+  const FOctreeTileIndex Index(Air);
   TArray<size_t> Near;
   for (auto It = PathTileMap.begin(); It != PathTileMap.end(); ++It) {
     const FKestruneTile& Tile = It->first;
     const FVector Centre = UTileFunctionLibrary::GetWorldByTile(Tile, TileSize, true);
-    const auto Lo = std::lower_bound(SortedX.begin(), SortedX.end(), Centre.X - Reach);
-    const auto Hi = std::upper_bound(SortedX.begin(), SortedX.end(), Centre.X + Reach);
-    Near.clear();
-    for (auto S = Lo; S != Hi; ++S) Near.push_back(ByX[size_t(S - SortedX.begin())]);
-    std::sort(Near.begin(), Near.end());
+    Index.Candidates(Tile, TileSize, Near);
     for (const size_t I : Near) {
       const FKestruneOctreeTile& A = Air[I];
       if (A.Tile == Tile && A.TileSize == TileSize && A.Size == 1) continue;

@@ -365,6 +365,32 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
     EXPECT_GT((Hit.Normal | Answer.Normal), 0.99);
   }
   EXPECT_GT(Touches, 200);
+  // Spheres started sunk into the ground, where the scene reports its initial overlap: where the
+  // snapshot gives one, the scene gives it too, at the start and with the same normal.
+  int32 Sunk = 0;
+  FCollisionQueryParams Initial;
+  Initial.bFindInitialOverlaps = true;
+  for (int32 I = 0; I < 400; ++I) {
+    FVector A(R.Range(200.0, 1400.0), R.Range(200.0, 1400.0), 0.0);
+    double Ground = 0.0;
+    ASSERT_TRUE(Snapshot.HeightAt(A.X, A.Y, Ground));
+    A.Z = Ground + R.Range(-10.0, 60.0);
+    const FVector B = A + FVector(R.Range(-100.0, 100.0), R.Range(-100.0, 100.0), R.Range(-100.0, 100.0));
+    FHitResult Answer;
+    if (Snapshot.SphereSweepHit(A, B, 50.0, Answer, true) != RuzavTerrain::EAnswer::Overlapping ||
+        !Answer.bStartPenetrating) {
+      continue;
+    }
+    ++Sunk;
+    FHitResult Hit;
+    ASSERT_TRUE(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
+                                                  FCollisionShape::MakeSphere(50.f), Initial));
+    EXPECT_TRUE(Hit.bStartPenetrating) << A.X << " " << A.Y << " " << A.Z;
+    EXPECT_EQ(Hit.Time, 0.f);
+    EXPECT_EQ(Hit.ImpactPoint, Answer.ImpactPoint);
+    EXPECT_GT((Hit.Normal | Answer.Normal), 0.999) << A.X << " " << A.Y << " " << A.Z;
+  }
+  EXPECT_GT(Sunk, 100);
 }
 
 // The funnel over walks across generated terrains keeps the same corners with the height-field
