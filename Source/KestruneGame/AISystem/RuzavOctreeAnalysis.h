@@ -3,8 +3,6 @@
 // ones split down to single tiles), its free cubes as air tiles with their connections, and
 // the first pass over the boundary between occupied tiles and their free face neighbours.
 
-#include <unordered_map>
-
 #include "KestruneGame/AISystem/RuzavSurfaceAnalysis.h"
 
 namespace RuzavSurfaceAnalysis {
@@ -29,11 +27,17 @@ class FOctreeTileIndex {
   void Candidates(const FKestruneTile& Tile, int64 Edge, TArray<size_t>& Out) const;
 
  private:
+  // The tiles of one edge in a dense box of cells, each cell the head of a chain of indices.
   struct FGroup {
     int64 Edge = 0;
-    std::unordered_map<FKestruneTile, TArray<size_t>, TDefaultHash<FKestruneTile>> Tiles;
+    TArray<size_t> Members;
+    int64 Min[3] = {0, 0, 0};
+    int64 Dim[3] = {0, 0, 0};
+    TArray<int32> Head;
   };
   TArray<FGroup> Groups;
+  TArray<FKestruneTile> Places;
+  TArray<int32> Next;
 };
 
 // The centre of an octree tile's cube.
