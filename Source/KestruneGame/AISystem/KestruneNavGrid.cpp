@@ -304,6 +304,21 @@ void UQD_WorldGridController::DispatchNextGrid() {
   bDispatching = false;
 }
 
+bool UQD_WorldGridController::IsCoverageReady(const FVector& WorldPosition) const {
+  const std::shared_ptr<const FWorldFlowFieldData::FPartsByGridTile> Published = PinPublishedMaps().PartsByGridTile;
+  if (!Published) return false;
+  const FKestruneTile G = GetGridTileOf(WorldPosition);
+  const FIntVector& Coverage = NavGenerationData.CharacterGridCoverage;
+  for (int32 DX = -Coverage.X; DX <= Coverage.X; ++DX) {
+    for (int32 DY = -Coverage.Y; DY <= Coverage.Y; ++DY) {
+      for (int32 DZ = -Coverage.Z; DZ <= Coverage.Z; ++DZ) {
+        if (!Published->contains(G + FKestruneTile(DX, DY, DZ))) return false;
+      }
+    }
+  }
+  return true;
+}
+
 void UQD_WorldGridController::OnGridAnalysisFinished(UKestruneNavGrid* Grid) {
   std::erase_if(AnalysingGrids, [Grid](const TWeakObjectPtr<UKestruneNavGrid>& Weak) { return Weak.Get() == Grid; });
   if (IsValid(Grid)) {
@@ -442,6 +457,18 @@ UNavGenerationDataAsset* UKestruneNavGridSystemController::GetNavGenerationDataA
 void UKestruneNavGridSystemController::RegisterCharacterAsset(ACharacter* Character, UNavGenerationDataAsset* Asset) {
   if (!IsValid(Character)) return;
   CharacterToNavGenerationDataAsset[Character] = Asset;
+}
+
+bool UKestruneNavGridSystemController::IsRegisteredCoverageReady() const {
+  for (const auto& [Asset, Controller] : WorldGridControllers) {
+    const UQD_WorldGridController* Grids = Controller.Get();
+    if (!IsValid(Grids)) continue;
+    for (const auto& [Weak, Tile] : Grids->RegisteredCharacters) {
+      const ACharacter* Character = Weak.Get();
+      if (IsValid(Character) && !Grids->IsCoverageReady(Character->GetActorLocation())) return false;
+    }
+  }
+  return true;
 }
 
 void UKestruneNavGridSystemController::Reset() {

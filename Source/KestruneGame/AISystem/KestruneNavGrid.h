@@ -139,6 +139,9 @@ class UQD_WorldGridController : public UObject {
   // Every step name timed on one of the grids; a new one comes in with its flag off.
   void NoteTimedStage(FName Name);
 
+  // Whether every grid tile of the character coverage around the position is analysed and
+  // linked: its parts are in the published maps.
+  bool IsCoverageReady(const FVector& WorldPosition) const;
   FVector GetGridTileCenter(const FKestruneTile& GridTile) const;
   FKestruneTile GetGridTileOf(const FVector& WorldPosition) const;
   UKestruneRuzavNavigationSubsystem* GetNavigationSubsystem() const;
@@ -191,6 +194,8 @@ class UKestruneNavGridSystemController : public UObject {
   UQD_WorldGridController* GetOrCreateWorldGridController(UNavGenerationDataAsset* Asset);
   UNavGenerationDataAsset* GetNavGenerationDataAssetForCharacter(const ACharacter* Character) const;
   void RegisterCharacterAsset(ACharacter* Character, UNavGenerationDataAsset* Asset);
+  // Whether every registered character of every profile has the grid of its coverage ready.
+  bool IsRegisteredCoverageReady() const;
   void Reset();
 
   TMap<TObjectPtr<UNavGenerationDataAsset>, TObjectPtr<UQD_WorldGridController>> WorldGridControllers;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "KestruneGame/AISystem/RuzavTerrainField.h"
 #include "Physics/CollisionQueries.h"
@@ -45,6 +46,28 @@ bool IsClearSweep(const FTraceProfile& Profile, const FVector& Start, const FVec
   const bool bClear = Snapshot->IsClearAbove(Bounds);
   RuzavTerrain::CountAnswered(bClear);
   return bClear;
+}
+
+// A line trace over open terrain, answered from the samples where the answer is certain: whether
+// it hit (its hit added); unset when the physics scene must answer.
+std::optional<bool> AnswerLineTrace(const FTraceProfile& Profile, TArray<FHitResult>& OutHits, const FVector& Start,
+                                    const FVector& End) {
+  const RuzavTerrain::FTerrainSnapshot* Snapshot = SnapshotFor(Profile, {Start.ComponentMin(End), Start.ComponentMax(End)});
+  if (!Snapshot) return std::nullopt;
+  const bool bHits = !Profile.IgnoreBlocks && (Profile.TraceType == ETraceType::Single ||
+                                               Profile.TraceType == ETraceType::Multi ||
+                                               Profile.TraceType == ETraceType::Any);
+  if (!bHits) {
+    if (!IsClearSweep(Profile, Start, End, FVector::ZeroVector)) return std::nullopt;
+    return false;
+  }
+  FHitResult Hit;
+  const RuzavTerrain::EAnswer Answer = Snapshot->LineTraceHit(Start, End, Profile.FindInitialOverlaps, Hit);
+  RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);
+  if (Answer == RuzavTerrain::EAnswer::Unknown) return std::nullopt;
+  if (Answer == RuzavTerrain::EAnswer::Clear) return false;
+  if (Profile.TraceType != ETraceType::Any) OutHits.push_back(Hit);
+  return true;
 }
 
 }  // namespace
@@ -235,7 +258,7 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
                           Profile.TraceType == ETraceType::Any);
       FHitResult Hit;
       const RuzavTerrain::EAnswer Answer =
-          bHits ? Snapshot->SphereSweepHit(Start, End, Shape.Extent.X, Hit)
+          bHits ? Snapshot->SphereSweepHit(Start, End, Shape.Extent.X, Hit, Profile.FindInitialOverlaps)
           : Snapshot->IsSphereSweepClear(Low, High, Shape.Extent.X, 0.25) ? RuzavTerrain::EAnswer::Clear
                                                                           : RuzavTerrain::EAnswer::Unknown;
       RuzavTerrain::CountAnswered(Answer != RuzavTerrain::EAnswer::Unknown);
@@ -245,6 +268,8 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
         return true;
       }
     }
+  } else if (Shape.ShapeType == FCollisionShape::EShape::Line) {
+    if (const std::optional<bool> Answered = AnswerLineTrace(Profile, OutHits, Start, End)) return *Answered;
   } else if (IsClearSweep(Profile, Start, End, ShapeReach(Shape))) {
     return false;
   }
@@ -264,7 +289,7 @@ bool TraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, con
 bool LineTraceWithTraceProfile(const UWorld* World, TArray<FHitResult>& OutHits, const FVector& Start,
                                const FVector& End, const FTraceProfile& Profile) {
   if (!IsUsable(World)) return false;
-  if (IsClearSweep(Profile, Start, End, FVector::ZeroVector)) return false;
+  if (const std::optional<bool> Answered = AnswerLineTrace(Profile, OutHits, Start, End)) return *Answered;
   return MergedTrace(
       Profile, OutHits,
       [&](const FCollisionQueryParams& Params, FHitResult& Hit) {

@@ -22,11 +22,15 @@ void AssembleGridTileParts(FJob& Job, const FKestruneTile& GridTile) {
   const int32 T = Job.Data.TileSize;
   const int32 G = Job.Data.GridSize;
   Job.Parts.reserve(Job.Parts.size() + Job.IslandOutsideTiles.size());
-  for (const auto& [Island, Tiles] : Job.IslandTiles) {
+  // Each island's records move into its part: nothing reads them after this.
+  for (auto It = Job.IslandTiles.begin(); It != Job.IslandTiles.end(); ++It) {
+    const int32 Island = It->first;
     if (!Job.IslandOutsideTiles.contains(Island)) continue;
     auto Part = std::make_unique<FKestruneGridTilePart>(GridTile, T, Island);
-    if (!Tiles.empty()) {
-      Part->PathTileMap = Tiles;
+    if (!It->second.empty()) {
+      Part->PathTileMap = std::move(It.value());
+      It.value().clear();
+      const FPathTileMap& Tiles = Part->PathTileMap;
       int32 SX = 0, SY = 0, SZ = 0;
       for (const auto& [Tile, Entry] : Tiles) {
         // 32-bit sums, as the representative tile is defined.
@@ -193,16 +197,18 @@ ERuzavStageResult PublishAnalysisResults(FJob& Job) {
   FRuzavSurfaceAnalyzerWorker& W = Job.Worker;
   TArray<std::shared_ptr<FKestruneGridTilePart>> Published;
   Published.reserve(Job.Parts.size());
-  // One block for the part and its count; the copy's self reference points at the shared part.
+  // One block for the part and its count; the self reference points at the shared part. The
+  // job's records move out: publishing is its last step.
   for (const std::unique_ptr<FKestruneGridTilePart>& Part : Job.Parts) {
-    Published.push_back(std::make_shared<FKestruneGridTilePart>(*Part));
+    Published.push_back(std::make_shared<FKestruneGridTilePart>(std::move(*Part)));
   }
+  Job.Parts.clear();
   W.GridTileParts = std::move(Published);
   if (!Job.PathTileMap.empty()) {
-    W.PathTileMap = std::make_shared<const FPathTileMap>(Job.PathTileMap);
-    W.BorderTileMap = std::make_shared<const FBorderTileMap>(Job.BorderTileMap);
+    W.PathTileMap = std::make_shared<const FPathTileMap>(std::move(Job.PathTileMap));
+    W.BorderTileMap = std::make_shared<const FBorderTileMap>(std::move(Job.BorderTileMap));
   }
-  auto Air = std::make_shared<const FAirTileMap>(Job.AirTileMap);
+  auto Air = std::make_shared<const FAirTileMap>(std::move(Job.AirTileMap));
   std::lock_guard Guard(W.Lock);
   W.AirTileMap = std::move(Air);
   return ERuzavStageResult::Next;

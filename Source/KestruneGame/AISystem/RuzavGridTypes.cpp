@@ -251,6 +251,24 @@ FKestruneGridTilePart::FKestruneGridTilePart(const FKestruneGridTilePart& Other)
       AirLinks(Other.AirLinks),
       RepresentativeTile(Other.RepresentativeTile) {}
 
+FKestruneGridTilePart::FKestruneGridTilePart(FKestruneGridTilePart&& Other)
+    : std::enable_shared_from_this<FKestruneGridTilePart>(),
+      GridTile(Other.GridTile),
+      TileSize(Other.TileSize),
+      IslandId(Other.IslandId),
+      WorldIslandId(Other.WorldIslandId.load()),
+      PathTileMap(std::move(Other.PathTileMap)),
+      AirTileMap(std::move(Other.AirTileMap)),
+      LinkedAirTileMap(std::move(Other.LinkedAirTileMap)),
+      OpenAreaTiles(std::move(Other.OpenAreaTiles)),
+      BorderTileMap(std::move(Other.BorderTileMap)),
+      BorderFaceTiles(std::move(Other.BorderFaceTiles)),
+      WalkLinks(std::move(Other.WalkLinks)),
+      AirOverlaps(std::move(Other.AirOverlaps)),
+      BorderAirTiles(std::move(Other.BorderAirTiles)),
+      AirLinks(std::move(Other.AirLinks)),
+      RepresentativeTile(Other.RepresentativeTile) {}
+
 namespace RuzavGrid {
 
 namespace {

@@ -197,6 +197,8 @@ struct FKestruneGridTilePart : std::enable_shared_from_this<FKestruneGridTilePar
   // Copies everything but the self reference, the published links, the lock and the
   // invalidated flag, which start afresh.
   FKestruneGridTilePart(const FKestruneGridTilePart& Other);
+  // The same, taking the records over from a part nobody else holds yet.
+  FKestruneGridTilePart(FKestruneGridTilePart&& Other);
   FKestruneGridTilePart& operator=(const FKestruneGridTilePart&) = delete;
 
   // The island number of the air part of a grid tile without surface.

@@ -139,6 +139,84 @@ void IdentifyFlyingNavigableOctreeNodes(TArray<FKestruneOctreeTile>& AirTiles, c
   if (AirTiles.size() == Before && Root) AirTiles.push_back(*Root);
 }
 
+namespace {
+int64 AxisOf(const FKestruneTile& Tile, int32 Axis) { return Axis == 0 ? Tile.X : Axis == 1 ? Tile.Y : Tile.Z; }
+}  // namespace
+
+FOctreeTileIndex::FOctreeTileIndex(const TArray<FKestruneOctreeTile>& Tiles) {
+  Places.resize(Tiles.size());
+  Next.assign(Tiles.size(), -1);
+  for (size_t I = 0; I < Tiles.size(); ++I) {
+    Places[I] = Tiles[I].Tile;
+    const int64 Edge = int64(Tiles[I].TileSize) * Tiles[I].Size;
+    auto Group = std::find_if(Groups.begin(), Groups.end(), [Edge](const FGroup& G) { return G.Edge == Edge; });
+    if (Group == Groups.end()) {
+      Groups.emplace_back();
+      Group = Groups.end() - 1;
+      Group->Edge = Edge;
+    }
+    Group->Members.push_back(I);
+  }
+  // A box of cells per edge when the tiles lie close together (those of one grid tile always do).
+  constexpr int64 MaxCells = 1 << 18;
+  for (FGroup& Group : Groups) {
+    int64 Max[3];
+    for (int32 A = 0; A < 3; ++A) {
+      Group.Min[A] = Max[A] = AxisOf(Places[Group.Members.front()], A);
+      for (const size_t I : Group.Members) {
+        Group.Min[A] = std::min(Group.Min[A], AxisOf(Places[I], A));
+        Max[A] = std::max(Max[A], AxisOf(Places[I], A));
+      }
+      Group.Dim[A] = Max[A] - Group.Min[A] + 1;
+    }
+    if (Group.Dim[0] * Group.Dim[1] * Group.Dim[2] > MaxCells) continue;
+    Group.Head.assign(size_t(Group.Dim[0] * Group.Dim[1] * Group.Dim[2]), -1);
+    // Chained backwards, so that each chain runs in list order.
+    for (size_t K = Group.Members.size(); K-- > 0;) {
+      const size_t I = Group.Members[K];
+      int32& H = Group.Head[size_t(((Places[I].X - Group.Min[0]) * Group.Dim[1] + (Places[I].Y - Group.Min[1])) *
+                                       Group.Dim[2] +
+                                   (Places[I].Z - Group.Min[2]))];
+      Next[I] = H;
+      H = int32(I);
+    }
+  }
+}
+
+void FOctreeTileIndex::Candidates(const FKestruneTile& Tile, int64 Edge, TArray<size_t>& Out) const {
+  Out.clear();
+  if (Edge <= 0) return;
+  for (const FGroup& Group : Groups) {
+    if (Group.Edge <= 0) continue;
+    // The cubes of this edge whose span meets [Tile * Edge, (Tile + 1) * Edge] on every axis.
+    int64 Lo[3], Hi[3];
+    bool bEmpty = false;
+    for (int32 A = 0; A < 3; ++A) {
+      const int64 C = AxisOf(Tile, A);
+      Lo[A] = std::max<int64>(RuzavGrid::FloorDiv(C * Edge, Group.Edge) - 1, Group.Min[A]);
+      Hi[A] = std::min<int64>(RuzavGrid::FloorDiv((C + 1) * Edge, Group.Edge), Group.Min[A] + Group.Dim[A] - 1);
+      bEmpty = bEmpty || Lo[A] > Hi[A];
+    }
+    if (bEmpty) continue;
+    if (Group.Head.empty()) {
+      for (const size_t I : Group.Members) {
+        const FKestruneTile& P = Places[I];
+        if (P.X >= Lo[0] && P.X <= Hi[0] && P.Y >= Lo[1] && P.Y <= Hi[1] && P.Z >= Lo[2] && P.Z <= Hi[2]) Out.push_back(I);
+      }
+      continue;
+    }
+    for (int64 X = Lo[0]; X <= Hi[0]; ++X) {
+      for (int64 Y = Lo[1]; Y <= Hi[1]; ++Y) {
+        const size_t Row = size_t(((X - Group.Min[0]) * Group.Dim[1] + (Y - Group.Min[1])) * Group.Dim[2]);
+        for (int64 Z = Lo[2]; Z <= Hi[2]; ++Z) {
+          for (int32 I = Group.Head[Row + size_t(Z - Group.Min[2])]; I >= 0; I = Next[size_t(I)]) Out.push_back(size_t(I));
+        }
+      }
+    }
+  }
+  std::sort(Out.begin(), Out.end());
+}
+
 void BuildAirTileConnections(FAirTileMap& AirTileMap, const TArray<FKestruneOctreeTile>& AirTiles) {
   const size_t N = AirTiles.size();
   TArray<FVector> Centres(N);
@@ -147,11 +225,16 @@ void BuildAirTileConnections(FAirTileMap& AirTileMap, const TArray<FKestruneOctr
     Centres[I] = GetOctreeTileCentre(AirTiles[I]);
     Edges[I] = double(AirTiles[I].TileSize) * double(AirTiles[I].Size);
   }
+  // Only tiles near each other can touch; they are tested in list order, as a pass over the
+  // whole list would.
+  const FOctreeTileIndex Index(AirTiles);
+  TArray<size_t> Near;
   AirTileMap.reserve(AirTileMap.size() + N);
   for (size_t P = 0; P < N; ++P) {
     FKestruneAirTileData& Entry = AirTileMap[AirTiles[P]];
     Entry.OctreeTile = AirTiles[P];
-    for (size_t Q = 0; Q < N; ++Q) {
+    Index.Candidates(AirTiles[P].Tile, int64(AirTiles[P].TileSize) * AirTiles[P].Size, Near);
+    for (const size_t Q : Near) {
       if (AirTiles[Q] == AirTiles[P]) continue;
       const double Half = double(float((Edges[P] + Edges[Q]) * 0.5));
       const FVector D = Centres[P] - Centres[Q];
@@ -204,6 +287,19 @@ void AddTraceRecord(FKestruneTileData& Data, const FKestruneTile& From, const FK
                     const FKestruneTile& Hit, const FVector& ImpactPoint, const FVector& ImpactNormal,
                     EImpactPointType Type, ETileSurfaceType SurfaceType, const FVector& TracedFrom,
                     EImpactPointComplexityType Complexity) {
+  // A tile holds a few records: one allocation per list instead of one per doubling.
+  if (Data.TraceFromTiles.empty()) {
+    constexpr size_t Few = 4;
+    Data.TraceFromTiles.reserve(Few);
+    Data.TraceToTiles.reserve(Few);
+    Data.TraceHitTiles.reserve(Few);
+    Data.ImpactPoints.reserve(Few);
+    Data.ImpactNormals.reserve(Few);
+    Data.ImpactPointTypes.reserve(Few);
+    Data.SurfaceTypes.reserve(Few);
+    Data.TracedFromPoints.reserve(Few);
+    Data.ImpactPointComplexityType.reserve(Few);
+  }
   Data.TraceFromTiles.push_back(From);
   Data.TraceToTiles.push_back(To);
   Data.TraceHitTiles.push_back(Hit);

@@ -17,6 +17,29 @@ void IdentifyFlyingNavigableOctreeNodes(TArray<FKestruneOctreeTile>& AirTiles, c
 void BuildAirTileConnections(FAirTileMap& AirTileMap, const TArray<FKestruneOctreeTile>& AirTiles);
 void AnalyzeNeighboringTilesConnectivity(FJob& Job, const TArray<FKestruneOctreeGrid>& DeepestLevel);
 
+// The octree tiles of a list by place, so that those touching a cube (sharing a face, an edge or
+// a corner with it, or overlapping it) are found without a pass over the whole list.
+class FOctreeTileIndex {
+ public:
+  explicit FOctreeTileIndex(const TArray<FKestruneOctreeTile>& Tiles);
+  // The list indices (ascending) of the tiles that could touch the cube of edge Edge (world
+  // units) at Tile (in units of Edge): a superset, to be tested exactly.
+  void Candidates(const FKestruneTile& Tile, int64 Edge, TArray<size_t>& Out) const;
+
+ private:
+  // The tiles of one edge in a dense box of cells, each cell the head of a chain of indices.
+  struct FGroup {
+    int64 Edge = 0;
+    TArray<size_t> Members;
+    int64 Min[3] = {0, 0, 0};
+    int64 Dim[3] = {0, 0, 0};
+    TArray<int32> Head;
+  };
+  TArray<FGroup> Groups;
+  TArray<FKestruneTile> Places;
+  TArray<int32> Next;
+};
+
 // The centre of an octree tile's cube.
 FVector GetOctreeTileCentre(const FKestruneOctreeTile& Tile);
 

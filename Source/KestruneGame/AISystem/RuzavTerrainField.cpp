@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <tuple>
 
 #include "Physics/CollisionQueries.h"
 #include "Physics/HeightFieldComponent.h"
@@ -379,6 +380,11 @@ bool FTerrainSnapshot::IsSphereSweepClear(const FVector& Start, const FVector& E
 }
 
 double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) const {
+  FVector Closest;
+  return ClosestOnTerrain(Point, Within, Closest);
+}
+
+double FTerrainSnapshot::ClosestOnTerrain(const FVector& Point, double Within, FVector& OutClosest) const {
   const int32 I0 = std::clamp(int32(std::floor((Point.X - Within - Origin.X) / Spacing)), 0, NumX - 1);
   const int32 I1 = std::clamp(int32(std::ceil((Point.X + Within - Origin.X) / Spacing)), 0, NumX - 1);
   const int32 J0 = std::clamp(int32(std::floor((Point.Y - Within - Origin.Y) / Spacing)), 0, NumY - 1);
@@ -387,11 +393,21 @@ double FTerrainSnapshot::DistanceToTerrain(const FVector& Point, double Within) 
     return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
   };
   double Best = Within * Within;
+  auto Consider = [&](const FVector& Q) {
+    const double D = (Q - Point).SizeSquared();
+    if (D < Best) {
+      Best = D;
+      OutClosest = Q;
+    }
+  };
   for (int32 J = J0; J < J1; ++J) {
     for (int32 I = I0; I < I1; ++I) {
       const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
-      Best = std::min(Best, (ClosestOnTriangle(Point, V00, V01, V10) - Point).SizeSquared());
-      Best = std::min(Best, (ClosestOnTriangle(Point, V10, V01, V11) - Point).SizeSquared());
+      // A triangle whose highest corner lies farther below, or lowest farther above, cannot be nearer.
+      const double Low = std::min({V00.Z, V10.Z, V01.Z, V11.Z}), High = std::max({V00.Z, V10.Z, V01.Z, V11.Z});
+      if (Low - Point.Z >= Within || Point.Z - High >= Within) continue;
+      Consider(ClosestOnTriangle(Point, V00, V01, V10));
+      Consider(ClosestOnTriangle(Point, V10, V01, V11));
     }
   }
   return std::sqrt(Best);
@@ -493,6 +509,8 @@ double SphereHitsTriangle(const FVector& S, const FVector& D, const FVector& A, 
   if (NL > 0.0) {
     N /= NL;
     const double S0 = (S - A) | N, DN = D | N;
+    // A path that stays farther than the radius on one side of the plane touches nothing of it.
+    if ((S0 > R && S0 + DN > R) || (S0 < -R && S0 + DN < -R)) return 2.0;
     // The face, from whichever side the sphere comes.
     if (DN != 0.0) {
       const double Side = S0 > 0.0 ? 1.0 : -1.0;
@@ -531,7 +549,7 @@ bool NearMultiple(double V, double Step, double Margin) {
 }  // namespace
 
 EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& End, double Radius,
-                                         FHitResult& OutHit) const {
+                                         FHitResult& OutHit, bool bStartInsideHits) const {
   const FAabb Bounds{Start.ComponentMin(End) - FVector(Radius), Start.ComponentMax(End) + FVector(Radius)};
   if (!bValid || Heights.empty() || !bTerrainResponds || !(TileSize > 0.0) || !Region.Contains(Bounds) ||
       HasOtherCollider(Bounds)) {
@@ -539,7 +557,29 @@ EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& En
   }
   // A start that touches the ground is the physics scene's to judge. One wholly under it is not:
   // the scene's triangles meet a sphere from either side, as these do.
-  if (DistanceToTerrain(Start, Radius + 0.25) < Radius + 0.25) return EAnswer::Unknown;
+  FVector Closest;
+  const double Start0 = ClosestOnTerrain(Start, Radius + 0.25, Closest);
+  if (Start0 < Radius + 0.25) {
+    // Sunk well past the scene's penetration tolerance, with the centre clear above the ground
+    // (so that the nearest ground point gives the contact's normal): the scene's initial overlap.
+    double Ground = 0.0;
+    if (!bStartInsideHits || !(Start0 < Radius - 0.55) || !(Start0 > 0.5) || !HeightAt(Start.X, Start.Y, Ground) ||
+        Start.Z < Ground + 0.5) {
+      return EAnswer::Unknown;
+    }
+    OutHit = FHitResult();
+    OutHit.TraceStart = Start;
+    OutHit.TraceEnd = End;
+    OutHit.bBlockingHit = true;
+    OutHit.bStartPenetrating = true;
+    OutHit.Time = 0.f;
+    OutHit.Distance = 0.f;
+    OutHit.Location = OutHit.ImpactPoint = Start;
+    OutHit.Normal = OutHit.ImpactNormal = (Start - Closest) / Start0;
+    OutHit.Component = TerrainComponent;
+    OutHit.HitObjectHandle = TerrainComponent.IsValid() ? TerrainComponent.Get()->GetOwner() : nullptr;
+    return EAnswer::Overlapping;
+  }
   const FVector D = End - Start;
   const double Length = D.Size();
   if (!(Length > 0.0)) return EAnswer::Unknown;
@@ -604,6 +644,38 @@ EAnswer FTerrainSnapshot::SphereSweepHit(const FVector& Start, const FVector& En
   return EAnswer::Overlapping;
 }
 
+namespace {
+
+// Whether triangle ABC meets the axis-aligned box of centre C and half extent H (the separating
+// axes of Akenine-Moller: the box's faces, the triangle's plane and the nine edge crosses).
+bool TriangleMeetsBox(const FVector& Centre, const FVector& H, const FVector& A0, const FVector& B0,
+                      const FVector& C0) {
+  if (H.X < 0.0 || H.Y < 0.0 || H.Z < 0.0) return false;
+  const FVector V[3] = {A0 - Centre, B0 - Centre, C0 - Centre};
+  for (int32 Axis = 0; Axis < 3; ++Axis) {
+    const double Lo = std::min({V[0][Axis], V[1][Axis], V[2][Axis]});
+    const double Hi = std::max({V[0][Axis], V[1][Axis], V[2][Axis]});
+    if (Lo > H[Axis] || Hi < -H[Axis]) return false;
+  }
+  const FVector E[3] = {V[1] - V[0], V[2] - V[1], V[0] - V[2]};
+  const FVector N = FVector::CrossProduct(E[0], E[1]);
+  const double R = H.X * std::abs(N.X) + H.Y * std::abs(N.Y) + H.Z * std::abs(N.Z);
+  if (std::abs(N | V[0]) > R) return false;
+  for (int32 K = 0; K < 3; ++K) {
+    for (int32 Axis = 0; Axis < 3; ++Axis) {
+      FVector U = FVector::ZeroVector;
+      U[Axis] = 1.0;
+      const FVector L = FVector::CrossProduct(U, E[K]);
+      const double P0 = L | V[0], P1 = L | V[1], P2 = L | V[2];
+      const double Reach = H.X * std::abs(L.X) + H.Y * std::abs(L.Y) + H.Z * std::abs(L.Z);
+      if (std::min({P0, P1, P2}) > Reach || std::max({P0, P1, P2}) < -Reach) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 EAnswer FTerrainSnapshot::OverlapBox(const FAabb& Box) const {
   if (HasOtherCollider(Box)) return EAnswer::Unknown;
   float Low = 0.f, High = 0.f;
@@ -614,22 +686,130 @@ EAnswer FTerrainSnapshot::OverlapBox(const FAabb& Box) const {
   // none of its triangles).
   if (Box.Min.Z > double(High) + Band || Box.Max.Z < double(Low) - Band) return EAnswer::Clear;
   if (!bTerrainResponds) return EAnswer::Unknown;
-  // The surface passes through well inside: a triangle's centroid lies in the box's footprint
-  // by a third of a cell and within its height by the band. Only cells wholly inside the
-  // footprint count.
-  const double GX0 = (Box.Min.X - Origin.X) / Spacing, GX1 = (Box.Max.X - Origin.X) / Spacing;
-  const double GY0 = (Box.Min.Y - Origin.Y) / Spacing, GY1 = (Box.Max.Y - Origin.Y) / Spacing;
-  const int32 I0 = std::max(0, int32(std::ceil(GX0 - 1e-9))), I1 = std::min(NumX - 1, int32(std::floor(GX1 + 1e-9)));
-  const int32 J0 = std::max(0, int32(std::ceil(GY0 - 1e-9))), J1 = std::min(NumY - 1, int32(std::floor(GY1 + 1e-9)));
-  const double Bottom = Box.Min.Z - Origin.Z + Band, Top = Box.Max.Z - Origin.Z - Band;
-  auto Inside = [&](double H) { return H > Bottom && H < Top; };
+  // Every triangle of the cells under the footprint (grown by the band): one through the box
+  // shrunk by the band surely overlaps it; none within the box grown by the band surely not.
+  const FVector Centre = (Box.Min + Box.Max) * 0.5, Half = (Box.Max - Box.Min) * 0.5;
+  const FVector Inner = Half - FVector(Band), Outer = Half + FVector(Band);
+  const int32 I0 = std::clamp(int32(std::floor((Box.Min.X - Band - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 I1 = std::clamp(int32(std::ceil((Box.Max.X + Band - Origin.X) / Spacing)), 0, NumX - 1);
+  const int32 J0 = std::clamp(int32(std::floor((Box.Min.Y - Band - Origin.Y) / Spacing)), 0, NumY - 1);
+  const int32 J1 = std::clamp(int32(std::ceil((Box.Max.Y + Band - Origin.Y) / Spacing)), 0, NumY - 1);
+  auto Vertex = [&](int32 I, int32 J) {
+    return FVector(Origin.X + I * Spacing, Origin.Y + J * Spacing, Origin.Z + At(I, J));
+  };
+  bool bNear = false;
   for (int32 J = J0; J < J1; ++J) {
     for (int32 I = I0; I < I1; ++I) {
-      const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
-      if (Inside((H00 + H10 + H01) / 3.0) || Inside((H10 + H01 + H11) / 3.0)) return EAnswer::Overlapping;
+      const FVector V00 = Vertex(I, J), V10 = Vertex(I + 1, J), V01 = Vertex(I, J + 1), V11 = Vertex(I + 1, J + 1);
+      for (const auto& [A, B, C] : {std::tie(V00, V01, V10), std::tie(V10, V01, V11)}) {
+        if (!TriangleMeetsBox(Centre, Outer, A, B, C)) continue;
+        if (TriangleMeetsBox(Centre, Inner, A, B, C)) return EAnswer::Overlapping;
+        bNear = true;
+      }
     }
   }
-  return EAnswer::Unknown;
+  return bNear ? EAnswer::Unknown : EAnswer::Clear;
+}
+
+EAnswer FTerrainSnapshot::LineTraceHit(const FVector& Start, const FVector& End, bool bStartInsideHits,
+                                       FHitResult& OutHit) const {
+  const FAabb Bounds{Start.ComponentMin(End), Start.ComponentMax(End)};
+  if (!bValid || Heights.empty() || !bTerrainResponds || !(TileSize > 0.0) || !Region.Contains(Bounds) ||
+      HasOtherCollider(Bounds)) {
+    return EAnswer::Unknown;
+  }
+  const FVector D = End - Start;
+  const double Length = D.Size();
+  if (!(Length > 0.0)) return EAnswer::Unknown;
+  // The whole segment over the terrain's samples.
+  const double GX0 = (Bounds.Min.X - Origin.X) / Spacing, GX1 = (Bounds.Max.X - Origin.X) / Spacing;
+  const double GY0 = (Bounds.Min.Y - Origin.Y) / Spacing, GY1 = (Bounds.Max.Y - Origin.Y) / Spacing;
+  if (!(GX0 >= 0.0) || !(GY0 >= 0.0) || !(GX1 <= NumX - 1) || !(GY1 <= NumY - 1)) return EAnswer::Unknown;
+  // Farther than the scene's single-precision error and its triangles' edge tolerance.
+  constexpr double Margin = 0.05;
+  auto NearFace = [&](const FVector& P) {
+    return NearMultiple(P.X, TileSize, Margin) || NearMultiple(P.Y, TileSize, Margin) ||
+           NearMultiple(P.Z, TileSize, Margin);
+  };
+  auto Fill = [&](float Time, const FVector& Point, const FVector& Normal, bool bInside) {
+    OutHit = FHitResult();
+    OutHit.TraceStart = Start;
+    OutHit.TraceEnd = End;
+    OutHit.bBlockingHit = true;
+    OutHit.bStartPenetrating = bInside;
+    OutHit.Time = Time;
+    OutHit.Distance = float(double(Time) * Length);
+    OutHit.Location = OutHit.ImpactPoint = Point;
+    OutHit.Normal = OutHit.ImpactNormal = Normal;
+    OutHit.Component = TerrainComponent;
+    OutHit.HitObjectHandle = TerrainComponent.IsValid() ? TerrainComponent.Get()->GetOwner() : nullptr;
+  };
+  // The scene finds a start inside the terrain by the field's bilinear height, not its triangles.
+  const double SX0 = (Start.X - Origin.X) / Spacing, SY0 = (Start.Y - Origin.Y) / Spacing;
+  const int32 SI = std::min(int32(SX0), NumX - 2), SJ = std::min(int32(SY0), NumY - 2);
+  const double FX = SX0 - SI, FY = SY0 - SJ;
+  const double Bottom = At(SI, SJ) + (double(At(SI + 1, SJ)) - At(SI, SJ)) * FX;
+  const double Top = At(SI, SJ + 1) + (double(At(SI + 1, SJ + 1)) - At(SI, SJ + 1)) * FX;
+  const double Ground = Origin.Z + (Bottom + (Top - Bottom) * FY);
+  double Surface = 0.0;
+  if (!HeightAt(Start.X, Start.Y, Surface) || std::abs(Start.Z - Ground) < Margin || std::abs(Start.Z - Surface) < Margin) {
+    return EAnswer::Unknown;
+  }
+  if (Start.Z < Ground) {
+    if (!bStartInsideHits) return EAnswer::Unknown;
+    Fill(0.f, Start, -D / Length, true);
+    return EAnswer::Overlapping;
+  }
+  const int32 I0 = std::min(int32(GX0), NumX - 2), I1 = std::min(int32(GX1), NumX - 2);
+  const int32 J0 = std::min(int32(GY0), NumY - 2), J1 = std::min(int32(GY1), NumY - 2);
+  // The first clean crossing, and the first one the scene could place otherwise (on or near a
+  // triangle's edge, at an end of the segment, or met at a grazing angle).
+  double Best = 2.0, FirstDoubtful = 2.0;
+  FVector BestNormal = FVector::UpVector;
+  for (int32 J = J0; J <= J1; ++J) {
+    for (int32 I = I0; I <= I1; ++I) {
+      const double H00 = At(I, J), H10 = At(I + 1, J), H01 = At(I, J + 1), H11 = At(I + 1, J + 1);
+      for (const bool bUpper : {false, true}) {
+        // The triangle's plane as a height over the cell: z = Base + SX * u + SY * v.
+        const double SX = bUpper ? H11 - H01 : H10 - H00;
+        const double SY = bUpper ? H11 - H10 : H01 - H00;
+        const double Base = bUpper ? H11 - SX - SY : H00;
+        auto Above = [&](const FVector& P) {
+          const double U = (P.X - Origin.X) / Spacing - I, V = (P.Y - Origin.Y) / Spacing - J;
+          return P.Z - Origin.Z - (Base + SX * U + SY * V);
+        };
+        const double F0 = Above(Start), F1 = Above(End);
+        if ((F0 > 0.0) == (F1 > 0.0) || F0 == F1) continue;
+        const double T = F0 / (F0 - F1);
+        const FVector P = Start + D * T;
+        const double U = (P.X - Origin.X) / Spacing - I, V = (P.Y - Origin.Y) / Spacing - J;
+        // Distances (in units) to the triangle's three edges; negative outside.
+        const double E1 = (bUpper ? 1.0 - U : U) * Spacing, E2 = (bUpper ? 1.0 - V : V) * Spacing;
+        const double E3 = (bUpper ? U + V - 1.0 : 1.0 - U - V) * Spacing * 0.70710678118654752;
+        const double Inside = std::min({E1, E2, E3});
+        if (Inside < -Margin) continue;
+        const bool bClean = Inside > Margin && T * Length > Margin && (1.0 - T) * Length > Margin &&
+                            std::abs(F0 - F1) > 0.1 * Length;
+        if (!bClean) {
+          FirstDoubtful = std::min(FirstDoubtful, T);
+        } else if (T < Best) {
+          Best = T;
+          FVector Up(-SX / Spacing, -SY / Spacing, 1.0);
+          Up /= Up.Size();
+          BestNormal = F0 > 0.0 ? Up : -Up;
+        }
+      }
+    }
+  }
+  if (Best > 1.0 && FirstDoubtful > 1.0) {
+    return IsSphereSweepClear(Start, End, 0.0, 0.25) ? EAnswer::Clear : EAnswer::Unknown;
+  }
+  if (Best > 1.0 || FirstDoubtful * Length <= Best * Length + Margin) return EAnswer::Unknown;
+  const float Time = float(Best);
+  const FVector Point = Start + D * double(Time);
+  if (NearFace(Point)) return EAnswer::Unknown;
+  Fill(Time, Point, BestNormal, false);
+  return EAnswer::Overlapping;
 }
 
 }  // namespace RuzavTerrain

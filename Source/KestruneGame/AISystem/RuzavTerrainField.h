@@ -85,13 +85,24 @@ class FTerrainSnapshot {
   // Unknown wherever the answer could fall either way (a start on the ground, two touches
   // almost at once in different tiles, a touched point near a face of a tile; no tile size
   // set). Of two touches almost at once in one tile either may be reported, as by the scene.
-  EAnswer SphereSweepHit(const FVector& Start, const FVector& End, double Radius, FHitResult& OutHit) const;
+  // With bStartInsideHits a start sunk well into the ground is the scene's initial overlap: a
+  // hit at the start, its normal pointing from the nearest ground point to the centre.
+  EAnswer SphereSweepHit(const FVector& Start, const FVector& End, double Radius, FHitResult& OutHit,
+                         bool bStartInsideHits = false) const;
+  // A line trace over the terrain, as the physics scene reports it (the first crossing of the
+  // surface, its normal facing the start; with bStartInsideHits a start under the surface is a
+  // hit at the start facing back along the ray): Overlapping with OutHit filled, Clear when the
+  // segment stays off the surface, Unknown where the scene's answer could fall either way (a
+  // crossing near a triangle's edge or a tile's face, an end on the surface; no tile size set).
+  EAnswer LineTraceHit(const FVector& Start, const FVector& End, bool bStartInsideHits, FHitResult& OutHit) const;
   // The tile edge of the grid the answers are for: hits near a tile's faces are not answered.
   void SetTileSize(double InTileSize) { TileSize = InTileSize; }
   // The distance from a point to the terrain's triangles, at most Within.
   double DistanceToTerrain(const FVector& Point, double Within) const;
-  // A box (axis-aligned) against the terrain: Clear, Overlapping (the surface passes well
-  // inside it) or Unknown.
+  // The same, with the nearest point of the triangles (left as is when none is within reach).
+  double ClosestOnTerrain(const FVector& Point, double Within, FVector& OutClosest) const;
+  // A box (axis-aligned) against the terrain: Clear (no triangle comes within the band of it),
+  // Overlapping (a triangle passes through it more than the band inside) or Unknown.
   EAnswer OverlapBox(const FAabb& Box) const;
 
   FName GetProfile() const { return Profile; }

@@ -114,10 +114,12 @@ void FindAndConnectNeighbors(FJob& Job, const FTileDataMap& SurfaceMap, std::opt
 void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestruneTile& Destination,
                           const FKestruneTileData& RB, const FKestruneTileData& RA) {
   if (!Job.Profiles) return;
-  if (EntryOf(Job, Source).Connections.contains(Destination)) return;
+  // Nothing below adds tiles to the map, so the entry stays where it is.
+  FKestrunePathTileData& Entry = EntryOf(Job, Source);
+  if (Entry.Connections.contains(Destination)) return;
   const FNavGenerationData& Data = Job.Data;
-  auto Candidates = [](const FKestruneTileData& R) {
-    TArray<size_t> Out;
+  auto Candidates = [](const FKestruneTileData& R, TArray<size_t>& Out) {
+    Out.clear();
     for (size_t I = 0; I < R.SurfaceTypes.size(); ++I) {
       const EImpactPointType Type = R.ImpactPointTypes[I];
       if (R.SurfaceTypes[I] == ETileSurfaceType::Walkable &&
@@ -125,11 +127,11 @@ void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestrun
         Out.push_back(I);
       }
     }
-    return Out;
+    return !Out.empty();
   };
-  const TArray<size_t> FromPoints = Candidates(RA);
-  const TArray<size_t> ToPoints = Candidates(RB);
-  if (FromPoints.empty() || ToPoints.empty()) return;
+  // Kept per thread: this runs for every pair of neighbouring surface tiles.
+  thread_local TArray<size_t> FromPoints, ToPoints;
+  if (!Candidates(RA, FromPoints) || !Candidates(RB, ToPoints)) return;
   const FTraceProfile& Profile = Job.Profiles->GridConnectionProfile;
   const float Radius = Inflated(Data.CharacterCapsuleRadius);
   const float HalfHeight = Inflated(Data.CharacterCapsuleHalfHeight);
@@ -172,7 +174,7 @@ void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestrun
     }
   }
   if (Made.empty()) return;
-  TArray<FKestrunePathConnection>& List = EntryOf(Job, Source).Connections[Destination];
+  TArray<FKestrunePathConnection>& List = Entry.Connections[Destination];
   List.insert(List.end(), Made.begin(), Made.end());
 }
 
@@ -329,10 +331,15 @@ void LinkAirTiles(FPathTileMap& PathTileMap, FAirTileMap& AirTileMap, int32 Tile
     Air.push_back(Tile);
     Centres.push_back(GetOctreeTileCentre(Tile));
   }
+  // Only air tiles near a tile can touch it; they are taken in map order, as a pass over the
+  // whole map would.
+  const FOctreeTileIndex Index(Air);
+  TArray<size_t> Near;
   for (auto It = PathTileMap.begin(); It != PathTileMap.end(); ++It) {
     const FKestruneTile& Tile = It->first;
     const FVector Centre = UTileFunctionLibrary::GetWorldByTile(Tile, TileSize, true);
-    for (size_t I = 0; I < Air.size(); ++I) {
+    Index.Candidates(Tile, TileSize, Near);
+    for (const size_t I : Near) {
       const FKestruneOctreeTile& A = Air[I];
       if (A.Tile == Tile && A.TileSize == TileSize && A.Size == 1) continue;
       const double Half = (double(TileSize) + double(A.TileSize) * A.Size) * 0.5;

@@ -459,6 +459,27 @@ TEST_P(RuzavFloorTest, TheGridTilesAroundACharacterOnTheTerrainBecomeLinkedWalka
   }
 }
 
+// The start-up's wait for the grid: a character's coverage is ready only once each of its grid
+// tiles is analysed and linked, and a place elsewhere is not.
+TEST_P(RuzavFloorTest, ACharactersCoverageIsReadyOnceItsGridTilesArePublished) {
+  const int32 N = 25;
+  auto* Terrain = World->SpawnActor<ATerrainForNavigation>(FVector::ZeroVector, FRotator::ZeroRotator);
+  Terrain->Field->SetHeights(N, N, 100.f, TArray<float>(size_t(N) * N, 0.f));
+  Profile->NavGenerationData.TraceProfiles = DefaultTraceProfileAsset();
+  Profile->NavGenerationData.GridSize = 4;
+  UQD_WorldGridController* Grids = Controller();
+  const FVector Feet(150, 150, 0);
+  SpawnCharacterAt(Feet + FVector(0, 0, 60));
+  EXPECT_FALSE(Grids->IsCoverageReady(Feet));
+  for (int32 Frame = 0; Frame < 400 && !Grids->IsCoverageReady(Feet); ++Frame) {
+    TickFrames(1);
+    FinishWork();
+  }
+  EXPECT_TRUE(Grids->IsCoverageReady(Feet));
+  EXPECT_EQ(Grids->PinPublishedMaps().PartsByGridTile->size(), 27u) << "ready with the whole coverage published";
+  EXPECT_FALSE(Grids->IsCoverageReady(Feet + FVector(1200, 0, 0)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, RuzavFloorTest, ::testing::Values(1, 4));
 
 // A listen server and a client: only the server has pools and a grid.

@@ -238,6 +238,83 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredBoxOverlapsAgreeWithThePhysicsScene) {
     }
   }
   EXPECT_GT(Answered, 100);
+  // Tile-sized boxes around the ground, where the surface passes through or beside them.
+  FRandom R(23);
+  int32 Near = 0;
+  for (int32 I = 0; I < 1500; ++I) {
+    const double X = R.Range(100.0, 1500.0), Y = R.Range(100.0, 1500.0);
+    double Ground = 0.0;
+    ASSERT_TRUE(Snapshot.HeightAt(X, Y, Ground));
+    const FVector C(X, Y, Ground + R.Range(-80.0, 80.0));
+    const double Half = I % 2 ? 50.0 : 50.5;
+    const RuzavTerrain::EAnswer Answer = Snapshot.OverlapBox({C - FVector(Half), C + FVector(Half)});
+    if (Answer == RuzavTerrain::EAnswer::Unknown) continue;
+    ++Near;
+    TArray<FOverlapResult> Overlaps;
+    const bool bPhysics = QD::Physics::OverlapMultiByProfile(World, Overlaps, C, FQuat::Identity, "Nav_SmallCharacter",
+                                                             FCollisionShape::MakeBox(FVector(Half)));
+    EXPECT_EQ(bPhysics, Answer == RuzavTerrain::EAnswer::Overlapping) << C.X << " " << C.Y << " " << C.Z;
+  }
+  EXPECT_GT(Near, 1000);
+}
+
+// Line traces the snapshot answers (the surface traces') are the physics scene's: the same hit or
+// none, the same point within a hundredth and the same normal, from above, from under the ground
+// (a start inside is a hit at the start) and at a slant; most of those near the ground are answered.
+TEST_F(RuzavTerrainShortcutTest, AnsweredLineTracesAgreeWithThePhysicsScene) {
+  int32 Hits = 0, Misses = 0, Between = 0;
+  // Several terrains, so that ledges and bumps put the field's triangles and its bilinear height
+  // (by which the scene tells a start inside it) apart.
+  for (uint64 Seed = 1; Seed <= 8; ++Seed) {
+    ClearTerrain();
+    MakeTerrain(Seed);
+    RuzavTerrain::FTerrainSnapshot Snapshot;
+    ASSERT_TRUE(Snapshot.Build(World, "Nav_SmallCharacter", {FVector(-400, -400, -1000), FVector(2000, 2000, 2000)}));
+    Snapshot.SetTileSize(100.0);
+    const UHeightFieldComponent* Field = Cast<AShortcutGround>(Spawned[0])->Field;
+    FRandom R(17 + Seed);
+    for (int32 I = 0; I < 400; ++I) {
+      FVector A(R.Range(100.0, 1500.0), R.Range(100.0, 1500.0), R.Range(150.0, 600.0));
+      double Floor = 0.0;
+      float Bilinear = 0.f;
+      ASSERT_TRUE(Snapshot.HeightAt(A.X, A.Y, Floor));
+      ASSERT_TRUE(Field->GetHeightAtLocal(A.X - 800.0, A.Y - 800.0, Bilinear));
+      // A quarter start a few units from the ground, a quarter between the two heights.
+      if (I % 4 == 1) A.Z = Floor + R.Range(-8.0, 8.0);
+      const bool bBetween = I % 4 == 3 && std::abs(Floor - Bilinear) > 0.2;
+      if (bBetween) A.Z = 0.5 * (Floor + Bilinear);
+      const FVector B = A + FVector(R.Range(-150.0, 150.0), R.Range(-150.0, 150.0), R.Range(-300.0, 150.0)) *
+                                (I % 3 == 0 ? FVector(0, 0, 1) : FVector(1));
+      FHitResult Answer;
+      const RuzavTerrain::EAnswer Answered = Snapshot.LineTraceHit(A, B, true, Answer);
+      if (Answered == RuzavTerrain::EAnswer::Unknown) continue;
+      Between += bBetween ? 1 : 0;
+      TArray<FHitResult> Found;
+      FCollisionQueryParams Params;
+      Params.bTraceComplex = true;
+      QD::Physics::LineTraceMultiByProfile(World, Found, A, B, "Nav_SmallCharacter", Params);
+      const FHitResult* Ground = nullptr;
+      for (const FHitResult& Hit : Found) {
+        if (Hit.Component.Get() == Snapshot.GetTerrainComponent()) Ground = &Hit;
+      }
+      const std::string Ray = std::to_string(A.X) + " " + std::to_string(A.Y) + " " + std::to_string(A.Z) + " -> " +
+                              std::to_string(B.X) + " " + std::to_string(B.Y) + " " + std::to_string(B.Z);
+      if (Answered == RuzavTerrain::EAnswer::Clear) {
+        ++Misses;
+        EXPECT_EQ(Ground, nullptr) << Ray;
+        continue;
+      }
+      ++Hits;
+      ASSERT_NE(Ground, nullptr) << Ray;
+      EXPECT_LT(FVector::Dist(Ground->ImpactPoint, Answer.ImpactPoint), 0.01) << Ray;
+      EXPECT_GT(Ground->Normal | Answer.Normal, 0.9999) << Ray;
+      EXPECT_EQ(Ground->bStartPenetrating, Answer.bStartPenetrating) << Ray;
+      EXPECT_NEAR(Ground->Time, Answer.Time, 1e-4) << Ray;
+    }
+  }
+  EXPECT_GT(Hits, 800);
+  EXPECT_GT(Misses, 200);
+  EXPECT_GT(Between, 5);
 }
 
 // Sphere sweeps the snapshot answers (the funnel's) agree with the physics scene: those it calls
@@ -288,6 +365,32 @@ TEST_F(RuzavTerrainShortcutTest, AnsweredSphereSweepsAgreeWithThePhysicsScene) {
     EXPECT_GT((Hit.Normal | Answer.Normal), 0.99);
   }
   EXPECT_GT(Touches, 200);
+  // Spheres started sunk into the ground, where the scene reports its initial overlap: where the
+  // snapshot gives one, the scene gives it too, at the start and with the same normal.
+  int32 Sunk = 0;
+  FCollisionQueryParams Initial;
+  Initial.bFindInitialOverlaps = true;
+  for (int32 I = 0; I < 400; ++I) {
+    FVector A(R.Range(200.0, 1400.0), R.Range(200.0, 1400.0), 0.0);
+    double Ground = 0.0;
+    ASSERT_TRUE(Snapshot.HeightAt(A.X, A.Y, Ground));
+    A.Z = Ground + R.Range(-10.0, 60.0);
+    const FVector B = A + FVector(R.Range(-100.0, 100.0), R.Range(-100.0, 100.0), R.Range(-100.0, 100.0));
+    FHitResult Answer;
+    if (Snapshot.SphereSweepHit(A, B, 50.0, Answer, true) != RuzavTerrain::EAnswer::Overlapping ||
+        !Answer.bStartPenetrating) {
+      continue;
+    }
+    ++Sunk;
+    FHitResult Hit;
+    ASSERT_TRUE(QD::Physics::SweepSingleByChannel(World, Hit, A, B, FQuat::Identity, ECC_Visibility,
+                                                  FCollisionShape::MakeSphere(50.f), Initial));
+    EXPECT_TRUE(Hit.bStartPenetrating) << A.X << " " << A.Y << " " << A.Z;
+    EXPECT_EQ(Hit.Time, 0.f);
+    EXPECT_EQ(Hit.ImpactPoint, Answer.ImpactPoint);
+    EXPECT_GT((Hit.Normal | Answer.Normal), 0.999) << A.X << " " << A.Y << " " << A.Z;
+  }
+  EXPECT_GT(Sunk, 100);
 }
 
 // The funnel over walks across generated terrains keeps the same corners with the height-field
