@@ -501,7 +501,26 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
                                   *Pair.Name, WalkDistance / 100.0, NumNear, NumMoved));
     }
   }
-  return EStep::Passed;
+  const FString Falling = FallingNearPlayers();
+  return Falling.IsEmpty() ? EStep::Passed : Wait(Falling);
+}
+
+FString UKestruneGauntletController_PlayThrough::FallingNearPlayers() const {
+  // One spawned in the air lands; one spawned under the ground falls for ever (it is near on the
+  // map, as it may be far below by now).
+  for (const FPlayerPair& Pair : Pairs) {
+    const AQD_DruvelCharacter* Druvel = ServerDruvel(Pair);
+    if (!Druvel) continue;
+    for (AQD_CreatureCharacter* Creature : TActorRange<AQD_CreatureCharacter>(Server.Get())) {
+      const UCharacterMovementComponent* Movement = IsValid(Creature) ? Creature->GetCharacterMovement() : nullptr;
+      if (Movement && Movement->MovementMode == MOVE_Falling &&
+          FVector::Dist2D(Creature->GetActorLocation(), Druvel->GetActorLocation()) <= CreatureRadius) {
+        return FString::Printf("the creature %s near player '%s' is falling at %s", *Creature->GetName(), *Pair.Name,
+                               *Creature->GetActorLocation().ToString());
+      }
+    }
+  }
+  return FString();
 }
 
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::Quest() {
@@ -591,27 +610,37 @@ UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayT
 UKestruneGauntletController_PlayThrough::EStep UKestruneGauntletController_PlayThrough::RecordWorld() {
   UWorld* ServerWorld = Server.Get();
   FQD_PlayThroughRecord& Record = GetRecord();
+  // The creatures that came to the players since the Creature step stand too.
+  if (Stage == 0) {
+    const FString Falling = FallingNearPlayers();
+    if (!Falling.IsEmpty()) return Wait(Falling);
+  }
   // The last player walks off far from the used-up nodes first, so that the second host starts
   // it where the server sends nothing of them by distance: its client then shows what the
   // server sends regardless, not what it saw of them nearby.
+  // It drops east of them, else (a slope it slides down, a place it cannot stand) north, west,
+  // south, until it stands.
   const FPlayerPair& Walker = Pairs.back();
-  if (Stage == 0) {
+  constexpr int32 Directions = 4;
+  if (Stage < Directions && (Stage == 0 || StageTime > 3.f)) {
     const AQD_ResourceNode* Used = nullptr;
     for (AQD_ResourceNode* Node : TActorRange<AQD_ResourceNode>(ServerWorld)) {
       if (IsValid(Node) && Node->GetIsDestroyed()) Used = Node;
     }
     if (!Used) return Fail("the players used up no resource node");
-    const double Reach = std::sqrt(double(Used->NetCullDistanceSquared));
-    PlaceDruvel(Walker, Used->GetActorLocation() + FVector(Reach + FarFromNodes, 0.0, FallHeight));
+    const double Reach = std::sqrt(double(Used->NetCullDistanceSquared)) + FarFromNodes;
+    const FVector Offsets[Directions] = {{Reach, 0.0, 0.0}, {0.0, Reach, 0.0}, {-Reach, 0.0, 0.0}, {0.0, -Reach, 0.0}};
+    PlaceDruvel(Walker, Used->GetActorLocation() + Offsets[Stage] + FVector(0.0, 0.0, FallHeight));
     ++Stage;
     StageTime = 0.f;
   }
-  if (Stage == 1) {
+  if (Stage <= Directions) {
     const UCharacterMovementComponent* Movement = ServerDruvel(Walker)->GetCharacterMovement();
     if (StageTime < 0.5f || !Movement || Movement->MovementMode != MOVE_Walking) {
-      return Wait(FString::Printf("player '%s' did not land far from the used-up nodes", *Walker.Name));
+      return Wait(FString::Printf("player '%s' did not come to stand far from the used-up nodes (last at %s)", *Walker.Name,
+                                  *ServerDruvel(Walker)->GetActorLocation().ToString()));
     }
-    ++Stage;
+    Stage = Directions + 1;
   }
   Record.Players.clear();
   for (const FPlayerPair& Pair : Pairs) {

@@ -97,6 +97,9 @@ class UKestruneGauntletController_PlayThrough : public UKestruneGauntletControll
   EStep Identities();
   EStep Marker();
 
+  // Why a creature within the creature radius of a player (on the map) is falling; empty when
+  // none is.
+  FString FallingNearPlayers() const;
   // The player a dialogue scene holds presses on through it.
   void PressOnInDialogue(float DeltaTime);
   EStep Fail(const FString& Reason);
