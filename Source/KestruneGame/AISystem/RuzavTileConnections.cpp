@@ -61,6 +61,9 @@ bool PassesClimbTrace(const FJob& Job, const FKestruneTileData& From, size_t I, 
       RuzavTrace::MakeShapeArgs(Profile, Job.Data.CharacterCapsuleRadius));
 }
 
+void ConnectWalkableFrom(FJob& Job, FKestrunePathTileData& Entry, const FKestruneTile& Destination,
+                         const FKestruneTileData& RB, const FKestruneTileData& RA);
+
 }  // namespace
 
 ERuzavStageResult RunTileConnections(FJob& Job) {
@@ -101,21 +104,23 @@ void FindAndConnectNeighbors(FJob& Job, const FTileDataMap& SurfaceMap, std::opt
       Fresh.ImpactPointNormals.push_back(Record.ImpactNormals[I]);
       Fresh.SurfaceTypes.push_back(Record.SurfaceTypes[I]);
     }
-    Job.PathTileMap[Tile] = std::move(Fresh);
+    FKestrunePathTileData& Entry = Job.PathTileMap[Tile];
+    Entry = std::move(Fresh);
     for (const FKestruneTile& Offset : RuzavGrid::GetNeighborOffsets()) {
       const auto Neighbour = SurfaceMap.find(Tile + Offset);
-      if (Neighbour != SurfaceMap.end()) ConnectWalkableTiles(Job, Tile, Neighbour->first, Neighbour->second, Record);
+      if (Neighbour != SurfaceMap.end()) ConnectWalkableFrom(Job, Entry, Neighbour->first, Neighbour->second, Record);
     }
   }
   if (It == SurfaceMap.end()) ResumeTile.reset();
   UKestrunePerformanceFunctionLibrary::StopTimer("FindAndConnectNeighbors", NAME_None);
 }
 
-void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestruneTile& Destination,
-                          const FKestruneTileData& RB, const FKestruneTileData& RA) {
-  if (!Job.Profiles) return;
-  // Nothing below adds tiles to the map, so the entry stays where it is.
-  FKestrunePathTileData& Entry = EntryOf(Job, Source);
+namespace {
+
+// The connections from Entry's tile to Destination's; nothing here adds tiles to the map, so the
+// entry stays where it is.
+void ConnectWalkableFrom(FJob& Job, FKestrunePathTileData& Entry, const FKestruneTile& Destination,
+                         const FKestruneTileData& RB, const FKestruneTileData& RA) {
   if (Entry.Connections.contains(Destination)) return;
   const FNavGenerationData& Data = Job.Data;
   auto Candidates = [](const FKestruneTileData& R, TArray<size_t>& Out) {
@@ -176,6 +181,14 @@ void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestrun
   if (Made.empty()) return;
   TArray<FKestrunePathConnection>& List = Entry.Connections[Destination];
   List.insert(List.end(), Made.begin(), Made.end());
+}
+
+}  // namespace
+
+void ConnectWalkableTiles(FJob& Job, const FKestruneTile& Source, const FKestruneTile& Destination,
+                          const FKestruneTileData& RB, const FKestruneTileData& RA) {
+  if (!Job.Profiles) return;
+  ConnectWalkableFrom(Job, EntryOf(Job, Source), Destination, RB, RA);
 }
 
 void ConnectClimbableNeighbors(FJob& Job, const FTileDataMap& SurfaceMap) {
