@@ -1423,7 +1423,15 @@ FNavGridPathPlan PlanPath(const UObject* WorldContextObject, const FVector& Star
       GridResult == EPathPlanRequestResult::Success_AlreadyAtGoal ||
       GridResult == EPathPlanRequestResult::Failed_NoPathTiles) {
     UKestrunePerformanceFunctionLibrary::StartTimer(ScopeTryFindTilePath, NAME_None);
-    TryFindTilePath(*Controller, Plan, Request, StartLocation);
+    // The part step resolved the start already: its part leads the plan's parts and its tile is
+    // the plan's start tile, what TryFindTilePath would resolve again from the same maps.
+    const FNavGenerationData& Data = Controller->NavGenerationData;
+    if (!Plan->GridTileParts.empty() && Plan->GridTileParts.front()) {
+      FindPath(Plan, Request, Plan->StartTile, Plan->GridTileParts.front(), Data.GridSize, Data.TileSize, true,
+               Controller->GetWorld());
+    } else {
+      TryFindTilePath(*Controller, Plan, Request, StartLocation);
+    }
     UKestrunePerformanceFunctionLibrary::StopTimer(ScopeTryFindTilePath, NAME_None);
   }
   return *Plan;
