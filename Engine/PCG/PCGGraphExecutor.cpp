@@ -270,9 +270,17 @@ void FPCGGraphExecutor::StepNode(FTask& Task, int32 NodeIndex, FNodeRun& Run, do
     Run.State = FNodeRun::EState::OnWorker;
     Run.WorkerResult = std::make_shared<std::atomic<int32>>(-1);
     GThreadPool->AddQueuedWork([Element = Run.Element, Context = Run.Context.get(), Result = Run.WorkerResult, PhaseBefore] {
-      const bool bDone = Element->Execute(Context);
-      // A phase change asks again at once; otherwise the element waits for the next frame.
-      Result->store(bDone ? 1 : (Context->CurrentPhase != PhaseBefore ? 2 : 0), std::memory_order_release);
+      // A phase change asks again at once: here, on this worker, while the new phase may run off
+      // the game thread and the task is not cancelled; otherwise the game thread asks. An
+      // element that stays in its phase waits for the next frame.
+      EPCGExecutionPhase Phase = PhaseBefore;
+      bool bDone = Element->Execute(Context);
+      while (!bDone && Context->CurrentPhase != Phase && !Context->IsCancelled() &&
+             !Element->CanExecuteOnlyOnMainThread(Context)) {
+        Phase = Context->CurrentPhase;
+        bDone = Element->Execute(Context);
+      }
+      Result->store(bDone ? 1 : (Context->CurrentPhase != Phase ? 2 : 0), std::memory_order_release);
     });
     bProgress = true;
   }

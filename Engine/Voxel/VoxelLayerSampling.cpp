@@ -47,7 +47,6 @@ void FVoxelLayers::SampleHeights(const FVoxelWeakStackLayer& Layer, const FVecto
                                  TArray<float*> OutMetadata) const {
   TArray<const UVoxelMetadata*> Order;
   for (const FVoxelMetadataRef& Ref : Metadatas) Order.push_back(Ref.Metadata);
-  TArray<float> Values(Order.size());
   // The common case, the noise alone: no per-sample lookups.
   const TArray<FVoxelRuntimeStamp>* Stamps = GetLayerStamps(Layer.Layer);
   auto Noise = HeightLayerUsesNoise.find(Layer.Layer);
@@ -64,20 +63,31 @@ void FVoxelLayers::SampleHeights(const FVoxelWeakStackLayer& Layer, const FVecto
     for (const FVoxelRuntimeStamp& Stamp : *Stamps) Reach.push_back(QD::Voxel::GetHeightStampReach(Stamp));
   }
   const bool bNoise = WorldInputs && Noise != HeightLayerUsesNoise.end() && Noise->second;
-  for (int32 Index = 0; Index < NumPositions; ++Index) {
-    for (size_t M = 0; M < Metadatas.size(); ++M) Values[M] = Metadatas[M].DefaultValue;
-    const double X = Positions[Index].X, Y = Positions[Index].Y;
-    float Height = bNoise ? QD::Voxel::ComputeHeight(*WorldInputs, X, Y) : std::numeric_limits<float>::quiet_NaN();
-    for (size_t S = 0; Stamps && S < Stamps->size(); ++S) {
-      const FBox2D& Box = Reach[S];
-      if (X < Box.Min.X || X > Box.Max.X || Y < Box.Min.Y || Y > Box.Max.Y) continue;
-      QD::Voxel::ApplyHeightStamp((*Stamps)[S], X, Y, Height, Order, Values.data());
+  auto SampleRange = [&](int32 Begin, int32 End) {
+    TArray<float> RangeValues(Order.size());
+    for (int32 Index = Begin; Index < End; ++Index) {
+      for (size_t M = 0; M < Metadatas.size(); ++M) RangeValues[M] = Metadatas[M].DefaultValue;
+      const double X = Positions[Index].X, Y = Positions[Index].Y;
+      float Height = bNoise ? QD::Voxel::ComputeHeight(*WorldInputs, X, Y) : std::numeric_limits<float>::quiet_NaN();
+      for (size_t S = 0; Stamps && S < Stamps->size(); ++S) {
+        const FBox2D& Box = Reach[S];
+        if (X < Box.Min.X || X > Box.Max.X || Y < Box.Min.Y || Y > Box.Max.Y) continue;
+        QD::Voxel::ApplyHeightStamp((*Stamps)[S], X, Y, Height, Order, RangeValues.data());
+      }
+      OutHeights[Index] = Height;
+      for (size_t M = 0; M < OutMetadata.size() && M < RangeValues.size(); ++M) {
+        if (OutMetadata[M]) OutMetadata[M][Index] = RangeValues[M];
+      }
     }
-    OutHeights[Index] = Height;
-    for (size_t M = 0; M < OutMetadata.size() && M < Values.size(); ++M) {
-      if (OutMetadata[M]) OutMetadata[M][Index] = Values[M];
-    }
+  };
+  // Each point is its own: a large query is split over the workers.
+  constexpr int32 SliceSize = 512;
+  if (NumPositions < 4 * SliceSize) {
+    SampleRange(0, NumPositions);
+    return;
   }
+  const int32 Slices = (NumPositions + SliceSize - 1) / SliceSize;
+  ParallelFor(Slices, [&](int32 Slice) { SampleRange(Slice * SliceSize, std::min(NumPositions, (Slice + 1) * SliceSize)); });
 }
 
 FVoxelHeightQueryResult FVoxelLayers::SampleHeights(const FVoxelWeakStackLayer& Layer, const TArray<FVector2D>& Positions,

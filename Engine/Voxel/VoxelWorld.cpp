@@ -6,6 +6,8 @@
 #include <limits>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "Core/Console.h"
 #include "Core/ParallelFor.h"
 #include "Core/Threading.h"
@@ -258,6 +260,13 @@ void AVoxelWorld::StartNoiseCache() {
       [Cache] {
         if (Cache->bStop.load(std::memory_order_relaxed)) return;
         const size_t Side = static_cast<size_t>(Cache->Inputs->GetNumSamples());
+        // Huge pages where the system allows them: a field of many megabytes is touched with a
+        // few faults instead of thousands.
+        Cache->Field.reserve(Side * Side);
+        constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+        const uintptr_t Begin = (reinterpret_cast<uintptr_t>(Cache->Field.data()) + HugePage - 1) & ~(HugePage - 1);
+        const uintptr_t End = (reinterpret_cast<uintptr_t>(Cache->Field.data() + Side * Side)) & ~(HugePage - 1);
+        if (End > Begin) madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
         Cache->Field.assign(Side * Side, 0.f);
         Cache->Samples = Cache->Field.data();
         Cache->Chunks = std::make_unique<std::atomic<uint8>[]>(static_cast<size_t>(Cache->NumChunks()));
