@@ -215,6 +215,25 @@ class NavPathDifferentialTest : public FEngineTestFixture {
     return true;
   }
 
+  // True when the line between every two points of the path, resting as the funnel's sphere
+  // rests, nowhere sinks under the ground by more than half the funnel's radius.
+  bool StaysAboveTheGround(const FNavGridPathPlan& Path) const {
+    const double Rest = double(Profile->LOSCheckRadius) + 1.0, Sink = 0.5 * Profile->LOSCheckRadius;
+    const TArray<FKestruneTile>& Order = Path.TilePath.TileOrder;
+    for (size_t I = 1; I < Order.size(); ++I) {
+      const FVector A = Path.TilePath.TilesToVectorMap.at(Order[I - 1]), B = Path.TilePath.TilesToVectorMap.at(Order[I]);
+      const int32 Steps = std::max(1, int32(FVector::Dist2D(A, B) / 25.0));
+      for (int32 K = 0; K <= Steps; ++K) {
+        const FVector P = A + (B - A) * (double(K) / Steps);
+        float Height = 0.f;
+        if (Ground->Field->GetHeightAtLocal(P.X - 1600.0, P.Y - 800.0, Height) && P.Z + Rest - Height < Rest - Sink) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
   UNavGenerationDataAsset* Profile = nullptr;
   UQD_WorldGridController* Controller = nullptr;
   APathDiffGround* Ground = nullptr;
@@ -262,6 +281,7 @@ TEST_F(NavPathDifferentialTest, GeneratedTerrainsGiveTheReferencesPaths) {
       EXPECT_LE(FastSmoothLength, FastLength + 1.0) << Where << ": the funnel never lengthens the walk";
       Straightened += FastSmooth.TilePath.TileOrder.size() < Fast.TilePath.TileOrder.size() ? 1 : 0;
       if (ClearsTheBoxes(Fast)) EXPECT_TRUE(ClearsTheBoxes(FastSmooth)) << Where << ": the funnel cut a box's corner";
+      if (StaysAboveTheGround(Fast)) EXPECT_TRUE(StaysAboveTheGround(FastSmooth)) << Where << ": the funnel cut into a rise";
     }
   }
   EXPECT_GE(SameTiles * 10, Found * 9) << SameTiles << " of " << Found;
