@@ -69,6 +69,7 @@ constexpr const char* CollectionPath = "/Game/Tasks/TC_BenchStartup.TC_BenchStar
 constexpr const char* CollectionJson = R"({"Class": "/Script/QDTasks.QD_TasksCollection", "Properties": {"Tasks": [
   {"Class": "/Script/KestruneGame.QD_WorldGenerationStageBegin_Task"},
   {"Class": "/Script/KestruneGame.QD_LoadGame_Task"},
+  {"Class": "/Script/KestruneGame.QD_FinalizeIdentityLibrary_Task"},
   {"Class": "/Script/KestruneGame.QD_WorldGenerationStageBeforeFoliage_Task"},
   {"Class": "/Script/KestruneGame.QD_WaitVoxelLandscape_Task"},
   {"Class": "/Script/KestruneGame.QD_FinalizeWorldLoad_Task"},

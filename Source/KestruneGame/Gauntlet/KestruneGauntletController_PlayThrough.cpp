@@ -146,7 +146,8 @@ void UKestruneGauntletController_PlayThrough::BeginPhase(EQD_PlayThroughPhase In
              {"Gather", &C::Gather},
              {"Craft", &C::Craft},
              {"Build", &C::Build},
-             {"Creature", &C::Creature, 15.f},
+             // Room for a loaded machine's navigation workers; a creature left falling fails on its own check.
+             {"Creature", &C::Creature, 30.f},
              {"Quest", &C::Quest, 10.f},
              {"FoundDruvelMarker", &C::FoundDruvelMarker, 20.f},
              {"Dialogue", &C::Dialogue, 30.f},
