@@ -497,34 +497,66 @@ void UCharacterMovementComponent::CalcVelocityOnAxes(float DeltaTime, float Fric
 }
 
 
+namespace {
+// Steps a capsule caught inside something out along the contact's normal: the shortest of a few
+// growing steps that leaves it clear, then back until it just touches again.
+bool ResolvePenetration(ACharacter& Character, const FCollisionShape& Shape, const FCollisionQueryParams& Params,
+                        const FVector& Normal) {
+  UWorld* World = Character.GetWorld();
+  const FVector Start = Character.GetActorLocation();
+  const double MaxOut = 2.0 * std::max(double(Shape.Extent.X), 1.0);
+  for (double Out = 0.25; Out <= MaxOut; Out *= 2.0) {
+    const FVector Clear = Start + Normal * Out;
+    FHitResult Probe;
+    // A sweep of no length reports only what the capsule starts inside.
+    if (QD::Physics::SweepSingleByChannel(World, Probe, Clear, Clear, FQuat::Identity, ECC_Pawn, Shape, Params)) continue;
+    FHitResult Back;
+    FVector Settled = Clear;
+    if (QD::Physics::SweepSingleByChannel(World, Back, Clear, Start, FQuat::Identity, ECC_Pawn, Shape, Params) &&
+        !Back.bStartPenetrating) {
+      Settled = Clear + (Start - Clear) * (std::max(0.0, double(Back.Time) * Out - PullBack) / Out);
+    }
+    Character.SetActorLocation(Settled);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool UCharacterMovementComponent::SafeMove(const FVector& Delta, FHitResult& OutHit) {
   OutHit = FHitResult();
   ACharacter* Character = GetCharacterOwner();
   if (!Character || Delta.IsNearlyZero(1e-6)) return false;
-  const FVector Start = Character->GetActorLocation();
   FCollisionQueryParams Params;
   MakeQueryParams(Params);
-  FHitResult Hit;
-  const bool bHit = QD::Physics::SweepSingleByChannel(Character->GetWorld(), Hit, Start, Start + Delta,
-                                                      FQuat::Identity, ECC_Pawn, GetCapsuleShape(), Params);
-  if (bHit && Hit.bStartPenetrating) {
-    // Already touching: moving away from the surface is allowed, into it is not.
-    if ((Delta | Hit.Normal) >= 0.0) {
+  const FCollisionShape Shape = GetCapsuleShape();
+  for (int32 Attempt = 0;; ++Attempt) {
+    const FVector Start = Character->GetActorLocation();
+    FHitResult Hit;
+    const bool bHit =
+        QD::Physics::SweepSingleByChannel(Character->GetWorld(), Hit, Start, Start + Delta, FQuat::Identity, ECC_Pawn, Shape, Params);
+    if (bHit && Hit.bStartPenetrating) {
+      // Already touching: moving away from the surface is allowed, into it is not.
+      if ((Delta | Hit.Normal) >= 0.0) {
+        Character->SetActorLocation(Start + Delta);
+        return false;
+      }
+      // Caught inside (a box's edge under a falling capsule): step out and try once more, or
+      // every move would be refused and the capsule would hang there.
+      if (Attempt == 0 && ResolvePenetration(*Character, Shape, Params, Hit.Normal)) continue;
+      OutHit = Hit;
+      return true;
+    }
+    if (!bHit) {
       Character->SetActorLocation(Start + Delta);
       return false;
     }
+    const double Length = Delta.Size();
+    const double Travel = std::max(0.0, double(Hit.Time) * Length - PullBack);
+    Character->SetActorLocation(Start + Delta * (Travel / Length));
     OutHit = Hit;
     return true;
   }
-  if (!bHit) {
-    Character->SetActorLocation(Start + Delta);
-    return false;
-  }
-  const double Length = Delta.Size();
-  const double Travel = std::max(0.0, double(Hit.Time) * Length - PullBack);
-  Character->SetActorLocation(Start + Delta * (Travel / Length));
-  OutHit = Hit;
-  return true;
 }
 
 void UCharacterMovementComponent::SlideAlongSurface(const FVector& Delta, float Time, const FVector& Normal) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Framework/Character.h"
 #include "Framework/CharacterMovementComponent.h"
 #include "Framework/PlayerController.h"
@@ -129,6 +131,30 @@ TEST_F(CharacterMovementTest, WalkingOffALedgeFallsAndFlyingIgnoresGravity) {
   EXPECT_GT(Flyer->GetActorLocation().Z, 1100.0);
   TickFrames(60);
   EXPECT_GT(Flyer->GetActorLocation().Z, 1100.0) << "no gravity while flying";
+}
+
+// A capsule whose rounded bottom ends up a little inside a box's edge or corner (too steep to
+// stand on) works itself out, slides off and lands below instead of hanging there falling for ever.
+TEST_F(CharacterMovementTest, ACapsuleCaughtOnABoxEdgeOrCornerSlidesOff) {
+  SpawnBlock(FVector(0, 0, -50), FVector(200, 200, 50));  // top at z = 0, edges at x, y = 200
+  World->SpawnActor<AMoveTestFloor>(FVector(0, 0, -500), FRotator::ZeroRotator);
+  struct FCase {
+    const char* Name;
+    FVector Axis;  // where the capsule's axis meets the box's top plane
+  };
+  // 27 units from the edge or corner to the axis: past walkable for a radius of 34.
+  const FCase Cases[] = {{"edge", FVector(227, 0, 0)}, {"corner", FVector(219.09, 219.09, 0)}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    // The bottom hemisphere's centre 33.5 units from the edge: half a unit inside it.
+    const double Centre = std::sqrt(33.5 * 33.5 - 27.0 * 27.0);
+    AMoveTestCharacter* Character = SpawnCharacter(Case.Axis + FVector(0, 0, Centre + 88.0 - 34.0));
+    TickFrames(180);
+    EXPECT_FALSE(Character->GetCharacterMovement()->IsFalling());
+    EXPECT_NEAR(Feet(Character), -500.0 + 2.15, 0.5);
+    EXPECT_EQ(Character->Landings, 1);
+    Character->Destroy();
+  }
 }
 
 TEST_F(CharacterMovementTest, JumpAndLaunchLeaveTheGround) {
