@@ -1,9 +1,9 @@
 #include "KestruneGame/ResourceSpawners/QD_ResourceNode.h"
 
 #include "KestruneGame/Character/QD_DruvelCharacter.h"
+#include "KestruneGame/Core/QD_GroundSettle.h"
 #include "KestruneGame/Inventory/QD_InventoryComponent.h"
 #include "Object/Reflection.h"
-#include "Physics/CollisionQueries.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "World/SceneComponent.h"
 
@@ -37,26 +37,11 @@ void AQD_ResourceNode::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   Super::EndPlay(EndPlayReason);
 }
 
-namespace {
-constexpr double SettledTolerance = 1.0;  // 1 cm
-}  // namespace
-
 void AQD_ResourceNode::SettleOnGround() {
   if (UQD_RestoreBarrierSubsystem* Barrier = UQD_RestoreBarrierSubsystem::Get(GetWorld())) {
     Barrier->OnWorldReady.RemoveDynamic(this, &AQD_ResourceNode::SettleOnGround);
   }
-  const FVector At = GetActorLocation();
-  // The terrain, not a character, a movable or a marker's shape over it.
-  FCollisionResponseParams Ground;
-  Ground.CollisionResponse.SetResponse(ECC_Pawn, ECR_Ignore);
-  Ground.CollisionResponse.SetResponse(ECC_WorldDynamic, ECR_Ignore);
-  FHitResult Hit;
-  if (QD::Physics::LineTraceSingleByChannel(GetWorld(), Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
-                                            At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic, {}, Ground)) {
-    // A node that already stands on the ground (a loaded one) keeps its place: a long trace's
-    // hit moves by millimetres with its start, and a save must come back as it was written.
-    if (FMath::Abs(Hit.Location.Z - At.Z) > SettledTolerance) SetActorLocation(Hit.Location);
-  }
+  QD_GroundSettle::SettleActor(this, 0.0, GroundSearchDistance);
 }
 
 UQD_InventoryComponent* AQD_ResourceNode::FindGathererInventory(const AActor* Gatherer) {

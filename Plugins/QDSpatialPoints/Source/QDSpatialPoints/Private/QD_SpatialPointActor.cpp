@@ -22,6 +22,15 @@ void AQD_SpatialPointActor::BeginPlay() {
   PointHandle = Subsystem->AddSpatialPoint(FBox(Bounds.Min, Bounds.Max), PointTags);
 }
 
+void AQD_SpatialPointActor::RefreshPoint() {
+  if (PointHandle.Id == -1 || !BoxComponent) return;
+  UQD_SpatialPointsWorldSubsystem* Subsystem = UQD_SpatialPointsWorldSubsystem::Get(this);
+  if (!Subsystem) return;
+  Subsystem->RemoveSpatialPoint(PointHandle);
+  const FBox Bounds = QD::Physics::CalcBounds(BoxComponent.Get());
+  PointHandle = Subsystem->AddSpatialPoint(FBox(Bounds.Min, Bounds.Max), PointTags);
+}
+
 void AQD_SpatialPointActor::EndPlay(const EEndPlayReason::Type EndPlayReason) {
   if (PointHandle.Id != -1) {
     if (UQD_SpatialPointsWorldSubsystem* Subsystem = UQD_SpatialPointsWorldSubsystem::Get(this)) {

@@ -17,6 +17,8 @@ class AQD_SpatialPointActor : public AActor {
   void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 
   FQD_SpatialPointHandle GetPointHandle() const { return PointHandle; }
+  // After the actor moved: the point takes the box's new bounds (a new handle).
+  void RefreshPoint();
 
   FGameplayTagContainer PointTags;
   TObjectPtr<UBoxComponent> BoxComponent;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Framework/AssetManager.h"
 #include "Framework/Character.h"
 #include "KestruneGame/Character/QD_CharacterSpawningSubsystem.h"
 #include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/QD_GroundSettle.h"
 #include "KestruneGame/Core/QD_WorldFunctionLibrary.h"
 #include "Object/Reflection.h"
 #include "PCG/PCGComponent.h"
@@ -86,13 +88,10 @@ void AQD_EncounterSpawner::SettleOnGround() {
   // check would find ground but a character would fall through it. A place above the ground
   // within the ground check's reach is kept, as authored.
   const FVector At = GetActorLocation();
-  FHitResult Hit;
-  if (!QD::Physics::LineTraceSingleByProfile(GetWorld(), Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
-                                             At - FVector(0.0, 0.0, GroundSearchDistance), FName("Pawn"))) {
-    return;
-  }
-  const double Above = At.Z - Hit.Location.Z;
-  if (Above < -SettledTolerance || Above > GroundCheckReach) SetActorLocation(Hit.Location);
+  const std::optional<FVector> Ground = QD_GroundSettle::FindGround(GetWorld(), At, GroundSearchDistance);
+  if (!Ground) return;
+  const double Above = At.Z - Ground->Z;
+  if (Above < -SettledTolerance || Above > GroundCheckReach) SetActorLocation(*Ground);
 }
 
 void AQD_EncounterSpawner::LoadBudgetData() {

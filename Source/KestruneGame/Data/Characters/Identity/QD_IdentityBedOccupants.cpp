@@ -1,12 +1,13 @@
 #include "KestruneGame/Data/Characters/Identity/QD_IdentityBedOccupants.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "KestruneGame/Core/KestruneLogChannels.h"
+#include "KestruneGame/Core/QD_GroundSettle.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentityRuntimeData.h"
 #include "KestruneGame/Data/Characters/Identity/QD_GurrowIdentitySubsystem.h"
 #include "Object/Reflection.h"
-#include "Physics/CollisionQueries.h"
 #include "QD_CampsiteAnchorActor.h"
 #include "QD_RestoreBarrierSubsystem.h"
 #include "QD_SpawnPointComponent.h"
@@ -96,14 +97,8 @@ void UQD_IdentityBedOccupants::PlaceBeds(AQD_CampsiteAnchorActor* Anchor) {
     FTransform Where = Bed.RelativeTransform * Anchor->GetActorTransform();
     // The topmost static ground on the vertical line through the authored place: the terrain,
     // not a character or a movable or marker shape over it. None found keeps the place.
-    const FVector At = Where.GetLocation();
-    FCollisionResponseParams Ground;
-    Ground.CollisionResponse.SetResponse(ECC_Pawn, ECR_Ignore);
-    Ground.CollisionResponse.SetResponse(ECC_WorldDynamic, ECR_Ignore);
-    FHitResult Hit;
-    if (QD::Physics::LineTraceSingleByChannel(World, Hit, At + FVector(0.0, 0.0, GroundSearchDistance),
-                                              At - FVector(0.0, 0.0, GroundSearchDistance), ECC_WorldStatic, {}, Ground)) {
-      Where.SetLocation(Hit.Location);
+    if (const std::optional<FVector> Ground = QD_GroundSettle::FindGround(World, Where.GetLocation(), GroundSearchDistance)) {
+      Where.SetLocation(*Ground);
     }
     FActorSpawnParameters Params;
     Params.Owner = Anchor;
