@@ -177,8 +177,10 @@ function(expect_startup Output)
 endfunction()
 
 # A listening host keeps its frames to the wall clock, which gives the voxel worlds' workers the
-# same time on a busy machine as on an idle one.
-set(Paced --listen 0 --tick-rate 600 --frames 1200 --verbose)
+# same time on a busy machine as on an idle one. The camp's identities come once its beds lie on
+# the ground that start-up made and a player is near: six seconds of play leave room for that
+# under the sanitizers, so both saves hold them.
+set(Paced --listen 0 --tick-rate 600 --frames 3600 --verbose)
 execute_process(COMMAND "${PROGRAM}" host --world VoxelWorld ${Paced} --clients 2 --save V/S --saved-dir "${OUT}/Saved"
                 RESULT_VARIABLE Result OUTPUT_VARIABLE Output ERROR_VARIABLE Output)
 if(NOT Result EQUAL 0)
