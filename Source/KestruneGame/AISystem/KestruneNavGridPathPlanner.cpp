@@ -203,6 +203,18 @@ struct FHeuristic {
   }
 };
 
+// The search's heuristic towards Goal, as the navigation settings shape it.
+FHeuristic MakeHeuristic(const FVector& StartPoint, const FVector& GoalPoint) {
+  const UKestruneNavigationDeveloperSettings* Settings = UKestruneNavigationDeveloperSettings::Get();
+  FHeuristic H;
+  H.Goal = GoalPoint;
+  H.Span = std::abs(GoalPoint.Z - StartPoint.Z);
+  H.MinZ = Settings->NavCostConfig.MinZDistanceToAcknowledge;
+  H.MinVerticalFactor = Settings->NavCostConfig.MinVerticalFactor;
+  H.b2D = Settings->Use2DHeuristics;
+  return H;
+}
+
 // A (tile, part) key by the part's address: the plan holds every part for the whole search, so
 // the address is stable and no reference count moves on each push and pop.
 struct FSearchKey {
@@ -272,12 +284,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
   Result = FQD_TilePathResult();
   const FVector StartPoint = TileCentre(StartTile, TileSize);
   const FVector GoalPoint = TileCentre(Plan.GoalTile, TileSize);
-  FHeuristic H;
-  H.Goal = GoalPoint;
-  H.Span = std::abs(GoalPoint.Z - StartPoint.Z);
-  H.MinZ = Settings->NavCostConfig.MinZDistanceToAcknowledge;
-  H.MinVerticalFactor = Settings->NavCostConfig.MinVerticalFactor;
-  H.b2D = Settings->Use2DHeuristics;
+  const FHeuristic H = MakeHeuristic(StartPoint, GoalPoint);
   const FKestruneTile GoalGridTile = UTileFunctionLibrary::GetGridTileByWorld(GoalPoint, GridSize, TileSize);
 
   std::unordered_map<FSearchKey, FNode, FSearchKeyHash> Nodes;
@@ -581,12 +588,7 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
   Result = FQD_TilePathResult();
   const FVector StartPoint = TileCentre(StartTile, TileSize);
   const FVector GoalPoint = TileCentre(Plan.GoalTile, TileSize);
-  FHeuristic H;
-  H.Goal = GoalPoint;
-  H.Span = std::abs(GoalPoint.Z - StartPoint.Z);
-  H.MinZ = Settings->NavCostConfig.MinZDistanceToAcknowledge;
-  H.MinVerticalFactor = Settings->NavCostConfig.MinVerticalFactor;
-  H.b2D = Settings->Use2DHeuristics;
+  const FHeuristic H = MakeHeuristic(StartPoint, GoalPoint);
   const FKestruneTile GoalGridTile = UTileFunctionLibrary::GetGridTileByWorld(GoalPoint, GridSize, TileSize);
 
   FSearchScratch& S = Scratch();
