@@ -50,6 +50,12 @@ function(read_records Path OutNames OutPrefix)
           set(${OutPrefix}_ClockTime "${ClockTime}" PARENT_SCOPE)
           string(JSON Record SET "${Record}" Data 0 Data 1 0)
         endif()
+        # The population's records follow their creatures, which wander between the two saves:
+        # how many there are must come back, not where each creature stood.
+        if(Class STREQUAL "/Script/QDDynamicSpawning.QD_ProximitySpawnManager")
+          string(JSON Entries ERROR_VARIABLE NoEntries LENGTH "${Record}" Data 0)
+          set(Record "{\"Entries\": \"${Entries}\"}")
+        endif()
         # The structure id counter goes on from the saved high watermark: a template instance
         # that play never changed is built again from its template, with fresh ids above it. The
         # watermark is checked apart (it must not go back); the rest must come back as it was.
