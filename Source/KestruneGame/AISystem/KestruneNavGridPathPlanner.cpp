@@ -203,6 +203,23 @@ struct FHeuristic {
   }
 };
 
+// Thins a path walked back from its goal: a point stays where the direction turns by more than
+// the sensitivity (every point when it is 0 or less), and the first always.
+struct FTurnFilter {
+  explicit FTurnFilter(float SensitivityDegrees)
+      : bEvery(!(SensitivityDegrees > 0.f)), Cos(std::cos(SensitivityDegrees * 3.14159265f / 180.f)) {}
+  bool Keeps(const FVector& Direction) {
+    if (!bFirst && !bEvery && FVector::DotProduct(Previous, Direction) >= Cos) return false;
+    Previous = Direction;
+    bFirst = false;
+    return true;
+  }
+  bool bEvery;
+  float Cos;
+  FVector Previous = FVector::ZeroVector;
+  bool bFirst = true;
+};
+
 // The search's heuristic towards Goal, as the navigation settings shape it.
 FHeuristic MakeHeuristic(const FVector& StartPoint, const FVector& GoalPoint) {
   const UKestruneNavigationDeveloperSettings* Settings = UKestruneNavigationDeveloperSettings::Get();
@@ -365,9 +382,7 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
   Result.TargetTile = Plan.GoalTile;
   Result.Path.Reset();
   Result.Path.TileSize = TileSize;
-  const float Cos = std::cos(float(Settings->PathDirectionDegreeSensitivity) * 3.14159265f / 180.f);
-  FVector Previous = FVector::ZeroVector;
-  bool bFirst = true;
+  FTurnFilter Turns(float(Settings->PathDirectionDegreeSensitivity));
   TArray<FKestruneTile> Reversed;
   TArray<FVector> Points;
   FSearchKey Current = End;
@@ -380,11 +395,9 @@ void RunTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Plan, con
     const auto QIt = Nodes.find(P.CameFrom);
     if (QIt == Nodes.end()) break;
     const FVector Direction = SafeNormal(QIt->second.ExactPosition - P.ExactPosition);
-    if (bFirst || !(Settings->PathDirectionDegreeSensitivity > 0.f) || FVector::DotProduct(Previous, Direction) < Cos) {
+    if (Turns.Keeps(Direction)) {
       Reversed.push_back(Current.Tile);
       Points.push_back(P.ExactPosition);
-      Previous = Direction;
-      bFirst = false;
     }
     Current = P.CameFrom;
   }
@@ -718,9 +731,7 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
   Result.TargetTile = Plan.GoalTile;
   Result.Path.Reset();
   Result.Path.TileSize = TileSize;
-  const float Cos = std::cos(float(Settings->PathDirectionDegreeSensitivity) * 3.14159265f / 180.f);
-  FVector Previous = FVector::ZeroVector;
-  bool bFirst = true;
+  FTurnFilter Turns(float(Settings->PathDirectionDegreeSensitivity));
   TArray<FKestruneTile> Reversed;
   TArray<FVector> Points;
   FCorridor Corridor;
@@ -731,11 +742,9 @@ void RunIndexedTileSearch(FQD_TilePathResult& Result, const FNavGridPathPlan& Pl
     Corridor.Tiles.push_back(P.Tile);
     Corridor.Points.push_back(P.ExactPosition);
     const FVector Direction = SafeNormal(Pool[P.Parent].ExactPosition - P.ExactPosition);
-    if (bFirst || !(Settings->PathDirectionDegreeSensitivity > 0.f) || FVector::DotProduct(Previous, Direction) < Cos) {
+    if (Turns.Keeps(Direction)) {
       Reversed.push_back(P.Tile);
       Points.push_back(P.ExactPosition);
-      Previous = Direction;
-      bFirst = false;
     }
     At = P.Parent;
   }
