@@ -434,6 +434,12 @@ UObject* LoadContentClass(const FString& ObjectPath, const FJson& Doc, FString& 
       Error = "\"Subobjects\" is not an array";
       return nullptr;
     }
+    // A class holds a handful of components; the names are compared pairwise.
+    constexpr size_t MaxSubobjects = 64;
+    if (SubobjectsJson->size() > MaxSubobjects) {
+      Error = FString::Printf("more than %d subobjects", static_cast<int32>(MaxSubobjects));
+      return nullptr;
+    }
     for (const FJson& Entry : *SubobjectsJson) {
       const FJson* EntryClass = Entry.is_object() ? FindMember(Entry, "Class") : nullptr;
       const FJson* EntryName = Entry.is_object() ? FindMember(Entry, "Name") : nullptr;

@@ -3,6 +3,8 @@
 // defaults (default subobjects included); defaults that do not fit refuse the class.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Object/DataAssetLoader.h"
 #include "Object/Reflection.h"
 #include "Object/SoftObjectPath.h"
@@ -120,6 +122,14 @@ TEST(ContentClass, ClassDocumentsThatDoNotFitAreRefusedAndStayUnfindable) {
        R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": [{"Class": "/Script/ObjectTests.TestStep", "Name": "A",
            "Properties": {"Weight": "heavy"}}]})"},
   };
+  std::string Many = R"({"ParentClass": "/Script/ObjectTests.TestStep", "Subobjects": [)";
+  for (int32 I = 0; I < 65; ++I) {
+    Many += (I ? "," : "") + std::string(R"({"Class": "/Script/ObjectTests.TestStep", "Name": "S)") + std::to_string(I) + "\"}";
+  }
+  Many += "]}";
+  FString ManyError;
+  EXPECT_EQ(LoadClassDocument("/Game/Test/BP_SubMany.BP_SubMany_C", Many.c_str(), &ManyError), nullptr);
+  EXPECT_FALSE(ManyError.empty());
   for (const FCase& Case : Cases) {
     FString Error;
     EXPECT_EQ(LoadClassDocument(Case.Path, Case.Json, &Error), nullptr) << Case.Name;
